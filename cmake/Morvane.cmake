@@ -1,0 +1,37 @@
+# morvane_library(<target> <folder> PUBLIC <deps...>)
+# Collects every .cpp under <folder> (main.cpp excluded: entry points live in executables).
+# A folder without sources yet becomes an INTERFACE library so that dependents link anyway.
+function(morvane_library target folder)
+  cmake_parse_arguments(ML "" "" "PUBLIC" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  if(srcs)
+    add_library(${target} STATIC ${srcs} ${hdrs})
+    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} PUBLIC ${ML_PUBLIC})
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target} INTERFACE ${ML_PUBLIC})
+  endif()
+endfunction()
+
+# morvane_test_suite(<name> <folder> LIBS <libs...>)
+# One test executable per folder under tests/, every TEST discovered for ctest.
+function(morvane_test_suite name folder)
+  cmake_parse_arguments(MT "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE morvane_test_support ${MT_LIBS} GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES ENVIRONMENT "MORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;QT_QPA_PLATFORM=offscreen")
+endfunction()

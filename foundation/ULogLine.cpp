@@ -1,0 +1,87 @@
+#include "foundation/ULogLine.h"
+
+#include "platform/Exceptions.h"
+#include "platform/SystemError.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+QMutex g_logFileLock;
+
+void put2(char*& p, int v)
+{
+    *p++ = char('0' + (v / 10) % 10);
+    *p++ = char('0' + v % 10);
+}
+}  // namespace
+
+QString FormatLogTimeStamp(const QDateTime& time)
+{
+    const QDate d = time.date();
+    const QTime t = time.time();
+    char buf[32];
+    char* p = buf;
+    int y = d.year();
+    *p++ = char('0' + (y / 1000) % 10);
+    *p++ = char('0' + (y / 100) % 10);
+    put2(p, y % 100);
+    *p++ = '-';
+    put2(p, d.month());
+    *p++ = '-';
+    put2(p, d.day());
+    *p++ = ' ';
+    put2(p, t.hour());
+    *p++ = ':';
+    put2(p, t.minute());
+    *p++ = ':';
+    put2(p, t.second());
+    *p++ = ':';
+    int ms = t.msec();
+    *p++ = char('0' + ms / 100);
+    put2(p, ms % 100);
+    return QString::fromLatin1(buf, int(p - buf));
+}
+
+void WriteLogLine(const QString& fileName, const QString& message)
+{
+    if (fileName.isEmpty())
+        return;
+    QByteArray line;
+    line.reserve(message.size() + 32);
+    line += '[';
+    line += FormatLogTimeStamp(QDateTime::currentDateTime()).toLatin1();
+    line += "] ";
+    line += message.toUtf8();
+    line += "\r\n";
+
+    QMutexLocker lock(&g_logFileLock);
+    const QByteArray path = fileName.toUtf8();
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        int err = errno;
+        throw EInOutError(QStringLiteral("Cannot open log file \"%1\": %2").arg(fileName, systemErrorText(err)));
+    }
+    const char* data = line.constData();
+    qsizetype left = line.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            int err = errno;
+            ::close(fd);
+            throw EInOutError(QStringLiteral("Cannot write log file \"%1\": %2").arg(fileName, systemErrorText(err)));
+        }
+        data += n;
+        left -= n;
+    }
+    if (::close(fd) != 0) {
+        int err = errno;
+        throw EInOutError(QStringLiteral("Cannot close log file \"%1\": %2").arg(fileName, systemErrorText(err)));
+    }
+}

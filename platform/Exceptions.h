@@ -1,0 +1,42 @@
+#pragma once
+// The exception family of the program. Every error that crosses a unit boundary is one of
+// these, carrying an English message text; callers catch `Exception` and show `message()`.
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    ~Exception() override = default;
+    const QString& message() const noexcept { return m_message; }
+    void setMessage(const QString& message) { m_message = message; m_utf8 = message.toUtf8(); }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+    virtual QString className() const { return QStringLiteral("Exception"); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+#define MORVANE_EXCEPTION(Name, Base)                                                   \
+    class Name : public Base {                                                          \
+    public:                                                                             \
+        using Base::Base;                                                               \
+        QString className() const override { return QStringLiteral(#Name); }            \
+    };
+
+// Input/output failure of a file operation (open, create, write, close).
+MORVANE_EXCEPTION(EInOutError, Exception)
+// A file that cannot be opened.
+MORVANE_EXCEPTION(EFOpenError, Exception)
+// A failure of the user settings store.
+MORVANE_EXCEPTION(ERegistryException, Exception)
+// A text that cannot be converted to the wanted value.
+MORVANE_EXCEPTION(EConvertError, Exception)
+// A typed cast of a created object that does not hold.
+MORVANE_EXCEPTION(EInvalidCast, Exception)
+// A silent stop (user abort); never shown as an error.
+MORVANE_EXCEPTION(EAbort, Exception)
+// A database error reported by the server or the client library.
+MORVANE_EXCEPTION(EDatabaseError, Exception)

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Throwaway test services on loopback, sourced by the test and run scripts:
+#   services_start_pg    PostgreSQL in a temp folder on a free port (TEST_PG_* exported)
+#   services_start_sshd  sshd with its own config and host key on a free port (TEST_SSH_* exported)
+#   services_stop        stops both by pid and removes their folders (installed as EXIT trap)
+
+SERVICES_DIR=""
+PG_BIN=""
+PG_DATA=""
+SSHD_PID_FILE=""
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
+}
+
+as_postgres() {
+  if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+services_init() {
+  if [ -z "$SERVICES_DIR" ]; then
+    SERVICES_DIR="$(mktemp -d /tmp/morvane-services.XXXXXX)"
+    chmod 755 "$SERVICES_DIR"
+    trap services_stop EXIT
+    trap 'exit 130' INT TERM
+  fi
+}
+
+services_start_pg() {
+  services_init
+  PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
+  [ -x "$PG_BIN/initdb" ] || { echo "services: PostgreSQL server binaries not found" >&2; return 1; }
+  local port; port="$(free_port)"
+  PG_DATA="$SERVICES_DIR/pg"
+  mkdir -p "$PG_DATA"
+  [ "$(id -u)" = 0 ] && chown postgres:postgres "$PG_DATA"
+  local pw="morvane_pw_$RANDOM$RANDOM"
+  as_postgres "$PG_BIN/initdb" -D "$PG_DATA/data" -U postgres -E UTF8 --locale=C.UTF-8 \
+      --auth-local=trust --auth-host=scram-sha-256 >"$SERVICES_DIR/initdb.log" 2>&1 \
+    || { cat "$SERVICES_DIR/initdb.log" >&2; return 1; }
+  as_postgres "$PG_BIN/pg_ctl" -D "$PG_DATA/data" -l "$PG_DATA/server.log" -w -t 60 start \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DATA -c timezone=UTC -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+      >/dev/null || { cat "$PG_DATA/server.log" >&2; return 1; }
+  local psql=(as_postgres psql -X -q -v ON_ERROR_STOP=1 -h "$PG_DATA" -p "$port" -U postgres -d postgres)
+  "${psql[@]}" -c "create role morvane_test login superuser password '$pw'"
+  "${psql[@]}" -c "create database morvane_test owner morvane_test encoding 'UTF8' template template0"
+  export TEST_PG_HOST=127.0.0.1 TEST_PG_PORT="$port" TEST_PG_USER=morvane_test \
+         TEST_PG_PASSWORD="$pw" TEST_PG_DB=morvane_test TEST_PG_SOCKET_DIR="$PG_DATA"
+  echo "services: PostgreSQL on 127.0.0.1:$port" >&2
+}
+
+services_start_sshd() {
+  services_init
+  [ "$(id -u)" = 0 ] || { echo "services: sshd needs root (test user, privilege separation); skipped" >&2; return 0; }
+  local user=morvanessh pw="morvane_ssh_$RANDOM$RANDOM" port dir="$SERVICES_DIR/sshd"
+  port="$(free_port)"
+  mkdir -p "$dir" /run/sshd
+  chmod 755 /run/sshd
+  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/sh "$user"
+  echo "$user:$pw" | chpasswd
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/host_ed25519" >/dev/null
+  cat >"$dir/sshd_config" <<CFG
+Port $port
+ListenAddress 127.0.0.1
+HostKey $dir/host_ed25519
+PidFile $dir/sshd.pid
+UsePAM no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication no
+PermitRootLogin no
+AllowUsers $user
+AllowTcpForwarding local
+GatewayPorts no
+X11Forwarding no
+PrintMotd no
+StrictModes no
+LogLevel ERROR
+CFG
+  SSHD_PID_FILE="$dir/sshd.pid"
+  /usr/sbin/sshd -f "$dir/sshd_config" -E "$dir/sshd.log" || { cat "$dir/sshd.log" >&2; return 1; }
+  local i
+  for i in $(seq 1 50); do [ -s "$SSHD_PID_FILE" ] && break; sleep 0.1; done
+  export TEST_SSH_HOST=127.0.0.1 TEST_SSH_PORT="$port" TEST_SSH_USER="$user" TEST_SSH_PASSWORD="$pw"
+  echo "services: sshd on 127.0.0.1:$port" >&2
+}
+
+services_stop() {
+  local rc=$?
+  if [ -n "$SSHD_PID_FILE" ] && [ -s "$SSHD_PID_FILE" ]; then
+    kill "$(cat "$SSHD_PID_FILE")" 2>/dev/null || true
+  fi
+  if [ -n "$PG_DATA" ] && [ -f "$PG_DATA/data/postmaster.pid" ]; then
+    local pid; pid="$(head -1 "$PG_DATA/data/postmaster.pid")"
+    kill -INT "$pid" 2>/dev/null || true
+    local i
+    for i in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  if [ -n "$SERVICES_DIR" ] && [ -d "$SERVICES_DIR" ]; then rm -rf "$SERVICES_DIR"; fi
+  SERVICES_DIR=""
+  return $rc
+}

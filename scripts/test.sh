@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, starts PostgreSQL and sshd on loopback,
+# runs the whole suite through ctest and stops the services on every exit path.
+# Extra arguments go to ctest (for example: -R Ini).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+export BUILD_DIR
+
+bash "$ROOT/scripts/deps.sh"
+bash "$ROOT/scripts/build.sh"
+
+# shellcheck source=services.sh
+source "$ROOT/scripts/services.sh"
+services_start_pg
+services_start_sshd
+export QT_QPA_PLATFORM=offscreen
+export LC_ALL=C.UTF-8
+
+cd "$BUILD_DIR"
+ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" --timeout 600 "$@"

@@ -1,0 +1,98 @@
+#include "TestEnv.h"
+
+#include <QDir>
+
+namespace testenv {
+
+static QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+bool inCI()
+{
+    return env("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+bool pgParams(PgParams& out)
+{
+    out.host = env("TEST_PG_HOST");
+    out.port = env("TEST_PG_PORT");
+    out.user = env("TEST_PG_USER");
+    out.password = env("TEST_PG_PASSWORD");
+    out.database = env("TEST_PG_DB");
+    return !out.host.isEmpty() && !out.port.isEmpty() && !out.user.isEmpty() && !out.database.isEmpty();
+}
+
+bool sshParams(SshParams& out)
+{
+    out.host = env("TEST_SSH_HOST");
+    out.port = env("TEST_SSH_PORT");
+    out.user = env("TEST_SSH_USER");
+    out.password = env("TEST_SSH_PASSWORD");
+    return !out.host.isEmpty() && !out.port.isEmpty() && !out.user.isEmpty();
+}
+
+QString pgConnInfo(const PgParams& p)
+{
+    auto q = [](const QString& v) {
+        QString e = v;
+        e.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+        return u'\'' + e + u'\'';
+    };
+    return QStringLiteral("host=%1 port=%2 user=%3 password=%4 dbname=%5 connect_timeout=10")
+        .arg(q(p.host), q(p.port), q(p.user), q(p.password), q(p.database));
+}
+
+QString dataDir()
+{
+    QString d = env("MORVANE_TEST_DATA");
+    if (d.isEmpty())
+        d = QStringLiteral(MORVANE_SOURCE_DIR "/tests/data");
+    return d;
+}
+
+QString dataFile(const QString& relative)
+{
+    return dataDir() + u'/' + relative;
+}
+
+}  // namespace testenv
+
+ScopedTestHome::ScopedTestHome()
+{
+    m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    m_hadDocs = qEnvironmentVariableIsSet("XDG_DOCUMENTS_DIR");
+    m_hadHome = qEnvironmentVariableIsSet("HOME");
+    m_oldConfig = qgetenv("XDG_CONFIG_HOME");
+    m_oldDocs = qgetenv("XDG_DOCUMENTS_DIR");
+    m_oldHome = qgetenv("HOME");
+    QDir(m_dir.path()).mkpath(QStringLiteral("config"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("Documents"));
+    qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", documents().toUtf8());
+    qputenv("HOME", m_dir.path().toUtf8());
+}
+
+ScopedTestHome::~ScopedTestHome()
+{
+    auto restore = [](const char* name, bool had, const QByteArray& value) {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
+    restore("XDG_CONFIG_HOME", m_hadConfig, m_oldConfig);
+    restore("XDG_DOCUMENTS_DIR", m_hadDocs, m_oldDocs);
+    restore("HOME", m_hadHome, m_oldHome);
+}
+
+QString ScopedTestHome::configHome() const
+{
+    return m_dir.path() + QStringLiteral("/config");
+}
+
+QString ScopedTestHome::documents() const
+{
+    return m_dir.path() + QStringLiteral("/Documents");
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Test support: temp folders, test data, and the real services (PostgreSQL, sshd) that the
+// test script starts and describes in environment variables.
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace testenv {
+
+struct PgParams {
+    QString host, port, user, password, database;
+};
+struct SshParams {
+    QString host, port, user, password;
+};
+
+// True when running under CI (CI=true): a missing service is then a failure, not a skip.
+bool inCI();
+// The test database, or nullopt-like empty host when not configured.
+bool pgParams(PgParams& out);
+bool sshParams(SshParams& out);
+// libpq conninfo text for the test database.
+QString pgConnInfo(const PgParams& p);
+// Folder of checked-in test fixtures (tests/data).
+QString dataDir();
+QString dataFile(const QString& relative);
+
+}  // namespace testenv
+
+// In a test body: fails under CI, else skips, when the service is not configured.
+#define REQUIRE_PG(params)                                                               \
+    testenv::PgParams params;                                                            \
+    if (!testenv::pgParams(params)) {                                                    \
+        if (testenv::inCI())                                                             \
+            FAIL() << "TEST_PG_* variables are missing (start the tests through scripts/test.sh)"; \
+        GTEST_SKIP() << "no test PostgreSQL (TEST_PG_* not set; run scripts/test.sh)";   \
+    }
+#define REQUIRE_SSH(params)                                                              \
+    testenv::SshParams params;                                                           \
+    if (!testenv::sshParams(params)) {                                                   \
+        if (testenv::inCI())                                                             \
+            FAIL() << "TEST_SSH_* variables are missing (start the tests through scripts/test.sh)"; \
+        GTEST_SKIP() << "no test sshd (TEST_SSH_* not set; run scripts/test.sh)";        \
+    }
+
+// A temporary folder with XDG_CONFIG_HOME, XDG_DOCUMENTS_DIR and HOME pointed into it for
+// the lifetime of the guard, so settings and documents never touch the real account.
+class ScopedTestHome {
+public:
+    ScopedTestHome();
+    ~ScopedTestHome();
+    QString path() const { return m_dir.path(); }
+    QString configHome() const;
+    QString documents() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldConfig, m_oldDocs, m_oldHome;
+    bool m_hadConfig, m_hadDocs, m_hadHome;
+};
