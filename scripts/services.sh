@@ -52,12 +52,14 @@ services_start_pg() {
 services_start_sshd() {
   services_init
   [ "$(id -u)" = 0 ] || { echo "services: sshd needs root (test user, privilege separation); skipped" >&2; return 0; }
-  local user=morvanessh pw="morvane_ssh_$RANDOM$RANDOM" port dir="$SERVICES_DIR/sshd"
+  # One fixed test account: several test runs may share the machine at once. Only our own
+  # sshd (loopback, AllowUsers) accepts it.
+  local user=morvanessh pw="morvane-ssh-test" port dir="$SERVICES_DIR/sshd"
   port="$(free_port)"
   mkdir -p "$dir" /run/sshd
   chmod 755 /run/sshd
-  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/sh "$user"
-  echo "$user:$pw" | chpasswd
+  id "$user" >/dev/null 2>&1 || useradd -m -s /bin/sh "$user" 2>/dev/null || id "$user" >/dev/null
+  echo "$user:$pw" | chpasswd 2>/dev/null || { sleep 1; echo "$user:$pw" | chpasswd; }
   ssh-keygen -q -t ed25519 -N '' -f "$dir/host_ed25519" >/dev/null
   cat >"$dir/sshd_config" <<CFG
 Port $port
