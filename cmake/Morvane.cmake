@@ -21,17 +21,30 @@ endfunction()
 
 # morvane_test_suite(<name> <folder> LIBS <libs...>)
 # One test executable per folder under tests/, every TEST discovered for ctest.
+# Files named *SerialTest.cpp go to a second executable <name>_serial whose tests never run
+# at the same time as each other (they share a machine-wide resource, such as fixed ports).
 function(morvane_test_suite name folder)
   cmake_parse_arguments(MT "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
-  if(NOT srcs)
-    return()
+  set(serial ${srcs})
+  list(FILTER serial INCLUDE REGEX "SerialTest\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "SerialTest\\.cpp$")
+  if(srcs)
+    morvane_test_executable(${name} "" ${srcs} LIBS ${MT_LIBS})
   endif()
-  add_executable(${name} ${srcs})
+  if(serial)
+    morvane_test_executable(${name}_serial "RESOURCE_LOCK;serial_machine_resources" ${serial} LIBS ${MT_LIBS})
+  endif()
+endfunction()
+
+function(morvane_test_executable name extra_props)
+  cmake_parse_arguments(MT "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${MT_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE morvane_test_support ${MT_LIBS} GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "MORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "MORVANE_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+               ${extra_props})
 endfunction()
