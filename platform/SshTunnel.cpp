@@ -342,6 +342,7 @@ void SshTunnel::run()
         pfds.push_back({sshFd, POLLIN, 0});
         for (const Forward& f : forwards)
             pfds.push_back({f.fdEof ? -1 : f.fd, POLLIN, 0});
+        const size_t polled = forwards.size();  // forwards accepted below were not polled
         int n = ::poll(pfds.data(), nfds_t(pfds.size()), 100);
         if (n < 0 && errno != EINTR)
             break;
@@ -365,7 +366,7 @@ void SshTunnel::run()
         }
 
         // Local clients -> channels.
-        for (size_t i = 0; i < forwards.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Forward& f = forwards[i];
             const short re = pfds[3 + i].revents;
             if (f.fdEof || !(re & (POLLIN | POLLHUP | POLLERR)))
