@@ -1,0 +1,32 @@
+#pragma once
+// A reader over another reader (not owned) that forwards everything.
+#include "dataaccess/io/UDataReader.h"
+
+class TFilterDataReader : public TDataReader {
+    MORVANE_OBJECT(TFilterDataReader)
+public:
+    explicit TFilterDataReader(TDataReader* inner) : DataReader(inner) {}
+
+    int GetIndex() override { return DataReader->GetIndex(); }
+    QString GetPositionText() override { return DataReader->GetPositionText(); }
+    bool GetHeader() override { return DataReader->GetHeader(); }
+    QString GetDescription() override
+    {
+        return QStringLiteral("FilterDataReader class ") + className() + QStringLiteral("\r\n ") +
+               DataReader->GetDescription();
+    }
+    void Open() override { DataReader->Open(); }
+    void Close() override { DataReader->Close(); }
+    void GotoIndex(int index) override { DataReader->GotoIndex(index); }
+    bool HasNext() override { return DataReader->HasNext(); }
+    void Next() override { DataReader->Next(); }
+    QString GetColumnName(int column) override { return DataReader->GetColumnName(column); }
+    QString GetValue(int column) override { return DataReader->GetValue(column); }
+    QString FilteredValue(int column) override { return DataReader->FilteredValue(column); }
+    int GetTotalRows() override { return DataReader->GetTotalRows(); }
+    int GetColumnCount() override { return DataReader->GetColumnCount(); }
+    QString GetSourceDesc() override { return DataReader->GetSourceDesc(); }
+    QString GetBadFileName() override { return DataReader->GetBadFileName(); }
+
+    TDataReader* DataReader;
+};

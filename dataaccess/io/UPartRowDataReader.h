@@ -1,0 +1,26 @@
+#pragma once
+// Shows a window of the inner reader's rows: inner row `First` is row 1, at most `Count` rows.
+#include "dataaccess/io/UFilterDataReader.h"
+
+class TPartRowDataReader : public TFilterDataReader {
+    MORVANE_OBJECT(TPartRowDataReader)
+public:
+    TPartRowDataReader(TDataReader* inner, int first, int count) : TFilterDataReader(inner), First(first), Count(count) {}
+
+    int GetIndex() override { return DataReader->GetIndex() - First + 1; }
+    QString GetPositionText() override { return QStringLiteral(" Row ") + QString::number(GetIndex()); }
+    void GotoIndex(int index) override { DataReader->GotoIndex(index + First - 1); }
+    // Over a source without a total (-1) the window has no total either, and HasNext ends
+    // the window after Count rows itself.
+    int GetTotalRows() override
+    {
+        const int inner = DataReader->GetTotalRows();
+        if (inner < 0)
+            return -1;
+        return qMin(inner + 1 - First, Count);
+    }
+    bool HasNext() override { return DataReader->HasNext() && GetIndex() <= Count; }
+
+    int First;
+    int Count;
+};
