@@ -40,3 +40,16 @@ MORVANE_EXCEPTION(EInvalidCast, Exception)
 MORVANE_EXCEPTION(EAbort, Exception)
 // A database error reported by the server or the client library.
 MORVANE_EXCEPTION(EDatabaseError, Exception)
+
+// An error of the PostgreSQL access layer: the server's (or the client library's) message,
+// with the five-character SQLSTATE when the server sent one.
+class EUniError : public EDatabaseError {
+public:
+    explicit EUniError(QString message, QString sqlState = QString())
+        : EDatabaseError(std::move(message)), m_sqlState(std::move(sqlState)) {}
+    QString className() const override { return QStringLiteral("EUniError"); }
+    const QString& sqlState() const noexcept { return m_sqlState; }
+
+private:
+    QString m_sqlState;
+};

@@ -1,0 +1,247 @@
+#include "platform/SqlLexer.h"
+
+namespace {
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+// Walks the text and calls `onCode(i)` for every character that lies outside strings,
+// identifiers in double quotes, dollar quotes and comments; `onCode` returns how many
+// characters it consumed (0 or 1 means "go on with the next one").
+template <typename F>
+void scan(const QString& s, F onCode)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        // -- comment to the end of the line
+        if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            i += 2;
+            while (i < n && s[i] != u'\n')
+                ++i;
+            continue;
+        }
+        // /* nested block comment */
+        if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
+                    ++depth;
+                    i += 2;
+                } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
+                    --depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        // E'...' with backslash escapes
+        if ((c == u'e' || c == u'E') && i + 1 < n && s[i + 1] == u'\''
+            && (i == 0 || !isIdentChar(s[i - 1]))) {
+            i += 2;
+            while (i < n) {
+                if (s[i] == u'\\') {
+                    i += 2;
+                } else if (s[i] == u'\'') {
+                    if (i + 1 < n && s[i + 1] == u'\'') {
+                        i += 2;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        // '...' with doubled quotes
+        if (c == u'\'') {
+            ++i;
+            while (i < n) {
+                if (s[i] == u'\'') {
+                    if (i + 1 < n && s[i + 1] == u'\'') {
+                        i += 2;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        // "identifier" with doubled quotes
+        if (c == u'"') {
+            ++i;
+            while (i < n) {
+                if (s[i] == u'"') {
+                    if (i + 1 < n && s[i + 1] == u'"') {
+                        i += 2;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                } else {
+                    ++i;
+                }
+            }
+            continue;
+        }
+        // $tag$ ... $tag$ (a '$' inside an identifier or before a digit is no quote)
+        if (c == u'$' && (i == 0 || !isIdentChar(s[i - 1]))) {
+            qsizetype j = i + 1;
+            if (j < n && (s[j] == u'$' || isIdentStart(s[j]))) {
+                while (j < n && s[j] != u'$' && (s[j].isLetterOrNumber() || s[j] == u'_'))
+                    ++j;
+                if (j < n && s[j] == u'$') {
+                    const QString tag = s.mid(i, j - i + 1);
+                    const qsizetype end = s.indexOf(tag, j + 1);
+                    i = end < 0 ? n : end + tag.size();
+                    continue;
+                }
+            }
+        }
+        // identifiers and keywords are passed whole, so "a:b" never starts inside one
+        if (isIdentStart(c)) {
+            qsizetype j = i + 1;
+            while (j < n && isIdentChar(s[j]))
+                ++j;
+            const qsizetype used = onCode(i);
+            i = used > 1 ? i + used : j;
+            continue;
+        }
+        const qsizetype used = onCode(i);
+        i += used > 1 ? used : 1;
+    }
+}
+
+std::vector<TSqlToken> findMarked(const QString& s, QChar marker)
+{
+    std::vector<TSqlToken> out;
+    const qsizetype n = s.size();
+    scan(s, [&](qsizetype i) -> qsizetype {
+        const QChar c = s[i];
+        if (c == u':' && i + 1 < n && s[i + 1] == u':')
+            return 2;  // cast
+        if (c == u'&' && i + 1 < n && s[i + 1] == u'&')
+            return 2;  // "&&" operator or an unresolved definition reference
+        if (c != marker)
+            return 1;
+        if (marker == u':' && i > 0 && s[i - 1] == u':')
+            return 1;
+        if (i + 1 >= n || !isIdentStart(s[i + 1]))
+            return 1;
+        qsizetype j = i + 2;
+        while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_'))
+            ++j;
+        out.push_back(TSqlToken{i, j - i, s.mid(i + 1, j - i - 1)});
+        return j - i;
+    });
+    return out;
+}
+
+}  // namespace
+
+std::vector<TSqlToken> TSqlLexer::FindParams(const QString& sql)
+{
+    return findMarked(sql, u':');
+}
+
+std::vector<TSqlToken> TSqlLexer::FindMacros(const QString& sql)
+{
+    return findMarked(sql, u'&');
+}
+
+QString TSqlLexer::ToPositional(const QString& sql, QStringList& names)
+{
+    names.clear();
+    const auto tokens = FindParams(sql);
+    if (tokens.empty())
+        return sql;
+    QString out;
+    out.reserve(sql.size() + 8);
+    qsizetype last = 0;
+    for (const TSqlToken& t : tokens) {
+        out += QStringView(sql).mid(last, t.pos - last);
+        qsizetype idx = -1;
+        for (qsizetype k = 0; k < names.size(); ++k) {
+            if (names[k].compare(t.name, Qt::CaseInsensitive) == 0) {
+                idx = k;
+                break;
+            }
+        }
+        if (idx < 0) {
+            names << t.name;
+            idx = names.size() - 1;
+        }
+        out += u'$' + QString::number(idx + 1);
+        last = t.pos + t.len;
+    }
+    out += QStringView(sql).mid(last);
+    return out;
+}
+
+QStringList TSqlLexer::SplitStatements(const QString& script)
+{
+    QStringList out;
+    qsizetype start = 0;
+    auto flush = [&](qsizetype end) {
+        const QString piece = script.mid(start, end - start);
+        if (!IsBlank(piece))
+            out << piece.trimmed();
+    };
+    scan(script, [&](qsizetype i) -> qsizetype {
+        if (script[i] == u';') {
+            flush(i);
+            start = i + 1;
+        }
+        return 1;
+    });
+    flush(script.size());
+    return out;
+}
+
+bool TSqlLexer::IsBlank(const QString& sql)
+{
+    bool any = false;
+    scan(sql, [&](qsizetype i) -> qsizetype {
+        if (!sql[i].isSpace())
+            any = true;
+        return 1;
+    });
+    return !any;
+}
+
+QString TSqlLexer::FirstKeyword(const QString& sql)
+{
+    QString word;
+    bool done = false;
+    scan(sql, [&](qsizetype i) -> qsizetype {
+        if (done)
+            return 1;
+        if (sql[i].isSpace())
+            return 1;
+        done = true;
+        if (!isIdentStart(sql[i]))
+            return 1;
+        qsizetype j = i + 1;
+        while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+            ++j;
+        word = sql.mid(i, j - i).toLower();
+        return j - i;
+    });
+    return word;
+}

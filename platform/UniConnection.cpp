@@ -1,0 +1,236 @@
+#include "platform/UniConnection.h"
+
+#include "platform/Exceptions.h"
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+// ---- TSpecificOptions --------------------------------------------------------------------
+
+QString TSpecificOptions::Value(const QString& name, const QString& def) const
+{
+    for (const auto& item : m_items)
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
+            return item.second;
+    return def;
+}
+
+void TSpecificOptions::SetValue(const QString& name, const QString& value)
+{
+    for (auto& item : m_items) {
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0) {
+            item.second = value;
+            return;
+        }
+    }
+    m_items.append({name, value});
+}
+
+bool TSpecificOptions::Contains(const QString& name) const
+{
+    for (const auto& item : m_items)
+        if (item.first.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TSpecificOptions::Remove(const QString& name)
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items[i].first.compare(name, Qt::CaseInsensitive) == 0) {
+            m_items.removeAt(i);
+            return;
+        }
+    }
+}
+
+QStringList TSpecificOptions::Lines() const
+{
+    QStringList out;
+    for (const auto& item : m_items)
+        out << item.first + u'=' + item.second;
+    return out;
+}
+
+// ---- TUniConnection ----------------------------------------------------------------------
+
+namespace {
+void quietNotices(void*, const char*) {}
+}
+
+TUniConnection::TUniConnection() = default;
+
+TUniConnection::~TUniConnection()
+{
+    Disconnect();
+}
+
+QString TUniConnection::EffectiveDatabase() const
+{
+    return Database.isEmpty() ? QStringLiteral("postgres") : Database;
+}
+
+void TUniConnection::Connect()
+{
+    Disconnect();
+    std::vector<QByteArray> keys, values;
+    auto add = [&](const char* key, const QString& value) {
+        keys.emplace_back(key);
+        values.push_back(value.toUtf8());
+    };
+    if (!Server.isEmpty())
+        add("host", Server);
+    if (Port > 0)
+        add("port", QString::number(Port));
+    add("dbname", EffectiveDatabase());
+    if (!Username.isEmpty())
+        add("user", Username);
+    add("password", Password);
+    add("client_encoding", QStringLiteral("UTF8"));
+    add("connect_timeout", QString::number(ConnectTimeout < 0 ? 0 : ConnectTimeout));
+    add("application_name", ApplicationName);
+    // Dates travel as ISO text whatever the server's default style is.
+    add("options", QStringLiteral("-c DateStyle=ISO,YMD"));
+
+    std::vector<const char*> k, v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+
+    for (const QByteArray& value : values) {
+        if (value.contains('\0'))
+            throw EUniError(QStringLiteral("A logon value contains a NUL character."));
+    }
+
+    PGconn* conn = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!conn)
+        throw EUniError(QStringLiteral("Out of memory while connecting to the server."));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        throw EUniError(msg.isEmpty() ? QStringLiteral("Cannot connect to the server.") : msg);
+    }
+    PQsetNoticeProcessor(conn, quietNotices, nullptr);
+    m_conn = conn;
+    ++m_generation;
+}
+
+void TUniConnection::Disconnect()
+{
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+void TUniConnection::Reconnect()
+{
+    Connect();
+}
+
+bool TUniConnection::Connected() const
+{
+    return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void TUniConnection::CheckConnected() const
+{
+    if (!m_conn)
+        throw EUniError(QStringLiteral("Connection is not opened."));
+}
+
+QString TUniConnection::ErrorText(pg_result* res) const
+{
+    QString msg;
+    if (res) {
+        const char* primary = PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY);
+        if (primary && *primary)
+            msg = QString::fromUtf8(primary);
+        else
+            msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    }
+    if (msg.isEmpty() && m_conn)
+        msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    if (msg.isEmpty())
+        msg = QStringLiteral("Unknown database error.");
+    return msg;
+}
+
+void TUniConnection::CheckResult(pg_result* res) const
+{
+    const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
+        return;
+    const QString msg = ErrorText(res);
+    QString state;
+    if (res) {
+        if (const char* s = PQresultErrorField(res, PG_DIAG_SQLSTATE))
+            state = QString::fromLatin1(s);
+        PQclear(res);
+    }
+    throw EUniError(msg, state);
+}
+
+void TUniConnection::StartTransaction()
+{
+    ExecSQL(QStringLiteral("BEGIN"));
+}
+
+void TUniConnection::Commit()
+{
+    ExecSQL(QStringLiteral("COMMIT"));
+}
+
+void TUniConnection::Rollback()
+{
+    ExecSQL(QStringLiteral("ROLLBACK"));
+}
+
+bool TUniConnection::InTransaction() const
+{
+    if (!m_conn)
+        return false;
+    const PGTransactionStatusType st = PQtransactionStatus(m_conn);
+    return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+}
+
+qint64 TUniConnection::ExecSQL(const QString& sql)
+{
+    CheckConnected();
+    const QByteArray text = sql.toUtf8();
+    PGresult* res = PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    CheckResult(res);
+    const qint64 n = QByteArray(PQcmdTuples(res)).toLongLong();
+    PQclear(res);
+    return n;
+}
+
+QString TUniConnection::ExecScalar(const QString& sql)
+{
+    CheckConnected();
+    const QByteArray text = sql.toUtf8();
+    PGresult* res = PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    CheckResult(res);
+    QString out;
+    if (PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0))
+        out = QString::fromUtf8(PQgetvalue(res, 0, 0));
+    PQclear(res);
+    return out;
+}
+
+QString TUniConnection::ServerVersion() const
+{
+    if (!m_conn)
+        return QString();
+    const char* v = PQparameterStatus(m_conn, "server_version");
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+QString TUniConnection::NextStatementName()
+{
+    return QStringLiteral("morvane_stmt_%1").arg(++m_statementCounter);
+}

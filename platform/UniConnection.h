@@ -1,0 +1,100 @@
+#pragma once
+// The database connection of the data-access layer: one PostgreSQL session over libpq.
+// Settings are plain members; Connect() opens the session with each setting passed as a
+// separate libpq keyword (never as a connection string that could carry extra options).
+#include "platform/Object.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+struct pg_conn;
+struct pg_result;
+
+// Provider-specific options as name=value pairs (names compared without regard to case),
+// such as "UseUnicode" of the connection or "FetchAll" of a query.
+class TSpecificOptions {
+public:
+    QString Value(const QString& name, const QString& def = QString()) const;
+    void SetValue(const QString& name, const QString& value);
+    bool Contains(const QString& name) const;
+    void Remove(const QString& name);
+    void Clear() { m_items.clear(); }
+    // "name=value" lines in insertion order.
+    QStringList Lines() const;
+
+private:
+    QList<QPair<QString, QString>> m_items;
+};
+
+class TUniConnection : public TObject {
+    MORVANE_OBJECT(TUniConnection)
+public:
+    TUniConnection();
+    ~TUniConnection() override;
+
+    QString ProviderName = QStringLiteral("PostgreSQL");
+    QString Server;          // host name or address; empty = the client library's default
+    int Port = 0;            // 0 = 5432
+    QString Database;        // empty = "postgres"
+    QString Username;
+    QString Password;
+    bool LoginPrompt = false;  // kept for the callers that set it; no prompt is ever shown
+    int ConnectTimeout = 15;   // seconds; 0 waits as long as the system does
+    QString ApplicationName = QStringLiteral("Morvane");
+    // "UseUnicode" is kept and handed back; the session always talks UTF-8.
+    TSpecificOptions SpecificOptions;
+
+    // Opens the session; an open one is closed first. Raises EUniError with the library's
+    // message when the server cannot be reached or refuses the logon.
+    void Connect();
+    // Closes the session; nothing when it is closed.
+    void Disconnect();
+    // Closes and opens again with the same settings.
+    void Reconnect();
+    // True while the session is open and was not found broken.
+    bool Connected() const;
+    void Open() { Connect(); }
+    void Close() { Disconnect(); }
+
+    // Transactions: explicit BEGIN / COMMIT / ROLLBACK; outside one, every statement
+    // commits by itself.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+
+    // Runs one statement without parameters (the extended protocol refuses a text with
+    // several commands); returns the rows it affected.
+    qint64 ExecSQL(const QString& sql);
+    // The first column of the first row of a one-statement query ('' when no row; NULL gives '').
+    QString ExecScalar(const QString& sql);
+
+    // The server's version text ("15.4" ...); '' when closed.
+    QString ServerVersion() const;
+    // The database the session is on (the setting, or "postgres" when it was empty).
+    QString EffectiveDatabase() const;
+
+    // The libpq session for code of this layer (pipelines, COPY); null when closed.
+    pg_conn* Handle() const { return m_conn; }
+    // Counts the sessions opened so far; prepared statements of an older session are gone.
+    std::uint64_t Generation() const { return m_generation; }
+    // A name for a new server-side prepared statement, unique in this connection.
+    QString NextStatementName();
+
+    // Raises EUniError when the connection is closed.
+    void CheckConnected() const;
+    // Raises EUniError carrying the server's message unless the result has the status
+    // wanted (PGRES_COMMAND_OK / PGRES_TUPLES_OK both pass when `anyOk`); clears it on error.
+    void CheckResult(pg_result* res) const;
+    // The error text of a failed result, or of the session when `res` is null.
+    QString ErrorText(pg_result* res) const;
+
+private:
+    pg_conn* m_conn = nullptr;
+    std::uint64_t m_generation = 0;
+    std::uint64_t m_statementCounter = 0;
+};

@@ -1,0 +1,553 @@
+#include "platform/UniQuery.h"
+
+#include "platform/Exceptions.h"
+#include "platform/SqlLexer.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cstring>
+
+// ---- TUniParam ---------------------------------------------------------------------------
+
+void TUniParam::Clear()
+{
+    m_data.clear();
+    m_null = true;
+    m_binary = false;
+    m_hasNul = false;
+}
+
+void TUniParam::SetAsString(const QString& value)
+{
+    m_data = value.toUtf8();
+    m_null = false;
+    m_binary = false;
+    m_hasNul = m_data.contains('\0');
+}
+
+void TUniParam::SetAsInteger(qint64 value)
+{
+    m_data = QByteArray::number(value);
+    m_null = false;
+    m_binary = false;
+    m_hasNul = false;
+}
+
+void TUniParam::SetAsFloat(double value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    m_data = QByteArray(buf, int(r.ptr - buf));
+    m_null = false;
+    m_binary = false;
+    m_hasNul = false;
+}
+
+void TUniParam::SetAsBoolean(bool value)
+{
+    m_data = value ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    m_null = false;
+    m_binary = false;
+    m_hasNul = false;
+}
+
+void TUniParam::SetAsBytes(const QByteArray& value)
+{
+    m_data = value;
+    m_null = false;
+    m_binary = true;
+    m_hasNul = false;
+}
+
+QString TUniParam::AsString() const
+{
+    if (m_null)
+        return QString();
+    return m_binary ? QString::fromLatin1(m_data) : QString::fromUtf8(m_data);
+}
+
+// ---- TUniField ---------------------------------------------------------------------------
+
+TUniField::TUniField(TUniQuery* owner, int index, QString name, unsigned oid)
+    : m_owner(owner), m_index(index), m_name(std::move(name)), m_oid(oid), m_type(FieldTypeOfPgOid(oid))
+{
+}
+
+bool TUniField::IsNull() const
+{
+    return m_owner->ValueIsNull(m_index);
+}
+
+QString TUniField::AsString() const
+{
+    const char* p = m_owner->ValuePtr(m_index);
+    return p ? QString::fromUtf8(p, m_owner->ValueLength(m_index)) : QString();
+}
+
+QByteArray TUniField::AsBytes() const
+{
+    const char* p = m_owner->ValuePtr(m_index);
+    if (!p || m_owner->ValueIsNull(m_index))
+        return QByteArray();
+    if (m_oid == pgoid::Bytea) {
+        size_t len = 0;
+        unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(p), &len);
+        if (!raw)
+            return QByteArray();
+        QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(len));
+        PQfreemem(raw);
+        return out;
+    }
+    return QByteArray(p, m_owner->ValueLength(m_index));
+}
+
+qint64 TUniField::AsLargeInt() const
+{
+    const char* p = m_owner->ValuePtr(m_index);
+    if (!p || m_owner->ValueIsNull(m_index))
+        return 0;
+    qint64 v = 0;
+    const int len = m_owner->ValueLength(m_index);
+    const auto r = std::from_chars(p, p + len, v);
+    return r.ec == std::errc() ? v : qint64(AsFloat());
+}
+
+double TUniField::AsFloat() const
+{
+    const char* p = m_owner->ValuePtr(m_index);
+    if (!p || m_owner->ValueIsNull(m_index))
+        return 0;
+    double v = 0;
+    const int len = m_owner->ValueLength(m_index);
+    const auto r = std::from_chars(p, p + len, v);
+    return r.ec == std::errc() ? v : 0.0;
+}
+
+bool TUniField::AsBoolean() const
+{
+    const char* p = m_owner->ValuePtr(m_index);
+    if (!p || m_owner->ValueIsNull(m_index))
+        return false;
+    return std::strcmp(p, "t") == 0 || std::strcmp(p, "true") == 0 || std::strcmp(p, "1") == 0;
+}
+
+// ---- TUniQuery ---------------------------------------------------------------------------
+
+namespace {
+// The libpq view of a parameter list: value pointers (null = NULL), lengths, formats.
+struct ParamArrays {
+    explicit ParamArrays(const std::vector<std::unique_ptr<TUniParam>>& params)
+    {
+        const size_t n = params.size();
+        values.resize(n);
+        lengths.resize(n);
+        formats.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            const TUniParam& p = *params[i];
+            values[i] = p.IsNull() ? nullptr : p.Data().constData();
+            lengths[i] = int(p.Data().size());
+            formats[i] = p.IsBinary() ? 1 : 0;
+        }
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+}  // namespace
+
+TUniQuery::TUniQuery(TUniConnection* connection) : m_connection(connection)
+{
+}
+
+TUniQuery::~TUniQuery()
+{
+    try {
+        Close();
+        Unprepare();
+    } catch (...) {
+    }
+}
+
+void TUniQuery::SetConnection(TUniConnection* connection)
+{
+    if (connection == m_connection)
+        return;
+    Close();
+    Unprepare();
+    m_connection = connection;
+}
+
+void TUniQuery::SetSQL(const QString& sql)
+{
+    Close();
+    Unprepare();
+    m_sql = sql;
+    QStringList names;
+    m_serverSql = TSqlLexer::ToPositional(sql, names);
+    std::vector<std::unique_ptr<TUniParam>> params;
+    params.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        std::unique_ptr<TUniParam> kept;
+        for (auto& old : m_params) {
+            if (old && old->Name().compare(name, Qt::CaseInsensitive) == 0) {
+                kept = std::move(old);
+                break;
+            }
+        }
+        params.push_back(kept ? std::move(kept) : std::make_unique<TUniParam>(name));
+    }
+    m_params = std::move(params);
+}
+
+TUniParam* TUniQuery::FindParam(const QString& name)
+{
+    for (auto& p : m_params)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TUniParam& TUniQuery::ParamByName(const QString& name)
+{
+    if (TUniParam* p = FindParam(name))
+        return *p;
+    throw EUniError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+bool TUniQuery::Prepared() const
+{
+    return !m_stmtName.isEmpty() && m_connection && m_connection->Connected()
+        && m_connection->Generation() == m_stmtGeneration;
+}
+
+void TUniQuery::Prepare()
+{
+    if (Prepared())
+        return;
+    if (!m_connection)
+        throw EUniError(QStringLiteral("Connection is not defined."));
+    m_connection->CheckConnected();
+    const QString name = m_connection->NextStatementName();
+    const QByteArray text = m_serverSql.toUtf8();
+    PGresult* res = PQprepare(m_connection->Handle(), name.toUtf8().constData(), text.constData(),
+                              int(m_params.size()), nullptr);
+    m_connection->CheckResult(res);
+    PQclear(res);
+    m_stmtName = name;
+    m_stmtGeneration = m_connection->Generation();
+}
+
+void TUniQuery::Unprepare()
+{
+    if (Prepared()) {
+        const QByteArray sql = "DEALLOCATE \"" + m_stmtName.toUtf8() + '"';
+        if (PGresult* res = PQexec(m_connection->Handle(), sql.constData()))
+            PQclear(res);
+    }
+    m_stmtName.clear();
+}
+
+void TUniQuery::checkParams() const
+{
+    for (const auto& p : m_params) {
+        if (!p->IsNull() && !p->IsBinary() && p->HasNul())
+            throw EUniError(QStringLiteral("The value of parameter \"%1\" contains a NUL character, "
+                                           "which cannot be stored.")
+                                .arg(p->Name()));
+    }
+}
+
+pg_result* TUniQuery::run(bool forCursor)
+{
+    if (!m_connection)
+        throw EUniError(QStringLiteral("Connection is not defined."));
+    m_connection->CheckConnected();
+    checkParams();
+    const int n = int(m_params.size());
+    ParamArrays a(m_params);
+    auto& values = a.values;
+    auto& lengths = a.lengths;
+    auto& formats = a.formats;
+    PGconn* conn = m_connection->Handle();
+    if (forCursor) {
+        const QByteArray text = "DECLARE \"" + m_cursorName.toUtf8() + "\" NO SCROLL CURSOR FOR "
+                                + m_serverSql.toUtf8();
+        return PQexecParams(conn, text.constData(), n, nullptr, values.data(), lengths.data(),
+                            formats.data(), 0);
+    }
+    if (Prepared())
+        return PQexecPrepared(conn, m_stmtName.toUtf8().constData(), n, values.data(), lengths.data(),
+                              formats.data(), 0);
+    const QByteArray text = m_serverSql.toUtf8();
+    return PQexecParams(conn, text.constData(), n, nullptr, values.data(), lengths.data(),
+                        formats.data(), 0);
+}
+
+void TUniQuery::clearResults()
+{
+    for (PGresult* r : m_batches)
+        PQclear(r);
+    m_batches.clear();
+    m_fields.clear();
+    m_batchBase = 0;
+    m_curBatch = 0;
+    m_curRow = 0;
+    m_rowsInBatches = 0;
+    m_fetched = 0;
+    m_allFetched = true;
+    m_serverCount = -1;
+    m_active = false;
+}
+
+void TUniQuery::finishCursor()
+{
+    if (m_cursorName.isEmpty())
+        return;
+    const QString cursor = m_cursorName;
+    m_cursorName.clear();
+    const bool own = m_ownTransaction;
+    m_ownTransaction = false;
+    if (!m_connection || !m_connection->Connected())
+        return;
+    const QByteArray close = "CLOSE \"" + cursor.toUtf8() + '"';
+    if (PGresult* r = PQexec(m_connection->Handle(), close.constData()))
+        PQclear(r);
+    if (own) {
+        if (PGresult* r = PQexec(m_connection->Handle(), "COMMIT"))
+            PQclear(r);
+    }
+}
+
+void TUniQuery::Close()
+{
+    finishCursor();
+    clearResults();
+}
+
+bool TUniQuery::useCursor() const
+{
+    if (SpecificOptions.Value(QStringLiteral("FetchAll")).compare(QLatin1String("false"), Qt::CaseInsensitive) != 0)
+        return false;
+    if (FetchRows <= 0 || !m_connection || !m_connection->Connected() || m_connection->InTransaction())
+        return false;
+    const QString kw = TSqlLexer::FirstKeyword(m_sql);
+    return kw == QLatin1String("select") || kw == QLatin1String("with") || kw == QLatin1String("values")
+        || kw == QLatin1String("table");
+}
+
+void TUniQuery::buildFields(pg_result* res)
+{
+    m_fields.clear();
+    const int nf = PQnfields(res);
+    m_fields.reserve(size_t(nf));
+    for (int i = 0; i < nf; ++i)
+        m_fields.push_back(std::make_unique<TUniField>(this, i, QString::fromUtf8(PQfname(res, i)), PQftype(res, i)));
+}
+
+void TUniQuery::AdoptResult(pg_result* res)
+{
+    Close();
+    buildFields(res);
+    m_batches.push_back(res);
+    m_rowsInBatches = m_fetched = PQntuples(res);
+    m_allFetched = true;
+    m_active = true;
+}
+
+void TUniQuery::Execute()
+{
+    Close();
+    PGresult* res = run(false);
+    m_connection->CheckResult(res);
+    m_rowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
+    if (PQresultStatus(res) == PGRES_TUPLES_OK)
+        AdoptResult(res);
+    else
+        PQclear(res);
+}
+
+void TUniQuery::Open()
+{
+    Close();
+    if (useCursor()) {
+        PGconn* conn = m_connection->Handle();
+        m_connection->StartTransaction();
+        m_ownTransaction = true;
+        m_cursorName = m_connection->NextStatementName() + QStringLiteral("_cur");
+        PGresult* res = run(true);
+        if (PQresultStatus(res) == PGRES_COMMAND_OK) {
+            PQclear(res);
+            m_allFetched = false;
+            m_active = true;
+            fetchBatch();
+            if (!m_batches.empty())
+                buildFields(m_batches.front());
+            return;
+        }
+        // Not a statement a cursor can hold (a data-changing WITH, SELECT INTO ...):
+        // read it whole instead.
+        PQclear(res);
+        m_cursorName.clear();
+        m_ownTransaction = false;
+        if (PGresult* r = PQexec(conn, "ROLLBACK"))
+            PQclear(r);
+    }
+    Execute();
+}
+
+void TUniQuery::fetchBatch()
+{
+    if (m_allFetched || m_cursorName.isEmpty())
+        return;
+    const QByteArray sql = "FETCH FORWARD " + QByteArray::number(FetchRows) + " FROM \""
+                           + m_cursorName.toUtf8() + '"';
+    PGresult* res = PQexecParams(m_connection->Handle(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+        m_allFetched = true;
+        const QString msg = m_connection->ErrorText(res);
+        PQclear(res);
+        finishCursor();
+        throw EUniError(msg);
+    }
+    const int n = PQntuples(res);
+    if (UniDirectional && !m_batches.empty()) {
+        // keep only the batch being read and the new one
+        while (m_batches.size() > 1 && m_curBatch > 0) {
+            m_batchBase += PQntuples(m_batches.front());
+            m_rowsInBatches -= PQntuples(m_batches.front());
+            PQclear(m_batches.front());
+            m_batches.erase(m_batches.begin());
+            --m_curBatch;
+        }
+    }
+    m_batches.push_back(res);
+    m_rowsInBatches += n;
+    m_fetched += n;
+    if (n < FetchRows) {
+        m_allFetched = true;
+        finishCursor();
+    }
+}
+
+bool TUniQuery::Eof() const
+{
+    if (m_batches.empty())
+        return true;
+    if (m_curBatch < m_batches.size() && m_curRow < PQntuples(m_batches[m_curBatch]))
+        return false;
+    return true;
+}
+
+bool TUniQuery::IsEmpty() const
+{
+    return m_fetched == 0;
+}
+
+void TUniQuery::Next()
+{
+    if (m_batches.empty())
+        return;
+    if (m_curBatch < m_batches.size() && m_curRow < PQntuples(m_batches[m_curBatch]))
+        ++m_curRow;
+    for (;;) {
+        if (m_curRow < PQntuples(m_batches[m_curBatch]))
+            return;
+        if (m_curBatch + 1 < m_batches.size()) {
+            ++m_curBatch;
+            m_curRow = 0;
+            continue;
+        }
+        if (m_allFetched)
+            return;
+        fetchBatch();
+        if (m_curBatch + 1 >= m_batches.size())
+            return;
+    }
+}
+
+void TUniQuery::First()
+{
+    if (m_batches.empty())
+        return;
+    if (m_batchBase != 0)
+        throw EUniError(QStringLiteral("The query reads forward only and cannot return to its first row."));
+    m_curBatch = 0;
+    m_curRow = 0;
+    if (PQntuples(m_batches.front()) == 0)
+        Next();
+}
+
+qint64 TUniQuery::RecNo() const
+{
+    if (Eof())
+        return 0;
+    qint64 n = m_batchBase;
+    for (size_t i = 0; i < m_curBatch; ++i)
+        n += PQntuples(m_batches[i]);
+    return n + m_curRow + 1;
+}
+
+qint64 TUniQuery::RecordCount()
+{
+    if (m_allFetched || !QueryRecCount)
+        return m_fetched;
+    if (m_serverCount < 0) {
+        const QByteArray sql = "select count(*) from (" + m_serverSql.toUtf8() + ") morvane_count";
+        const int n = int(m_params.size());
+        ParamArrays a(m_params);
+        auto& values = a.values;
+        auto& lengths = a.lengths;
+        auto& formats = a.formats;
+        PGresult* res = PQexecParams(m_connection->Handle(), sql.constData(), n, nullptr, values.data(),
+                                     lengths.data(), formats.data(), 0);
+        m_connection->CheckResult(res);
+        m_serverCount = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
+        PQclear(res);
+    }
+    return m_serverCount;
+}
+
+TUniField* TUniQuery::FindField(const QString& name)
+{
+    for (auto& f : m_fields)
+        if (f->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TUniField& TUniQuery::FieldByName(const QString& name)
+{
+    if (TUniField* f = FindField(name))
+        return *f;
+    throw EUniError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QStringList TUniQuery::FieldNames() const
+{
+    QStringList out;
+    for (const auto& f : m_fields)
+        out << f->Name();
+    return out;
+}
+
+bool TUniQuery::ValueIsNull(int col) const
+{
+    if (Eof())
+        return true;
+    return PQgetisnull(m_batches[m_curBatch], m_curRow, col) != 0;
+}
+
+const char* TUniQuery::ValuePtr(int col) const
+{
+    if (Eof())
+        return nullptr;
+    return PQgetvalue(m_batches[m_curBatch], m_curRow, col);
+}
+
+int TUniQuery::ValueLength(int col) const
+{
+    if (Eof())
+        return 0;
+    return PQgetlength(m_batches[m_curBatch], m_curRow, col);
+}

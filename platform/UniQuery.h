@@ -1,0 +1,184 @@
+#pragma once
+// A statement with ":name" parameters and, when it returns rows, its result: fields with
+// their types, text values and NULL flags, walked forward row by row. Values are bound as
+// text (the server reads them by the column's type, so every digit is kept) or, for byte
+// values, as binary; the statement always goes through the extended protocol, which
+// refuses a text holding more than one command.
+#include "platform/FieldTypes.h"
+#include "platform/Object.h"
+#include "platform/UniConnection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TUniQuery;
+
+class TUniParam {
+public:
+    explicit TUniParam(QString name) : m_name(std::move(name)) {}
+
+    const QString& Name() const { return m_name; }
+    // The platform type given by the caller (informational; the server infers the type).
+    TFieldType DataType = ftUnknown;
+
+    // Back to NULL (DataType kept).
+    void Clear();
+    bool IsNull() const { return m_null; }
+
+    // Text values. A text holding a NUL character is refused (EUniError) when the
+    // statement runs: the server cannot store it and the client library would cut it.
+    void SetAsString(const QString& value);
+    void SetAsInteger(qint64 value);
+    void SetAsFloat(double value);  // shortest text that reads back to the same double
+    void SetAsBoolean(bool value);
+    // Bytes sent as they are, in binary form (for bytea columns).
+    void SetAsBytes(const QByteArray& value);
+    void SetNull() { Clear(); }
+
+    QString AsString() const;
+    const QByteArray& Data() const { return m_data; }
+    bool IsBinary() const { return m_binary; }
+    bool HasNul() const { return m_hasNul; }
+
+private:
+    QString m_name;
+    QByteArray m_data;  // UTF-8 text, or raw bytes when binary
+    bool m_null = true;
+    bool m_binary = false;
+    bool m_hasNul = false;
+};
+
+class TUniField {
+public:
+    TUniField(TUniQuery* owner, int index, QString name, unsigned oid);
+
+    const QString& Name() const { return m_name; }
+    int Index() const { return m_index; }
+    TFieldType DataType() const { return m_type; }
+    unsigned TypeOid() const { return m_oid; }
+
+    // Values of the current row.
+    bool IsNull() const;
+    // The server's text of the value ('' for NULL); bytea as "\x" hexadecimal text.
+    QString AsString() const;
+    // The raw UTF-8 bytes of the text; for bytea the decoded bytes.
+    QByteArray AsBytes() const;
+    qint64 AsLargeInt() const;  // 0 for NULL or a text that is no integer
+    double AsFloat() const;     // 0 for NULL or a text that is no number
+    bool AsBoolean() const;     // "t"/"true"/"1"
+
+private:
+    TUniQuery* m_owner;
+    int m_index;
+    QString m_name;
+    unsigned m_oid;
+    TFieldType m_type;
+};
+
+class TUniQuery : public TObject {
+    MORVANE_OBJECT(TUniQuery)
+public:
+    explicit TUniQuery(TUniConnection* connection = nullptr);
+    ~TUniQuery() override;
+
+    void SetConnection(TUniConnection* connection);
+    TUniConnection* Connection() const { return m_connection; }
+
+    // Setting the text closes the query, drops a prepared statement and rebuilds the
+    // parameter list (values of parameters whose name stays are kept).
+    void SetSQL(const QString& sql);
+    const QString& SQL() const { return m_sql; }
+    // The text as sent to the server ("$n" in place of ":name").
+    const QString& ServerSQL() const { return m_serverSql; }
+
+    int ParamCount() const { return int(m_params.size()); }
+    TUniParam& Param(int index) { return *m_params[size_t(index)]; }
+    // Names compared without regard to case; ParamByName raises when there is none.
+    TUniParam* FindParam(const QString& name);
+    TUniParam& ParamByName(const QString& name);
+
+    // Rows fetched per round trip when rows are read in batches (see Open).
+    int FetchRows = 25;
+    // Forward-only reading: rows already passed are not kept.
+    bool UniDirectional = false;
+    // RecordCount asks the server for the count when not every row is fetched yet.
+    bool QueryRecCount = false;
+    // "FetchAll" = "False" reads a row-returning statement in batches of FetchRows through
+    // a cursor (only outside a transaction of the caller); anything else reads it whole.
+    TSpecificOptions SpecificOptions;
+
+    // Server-side prepared statement, kept until Unprepare, a new text or a new session.
+    void Prepare();
+    void Unprepare();
+    bool Prepared() const;
+
+    // Runs the statement. When it returns rows they are the open result afterwards.
+    void Execute();
+    void ExecSQL() { Execute(); }
+    // Runs the statement and opens its rows (in batches when FetchAll is "False").
+    void Open();
+    void Close();
+    bool Active() const { return m_active; }
+
+    int FieldCount() const { return int(m_fields.size()); }
+    TUniField& Fields(int index) { return *m_fields[size_t(index)]; }
+    TUniField* FindField(const QString& name);
+    TUniField& FieldByName(const QString& name);
+    QStringList FieldNames() const;
+
+    bool Eof() const;
+    bool IsEmpty() const;
+    void Next();
+    // Back to the first row; raises on a forward-only query that has passed its first batch.
+    void First();
+    // 1-based number of the current row; 0 when there is none.
+    qint64 RecNo() const;
+    // Rows of the result: all of them once every row is fetched; otherwise the server's
+    // count when QueryRecCount is set, else the rows fetched so far.
+    qint64 RecordCount();
+    // Rows affected by the last Execute (INSERT/UPDATE/DELETE ...).
+    qint64 RowsAffected() const { return m_rowsAffected; }
+
+    // Takes over a finished result as the open rows (used by scripts).
+    void AdoptResult(struct pg_result* res);
+
+    // Current-row access for fields.
+    bool ValueIsNull(int col) const;
+    const char* ValuePtr(int col) const;
+    int ValueLength(int col) const;
+
+private:
+    void buildFields(struct pg_result* res);
+    void clearResults();
+    void fetchBatch();
+    void finishCursor();
+    bool useCursor() const;
+    struct pg_result* run(bool forCursor);
+    void checkParams() const;
+
+    TUniConnection* m_connection = nullptr;
+    QString m_sql;
+    QString m_serverSql;
+    std::vector<std::unique_ptr<TUniParam>> m_params;
+    std::vector<std::unique_ptr<TUniField>> m_fields;
+
+    QString m_stmtName;
+    std::uint64_t m_stmtGeneration = 0;
+
+    bool m_active = false;
+    std::vector<struct pg_result*> m_batches;  // kept batches (only the last when forward-only)
+    qint64 m_batchBase = 0;                     // row number (0-based) of m_batches.front()'s row 0
+    size_t m_curBatch = 0;
+    int m_curRow = 0;
+    qint64 m_rowsInBatches = 0;  // rows in the kept batches
+    qint64 m_fetched = 0;        // rows fetched so far
+    bool m_allFetched = true;
+    QString m_cursorName;
+    bool m_ownTransaction = false;
+    qint64 m_rowsAffected = 0;
+    qint64 m_serverCount = -1;
+};

@@ -1,0 +1,316 @@
+// The PostgreSQL layer against the real test server: logon keywords, exact binding, NULLs,
+// field types, batches, single-statement safety, scripts, reopening and catalogue requests.
+#include "support/PgTestSchema.h"
+
+#include "platform/Exceptions.h"
+#include "platform/UniConnection.h"
+#include "platform/UniMetaData.h"
+#include "platform/UniQuery.h"
+#include "platform/UniScript.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString messageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+}  // namespace
+
+TEST(UniConnection, LogonValuesAreSeparateKeywords)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.SpecificOptions.SetValue(QStringLiteral("UseUnicode"), QStringLiteral("True"));
+    conn.Connect();
+    EXPECT_TRUE(conn.Connected());
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("show client_encoding")), QStringLiteral("UTF8"));
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select current_setting('application_name')")), QStringLiteral("Morvane"));
+    EXPECT_EQ(conn.SpecificOptions.Value(QStringLiteral("useunicode")), QStringLiteral("True"));
+    EXPECT_FALSE(conn.ServerVersion().isEmpty());
+
+    // A database name that looks like a connection string is only a (missing) name.
+    TUniConnection crafted;
+    testenv::configure(crafted, pg);
+    crafted.Database = QStringLiteral("dbname=%1 options='-c search_path=evil'").arg(pg.database);
+    const QString msg = messageOf([&] { crafted.Connect(); });
+    EXPECT_TRUE(msg.contains(QStringLiteral("does not exist"))) << msg.toStdString();
+    EXPECT_FALSE(crafted.Connected());
+
+    // An empty database means "postgres", not a database named after the user.
+    TUniConnection server;
+    testenv::configure(server, pg);
+    server.Database.clear();
+    server.Connect();
+    EXPECT_EQ(server.ExecScalar(QStringLiteral("select current_database()")), QStringLiteral("postgres"));
+}
+
+TEST(UniQuery, ValuesRoundTripExactlyAsText)
+{
+    REQUIRE_PG(pg);
+    ScopedPgSchema schema(pg, QStringLiteral("uq_types"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    const QString t = schema.quoted() + QStringLiteral(".t");
+    conn.ExecSQL(QStringLiteral("create table %1 (b bigint, n numeric(30,10), i integer, s varchar(20), "
+                                "x text, d timestamp, tz timestamptz, f boolean, y bytea, r real)").arg(t));
+    TUniQuery ins(&conn);
+    ins.SetSQL(QStringLiteral("insert into %1 values (:b, :n, :i, :s, :x, :d, :tz, :f, :y, :r)").arg(t));
+    ASSERT_EQ(ins.ParamCount(), 10);
+    ins.Prepare();
+    ins.ParamByName(QStringLiteral("b")).SetAsString(QStringLiteral("9007199254740993"));
+    ins.ParamByName(QStringLiteral("n")).SetAsString(QStringLiteral("12345678901234567890.0123456789"));
+    ins.ParamByName(QStringLiteral("i")).SetAsInteger(-42);
+    ins.ParamByName(QStringLiteral("s")).SetAsString(QStringLiteral("O'Brien \"q\" ä€"));
+    ins.ParamByName(QStringLiteral("x")).SetNull();
+    ins.ParamByName(QStringLiteral("d")).SetAsString(QStringLiteral("2017-03-04 05:06:07"));
+    ins.ParamByName(QStringLiteral("tz")).SetAsString(QStringLiteral("2017-03-04 05:06:07+00"));
+    ins.ParamByName(QStringLiteral("f")).SetAsBoolean(true);
+    ins.ParamByName(QStringLiteral("y")).SetAsBytes(QByteArray("\x00\x01\xff", 3));
+    ins.ParamByName(QStringLiteral("r")).SetAsFloat(0.1);
+    ins.Execute();
+    EXPECT_EQ(ins.RowsAffected(), 1);
+    EXPECT_TRUE(ins.Prepared());
+
+    // Second row through the same prepared statement: every value NULL.
+    for (int i = 0; i < ins.ParamCount(); ++i)
+        ins.Param(i).Clear();
+    ins.Execute();
+
+    TUniQuery q(&conn);
+    q.SetSQL(QStringLiteral("select * from %1 order by b nulls last").arg(t));
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 2);
+    struct Expect {
+        const char* field;
+        TFieldType type;
+        const char* text;
+    };
+    const Expect expects[] = {
+        {"b", ftLargeint, "9007199254740993"},
+        {"n", ftFloat, "12345678901234567890.0123456789"},
+        {"i", ftInteger, "-42"},
+        {"s", ftString, "O'Brien \"q\" ä€"},
+        {"x", ftMemo, ""},
+        {"d", ftDateTime, "2017-03-04 05:06:07"},
+        {"tz", ftDateTime, "2017-03-04 05:06:07+00"},
+        {"f", ftBoolean, "t"},
+        {"y", ftBlob, "\\x0001ff"},
+        {"r", ftFloat, "0.1"},
+    };
+    for (const Expect& e : expects) {
+        TUniField& f = q.FieldByName(QString::fromLatin1(e.field));
+        EXPECT_EQ(f.DataType(), e.type) << e.field;
+        EXPECT_EQ(f.AsString(), QString::fromUtf8(e.text)) << e.field;
+        EXPECT_EQ(f.IsNull(), QByteArray(e.field) == "x") << e.field;
+    }
+    EXPECT_EQ(q.FieldByName(QStringLiteral("y")).AsBytes(), QByteArray("\x00\x01\xff", 3));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("b")).AsLargeInt(), 9007199254740993LL);
+    q.Next();
+    ASSERT_FALSE(q.Eof());
+    for (int i = 0; i < q.FieldCount(); ++i)
+        EXPECT_TRUE(q.Fields(i).IsNull()) << q.Fields(i).Name().toStdString();
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+}
+
+TEST(UniQuery, RefusesWhatWouldBeAlteredOrSmuggled)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    TUniQuery q(&conn);
+
+    // A NUL inside a text value: refused before anything is sent.
+    q.SetSQL(QStringLiteral("select :v::text"));
+    q.ParamByName(QStringLiteral("v")).SetAsString(QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"));
+    const QString nul = messageOf([&] { q.Execute(); });
+    EXPECT_TRUE(nul.contains(QStringLiteral("NUL character"))) << nul.toStdString();
+    EXPECT_TRUE(nul.contains(QStringLiteral("\"v\""))) << nul.toStdString();
+
+    // The server's own message for a value of the wrong kind.
+    q.SetSQL(QStringLiteral("select :v::integer"));
+    q.ParamByName(QStringLiteral("v")).SetAsString(QStringLiteral("12.5"));
+    EXPECT_EQ(messageOf([&] { q.Execute(); }), QStringLiteral("invalid input syntax for type integer: \"12.5\""));
+
+    // Two commands in one statement: refused, prepared or not; nothing of it ran.
+    q.SetSQL(QStringLiteral("select 1; create temp table smuggled (a int)"));
+    EXPECT_TRUE(messageOf([&] { q.Prepare(); }).contains(QStringLiteral("cannot insert multiple commands")));
+    EXPECT_TRUE(messageOf([&] { q.Execute(); }).contains(QStringLiteral("cannot insert multiple commands")));
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select count(*) from pg_class where relname = 'smuggled'")),
+              QStringLiteral("0"));
+
+    EXPECT_EQ(messageOf([&] { q.ParamByName(QStringLiteral("nope")); }), QStringLiteral("Parameter 'nope' not found"));
+}
+
+TEST(UniQuery, ReadsInBatchesThroughACursor)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    for (bool forward : {true, false}) {
+        TUniQuery q(&conn);
+        q.SpecificOptions.SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
+        q.FetchRows = 3;
+        q.UniDirectional = forward;
+        q.QueryRecCount = true;
+        q.SetSQL(QStringLiteral("select g as n, :label::text as l from generate_series(1, 10) g"));
+        q.ParamByName(QStringLiteral("label")).SetAsString(QStringLiteral("x"));
+        q.Open();
+        EXPECT_TRUE(conn.InTransaction());
+        EXPECT_EQ(q.RecordCount(), 10);
+        QStringList seen;
+        for (; !q.Eof(); q.Next())
+            seen << q.FieldByName(QStringLiteral("n")).AsString();
+        EXPECT_EQ(seen.join(u','), QStringLiteral("1,2,3,4,5,6,7,8,9,10"));
+        EXPECT_FALSE(conn.InTransaction()) << "the reading transaction ends with the rows";
+        if (!forward) {
+            q.First();
+            EXPECT_EQ(q.RecNo(), 1);
+            EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("1"));
+        } else {
+            EXPECT_THROW(q.First(), EUniError);
+        }
+        q.Close();
+    }
+    // A row-returning statement a cursor cannot hold is read whole.
+    TUniQuery q(&conn);
+    q.SpecificOptions.SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
+    q.SetSQL(QStringLiteral("with x as (select 1 as a) select a from x"));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("1"));
+    // The structure of a table without its rows.
+    q.SetSQL(QStringLiteral("select 1 as a, 'x'::varchar as b where 1=0"));
+    q.Open();
+    EXPECT_EQ(q.FieldNames().join(u','), QStringLiteral("a,b"));
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.RecordCount(), 0);
+}
+
+TEST(UniScript, FailingStatementKeepsEarlierOnesAndReportsServerMessage)
+{
+    REQUIRE_PG(pg);
+    ScopedPgSchema schema(pg, QStringLiteral("us_script"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    const QString t = schema.quoted() + QStringLiteral(".t");
+
+    TUniScript script(&conn);
+    QStringList done;
+    script.AfterExecute = [&](const QString& stmt, qint64 rows, bool) { done << QStringLiteral("%1:%2").arg(stmt.left(6)).arg(rows); };
+    script.SetSQL(QStringLiteral("create table %1 (a int primary key);\n"
+                                 "insert into %1 values (1), (1);\n"
+                                 "insert into %1 values (3);").arg(t));
+    const QString msg = messageOf([&] { script.Execute(); });
+    EXPECT_TRUE(msg.startsWith(QStringLiteral("duplicate key value violates unique constraint"))) << msg.toStdString();
+    EXPECT_EQ(done.join(u'|'), QStringLiteral("create:0"));
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select count(*) from %1").arg(t)), QStringLiteral("0"))
+        << "the table of the first statement exists";
+
+    // The error hook decides: go on with the rest.
+    QStringList failed;
+    script.OnError = [&](const QString& stmt, const EUniError& e, TErrorAction& action) {
+        failed << e.sqlState();
+        action = eaContinue;
+    };
+    EXPECT_FALSE(script.Execute());
+    EXPECT_EQ(failed.join(u','), QStringLiteral("42P07,23505"));
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select string_agg(a::text, ',') from %1").arg(t)), QStringLiteral("3"));
+
+    // Macros, and the rows of the last statement in a data set.
+    TUniQuery rows;
+    script.DataSet = &rows;
+    script.OnError = nullptr;
+    script.SetSQL(QStringLiteral("insert into %1 values (&v);\nselect a from %1 order by a").arg(t));
+    EXPECT_EQ(script.MacroNames().join(u','), QStringLiteral("v"));
+    script.SetMacro(QStringLiteral("V"), QStringLiteral("7"));
+    EXPECT_TRUE(script.Execute());
+    QStringList values;
+    for (; !rows.Eof(); rows.Next())
+        values << rows.Fields(0).AsString();
+    EXPECT_EQ(values.join(u','), QStringLiteral("3,7"));
+}
+
+TEST(UniConnection, ProbeFailsAfterTerminationAndReopenWorks)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn, admin;
+    testenv::configure(conn, pg);
+    testenv::configure(admin, pg);
+    conn.Connect();
+    admin.Connect();
+    TUniQuery probe(&conn);
+    probe.SetSQL(QStringLiteral("select now()"));
+    probe.Prepare();
+    probe.Open();
+    const QString pid = conn.ExecScalar(QStringLiteral("select pg_backend_pid()"));
+    admin.ExecSQL(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    EXPECT_THROW(probe.Open(), EUniError);
+    EXPECT_FALSE(conn.Connected());
+    conn.Reconnect();
+    EXPECT_FALSE(probe.Prepared()) << "statements of the old session are gone";
+    probe.Open();
+    EXPECT_FALSE(probe.Eof());
+    EXPECT_EQ(probe.Fields(0).DataType(), ftDateTime);
+}
+
+TEST(UniMetaData, CatalogueRequestsByKind)
+{
+    REQUIRE_PG(pg);
+    ScopedPgSchema schema(pg, QStringLiteral("um_meta"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    const QString s = schema.quoted();
+    conn.ExecSQL(QStringLiteral("create table %1.orders (id int, line int, code varchar(50) not null, "
+                                "amount numeric(10,2), note text default 'n', primary key (id, line))").arg(s));
+    conn.ExecSQL(QStringLiteral("create unique index ux_code on %1.orders (code, line desc)").arg(s));
+    conn.ExecSQL(QStringLiteral("create view %1.v_orders as select id from %1.orders").arg(s));
+
+    auto collect = [&](const QString& kind, const QList<QPair<QString, QString>>& restrictions, const QStringList& cols) {
+        TUniMetaData md(&conn);
+        md.MetaDataKind = kind;
+        for (const auto& r : restrictions)
+            md.Restrictions.SetValue(r.first, r.second);
+        md.Open();
+        QStringList rows;
+        for (; !md.Eof(); md.Next()) {
+            QStringList vals;
+            for (const QString& c : cols)
+                vals << md.FieldByName(c).AsString();
+            rows << vals.join(u'/');
+        }
+        return rows.join(u' ');
+    };
+    const QString sn = schema.name();
+    EXPECT_EQ(collect(QStringLiteral("Tables"), {{"TABLE_SCHEMA", sn}, {"TABLE_TYPE", "TABLE"}}, {"TABLE_NAME"}),
+              QStringLiteral("orders"));
+    EXPECT_EQ(collect(QStringLiteral("Tables"), {{"TABLE_SCHEMA", sn}, {"TABLE_TYPE", "VIEW"}}, {"TABLE_NAME"}),
+              QStringLiteral("v_orders"));
+    EXPECT_EQ(collect(QStringLiteral("Tables"), {{"TABLE_CATALOG", pg.database}, {"TABLE_SCHEMA", sn}}, {"TABLE_NAME", "TABLE_TYPE"}),
+              QStringLiteral("orders/TABLE v_orders/VIEW"));
+    EXPECT_EQ(collect(QStringLiteral("Columns"), {{"TABLE_SCHEMA", sn}, {"TABLE_NAME", "orders"}},
+                      {"COLUMN_NAME", "DATA_TYPE", "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"}),
+              QStringLiteral("id/int4//32/0/0/ line/int4//32/0/0/ code/varchar/50///0/ amount/numeric//10/2/1/ "
+                             "note/text////1/'n'::text"));
+    EXPECT_EQ(collect(QStringLiteral("Indexes"), {{"TABLE_SCHEMA", sn}, {"TABLE_NAME", "orders"}}, {"INDEX_NAME", "UNIQUE", "PRIMARY"}),
+              QStringLiteral("orders_pkey/1/1 ux_code/1/0"));
+    EXPECT_EQ(collect(QStringLiteral("IndexColumns"), {{"TABLE_SCHEMA", sn}, {"TABLE_NAME", "orders"}},
+                      {"INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION", "SORT_ORDER"}),
+              QStringLiteral("orders_pkey/id/1/ASC orders_pkey/line/2/ASC ux_code/code/1/ASC ux_code/line/2/DESC"));
+    TUniMetaData bad(&conn);
+    bad.MetaDataKind = QStringLiteral("Nope");
+    EXPECT_EQ(messageOf([&] { bad.Open(); }), QStringLiteral("Unknown metadata kind: Nope"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Test support for the PostgreSQL layer: a connection to the test database and a schema of
+// the test's own that is dropped again afterwards (tests run in parallel).
+#include "support/TestEnv.h"
+
+#include "platform/UniConnection.h"
+
+#include <QString>
+
+namespace testenv {
+
+// Fills the connection's settings from the test database parameters.
+void configure(TUniConnection& conn, const PgParams& p);
+
+}  // namespace testenv
+
+// A schema named after the prefix, the process id and a counter; created at construction
+// (on a connection of its own) and dropped with everything in it at destruction.
+class ScopedPgSchema {
+public:
+    ScopedPgSchema(const testenv::PgParams& p, const QString& prefix);
+    ~ScopedPgSchema();
+    const QString& name() const { return m_name; }
+    // The name in double quotes.
+    QString quoted() const;
+
+private:
+    TUniConnection m_conn;
+    QString m_name;
+};
