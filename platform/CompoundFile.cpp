@@ -1,0 +1,365 @@
+#include "platform/CompoundFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kFreeSect = 0xFFFFFFFFu;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFEu;
+constexpr uint32_t kNoStream = 0xFFFFFFFFu;
+constexpr int kHeaderDifat = 109;
+const unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+inline uint16_t le16(const char* p)
+{
+    return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
+}
+inline uint32_t le32(const char* p)
+{
+    return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) | (uint32_t(uint8_t(p[2])) << 16) |
+           (uint32_t(uint8_t(p[3])) << 24);
+}
+
+}  // namespace
+
+bool TCompoundFile::IsCompoundFile(const char* data, qint64 size)
+{
+    return size >= 8 && std::memcmp(data, kSignature, 8) == 0;
+}
+
+bool TCompoundFile::IsCompoundFileName(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(8);
+    return IsCompoundFile(head);
+}
+
+void TCompoundFile::OpenFile(const QString& fileName)
+{
+    Close();
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
+    OpenMemory(data, fileName);
+}
+
+void TCompoundFile::OpenMemory(const QByteArray& data, const QString& displayName)
+{
+    Close();
+    m_data = data;
+    m_name = displayName;
+    try {
+        Parse();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void TCompoundFile::Close()
+{
+    m_data.clear();
+    m_fat.clear();
+    m_miniFat.clear();
+    m_dir.clear();
+    m_topLevel.clear();
+    m_miniStream.clear();
+}
+
+void TCompoundFile::Fail(const QString& what) const
+{
+    throw ECompoundFileError(QStringLiteral("Damaged compound file \"%1\": %2").arg(m_name, what));
+}
+
+uint32_t TCompoundFile::SectorCount() const
+{
+    const qint64 body = m_data.size() - m_sectorSize;
+    if (body <= 0)
+        return 0;
+    // A last sector cut short by the writer still counts; its missing bytes read as zeros.
+    const qint64 n = (body + m_sectorSize - 1) / m_sectorSize;
+    return n > 0xFFFFFFF0 ? 0xFFFFFFF0u : uint32_t(n);
+}
+
+const char* TCompoundFile::Sector(uint32_t sector) const
+{
+    const qint64 off = (qint64(sector) + 1) * m_sectorSize;
+    if (off + m_sectorSize > m_data.size())
+        return nullptr;
+    return m_data.constData() + off;
+}
+
+std::vector<uint32_t> TCompoundFile::Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxSectors,
+                                           uint32_t limit, const char* what) const
+{
+    std::vector<uint32_t> out;
+    if (start == kEndOfChain)
+        return out;
+    std::vector<bool> seen(table.size(), false);
+    uint32_t s = start;
+    while (out.size() < maxSectors) {
+        if (s == kEndOfChain)
+            break;
+        if (s >= table.size() || s >= limit)
+            Fail(QStringLiteral("the %1 chain names sector %2, which is outside the file").arg(QLatin1String(what)).arg(s));
+        if (seen[s])
+            Fail(QStringLiteral("the %1 chain loops at sector %2").arg(QLatin1String(what)).arg(s));
+        seen[s] = true;
+        out.push_back(s);
+        s = table[s];
+    }
+    return out;
+}
+
+void TCompoundFile::Parse()
+{
+    if (!IsCompoundFile(m_data))
+        Fail(QStringLiteral("no compound-file signature"));
+    if (m_data.size() < 512)
+        Fail(QStringLiteral("the header is incomplete"));
+    const char* h = m_data.constData();
+    m_majorVersion = le16(h + 26);
+    if (le16(h + 28) != 0xFFFE)
+        Fail(QStringLiteral("wrong byte-order mark"));
+    const uint16_t shift = le16(h + 30);
+    if (shift != 9 && shift != 12)
+        Fail(QStringLiteral("unsupported sector size 2^%1").arg(shift));
+    m_sectorSize = 1 << shift;
+    const uint16_t miniShift = le16(h + 32);
+    if (miniShift != 6)
+        Fail(QStringLiteral("unsupported mini sector size 2^%1").arg(miniShift));
+    m_miniSectorSize = 64;
+    if (m_data.size() < m_sectorSize)
+        Fail(QStringLiteral("the header is incomplete"));
+    const uint32_t numFatSectors = le32(h + 44);
+    const uint32_t firstDir = le32(h + 48);
+    m_miniCutoff = le32(h + 56);
+    const uint32_t firstMiniFat = le32(h + 60);
+    const uint32_t numMiniFat = le32(h + 64);
+    const uint32_t firstDifat = le32(h + 68);
+    const uint32_t numDifat = le32(h + 72);
+
+    const uint32_t nSectors = SectorCount();
+    const uint32_t perSector = uint32_t(m_sectorSize / 4);
+    if (numFatSectors > nSectors)
+        Fail(QStringLiteral("the header counts %1 allocation sectors in a file of %2 sectors").arg(numFatSectors).arg(nSectors));
+
+    // Sectors of the allocation table: 109 in the header, the rest in the extension chain.
+    std::vector<uint32_t> fatSectors;
+    fatSectors.reserve(numFatSectors);
+    for (int i = 0; i < kHeaderDifat && fatSectors.size() < numFatSectors; ++i) {
+        const uint32_t s = le32(h + 76 + 4 * i);
+        if (s == kFreeSect || s == kEndOfChain)
+            break;
+        fatSectors.push_back(s);
+    }
+    {
+        uint32_t s = firstDifat;
+        std::vector<bool> seen(nSectors, false);
+        uint32_t count = 0;
+        while (fatSectors.size() < numFatSectors && s != kEndOfChain && s != kFreeSect) {
+            if (s >= nSectors)
+                Fail(QStringLiteral("the allocation-table extension names sector %1, which is outside the file").arg(s));
+            if (seen[s])
+                Fail(QStringLiteral("the allocation-table extension loops at sector %1").arg(s));
+            seen[s] = true;
+            if (++count > numDifat && numDifat != 0)
+                Fail(QStringLiteral("the allocation-table extension is longer than its header says"));
+            const char* p = Sector(s);
+            if (!p)
+                Fail(QStringLiteral("the allocation-table extension sector %1 is cut short").arg(s));
+            for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < numFatSectors; ++i) {
+                const uint32_t f = le32(p + 4 * i);
+                if (f == kFreeSect)
+                    continue;
+                fatSectors.push_back(f);
+            }
+            s = le32(p + 4 * (perSector - 1));
+        }
+    }
+    if (fatSectors.size() < numFatSectors)
+        Fail(QStringLiteral("%1 of %2 allocation sectors are listed").arg(fatSectors.size()).arg(numFatSectors));
+
+    m_fat.assign(size_t(numFatSectors) * perSector, kFreeSect);
+    {
+        std::vector<bool> seen(nSectors, false);
+        for (size_t i = 0; i < fatSectors.size(); ++i) {
+            const uint32_t s = fatSectors[i];
+            if (s >= nSectors)
+                Fail(QStringLiteral("allocation sector %1 is outside the file").arg(s));
+            if (seen[s])
+                Fail(QStringLiteral("allocation sector %1 is listed twice").arg(s));
+            seen[s] = true;
+            const char* p = Sector(s);
+            if (!p)
+                Fail(QStringLiteral("allocation sector %1 is cut short").arg(s));
+            for (uint32_t j = 0; j < perSector; ++j)
+                m_fat[i * perSector + j] = le32(p + 4 * j);
+        }
+    }
+
+    // Directory.
+    const QByteArray dir = ReadChain(firstDir, uint64_t(-1), "directory");
+    const int nEntries = int(dir.size() / 128);
+    m_dir.resize(size_t(nEntries));
+    for (int i = 0; i < nEntries; ++i) {
+        const char* e = dir.constData() + 128 * i;
+        DirEntry& d = m_dir[size_t(i)];
+        int nameBytes = le16(e + 64);
+        if (nameBytes > 64)
+            nameBytes = 64;
+        int units = nameBytes / 2;
+        if (units > 0)
+            --units;  // terminating zero
+        QString name(units, Qt::Uninitialized);
+        for (int k = 0; k < units; ++k)
+            name[k] = QChar(le16(e + 2 * k));
+        const int nul = name.indexOf(QChar(0));
+        if (nul >= 0)
+            name.truncate(nul);
+        d.name = name;
+        d.type = uint8_t(e[66]);
+        d.left = le32(e + 68);
+        d.right = le32(e + 72);
+        d.child = le32(e + 76);
+        d.start = le32(e + 116);
+        d.size = le32(e + 120);
+        if (m_majorVersion >= 4)
+            d.size |= uint64_t(le32(e + 124)) << 32;
+    }
+    if (m_dir.empty() || m_dir[0].type != 5)
+        Fail(QStringLiteral("the directory has no root entry"));
+
+    // The root's children form a tree through their left and right links.
+    {
+        std::vector<bool> seen(m_dir.size(), false);
+        std::vector<uint32_t> stack;
+        if (m_dir[0].child != kNoStream)
+            stack.push_back(m_dir[0].child);
+        while (!stack.empty()) {
+            const uint32_t i = stack.back();
+            stack.pop_back();
+            if (i >= m_dir.size())
+                Fail(QStringLiteral("a directory link names entry %1, which does not exist").arg(i));
+            if (seen[i])
+                Fail(QStringLiteral("the directory links loop at entry %1").arg(i));
+            seen[i] = true;
+            m_topLevel.push_back(int(i));
+            if (m_dir[i].right != kNoStream)
+                stack.push_back(m_dir[i].right);
+            if (m_dir[i].left != kNoStream)
+                stack.push_back(m_dir[i].left);
+        }
+        std::sort(m_topLevel.begin(), m_topLevel.end());
+    }
+
+    // Mini allocation table and mini stream (held by the root entry).
+    if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
+        const QByteArray mf = ReadChain(firstMiniFat, uint64_t(numMiniFat) * m_sectorSize, "mini allocation table");
+        m_miniFat.resize(size_t(mf.size() / 4));
+        for (size_t i = 0; i < m_miniFat.size(); ++i)
+            m_miniFat[i] = le32(mf.constData() + 4 * i);
+    }
+    const DirEntry& root = m_dir[0];
+    if (root.size > 0 && root.start != kEndOfChain) {
+        if (root.size > uint64_t(m_data.size()))
+            Fail(QStringLiteral("the mini stream is larger than the file"));
+        m_miniStream = ReadChain(root.start, root.size, "mini stream");
+    }
+}
+
+QByteArray TCompoundFile::ReadChain(uint32_t start, uint64_t size, const char* what) const
+{
+    const bool whole = size == uint64_t(-1);
+    const uint32_t nSectors = SectorCount();
+    uint64_t maxSectors = whole ? nSectors : (size + m_sectorSize - 1) / m_sectorSize;
+    if (!whole && maxSectors > nSectors)
+        Fail(QStringLiteral("the %1 (%2 bytes) is larger than the file").arg(QLatin1String(what)).arg(size));
+    const std::vector<uint32_t> chain = Chain(m_fat, start, maxSectors, nSectors, what);
+    if (!whole && chain.size() < maxSectors)
+        Fail(QStringLiteral("the %1 ends after %2 of %3 bytes").arg(QLatin1String(what)).arg(chain.size() * m_sectorSize).arg(size));
+    const qint64 total = whole ? qint64(chain.size()) * m_sectorSize : qint64(size);
+    QByteArray out(total, Qt::Uninitialized);
+    char* dst = out.data();
+    qint64 left = total;
+    for (uint32_t s : chain) {
+        const qint64 off = (qint64(s) + 1) * m_sectorSize;
+        const qint64 n = std::min<qint64>(left, m_sectorSize);
+        const qint64 avail = std::clamp<qint64>(m_data.size() - off, 0, n);
+        std::memcpy(dst, m_data.constData() + off, size_t(avail));
+        if (avail < n)
+            std::memset(dst + avail, 0, size_t(n - avail));
+        dst += n;
+        left -= n;
+    }
+    return out;
+}
+
+QByteArray TCompoundFile::ReadMiniChain(uint32_t start, uint64_t size) const
+{
+    const uint64_t nMini = uint64_t(m_miniStream.size()) / m_miniSectorSize;
+    const uint64_t want = (size + m_miniSectorSize - 1) / m_miniSectorSize;
+    if (want > nMini)
+        Fail(QStringLiteral("a stream of %1 bytes does not fit in the mini stream").arg(size));
+    const std::vector<uint32_t> chain = Chain(m_miniFat, start, want, uint32_t(nMini), "mini stream");
+    if (chain.size() < want)
+        Fail(QStringLiteral("a mini stream chain ends after %1 of %2 bytes").arg(chain.size() * m_miniSectorSize).arg(size));
+    QByteArray out(qint64(size), Qt::Uninitialized);
+    char* dst = out.data();
+    uint64_t left = size;
+    for (uint32_t s : chain) {
+        const uint64_t n = std::min<uint64_t>(left, uint64_t(m_miniSectorSize));
+        std::memcpy(dst, m_miniStream.constData() + qint64(s) * m_miniSectorSize, size_t(n));
+        dst += n;
+        left -= n;
+    }
+    return out;
+}
+
+int TCompoundFile::FindStream(const QString& name) const
+{
+    for (int i : m_topLevel) {
+        const DirEntry& d = m_dir[size_t(i)];
+        if (d.type == 2 && d.name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QStringList TCompoundFile::StreamNames() const
+{
+    QStringList out;
+    for (int i : m_topLevel)
+        if (m_dir[size_t(i)].type == 2)
+            out << m_dir[size_t(i)].name;
+    return out;
+}
+
+qint64 TCompoundFile::StreamSize(const QString& name) const
+{
+    const int i = FindStream(name);
+    return i < 0 ? -1 : qint64(m_dir[size_t(i)].size);
+}
+
+QByteArray TCompoundFile::ReadStream(const QString& name) const
+{
+    const int i = FindStream(name);
+    if (i < 0)
+        throw ECompoundFileError(QStringLiteral("The compound file \"%1\" has no stream \"%2\"").arg(m_name, name));
+    const DirEntry& d = m_dir[size_t(i)];
+    if (d.size == 0)
+        return QByteArray();
+    if (d.size > uint64_t(m_data.size()))
+        Fail(QStringLiteral("stream \"%1\" claims %2 bytes, more than the file holds").arg(d.name).arg(d.size));
+    if (d.size < m_miniCutoff)
+        return ReadMiniChain(d.start, d.size);
+    return ReadChain(d.start, d.size, "stream");
+}
