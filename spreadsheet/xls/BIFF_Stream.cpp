@@ -1,0 +1,281 @@
+#include "spreadsheet/xls/BIFF_Stream.h"
+
+#include "platform/CompoundFile.h"
+
+#include <QFile>
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+QString notAWorkbook()
+{
+    return QStringLiteral("The file is not an Excel workbook");
+}
+
+QByteArray readWholeFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
+    return data;
+}
+
+}  // namespace
+
+int TXLSStream::OpenRead(const QString& fileName)
+{
+    Close();
+    if (m_source || m_hasSourceData) {
+        QByteArray data = m_sourceData;
+        if (m_source) {
+            if (!m_source->isOpen() && !m_source->open(QIODevice::ReadOnly))
+                throw EInOutError(QStringLiteral("Cannot read the workbook stream. %1").arg(m_source->errorString()));
+            if (!m_source->isSequential())
+                m_source->seek(0);
+            data = m_source->readAll();
+            if (!m_source->isSequential())
+                m_source->seek(0);
+        }
+        const QString name = fileName.isEmpty() ? QStringLiteral("(stream)") : fileName;
+        if (TCompoundFile::IsCompoundFile(data))
+            OpenStorageData(data, name);
+        else
+            OpenPlainData(data);
+    } else {
+        QByteArray data = readWholeFile(fileName);
+        if (TCompoundFile::IsCompoundFile(data))
+            OpenStorageData(data, fileName);
+        else
+            OpenPlainData(data);
+    }
+    return m_version;
+}
+
+void TXLSStream::OpenStorageData(const QByteArray& data, const QString& displayName)
+{
+    TCompoundFile cf;
+    cf.OpenMemory(data, displayName);
+    if (cf.HasStream(QStringLiteral("Workbook"))) {
+        m_data = cf.ReadStream(QStringLiteral("Workbook"));
+        m_version = xlsversion::Excel97;
+    } else if (cf.HasStream(QStringLiteral("Book"))) {
+        m_data = cf.ReadStream(QStringLiteral("Book"));
+        m_version = xlsversion::Excel50;
+    } else {
+        throw EXLSError(notAWorkbook());
+    }
+    m_pos = 0;
+}
+
+void TXLSStream::OpenPlainData(const QByteArray& data)
+{
+    m_data = data;
+    m_pos = 0;
+    m_version = xlsversion::None;
+    if (m_data.size() >= 4 && uint8_t(m_data[0]) == 0x09) {
+        switch (uint8_t(m_data[1])) {
+        case 0x00: m_version = xlsversion::Excel21; break;
+        case 0x02: m_version = xlsversion::Excel30; break;
+        case 0x04: m_version = xlsversion::Excel40; break;
+        default: break;
+        }
+    }
+}
+
+void TXLSStream::Close()
+{
+    m_data.clear();
+    m_pos = 0;
+    m_version = 0;
+    m_continueRead = false;
+    m_encrypted = false;
+    m_decryptFrom = 0;
+    m_keyBlock = -1;
+    m_keyOffset = 0;
+}
+
+qint64 TXLSStream::Seek(qint64 offset, int origin)
+{
+    qint64 base = origin == 1 ? m_pos : origin == 2 ? m_data.size() : 0;
+    m_pos = std::clamp<qint64>(base + offset, 0, m_data.size());
+    return m_pos;
+}
+
+int TXLSStream::RawRead(void* buffer, int count)
+{
+    if (count <= 0)
+        return 0;
+    const qint64 n = std::min<qint64>(count, m_data.size() - m_pos);
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, m_data.constData() + m_pos, size_t(n));
+    m_pos += n;
+    return int(n);
+}
+
+int TXLSStream::ReadHeader(TBIFFHeader& header)
+{
+    uint8_t b[4];
+    const qint64 start = m_pos;
+    const int n = RawRead(b, 4);
+    if (n != 4)
+        return n;
+    header.RecID = uint16_t(b[0] | (b[1] << 8));
+    header.Length = uint16_t(b[2] | (b[3] << 8));
+    m_lastBodyStart = start + 4;
+    m_lastLength = header.Length;
+    return n;
+}
+
+int TXLSStream::ReadClear(void* buffer, int count)
+{
+    return RawRead(buffer, count);
+}
+
+int TXLSStream::Read(void* buffer, int count)
+{
+    if (!m_continueRead) {
+        const qint64 start = m_pos;
+        const int n = RawRead(buffer, count);
+        if (m_encrypted)
+            Decrypt(start, static_cast<uint8_t*>(buffer), n);
+        return n;
+    }
+    // Joined read: take what the current physical record holds, then go on in the next
+    // continuation record.
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    int done = 0;
+    while (done < count) {
+        if (m_pos >= m_pieceEnd) {
+            TBIFFHeader h;
+            if (ReadHeader(h) != 4)
+                break;
+            if (h.RecID != 0x003C && h.RecID != 0x00EB && h.RecID != 0x0866 && h.RecID != 0x1066) {
+                m_pos -= 4;
+                throw EXLSError(QStringLiteral("CONTINUE record is missing"));
+            }
+            m_pieceStart = m_pos;
+            m_pieceEnd = std::min<qint64>(m_pos + h.Length, m_data.size());
+            if (h.RecID == 0x0866)  // the record's own header fields are not part of the data
+                m_pos = std::min(m_pos + 14, m_pieceEnd);
+            continue;
+        }
+        const int n = int(std::min<qint64>(count - done, m_pieceEnd - m_pos));
+        const qint64 start = m_pos;
+        const int got = RawRead(out + done, n);
+        if (m_encrypted)
+            Decrypt(start, out + done, got);
+        done += got;
+        if (got < n)
+            break;
+    }
+    return done;
+}
+
+uint16_t TXLSStream::PeekRecordId() const
+{
+    if (m_data.size() - m_pos < 4)
+        return 0;
+    const char* p = m_data.constData() + m_pos;
+    return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
+}
+
+void TXLSStream::BeginContinueRead()
+{
+    if (m_continueRead)
+        throw EXLSError(QStringLiteral("CONTINUE read active"));
+    m_continueRead = true;
+    // The body being read is that of the last header.
+    m_pieceStart = m_lastBodyStart;
+    m_pieceEnd = std::min<qint64>(m_lastBodyStart + m_lastLength, m_data.size());
+}
+
+void TXLSStream::EndContinueRead()
+{
+    m_continueRead = false;
+}
+
+bool TXLSStream::SetPassword(const uint8_t* filePass, int length, const QString& password)
+{
+    if (length < 54 || password.size() > 15)
+        return false;
+    const uint8_t* salt = filePass + 6;
+    QByteArray pw;
+    for (QChar c : password) {
+        pw.append(char(c.unicode() & 0xFF));
+        pw.append(char(c.unicode() >> 8));
+    }
+    const TMD5Digest h0 = TMD5::Digest(pw.constData(), size_t(pw.size()));
+    uint8_t buf[16 * 21];
+    for (int i = 0; i < 16; ++i) {
+        std::memcpy(buf + 21 * i, h0.data(), 5);
+        std::memcpy(buf + 21 * i + 5, salt, 16);
+    }
+    const TMD5Digest h1 = TMD5::Digest(buf, sizeof buf);
+    std::memcpy(m_h1, h1.data(), 16);
+    MakeBlockKey(0);
+    uint8_t verifier[16], hash[16];
+    std::memcpy(verifier, filePass + 22, 16);
+    std::memcpy(hash, filePass + 38, 16);
+    m_rc4.Process(verifier, 16);
+    m_rc4.Process(hash, 16);
+    m_keyBlock = -1;
+    const TMD5Digest check = TMD5::Digest(verifier, 16);
+    return std::memcmp(check.data(), hash, 16) == 0;
+}
+
+bool TXLSStream::StartDecryption(const uint8_t* filePass, int length, const QString& password)
+{
+    if (!SetPassword(filePass, length, password))
+        return false;
+    m_encrypted = true;
+    m_decryptFrom = m_pos;
+    m_keyBlock = -1;
+    return true;
+}
+
+void TXLSStream::MakeBlockKey(uint32_t block)
+{
+    uint8_t k[9];
+    std::memcpy(k, m_h1, 5);
+    k[5] = uint8_t(block);
+    k[6] = uint8_t(block >> 8);
+    k[7] = uint8_t(block >> 16);
+    k[8] = uint8_t(block >> 24);
+    const TMD5Digest key = TMD5::Digest(k, sizeof k);
+    m_rc4.Init(key.data(), key.size());
+    m_keyBlock = block;
+    m_keyOffset = 0;
+}
+
+void TXLSStream::Decrypt(qint64 offset, uint8_t* data, int n)
+{
+    if (offset < m_decryptFrom) {  // bytes before FILEPASS's end are clear
+        const qint64 skip = std::min<qint64>(n, m_decryptFrom - offset);
+        offset += skip;
+        data += skip;
+        n -= int(skip);
+    }
+    while (n > 0) {
+        const int64_t block = offset / 1024;
+        const int inBlock = int(offset % 1024);
+        if (block != m_keyBlock || inBlock < m_keyOffset)
+            MakeBlockKey(uint32_t(block));
+        if (inBlock > m_keyOffset) {
+            m_rc4.Skip(size_t(inBlock - m_keyOffset));
+            m_keyOffset = inBlock;
+        }
+        const int take = std::min(n, 1024 - inBlock);
+        m_rc4.Process(data, size_t(take));
+        m_keyOffset += take;
+        offset += take;
+        data += take;
+        n -= take;
+    }
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The record stream of an .xls workbook: the "Workbook" (BIFF8) or "Book" (BIFF5/7) stream
+// of a compound file, opened from a file or from memory, or a plain BIFF2-4 file. It hands
+// out record headers and bodies, joins continuation records on request and decrypts the
+// bodies of an RC4-encrypted BIFF8 workbook.
+//
+// The whole stream is held in memory. Decryption is tied to the byte offset in the stream
+// (the key of 1024-byte block b, key-stream byte offset mod 1024), so it stays right across
+// record headers, bodies read in clear, skipped bodies, peeks and seeks.
+#include "platform/Exceptions.h"
+#include "spreadsheet/xls/BIFF_MD5.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+class QIODevice;
+
+// A workbook that the .xls reader cannot read (not a workbook, damaged records).
+MORVANE_EXCEPTION(EXLSError, Exception)
+
+// File versions found by OpenRead (values of the workbook's version).
+namespace xlsversion {
+constexpr int None = 0, Unknown = 1, Excel21 = 2, Excel30 = 3, Excel40 = 4, Excel50 = 5, Excel97 = 6, Excel2007 = 7;
+}
+
+struct TBIFFHeader {
+    uint16_t RecID = 0;
+    uint16_t Length = 0;
+};
+
+class TXLSStream {
+public:
+    TXLSStream() = default;
+    TXLSStream(const TXLSStream&) = delete;
+    TXLSStream& operator=(const TXLSStream&) = delete;
+    ~TXLSStream() { Close(); }
+
+    // A workbook held in memory (a compound file or a plain BIFF file); when set, OpenRead
+    // reads it instead of the named file. The device is read from its start.
+    void SetSourceStream(QIODevice* source) { m_source = source; }
+    void SetSourceData(const QByteArray& data)
+    {
+        m_sourceData = data;
+        m_hasSourceData = true;
+    }
+
+    // Opens the workbook and returns its version: 6 "Workbook", 5 "Book" (both present:
+    // "Workbook"), 2/3/4 for a plain file by its first BOF record, 0 for a plain file that
+    // starts with anything else.
+    int OpenRead(const QString& fileName);
+    void Close();
+
+    int Version() const { return m_version; }
+    qint64 Size() const { return m_data.size(); }
+    qint64 Position() const { return m_pos; }
+    // origin 0 from the beginning, 1 from the current position, 2 from the end; the
+    // position is kept inside the stream.
+    qint64 Seek(qint64 offset, int origin);
+
+    // Reads the next 4-byte header in clear; returns the bytes read (4, or less at the end).
+    int ReadHeader(TBIFFHeader& header);
+    // Reads up to count bytes (joined from continuation records while a continue read is
+    // active), decrypting when the workbook is encrypted; returns the bytes read.
+    int Read(void* buffer, int count);
+    int ReadClear(void* buffer, int count);
+    // BOF bodies are never encrypted.
+    int ReadBOFBody(void* buffer, int count) { return ReadClear(buffer, count); }
+    // The id of the next record, without moving; 0 at the end of the stream.
+    uint16_t PeekRecordId() const;
+
+    void BeginContinueRead();
+    void EndContinueRead();
+    int PiecePosition() const { return m_continueRead ? int(m_pos - m_pieceStart) : 0; }
+
+    // Checks the password against a FILEPASS body and, when it is right, decrypts every
+    // byte from the current position on. Returns whether the password was right.
+    bool StartDecryption(const uint8_t* filePass, int length, const QString& password);
+    bool SetPassword(const uint8_t* filePass, int length, const QString& password);
+    bool Encrypted() const { return m_encrypted; }
+
+    // Direct access for readers that scan a body in place (clear bytes only).
+    const char* Data() const { return m_data.constData(); }
+
+private:
+    void OpenStorageData(const QByteArray& data, const QString& displayName);
+    void OpenPlainData(const QByteArray& data);
+    int RawRead(void* buffer, int count);
+    void Decrypt(qint64 offset, uint8_t* data, int n);
+    void MakeBlockKey(uint32_t block);
+
+    QIODevice* m_source = nullptr;
+    QByteArray m_sourceData;
+    bool m_hasSourceData = false;
+
+    QByteArray m_data;
+    qint64 m_pos = 0;
+    int m_version = 0;
+
+    bool m_continueRead = false;
+    qint64 m_pieceStart = 0;  // start of the current physical record's body
+    qint64 m_pieceEnd = 0;    // its end
+    qint64 m_lastBodyStart = 0;
+    int m_lastLength = 0;
+
+    bool m_encrypted = false;
+    qint64 m_decryptFrom = 0;
+    uint8_t m_h1[16] = {};
+    TRC4 m_rc4;
+    int64_t m_keyBlock = -1;
+    int m_keyOffset = 0;  // key-stream bytes already used in the loaded block
+};

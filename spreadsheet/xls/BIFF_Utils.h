@@ -1,0 +1,61 @@
+#pragma once
+// Small decoders shared by the .xls record handlers: RK numbers, 8-bit and flagged strings,
+// 8-bit text in the workbook's code page, case-free comparison of sheet names.
+//
+// Every string decoder takes the number of bytes available after the pointer and raises
+// EXLSError when the string would reach past them.
+#include "spreadsheet/xls/BIFF_Stream.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstring>
+
+double DecodeRK(uint32_t rk);
+
+// Each byte becomes the UTF-16 code unit of the same value.
+QString WidenBytes(const uint8_t* p, qsizetype n);
+
+// Turns 8-bit text of BIFF5 and older workbooks into text by the workbook's CODEPAGE
+// (1252 until a CODEPAGE record says otherwise).
+class TCodePage {
+public:
+    TCodePage();
+    ~TCodePage();
+    TCodePage(const TCodePage&) = delete;
+    TCodePage& operator=(const TCodePage&) = delete;
+
+    void SetCodePage(int codePage);
+    int CodePage() const { return m_codePage; }
+    QString Decode(const uint8_t* p, qsizetype n) const;
+
+private:
+    int m_codePage = 1252;
+    enum class Kind { Latin1, Cp1252, Iconv } m_kind = Kind::Cp1252;
+    void* m_iconv = nullptr;  // iconv_t
+};
+
+// Flags byte then n characters: 1 = UTF-16LE units, anything else 8-bit (widened).
+// Returns the text and sets used to the bytes taken, flags byte included.
+QString ReadFlaggedString(const uint8_t* p, qsizetype avail, int n, qsizetype* used = nullptr);
+// As ReadFlaggedString, but 8-bit characters (flags 0) go through the code page, and any
+// other flags value counts as the first 8-bit character.
+QString ReadShortFlaggedString(const uint8_t* p, qsizetype avail, int n, const TCodePage& cp, qsizetype* used = nullptr);
+
+QString WideUpper(const QString& s);
+
+// Little-endian readers over a body.
+inline uint16_t GetWord(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t GetDWord(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline double GetDouble(const uint8_t* p)
+{
+    double d;
+    std::memcpy(&d, p, 8);
+    return d;
+}

@@ -1,0 +1,240 @@
+#include "spreadsheet/xls/BIFF_MD5.h"
+#include "spreadsheet/xls/BIFF_Stream.h"
+#include "spreadsheet/xls/BIFF_Utils.h"
+#include "support/BiffBuilder.h"
+#include "support/CfbWriter.h"
+
+#include <QBuffer>
+#include <QTemporaryFile>
+#include <gtest/gtest.h>
+
+using namespace testbiff;
+
+namespace {
+
+QByteArray hex(const uint8_t* p, size_t n)
+{
+    return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n)).toHex();
+}
+
+TEST(BIFFCipher, PublishedVectors)
+{
+    EXPECT_EQ(hex(TMD5::Digest("", 0).data(), 16), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(hex(TMD5::Digest("abc", 3).data(), 16), "900150983cd24fb0d6963f7d28e17f72");
+    const std::string alpha = "12345678901234567890123456789012345678901234567890123456789012345678901234567890";
+    EXPECT_EQ(hex(TMD5::Digest(alpha.data(), alpha.size()).data(), 16), "57edf4a22be3c955ac49da2e2107b67a");
+
+    struct V {
+        const char *key, *plain, *cipher;
+    };
+    for (const V& v : {V{"Key", "Plaintext", "bbf316e8d940af0ad3"}, V{"Wiki", "pedia", "1021bf0420"},
+                       V{"Secret", "Attack at dawn", "45a01f645fc35b383552544b9bf5"}}) {
+        TRC4 rc4;
+        rc4.Init(reinterpret_cast<const uint8_t*>(v.key), strlen(v.key));
+        QByteArray d(v.plain);
+        rc4.Process(reinterpret_cast<uint8_t*>(d.data()), size_t(d.size()));
+        EXPECT_EQ(d.toHex(), QByteArray(v.cipher)) << v.key;
+    }
+}
+
+TEST(BIFFUtils, DecodeRKAndStrings)
+{
+    EXPECT_EQ(DecodeRK(2), 0.0);
+    EXPECT_EQ(DecodeRK(6), 1.0);
+    EXPECT_DOUBLE_EQ(DecodeRK(15), 0.03);
+    EXPECT_EQ(DecodeRK(1072693248u), 1.0);
+    EXPECT_DOUBLE_EQ(DecodeRK(1072693249u), 0.01);
+    EXPECT_EQ(DecodeRK(uint32_t(-4 << 2) | 2), -4.0);
+
+    QString wide;
+    for (int i = 0; i < 200; ++i)
+        wide += QChar(0x0410 + i % 32);
+    const QByteArray b = chars(wide);
+    TCodePage cp;
+    qsizetype used = 0;
+    EXPECT_EQ(ReadShortFlaggedString(reinterpret_cast<const uint8_t*>(b.constData()), b.size(), 200, cp, &used), wide);
+    EXPECT_EQ(used, 401);
+    EXPECT_THROW(ReadShortFlaggedString(reinterpret_cast<const uint8_t*>(b.constData()), 400, 200, cp), EXLSError);
+    EXPECT_THROW(ReadFlaggedString(reinterpret_cast<const uint8_t*>("\0ab"), 3, 5), EXLSError);
+
+    // 8-bit text by code page: the euro sign of 1252, Cyrillic of 1251, Mac Roman.
+    const uint8_t bytes[] = {0x80, 0xC0, 0xE9};
+    struct C {
+        int cp;
+        QString text;
+    };
+    for (const C& c : {C{1252, QString::fromUtf8("€Àé")}, C{1251, QString::fromUtf8("ЂАй")},
+                       C{32768, QString::fromUtf8("Ä¿È")},
+                       C{1200, QString::fromLatin1("\x80\xC0\xE9")}}) {
+        cp.SetCodePage(c.cp);
+        EXPECT_EQ(cp.Decode(bytes, 3), c.text) << c.cp;
+    }
+}
+
+// A BIFF8 stream whose records straddle 1024-byte boundaries in many ways.
+QByteArray plainStream()
+{
+    Stream s;
+    s.bof(0x0005);
+    for (int i = 0; i < 300; ++i)
+        s.rec(0x0099, QByteArray(i % 37 + (i % 5 == 0 ? 1019 : 0), char('a' + i % 26)));
+    s.bof(0x0010);
+    s.number(1, 2, 3.5);
+    s.eof();
+    return s.bytes;
+}
+
+QByteArray inCompoundFile(const QByteArray& wb, const char* name = "Workbook")
+{
+    return testcfb::BuildFile({{QString::fromLatin1(name), wb}});
+}
+
+TEST(BIFFStream, DecryptsByOffsetAcrossBlocksSkipsAndSeeks)
+{
+    const QByteArray plain = plainStream();
+    const QByteArray enc = Encrypt(plain, DefaultPassword());
+    ASSERT_NE(enc.mid(200, 1000), plain.mid(200 - 58, 1000));
+    TXLSStream st;
+    st.SetSourceData(inCompoundFile(enc));
+    ASSERT_EQ(st.OpenRead(QString()), 6);
+    TBIFFHeader h;
+    ASSERT_EQ(st.ReadHeader(h), 4);
+    QByteArray bof(h.Length, 0);
+    st.ReadBOFBody(bof.data(), h.Length);
+    ASSERT_EQ(st.ReadHeader(h), 4);
+    ASSERT_EQ(h.RecID, 0x002F);
+    QByteArray fp(h.Length, 0);
+    st.Read(fp.data(), h.Length);
+    ASSERT_TRUE(st.StartDecryption(reinterpret_cast<const uint8_t*>(fp.constData()), fp.size(), DefaultPassword()));
+
+    // Walk the plain stream in step, skipping every third body and re-reading every fifth.
+    qsizetype p = 4 + 16;
+    int n = 0;
+    while (p + 4 <= plain.size()) {
+        const unsigned id = uchar(plain[p]) | (uchar(plain[p + 1]) << 8);
+        const unsigned len = uchar(plain[p + 2]) | (uchar(plain[p + 3]) << 8);
+        ASSERT_EQ(st.PeekRecordId(), id);
+        ASSERT_EQ(st.ReadHeader(h), 4);
+        ASSERT_EQ(h.RecID, id);
+        ASSERT_EQ(h.Length, len);
+        const QByteArray want = plain.mid(p + 4, len);
+        QByteArray got(qsizetype(len), 0);
+        if (id == 0x0809) {
+            st.ReadBOFBody(got.data(), int(len));
+            EXPECT_EQ(got, want);
+        } else if (n % 3 == 1) {
+            st.Seek(len, 1);
+        } else {
+            EXPECT_EQ(st.Read(got.data(), int(len)), int(len));
+            EXPECT_EQ(got, want) << "record " << n;
+            if (n % 5 == 0 && len > 10) {
+                st.Seek(-qint64(len) + 7, 1);
+                QByteArray part(qsizetype(len) - 7, 0);
+                st.Read(part.data(), part.size());
+                EXPECT_EQ(part, want.mid(7)) << "re-read " << n;
+            }
+        }
+        p += 4 + len;
+        ++n;
+    }
+    EXPECT_EQ(st.ReadHeader(h), 0);
+}
+
+TEST(BIFFStream, WrongPasswordIsRefused)
+{
+    const QByteArray enc = Encrypt(plainStream(), QStringLiteral("secret"));
+    TXLSStream st;
+    st.SetSourceData(inCompoundFile(enc));
+    st.OpenRead(QString());
+    const QByteArray fp = enc.mid(4 + 16 + 4, 54);
+    const auto* p = reinterpret_cast<const uint8_t*>(fp.constData());
+    EXPECT_FALSE(st.SetPassword(p, fp.size(), DefaultPassword()));
+    EXPECT_FALSE(st.SetPassword(p, fp.size(), QStringLiteral("0123456789abcdefg")));  // over 15 units
+    EXPECT_TRUE(st.SetPassword(p, fp.size(), QStringLiteral("secret")));
+    EXPECT_FALSE(st.Encrypted());
+}
+
+TEST(BIFFStream, VersionBySourceKind)
+{
+    const QByteArray wb = Workbook({{"S", {}}});
+    struct Case {
+        const char* label;
+        QByteArray data;
+        int version;
+    };
+    const std::vector<Case> cases = {
+        {"Workbook", inCompoundFile(wb), 6},
+        {"Book", inCompoundFile(wb, "Book"), 5},
+        {"both", testcfb::BuildFile({{"Book", wb}, {"Workbook", wb}}), 6},
+        {"lower-case name", inCompoundFile(wb, "workbook"), 6},
+        {"plain BIFF2", u16(0x0009) + u16(4) + u16(2) + u16(0x10), 2},
+        {"plain BIFF3", u16(0x0209) + u16(6) + u16(0) + u16(0x10) + u16(0), 3},
+        {"plain BIFF4", u16(0x0409) + u16(6) + u16(0) + u16(0x10) + u16(0), 4},
+        {"plain BIFF8", wb, 0},
+        {"text", QByteArray("<html><body>x</body></html>"), 0},
+    };
+    for (const Case& c : cases) {
+        TXLSStream st;
+        st.SetSourceData(c.data);
+        EXPECT_EQ(st.OpenRead(QString()), c.version) << c.label;
+    }
+    // By file name too.
+    QTemporaryFile tmp;
+    ASSERT_TRUE(tmp.open());
+    tmp.write(inCompoundFile(wb, "Book"));
+    tmp.close();
+    TXLSStream st;
+    EXPECT_EQ(st.OpenRead(tmp.fileName()), 5);
+    EXPECT_EQ(st.Size(), wb.size());
+
+    TXLSStream none;
+    none.SetSourceData(testcfb::BuildFile({{"EncryptedPackage", wb}}));
+    try {
+        none.OpenRead(QString());
+        ADD_FAILURE();
+    } catch (const EXLSError& e) {
+        EXPECT_EQ(e.message(), "The file is not an Excel workbook");
+    }
+    QBuffer dev;
+    dev.setData(inCompoundFile(wb));
+    TXLSStream fromDevice;
+    fromDevice.SetSourceStream(&dev);
+    EXPECT_EQ(fromDevice.OpenRead(QString()), 6);
+}
+
+TEST(BIFFStream, ContinueReadJoinsPhysicalRecords)
+{
+    // A full 8224-byte MSODRAWINGGROUP body and two continuations: 20000 bytes end 3552
+    // bytes into the third physical record.
+    QByteArray payload(8224 * 3, 0);
+    for (int i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7);
+    Stream s;
+    s.bof(0x0005);
+    s.rec(0x00EB, payload.mid(0, 8224)).rec(0x003C, payload.mid(8224, 8224)).rec(0x003C, payload.mid(16448, 8224));
+    s.rec(0x0099, "x");
+    TXLSStream st;
+    st.SetSourceData(inCompoundFile(s.bytes));
+    st.OpenRead(QString());
+    TBIFFHeader h;
+    st.ReadHeader(h);
+    st.Seek(h.Length, 1);
+    st.ReadHeader(h);
+    ASSERT_EQ(h.RecID, 0x00EB);
+    st.BeginContinueRead();
+    EXPECT_THROW(st.BeginContinueRead(), EXLSError);
+    QByteArray got(20000, 0);
+    EXPECT_EQ(st.Read(got.data(), 20000), 20000);
+    EXPECT_EQ(got, payload.left(20000));
+    EXPECT_EQ(st.PiecePosition(), 3552);
+    QByteArray rest(8224 - 3552 + 1, 0);
+    try {
+        st.Read(rest.data(), rest.size());
+        ADD_FAILURE();
+    } catch (const EXLSError& e) {
+        EXPECT_EQ(e.message(), "CONTINUE record is missing");
+    }
+    st.EndContinueRead();
+}
+
+}  // namespace
