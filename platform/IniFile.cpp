@@ -292,6 +292,17 @@ void IniDocument::setValue(const QString& section, const QString& key, const QSt
     reindex();
 }
 
+void IniDocument::ensureSection(const QString& section)
+{
+    if (find(section))
+        return;
+    checkWritable(section, QStringLiteral("k"), QString());
+    if (!m_lines.isEmpty() && !trimBlanks(m_lines.back()).isEmpty())
+        m_lines.append(QString());
+    m_lines.append(u'[' + trimBlanks(section).toString() + u']');
+    reindex();
+}
+
 bool IniDocument::removeKey(const QString& section, const QString& key)
 {
     const SectionInfo* s = find(section);
@@ -376,7 +387,8 @@ const IniDocument& TIniFile::document() const
     return m_cache;
 }
 
-void TIniFile::saveDocument(const QString& fileName, const IniDocument& document, mode_t createMode)
+void TIniFile::saveDocument(const QString& fileName, const IniDocument& document, mode_t createMode,
+                            bool forceMode)
 {
     QString target = fileName;
     QFileInfo info(fileName);
@@ -387,6 +399,7 @@ void TIniFile::saveDocument(const QString& fileName, const IniDocument& document
 
     struct stat st {};
     const bool exists = ::stat(targetPath.constData(), &st) == 0;
+    const bool keepMode = exists && !forceMode;
 
     // A temporary file beside the target, then rename over it: the file is either the old
     // or the new text, never a half-written one.
@@ -396,7 +409,7 @@ void TIniFile::saveDocument(const QString& fileName, const IniDocument& document
         tempPath = targetPath + '.' + QByteArray::number(::getpid()) + '-' +
                    QByteArray::number(g_tempCounter.fetch_add(1)) + ".tmp";
         fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    exists ? 0600 : createMode);
+                    keepMode ? 0600 : createMode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -416,8 +429,10 @@ void TIniFile::saveDocument(const QString& fileName, const IniDocument& document
         throwWriteError(fileName, err);
     }
     bool ok = true;
-    if (exists)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0 || errno == EPERM;
+    if (keepMode)
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    else if (forceMode)
+        ok = ::fchmod(fd, createMode) == 0;
     ok = ok && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {

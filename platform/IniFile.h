@@ -45,6 +45,8 @@ public:
     // Replaces the key's line in place, or adds the key after the last key of the section,
     // or adds the section (and key) at the end. Names and values must hold no line breaks.
     void setValue(const QString& section, const QString& key, const QString& value);
+    // Adds an empty section at the end when the section is missing.
+    void ensureSection(const QString& section);
     // Removes the key's line(s) from the first occurrence of the section. True when found.
     bool removeKey(const QString& section, const QString& key);
     // Removes every occurrence of the section with all its lines. True when found.
@@ -120,8 +122,10 @@ public:
     // Reads a file as a document; a missing or unreadable file gives an empty one.
     static IniDocument loadDocument(const QString& fileName);
     // Writes the document through a temporary file in the same folder that then replaces
-    // the file (the file's permission bits kept; createMode for a new file).
-    static void saveDocument(const QString& fileName, const IniDocument& document, mode_t createMode);
+    // the file (the file's permission bits kept; createMode for a new file, or for every
+    // file when forceMode is set).
+    static void saveDocument(const QString& fileName, const IniDocument& document, mode_t createMode,
+                             bool forceMode = false);
 
 protected:
     // The current text of the file (cached while the file is unchanged on disk).
