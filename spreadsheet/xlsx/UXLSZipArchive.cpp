@@ -1,0 +1,374 @@
+#include "spreadsheet/xlsx/UXLSZipArchive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kEndSig = 0x06054b50;
+constexpr uint32_t kCentralSig = 0x02014b50;
+constexpr uint32_t kLocalSig = 0x04034b50;
+constexpr uint32_t kDescriptorSig = 0x08074b50;
+constexpr uint32_t kZip64LocatorSig = 0x07064b50;
+constexpr int64_t kPiece = 65536;
+
+inline uint16_t le16(const char* p)
+{
+    return uint16_t(uint8_t(p[0]) | (uint16_t(uint8_t(p[1])) << 8));
+}
+inline uint32_t le32(const char* p)
+{
+    return uint32_t(uint8_t(p[0])) | (uint32_t(uint8_t(p[1])) << 8) | (uint32_t(uint8_t(p[2])) << 16) |
+           (uint32_t(uint8_t(p[3])) << 24);
+}
+
+QByteArray lowerAscii(const QByteArray& s)
+{
+    QByteArray r = s;
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return r;
+}
+
+QString zip64Text() { return QStringLiteral("ZIP64 archives are not supported"); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Archive
+
+QString TXLSZipArchive::ArchiveName() const { return m_source ? m_source->Name() : QString(); }
+
+void TXLSZipArchive::Invalid(const QString& detail) const
+{
+    QString text = QStringLiteral("File is not a valid ZIP file");
+    if (!detail.isEmpty())
+        text += QStringLiteral(" (%1)").arg(detail);
+    throw EXLSXReadError(text);
+}
+
+void TXLSZipArchive::Close()
+{
+    m_entries.clear();
+    m_index.clear();
+    m_source = nullptr;
+}
+
+void TXLSZipArchive::OpenRead(const TXLSRandomSource* source)
+{
+    Close();
+    m_source = source;
+    int64_t eocd = -1;
+    QByteArray record;
+    if (FindEndRecord(eocd, record))
+        ReadCentralDirectory(eocd, record);
+    else
+        ScanLocalHeaders();
+    for (TXLSZipFile& e : m_entries)
+        CheckLocalHeader(e);
+    for (int i = 0; i < int(m_entries.size()); ++i) {
+        const QByteArray key = lowerAscii(m_entries[size_t(i)].Name);
+        if (!m_index.contains(key))
+            m_index.insert(key, i);
+    }
+}
+
+bool TXLSZipArchive::FindEndRecord(int64_t& offset, QByteArray& record) const
+{
+    const int64_t size = m_source->Size();
+    if (size < 22)
+        return false;
+    // The record is 22 bytes followed by a comment of at most 65,535 bytes.
+    const int64_t tailLen = std::min<int64_t>(size, 22 + 65535 + 1024);
+    const int64_t tailStart = size - tailLen;
+    QByteArray tail(int(tailLen), '\0');
+    if (m_source->ReadAt(tailStart, tail.data(), tailLen) != tailLen)
+        throw EXLSXReadError(QStringLiteral("Read error in ZIP file"));
+    for (int64_t i = tailLen - 22; i >= 0; --i) {
+        const char* p = tail.constData() + i;
+        if (p[0] == 'P' && p[1] == 'K' && p[2] == 5 && p[3] == 6) {
+            offset = tailStart + i;
+            record = tail.mid(int(i), 22);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TXLSZipArchive::ReadCentralDirectory(int64_t eocd, const QByteArray& record)
+{
+    const char* r = record.constData();
+    const uint16_t diskEntries = le16(r + 8);
+    const uint16_t totalEntries = le16(r + 10);
+    const uint32_t dirSize = le32(r + 12);
+    const uint32_t dirOffset = le32(r + 16);
+    if (diskEntries == 0xFFFF || totalEntries == 0xFFFF || dirSize == 0xFFFFFFFFu || dirOffset == 0xFFFFFFFFu)
+        throw EXLSXReadError(zip64Text());
+    if (eocd >= 20) {
+        char loc[4];
+        if (m_source->ReadAt(eocd - 20, loc, 4) == 4 && le32(loc) == kZip64LocatorSig)
+            throw EXLSXReadError(zip64Text());
+    }
+    if (le16(r + 4) != 0 || le16(r + 6) != 0 || diskEntries != totalEntries)
+        Invalid(QStringLiteral("archives on several disks are not supported"));
+    if (int64_t(dirOffset) + int64_t(dirSize) > eocd)
+        Invalid(QStringLiteral("the central directory lies outside the file"));
+    QByteArray dir(int(dirSize), '\0');
+    if (dirSize && m_source->ReadAt(dirOffset, dir.data(), dirSize) != int64_t(dirSize))
+        Invalid(QString());
+    const int64_t fileSize = m_source->Size();
+    int64_t pos = 0;
+    m_entries.reserve(diskEntries);
+    for (int i = 0; i < diskEntries; ++i) {
+        if (pos + 46 > dirSize)
+            Invalid(QStringLiteral("the central directory is cut short"));
+        const char* h = dir.constData() + pos;
+        if (le32(h) != kCentralSig)
+            Invalid(QStringLiteral("bad central directory header"));
+        const uint16_t nameLen = le16(h + 28), extraLen = le16(h + 30), commentLen = le16(h + 32);
+        if (pos + 46 + nameLen + extraLen + commentLen > dirSize)
+            Invalid(QStringLiteral("the central directory is cut short"));
+        TXLSZipFile e;
+        e.Flags = le16(h + 8);
+        e.Method = le16(h + 10);
+        e.Crc32 = le32(h + 16);
+        const uint32_t csize = le32(h + 20), usize = le32(h + 24), lho = le32(h + 42);
+        e.Name = QByteArray(h + 46, nameLen);
+        if (csize == 0xFFFFFFFFu || usize == 0xFFFFFFFFu || lho == 0xFFFFFFFFu)
+            throw EXLSXReadError(zip64Text());
+        e.CompressedSize = csize;
+        e.UncompressedSize = usize;
+        e.LocalHeaderOffset = lho;
+        if (e.LocalHeaderOffset + 30 > fileSize)
+            throw EXLSXReadError(QStringLiteral("Unknown zip file"));
+        m_entries.push_back(std::move(e));
+        pos += 46 + nameLen + extraLen + commentLen;
+    }
+}
+
+void TXLSZipArchive::CheckLocalHeader(TXLSZipFile& e) const
+{
+    char h[30];
+    if (m_source->ReadAt(e.LocalHeaderOffset, h, 30) != 30 || le32(h) != kLocalSig)
+        throw EXLSXReadError(QStringLiteral("Unknown zip file"));
+    e.DataOffset = e.LocalHeaderOffset + 30 + le16(h + 26) + le16(h + 28);
+}
+
+namespace {
+
+// Finds the end of a deflate stream that starts at offset; returns the compressed length,
+// -1 when the data is damaged or cut short.
+int64_t deflatedLength(const TXLSRandomSource& src, int64_t offset)
+{
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK)
+        return -1;
+    std::vector<char> in(static_cast<size_t>(kPiece)), out(static_cast<size_t>(kPiece));
+    int64_t pos = offset;
+    int64_t result = -1;
+    for (;;) {
+        if (z.avail_in == 0) {
+            const int64_t got = src.ReadAt(pos, in.data(), kPiece);
+            if (got <= 0)
+                break;
+            pos += got;
+            z.next_in = reinterpret_cast<Bytef*>(in.data());
+            z.avail_in = uInt(got);
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = uInt(out.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_STREAM_END) {
+            result = int64_t(z.total_in);
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            break;
+    }
+    inflateEnd(&z);
+    return result;
+}
+
+}  // namespace
+
+void TXLSZipArchive::ScanLocalHeaders()
+{
+    const int64_t size = m_source->Size();
+    int64_t off = 0;
+    char h[30];
+    while (off + 30 <= size && m_source->ReadAt(off, h, 30) == 30 && le32(h) == kLocalSig) {
+        TXLSZipFile e;
+        e.Flags = le16(h + 6);
+        e.Method = le16(h + 8);
+        e.Crc32 = le32(h + 14);
+        e.CompressedSize = le32(h + 18);
+        e.UncompressedSize = le32(h + 22);
+        const uint16_t nameLen = le16(h + 26), extraLen = le16(h + 28);
+        if (e.CompressedSize == 0xFFFFFFFFu || e.UncompressedSize == 0xFFFFFFFFu)
+            throw EXLSXReadError(zip64Text());
+        e.Name.resize(nameLen);
+        if (m_source->ReadAt(off + 30, e.Name.data(), nameLen) != nameLen)
+            break;
+        e.LocalHeaderOffset = off;
+        const int64_t data = off + 30 + nameLen + extraLen;
+        int64_t next = data + e.CompressedSize;
+        if (e.Flags & 8) {
+            // Sizes follow the data in a descriptor; only a deflate stream tells where it ends.
+            if (e.Method != 8)
+                Invalid(QStringLiteral("an entry without sizes cannot be located"));
+            const int64_t len = deflatedLength(*m_source, data);
+            if (len < 0) {
+                m_entries.push_back(std::move(e));   // reading it reports the damage
+                break;
+            }
+            int64_t d = data + len;
+            char dd[16];
+            const int64_t got = m_source->ReadAt(d, dd, 16);
+            int skip = 0;
+            if (got >= 4 && le32(dd) == kDescriptorSig)
+                skip = 4;
+            if (got < skip + 12) {
+                m_entries.push_back(std::move(e));
+                break;
+            }
+            e.Crc32 = le32(dd + skip);
+            e.CompressedSize = le32(dd + skip + 4);
+            e.UncompressedSize = le32(dd + skip + 8);
+            next = d + skip + 12;
+        }
+        m_entries.push_back(std::move(e));
+        if (next > size)
+            break;
+        off = next;
+    }
+}
+
+int TXLSZipArchive::IndexOf(const QString& name) const
+{
+    return m_index.value(lowerAscii(name.toUtf8()), -1);
+}
+
+std::unique_ptr<TXLSInStream> TXLSZipArchive::OpenFile(const QString& name) const
+{
+    const int i = IndexOf(name);
+    if (i < 0)
+        throw EXLSXReadError(QStringLiteral("Can not find file %1 in ZIP").arg(name));
+    return OpenEntry(i);
+}
+
+std::unique_ptr<TXLSInStream> TXLSZipArchive::OpenEntry(int index) const
+{
+    const TXLSZipFile& e = m_entries[size_t(index)];
+    if (e.Flags & 1)
+        throw EXLSXReadError(QStringLiteral("ZIP entry %1 is encrypted; encrypted entries are not supported")
+                                 .arg(QString::fromUtf8(e.Name)));
+    return std::make_unique<TXLSOwnerStream>(*this, e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry stream
+
+struct TXLSOwnerStream::Inflater {
+    z_stream z{};
+    std::vector<char> in = std::vector<char>(size_t(kPiece));
+    bool ok = false;
+    Inflater() { ok = inflateInit2(&z, -15) == Z_OK; }
+    ~Inflater()
+    {
+        if (ok)
+            inflateEnd(&z);
+    }
+};
+
+TXLSOwnerStream::TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFile& entry)
+    : m_archive(archive), m_entry(entry)
+{
+    if (m_entry.DataOffset < 0)
+        throw EXLSXReadError(QStringLiteral("Unknown zip file"));
+    if (m_entry.Method == 8) {
+        m_inflate = std::make_unique<Inflater>();
+        if (!m_inflate->ok)
+            Fail(QStringLiteral("ZLib decompress error"));
+    }
+}
+
+TXLSOwnerStream::~TXLSOwnerStream() = default;
+
+void TXLSOwnerStream::Fail(const QString& text) const
+{
+    throw EXLSXReadError(QStringLiteral("%1 (ZIP entry %2)").arg(text, Name()));
+}
+
+void TXLSOwnerStream::Finish()
+{
+    m_ended = true;
+    if (m_outPos != m_entry.UncompressedSize)
+        Fail(QStringLiteral("ZIP entry size mismatch: %1 bytes read, %2 expected")
+                 .arg(m_outPos)
+                 .arg(m_entry.UncompressedSize));
+    if (m_crc != m_entry.Crc32)
+        Fail(QStringLiteral("CRC error in ZIP file"));
+}
+
+int64_t TXLSOwnerStream::Read(char* buffer, int64_t count)
+{
+    if (m_ended || count <= 0)
+        return 0;
+    const TXLSRandomSource& src = *m_archive.Source();
+    if (m_entry.Method == 0) {
+        if (m_entry.CompressedSize != m_entry.UncompressedSize)
+            Fail(QStringLiteral("ZIP entry size mismatch"));
+        const int64_t n = std::min<int64_t>(count, m_entry.UncompressedSize - m_outPos);
+        if (n > 0) {
+            const int64_t got = src.ReadAt(m_entry.DataOffset + m_outPos, buffer, n);
+            if (got != n)
+                Fail(QStringLiteral("The ZIP file is cut short"));
+            m_crc = uint32_t(crc32(m_crc, reinterpret_cast<const Bytef*>(buffer), uInt(n)));
+            m_outPos += n;
+        }
+        if (m_outPos == m_entry.UncompressedSize)
+            Finish();
+        return n;
+    }
+    if (m_entry.Method != 8)
+        throw EXLSXReadError(QStringLiteral("ZIP file is not open"));
+
+    z_stream& z = m_inflate->z;
+    int64_t produced = 0;
+    while (produced < count && !m_ended) {
+        if (z.avail_in == 0 && m_inPos < m_entry.CompressedSize) {
+            const int64_t want = std::min<int64_t>(kPiece, m_entry.CompressedSize - m_inPos);
+            const int64_t got = src.ReadAt(m_entry.DataOffset + m_inPos, m_inflate->in.data(), want);
+            if (got != want)
+                Fail(QStringLiteral("The ZIP file is cut short"));
+            m_inPos += got;
+            z.next_in = reinterpret_cast<Bytef*>(m_inflate->in.data());
+            z.avail_in = uInt(got);
+        }
+        const int64_t room = std::min<int64_t>(count - produced, 1 << 30);
+        z.next_out = reinterpret_cast<Bytef*>(buffer + produced);
+        z.avail_out = uInt(room);
+        const uInt inBefore = z.avail_in;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const int64_t n = room - int64_t(z.avail_out);
+        if (n > 0) {
+            m_crc = uint32_t(crc32(m_crc, reinterpret_cast<const Bytef*>(buffer + produced), uInt(n)));
+            produced += n;
+            m_outPos += n;
+            if (m_outPos > m_entry.UncompressedSize)
+                Fail(QStringLiteral("ZIP entry size mismatch: more data than declared"));
+        }
+        if (rc == Z_STREAM_END) {
+            Finish();
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR)
+            Fail(QStringLiteral("ZLib decompress error"));
+        if (n == 0 && inBefore == z.avail_in && z.avail_in == 0 && m_inPos >= m_entry.CompressedSize)
+            Fail(QStringLiteral("ZLib decompress error: the compressed data ends early"));
+    }
+    return produced;
+}

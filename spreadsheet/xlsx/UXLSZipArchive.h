@@ -1,0 +1,93 @@
+#pragma once
+// Reading ZIP archives (the container of an .xlsx package): the central directory, stored
+// and deflated entries (zlib raw inflate), data descriptors. Sizes, offsets and CRC-32 are
+// checked, so a damaged archive is an error, never a short or wrong read. ZIP64 and
+// encrypted entries are refused. Entry names are only ever looked up, never used as paths.
+#include "spreadsheet/xlsx/UXLSStream.h"
+
+#include <QHash>
+#include <memory>
+#include <vector>
+
+class TXLSZipArchive;
+
+// One entry of the central directory.
+class TXLSZipFile {
+public:
+    QByteArray Name;           // as stored
+    uint16_t Flags = 0;        // general-purpose flags
+    uint16_t Method = 0;       // 0 stored, 8 deflated
+    uint32_t Crc32 = 0;
+    int64_t CompressedSize = 0;
+    int64_t UncompressedSize = 0;
+    int64_t LocalHeaderOffset = 0;
+    int64_t DataOffset = -1;   // after the local header; -1 until checked
+};
+
+// A forward-only stream over the uncompressed bytes of one entry. The CRC and size are
+// compared when the end is reached.
+class TXLSOwnerStream : public TXLSInStream {
+public:
+    TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFile& entry);
+    ~TXLSOwnerStream() override;
+    int64_t Read(char* buffer, int64_t count) override;
+    int64_t GetSize() const override { return m_entry.UncompressedSize; }
+    QString Name() const override { return QString::fromUtf8(m_entry.Name); }
+
+private:
+    [[noreturn]] void Fail(const QString& text) const;
+    void Finish();
+
+    const TXLSZipArchive& m_archive;
+    const TXLSZipFile& m_entry;
+    int64_t m_inPos = 0;     // compressed bytes consumed from the archive
+    int64_t m_outPos = 0;    // uncompressed bytes delivered
+    uint32_t m_crc = 0;
+    bool m_ended = false;
+    struct Inflater;
+    std::unique_ptr<Inflater> m_inflate;
+};
+
+// The archive interface the package layer uses.
+class TXLSZipArchiveIntf {
+public:
+    virtual ~TXLSZipArchiveIntf() = default;
+    virtual int GetCount() const = 0;
+    virtual void OpenRead(const TXLSRandomSource* source) = 0;
+    virtual int Find(const QString& name) const = 0;
+    // Raises "Can not find file %s in ZIP" when there is no such entry.
+    virtual std::unique_ptr<TXLSInStream> OpenFile(const QString& name) const = 0;
+    virtual void Close() = 0;
+};
+
+class TXLSZipArchive : public TXLSZipArchiveIntf {
+public:
+    TXLSZipArchive() = default;
+    ~TXLSZipArchive() override { Close(); }
+
+    // Reads the directory of the archive; the source must outlive the archive's use.
+    void OpenRead(const TXLSRandomSource* source) override;
+    void Close() override;
+    int GetCount() const override { return int(m_entries.size()); }
+    const TXLSZipFile& GetItems(int index) const { return m_entries[size_t(index)]; }
+    // First entry whose name equals name, ASCII letters compared without case; -1 when none.
+    int IndexOf(const QString& name) const;
+    int Find(const QString& name) const override { return IndexOf(name); }
+    std::unique_ptr<TXLSInStream> OpenFile(const QString& name) const override;
+    std::unique_ptr<TXLSInStream> OpenEntry(int index) const;
+
+    const TXLSRandomSource* Source() const { return m_source; }
+    QString ArchiveName() const;
+
+private:
+    friend class TXLSOwnerStream;
+    bool FindEndRecord(int64_t& offset, QByteArray& record) const;
+    void ReadCentralDirectory(int64_t eocdOffset, const QByteArray& record);
+    void ScanLocalHeaders();
+    void CheckLocalHeader(TXLSZipFile& entry) const;
+    [[noreturn]] void Invalid(const QString& detail) const;
+
+    const TXLSRandomSource* m_source = nullptr;
+    std::vector<TXLSZipFile> m_entries;
+    QHash<QByteArray, int> m_index;   // lower-cased name -> first index
+};

@@ -1,0 +1,166 @@
+#pragma once
+// The streaming XML reader of the .xlsx road. It reads a part in pieces and reports start
+// tags (with their attributes) and end tags (with the element's text) to a descendant; no
+// tree is built. Character references and the predefined entities are decoded, CDATA is
+// text, text and tokens have no length limit, namespace prefixes are resolved (an element
+// is known by its namespace and local name, whatever prefix the file uses), a DOCTYPE is
+// refused, and malformed or truncated XML is an error naming the part.
+//
+// Numbers and booleans in XML are read with "." as decimal separator whatever the locale.
+#include "spreadsheet/xlsx/UXLSStream.h"
+
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Namespaces the readers tell apart.
+enum TXrdNs : uint8_t {
+    xnsNone = 0,      // no namespace
+    xnsMain,          // SpreadsheetML main (transitional or strict)
+    xnsRel,           // officeDocument relationships (r:id)
+    xnsPkgRel,        // package relationships (.rels parts)
+    xnsContentTypes,  // [Content_Types].xml
+    xnsXml,           // the xml: prefix (xml:space)
+    xnsOther          // anything else (extensions, markup compatibility, drawing ...)
+};
+
+struct TXrdXmlAttribute {
+    TXrdNs Ns = xnsNone;
+    std::string_view Local;   // local name
+    std::string_view Prefix;  // prefix as written, empty when none
+    std::string_view Value;   // decoded value, UTF-8
+};
+
+// The attributes of the current start tag (valid during BeginTag only).
+class TXrdXMLAttributeList {
+public:
+    int Count() const { return m_count; }
+    const TXrdXmlAttribute& Item(int index) const { return m_items[size_t(index)]; }
+    // The qualified name as written ("r:id", "t").
+    QString GetAttributes(int index) const;
+    // The decoded value.
+    QString GetValues(int index) const { return QString::fromUtf8(m_items[size_t(index)].Value.data(), qsizetype(m_items[size_t(index)].Value.size())); }
+    // The value of the attribute with this local name in this namespace; nullptr when absent.
+    const std::string_view* Find(std::string_view local, TXrdNs ns = xnsNone) const;
+    void Clear() { m_count = 0; }
+    TXrdXmlAttribute& Append()
+    {
+        if (size_t(m_count) == m_items.size())
+            m_items.resize(m_items.size() + 16);
+        return m_items[size_t(m_count++)];
+    }
+
+private:
+    std::vector<TXrdXmlAttribute> m_items = std::vector<TXrdXmlAttribute>(16);
+    int m_count = 0;
+};
+
+// The warning collector of the element parsers: formats "Row 0: Unknown Element \"x\"" and
+// hands it to the installed callback. Never raises.
+class TXrdPErrors {
+public:
+    QString Message;
+    std::function<void(TXrdPErrors&)> ErrorCallback;
+    // kind 0: unknown attribute, 1: unknown element.
+    void Error(int kind, const QString& name, int row = 0);
+};
+
+class TXrdReadXML {
+public:
+    TXrdReadXML();
+    virtual ~TXrdReadXML();
+    TXrdReadXML(const TXrdReadXML&) = delete;
+    TXrdReadXML& operator=(const TXrdReadXML&) = delete;
+
+    void Reset() { m_stop = false; }
+    // Parses the whole stream; returns the number of bytes read. Raises EXLSXReadError.
+    int64_t LoadFromStream(TXLSInStream& stream);
+    // Parses bytes in memory (one piece) as the part partName.
+    void LoadFromBytes(const char* data, size_t size, const QString& partName);
+    // Ends the parse before the next event (the rest of the part is not read).
+    void Stop();
+    const QString& PartName() const { return m_partName; }
+
+protected:
+    // A start tag; the tag's names and attributes are available.
+    virtual void BeginTag() {}
+    // An end tag (also for an empty-element tag); the element's text is available.
+    virtual void EndTag() {}
+
+    TXrdNs TagNs() const { return m_tagNs; }
+    std::string_view TagName() const { return m_local; }
+    std::string_view TagPrefix() const { return m_prefix; }
+    bool HasPrefix() const { return !m_prefix.empty(); }
+    bool TagNameIs(std::string_view name) const { return m_local == name; }
+    QString GetTagName() const { return QString::fromUtf8(m_local.data(), qsizetype(m_local.size())); }
+    // prefix:local as written.
+    QString GetQName() const;
+    // Sum of the bytes of the qualified name as written.
+    uint32_t TagHash() const;
+    const TXrdXMLAttributeList& Attributes() const { return m_attrs; }
+    // In EndTag: the character data since the last tag (for a leaf element, its whole text).
+    std::string_view RawContent() const { return m_text; }
+    bool HasContent() const { return !m_text.empty(); }
+    QString GetContent() const { return QString::fromUtf8(m_text.data(), qsizetype(m_text.size())); }
+    // Line of the current event (1-based), for messages.
+    int64_t CurrentLine() const;
+
+private:
+    struct Impl;
+    friend struct Impl;
+    void StartParser();
+    void FinishParser(bool ok);
+    [[noreturn]] void RaiseParseError();
+    void SplitName(const char* name, TXrdNs& ns, std::string_view& local, std::string_view& prefix);
+    TXrdNs NsOf(std::string_view uri);
+
+    void* m_parser = nullptr;
+    QString m_partName;
+    bool m_stop = false;
+    bool m_failed = false;
+    std::exception_ptr m_error;
+    QString m_customError;
+
+    TXrdNs m_tagNs = xnsNone;
+    std::string_view m_local, m_prefix;
+    TXrdXMLAttributeList m_attrs;
+    std::string m_text;
+    std::string m_lastUri;
+    TXrdNs m_lastUriNs = xnsNone;
+};
+
+// --- conversions of attribute and element text -------------------------------------------------
+
+// A number with "." as decimal separator; 0 when the text is not a number.
+double XmlStrToFloat(std::string_view text);
+double XmlStrToFloat(const QString& text);
+bool TryXmlStrToFloat(std::string_view text, double& out);
+// The general text of a float (up to 15 significant digits) with ".".
+QString XmlFloatToStr(double value);
+// "true"/"1"/"t" true, "false"/"0"/"f" false (any case); anything else raises
+// "Invalid boolean value \"%s\"".
+bool XmlStrToBool(const QString& text);
+// "true" or "false" only (any case).
+bool TryXmlStrToBool(const QString& text, bool& out);
+// "#" followed by hexadecimal digits, or a decimal integer; def when it is neither.
+int64_t XmlStrToIntDef(const QString& text, int64_t def);
+bool TryXmlStrToInt(std::string_view text, int64_t& out);
+// The part after the first ":".
+QString XmlLocalName(const QString& name);
+// Sum of the UTF-16 code units of the text.
+uint32_t XmlNameHash(const QString& text);
+// RS hash over the UTF-16 code units: h = h*a + c, a *= 378551, a0 = 63689, modulo 2^32.
+uint32_t XmlNameHashRS(const QString& text);
+uint32_t XmlNameHashRS(std::string_view bytes);
+
+// Value kinds of the element parsers.
+// int: leading blanks, one sign, "$"/"x"/"0x" hexadecimal; anything else 0.
+int32_t XrdStrToInt(std::string_view text);
+// bool: "true"/"1"/"t" in any case; everything else false.
+bool XrdStrToBool(std::string_view text);
+// UTF-8 bytes to a QString.
+inline QString XrdToQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }

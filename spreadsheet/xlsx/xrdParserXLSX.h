@@ -1,0 +1,554 @@
+#pragma once
+// Element classes of the SpreadsheetML parts that the workbook reader needs: worksheet,
+// sheet data, rows and cells, shared strings and rich text, workbook and sheet list, style
+// sheet. One class per schema type (TCT_ and the type name); elements the reader does not
+// need are passed over silently by their parent, unknown elements give a warning.
+#include "spreadsheet/xlsx/UXRDBase.h"
+
+#include <functional>
+
+class TXRDDocXLSX;
+
+// --- small property elements (an attribute "val") -----------------------------------------------
+
+class TCT_BooleanProperty : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    bool Val = true;
+    bool ValGiven = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Val = true; ValGiven = false; }
+};
+
+class TCT_FontSize : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    double Val = 0;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Val = 0; }
+};
+
+class TCT_IntProperty : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    int Val = 0;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Val = 0; }
+};
+
+class TCT_FontName : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    std::string Val;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Val.clear(); }
+};
+
+// u, vertAlign, scheme: an enumerated val.
+class TCT_EnumProperty : public TXRDBase {
+public:
+    TCT_EnumProperty(TXRDDocBase* owner, int enumeration, int def) : TXRDBase(owner), FEnum(enumeration), FDefault(def) { Val = def; }
+    int Val;
+    bool ValGiven = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Val = FDefault; ValGiven = false; }
+
+private:
+    int FEnum, FDefault;
+};
+
+class TCT_Color : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    bool Auto = false;
+    int Indexed = -1;
+    bool HasRgb = false;
+    uint32_t Rgb = 0xFFFFFFFFu;
+    int Theme = -1;
+    double Tint = 0;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+// The children shared by a style-sheet font and the run properties of rich text.
+class TXRDFontElement : public TXRDBase {
+public:
+    TXRDFontElement(TXRDDocBase* owner, bool runProperties);
+    TCT_FontName Name;   // "name" in a font, "rFont" in run properties
+    TCT_IntProperty Charset, Family;
+    TCT_BooleanProperty B, I, Strike, Outline, Shadow, Condense, Extend;
+    TCT_Color Color;
+    TCT_FontSize Sz;
+    TCT_EnumProperty U, VertAlign, Scheme;
+    const bool RunProperties;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void Clear() override;
+};
+
+class TCT_Font : public TXRDFontElement {
+public:
+    explicit TCT_Font(TXRDDocBase* owner) : TXRDFontElement(owner, false) {}
+};
+
+class TCT_RPrElt : public TXRDFontElement {
+public:
+    explicit TCT_RPrElt(TXRDDocBase* owner) : TXRDFontElement(owner, true) {}
+};
+
+// --- rich text ----------------------------------------------------------------------------------
+
+class TCT_RElt : public TXRDBase {
+public:
+    explicit TCT_RElt(TXRDDocBase* owner) : TXRDBase(owner), RPr(owner) {}
+    TCT_RPrElt RPr;
+    std::string T;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void Clear() override { TXRDBase::Clear(); RPr.Clear(); T.clear(); }
+};
+
+// A string item (si) or inline string (is): plain text, or runs.
+class TCT_Rst : public TXRDBase {
+public:
+    explicit TCT_Rst(TXRDDocBase* owner) : TXRDBase(owner), R(owner) {}
+    std::string T;
+    bool HasT = false;
+    TXRDObjectList<TCT_RElt> R;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void Clear() override { TXRDBase::Clear(); T.clear(); HasT = false; R.Clear(); }
+};
+
+// --- sheet data ---------------------------------------------------------------------------------
+
+class TCT_CellFormula : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    int T = 0;   // normal 0, array 1, dataTable 2, shared 3
+    bool Aca = false, Dt2D = false, Dtr = false, Del1 = false, Del2 = false, Ca = false, Bx = false;
+    std::string Ref, R1, R2;
+    int Si = 65535;
+    std::string Content;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void ElementEnd(TXRDReader& r) override;
+    void Clear() override;
+};
+
+class TCT_Cell : public TXRDBase {
+public:
+    explicit TCT_Cell(TXRDDocBase* owner) : TXRDBase(owner), F(owner), Is(owner) {}
+    std::string R;       // reference as written, empty when absent
+    int S = 0;           // cell XF
+    int T = 1;           // b 0, n 1, d 2, e 3, s 4, str 5, inlineStr 6
+    TCT_CellFormula F;
+    std::string V;
+    bool HasV = false;
+    TCT_Rst Is;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_Row : public TXRDBase {
+public:
+    explicit TCT_Row(TXRDDocBase* owner) : TXRDBase(owner), Cell(owner) {}
+    int R = 0;           // 1-based, 0 when absent
+    int S = 0;
+    bool CustomFormat = false, Hidden = false, CustomHeight = false, Collapsed = false;
+    bool ThickTop = false, ThickBot = false, Ph = false;
+    double Ht = 0;
+    int OutlineLevel = 0;
+    TCT_Cell Cell;
+    std::function<void(TCT_Cell&)> OnCell;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void AfterTag(TXRDBase* child) override;
+    void Clear() override;
+};
+
+class TCT_SheetData : public TXRDBase {
+public:
+    explicit TCT_SheetData(TXRDDocBase* owner) : TXRDBase(owner), Row(owner) {}
+    TCT_Row Row;
+    std::function<void(TCT_Row&)> OnRow;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AfterTag(TXRDBase* child) override;
+};
+
+class TCT_Col : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    int Min = 0, Max = 0, Style = 0, OutlineLevel = 0;
+    double Width = 0;
+    bool Hidden = false, BestFit = false, CustomWidth = false, Phonetic = false, Collapsed = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_Cols : public TXRDBase {
+public:
+    explicit TCT_Cols(TXRDDocBase* owner) : TXRDBase(owner), Col(owner) {}
+    TCT_Col Col;
+    std::function<void(TCT_Col&)> OnCol;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AfterTag(TXRDBase* child) override;
+};
+
+class TCT_SheetDimension : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    std::string Ref;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Ref.clear(); }
+};
+
+// An element whose one attribute is a relationship id (drawing, legacyDrawing, tablePart ...).
+class TCT_RelId : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    std::string Id;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Id.clear(); }
+};
+
+// A list of relationship-id elements with one element name (tableParts/tablePart ...).
+class TXRDRelIdList : public TXRDBase {
+public:
+    TXRDRelIdList(TXRDDocBase* owner, std::string_view itemName) : TXRDBase(owner), Items(owner), FItemName(itemName) {}
+    TXRDObjectList<TCT_RelId> Items;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void Clear() override { TXRDBase::Clear(); Items.Clear(); }
+
+private:
+    std::string_view FItemName;
+};
+
+class TCT_Worksheet : public TXRDBase {
+public:
+    explicit TCT_Worksheet(TXRDDocBase* owner);
+    TCT_SheetDimension Dimension;
+    TCT_SheetData SheetData;
+    TCT_Cols Cols;
+    TXRDRelIdList TableParts;
+    TCT_RelId Drawing, LegacyDrawing, LegacyDrawingHF;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+class TCT_Chartsheet : public TXRDBase {
+public:
+    explicit TCT_Chartsheet(TXRDDocBase* owner) : TXRDBase(owner), Drawing(owner), LegacyDrawing(owner), LegacyDrawingHF(owner) {}
+    TCT_RelId Drawing, LegacyDrawing, LegacyDrawingHF;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+// --- shared strings -----------------------------------------------------------------------------
+
+class TCT_Sst : public TXRDBase {
+public:
+    explicit TCT_Sst(TXRDDocBase* owner) : TXRDBase(owner), Si(owner) {}
+    TCT_Rst Si;
+    std::function<void(TCT_Rst&)> OnItem;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AfterTag(TXRDBase* child) override;
+};
+
+// --- workbook -----------------------------------------------------------------------------------
+
+class TCT_WorkbookPr : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    bool Date1904 = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+};
+
+class TCT_Sheet : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    std::string Name, RelId;
+    int SheetId = 0;
+    int State = 0;   // visible 0, hidden 1, veryHidden 2
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_Sheets : public TXRDBase {
+public:
+    explicit TCT_Sheets(TXRDDocBase* owner) : TXRDBase(owner), Items(owner) {}
+    TXRDObjectList<TCT_Sheet> Items;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+class TCT_DefinedName : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    std::string Name, Content;
+    int LocalSheetId = -1;
+    bool Hidden = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void ElementEnd(TXRDReader& r) override;
+    void Clear() override;
+};
+
+class TCT_DefinedNames : public TXRDBase {
+public:
+    explicit TCT_DefinedNames(TXRDDocBase* owner) : TXRDBase(owner), DefinedName(owner) {}
+    TCT_DefinedName DefinedName;
+    std::function<void(TCT_DefinedName&)> OnName;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AfterTag(TXRDBase* child) override;
+};
+
+class TCT_PivotCache : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    int CacheId = 0;
+    std::string RelId;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); CacheId = 0; RelId.clear(); }
+};
+
+class TCT_PivotCaches : public TXRDBase {
+public:
+    explicit TCT_PivotCaches(TXRDDocBase* owner) : TXRDBase(owner), Items(owner) {}
+    TXRDObjectList<TCT_PivotCache> Items;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+class TCT_Workbook : public TXRDBase {
+public:
+    explicit TCT_Workbook(TXRDDocBase* owner);
+    TCT_WorkbookPr WorkbookPr;
+    TCT_Sheets Sheets;
+    TCT_DefinedNames DefinedNames;
+    TXRDRelIdList ExternalReferences;
+    TCT_PivotCaches PivotCaches;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+// --- style sheet --------------------------------------------------------------------------------
+
+class TCT_NumFmt : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    int NumFmtId = 0;
+    std::string FormatCode;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); NumFmtId = 0; FormatCode.clear(); }
+};
+
+class TCT_PatternFill : public TXRDBase {
+public:
+    explicit TCT_PatternFill(TXRDDocBase* owner) : TXRDBase(owner), FgColor(owner), BgColor(owner) {}
+    int PatternType = 0;
+    TCT_Color FgColor, BgColor;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); PatternType = 0; FgColor.Clear(); BgColor.Clear(); }
+};
+
+class TCT_GradientStop : public TXRDBase {
+public:
+    explicit TCT_GradientStop(TXRDDocBase* owner) : TXRDBase(owner), Color(owner) {}
+    double Position = 0;
+    TCT_Color Color;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Position = 0; Color.Clear(); }
+};
+
+class TCT_GradientFill : public TXRDBase {
+public:
+    explicit TCT_GradientFill(TXRDDocBase* owner) : TXRDBase(owner), Stops(owner) {}
+    int Type = 0;
+    double Degree = 0, Left = 0, Right = 0, Top = 0, Bottom = 0;
+    TXRDObjectList<TCT_GradientStop> Stops;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_Fill : public TXRDBase {
+public:
+    explicit TCT_Fill(TXRDDocBase* owner) : TXRDBase(owner), PatternFill(owner), GradientFill(owner) {}
+    TCT_PatternFill PatternFill;
+    TCT_GradientFill GradientFill;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void Clear() override { TXRDBase::Clear(); PatternFill.Clear(); GradientFill.Clear(); }
+};
+
+class TCT_BorderPr : public TXRDBase {
+public:
+    explicit TCT_BorderPr(TXRDDocBase* owner) : TXRDBase(owner), Color(owner) {}
+    int Style = 0;
+    TCT_Color Color;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Style = 0; Color.Clear(); }
+};
+
+class TCT_Border : public TXRDBase {
+public:
+    explicit TCT_Border(TXRDDocBase* owner);
+    bool DiagonalUp = false, DiagonalDown = false, Outline = true;
+    TCT_BorderPr Left, Right, Top, Bottom, Diagonal, Vertical, Horizontal;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_CellAlignment : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    int Horizontal = 0;   // general
+    int Vertical = 2;     // bottom
+    int TextRotation = 0, Indent = 0, RelativeIndent = 0, ReadingOrder = 0;
+    bool WrapText = false, JustifyLastLine = false, ShrinkToFit = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_CellProtection : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    bool Locked = true, Hidden = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Locked = true; Hidden = false; }
+};
+
+class TCT_Xf : public TXRDBase {
+public:
+    explicit TCT_Xf(TXRDDocBase* owner) : TXRDBase(owner), Alignment(owner), Protection(owner) {}
+    int NumFmtId = 0, FontId = 0, FillId = 0, BorderId = 0, XfId = 0;
+    bool QuotePrefix = false, PivotButton = false;
+    uint8_t Apply = 0;   // number format 1, font 2, fill 4, border 8, alignment 16, protection 32
+    TCT_CellAlignment Alignment;
+    TCT_CellProtection Protection;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_CellStyle : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    std::string Name;
+    int XfId = 0, BuiltinId = -1, ILevel = -1;
+    bool Hidden = false, CustomBuiltin = false;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_Dxf : public TXRDBase {
+public:
+    explicit TCT_Dxf(TXRDDocBase* owner);
+    TCT_Font Font;
+    TCT_NumFmt NumFmt;
+    TCT_Fill Fill;
+    TCT_CellAlignment Alignment;
+    TCT_Border Border;
+    TCT_CellProtection Protection;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void Clear() override;
+};
+
+class TCT_TableStyleElement : public TXRDBase {
+public:
+    using TXRDBase::TXRDBase;
+    int Type = 0, Size = 1, DxfId = -1;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override { TXRDBase::Clear(); Type = 0; Size = 1; DxfId = -1; }
+};
+
+class TCT_TableStyle : public TXRDBase {
+public:
+    explicit TCT_TableStyle(TXRDDocBase* owner) : TXRDBase(owner), Elements(owner) {}
+    std::string Name;
+    bool Pivot = true, Table = true;
+    TXRDObjectList<TCT_TableStyleElement> Elements;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+    void Clear() override;
+};
+
+class TCT_TableStyles : public TXRDBase {
+public:
+    explicit TCT_TableStyles(TXRDDocBase* owner) : TXRDBase(owner), Items(owner) {}
+    std::string DefaultTableStyle, DefaultPivotStyle;
+    TXRDObjectList<TCT_TableStyle> Items;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
+};
+
+// A list element with one repeated child of class T, named itemName.
+template <class T>
+class TXRDList : public TXRDBase {
+public:
+    TXRDList(TXRDDocBase* owner, std::string_view itemName) : TXRDBase(owner), Items(owner), FItemName(itemName) {}
+    TXRDObjectList<T> Items;
+    TXRDBase* HandleElement(TXRDReader& r) override
+    {
+        if (r.TagName() == FItemName)
+            return Items.Add();
+        return nullptr;
+    }
+    void AssignAttributes(const TXrdXMLAttributeList& a) override {}   // count
+    void Clear() override { TXRDBase::Clear(); Items.Clear(); }
+
+private:
+    std::string_view FItemName;
+};
+
+class TCT_Colors : public TXRDBase {
+public:
+    explicit TCT_Colors(TXRDDocBase* owner)
+        : TXRDBase(owner), IndexedColors(owner, "rgbColor"), MruColors(owner, "color") {}
+    TXRDList<TCT_Color> IndexedColors;   // rgbColor items carry rgb only
+    TXRDList<TCT_Color> MruColors;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+class TCT_Stylesheet : public TXRDBase {
+public:
+    explicit TCT_Stylesheet(TXRDDocBase* owner);
+    TXRDList<TCT_NumFmt> NumFmts;
+    TXRDList<TCT_Font> Fonts;
+    TXRDList<TCT_Fill> Fills;
+    TXRDList<TCT_Border> Borders;
+    TXRDList<TCT_Xf> CellStyleXfs;
+    TXRDList<TCT_Xf> CellXfs;
+    TXRDList<TCT_CellStyle> CellStyles;
+    TXRDList<TCT_Dxf> Dxfs;
+    TCT_TableStyles TableStyles;
+    TCT_Colors Colors;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+// --- document -----------------------------------------------------------------------------------
+
+class T__ROOT__ : public TXRDBase {
+public:
+    explicit T__ROOT__(TXRDDocBase* owner);
+    TCT_Stylesheet Stylesheet;
+    TCT_Sst Sst;
+    TCT_Workbook Workbook;
+    TCT_Worksheet Worksheet;
+    TCT_Chartsheet Chartsheet;
+    // The document element that was met ("worksheet", ...), empty before a parse.
+    std::string DocumentElement;
+    TXRDBase* HandleElement(TXRDReader& r) override;
+};
+
+// One SpreadsheetML part: create, install callbacks, parse, take the results.
+class TXRDDocXLSX : public TXRDDocBase {
+public:
+    TXRDDocXLSX();
+    ~TXRDDocXLSX() override;
+    TXRDBase* Root() override { return &FRoot; }
+    T__ROOT__& RootElement() { return FRoot; }
+    TCT_Stylesheet& Stylesheet() { return FRoot.Stylesheet; }
+    TCT_Workbook& Workbook() { return FRoot.Workbook; }
+    TCT_Worksheet& Worksheet() { return FRoot.Worksheet; }
+    TCT_Chartsheet& Chartsheet() { return FRoot.Chartsheet; }
+    TCT_Sst& Sst() { return FRoot.Sst; }
+
+private:
+    T__ROOT__ FRoot;
+};

@@ -1,0 +1,109 @@
+#include "spreadsheet/xlsx/UOPC_XLSX.h"
+
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace ziptest;
+
+namespace {
+
+const QByteArray kCT = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                       "<Default Extension=\"xml\" ContentType=\"text/other\"/>"
+                       "<Override PartName=\"/xl/workbook.xml\" ContentType=\"wb\"/></Types>";
+
+QByteArray rels(const QByteArray& body)
+{
+    return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body + "</Relationships>";
+}
+
+QByteArray rel(const char* id, const char* type, const char* target, const char* extra = "")
+{
+    return QByteArray("<Relationship Id=\"") + id + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+           type + "\" Target=\"" + target + "\"" + extra + "/>";
+}
+
+QString openError(const std::vector<Entry>& entries)
+{
+    try {
+        TXLSMemorySource src(build(entries));
+        TOPC_XLSX p;
+        p.OpenRead(&src);
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+}  // namespace
+
+TEST(OPC_XLSX, AbsoluteAndRelativeTargetsResolveAlike)
+{
+    for (const char* target : {"/xl/workbook.xml", "xl/workbook.xml"}) {
+        const QByteArray zip = build({
+            {"[Content_Types].xml", kCT},
+            {"_rels/.rels", rels(rel("rId1", "officeDocument", target))},
+            {"xl/_rels/workbook.xml.rels", rels(rel("rId1", "worksheet", "/xl/worksheets/sheet1.xml") +
+                                                 rel("rId2", "worksheet", "worksheets/sheet2.xml") +
+                                                 rel("rId3", "chartsheet", "chartsheets/sheet1.xml") +
+                                                 rel("rId9", "hyperlink", "http://example.com/a b", " TargetMode=\"External\""))},
+            {"xl/worksheets/_rels/sheet2.xml.rels", rels(rel("rId1", "drawing", "../drawings/drawing1.xml") +
+                                                          rel("rId2", "worksheet", "../workbook.xml"))},
+            {"xl/workbook.xml", "<workbook/>"},
+            {"xl/worksheets/sheet1.xml", "<worksheet/>"},
+            {"xl/worksheets/sheet2.xml", "<worksheet/>"},
+        });
+        TXLSMemorySource src(zip);
+        TOPC_XLSX p;
+        p.OpenRead(&src);
+        ASSERT_TRUE(p.WorkbookItem());
+        EXPECT_EQ(p.WorkbookItem()->Path, QStringLiteral("xl/workbook.xml"));
+        EXPECT_EQ(p.SheetItem(QStringLiteral("RID1"))->Path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        TOPCItem* s2 = p.SheetItem(QStringLiteral("rId2"));
+        EXPECT_EQ(s2->FindChild(QStringLiteral("rId1"))->Path, QStringLiteral("xl/drawings/drawing1.xml"));
+        EXPECT_TRUE(p.IsChartsheet(QStringLiteral("rId3")));
+        EXPECT_EQ(p.WorkbookItem()->FindChild(QStringLiteral("rId9"))->FileName, QStringLiteral("http://example.com/a b"));
+        EXPECT_FALSE(p.GetStyles());
+        EXPECT_FALSE(p.GetSharedStrings());
+        EXPECT_EQ(p.ContentTypes().DefaultOf(QStringLiteral("xml")), QStringLiteral("application/xml"));
+        try {
+            p.GetWorksheet(QStringLiteral("rId3"));
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("OPC Item is not of excpected type \"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\""));
+        }
+        try {
+            p.GetWorksheet(QStringLiteral("rId7"));
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Can not find worksheet in OPC"));
+        }
+        // A relationship to a part the archive lacks fails when the part is opened.
+        TOPCItem* ch = p.SheetItem(QStringLiteral("rId3"));
+        try {
+            p.OpenPart(ch);
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Can not find file xl/chartsheets/sheet1.xml in ZIP"));
+        }
+    }
+}
+
+TEST(OPC_XLSX, WorkbookRelationshipFailures)
+{
+    const Entry ct{"[Content_Types].xml", kCT};
+    const Entry wb{"xl/workbook.xml", "<workbook/>"};
+    EXPECT_EQ(openError({ct, {"_rels/.rels", rels("")}, wb}), QStringLiteral("Can not find workbook in OPC"));
+    EXPECT_EQ(openError({ct, {"_rels/.rels", rels(rel("a", "officeDocument", "xl/workbook.xml") + rel("b", "officeDocument", "xl/workbook.xml"))}, wb}),
+              QStringLiteral("More than one workbook in OPC"));
+    EXPECT_EQ(openError({{"_rels/.rels", rels(rel("a", "officeDocument", "xl/workbook.xml"))}, wb}),
+              QStringLiteral("Can not find file [Content_Types].xml in ZIP"));
+    // A cycle of relationships ends.
+    EXPECT_EQ(openError({ct, {"_rels/.rels", rels(rel("a", "officeDocument", "xl/workbook.xml"))},
+                         {"xl/_rels/workbook.xml.rels", rels(rel("x", "worksheet", "a.xml"))},
+                         {"xl/_rels/a.xml.rels", rels(rel("y", "worksheet", "workbook.xml"))}, wb}),
+              QStringLiteral("no error"));
+    // Strict-conformance relationship types are recognised.
+    EXPECT_EQ(openError({ct, {"_rels/.rels", rels("<Relationship Id=\"a\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>")}, wb}),
+              QStringLiteral("no error"));
+}

@@ -1,0 +1,163 @@
+#include "spreadsheet/xlsx/UXLSZipArchive.h"
+
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace ziptest;
+
+namespace {
+
+QByteArray readAll(TXLSInStream& s, int request = 32768, std::vector<int64_t>* sizes = nullptr)
+{
+    QByteArray out;
+    QByteArray buf(request, '\0');
+    for (;;) {
+        const int64_t n = s.Read(buf.data(), request);
+        if (sizes)
+            sizes->push_back(n);
+        if (n == 0)
+            break;
+        out.append(buf.constData(), int(n));
+    }
+    return out;
+}
+
+QByteArray pseudoText(int size)
+{
+    QByteArray b;
+    uint32_t x = 12345;
+    while (b.size() < size) {
+        x = x * 1103515245u + 12345u;
+        b += "<c r=\"A" + QByteArray::number(int(x % 1000)) + "\"><v>" + QByteArray::number(int(x >> 8)) + "</v></c>";
+    }
+    b.resize(size);
+    return b;
+}
+
+QString openError(const QByteArray& zip, const QString& entry = QStringLiteral("a.xml"))
+{
+    try {
+        TXLSMemorySource src(zip);
+        TXLSZipArchive a;
+        a.OpenRead(&src);
+        auto s = a.OpenFile(entry);
+        readAll(*s);
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+}  // namespace
+
+TEST(XLSZipArchive, ReadsStoredDeflatedAndDescriptorEntries)
+{
+    const QByteArray big = pseudoText(200000);
+    const QByteArray zip = build({{"a.xml", big, 8}, {"b.xml", "stored bytes", 0}, {"c.xml", big, 8, true}, {"d.xml", "", 0}},
+                                 {QByteArray(300, 'c')});
+    TXLSMemorySource src(zip);
+    TXLSZipArchive a;
+    a.OpenRead(&src);
+    ASSERT_EQ(a.GetCount(), 4);
+    std::vector<int64_t> sizes;
+    auto s = a.OpenFile(QStringLiteral("a.xml"));
+    EXPECT_EQ(readAll(*s, 32768, &sizes), big);
+    EXPECT_EQ(sizes[sizes.size() - 2], 200000 % 32768);   // the last request short, then 0
+    EXPECT_EQ(sizes.back(), 0);
+    // Entries read in alternation do not disturb each other.
+    auto b = a.OpenFile(QStringLiteral("b.xml"));
+    auto c = a.OpenFile(QStringLiteral("c.xml"));
+    char x[5];
+    EXPECT_EQ(b->Read(x, 5), 5);
+    EXPECT_EQ(readAll(*c), big);
+    EXPECT_EQ(QByteArray(x, 5) + readAll(*b), QByteArray("stored bytes"));
+    EXPECT_EQ(readAll(*a.OpenFile(QStringLiteral("d.xml"))), QByteArray());
+}
+
+TEST(XLSZipArchive, FindIgnoresAsciiCaseOnly)
+{
+    const QByteArray zip = build({{"xl/workbook.xml", "x", 0}});
+    TXLSMemorySource src(zip);
+    TXLSZipArchive a;
+    a.OpenRead(&src);
+    EXPECT_EQ(a.Find(QStringLiteral("XL/WORKBOOK.XML")), 0);
+    EXPECT_EQ(a.Find(QStringLiteral("xl\\workbook.xml")), -1);
+    EXPECT_EQ(openError(zip, QStringLiteral("xl/styles.xml")), QStringLiteral("Can not find file xl/styles.xml in ZIP"));
+}
+
+TEST(XLSZipArchive, WithoutEndRecordTheLocalHeadersAreScanned)
+{
+    Options o;
+    o.writeEnd = false;
+    const QByteArray text = pseudoText(5000);
+    const QByteArray zip = build({{"a.xml", text, 8}, {"b.xml", "bb", 0}, {"c.xml", text, 8, true}}, o);
+    TXLSMemorySource src(zip);
+    TXLSZipArchive a;
+    a.OpenRead(&src);
+    ASSERT_EQ(a.GetCount(), 3);
+    EXPECT_EQ(readAll(*a.OpenFile(QStringLiteral("c.xml"))), text);
+    EXPECT_EQ(readAll(*a.OpenFile(QStringLiteral("b.xml"))), QByteArray("bb"));
+}
+
+TEST(XLSZipArchive, DamagedArchivesAreErrors)
+{
+    const QByteArray text = pseudoText(70000);
+    const QByteArray good = build({{"a.xml", text, 8}});
+    const QByteArray stored = build({{"a.xml", text, 0}});
+
+    // A flipped byte in stored data: the CRC catches it.
+    QByteArray crc = stored;
+    crc[100] = char(crc[100] ^ 0x20);
+    EXPECT_TRUE(openError(crc).startsWith(QLatin1String("CRC error in ZIP file"))) << openError(crc).toStdString();
+
+    // Cut in the middle (no end record; the scan finds the entry, its data runs out).
+    const QString cut = openError(good.left(good.size() / 2));
+    EXPECT_TRUE(cut.contains(QLatin1String("cut short")) || cut.contains(QLatin1String("ZLib"))) << cut.toStdString();
+
+    // Damaged deflate data.
+    QByteArray bad = good;
+    for (int i = 60; i < 90; ++i)
+        bad[i] = char(0xFF);
+    EXPECT_TRUE(openError(bad).contains(QLatin1String("ZLib decompress error")) || openError(bad).contains(QLatin1String("CRC")))
+        << openError(bad).toStdString();
+
+    // A wrong entry count in the end record, a local header that is not where the directory says.
+    Options wrongCount;
+    wrongCount.endEntries = 3;
+    EXPECT_TRUE(openError(build({{"a.xml", "x", 0}}, wrongCount)).startsWith(QLatin1String("File is not a valid ZIP file")));
+    QByteArray moved = build({{"a.xml", "x", 0}});
+    moved[0] = 'X';
+    EXPECT_EQ(openError(moved), QStringLiteral("Unknown zip file"));
+
+    // Method 9, encryption, ZIP64 markers.
+    Entry m9{"a.xml", "abc", 0};
+    m9.methodInHeader = 9;
+    EXPECT_EQ(openError(build({m9})), QStringLiteral("ZIP file is not open"));
+    Entry enc{"a.xml", "abc", 0};
+    enc.flags = 1;
+    EXPECT_TRUE(openError(build({enc})).contains(QLatin1String("encrypted")));
+    Options z64;
+    z64.endEntries = 0xFFFF;
+    EXPECT_EQ(openError(build({{"a.xml", "x", 0}}, z64)), QStringLiteral("ZIP64 archives are not supported"));
+
+    // Not a zip at all, and tiny files: an empty archive, then a missing entry.
+    EXPECT_EQ(openError("hello"), QStringLiteral("Can not find file a.xml in ZIP"));
+    EXPECT_EQ(openError(QByteArray(300, 'P')), QStringLiteral("Can not find file a.xml in ZIP"));
+}
+
+TEST(XLSZipArchive, TruncationAtEveryLengthNeverGivesWrongData)
+{
+    const QByteArray text = pseudoText(3000);
+    const QByteArray zip = build({{"a.xml", text, 8}, {"b.xml", "bbbb", 0}});
+    for (int len = 0; len < zip.size(); len += 3) {
+        // Either the whole entry or an error: never a short or damaged read.
+        try {
+            TXLSMemorySource src(zip.left(len));
+            TXLSZipArchive a;
+            a.OpenRead(&src);
+            EXPECT_EQ(readAll(*a.OpenFile(QStringLiteral("a.xml"))), text) << len;
+        } catch (const Exception&) {
+        }
+    }
+}

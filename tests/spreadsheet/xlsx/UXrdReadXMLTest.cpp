@@ -1,0 +1,178 @@
+#include "spreadsheet/xlsx/UXrdReadXML.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+
+namespace {
+
+// Records events as text: "<ns:local a=v>" for a start tag, "</local=text>" for an end tag.
+class Recorder : public TXrdReadXML {
+public:
+    QString Log;
+    QString LastText;
+
+protected:
+    void BeginTag() override
+    {
+        Log += QStringLiteral("<%1%2").arg(TagNs() == xnsMain ? QStringLiteral("m:") : QString(), GetTagName());
+        for (int i = 0; i < Attributes().Count(); ++i)
+            Log += QStringLiteral(" %1=%2").arg(Attributes().GetAttributes(i), Attributes().GetValues(i));
+        Log += QLatin1Char('>');
+    }
+    void EndTag() override
+    {
+        LastText = GetContent();
+        Log += QStringLiteral("</%1=%2>").arg(GetTagName(), LastText);
+    }
+};
+
+// Hands the bytes out in small pieces so that tokens and references cross piece boundaries.
+class SlowStream : public TXLSInStream {
+public:
+    SlowStream(QByteArray d, int piece) : m_data(std::move(d)), m_piece(piece) {}
+    int64_t Read(char* buffer, int64_t count) override
+    {
+        const int64_t n = std::min<int64_t>({count, m_piece, m_data.size() - m_pos});
+        memcpy(buffer, m_data.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    QString Name() const override { return QStringLiteral("xl/worksheets/sheet1.xml"); }
+
+private:
+    QByteArray m_data;
+    int64_t m_piece, m_pos = 0;
+};
+
+QString parse(const QByteArray& xml)
+{
+    Recorder r;
+    r.LoadFromBytes(xml.constData(), size_t(xml.size()), QStringLiteral("test.xml"));
+    return r.Log;
+}
+
+QString parseError(const QByteArray& xml)
+{
+    try {
+        parse(xml);
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+}  // namespace
+
+TEST(XrdReadXML, DecodesReferencesCdataAndAttributes)
+{
+    struct Case {
+        const char* xml;
+        const char* log;
+    } cases[] = {
+        {"<a b=\"x&amp;y\">A&#13;B&#10;C&#x4E2D;</a>", "<a b=x&y></a=A\rB\nC\u4E2D>"},
+        {"<a>&lt;&gt;&quot;&apos;</a>", "<a></a=<>\"'>"},
+        {"<a><![CDATA[<b>&amp;</b>]]></a>", "<a></a=<b>&amp;</b>>"},
+        {"<a b = 'v>/' c=\"2\"/>", "<a b=v>/ c=2></a=>"},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\xC3\xA9</a>", "<a></a=\u00E9>"},
+        {"<!-- x --><a>1</a>", "<a></a=1>"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.xml), QString::fromUtf8(c.log)) << c.xml;
+}
+
+TEST(XrdReadXML, PrefixedPartReadsLikeUnprefixed)
+{
+    const QByteArray plain = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c r=\"A1\"><v>1</v></c></worksheet>";
+    const QByteArray prefixed = "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:worksheet>";
+    EXPECT_EQ(parse(plain), parse(prefixed));
+    EXPECT_TRUE(parse(plain).startsWith(QLatin1String("<m:worksheet>")));
+}
+
+TEST(XrdReadXML, LongTextAcrossPiecesArrivesWhole)
+{
+    // 40,000 CJK characters (120,000 bytes of UTF-8) and an entity straddling every boundary.
+    QString text;
+    for (int i = 0; i < 40000; ++i)
+        text += QChar(0x4E00 + i % 500);
+    const QByteArray xml = "<t>" + text.toUtf8() + "</t><!-- --><u>a&amp;b</u>";
+    for (int piece : {7, 65536}) {
+        Recorder r;
+        SlowStream s("<r>" + xml + "</r>", piece);
+        r.LoadFromStream(s);
+        EXPECT_TRUE(r.Log.contains(QStringLiteral("</t=") + text + QLatin1Char('>'))) << piece;
+        EXPECT_TRUE(r.Log.contains(QStringLiteral("</u=a&b>"))) << piece;
+    }
+}
+
+TEST(XrdReadXML, BadInputIsAnErrorNamingThePart)
+{
+    struct Case {
+        const char* xml;
+        const char* text;
+    } cases[] = {
+        {"<a><b>1</b>", "Unexcpected end of file in XML (part \"test.xml\""},
+        {"<a><b>1</b", "Unexcpected end of file in XML"},
+        {"", "Unexcpected end of file in XML"},
+        {"<a>R&D</a>", "Syntax error in XML"},
+        {"<a></b>", "Syntax error in XML: mismatched tag"},
+        {"<!DOCTYPE a [<!ENTITY e \"xxxxxxxx\">]><a>&e;</a>", "Document type declarations are not allowed in XML"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><a/>", "Unsupported encoding of xml: \"windows-1252\". Must be utf-8"},
+    };
+    for (const Case& c : cases) {
+        const QString msg = parseError(c.xml);
+        EXPECT_TRUE(msg.startsWith(QLatin1String(c.text))) << c.xml << " -> " << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QLatin1String("test.xml"))) << msg.toStdString();
+    }
+}
+
+TEST(XrdReadXML, Utf16PartIsDecoded)
+{
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00E9x</a>");
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes += QByteArray(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2);
+    EXPECT_EQ(parse(bytes), QStringLiteral("<a></a=\u00E9x>"));
+}
+
+TEST(XrdReadXML, NumbersIgnoreTheLocale)
+{
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {{"1.5", 1.5}, {"2.5e1", 25}, {"1.5E3", 1500}, {"1.234567890123457e+19", 1.234567890123457e19},
+                 {"-0.25", -0.25}, {"1,5", 0}, {"abc", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(XmlStrToFloat(std::string_view(c.text)), c.value) << c.text;
+    EXPECT_EQ(XmlFloatToStr(0.1), QStringLiteral("0.1"));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!german)
+        GTEST_SKIP() << "de_DE.UTF-8 locale not installed; checked under the C locale only";
+}
+
+TEST(XrdReadXML, BooleansAndIntegers)
+{
+    EXPECT_TRUE(XmlStrToBool(QStringLiteral("T")));
+    EXPECT_FALSE(XmlStrToBool(QStringLiteral("0")));
+    try {
+        XmlStrToBool(QStringLiteral("yes"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid boolean value \"yes\""));
+    }
+    bool b = false;
+    EXPECT_FALSE(TryXmlStrToBool(QStringLiteral("1"), b));
+    EXPECT_TRUE(XrdStrToBool("TRUE"));
+    EXPECT_FALSE(XrdStrToBool("yes"));
+    EXPECT_FALSE(XrdStrToBool("2"));
+    EXPECT_EQ(XrdStrToInt("1.5"), 0);
+    EXPECT_EQ(XrdStrToInt(" -12"), -12);
+    EXPECT_EQ(XrdStrToInt("$FF"), 255);
+    EXPECT_EQ(XrdStrToInt("0x10"), 16);
+    EXPECT_EQ(XrdStrToInt("99999999999"), 0);
+    EXPECT_EQ(XmlStrToIntDef(QStringLiteral("#FF0000"), -1), 16711680);
+    EXPECT_EQ(XmlStrToIntDef(QStringLiteral("x"), -1), -1);
+    EXPECT_EQ(XmlNameHashRS(QStringLiteral("countASubtotal")), uint32_t(136608790));
+}
