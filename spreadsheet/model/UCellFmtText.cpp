@@ -1,0 +1,127 @@
+#include "spreadsheet/model/UCellFmtText.h"
+
+#include "platform/Exceptions.h"
+
+#include <cmath>
+
+namespace {
+constexpr int kDirectIds = 4096;
+}
+
+TCellFmtText::TCellFmtText(const LocaleSettings& locale) : m_locale(locale)
+{
+    buildLocaleMasks();
+}
+
+TCellFmtText::~TCellFmtText()
+{
+    qDeleteAll(m_large);
+}
+
+void TCellFmtText::SetLocale(const LocaleSettings& locale)
+{
+    m_locale = locale;
+    Clear();
+    buildLocaleMasks();
+}
+
+void TCellFmtText::Clear()
+{
+    m_byId.clear();
+    qDeleteAll(m_large);
+    m_large.clear();
+}
+
+void TCellFmtText::buildLocaleMasks()
+{
+    m_shortDate.SetMask(m_locale.shortDateFormat.left(255), TMaskDialect::LocaleDatePattern);
+    m_longTime.SetMask(m_locale.longTimeFormat.left(255), TMaskDialect::LocalePattern);
+}
+
+const TExcelMask& TCellFmtText::maskFor(int formatId, const QString& formatText)
+{
+    Entry* e;
+    if (formatId >= 0 && formatId < kDirectIds) {
+        if (size_t(formatId) >= m_byId.size())
+            m_byId.resize(size_t(formatId) + 1);
+        e = &m_byId[size_t(formatId)];
+    } else {
+        Entry*& slot = m_large[formatId];
+        if (!slot)
+            slot = new Entry;
+        e = slot;
+    }
+    if (!e->mask || e->text != formatText) {
+        e->text = formatText;
+        e->error.clear();
+        if (!e->mask)
+            e->mask = std::make_unique<TExcelMask>();
+        try {
+            e->mask->SetMask(formatText);
+        } catch (const Exception& ex) {
+            e->error = ex.message();
+        }
+    }
+    if (!e->error.isEmpty())
+        throw EConvertError(e->error);
+    return *e->mask;
+}
+
+QString TCellFmtText::FormatNumber(double value, int formatId, const QString& formatText, qint32* colour)
+{
+    QString out;
+    FormatNumberTo(value, formatId, formatText, out, colour);
+    return out;
+}
+
+void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& formatText, QString& out, qint32* colour)
+{
+    if (colour)
+        *colour = NoMaskColor;
+    switch (formatId) {
+    case ShortDateId:
+        m_shortDate.FormatNumberTo(value, m_locale, m_date1904, out);
+        return;
+    case LongTimeId:
+        m_longTime.FormatNumberTo(value, m_locale, m_date1904, out);
+        return;
+    case DateTimeId: {
+        m_shortDate.FormatNumberTo(value, m_locale, m_date1904, out);
+        // Midnight shows the date alone; a value outside the calendar came back as a number.
+        if (!(value >= 0) || value - std::floor(value) == 0 || value > 2958466)
+            return;
+        m_longTime.FormatNumberTo(value, m_locale, m_date1904, m_timeBuf);
+        out += u' ';
+        out += m_timeBuf;
+        return;
+    }
+    default:
+        break;
+    }
+    if (formatText.isEmpty()) {
+        GeneralNumberTextTo(value, m_locale, out);
+        return;
+    }
+    maskFor(formatId, formatText).FormatNumberTo(value, m_locale, m_date1904, out, colour);
+}
+
+QString TCellFmtText::BooleanText(bool value)
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+QString TCellFmtText::ErrorText(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("#NULL!");
+    case 2: return QStringLiteral("#DIV/0!");
+    case 3: return QStringLiteral("#VALUE!");
+    case 4: return QStringLiteral("#REF!");
+    case 5: return QStringLiteral("#NAME?");
+    case 6: return QStringLiteral("#NUM!");
+    case 7: return QStringLiteral("#N/A");
+    case 8: return QStringLiteral("#GETTING_DATA");
+    case 9: return QStringLiteral("Undefined");
+    default: return QStringLiteral("_ERROR_ERROR_");
+    }
+}

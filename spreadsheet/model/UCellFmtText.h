@@ -1,0 +1,70 @@
+#pragma once
+// The displayed text of a cell value: numbers through the number format of the cell's XF
+// (ids 14, 20 and 22 in the user's short date and long time), booleans and error codes by
+// their fixed texts. One renderer serves one workbook: it keeps the parsed format of every
+// number-format id it has met, so a million cells cost one parse per format, and it holds
+// the workbook's date system and the locale it renders with.
+#include "platform/LocaleSettings.h"
+#include "platform/Object.h"
+#include "spreadsheet/model/UExcelMask.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TCellFmtText : public TObject {
+    MORVANE_OBJECT(TCellFmtText)
+public:
+    // The locale is copied: later changes of LocaleSettings::current() do not reach a
+    // renderer that exists already.
+    explicit TCellFmtText(const LocaleSettings& locale = LocaleSettings::current());
+    ~TCellFmtText() override;
+
+    // The workbook counts its serial dates from 1904-01-01.
+    void SetDate1904(bool value) { m_date1904 = value; }
+    bool Date1904() const { return m_date1904; }
+    const LocaleSettings& Locale() const { return m_locale; }
+    // Replaces the locale and forgets everything parsed with the old one.
+    void SetLocale(const LocaleSettings& locale);
+    // Forgets the parsed formats (the workbook's formats were replaced).
+    void Clear();
+
+    // The text of a number under the number format with this id and text (an empty text is
+    // the general format). colour, when given, receives the colour of the section used.
+    // A format text longer than 255 characters raises EConvertError.
+    QString FormatNumber(double value, int formatId, const QString& formatText, qint32* colour = nullptr);
+    void FormatNumberTo(double value, int formatId, const QString& formatText, QString& out, qint32* colour = nullptr);
+
+    // The general number text with this renderer's locale.
+    QString GeneralText(double value) const { return GeneralNumberText(value, m_locale); }
+
+    // "TRUE" / "FALSE".
+    static QString BooleanText(bool value);
+    // The text of a cell error code: 0 "_ERROR_ERROR_", 1 "#NULL!", 2 "#DIV/0!", 3 "#VALUE!",
+    // 4 "#REF!", 5 "#NAME?", 6 "#NUM!", 7 "#N/A", 8 "#GETTING_DATA", 9 "Undefined".
+    static QString ErrorText(int code);
+
+    // The format ids whose text is replaced by the locale's date and time patterns.
+    static constexpr int ShortDateId = 14;
+    static constexpr int LongTimeId = 20;
+    static constexpr int DateTimeId = 22;
+
+private:
+    struct Entry {
+        QString text;
+        std::unique_ptr<TExcelMask> mask;
+        QString error;  // set when the text could not be parsed
+    };
+    const TExcelMask& maskFor(int formatId, const QString& formatText);
+    void buildLocaleMasks();
+
+    LocaleSettings m_locale;
+    bool m_date1904 = false;
+    std::vector<Entry> m_byId;  // small ids
+    QHash<int, Entry*> m_large;  // ids past the vector (owned)
+    TExcelMask m_shortDate;
+    TExcelMask m_longTime;
+    QString m_timeBuf;
+};
