@@ -388,7 +388,7 @@ const IniDocument& TIniFile::document() const
 }
 
 void TIniFile::saveDocument(const QString& fileName, const IniDocument& document, mode_t createMode,
-                            bool forceMode)
+                            bool forceMode, bool sync)
 {
     QString target = fileName;
     QFileInfo info(fileName);
@@ -433,7 +433,7 @@ void TIniFile::saveDocument(const QString& fileName, const IniDocument& document
         ok = ::fchmod(fd, st.st_mode & 07777) == 0;
     else if (forceMode)
         ok = ::fchmod(fd, createMode) == 0;
-    ok = ok && writeAll(fd, bytes) && ::fdatasync(fd) == 0;
+    ok = ok && writeAll(fd, bytes) && (!sync || ::fdatasync(fd) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -123,9 +123,9 @@ public:
     static IniDocument loadDocument(const QString& fileName);
     // Writes the document through a temporary file in the same folder that then replaces
     // the file (the file's permission bits kept; createMode for a new file, or for every
-    // file when forceMode is set).
+    // file when forceMode is set). With sync the data reaches the disk before the rename.
     static void saveDocument(const QString& fileName, const IniDocument& document, mode_t createMode,
-                             bool forceMode = false);
+                             bool forceMode = false, bool sync = false);
 
 protected:
     // The current text of the file (cached while the file is unchanged on disk).

@@ -240,7 +240,7 @@ void UserSettingsStore::update(const std::function<void(Batch&)>& change)
     if (!batch.m_changed)
         return;
     try {
-        TIniFile::saveDocument(m_filePath, doc, 0600, true);
+        TIniFile::saveDocument(m_filePath, doc, 0600, true, true);
     } catch (const ERegistryException&) {
         throw;
     } catch (const Exception& e) {
