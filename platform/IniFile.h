@@ -81,7 +81,8 @@ private:
 };
 
 // One ini file on disk, read again whenever it may have changed. Reads never raise; writes
-// raise EInOutError ("Unable to write to <file>: <reason>").
+// raise EInOutError ("Unable to write to <file>: <reason>"), and Exception for a name or
+// value that cannot be one ini line (a line break, "=" in a key, "]" in a section name).
 class TIniFile {
 public:
     explicit TIniFile(const QString& fileName);
