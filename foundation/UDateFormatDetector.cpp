@@ -1,0 +1,125 @@
+#include "foundation/UDateFormatDetector.h"
+
+namespace {
+
+struct RawEntry {
+    QString pattern;
+    QString name;
+};
+
+// The order decides: a value that more than one pattern accepts takes the earliest entry
+// (01/02/2020 is month first, 13/02/2020 day first).
+std::vector<RawEntry> formatTable()
+{
+    return {
+        {QStringLiteral(R"re(^([^\d\s\-\\]*)\s+([1|2][0-9]|3[0-1]|0?[0-9])\s+(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9])([^\d\s]*)$)re"), QStringLiteral("mon dd yyyy hh:miAM")},  // 1
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])/(\d{4})$)re"), QStringLiteral("mm/dd/yyyy")},  // 2
+        {QStringLiteral(R"re(^(\d{4})\.(1[0-2]|0?[0-9])\.([1|2][0-9]|3[0-1]|0?[0-9])$)re"), QStringLiteral("yyyy.mm.dd")},  // 3
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])/(1[0-2]|0?[0-9])/(\d{4})$)re"), QStringLiteral("dd/mm/yyyy")},  // 4
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\.(1[0-2]|0?[0-9])\.(\d{4})$)re"), QStringLiteral("dd.mm.yyyy")},  // 5
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])-(1[0-2]|0?[0-9])-(\d{4})$)re"), QStringLiteral("dd-mm-yyyy")},  // 6
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s\-\\]*)\s+(\d{4})$)re"), QStringLiteral("dd mon yyyy")},  // 7
+        {QStringLiteral(R"re(^([^\d\s\-\\]*)\s+([1|2][0-9]|3[0-1]|0?[0-9]),\s+(\d{4})$)re"), QStringLiteral("mon dd, yyyy")},  // 8
+        {QStringLiteral(R"re(^(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("hh24:mi:ss")},  // 9
+        {QStringLiteral(R"re(^([^\d\s\-\\]*)\s+([1|2][0-9]|3[0-1]|0?[0-9])\s+(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9]):(\d{3})([^\d\s]*)$)re"), QStringLiteral("mon dd yyyy hh:mi:ss:fffAM")},  // 10
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])-(\d{4})$)re"), QStringLiteral("mm-dd-yyyy")},  // 11
+        {QStringLiteral(R"re(^(\d{4})/(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])$)re"), QStringLiteral("yyyy/mm/dd")},  // 12
+        {QStringLiteral(R"re(^(\d{4})(1[0-2]|0[0-9])([1|2][0-9]|3[0-1]|0[0-9])$)re"), QStringLiteral("yyyymmdd")},  // 13
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s\-\\]*)\s+(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9]):(\d{3})$)re"), QStringLiteral("dd mon yyyy hh24:mi:ss:fff")},  // 14
+        {QStringLiteral(R"re(^(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9]):(\d{3})$)re"), QStringLiteral("hh24:mi:ss:fff")},  // 15
+        {QStringLiteral(R"re(^(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+([^\d\s]*)$)re"), QStringLiteral("hh24:mi:ss AM")},  // 16
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss")},  // 17
+        {QStringLiteral(R"re(^(\d{4})(1[0-2]|0[0-9])([1|2][0-9]|3[0-1]|0[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("yyyymmdd hh24:mi:ss")},  // 18
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d)$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.f")},  // 19
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{2})$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.ff")},  // 20
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{3})$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fff")},  // 21
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{3})$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ss.fff")},  // 22
+        {QStringLiteral(R"re(^(\d{4}).(1[0-2]|0?[0-9]).([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{3})$)re"), QStringLiteral("yyyy.mm.dd hh24:mi:ss.fff")},  // 23
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])/(\d{2})$)re"), QStringLiteral("mm/dd/yy")},  // 24
+        {QStringLiteral(R"re(^(\d{2})\.(1[0-2]|0?[0-9])\.([1|2][0-9]|3[0-1]|0?[0-9])$)re"), QStringLiteral("yy.mm.dd")},  // 25
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])/(1[0-2]|0?[0-9])/(\d{2})$)re"), QStringLiteral("dd/mm/yy")},  // 26
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\.(1[0-2]|0?[0-9])\.(\d{2})$)re"), QStringLiteral("dd.mm.yy")},  // 27
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])-(1[0-2]|0?[0-9])-(\d{2})$)re"), QStringLiteral("dd-mm-yy")},  // 28
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s\-\\]*)\s+(\d{2})$)re"), QStringLiteral("dd mon yy")},  // 29
+        {QStringLiteral(R"re(^([^\d\s\-\\]*)\s+([1|2][0-9]|3[0-1]|0?[0-9]),\s+(\d{2})$)re"), QStringLiteral("mon dd, yy")},  // 30
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])-(\d{2})$)re"), QStringLiteral("mm-dd-yy")},  // 31
+        {QStringLiteral(R"re(^(\d{2})/(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])$)re"), QStringLiteral("yy/mm/dd")},  // 32
+        {QStringLiteral(R"re(^(\d{2})(1[0-2]|0[0-9])([1|2][0-9]|3[0-1]|0[0-9])$)re"), QStringLiteral("yymmdd")},  // 33
+        {QStringLiteral(R"re(^(\d{4})(1[0-2]|0[0-9])$)re"), QStringLiteral("yyyymm")},  // 34
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])/(\d{2})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+([^\d\s]*)$)re"), QStringLiteral("mm/dd/yy hh:mi:ss AM")},  // 35
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])$)re"), QStringLiteral("yyyy-mm-dd")},  // 36
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])/(1[0-2]|0?[0-9])/(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("dd/mm/yyyy hh24:mi:ss")},  // 37
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])\.([1|2][0-9]|3[0-1]|0?[0-9])\.(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9])\.([0-5]?[0-9])\.(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("mm.dd.yyyy hh24.mi.ss")},  // 38
+        {QStringLiteral(R"re(^(\d{4})/(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9])$)re"), QStringLiteral("yyyy/mm/dd hh24:mi")},  // 39
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])/(1[0-2]|0?[0-9])/(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9])$)re"), QStringLiteral("dd/mm/yyyy hh24:mi")},  // 40
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])-([^\d\s\-\\]*)-(\d{2})$)re"), QStringLiteral("dd-mon-yy")},  // 41
+        {QStringLiteral(R"re(^(\d{4})/(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s]*)\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("yyyy/mm/dd AM hh:mi:ss")},  // 42
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s]*)\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("yyyy-mm-dd AM hh:mi:ss")},  // 43
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])-(2[0-4]|1[0-9]|0?[0-9])\.([0-5]?[0-9])\.(0?[0-9]|[1-5][0-9])\.(\d{6})$)re"), QStringLiteral("yyyy-mm-dd-hh24.mi.ss.ffffff")},  // 44
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{6})$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.ffffff")},  // 45
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{7})$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffff")},  // 46
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{9})$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffffff")},  // 47
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{7})\s+[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffff TZR")},  // 48
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{6})[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.ffffffTZR")},  // 49
+        {QStringLiteral(R"re(^\w{3},\s+([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s\-\\]*)\s+(\d{4})$)re"), QStringLiteral("dy, dd mon yyyy")},  // 50
+        {QStringLiteral(R"re(^\w{3},\s+([1|2][0-9]|3[0-1]|0?[0-9])\s+([^\d\s\-\\]*)\s+(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$$)re"), QStringLiteral("dy, dd mon yyyy hh24:mi:ss TZR")},  // 51
+        {QStringLiteral(R"re(^\w{3}\s+([^\d\s\-\\]*)\s+([1|2][0-9]|3[0-1]|0?[0-9])\s+(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+(GMT)[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$$)re"), QStringLiteral("dy mon dd yyyy hh24:mi:ss GMTTZR")},  // 52
+        {QStringLiteral(R"re(^ISODATE)re"), QStringLiteral("ISODate")},  // 53
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ssTZR")},  // 54
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])Z$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ssZ")},  // 55
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])Z$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ssZ")},  // 56
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{3})Z$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ss.fffZ")},  // 57
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ssTZR")},  // 58
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\.(\d{3})[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ss.fffTZR")},  // 59
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\.(1[0-2]|0?[0-9])\.(\d{4})\.$)re"), QStringLiteral("dd.mm.yyyy.")},  // 60
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\.(1[0-2]|0?[0-9])\.(\d{4})\.\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("dd.mm.yyyy. hh24:mi:ss")},  // 61
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])\.(1[0-2]|0?[0-9])\.(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("dd.mm.yyyy hh24:mi:ss")},  // 62
+        {QStringLiteral(R"re(^(\d{4})/(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("yyyy/mm/dd hh24:mi:ss")},  // 63
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])/(\d{2})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("mm/dd/yy hh24:mi:ss")},  // 64
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])/(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+([^\d\s]*)$)re"), QStringLiteral("mm/dd/yyyy hh24:mi:ss AM")},  // 65
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])/(1[0-2]|0?[0-9])/(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])\s+([^\d\s]*)$)re"), QStringLiteral("dd/mm/yyyy hh24:mi:ss AM")},  // 66
+        {QStringLiteral(R"re(^(1[0-2]|0?[0-9])/([1|2][0-9]|3[0-1]|0?[0-9])/(\d{2})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9])\s+([^\d\s]*)$)re"), QStringLiteral("mm/dd/yy hh:mi AM")},  // 67
+        {QStringLiteral(R"re(^([1|2][0-9]|3[0-1]|0?[0-9])/(1[0-2]|0?[0-9])/(\d{4})\s+(2[0-4]|1[0-9]|0?[0-9])\.([0-5]?[0-9])$)re"), QStringLiteral("dd/mm/yyyy hh24.mi")},  // 68
+        {QStringLiteral(R"re(^(\d{4})_(1[0-2]|0?[0-9])_([1|2][0-9]|3[0-1]|0?[0-9])_(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("yyyy_mm_dd_hh24:mi:ss")},  // 69
+        {QStringLiteral(R"re(^(\d{4}):(1[0-2]|0?[0-9]):([1|2][0-9]|3[0-1]|0?[0-9])$)re"), QStringLiteral("yyyy:mm:dd")},  // 70
+        {QStringLiteral(R"re(^(\d{4}):(1[0-2]|0?[0-9]):([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])$)re"), QStringLiteral("yyyy:mm:dd hh24:mi:ss")},  // 71
+        {QStringLiteral(R"re(^(\d{4}):(1[0-2]|0?[0-9]):([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5]?[0-9]):(0?[0-9]|[1-5][0-9])[+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$$)re"), QStringLiteral("yyyy:mm:dd hh24:mi:ssTZR")},  // 72
+        {QStringLiteral(R"re(^0\.(\d*)$)re"), QStringLiteral("Excel Time")},  // 73
+        {QStringLiteral(R"re(^(\d{1,5})$)re"), QStringLiteral("Excel Date")},  // 74
+        {QStringLiteral(R"re(^(\d{1,5})\.(\d*)$)re"), QStringLiteral("Excel DateTime")},  // 75
+    };
+}
+
+}  // namespace
+
+TDateFormatDetector::TDateFormatDetector()
+{
+    BuildFormatTable();
+}
+
+TDateFormatDetector::~TDateFormatDetector() = default;
+
+void TDateFormatDetector::BuildFormatTable()
+{
+    const std::vector<RawEntry> raw = formatTable();
+    m_formats.reserve(raw.size());
+    m_compiled.reserve(raw.size());
+    for (const RawEntry& e : raw) {
+        m_formats.push_back({e.pattern, e.name});
+        m_compiled.push_back(std::make_unique<TPcreRegex>(e.pattern));
+    }
+}
+
+QString TDateFormatDetector::Detect(const QString& value)
+{
+    // Upper-case a to z only; every other character (multi-byte UTF-8 included) stays as it is.
+    m_subject = value.toUtf8();
+    char* p = m_subject.data();
+    for (qsizetype i = 0, n = m_subject.size(); i < n; ++i)
+        if (p[i] >= 'a' && p[i] <= 'z')
+            p[i] = char(p[i] - 'a' + 'A');
+    for (std::size_t i = 0; i < m_compiled.size(); ++i)
+        if (m_compiled[i]->match(m_subject))
+            return m_formats[i].Name;
+    return cannotDetect();
+}

@@ -1,0 +1,298 @@
+#include "foundation/UDateFormatParser.h"
+
+#include "platform/Exceptions.h"
+
+#include <QDate>
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+const QStringList kEnglishMonths = {"jan", "feb", "mar", "apr", "may", "jun",
+                                    "jul", "aug", "sep", "oct", "nov", "dec"};
+const QStringList kEnglishDays = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+
+bool isLetter(QChar c) { return c.isLetter(); }
+
+// Replaces the first occurrence of `what` standing as a whole word (not inside letters).
+bool replaceFirstWord(QString& text, const QString& what, const QString& by)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype i = text.indexOf(what, from);
+        if (i < 0)
+            return false;
+        const qsizetype end = i + what.size();
+        const bool startOk = i == 0 || !isLetter(text[i - 1]);
+        const bool endOk = end >= text.size() || !isLetter(text[end]) || !isLetter(what.back());
+        if (startOk && endOk) {
+            text.replace(i, what.size(), by);
+            return true;
+        }
+        from = i + 1;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+
+TDateLocaleTranslator::TDateLocaleTranslator() : TDateLocaleTranslator(LocaleSettings::current()) {}
+
+TDateLocaleTranslator::TDateLocaleTranslator(const LocaleSettings& locale)
+{
+    AmPm = {locale.timeAMString, locale.timePMString};
+    EnglishMonths = kEnglishMonths;
+    EnglishDays = kEnglishDays;
+    for (int i = 0; i < 12; ++i)
+        LocalMonths << (i < locale.shortMonthNames.size() ? locale.shortMonthNames[i] : QString());
+    for (int i = 0; i < 7; ++i)
+        LocalDays << (i < locale.shortDayNames.size() ? locale.shortDayNames[i] : QString());
+    m_monthsAreEnglish = true;
+    for (int i = 0; i < 12; ++i)
+        if (LocalMonths[i].compare(EnglishMonths[i], Qt::CaseInsensitive) != 0 && !LocalMonths[i].isEmpty())
+            m_monthsAreEnglish = false;
+    m_daysAreEnglish = true;
+    for (int i = 0; i < 7; ++i)
+        if (LocalDays[i].compare(EnglishDays[i], Qt::CaseInsensitive) != 0 && !LocalDays[i].isEmpty())
+            m_daysAreEnglish = false;
+}
+
+bool TDateLocaleTranslator::HasLocalAmPm(const QString& value) const
+{
+    for (const QString& d : AmPm)
+        if (!d.isEmpty() && value.contains(d))
+            return true;
+    return false;
+}
+
+QString TDateLocaleTranslator::TranslateAmPm(const QString& value) const
+{
+    QString out = value;
+    static const QString english[2] = {QStringLiteral("AM"), QStringLiteral("PM")};
+    for (int i = 0; i < 2; ++i) {
+        if (AmPm[i].isEmpty())
+            continue;
+        const qsizetype at = out.indexOf(AmPm[i]);
+        if (at >= 0)
+            out.replace(at, AmPm[i].size(), english[i]);
+    }
+    return out;
+}
+
+bool TDateLocaleTranslator::HasLocalMonthName(const QString& value) const
+{
+    for (const QString& m : LocalMonths)
+        if (!m.isEmpty() && value.contains(m))
+            return true;
+    return false;
+}
+
+QString TDateLocaleTranslator::TranslateMonthNames(const QString& value) const
+{
+    QString out = value;
+    for (int i = 0; i < 12; ++i) {
+        const QString& local = LocalMonths[i];
+        if (local.isEmpty())
+            continue;
+        const qsizetype at = out.indexOf(local);
+        if (at >= 0)
+            out.replace(at, local.size(), EnglishMonths[i]);
+    }
+    return out;
+}
+
+QString TDateLocaleTranslator::TranslateDayNames(const QString& value) const
+{
+    if (m_daysAreEnglish)
+        return value;
+    QString out = value;
+    for (int i = 0; i < 7; ++i)
+        if (!LocalDays[i].isEmpty() && replaceFirstWord(out, LocalDays[i], EnglishDays[i]))
+            break;  // a value names one day
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TDateFormatParser::TDateFormatParser()
+    : m_detector(std::make_unique<TDateFormatDetector>()),
+      m_translator(std::make_unique<TDateLocaleTranslator>())
+{
+}
+
+TDateFormatParser::~TDateFormatParser() = default;
+
+void TDateFormatParser::ensureFormats()
+{
+    if (m_formatsReady)
+        return;
+    m_formatsReady = true;
+    for (const TDateFormatEntry& e : m_detector->Formats()) {
+        const QString translated = TranslateFormat(e.Name);
+        const QString key = translated.toLower();
+        if (!m_translatedToDetector.contains(key))
+            m_translatedNames << translated;
+        // A translated name that occurs again keeps its place and takes the later name.
+        m_translatedToDetector.insert(key, e.Name);
+    }
+    InitNativeFormats();
+    m_formatList = QStringList{autoDetect()} + m_translatedNames;
+    m_defaultFormat = TranslateFormat(QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
+}
+
+const QStringList& TDateFormatParser::FormatList()
+{
+    ensureFormats();
+    return m_formatList;
+}
+
+QString TDateFormatParser::DefaultFormat()
+{
+    ensureFormats();
+    return m_defaultFormat;
+}
+
+QString TDateFormatParser::DetectorNameOf(const QString& format)
+{
+    ensureFormats();
+    if (!m_lastFormat.isNull() && format == m_lastFormat)
+        return m_lastDetectorName;
+    const auto it = m_translatedToDetector.constFind(format.toLower());
+    m_lastFormat = format;
+    m_lastDetectorName = it == m_translatedToDetector.constEnd() ? format : *it;
+    return m_lastDetectorName;
+}
+
+QString TDateFormatParser::RawDetect(const QString& value)
+{
+    ClearLocaleFormatCache();
+    return m_detector->Detect(value);
+}
+
+void TDateFormatParser::ClearLocaleFormatCache()
+{
+    MonthNameFormats.clear();
+    AmPmFormats.clear();
+}
+
+QString TDateFormatParser::DetectFormat(const QString& value)
+{
+    const QString translated = TranslateFormat(RawDetect(value));
+    if (translated.toUpper() == cannotDetectUpper())
+        return DefaultFormat();
+    return translated;
+}
+
+QString TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int column)
+{
+    const QString def = DefaultFormat();
+    if (rows.isEmpty() || column < 0 || rows.first().size() < column + 1)
+        return def;
+    QString result = def;
+    for (const QStringList& row : rows) {
+        // A row shorter than the column holds no value there.
+        const QString value = column < row.size() ? row[column] : QString();
+        if (value.isEmpty() || value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0)
+            continue;
+        result = RawDetect(value);
+        if (result.startsWith(QLatin1String("mm/dd")) || result.startsWith(QLatin1String("mm-dd")))
+            continue;  // month and day may be swapped: let a later value decide
+        if (result.compare(TDateFormatDetector::cannotDetect(), Qt::CaseInsensitive) == 0)
+            continue;
+        break;
+    }
+    if (result.compare(TDateFormatDetector::cannotDetect(), Qt::CaseInsensitive) == 0)
+        result = def;
+    if (result != def)
+        result = TranslateFormat(result);
+    return result;
+}
+
+QString TDateFormatParser::DetectColumnFormatStrict(const TSampleRows& rows, int column)
+{
+    QString result = cannotDetectUpper();
+    if (rows.isEmpty() || column < 0 || rows.first().size() < column + 1)
+        return result;
+    for (const QStringList& row : rows) {
+        const QString value = column < row.size() ? row[column] : QString();
+        if (value.isEmpty())
+            continue;
+        result = RawDetect(value);
+        if (result.contains(QLatin1String("mm/dd")) || result.contains(QLatin1String("mm-dd")))
+            continue;
+        if (result.compare(TDateFormatDetector::cannotDetect(), Qt::CaseInsensitive) == 0)
+            continue;
+        break;
+    }
+    if (result != cannotDetectUpper())
+        result = TranslateFormat(result);
+    return result;
+}
+
+QString TDateFormatParser::ConvertValue(const QString& value, const QString& format)
+{
+    CurrentValue = value;
+    if (value.isEmpty())
+        return CurrentValue;
+    if (format.compare(detectPerRecord(), Qt::CaseInsensitive) == 0)
+        CurrentFormat = m_detector->Detect(value);
+    else
+        CurrentFormat = DetectorNameOf(format);
+    if (!NativeFormats.isEmpty() && NativeFormats.contains(CurrentFormat))
+        ConvertNativeValue();
+    else if (CurrentFormat == QLatin1String("Excel DateTime") || CurrentFormat == QLatin1String("Excel Date")
+             || CurrentFormat == QLatin1String("Excel Time"))
+        ConvertExcelSerial();
+    AdjustValue();
+    return CurrentValue;
+}
+
+// A spreadsheet serial number: days from 1899-12-30, the fraction being the time of day.
+// Either decimal separator is accepted. The text for the database always uses "-", ":" and
+// a blank, whatever the user's locale; a fraction of a second is dropped.
+void TDateFormatParser::ConvertExcelSerial()
+{
+    const QString text = CurrentValue.trimmed();
+    QByteArray ascii = text.toLatin1();
+    bool hasFraction = false;
+    for (char& c : ascii) {
+        if (c == ',')
+            c = '.';
+        if (c == '.')
+            hasFraction = true;
+    }
+    double serial = 0;
+    const char* b = ascii.constData();
+    const char* e = b + ascii.size();
+    const auto [ptr, ec] = std::from_chars(b, e, serial, std::chars_format::fixed);
+    if (ascii.isEmpty() || ec != std::errc() || ptr != e || !std::isfinite(serial))
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(CurrentValue));
+    // 0001-01-01 .. 9999-12-31 counted from 1899-12-30.
+    if (serial < -693593.0 || serial >= 2958466.0)
+        throw EConvertError(QStringLiteral("'%1' is not a valid date serial number").arg(CurrentValue));
+
+    double wholeDays = std::trunc(serial);
+    qint64 ms = std::llround(std::fabs(serial - wholeDays) * 86400000.0);
+    if (ms >= 86400000) {  // rounding reached the next day
+        ms -= 86400000;
+        wholeDays += serial < 0 ? -1 : 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(qint64(wholeDays));
+    const qint64 secs = ms / 1000;
+    const QString time = QStringLiteral("%1:%2:%3")
+                             .arg(secs / 3600, 2, 10, QLatin1Char('0'))
+                             .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
+                             .arg(secs % 60, 2, 10, QLatin1Char('0'));
+    const QString day = QStringLiteral("%1-%2-%3")
+                            .arg(date.year(), 4, 10, QLatin1Char('0'))
+                            .arg(date.month(), 2, 10, QLatin1Char('0'))
+                            .arg(date.day(), 2, 10, QLatin1Char('0'));
+    if (serial < 1)
+        CurrentValue = time;
+    else if (hasFraction)
+        CurrentValue = day + QLatin1Char(' ') + time;
+    else
+        CurrentValue = day;
+}

@@ -1,0 +1,354 @@
+#include "foundation/UNumberFormatParser.h"
+
+#include "foundation/UMathUtil.h"
+#include "platform/Exceptions.h"
+#include "platform/LocaleSettings.h"
+
+#include <QtGlobal>
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+// One pair of enclosing quote characters removed, doubled ones inside made single.
+QString dequote(const QString& text, QChar q)
+{
+    if (text.size() >= 2 && text.front() == q && text.back() == q) {
+        QString inner = text.mid(1, text.size() - 2);
+        inner.replace(QString(2, q), QString(q));
+        return inner;
+    }
+    return text;
+}
+
+QString cleaned(const QString& text)
+{
+    return dequote(dequote(text.trimmed(), u'\''), u'"').trimmed();
+}
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool hasDigit(const QString& s)
+{
+    for (QChar c : s)
+        if (isAsciiDigit(c))
+            return true;
+    return false;
+}
+
+// The digits and separators of a displayed number without what Excel puts around them:
+// brackets of a negative, a sign, a dollar sign, a percent sign, a trailing minus.
+QString numberCore(QString t)
+{
+    t = t.trimmed();
+    if (t.startsWith(u'(') && t.endsWith(u')'))
+        t = t.mid(1, t.size() - 2).trimmed();
+    while (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+' || t.front() == u'$'))
+        t = t.mid(1).trimmed();
+    while (!t.isEmpty() && (t.back() == u'-' || t.back() == u'%'))
+        t = t.left(t.size() - 1).trimmed();
+    return t;
+}
+
+bool isTrueWord(const QString& t) { return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("是"); }
+bool isFalseWord(const QString& t) { return t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("否"); }
+
+[[noreturn]] void notANumber(const QString& text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid number").arg(text));
+}
+
+// Digits grouped by thousands: a first group of one to three digits (not starting with 0
+// unless it is "0"... which grouping never produces), then groups of exactly three.
+bool validGrouping(const QString& intPart, QChar group)
+{
+    const QStringList groups = intPart.split(group);
+    if (groups.size() < 2)
+        return false;
+    const QString& first = groups.front();
+    if (first.isEmpty() || first.size() > 3 || first.front() == u'0')
+        return false;
+    for (qsizetype i = 1; i < groups.size(); ++i)
+        if (groups[i].size() != 3)
+            return false;
+    return true;
+}
+
+bool allDigits(const QString& s)
+{
+    for (QChar c : s)
+        if (!isAsciiDigit(c))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QString NumberFormatName(TNumberFormat format)
+{
+    switch (format) {
+    case nfUndefined: return QStringLiteral("nfUndefined");
+    case nfNethedland: return QStringLiteral("nfNethedland");
+    case nfBoolean: return QStringLiteral("nfBoolean");
+    case nfHex: return QStringLiteral("nfHex");
+    case nfDollar: return QStringLiteral("nfDollar");
+    case nfNormal: return QStringLiteral("nfNormal");
+    }
+    return QStringLiteral("nfUndefined");
+}
+
+TNumberFormatParser::TNumberFormatParser() : DecimalSeparator(LocaleSettings::current().systemDecimalSeparator) {}
+
+TNumberFormat TNumberFormatParser::GetNumberFormat(const QString& text) const
+{
+    if (IsNethedland(text))
+        return nfNethedland;
+    if (IsBoolean(text))
+        return nfBoolean;
+    if (IsHex(text))
+        return nfHex;
+    if (IsDollar(text))
+        return nfDollar;
+    return nfNormal;
+}
+
+bool TNumberFormatParser::IsNethedland(const QString& text) const
+{
+    const QString t = text.trimmed();
+    if (t.endsWith(u'-'))
+        return hasDigit(t);  // a lone "-" is no number at all
+    const QString core = numberCore(t);
+    const qsizetype firstComma = core.indexOf(u',');
+    if (firstComma < 0)
+        return false;
+    // "1,234.50": a point after the last comma is a decimal point; the commas group thousands.
+    if (core.indexOf(u'.', core.lastIndexOf(u',')) >= 0)
+        return false;
+    const QString after = core.mid(firstComma + 1);
+    if (after.isEmpty())
+        return false;
+    if (after.size() == 3)
+        return core.left(firstComma) == QLatin1String("0") || DecimalSeparator == u',';
+    return !after.contains(u',');
+}
+
+bool TNumberFormatParser::IsBoolean(const QString& text) const
+{
+    const QString t = text.trimmed();
+    return isTrueWord(t) || isFalseWord(t);
+}
+
+bool TNumberFormatParser::IsHex(const QString& text) const
+{
+    const QString t = text.trimmed();
+    if (!IsHexString(t))
+        return false;
+    // "1E15" is a number with an exponent, not hexadecimal.
+    const qsizetype e = t.indexOf(u'E');
+    if (e > 0 && e < t.size() - 1 && allDigits(t.left(e)) && allDigits(t.mid(e + 1)))
+        return false;
+    return true;
+}
+
+bool TNumberFormatParser::IsDollar(const QString& text) const
+{
+    return text.trimmed().startsWith(u'$');
+}
+
+QString TNumberFormatParser::ConvertNethedland(const QString& text) const
+{
+    return Normalise(text, nfNethedland);
+}
+
+QString TNumberFormatParser::ConvertBoolean(const QString& text) const
+{
+    const QString t = cleaned(text);
+    if (isTrueWord(t))
+        return QStringLiteral("1");
+    if (isFalseWord(t))
+        return QStringLiteral("0");
+    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+}
+
+QString TNumberFormatParser::ConvertHex(const QString& text) const
+{
+    const QString t = cleaned(text);
+    if (t.isEmpty() || t.size() > 16)
+        throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal number").arg(text));
+    std::uint64_t v = 0;
+    for (QChar c : t) {
+        int d;
+        if (isAsciiDigit(c))
+            d = c.unicode() - u'0';
+        else if (c >= u'A' && c <= u'F')
+            d = c.unicode() - u'A' + 10;
+        else if (c >= u'a' && c <= u'f')
+            d = c.unicode() - u'a' + 10;
+        else
+            throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal number").arg(text));
+        v = (v << 4) | std::uint64_t(d);
+    }
+    if (v > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        throw EConvertError(QStringLiteral("'%1' is out of the range of a 64-bit integer").arg(text));
+    return QString::number(qulonglong(v));
+}
+
+QString TNumberFormatParser::ConvertDollar(const QString& text) const
+{
+    return Normalise(text, nfDollar);
+}
+
+QString TNumberFormatParser::ConvertNumber(const QString& text, TNumberFormat format, const QString& target) const
+{
+    Q_UNUSED(target);  // bound parameters and literals take the same text
+    return Normalise(text, format);
+}
+
+QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format) const
+{
+    QString t = cleaned(text);
+    if (t.isEmpty())
+        return t;
+    if (isTrueWord(t))
+        return QStringLiteral("1");
+    if (isFalseWord(t))
+        return QStringLiteral("0");
+    if (format == nfHex)
+        return ConvertHex(t);
+
+    bool negative = false;
+    auto takeSign = [&](QString& s) {
+        if (s.startsWith(u'-') || s.startsWith(u'+')) {
+            if (s.front() == u'-')
+                negative = !negative;
+            s = s.mid(1).trimmed();
+            return true;
+        }
+        return false;
+    };
+    QString s = t;
+    if (s.startsWith(u'(') && s.endsWith(u')')) {
+        negative = true;
+        s = s.mid(1, s.size() - 2).trimmed();
+    }
+    takeSign(s);
+    if (s.startsWith(u'$')) {
+        s = s.mid(1).trimmed();
+        takeSign(s);
+    }
+    if (s.endsWith(u'-') && !negative) {
+        negative = true;
+        s.chop(1);
+    }
+    int shift = 0;
+    if (s.endsWith(u'%')) {
+        shift -= 2;
+        s.chop(1);
+    }
+    // Exponent.
+    qsizetype e = s.indexOf(u'E');
+    if (e < 0)
+        e = s.indexOf(u'e');
+    QString mantissa = s;
+    if (e >= 0) {
+        QString exp = s.mid(e + 1);
+        mantissa = s.left(e);
+        if (exp.startsWith(u'+'))
+            exp = exp.mid(1);
+        bool ok = false;
+        const int n = exp.toInt(&ok);
+        if (!ok || exp.isEmpty() || !(isAsciiDigit(exp.back())) || n > 1000 || n < -1000)
+            notANumber(text);
+        shift += n;
+    }
+    // Mantissa: digits and separators only.
+    int commas = 0, points = 0;
+    for (QChar c : mantissa) {
+        if (c == u',')
+            ++commas;
+        else if (c == u'.')
+            ++points;
+        else if (!isAsciiDigit(c))
+            notANumber(text);
+    }
+    if (!hasDigit(mantissa))
+        notANumber(text);
+
+    QChar decimal = QChar();  // none
+    QChar group = QChar();
+    if (commas && points) {
+        const qsizetype lastComma = mantissa.lastIndexOf(u',');
+        const qsizetype lastPoint = mantissa.lastIndexOf(u'.');
+        decimal = lastPoint > lastComma ? u'.' : u',';
+        group = decimal == u'.' ? u',' : u'.';
+    } else if (commas || points) {
+        const QChar sep = commas ? u',' : u'.';
+        const int count = commas ? commas : points;
+        if (count > 1) {
+            group = sep;
+        } else {
+            const QString after = mantissa.mid(mantissa.indexOf(sep) + 1);
+            const bool couldGroup = after.size() == 3 && validGrouping(mantissa, sep);
+            if (!couldGroup) {
+                decimal = sep;
+            } else if (sep == u',') {
+                // "1,234": a decimal comma in a decimal-comma column or system, else thousands.
+                decimal = (format == nfNethedland || DecimalSeparator == u',') ? sep : QChar();
+                group = decimal.isNull() ? sep : QChar();
+            } else {
+                // "1.234": thousands in a decimal-comma column, else a decimal point.
+                group = format == nfNethedland ? sep : QChar();
+                decimal = group.isNull() ? sep : QChar();
+            }
+        }
+    }
+    QString intPart = mantissa;
+    QString fracPart;
+    if (!decimal.isNull()) {
+        const qsizetype at = mantissa.indexOf(decimal);
+        if (mantissa.indexOf(decimal, at + 1) >= 0)
+            notANumber(text);
+        intPart = mantissa.left(at);
+        fracPart = mantissa.mid(at + 1);
+        if (!group.isNull() && fracPart.contains(group))
+            notANumber(text);
+    }
+    if (!group.isNull()) {
+        if (!validGrouping(intPart, group))
+            notANumber(text);
+        intPart.remove(group);
+    }
+    if (intPart.isEmpty() && fracPart.isEmpty())
+        notANumber(text);
+
+    // Move the decimal point for a percent sign or an exponent.
+    if (shift != 0) {
+        QString digits = intPart + fracPart;
+        qsizetype point = intPart.size() + shift;
+        if (point < 0) {
+            digits.prepend(QString(-point, u'0'));
+            point = 0;
+        } else if (point > digits.size()) {
+            digits.append(QString(point - digits.size(), u'0'));
+        }
+        intPart = digits.left(point);
+        fracPart = digits.mid(point);
+        while (intPart.size() > 1 && intPart.front() == u'0')
+            intPart.remove(0, 1);
+        while (!fracPart.isEmpty() && fracPart.back() == u'0')
+            fracPart.chop(1);
+    }
+    if (intPart.isEmpty())
+        intPart = QStringLiteral("0");
+    QString out;
+    out.reserve(intPart.size() + fracPart.size() + 2);
+    if (negative)
+        out += u'-';
+    out += intPart;
+    if (!fracPart.isEmpty()) {
+        out += u'.';
+        out += fracPart;
+    }
+    return out;
+}

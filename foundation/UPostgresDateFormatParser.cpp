@@ -1,0 +1,178 @@
+#include "foundation/UPostgresDateFormatParser.h"
+
+namespace {
+
+void upperAscii(QString& s)
+{
+    for (QChar& c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+}
+
+// The text between the first ISODate(" and the next "), markers found in any letter case;
+// the text itself when it carries no such wrapper.
+QString unwrapIsoDate(const QString& value)
+{
+    static const QString open = QStringLiteral("ISODate(\"");
+    static const QString close = QStringLiteral("\")");
+    const qsizetype start = value.indexOf(open, 0, Qt::CaseInsensitive);
+    if (start < 0)
+        return value;
+    const qsizetype from = start + open.size();
+    const qsizetype end = value.indexOf(close, from);
+    if (end < 0)
+        return value;
+    return value.mid(from, end - from);
+}
+
+}  // namespace
+
+TPostgresDateFormatParser::TPostgresDateFormatParser()
+    : m_offset(std::make_unique<TPcreRegex>(QStringLiteral(R"re([+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)re")))
+{
+}
+
+TPostgresDateFormatParser::~TPostgresDateFormatParser() = default;
+
+QString TPostgresDateFormatParser::TranslateFormat(const QString& detectorName)
+{
+    QString s = detectorName;
+    // Runs of "f" (fraction digits): up to three are milliseconds, more are microseconds.
+    for (int n = 12; n >= 1; --n) {
+        const QString run(n, u'f');
+        if (s.contains(run))
+            s.replace(run, n < 4 ? QStringLiteral("MS") : QStringLiteral("US"));
+    }
+    s.replace(QLatin1String("TZ"), QLatin1String("tz"));
+    s.replace(QLatin1String("Time"), QLatin1String("time"));
+    s.replace(QLatin1String("T"), QLatin1String("\"T\""));
+    upperAscii(s);
+    return s;
+}
+
+QString TPostgresDateFormatParser::GetDatabaseFormat(const QString& storedFormat)
+{
+    // The spreadsheet serial layouts have fixed patterns; their names must not go through the
+    // translation below, which would quote their letters T.
+    const QString trimmed = storedFormat.trimmed();
+    if (trimmed.compare(QLatin1String("Excel DateTime"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("YYYY-MM-DD HH24:MI:SS");
+    if (trimmed.compare(QLatin1String("Excel Date"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("YYYY-MM-DD");
+    if (trimmed.compare(QLatin1String("Excel Time"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("HH24:MI:SS");
+
+    QString s = storedFormat.toUpper().contains(QLatin1String("ISODATE"))
+                    ? QStringLiteral("yyyy-mm-ddThh24:mi:ss.fffTZR")
+                    : storedFormat;
+    s = TranslateFormat(s);
+    s.replace(QLatin1String("EXCEL DATETIME"), QLatin1String("YYYY-MM-DD HH24:MI:SS"));
+    s.replace(QLatin1String("EXCEL DATE"), QLatin1String("YYYY-MM-DD"));
+    s.replace(QLatin1String("EXCEL TIME"), QLatin1String("HH24:MI:SS"));
+    if (NoTimeZone) {
+        s.remove(QLatin1String(" TZR"));
+        s.remove(QLatin1String("TZR"));
+    } else {
+        s.replace(QLatin1String("TZR"), QLatin1String("TZH:TZM"));
+        // A value ending in Z is at offset zero; AdjustValue writes it as +00:00.
+        if (s.endsWith(QLatin1String("SSZ")) || s.endsWith(QLatin1String("MSZ"))) {
+            s.chop(1);
+            s += QLatin1String("TZH:TZM");
+        }
+    }
+    return s;
+}
+
+void TPostgresDateFormatParser::AdjustValue()
+{
+    // Local day-half designators.
+    if (AmPmFormats.contains(CurrentFormat)) {
+        CurrentValue = Translator().TranslateAmPm(CurrentValue);
+    } else if (CurrentFormat.contains(QLatin1String("AM")) && Translator().HasLocalAmPm(CurrentValue)) {
+        AmPmFormats.insert(CurrentFormat);
+        CurrentValue = Translator().TranslateAmPm(CurrentValue);
+    }
+    // Local month names.
+    const QString upperFormat = CurrentFormat.toUpper();
+    if (MonthNameFormats.contains(CurrentFormat)) {
+        CurrentValue = Translator().TranslateMonthNames(CurrentValue);
+    } else if (upperFormat.contains(QLatin1String("MON")) && Translator().HasLocalMonthName(CurrentValue)) {
+        MonthNameFormats.insert(CurrentFormat);
+        CurrentValue = Translator().TranslateMonthNames(CurrentValue);
+    }
+    // Local day names (PostgreSQL checks a DY field against the English names).
+    if (upperFormat.startsWith(QLatin1String("DY")))
+        CurrentValue = Translator().TranslateDayNames(CurrentValue);
+    // ISODate("...") wrapper.
+    const bool isoDate = CurrentFormat.contains(QLatin1String("ISODate"));
+    if (isoDate)
+        CurrentValue = unwrapIsoDate(CurrentValue);
+    // Zone offset.
+    const bool zoneFormat = isoDate || CurrentFormat.contains(QLatin1String("TZR"));
+    const bool zuluFormat = CurrentFormat.endsWith(u'Z');
+    if (zoneFormat || zuluFormat)
+        adjustZone(zoneFormat, zuluFormat || isoDate);
+    // PostgreSQL takes at most six fraction digits.
+    if (CurrentFormat.contains(QLatin1String("ffff")))
+        cutFraction();
+}
+
+// Drops the zone offset at the end of the value, or, for a column with a time zone, writes
+// it as +HH:MM so that the pattern's TZH:TZM applies it. Only a real offset counts: one with
+// a sign, or one set apart by a blank; digits that run on from the time (as in
+// 2020-01-05T12:34:56) are the time's own.
+void TPostgresDateFormatParser::adjustZone(bool zoneFormat, bool zuluFormat)
+{
+    if (!NoTimeZone && zuluFormat && (CurrentValue.endsWith(u'Z') || CurrentValue.endsWith(u'z'))) {
+        CurrentValue.chop(1);
+        CurrentValue += QLatin1String("+00:00");
+        return;
+    }
+    if (!zoneFormat)
+        return;
+    m_subject = CurrentValue.toUtf8();
+    if (!m_offset->match(m_subject))
+        return;
+    const qsizetype start = qsizetype(m_offset->groupStart(0));
+    const qsizetype end = qsizetype(m_offset->groupEnd(0));
+    const char first = m_subject[start];
+    const bool signedOffset = first == '+' || first == '-';
+    const bool apart = start > 0 && (m_subject[start - 1] == ' ' || m_subject[start - 1] == '\t');
+    if (!signedOffset && !apart)
+        return;
+    // The offset is ASCII and ends the value, so its byte length is its length in characters.
+    const qsizetype length = qsizetype(end - start);
+    const qsizetype at = CurrentValue.size() - length;
+    if (NoTimeZone) {
+        CurrentValue.truncate(at);
+        while (CurrentValue.endsWith(u' '))
+            CurrentValue.chop(1);
+        return;
+    }
+    const int hours = QByteArray(m_subject.constData() + m_offset->groupStart(1),
+                                 m_offset->groupEnd(1) - m_offset->groupStart(1)).toInt();
+    const int minutes = m_offset->groupStart(2) < 0
+                            ? 0
+                            : QByteArray(m_subject.constData() + m_offset->groupStart(2),
+                                         m_offset->groupEnd(2) - m_offset->groupStart(2)).toInt();
+    CurrentValue.truncate(at);
+    CurrentValue += QStringLiteral("%1%2:%3")
+                        .arg(QChar(first == '-' ? u'-' : u'+'))
+                        .arg(hours, 2, 10, QLatin1Char('0'))
+                        .arg(minutes, 2, 10, QLatin1Char('0'));
+}
+
+void TPostgresDateFormatParser::cutFraction()
+{
+    for (qsizetype i = 0; i < CurrentValue.size(); ++i) {
+        if (CurrentValue[i] != u'.')
+            continue;
+        qsizetype j = i + 1;
+        while (j < CurrentValue.size() && CurrentValue[j].isDigit() && CurrentValue[j].unicode() < 128)
+            ++j;
+        if (j - i - 1 > 6) {
+            CurrentValue.remove(i + 7, j - i - 7);
+            return;
+        }
+    }
+}

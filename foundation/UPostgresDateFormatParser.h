@@ -1,0 +1,32 @@
+#pragma once
+// The PostgreSQL date format parser: layouts become to_timestamp patterns ("YYYY-MM-DD
+// HH24:MI:SS"), and values are prepared for them: local AM/PM designators and month and day
+// names become English, an ISODate("...") wrapper is removed, fractions of a second are cut
+// to the six digits PostgreSQL accepts, and a zone offset is dropped (column without time
+// zone) or written as +HH:MM for the pattern's TZH:TZM (column with time zone).
+//
+// Created by name: "UPostgresDateFormatParser.TPostgresDateFormatParser".
+#include "foundation/UDateFormatParser.h"
+#include "foundation/UPcreRegex.h"
+
+#include <memory>
+
+class TPostgresDateFormatParser : public TDateFormatParser {
+    MORVANE_OBJECT(TPostgresDateFormatParser)
+public:
+    TPostgresDateFormatParser();
+    ~TPostgresDateFormatParser() override;
+
+    static QString qualifiedClassName() { return QStringLiteral("UPostgresDateFormatParser.TPostgresDateFormatParser"); }
+
+    void AdjustValue() override;
+    QString TranslateFormat(const QString& detectorName) override;
+    QString GetDatabaseFormat(const QString& storedFormat) override;
+
+private:
+    void adjustZone(bool zoneFormat, bool zuluFormat);
+    void cutFraction();
+
+    std::unique_ptr<TPcreRegex> m_offset;  // a zone offset at the end of a value
+    QByteArray m_subject;
+};
