@@ -1,5 +1,7 @@
 #include "foundation/UPostgresDateFormatParser.h"
 
+#include "foundation/URttiUtil.h"
+
 namespace {
 
 void upperAscii(QString& s)
@@ -25,7 +27,17 @@ QString unwrapIsoDate(const QString& value)
     return value.mid(from, end - from);
 }
 
+const bool g_registered = [] {
+    TPostgresDateFormatParser::RegisterClass();
+    return true;
+}();
+
 }  // namespace
+
+void TPostgresDateFormatParser::RegisterClass()
+{
+    TRttiUtil::RegisterType<TPostgresDateFormatParser>(QStringLiteral("UPostgresDateFormatParser"));
+}
 
 TPostgresDateFormatParser::TPostgresDateFormatParser()
     : m_offset(std::make_unique<TPcreRegex>(QStringLiteral(R"re([+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)re")))

@@ -18,6 +18,9 @@ public:
     ~TPostgresDateFormatParser() override;
 
     static QString qualifiedClassName() { return QStringLiteral("UPostgresDateFormatParser.TPostgresDateFormatParser"); }
+    // Makes the class findable by its qualified name (TRttiUtil::CreateObject). Runs when the
+    // unit is linked in; start-up code calls it as well, which is harmless.
+    static void RegisterClass();
 
     void AdjustValue() override;
     QString TranslateFormat(const QString& detectorName) override;

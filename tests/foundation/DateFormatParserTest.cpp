@@ -1,5 +1,6 @@
 #include "foundation/UDateFormatParser.h"
 #include "foundation/UPostgresDateFormatParser.h"
+#include "foundation/URttiUtil.h"
 #include "platform/Exceptions.h"
 
 #include "TestLocales.h"
@@ -217,4 +218,13 @@ TEST(DateFormatParser, BaseParserLeavesValues)
               QStringLiteral("2020-01-05 12:00:00+08:00"));
     EXPECT_EQ(base.ConvertValue(QStringLiteral("367"), QStringLiteral("Excel Date")), QStringLiteral("1901-01-01"));
     EXPECT_EQ(base.ConvertValue(QStringLiteral("13/01/2020"), QStringLiteral("detect per record")), QStringLiteral("13/01/2020"));
+}
+
+TEST(DateFormatParser, PostgresParserIsCreatedByName)
+{
+    TPostgresDateFormatParser::RegisterClass();
+    auto parser = TRttiUtil::CreateObjectAs<TDateFormatParser>(QStringLiteral("UPostgresDateFormatParser.TPostgresDateFormatParser"));
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(parser->className(), QStringLiteral("TPostgresDateFormatParser"));
+    EXPECT_EQ(parser->GetDatabaseFormat(QStringLiteral("Excel DateTime")), QStringLiteral("YYYY-MM-DD HH24:MI:SS"));
 }

@@ -1,0 +1,145 @@
+// The values prepared by the PostgreSQL date parser, with the patterns it gives, must reach
+// the server as the instants the sheet shows.
+#include "foundation/UDateFormatDetector.h"
+#include "foundation/UPostgresDateFormatParser.h"
+
+#include "DateSamples.h"
+#include "PgProbe.h"
+#include "TestLocales.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// to_timestamp(ConvertValue(v, f), GetDatabaseFormat(f)) compared with the expected instant.
+// Returns "" when it holds, else what went wrong.
+QString roundTrip(PgProbe& db, TPostgresDateFormatParser& parser, const QString& value, const QString& format,
+                  const QString& expected, char kind)
+{
+    const QString converted = parser.ConvertValue(value, format);
+    const QString pattern = parser.GetDatabaseFormat(format);
+    const QString sql = kind == 't' ? QStringLiteral("select to_timestamp($1, $2)::time::text, to_timestamp($1, $2)::time = $3::time")
+                                    : QStringLiteral("select to_timestamp($1, $2)::text, to_timestamp($1, $2) = $3::timestamptz");
+    QStringList row;
+    if (!db.exec(sql, {converted, pattern, expected}, &row))
+        return QStringLiteral("'%1' with '%2': %3").arg(converted, pattern, db.lastError());
+    if (row.value(1) != QLatin1String("t"))
+        return QStringLiteral("'%1' with '%2' gave %3, expected %4").arg(converted, pattern, row.value(0), expected);
+    return {};
+}
+
+}  // namespace
+
+TEST(DatePostgresRoundTrip, OneSamplePerLayoutUnderBothLocales)
+{
+    REQUIRE_PG(pg);
+    PgProbe db(pg);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.exec(QStringLiteral("set timezone = 'UTC'")));
+    for (const LocaleSettings& locale : {testlocales::enUS(), testlocales::german()}) {
+        ScopedLocaleSettings scoped(locale);
+        TPostgresDateFormatParser parser;
+        for (bool keepZone : {false, true}) {
+            parser.NoTimeZone = !keepZone;
+            for (const DateSample& s : kDateSamples) {
+                const QString layout = QString::fromUtf8(s.layout);
+                const QString format = parser.TranslateFormat(layout);  // what the user picks
+                QString expected = QString::fromUtf8(s.expected);
+                // With the zone kept, +08:00 (and +0800) values are eight hours ahead of UTC.
+                if (keepZone && layout.contains(QLatin1String("TZR")))
+                    expected += QLatin1String("+08");
+                const QString error = roundTrip(db, parser, QString::fromUtf8(s.value), format, expected, s.kind);
+                EXPECT_TRUE(error.isEmpty()) << s.layout << (keepZone ? " (zone kept): " : ": ") << error.toStdString()
+                                             << " [" << locale.languageName.toStdString() << "]";
+            }
+        }
+    }
+}
+
+TEST(DatePostgresRoundTrip, LocalWordsAndMends)
+{
+    REQUIRE_PG(pg);
+    PgProbe db(pg);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.exec(QStringLiteral("set timezone = 'UTC'")));
+    const struct {
+        LocaleSettings locale;
+        const char* value;
+        const char* expected;
+        char kind;
+    } cases[] = {
+        {testlocales::german(), "15 Mai 2020", "2020-05-15 00:00:00", 'd'},
+        {testlocales::german(), "Okt 15, 2020", "2020-10-15 00:00:00", 'd'},
+        {testlocales::german(), "15-Dez-20", "2020-12-15 00:00:00", 'd'},
+        {testlocales::chineseAmPm(), "2020/01/15 下午 10:04:05", "2020-01-15 22:04:05", 'd'},
+        {testlocales::chineseAmPm(), "2020-01-15 上午 10:04:05", "2020-01-15 10:04:05", 'd'},
+        {testlocales::enUS(), "2020-01-05T13:34:56", "2020-01-05 13:34:56", 'd'},  // no offset at all
+        {testlocales::enUS(), "ISODate(\"2020-01-05T13:04:05.678\")", "2020-01-05 13:04:05.678", 'd'},
+    };
+    for (const auto& c : cases) {
+        ScopedLocaleSettings scoped(c.locale);
+        TPostgresDateFormatParser parser;
+        const QString value = QString::fromUtf8(c.value);
+        const QString format = parser.DetectFormat(value);
+        const QString error = roundTrip(db, parser, value, format, QString::fromUtf8(c.expected), c.kind);
+        EXPECT_TRUE(error.isEmpty()) << c.value << " as " << format.toStdString() << ": " << error.toStdString();
+    }
+}
+
+// Serials and zone offsets written into date, time, timestamp and timestamptz columns the way
+// the SQL text generator writes them: to_timestamp(value, pattern).
+TEST(DatePostgresRoundTrip, SerialsAndOffsetsIntoColumns)
+{
+    REQUIRE_PG(pg);
+    PgProbe db(pg);
+    ASSERT_TRUE(db.ok());
+    // A session zone other than UTC shows whether an offset is applied or dropped.
+    ASSERT_TRUE(db.exec(QStringLiteral("set timezone = 'Asia/Tokyo'")));
+    ASSERT_TRUE(db.exec(QStringLiteral("create temp table dates_rt (d date, t time, ts timestamp, tz timestamptz)")));
+    ScopedLocaleSettings scoped(testlocales::german());
+    TPostgresDateFormatParser parser;
+    const struct {
+        const char* value;
+        const char* format;
+        const char* column;
+        bool keepZone;
+        const char* expected;  // the column's text in the Tokyo session
+    } cases[] = {
+        {"43835", "EXCEL DATE", "d", false, "2020-01-05"},
+        {"43835.5", "EXCEL DATETIME", "d", false, "2020-01-05"},
+        {"43835,5", "EXCEL DATETIME", "ts", false, "2020-01-05 12:00:00"},
+        {"43835", "EXCEL DATETIME", "ts", false, "2020-01-05 00:00:00"},
+        {"0.75", "EXCEL TIME", "t", false, "18:00:00"},
+        {"43835.25", "EXCEL DATETIME", "t", false, "06:00:00"},
+        {"43835.5", "EXCEL DATETIME", "tz", false, "2020-01-05 12:00:00+09"},
+        {"2020-01-05 12:00:00+08:00", "YYYY-MM-DD HH24:MI:SSTZR", "ts", false, "2020-01-05 12:00:00"},
+        {"2020-01-05 12:00:00+08:00", "YYYY-MM-DD HH24:MI:SSTZR", "d", false, "2020-01-05"},
+        {"2020-01-05 12:00:00+08:00", "YYYY-MM-DD HH24:MI:SSTZR", "t", false, "12:00:00"},
+        {"2020-01-05 12:00:00+08:00", "YYYY-MM-DD HH24:MI:SSTZR", "tz", true, "2020-01-05 13:00:00+09"},
+        {"2020-01-05 12:00:00-0530", "YYYY-MM-DD HH24:MI:SSTZR", "tz", true, "2020-01-06 02:30:00+09"},
+        {"2020-01-05T12:00:00.123+08:00", "yyyy-mm-ddThh24:mi:ss.fffTZR", "tz", true, "2020-01-05 13:00:00.123+09"},
+        {"0,75", "EXCEL TIME", "t", false, "18:00:00"},
+        {"ISODate(\"2020-01-05T12:00:00.250Z\")", "ISODATE", "tz", true, "2020-01-05 21:00:00.25+09"},
+        {"2020-01-05T12:00:00Z", "YYYY-MM-DD\"T\"HH24:MI:SSZ", "tz", true, "2020-01-05 21:00:00+09"},
+        {"Sun Jan 05 2020 12:00:00 GMT+0800", "DY MON DD YYYY HH24:MI:SS GM\"T\"TZR", "tz", true, "2020-01-05 13:00:00+09"},
+        {"Sun, 05 Jan 2020 12:00:00 -0100", "DY, DD MON YYYY HH24:MI:SS TZR", "tz", true, "2020-01-05 22:00:00+09"},
+        {"2020-01-05 12:00:00.1234567 +08:00", "YYYY-MM-DD HH24:MI:SS.US TZR", "tz", true, "2020-01-05 13:00:00.123456+09"},
+        // Without an offset in the value the session's zone applies, as for a dropped offset.
+        {"2020-01-05 12:00:00", "YYYY-MM-DD HH24:MI:SSTZR", "tz", true, "2020-01-05 12:00:00+09"},
+    };
+    for (const auto& c : cases) {
+        parser.NoTimeZone = !c.keepZone;
+        const QString format = QString::fromUtf8(c.format);
+        const QString value = parser.ConvertValue(QString::fromUtf8(c.value), format);
+        const QString pattern = parser.GetDatabaseFormat(format);
+        const QString column = QString::fromLatin1(c.column);
+        ASSERT_TRUE(db.exec(QStringLiteral("delete from dates_rt")));
+        QStringList row;
+        const bool inserted = db.exec(QStringLiteral("insert into dates_rt (%1) values (to_timestamp($1, $2))").arg(column),
+                                      {value, pattern});
+        ASSERT_TRUE(inserted) << c.value << " -> " << value.toStdString() << " with " << pattern.toStdString() << ": "
+                              << db.lastError().toStdString();
+        ASSERT_TRUE(db.exec(QStringLiteral("select %1::text from dates_rt").arg(column), {}, &row));
+        EXPECT_EQ(row.value(0), QString::fromUtf8(c.expected)) << c.value << " into " << c.column;
+    }
+}
