@@ -112,12 +112,28 @@ void TDateFormatDetector::BuildFormatTable()
 
 QString TDateFormatDetector::Detect(const QString& value)
 {
-    // Upper-case a to z only; every other character (multi-byte UTF-8 included) stays as it is.
-    m_subject = value.toUtf8();
+    // Upper-case a to z only; every other character (multi-byte UTF-8 included) stays as it
+    // is. Plain ASCII values, the usual case, are written into the reused buffer directly.
+    const qsizetype n = value.size();
+    bool ascii = true;
+    m_subject.resize(n);
     char* p = m_subject.data();
-    for (qsizetype i = 0, n = m_subject.size(); i < n; ++i)
-        if (p[i] >= 'a' && p[i] <= 'z')
-            p[i] = char(p[i] - 'a' + 'A');
+    const QChar* s = value.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        p[i] = (c >= u'a' && c <= u'z') ? char(c - u'a' + 'A') : char(c);
+    }
+    if (!ascii) {
+        m_subject = value.toUtf8();
+        p = m_subject.data();
+        for (qsizetype i = 0, m = m_subject.size(); i < m; ++i)
+            if (p[i] >= 'a' && p[i] <= 'z')
+                p[i] = char(p[i] - 'a' + 'A');
+    }
     for (std::size_t i = 0; i < m_compiled.size(); ++i)
         if (m_compiled[i]->match(m_subject))
             return m_formats[i].Name;

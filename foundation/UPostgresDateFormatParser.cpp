@@ -95,37 +95,48 @@ QString TPostgresDateFormatParser::GetDatabaseFormat(const QString& storedFormat
     return s;
 }
 
+const TPostgresDateFormatParser::Traits& TPostgresDateFormatParser::traitsOf(const QString& detectorName)
+{
+    if (m_traitsFormat.isNull() || detectorName != m_traitsFormat) {
+        m_traitsFormat = detectorName;
+        const QString upper = detectorName.toUpper();
+        m_traits.amPm = detectorName.contains(QLatin1String("AM"));
+        m_traits.monthName = upper.contains(QLatin1String("MON"));
+        m_traits.dayName = upper.startsWith(QLatin1String("DY"));
+        m_traits.isoDate = detectorName.contains(QLatin1String("ISODate"));
+        m_traits.zone = m_traits.isoDate || detectorName.contains(QLatin1String("TZR"));
+        m_traits.zulu = m_traits.isoDate || detectorName.endsWith(u'Z');
+        m_traits.micro = detectorName.contains(QLatin1String("ffff"));
+    }
+    return m_traits;
+}
+
 void TPostgresDateFormatParser::AdjustValue()
 {
+    const Traits& t = traitsOf(CurrentFormat);
     // Local day-half designators.
-    if (AmPmFormats.contains(CurrentFormat)) {
+    if (!AmPmFormats.isEmpty() && AmPmFormats.contains(CurrentFormat)) {
         CurrentValue = Translator().TranslateAmPm(CurrentValue);
-    } else if (CurrentFormat.contains(QLatin1String("AM")) && Translator().HasLocalAmPm(CurrentValue)) {
+    } else if (t.amPm && Translator().HasLocalAmPm(CurrentValue)) {
         AmPmFormats.insert(CurrentFormat);
         CurrentValue = Translator().TranslateAmPm(CurrentValue);
     }
     // Local month names.
-    const QString upperFormat = CurrentFormat.toUpper();
-    if (MonthNameFormats.contains(CurrentFormat)) {
+    if (!MonthNameFormats.isEmpty() && MonthNameFormats.contains(CurrentFormat)) {
         CurrentValue = Translator().TranslateMonthNames(CurrentValue);
-    } else if (upperFormat.contains(QLatin1String("MON")) && Translator().HasLocalMonthName(CurrentValue)) {
+    } else if (t.monthName && Translator().HasLocalMonthName(CurrentValue)) {
         MonthNameFormats.insert(CurrentFormat);
         CurrentValue = Translator().TranslateMonthNames(CurrentValue);
     }
     // Local day names (PostgreSQL checks a DY field against the English names).
-    if (upperFormat.startsWith(QLatin1String("DY")))
+    if (t.dayName)
         CurrentValue = Translator().TranslateDayNames(CurrentValue);
-    // ISODate("...") wrapper.
-    const bool isoDate = CurrentFormat.contains(QLatin1String("ISODate"));
-    if (isoDate)
+    if (t.isoDate)
         CurrentValue = unwrapIsoDate(CurrentValue);
-    // Zone offset.
-    const bool zoneFormat = isoDate || CurrentFormat.contains(QLatin1String("TZR"));
-    const bool zuluFormat = CurrentFormat.endsWith(u'Z');
-    if (zoneFormat || zuluFormat)
-        adjustZone(zoneFormat, zuluFormat || isoDate);
+    if (t.zone || t.zulu)
+        adjustZone(t.zone, t.zulu);
     // PostgreSQL takes at most six fraction digits.
-    if (CurrentFormat.contains(QLatin1String("ffff")))
+    if (t.micro)
         cutFraction();
 }
 
@@ -152,11 +163,12 @@ void TPostgresDateFormatParser::adjustZone(bool zoneFormat, bool zuluFormat)
     const bool apart = start > 0 && (m_subject[start - 1] == ' ' || m_subject[start - 1] == '\t');
     if (!signedOffset && !apart)
         return;
-    // The offset is ASCII and ends the value, so its byte length is its length in characters.
-    const qsizetype length = qsizetype(end - start);
-    const qsizetype at = CurrentValue.size() - length;
+    // The offset and what follows it (at most a line break) are ASCII, so byte counts from
+    // the end are character counts.
+    const qsizetype at = CurrentValue.size() - (m_subject.size() - start);
+    const qsizetype length = end - start;
     if (NoTimeZone) {
-        CurrentValue.truncate(at);
+        CurrentValue.remove(at, length);
         while (CurrentValue.endsWith(u' '))
             CurrentValue.chop(1);
         return;
@@ -167,11 +179,11 @@ void TPostgresDateFormatParser::adjustZone(bool zoneFormat, bool zuluFormat)
                             ? 0
                             : QByteArray(m_subject.constData() + m_offset->groupStart(2),
                                          m_offset->groupEnd(2) - m_offset->groupStart(2)).toInt();
-    CurrentValue.truncate(at);
-    CurrentValue += QStringLiteral("%1%2:%3")
-                        .arg(QChar(first == '-' ? u'-' : u'+'))
-                        .arg(hours, 2, 10, QLatin1Char('0'))
-                        .arg(minutes, 2, 10, QLatin1Char('0'));
+    CurrentValue.replace(at, length,
+                         QStringLiteral("%1%2:%3")
+                             .arg(QChar(first == '-' ? u'-' : u'+'))
+                             .arg(hours, 2, 10, QLatin1Char('0'))
+                             .arg(minutes, 2, 10, QLatin1Char('0')));
 }
 
 void TPostgresDateFormatParser::cutFraction()

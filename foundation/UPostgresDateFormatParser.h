@@ -27,8 +27,22 @@ public:
     QString GetDatabaseFormat(const QString& storedFormat) override;
 
 private:
+    // What a detector name asks of its values; worked out once per format.
+    struct Traits {
+        bool amPm = false;       // carries a day-half designator
+        bool monthName = false;  // carries a month name
+        bool dayName = false;    // starts with a day name
+        bool isoDate = false;    // ISODate("...") wrapper
+        bool zone = false;       // ends in a zone offset
+        bool zulu = false;       // ends in Z
+        bool micro = false;      // more than three fraction digits
+    };
+    const Traits& traitsOf(const QString& detectorName);
     void adjustZone(bool zoneFormat, bool zuluFormat);
     void cutFraction();
+
+    QString m_traitsFormat;
+    Traits m_traits;
 
     std::unique_ptr<TPcreRegex> m_offset;  // a zone offset at the end of a value
     QByteArray m_subject;

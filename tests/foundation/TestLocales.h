@@ -41,8 +41,3 @@ inline LocaleSettings chineseAmPm()
 
 }  // namespace testlocales
 
-#include <QString>
-#include <ostream>
-
-// Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
