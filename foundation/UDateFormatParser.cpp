@@ -250,7 +250,7 @@ QString TDateFormatParser::ConvertValue(const QString& value, const QString& for
 }
 
 // A spreadsheet serial number: days from 1899-12-30, the fraction being the time of day.
-// Either decimal separator is accepted. The text for the database always uses "-", ":" and
+// Either decimal separator is accepted; a fraction gives a date and time. The text for the database always uses "-", ":" and
 // a blank, whatever the user's locale; a fraction of a second is dropped.
 void TDateFormatParser::ConvertExcelSerial()
 {
@@ -289,7 +289,11 @@ void TDateFormatParser::ConvertExcelSerial()
                             .arg(date.year(), 4, 10, QLatin1Char('0'))
                             .arg(date.month(), 2, 10, QLatin1Char('0'))
                             .arg(date.day(), 2, 10, QLatin1Char('0'));
-    if (serial < 1)
+    // The text takes the shape of the format's database pattern: a time pattern reads no date
+    // and a date pattern no bare time (PostgreSQL would read 12:00:00 as the year 12).
+    if (CurrentFormat == QLatin1String("Excel Time"))
+        CurrentValue = time;
+    else if (serial < 1 && CurrentFormat != QLatin1String("Excel Date") && CurrentFormat != QLatin1String("Excel DateTime"))
         CurrentValue = time;
     else if (hasFraction)
         CurrentValue = day + QLatin1Char(' ') + time;

@@ -133,6 +133,9 @@ TEST(DateFormatParser, ExcelSerials)
             {"43835.999999999", "EXCEL DATETIME", "2020-01-06 00:00:00"},
             {"43835.75", "detect per record", "2020-01-05 18:00:00"},
             {"0,25", "Excel Time", "06:00:00"},
+            {"43835.25", "EXCEL TIME", "06:00:00"},              // a time pattern takes the time of day
+            {"0.5", "EXCEL DATETIME", "1899-12-30 12:00:00"},   // a date pattern never gets a bare time
+            {"0", "EXCEL DATE", "1899-12-30"},
         };
         for (const auto& c : cases)
             EXPECT_EQ(pg.ConvertValue(QString::fromUtf8(c.value), QString::fromUtf8(c.format)), QString::fromUtf8(c.out))

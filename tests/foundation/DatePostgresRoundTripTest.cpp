@@ -119,6 +119,8 @@ TEST(DatePostgresRoundTrip, SerialsAndOffsetsIntoColumns)
         {"2020-01-05 12:00:00-0530", "YYYY-MM-DD HH24:MI:SSTZR", "tz", true, "2020-01-06 02:30:00+09"},
         {"2020-01-05T12:00:00.123+08:00", "yyyy-mm-ddThh24:mi:ss.fffTZR", "tz", true, "2020-01-05 13:00:00.123+09"},
         {"0,75", "EXCEL TIME", "t", false, "18:00:00"},
+        {"43835.75", "EXCEL TIME", "t", false, "18:00:00"},
+        {"0.5", "EXCEL DATETIME", "ts", false, "1899-12-30 12:00:00"},
         {"ISODate(\"2020-01-05T12:00:00.250Z\")", "ISODATE", "tz", true, "2020-01-05 21:00:00.25+09"},
         {"2020-01-05T12:00:00Z", "YYYY-MM-DD\"T\"HH24:MI:SSZ", "tz", true, "2020-01-05 21:00:00+09"},
         {"Sun Jan 05 2020 12:00:00 GMT+0800", "DY MON DD YYYY HH24:MI:SS GM\"T\"TZR", "tz", true, "2020-01-05 13:00:00+09"},
