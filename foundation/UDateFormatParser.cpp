@@ -49,10 +49,6 @@ TDateLocaleTranslator::TDateLocaleTranslator(const LocaleSettings& locale)
         LocalMonths << (i < locale.shortMonthNames.size() ? locale.shortMonthNames[i] : QString());
     for (int i = 0; i < 7; ++i)
         LocalDays << (i < locale.shortDayNames.size() ? locale.shortDayNames[i] : QString());
-    m_monthsAreEnglish = true;
-    for (int i = 0; i < 12; ++i)
-        if (LocalMonths[i].compare(EnglishMonths[i], Qt::CaseInsensitive) != 0 && !LocalMonths[i].isEmpty())
-            m_monthsAreEnglish = false;
     m_daysAreEnglish = true;
     for (int i = 0; i < 7; ++i)
         if (LocalDays[i].compare(EnglishDays[i], Qt::CaseInsensitive) != 0 && !LocalDays[i].isEmpty())

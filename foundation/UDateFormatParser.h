@@ -51,7 +51,6 @@ public:
     QString TranslateDayNames(const QString& value) const;
 
 private:
-    bool m_monthsAreEnglish = false;
     bool m_daysAreEnglish = false;
 };
 
