@@ -102,8 +102,11 @@ Dec15 toDec15(double a)
         }
         const double fl = std::floor(m);
         const double frac = m - fl;
-        // m carries an error of at most half an ulp (<= 0.0625 here): decide only when clear.
-        if (frac > 0.43 && frac < 0.57)
+        // m is the exact product rounded once, so it is off by at most half an ulp (2^-7 to
+        // 2^-4 in this range): decide here only when the half lies clearly on one side.
+        const double halfUlp = m < 140737488355328.0 ? 0.0078125 : m < 281474976710656.0 ? 0.015625
+                             : m < 562949953421312.0 ? 0.03125 : 0.0625;
+        if (std::fabs(frac - 0.5) <= halfUlp)
             return dec15Slow(a);
         std::uint64_t n = std::uint64_t(fl) + (frac >= 0.5 ? 1 : 0);
         if (n >= kPow10u[15]) {
@@ -878,6 +881,10 @@ private:
                 m_sec.showsSeconds = true;
                 out.push_back(tok);
                 break;
+            case TMaskKind::Millis:
+                m_sec.subSecondDigits = 3;
+                out.push_back(tok);
+                break;
             default:
                 out.push_back(tok);
                 break;
@@ -1477,11 +1484,9 @@ bool renderDate(const TMaskSection& sec, double x, bool date1904, const RenderCo
             out.putNumber(scaled, tok.arg);
             break;
         }
-        case TMaskKind::Millis: {
-            const long long ms = perSecond == 1000 ? subUnits : subUnits * 1000 / perSecond;
-            out.putNumber(ms, tok.arg >= 3 ? 3 : 0);
+        case TMaskKind::Millis:
+            out.putNumber(subUnits, tok.arg >= 3 ? 3 : 0);  // counted in milliseconds here
             break;
-        }
         default:
             break;
         }

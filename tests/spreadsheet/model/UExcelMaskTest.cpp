@@ -231,6 +231,25 @@ TEST(CellFmtText, LocaleDateAndTimeIds)
     EXPECT_EQ(y1904.FormatNumber(45000, 164, "yyyy-mm-dd"), "2027-03-16");
 }
 
+// The patterns that LocaleSettings derives from the system locale (Qt's CLDR data) render
+// through the same engine; short dates keep four-digit years.
+TEST(CellFmtText, LocalePatternsFromQtLocales)
+{
+    TCellFmtText de(LocaleSettings::fromQLocale(QLocale(QLocale::German, QLocale::Germany)));
+    EXPECT_EQ(de.FormatNumber(45000.75, 14, ""), "15.03.2023");
+    EXPECT_EQ(de.FormatNumber(45000.75, 20, ""), "18:00:00");
+    EXPECT_EQ(de.FormatNumber(1234.5, 4, "#,##0.00"), "1.234,50");
+    TCellFmtText us(LocaleSettings::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_EQ(us.FormatNumber(45000.75, 22, ""), "3/15/2023 6:00:00 PM");
+    TCellFmtText c(LocaleSettings::fromQLocale(QLocale::c()));
+    EXPECT_EQ(c.FormatNumber(45000.75, 22, ""), "3/15/2023 6:00:00 PM");
+    EXPECT_EQ(c.FormatNumber(1234.5, 4, "#,##0.00"), "1,234.50");
+    LocaleSettings millis = LocaleSettings::enUS();
+    millis.longTimeFormat = QStringLiteral("hh:nn:ss.zzz");
+    TCellFmtText ms(millis);
+    EXPECT_EQ(ms.FormatNumber(0.75 + 0.25 / 86400, 20, ""), "18:00:00.250");
+}
+
 TEST(CellFmtText, ParsesEachFormatOnceAndNoticesNewText)
 {
     TCellFmtText r(LocaleSettings::enUS());
