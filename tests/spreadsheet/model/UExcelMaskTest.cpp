@@ -273,3 +273,34 @@ TEST(CellFmtText, BooleanAndErrorTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// Garbled and hostile format texts never crash, hang or throw: unclosed quotes and brackets,
+// lone escapes, stray separators, every token kind mixed into one section.
+TEST(ExcelMask, ArbitraryFormatTextsAreSafe)
+{
+    const char16_t alphabet[] = u"0#?.,%E+-/@;\"\\_*[]hmsdyAMP/:$ ?GeneralHMS<>=12 b";
+    const int letters = int(sizeof alphabet / sizeof alphabet[0]) - 1;
+    const double values[] = {0, -0.0, 1, -1, 0.5, 1234.5678, -98765.4321, 1e-300, 1e300, 45000.75, 2958465.9999,
+                             -1e15, 0.000123, 1.0 / 3};
+    std::uint32_t seed = 12345;
+    auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const LocaleSettings loc = LocaleSettings::enUS();
+    for (int round = 0; round < 5000; ++round) {
+        QString format;
+        const int len = int(next() % 40);
+        for (int i = 0; i < len; ++i)
+            format += QChar(alphabet[next() % unsigned(letters)]);
+        TExcelMask mask(format);
+        for (double v : values) {
+            const QString text = mask.FormatNumber(v, loc, round % 2 == 0);
+            ASSERT_LT(text.size(), 2000) << format.toStdString();
+        }
+    }
+}
+
+}  // namespace
