@@ -1,0 +1,102 @@
+#include "foundation/UFileUtil.h"
+
+#include "foundation/UCharsetUtil.h"
+#include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
+#include "platform/LocaleSettings.h"
+#include "platform/TextCodec.h"
+
+#include <QFile>
+
+QString DetectFileCharset(const QString& fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return CharsetAnsi;
+    const QByteArray head = file.read(3);
+    if (head.size() == 3 && head == CharsetNameToBom(CharsetUtf8))
+        return CharsetUtf8;
+    if (head.size() >= 2) {
+        const QByteArray two = head.left(2);
+        if (two == CharsetNameToBom(CharsetUnicode))
+            return CharsetUnicode;
+        if (two == CharsetNameToBom(CharsetUnicodeBigEndian))
+            return CharsetUnicodeBigEndian;
+    }
+    return CharsetAnsi;
+}
+
+QString LoadTextFile(const QString& fileName)
+{
+    QFile file;
+    openFileForRead(file, fileName);
+    const QByteArray bytes = file.readAll();
+    return normalizeLineBreaks(decodeByBom(bytes));
+}
+
+void WriteTextFile(const QString& text, const QString& fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    QFile file;
+    createFileForWrite(file, fileName);
+    QByteArray bytes = legacyEncode(text);
+    bytes += "\r\n";
+    writeFileBytes(file, bytes);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot close file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+QString TryWriteTextFile(const QString& fileName)
+{
+    try {
+        WriteTextFile(QString(), fileName);
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return {};
+}
+
+qint64 GetFileSizeBytes(const QString& fileName)
+{
+    QFile file;
+    openFileForRead(file, fileName);
+    return file.size();
+}
+
+QString FormatByteSizeText(qint64 size)
+{
+    const QChar separator = LocaleSettings::current().decimalSeparator;
+    auto fixed3 = [&](double value, int width) {
+        QString s = QString::number(value, 'f', 3);
+        s.replace(u'.', separator);
+        return s.rightJustified(width, u' ');
+    };
+    if (size < 1024)
+        return QString::number(size) + QStringLiteral(" Bytes");
+    if (size >= 1048576)
+        return fixed3(double(size) / 1048576.0, 8) + QStringLiteral(" MB");
+    return fixed3(double(size) / 1024.0, 3) + QStringLiteral(" KB");
+}
+
+QString FormatFileSizeText(const QString& fileName)
+{
+    return FormatByteSizeText(GetFileSizeBytes(fileName));
+}
+
+QString ExtractFileNameNoExt(const QString& path)
+{
+    qsizetype start = 0;
+    if (path.size() >= 2 && path[1] == u':' && path[0].isLetter())
+        start = 2;
+    for (qsizetype i = path.size() - 1; i >= start; --i) {
+        if (path[i] == u'/' || path[i] == u'\\') {
+            start = i + 1;
+            break;
+        }
+    }
+    const QString name = path.mid(start);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Facts about the running system and two small services: a shell command with captured
+// output, and the question whether a local TCP port is taken.
+#include <QByteArray>
+#include <QString>
+
+// True on a 64-bit system (the CPU architecture the kernel runs).
+bool is64BitSystem();
+// "<distribution> (Version <kernel major.minor>, 64-bit Edition)" or "... 32-bit Edition";
+// holds "64" exactly on 64-bit systems.
+QString operatingSystemDescription();
+
+// Runs the command through "/bin/sh -c" in the folder (the current one when empty), with
+// standard output and standard error captured together, and waits for its end. Standard
+// input is empty. Returns false (and no bytes) when the shell cannot be started.
+bool runShellCommand(const QString& command, const QString& folder, QByteArray& output);
+
+// True when something listens on the TCP port of 127.0.0.1: binding the port fails with
+// "address in use", or (where binding is not allowed) a connection is accepted.
+bool isLocalPortInUse(int port);
