@@ -1,5 +1,7 @@
 #include "foundation/USystemUtil.h"
 
+#include "foundation/UFileUtil.h"
+#include "foundation/URegistryUtil.h"
 #include "foundation/UVersionUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/Folders.h"
@@ -32,6 +34,51 @@ QString GetAppVersionText()
 QString GetAppPlatform()
 {
     return buildArchitecture();
+}
+
+namespace {
+
+QString programPathSetting(const QString& valueName)
+{
+    const QString key = QStringLiteral("Software\\Kestavel\\") + ExtractFileNameNoExt(ownExecutablePath());
+    return ReadUserRegString(key, valueName);
+}
+
+QString versionOfPath(const QString& path)
+{
+    return path.isEmpty() ? QString() : GetFileVersionBuildText(path);
+}
+
+}  // namespace
+
+QString GetAccessPath()
+{
+    return programPathSetting(QStringLiteral("AccessPath"));
+}
+
+QString GetExcelPath()
+{
+    return programPathSetting(QStringLiteral("ExcelPath"));
+}
+
+QString GetAccessVersion()
+{
+    return versionOfPath(GetAccessPath());
+}
+
+QString GetExcelVersion()
+{
+    return versionOfPath(GetExcelPath());
+}
+
+QString GetAccessPlatform()
+{
+    return GetExePlatform(GetAccessPath());
+}
+
+QString GetExcelPlatform()
+{
+    return GetExePlatform(GetExcelPath());
 }
 
 QString GetExePlatform(const QString& fileName)

@@ -14,6 +14,16 @@ QString GetAppVersionText();
 // The architecture this program was built for ("x64" on amd64).
 QString GetAppPlatform();
 
+// The program paths kept in the settings value "AccessPath" / "ExcelPath" under
+// "Software\Kestavel\" + the executable's name without extension (a missing value is created
+// empty), their version texts ("" for an empty path) and their platforms.
+QString GetAccessPath();
+QString GetExcelPath();
+QString GetAccessVersion();
+QString GetExcelVersion();
+QString GetAccessPlatform();
+QString GetExcelPlatform();
+
 // "x64" when the file is a 64-bit executable, else "x86"; never fails.
 QString GetExePlatform(const QString& fileName);
 // "v%d.%d.%d build %d" of the file's version numbers; "GetFileVersionInfo failed: (%d) %s"

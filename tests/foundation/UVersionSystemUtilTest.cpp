@@ -1,6 +1,8 @@
+#include "foundation/URegUtil.h"
 #include "foundation/USystemUtil.h"
 #include "foundation/UVersionUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/UserSettingsStore.h"
 #include "platform/Version.h"
 #include "support/TestEnv.h"
 
@@ -141,4 +143,25 @@ TEST(SystemUtil, IsPortListeningSeesAListenerOnly)
     EXPECT_TRUE(IsPortListening(port));
     ::close(fd);
     EXPECT_FALSE(IsPortListening(port));
+}
+
+TEST(SystemUtil, ProgramPathsFromTheSettingsStore)
+{
+    ScopedTestHome home;
+    const QString key = "Software\\Kestavel\\" + QFileInfo("/proc/self/exe").canonicalFilePath().section('/', -1);
+    // Nothing stored: empty path, the value is created, no version, "x86".
+    EXPECT_EQ(GetExcelPath(), "");
+    EXPECT_TRUE(UserSettingsStore::user().valueExists(key, "ExcelPath"));
+    EXPECT_EQ(GetExcelVersion(), "");
+    EXPECT_EQ(GetExcelPlatform(), "x86");
+
+    RegWriteString(key, "AccessPath", "/no/such/msaccess.exe");
+    EXPECT_EQ(GetAccessPath(), "/no/such/msaccess.exe");
+    EXPECT_EQ(GetAccessVersion(), "GetFileVersionInfo failed: (2) No such file or directory");
+    EXPECT_EQ(GetAccessPlatform(), "x86");
+
+    const QString self = QFileInfo("/proc/self/exe").canonicalFilePath();
+    RegWriteString(key, "ExcelPath", self);
+    EXPECT_EQ(GetExcelVersion(), GetFileVersionBuildText(self));
+    EXPECT_EQ(GetExcelPlatform(), sizeof(void*) == 8 ? "x64" : "x86");
 }
