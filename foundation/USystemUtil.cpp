@@ -28,7 +28,9 @@ QString GetOSPlatform()
 
 QString GetAppVersionText()
 {
-    return GetFileVersionText(ownExecutablePath()) + QStringLiteral(" (") + GetAppPlatform() + u')';
+    FileVersionInfo own;
+    ownVersionInfo(own);
+    return own.text + QStringLiteral(" (") + GetAppPlatform() + u')';
 }
 
 QString GetAppPlatform()

@@ -9,7 +9,23 @@
 
 QString ownExecutablePath()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    // The link names the file we were started from, also after an update replaced it.
+    QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+    const QLatin1String deleted(" (deleted)");
+    if (path.endsWith(deleted))
+        path.chop(deleted.size());
+    if (path.isEmpty())
+        path = QStringLiteral("/usr/bin/" MORVANE_PRODUCT_NAME);
+    return path;
+}
+
+void ownVersionInfo(FileVersionInfo& info)
+{
+    info.text = QStringLiteral(MORVANE_VERSION_TEXT);
+    info.major = MORVANE_VERSION_MAJOR;
+    info.minor = MORVANE_VERSION_MINOR;
+    info.release = MORVANE_VERSION_PATCH + 0;
+    info.build = MORVANE_VERSION_TWEAK + 0;
 }
 
 bool isOwnExecutable(const QString& fileName)
@@ -17,7 +33,7 @@ bool isOwnExecutable(const QString& fileName)
     if (fileName.isEmpty())
         return false;
     const QString canonical = QFileInfo(fileName).canonicalFilePath();
-    return !canonical.isEmpty() && canonical == ownExecutablePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(ownExecutablePath()).canonicalFilePath();
 }
 
 bool readFileVersionInfo(const QString& fileName, FileVersionInfo& info, int& errorCode)
@@ -37,11 +53,7 @@ bool readFileVersionInfo(const QString& fileName, FileVersionInfo& info, int& er
         errorCode = ENODATA;
         return false;
     }
-    info.text = QStringLiteral(MORVANE_VERSION_TEXT);
-    info.major = MORVANE_VERSION_MAJOR;
-    info.minor = MORVANE_VERSION_MINOR;
-    info.release = MORVANE_VERSION_PATCH + 0;
-    info.build = MORVANE_VERSION_TWEAK + 0;
+    ownVersionInfo(info);
     return true;
 }
 

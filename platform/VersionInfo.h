@@ -11,6 +11,8 @@ struct FileVersionInfo {
 
 // The running executable's path (resolved).
 QString ownExecutablePath();
+// The version compiled into this program.
+void ownVersionInfo(FileVersionInfo& info);
 // True when the file is the running executable.
 bool isOwnExecutable(const QString& fileName);
 // The version information of the file. False when it has none; errorCode then holds the
