@@ -9,5 +9,5 @@ void SplitVersion(const QString& version, QString& part1, QString& part2, QStrin
 // The text before the first point ("x" when that is empty or there is no point); the part and
 // its point are removed from the version text, which stays as it is without a point.
 void CutVersionPart(QString& version, QString& part);
-// Part 1 + "." + part 2 of the file's version text.
+// The first two dotted parts of the file's version text joined by "." ("0.1").
 QString GetFileMajorMinorVersion(const QString& fileName);
