@@ -2,11 +2,11 @@
 
 #include "platform/Exceptions.h"
 #include "platform/SystemError.h"
+#include "platform/TextCodec.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <atomic>
 #include <cerrno>
@@ -49,43 +49,10 @@ QString dequoteValue(QStringView v)
     return v.toString();
 }
 
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Bytes without a byte-order mark: UTF-8, or Windows-1252 when they are not valid UTF-8
-// (files made on Windows).
-QString decodeUnmarked(QByteArrayView bytes)
-{
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
-    text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        text[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
-    }
-    return text;
-}
-
 QString decodeFile(const QByteArray& bytes, bool& utf8Bom)
 {
-    utf8Bom = false;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        utf8Bom = true;
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
-    }
-    if (bytes.startsWith("\xFF\xFE")) {
-        QStringDecoder d(QStringDecoder::Utf16LE);
-        return d.decode(QByteArrayView(bytes).sliced(2));
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        QStringDecoder d(QStringDecoder::Utf16BE);
-        return d.decode(QByteArrayView(bytes).sliced(2));
-    }
-    return decodeUnmarked(bytes);
+    utf8Bom = bytes.startsWith("\xEF\xBB\xBF");
+    return decodeByBom(bytes);
 }
 
 std::atomic<unsigned> g_tempCounter{0};

@@ -1,6 +1,7 @@
 #include "platform/UserSettingsStore.h"
 
 #include "platform/Exceptions.h"
+#include "platform/Folders.h"
 #include "platform/SystemError.h"
 
 #include <QDir>
@@ -95,7 +96,7 @@ void ensureFolder(const QString& storePath)
     const QString dir = QFileInfo(storePath).absolutePath();
     if (QFileInfo(dir).isDir())
         return;
-    if (!QDir().mkpath(dir))
+    if (!makeFolderPath(dir))
         throw ERegistryException(QStringLiteral("Cannot create \"%1\"").arg(dir));
     ::chmod(QFile::encodeName(dir).constData(), 0700);
 }
@@ -144,14 +145,7 @@ UserSettingsStore UserSettingsStore::user()
 
 QString UserSettingsStore::defaultFilePath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config)) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            home = QDir::homePath();
-        config = home + QStringLiteral("/.config");
-    }
-    return config + QStringLiteral("/Kestavel/registry.ini");
+    return userAppDataFolder() + QStringLiteral("/Kestavel/registry.ini");
 }
 
 UserSettingsStore::UserSettingsStore(const QString& filePath) : m_filePath(filePath) {}
