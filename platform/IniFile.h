@@ -83,6 +83,7 @@ private:
 // One ini file on disk, read again whenever it may have changed. Reads never raise; writes
 // raise EInOutError ("Unable to write to <file>: <reason>"), and Exception for a name or
 // value that cannot be one ini line (a line break, "=" in a key, "]" in a section name).
+// An object keeps a cache of the file's text: use one object per thread.
 class TIniFile {
 public:
     explicit TIniFile(const QString& fileName);
