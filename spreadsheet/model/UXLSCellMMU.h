@@ -1,0 +1,278 @@
+#pragma once
+// The cell store of one sheet. Rows are grouped in blocks of 256; each row is one byte
+// vector of runs of consecutive cells of the same kind inside its block's buffer, so there
+// are no per-cell objects. Numbers take the smallest form that gives the value back bit for
+// bit (int8/16/32, hundredths, ten-thousandths), else the double itself.
+//
+// Row vector: column count (u16, highest stored column + 1), offset of the last run header
+// (u32, 12 in a row without cells), the 6-byte row header, then the runs:
+//   gap byte     0x80 | n (n = 1..127 empty columns)
+//   fixed run    count (1..127), kind byte, count cells of the kind's size
+//   formula cell 1, kind | 0x80, u32 length L, L bytes of the formula record
+// A kind byte's bits 0-4 are the kind, bit 6 means a u16 XF index starts the cell's data.
+#include "spreadsheet/model/UXLSCellRef.h"
+#include "spreadsheet/model/UXLSUtils.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TSmlDataSST;
+class TSmlDataStyleSheet;
+
+enum TXLSCellType : std::uint8_t {
+    xctNone = 0,
+    xctBlank = 1,
+    xctBoolean = 2,
+    xctError = 3,
+    xctString = 4,
+    xctFloat = 5,
+    xctFloatFormula = 6,
+    xctStringFormula = 7,
+    xctBooleanFormula = 8,
+    xctErrorFormula = 9,
+};
+
+enum TXLSCellFormulaType : std::uint8_t {
+    xcftNormal = 0,
+    xcftArray = 1,
+    xcftArrayChild = 2,
+    xcftArrayChild97 = 3,
+    xcftDataTable = 4,
+    xcftDataTableChild = 5,
+};
+
+// Kinds of the kind byte (bits 0-4).
+enum : std::uint8_t {
+    XLS_KIND_BLANK = 1,
+    XLS_KIND_INT8 = 2,
+    XLS_KIND_INT16 = 3,
+    XLS_KIND_INT32 = 4,
+    XLS_KIND_CENT = 5,      // int32 n standing for n / 100
+    XLS_KIND_TENTHOU = 6,   // int32 n standing for n / 10000
+    XLS_KIND_SINGLE = 7,
+    XLS_KIND_DOUBLE = 8,
+    XLS_KIND_SST16 = 9,
+    XLS_KIND_SST32 = 10,
+    XLS_KIND_BOOLEAN = 11,
+    XLS_KIND_ERROR = 12,
+    XLS_KIND_FORMULA_FLOAT = 20,
+    XLS_KIND_FORMULA_STRING = 21,
+    XLS_KIND_FORMULA_BOOLEAN = 22,
+    XLS_KIND_FORMULA_ERROR = 23,
+    XLS_KIND_XF = 0x40,
+    XLS_KIND_VAR = 0x80,
+};
+
+// A located cell: its kind byte as stored (bit 7 set for a formula cell) and a pointer to its
+// data. Valid until the next store into the same sheet.
+struct TXLSCellHandle {
+    std::uint8_t Kind = 0;
+    const std::uint8_t* Data = nullptr;
+    bool IsFormula() const { return Kind & XLS_KIND_VAR; }
+};
+
+// The 6-byte row header.
+struct TXLSRowHeader {
+    std::uint8_t Flags = 0;  // 0x01 hidden, 0x02 custom height, 0x04 collapsed, 0x08/0x10 thick borders, 0x20 phonetic
+    std::uint16_t XF = 0;
+    std::uint8_t OutlineLevel = 0;
+    std::uint16_t Height = 300;  // twips
+};
+
+// Staging record of one formula cell: the readers fill it, then call StoreFormula.
+class TXLSFormulaHelper {
+public:
+    TXLSFormulaHelper() { Clear(); }
+    ~TXLSFormulaHelper() = default;
+    TXLSFormulaHelper(const TXLSFormulaHelper&) = delete;
+    TXLSFormulaHelper& operator=(const TXLSFormulaHelper&) = delete;
+
+    std::int32_t Col = -1;
+    std::int32_t Row = -1;
+    std::int32_t AnchorCol = 0;
+    std::int32_t AnchorRow = 0;
+    std::int32_t XF = 64;
+    QString Formula;
+    TXLSCellType CellType = xctNone;
+    TXLSCellFormulaType FormulaType = xcftNormal;
+    bool HasTargetArea = false;
+    std::uint16_t TargetCol1 = 0, TargetCol2 = 0;
+    std::int32_t TargetRow1 = 0, TargetRow2 = 0;
+    bool HasTableRefs = false;
+    std::uint16_t TableCol1 = 0xFFFF, TableCol2 = 0xFFFF;
+    std::int32_t TableRow1 = 0, TableRow2 = 0;
+    std::uint8_t TableOptions = 0;
+    std::int32_t CalcOptions = 0;  // raised for array formulas by the .xls reader; not stored
+
+    void Clear();
+    // Compiled tokens: an owned copy with form byte 255 (tokens) or 254 (tokens + extra).
+    void SetTokens(const std::uint8_t* tokens, int count);
+    void SetTokensWithExtra(const std::uint8_t* tokens, int count, int extraCount);
+    // Points at a prepared buffer (starting with its form byte) without owning it.
+    void SetTokenBuffer(const std::uint8_t* buffer, int length);
+    const std::uint8_t* TokenBuffer() const { return m_tokens; }
+    int TokenLength() const { return m_tokenLength; }
+
+    // An empty (null) text clears the flag; an area text sets it.
+    void SetTargetArea(const QString& areaText);
+    void SetTargetArea(int col1, int row1, int col2, int row2);
+    void SetFloatResult(double value);
+    void SetStringResult(const QString& value);
+    void SetBooleanResult(bool value);
+    // 0 raises "Invalid error value".
+    void SetErrorResult(std::uint8_t code);
+    void SetTableRef1(const QString& cellRef);
+    void SetTableRef1(int col, int row);
+    void SetTableRef2(const QString& cellRef);
+    void SetTableRef2(int col, int row);
+
+    double FloatResult() const { return m_float; }
+    std::uint8_t ByteResult() const { return m_byte; }
+    const QString& StringResult() const { return m_string; }
+
+    // Length of the formula record StoreFormula writes.
+    std::uint32_t StoredSize();
+
+private:
+    friend class TXLSCellMMU;
+    double m_float = 0;
+    std::uint8_t m_byte = 0;
+    QString m_string;
+    const std::uint8_t* m_tokens = nullptr;
+    int m_tokenLength = -1;
+    std::vector<std::uint8_t> m_ownedTokens;
+    bool m_oneByteText = false;
+};
+
+class TXLSCellMMU {
+public:
+    TXLSCellMMU(int sheetIndex, TSmlDataStyleSheet* styleSheet, TSmlDataSST* sst);
+    ~TXLSCellMMU();
+    TXLSCellMMU(const TXLSCellMMU&) = delete;
+    TXLSCellMMU& operator=(const TXLSCellMMU&) = delete;
+
+    // Frees every cell and sets the declared range to empty.
+    void Clear();
+    int SheetIndex() const { return m_sheetIndex; }
+
+    // Stores replace any cell at the same place. Columns 0..16383, rows 0..1048575; others
+    // raise EXLSError naming the cell.
+    void StoreBlank(int col, int row, int xf);
+    void StoreBoolean(int col, int row, bool value, int xf);
+    void StoreError(int col, int row, std::uint8_t code, int xf);
+    void StoreFloat(int col, int row, double value, int xf);
+    // Adds the text to the shared string table (an equal string is reused).
+    void StoreString(int col, int row, QStringView text, int xf);
+    // One use more of the string; an index the table does not hold raises "SST String is Nil".
+    void StoreStringIndex(int col, int row, int index, int xf);
+    // Stores the cell the formula helper describes.
+    void StoreFormula();
+    TXLSFormulaHelper& FormulaHelper() { return m_formula; }
+
+    bool FindCell(int col, int row, TXLSCellHandle& cell) const;
+    static TXLSCellType CellType(std::uint8_t kind);
+    static int GetXF(const TXLSCellHandle& cell);
+    static double GetFloat(const TXLSCellHandle& cell);
+    static bool GetBoolean(const TXLSCellHandle& cell);
+    static std::uint8_t GetError(const TXLSCellHandle& cell);
+    static int GetStringIndex(const TXLSCellHandle& cell);
+    QString GetString(const TXLSCellHandle& cell) const;
+    static double GetFormulaFloat(const TXLSCellHandle& cell);
+    static QString GetFormulaString(const TXLSCellHandle& cell);
+    static bool GetFormulaBoolean(const TXLSCellHandle& cell);
+    static std::uint8_t GetFormulaError(const TXLSCellHandle& cell);
+    static QString GetFormulaText(const TXLSCellHandle& cell);
+    static const std::uint8_t* GetFormulaTokens(const TXLSCellHandle& cell, int& length);
+    static bool IsFormulaCompiled(const TXLSCellHandle& cell);
+    static TXLSCellFormulaType GetFormulaType(const TXLSCellHandle& cell);
+
+    // Rows: true when the row has no vector yet.
+    bool PrepareRow(int row);
+    // The row's header; false when the row has no vector.
+    bool GetRowHeader(int row, TXLSRowHeader& header) const;
+    // True when the row has a vector (cells or a header).
+    bool RowExists(int row) const;
+    // Writes the row header (the row gets an empty vector when it has none); the old row XF
+    // is released and the new one used.
+    void SetRowHeader(int row, const TXLSRowHeader& header);
+    // The default header with the given XF; returns the stored header.
+    TXLSRowHeader SetRowXF(int row, int xf);
+
+    // Iteration: rows that have a vector, then their cells left to right.
+    void BeginRows(int startRow);
+    // Moves to the next row with a vector; false when none is left.
+    bool NextRow();
+    bool NextCell();
+    int CurrentRow() const { return m_curRow; }
+    int CurrentCol() const { return m_curCol; }
+    const TXLSCellHandle& CurrentCell() const { return m_curCell; }
+    int RowBound() const;
+
+    // The range the file declares (DIMENSIONS / dimension); only a hint.
+    const TXLSCellArea& DeclaredDimension() const { return m_declared; }
+    void SetDeclaredDimension(const TXLSCellArea& area) { m_declared = area; }
+    // The extent of the stored cells (blank cells included); empty when there are none.
+    const TXLSCellArea& CellExtent() const { return m_extent; }
+    bool IsEmpty() const { return m_extent.Row1 < 0; }
+
+    // Gives spare buffer capacity back (the readers call it at the end of a sheet).
+    void Compact();
+    // Bytes held by the store (blocks, buffers, offsets).
+    std::size_t MemoryUsed() const;
+    std::int64_t CellCount() const { return m_cellCount; }
+
+    // Data size of a fixed-size cell by kind byte (XF included); 0 for others.
+    static int KindSize(std::uint8_t kind);
+
+private:
+    struct Block;
+    struct Entry;
+
+    Block* block(int row) const;
+    Block* blockForWrite(int row);
+    std::uint8_t* placeCell(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
+    std::uint8_t* rebuildRow(Block* b, int idx, int col, std::uint8_t kind, std::uint32_t dataSize);
+    std::uint8_t* insertBytes(Block* b, int idx, std::uint32_t pos, std::uint32_t count);
+    void resizeRow(Block* b, int idx, std::uint32_t oldSize, std::uint32_t newSize);
+    std::uint32_t rowEnd(const Block* b, int idx) const;
+    std::uint32_t newRowVector(Block* b, int idx, std::uint32_t extra);
+    void afterStore(int col, int row, int xf);
+    void checkPos(int col, int row) const;
+    void writeFormula(std::uint8_t* p, std::uint8_t kind, std::uint32_t length);
+
+    int m_sheetIndex;
+    TSmlDataStyleSheet* m_styleSheet;
+    TSmlDataSST* m_sst;
+    std::vector<std::unique_ptr<Block>> m_blocks;
+    int m_lastBlock = -1;  // the block most recently written
+    TXLSCellArea m_declared;
+    TXLSCellArea m_extent;
+    std::int64_t m_cellCount = 0;
+    TXLSFormulaHelper m_formula;
+
+    // Lookup cache: the run last visited.
+    mutable int m_cacheRow = -1;
+    mutable std::uint32_t m_cacheRunOff = 0;
+    mutable int m_cacheRunCol = 0;
+    mutable const Block* m_cacheBlock = nullptr;
+
+    // Iteration cursor.
+    int m_curRow = -1;
+    int m_curCol = -1;
+    int m_rowBound = -1;
+    std::uint32_t m_curRunOff = 0;
+    int m_curRunCol = 0;
+    TXLSCellHandle m_curCell;
+
+    // Work buffers of a row rebuild (kept to avoid allocating per rebuild).
+    std::vector<Entry> m_entries;
+    std::vector<std::uint8_t> m_work;
+    std::vector<std::uint8_t> m_out;
+};
+
+// Packs a number into the smallest kind that decodes to exactly the same double.
+// Returns the kind (2..6 or 8) and writes the value bytes (1..8) to out.
+std::uint8_t XLSPackFloat(double value, std::uint8_t out[8], int& size);

@@ -1,0 +1,28 @@
+#pragma once
+// The texts of a cell: the general number text (what a number shows without a format) and
+// the displayed text of a cell through its XF's number format.
+//
+// The displayed-text unit: TXLSWorksheet::GetAsFmtString and GetFmtStringOfCell call
+// CellValueToFmtText, and GetAsString calls XLSGeneralNumberText; nothing else in the model
+// renders numbers.
+#include <QChar>
+#include <QString>
+
+#include <cstdint>
+
+class TSmlManager;
+class TXLSCellMMU;
+struct TXLSCellHandle;
+
+// The value rounded to 15 significant digits (halves away from zero), fixed notation for 0
+// and magnitudes from 0.0001 up to below 1E15, else scientific ("5E-5", "1.5E17"); trailing
+// zeros dropped; the given decimal separator.
+QString XLSGeneralNumberText(double value, QChar decimalSeparator);
+// The same with the decimal separator of the user's locale.
+QString XLSGeneralNumberText(double value);
+
+// The displayed text of a located cell: booleans, errors and strings as they are, numbers
+// through the number format of the cell's XF. When color is given it receives the colour of
+// the format section used (0xFFFFFFFF for none).
+QString CellValueToFmtText(TSmlManager& model, const TXLSCellMMU& cells, const TXLSCellHandle& cell,
+                           std::uint32_t* color = nullptr);

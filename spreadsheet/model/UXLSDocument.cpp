@@ -1,0 +1,242 @@
+#include "spreadsheet/model/UXLSDocument.h"
+
+#include "spreadsheet/model/UXLSCellText.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+// ---------------------------------------------------------------------------------------------
+// Worksheet
+
+TXLSWorksheet::TXLSWorksheet(TXLSWorkbook* workbook, TSmlManager* model, TSmlDataWorksheet* data)
+    : m_workbook(workbook), m_model(model), m_data(data)
+{
+}
+
+TXLSCellType TXLSWorksheet::GetCellType(int col, int row) const
+{
+    TXLSCellHandle cell;
+    if (!m_data->Cells().FindCell(col, row, cell))
+        return xctNone;
+    return TXLSCellMMU::CellType(cell.Kind);
+}
+
+QString TXLSWorksheet::GetAsString(int col, int row) const
+{
+    const TXLSCellMMU& cells = m_data->Cells();
+    TXLSCellHandle cell;
+    if (!cells.FindCell(col, row, cell))
+        return QString();
+    const TXLSCellType type = TXLSCellMMU::CellType(cell.Kind);
+    if (m_workbook->ShowFormulas && type >= xctFloatFormula)
+        return GetAsFormula(col, row);
+    switch (type) {
+    case xctNone:
+    case xctBlank:
+        return QString();
+    case xctBoolean:
+        return XLSBooleanText(TXLSCellMMU::GetBoolean(cell));
+    case xctError:
+        return CellErrorText(TXLSCellMMU::GetError(cell));
+    case xctString:
+        return cells.GetString(cell);
+    case xctFloat:
+        return XLSGeneralNumberText(TXLSCellMMU::GetFloat(cell));
+    case xctFloatFormula:
+        return XLSGeneralNumberText(TXLSCellMMU::GetFormulaFloat(cell));
+    case xctStringFormula:
+        return TXLSCellMMU::GetFormulaString(cell);
+    case xctBooleanFormula:
+        return XLSBooleanText(TXLSCellMMU::GetFormulaBoolean(cell));
+    case xctErrorFormula:
+        return CellErrorText(TXLSCellMMU::GetFormulaError(cell));
+    }
+    return QString();
+}
+
+QString TXLSWorksheet::GetAsFmtString(int col, int row) const
+{
+    TXLSCellHandle cell;
+    if (!m_data->Cells().FindCell(col, row, cell))
+        return QString();
+    return GetFmtStringOfCell(cell);
+}
+
+QString TXLSWorksheet::GetFmtStringOfCell(const TXLSCellHandle& cell, std::uint32_t* color) const
+{
+    if (color)
+        *color = 0xFFFFFFFFu;
+    if (!cell.Data)
+        return QString();
+    if (m_workbook->ShowFormulas && cell.IsFormula())
+        return TXLSCellMMU::GetFormulaText(cell);
+    return CellValueToFmtText(*m_model, m_data->Cells(), cell, color);
+}
+
+QVariant TXLSWorksheet::GetAsVariant(int col, int row) const
+{
+    const TXLSCellMMU& cells = m_data->Cells();
+    TXLSCellHandle cell;
+    if (!cells.FindCell(col, row, cell))
+        return QVariant::fromValue<quint8>(0);
+    switch (TXLSCellMMU::CellType(cell.Kind)) {
+    case xctNone:
+    case xctBlank:
+        return QVariant::fromValue<quint8>(0);
+    case xctBoolean:
+        return QVariant(TXLSCellMMU::GetBoolean(cell));
+    case xctError:
+        return QVariant(CellErrorText(TXLSCellMMU::GetError(cell)));
+    case xctString:
+        return QVariant(cells.GetString(cell));
+    case xctFloat:
+        return QVariant(TXLSCellMMU::GetFloat(cell));
+    case xctFloatFormula:
+        return QVariant(TXLSCellMMU::GetFormulaFloat(cell));
+    case xctStringFormula:
+        return QVariant(TXLSCellMMU::GetFormulaString(cell));
+    case xctBooleanFormula:
+        return QVariant(TXLSCellMMU::GetFormulaBoolean(cell));
+    case xctErrorFormula:
+        return QVariant(CellErrorText(TXLSCellMMU::GetFormulaError(cell)));
+    }
+    return QVariant::fromValue<quint8>(0);
+}
+
+QString TXLSWorksheet::GetAsFormula(int col, int row) const
+{
+    TXLSCellHandle cell;
+    if (!m_data->Cells().FindCell(col, row, cell) || !cell.IsFormula())
+        throw EXLSError(QStringLiteral("Cell is missing/is of wrong type"));
+    // Formulas kept as tokens have no text here.
+    if (TXLSCellMMU::IsFormulaCompiled(cell))
+        return QString();
+    if (TXLSCellMMU::GetFormulaType(cell) != xcftNormal && TXLSCellMMU::GetFormulaType(cell) != xcftArray)
+        return QString();
+    return TXLSCellMMU::GetFormulaText(cell);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workbook
+
+TXLSWorkbook::TXLSWorkbook()
+    : m_errors(std::make_unique<TXLSErrorManager>()), m_model(std::make_unique<TSmlManager>(m_errors.get()))
+{
+}
+
+TXLSWorkbook::~TXLSWorkbook()
+{
+    // Sheet objects point into the model.
+    m_sheets.ClearItems();
+    m_model.reset();
+}
+
+TXLSWorksheet* TXLSWorkbook::FindSheet(const QString& name) const
+{
+    auto asciiUpper = [](const QString& s) {
+        QString u = s;
+        for (QChar& c : u)
+            if (c >= u'a' && c <= u'z')
+                c = QChar(c.unicode() - 32);
+        return u;
+    };
+    const QString wanted = asciiUpper(name);
+    for (const auto& ws : m_sheets)
+        if (asciiUpper(ws->GetName()) == wanted)
+            return ws.get();
+    return nullptr;
+}
+
+TXLSWorksheet* TXLSWorkbook::Add()
+{
+    TSmlDataWorksheet* data = m_model->Worksheets().Add(-1);
+    const int count = m_model->Worksheets().Count();
+    QString name;
+    for (int i = 0; i <= 1000; ++i) {
+        const QString candidate = NewSheetPrefix + QString::number(i + count);
+        if (!FindSheet(candidate)) {
+            name = candidate;
+            break;
+        }
+    }
+    if (name.isEmpty()) {
+        m_model->Worksheets().Delete(data->Index);
+        throw EXLSError(QStringLiteral("Can not create unique worksheet name"));
+    }
+    data->Name = name;
+    return m_sheets.Add(std::make_unique<TXLSWorksheet>(this, m_model.get(), data));
+}
+
+void TXLSWorkbook::BuildSheets()
+{
+    m_sheets.ClearItems();
+    for (const auto& data : m_model->Worksheets())
+        m_sheets.Add(std::make_unique<TXLSWorksheet>(this, m_model.get(), data.get()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document
+
+TXLSDocument::TXLSDocument()
+{
+    Clear(1);
+}
+
+TXLSDocument::~TXLSDocument() = default;
+
+void TXLSDocument::Clear(int sheetCount)
+{
+    ClearSheets();
+    m_model->Clear();
+    m_model->SetVersion(xvExcel2007);
+    sheetCount = XLSFitToRange(sheetCount, 0, 255);
+    for (int i = 0; i < sheetCount; ++i)
+        Add();
+}
+
+void TXLSDocument::LoadFromFile(const QString& fileName)
+{
+    SetFilename(fileName);
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    const bool dotted = QFileInfo(fileName).fileName().contains(u'.');
+    if (!dotted || (ext != QLatin1StringView("xls") && ext != QLatin1StringView("xlm"))) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        LoadFromStream(file, true);
+        return;
+    }
+    Clear(0);
+    m_model->SetVersion(xvExcel97);
+    m_model->BeginRead();
+    XLSReadBIFFFile(*this, fileName);
+    AfterRead();
+}
+
+void TXLSDocument::LoadFromStream(QIODevice& stream, bool zipTest)
+{
+    if (zipTest && !StreamIsZip(stream)) {
+        ReadBIFFStream(stream);
+        return;
+    }
+    Clear(0);
+    m_model->SetVersion(xvExcel2007);
+    m_model->BeginRead();
+    XLSReadXLSXStream(*this, stream);
+    AfterRead();
+}
+
+void TXLSDocument::ReadBIFFStream(QIODevice& stream)
+{
+    Clear(0);
+    m_model->SetVersion(xvExcel97);
+    m_model->BeginRead();
+    XLSReadBIFFStream(*this, stream);
+    AfterRead();
+}
+
+void TXLSDocument::AfterRead()
+{
+    BuildSheets();
+    m_model->EndRead();
+}

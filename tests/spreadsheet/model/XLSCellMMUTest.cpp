@@ -1,0 +1,427 @@
+#include "spreadsheet/model/USmlSST.h"
+#include "spreadsheet/model/USmlStyleSheet.h"
+#include "spreadsheet/model/UXLSCellMMU.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+
+namespace {
+
+struct Store {
+    TSmlDataStyleSheet ss;
+    TSmlDataSST sst{&ss};
+    TXLSCellMMU cells{0, &ss, &sst};
+
+    Store()
+    {
+        for (int i = 0; i < 20; ++i)
+            ss.XFs.AddXF();
+    }
+    TXLSCellHandle find(int col, int row)
+    {
+        TXLSCellHandle h;
+        EXPECT_TRUE(cells.FindCell(col, row, h)) << "col " << col << " row " << row;
+        return h;
+    }
+};
+
+bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+}  // namespace
+
+TEST(XLSCellMMU, NumbersRoundTripBitForBit)
+{
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -1.0,
+                             127,
+                             -128,
+                             128,
+                             32767,
+                             -32769,
+                             2147483647.0,
+                             -2147483648.0,
+                             2147483648.0,
+                             0.5,
+                             -0.5,
+                             1.25,
+                             2.0625,
+                             19.99,
+                             -0.01,
+                             1234.5678,
+                             0.000123456789012345,
+                             1.0 / 3.0,
+                             3.14159,
+                             1e-9,
+                             1e308,
+                             -1e308,
+                             4.9406564584124654e-324,  // smallest denormal
+                             2.2250738585072009e-308,  // largest denormal
+                             0.1 + 0.2,
+                             21474836.47,
+                             214748.3647,
+                             std::numeric_limits<double>::infinity(),
+                             123456789012.5};
+    for (int xf : {0, 7}) {
+        Store s;
+        int col = 0;
+        for (double v : values)
+            s.cells.StoreFloat(col++, 3, v, xf);
+        col = 0;
+        for (double v : values) {
+            TXLSCellHandle h = s.find(col++, 3);
+            EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctFloat);
+            EXPECT_TRUE(sameBits(TXLSCellMMU::GetFloat(h), v)) << v << " came back as " << TXLSCellMMU::GetFloat(h);
+            EXPECT_EQ(TXLSCellMMU::GetXF(h), xf);
+        }
+    }
+    // NaN keeps its bits too.
+    Store s;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    s.cells.StoreFloat(0, 0, nan, 0);
+    EXPECT_TRUE(sameBits(TXLSCellMMU::GetFloat(s.find(0, 0)), nan));
+}
+
+TEST(XLSCellMMU, PackingPicksCompactKinds)
+{
+    struct Case {
+        double v;
+        std::uint8_t kind;
+    } cases[] = {
+        {5, XLS_KIND_INT8},         {-128, XLS_KIND_INT8},      {128, XLS_KIND_INT16},    {100000, XLS_KIND_INT32},
+        {2147483647.0, XLS_KIND_INT32}, {0.5, XLS_KIND_CENT},   {1.25, XLS_KIND_CENT},    {2.0625, XLS_KIND_TENTHOU},
+        {19.99, XLS_KIND_CENT},     {3.14159, XLS_KIND_DOUBLE}, {1.0 / 3.0, XLS_KIND_DOUBLE}, {-0.0, XLS_KIND_DOUBLE},
+        {0.000123456789012345, XLS_KIND_DOUBLE}, {4294967296.0, XLS_KIND_DOUBLE},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t out[8];
+        int size = 0;
+        EXPECT_EQ(XLSPackFloat(c.v, out, size), c.kind) << c.v;
+    }
+}
+
+TEST(XLSCellMMU, EveryKindWithAndWithoutXF)
+{
+    for (int xf : {0, 3}) {
+        Store s;
+        const int sx = s.sst.AddPlainString(u"shared");
+        s.cells.StoreBlank(0, 0, xf);
+        s.cells.StoreBoolean(1, 0, true, xf);
+        s.cells.StoreBoolean(2, 0, false, xf);
+        s.cells.StoreError(3, 0, errNA, xf);
+        s.cells.StoreString(4, 0, u"hello €", xf);
+        s.cells.StoreStringIndex(5, 0, sx, xf);
+        s.cells.StoreFloat(6, 0, 42.5, xf);
+        TXLSFormulaHelper& f = s.cells.FormulaHelper();
+        f.Clear();
+        f.Col = 7, f.Row = 0, f.XF = xf;
+        f.Formula = QStringLiteral("SUM(A1:B2)");
+        f.SetFloatResult(1.0 / 7.0);
+        s.cells.StoreFormula();
+        f.Clear();
+        f.Col = 8, f.Row = 0, f.XF = xf;
+        f.Formula = QStringLiteral("\"€\"&A1");
+        f.SetStringResult(QStringLiteral("€x"));
+        s.cells.StoreFormula();
+        f.Clear();
+        f.Col = 9, f.Row = 0, f.XF = xf;
+        f.SetBooleanResult(true);
+        s.cells.StoreFormula();
+        f.Clear();
+        f.Col = 10, f.Row = 0, f.XF = xf;
+        f.SetErrorResult(errDiv0);
+        const std::uint8_t tokens[] = {0x1E, 0x01, 0x00};
+        f.SetTokens(tokens, 3);
+        s.cells.StoreFormula();
+
+        TXLSCellHandle h = s.find(0, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctBlank);
+        EXPECT_EQ(h.Kind, 0x41);  // a blank always carries its XF
+        EXPECT_EQ(TXLSCellMMU::GetXF(h), xf);
+        h = s.find(1, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctBoolean);
+        EXPECT_TRUE(TXLSCellMMU::GetBoolean(h));
+        EXPECT_FALSE(TXLSCellMMU::GetBoolean(s.find(2, 0)));
+        h = s.find(3, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctError);
+        EXPECT_EQ(TXLSCellMMU::GetError(h), errNA);
+        h = s.find(4, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctString);
+        EXPECT_EQ(s.cells.GetString(h), QStringLiteral("hello €"));
+        EXPECT_EQ(TXLSCellMMU::GetStringIndex(s.find(5, 0)), sx);
+        EXPECT_EQ(s.sst.RefCount(sx), 1);
+        EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(6, 0)), 42.5);
+        h = s.find(7, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctFloatFormula);
+        EXPECT_TRUE(sameBits(TXLSCellMMU::GetFormulaFloat(h), 1.0 / 7.0));
+        EXPECT_TRUE(sameBits(TXLSCellMMU::GetFloat(h), 1.0 / 7.0));
+        EXPECT_EQ(TXLSCellMMU::GetFormulaText(h), QStringLiteral("SUM(A1:B2)"));
+        EXPECT_FALSE(TXLSCellMMU::IsFormulaCompiled(h));
+        h = s.find(8, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctStringFormula);
+        EXPECT_EQ(TXLSCellMMU::GetFormulaString(h), QStringLiteral("€x"));
+        EXPECT_EQ(TXLSCellMMU::GetFormulaText(h), QStringLiteral("\"€\"&A1"));
+        h = s.find(9, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctBooleanFormula);
+        EXPECT_TRUE(TXLSCellMMU::GetFormulaBoolean(h));
+        h = s.find(10, 0);
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctErrorFormula);
+        EXPECT_EQ(TXLSCellMMU::GetFormulaError(h), errDiv0);
+        int n = 0;
+        const std::uint8_t* t = TXLSCellMMU::GetFormulaTokens(h, n);
+        ASSERT_EQ(n, 3);
+        EXPECT_EQ(std::memcmp(t, tokens, 3), 0);
+        EXPECT_THROW(TXLSCellMMU::GetFormulaText(h), EXLSError);
+        for (int c = 7; c <= 10; ++c)
+            EXPECT_EQ(TXLSCellMMU::GetXF(s.find(c, 0)), xf);
+        // Getters of another kind answer their neutral values.
+        EXPECT_EQ(TXLSCellMMU::GetStringIndex(s.find(6, 0)), -1);
+        EXPECT_EQ(TXLSCellMMU::GetFormulaFloat(s.find(6, 0)), 0);
+    }
+}
+
+TEST(XLSCellMMU, FormulaHelperErrors)
+{
+    Store s;
+    TXLSFormulaHelper& f = s.cells.FormulaHelper();
+    f.Clear();
+    EXPECT_EQ(f.XF, 64);
+    EXPECT_THROW(f.SetErrorResult(0), EXLSError);
+    f.Col = 0, f.Row = 0;
+    EXPECT_THROW(s.cells.StoreFormula(), EXLSError);  // no result type
+    TXLSCellHandle h;
+    EXPECT_FALSE(s.cells.FindCell(0, 0, h));
+    EXPECT_THROW(TXLSCellMMU::CellType(13), EXLSError);
+    EXPECT_THROW(TXLSCellMMU::CellType(0), EXLSError);
+}
+
+TEST(XLSCellMMU, ReplacingMidRowKeepsNeighbours)
+{
+    Store s;
+    for (int c = 0; c < 300; ++c)
+        s.cells.StoreFloat(c, 5, c, 0);
+    s.cells.StoreString(150, 5, u"middle", 2);
+    s.cells.StoreFloat(0, 5, 0.25, 1);
+    s.cells.StoreBlank(299, 5, 0);
+    s.cells.StoreFloat(400, 5, 9, 0);  // after a gap
+    s.cells.StoreBoolean(350, 5, true, 0);  // inside that gap
+    for (int c = 0; c < 300; ++c) {
+        TXLSCellHandle h = s.find(c, 5);
+        if (c == 150) {
+            EXPECT_EQ(s.cells.GetString(h), QStringLiteral("middle"));
+            EXPECT_EQ(TXLSCellMMU::GetXF(h), 2);
+        } else if (c == 0) {
+            EXPECT_EQ(TXLSCellMMU::GetFloat(h), 0.25);
+            EXPECT_EQ(TXLSCellMMU::GetXF(h), 1);
+        } else if (c == 299) {
+            EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctBlank);
+        } else {
+            EXPECT_EQ(TXLSCellMMU::GetFloat(h), c) << c;
+        }
+    }
+    EXPECT_TRUE(TXLSCellMMU::GetBoolean(s.find(350, 5)));
+    EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(400, 5)), 9);
+    TXLSCellHandle h;
+    EXPECT_FALSE(s.cells.FindCell(349, 5, h));
+    EXPECT_FALSE(s.cells.FindCell(401, 5, h));
+}
+
+TEST(XLSCellMMU, RowsWrittenOutOfOrderInOneBlock)
+{
+    Store s;
+    // Rows interleaved: appends in the middle of the block buffer shift the rows after them.
+    for (int c = 0; c < 50; ++c)
+        for (int r = 0; r < 10; ++r)
+            s.cells.StoreFloat(c, 9 - r, r * 1000 + c + 0.5, 0);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 50; ++c)
+            EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(c, 9 - r)), r * 1000 + c + 0.5);
+    // Formula cells between plain cells, then replaced by plain ones and back.
+    TXLSFormulaHelper& f = s.cells.FormulaHelper();
+    f.Clear();
+    f.Col = 20, f.Row = 3, f.XF = 0;
+    f.SetStringResult(QStringLiteral("x"));
+    s.cells.StoreFormula();
+    EXPECT_EQ(TXLSCellMMU::GetFormulaString(s.find(20, 3)), QStringLiteral("x"));
+    EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(21, 3)), 6000 + 21 + 0.5);
+    s.cells.StoreFloat(20, 3, 7, 0);
+    EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(20, 3)), 7);
+    EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(19, 3)), 6000 + 19 + 0.5);
+}
+
+TEST(XLSCellMMU, FindCellEdges)
+{
+    Store s;
+    s.cells.StoreFloat(300, 0, 1, 0);
+    s.cells.StoreFloat(16383, 1048575, 2, 0);
+    TXLSCellHandle h;
+    EXPECT_FALSE(s.cells.FindCell(299, 0, h));  // in a gap
+    EXPECT_FALSE(s.cells.FindCell(301, 0, h));  // at the column count
+    EXPECT_FALSE(s.cells.FindCell(0, -1, h));
+    EXPECT_FALSE(s.cells.FindCell(-1, 0, h));
+    EXPECT_FALSE(s.cells.FindCell(0, 1, h));
+    EXPECT_TRUE(s.cells.FindCell(300, 0, h));
+    EXPECT_TRUE(s.cells.FindCell(16383, 1048575, h));
+    EXPECT_EQ(TXLSCellMMU::GetFloat(h), 2);
+    EXPECT_THROW(s.cells.StoreFloat(16384, 0, 1, 0), EXLSError);
+    EXPECT_THROW(s.cells.StoreFloat(0, 1048576, 1, 0), EXLSError);
+    EXPECT_THROW(s.cells.StoreFloat(-1, 0, 1, 0), EXLSError);
+    EXPECT_THROW(s.cells.StoreStringIndex(0, 0, 99, 0), EXLSError);  // no such string
+    EXPECT_FALSE(s.cells.FindCell(0, 0, h));
+}
+
+TEST(XLSCellMMU, IterationAndRowHeaders)
+{
+    Store s;
+    s.cells.StoreFloat(2, 700, 1, 0);
+    s.cells.StoreFloat(0, 700, 0, 0);
+    s.cells.StoreFloat(5, 700, 5, 0);
+    s.cells.StoreString(1, 3, u"a", 0);
+    TXLSRowHeader rh;
+    rh.Height = 600;
+    rh.Flags = 0x01;
+    rh.XF = 4;
+    s.cells.SetRowHeader(10, rh);  // a row with a header only
+    TXLSRowHeader back;
+    ASSERT_TRUE(s.cells.GetRowHeader(10, back));
+    EXPECT_EQ(back.Height, 600);
+    EXPECT_EQ(back.XF, 4);
+    EXPECT_EQ(back.Flags, 0x01);
+    EXPECT_TRUE(s.cells.GetRowHeader(3, back));
+    EXPECT_EQ(back.Height, 300);
+    EXPECT_FALSE(s.cells.GetRowHeader(4, back));
+
+    std::vector<std::pair<int, int>> seen;
+    s.cells.BeginRows(0);
+    while (s.cells.CurrentRow() >= 0) {
+        while (s.cells.NextCell())
+            seen.emplace_back(s.cells.CurrentRow(), s.cells.CurrentCol());
+        seen.emplace_back(s.cells.CurrentRow(), -1);
+        if (!s.cells.NextRow())
+            break;
+    }
+    const std::vector<std::pair<int, int>> expected{{3, 1}, {3, -1}, {10, -1}, {700, 0}, {700, 2}, {700, 5}, {700, -1}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(s.cells.RowBound(), 700);
+    s.cells.BeginRows(11);
+    EXPECT_EQ(s.cells.CurrentRow(), 700);
+    s.cells.BeginRows(701);
+    EXPECT_EQ(s.cells.CurrentRow(), -1);
+
+    // Cells stored later in a header-only row keep the header.
+    s.cells.StoreFloat(3, 10, 8, 0);
+    ASSERT_TRUE(s.cells.GetRowHeader(10, back));
+    EXPECT_EQ(back.Height, 600);
+    EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(3, 10)), 8);
+    EXPECT_EQ(s.cells.CellExtent(), (TXLSCellArea{3, 700, 0, 5}));
+}
+
+TEST(XLSCellMMU, RunsOf127AndGaps)
+{
+    Store s;
+    for (int c = 0; c < 200; ++c)
+        s.cells.StoreFloat(c, 0, 5, 0);
+    for (int c = 0; c < 200; ++c)
+        EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(c, 0)), 5);
+    // Replacing inside the second run re-encodes the row and keeps every value.
+    s.cells.StoreFloat(130, 0, 6.5, 0);
+    for (int c = 0; c < 200; ++c)
+        EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(c, 0)), c == 130 ? 6.5 : 5);
+    s.cells.StoreFloat(127, 1, 1, 0);
+    s.cells.StoreFloat(254, 1, 1, 0);
+    TXLSCellHandle h;
+    EXPECT_FALSE(s.cells.FindCell(126, 1, h));
+    EXPECT_FALSE(s.cells.FindCell(253, 1, h));
+    EXPECT_TRUE(s.cells.FindCell(254, 1, h));
+}
+
+TEST(XLSCellMMU, UseCountsAndClear)
+{
+    Store s;
+    s.cells.StoreFloat(0, 0, 1, 3);
+    s.cells.StoreFloat(1, 0, 1, 3);
+    s.cells.StoreFloat(0, 1, 1, 0);
+    EXPECT_EQ(s.ss.XFs[3]->UseCount, 2);
+    EXPECT_EQ(s.ss.XFs[0]->UseCount, 3);  // two new rows and one cell
+    s.cells.Clear();
+    TXLSCellHandle h;
+    EXPECT_FALSE(s.cells.FindCell(0, 0, h));
+    EXPECT_TRUE(s.cells.CellExtent().IsEmpty());
+    EXPECT_EQ(s.cells.RowBound(), -1);
+}
+
+// Random stores in any order against a plain map: every cell reads back, iteration visits
+// exactly the stored cells in row and column order.
+TEST(XLSCellMMU, RandomStoresMatchAReferenceMap)
+{
+    Store s;
+    for (int i = 0; i < 5; ++i)
+        s.sst.AddPlainString(QStringLiteral("s%1").arg(i));
+    struct Ref {
+        int kind;  // 0 number, 1 string index, 2 boolean, 3 blank, 4 formula
+        double v;
+        int xf;
+    };
+    std::map<std::pair<int, int>, Ref> ref;
+    std::uint32_t seed = 12345;
+    auto rnd = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int row = static_cast<int>(rnd(600));
+        const int col = static_cast<int>(rnd(10) < 8 ? rnd(40) : rnd(400));
+        const int kind = static_cast<int>(rnd(5));
+        const int xf = static_cast<int>(rnd(3));
+        const double v = rnd(4) == 0 ? rnd(1000) / 7.0 : static_cast<double>(rnd(300));
+        switch (kind) {
+        case 0: s.cells.StoreFloat(col, row, v, xf); break;
+        case 1: s.cells.StoreStringIndex(col, row, static_cast<int>(v) % 5, xf); break;
+        case 2: s.cells.StoreBoolean(col, row, static_cast<int>(v) % 2, xf); break;
+        case 3: s.cells.StoreBlank(col, row, xf); break;
+        default: {
+            TXLSFormulaHelper& f = s.cells.FormulaHelper();
+            f.Clear();
+            f.Col = col, f.Row = row, f.XF = xf;
+            f.Formula = QStringLiteral("A%1").arg(static_cast<int>(v));
+            f.SetFloatResult(v);
+            s.cells.StoreFormula();
+        }
+        }
+        ref[{row, col}] = Ref{kind, kind == 1 ? static_cast<int>(v) % 5 : kind == 2 ? static_cast<int>(v) % 2 : v, xf};
+    }
+    for (const auto& [pos, r] : ref) {
+        TXLSCellHandle h = s.find(pos.second, pos.first);
+        ASSERT_EQ(TXLSCellMMU::GetXF(h), r.kind == 3 || r.xf ? r.xf : 0);
+        switch (r.kind) {
+        case 0: ASSERT_EQ(TXLSCellMMU::GetFloat(h), r.v); break;
+        case 1: ASSERT_EQ(TXLSCellMMU::GetStringIndex(h), r.v); break;
+        case 2: ASSERT_EQ(TXLSCellMMU::GetBoolean(h), r.v != 0); break;
+        case 3: ASSERT_EQ(TXLSCellMMU::CellType(h.Kind), xctBlank); break;
+        default:
+            ASSERT_EQ(TXLSCellMMU::GetFormulaFloat(h), r.v);
+            ASSERT_EQ(TXLSCellMMU::GetFormulaText(h), QStringLiteral("A%1").arg(static_cast<int>(r.v)));
+        }
+    }
+    auto it = ref.begin();
+    s.cells.BeginRows(0);
+    while (s.cells.CurrentRow() >= 0) {
+        while (s.cells.NextCell()) {
+            ASSERT_NE(it, ref.end());
+            ASSERT_EQ(s.cells.CurrentRow(), it->first.first);
+            ASSERT_EQ(s.cells.CurrentCol(), it->first.second);
+            ++it;
+        }
+        if (!s.cells.NextRow())
+            break;
+    }
+    EXPECT_EQ(it, ref.end());
+}

@@ -1,0 +1,183 @@
+#include "spreadsheet/model/UXLSDocument.h"
+
+#include "platform/LocaleSettings.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(XLSDocument, FreshFacade)
+{
+    TXLSDocument doc;
+    EXPECT_EQ(doc.GetVersion(), xvExcel2007);
+    ASSERT_EQ(doc.GetCount(), 1);
+    EXPECT_EQ(doc.GetItems(0)->GetName(), QStringLiteral("Sheet1"));
+    EXPECT_EQ(doc.GetItems(0)->GetLastRow(), -1);
+    EXPECT_EQ(doc.GetItems(0)->GetLastCol(), -1);
+    EXPECT_THROW(doc.GetItems(1), EListError);
+    doc.Clear(3);
+    ASSERT_EQ(doc.GetCount(), 3);
+    EXPECT_EQ(doc.GetItems(2)->GetName(), QStringLiteral("Sheet3"));
+    EXPECT_EQ(doc.FindSheet(QStringLiteral("sHEET2")), doc.GetItems(1));
+    EXPECT_EQ(doc.FindSheet(QStringLiteral("Sheet4")), nullptr);
+    EXPECT_EQ(TXLSDocument::ComponentVersion(), QStringLiteral("1.0.0"));
+}
+
+TEST(XLSDocument, EveryCellTypeThroughTheGetters)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    TXLSDocument doc;
+    TXLSWorksheet* ws = doc.GetItems(0);
+    TXLSCellMMU& c = ws->Cells();
+    c.StoreBlank(0, 0, 0);
+    c.StoreBoolean(1, 0, true, 0);
+    c.StoreBoolean(2, 0, false, 0);
+    c.StoreError(3, 0, errNA, 0);
+    c.StoreString(4, 0, u"text", 0);
+    c.StoreFloat(5, 0, 1034.5, 0);
+    c.StoreFloat(6, 0, 0.1 + 0.2, 0);
+    TXLSFormulaHelper& f = c.FormulaHelper();
+    f.Clear();
+    f.Col = 7, f.Row = 0, f.XF = 0;
+    f.Formula = QStringLiteral("1/3");
+    f.SetFloatResult(1.0 / 3.0);
+    c.StoreFormula();
+    f.Clear();
+    f.Col = 8, f.Row = 0, f.XF = 0;
+    f.SetStringResult(QStringLiteral("res"));
+    c.StoreFormula();
+    f.Clear();
+    f.Col = 9, f.Row = 0, f.XF = 0;
+    f.SetBooleanResult(false);
+    c.StoreFormula();
+    f.Clear();
+    f.Col = 10, f.Row = 0, f.XF = 0;
+    f.SetErrorResult(errDiv0);
+    c.StoreFormula();
+
+    struct Case {
+        int col;
+        const char* text;
+        QVariant variant;
+    } cases[] = {
+        {0, "", QVariant::fromValue<quint8>(0)},
+        {1, "TRUE", QVariant(true)},
+        {2, "FALSE", QVariant(false)},
+        {3, "#N/A", QVariant(QStringLiteral("#N/A"))},
+        {4, "text", QVariant(QStringLiteral("text"))},
+        {5, "1034.5", QVariant(1034.5)},
+        {6, "0.3", QVariant(0.1 + 0.2)},
+        {7, "0.333333333333333", QVariant(1.0 / 3.0)},
+        {8, "res", QVariant(QStringLiteral("res"))},
+        {9, "FALSE", QVariant(false)},
+        {10, "#DIV/0!", QVariant(QStringLiteral("#DIV/0!"))},
+        {11, "", QVariant::fromValue<quint8>(0)},  // missing
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ws->GetAsString(k.col, 0), QString::fromUtf8(k.text)) << k.col;
+        EXPECT_EQ(ws->GetAsFmtString(k.col, 0), QString::fromUtf8(k.text)) << k.col;
+        EXPECT_EQ(ws->GetAsVariant(k.col, 0), k.variant) << k.col;
+    }
+    EXPECT_EQ(ws->GetAsVariant(0, 0).typeId(), QMetaType::UChar);
+    EXPECT_EQ(ws->GetAsFormula(7, 0), QStringLiteral("1/3"));
+    EXPECT_THROW(ws->GetAsFormula(5, 0), EXLSError);
+    EXPECT_THROW(ws->GetAsFormula(50, 50), EXLSError);
+    EXPECT_EQ(ws->GetCellType(4, 0), xctString);
+    EXPECT_EQ(ws->GetCellType(40, 0), xctNone);
+}
+
+TEST(XLSDocument, UsedRangeIsTheExtentOfTheStoredCells)
+{
+    TXLSDocument doc;
+    TXLSWorksheet* ws = doc.GetItems(0);
+    TSmlDataWorksheet* data = ws->DataSheet();
+    // No declared range, cells stored: the cells count.
+    ws->Cells().StoreFloat(2, 4, 1, 0);
+    ws->Cells().StoreBlank(3, 1, 5);
+    EXPECT_EQ(ws->GetLastRow(), 4);
+    EXPECT_EQ(ws->GetLastCol(), 3);
+    EXPECT_EQ(ws->GetFirstRow(), 1);
+    EXPECT_EQ(ws->GetFirstCol(), 2);
+    // A declared range far larger than the cells is only a hint.
+    TXLSCellArea declared;
+    ASSERT_TRUE(AreaTextToArea(QStringLiteral("A1:XFD1048576"), declared));
+    data->SetDimension(declared);
+    EXPECT_EQ(ws->GetLastRow(), 4);
+    EXPECT_EQ(ws->GetLastCol(), 3);
+    EXPECT_EQ(data->GetDimension(), declared);
+    // A declared range smaller than the cells does not hide them.
+    ASSERT_TRUE(AreaTextToArea(QStringLiteral("A1"), declared));
+    EXPECT_EQ(declared, (TXLSCellArea{0, 0, 0, 0}));
+    data->SetDimension(declared);
+    EXPECT_EQ(ws->GetLastRow(), 4);
+    // A cell outside any range is still returned.
+    ws->Cells().StoreString(30, 40, u"far", 0);
+    EXPECT_EQ(ws->GetAsString(30, 40), QStringLiteral("far"));
+    EXPECT_EQ(ws->GetLastRow(), 40);
+}
+
+TEST(XLSDocument, ModelClearAndDate1904PerRead)
+{
+    TXLSDocument doc;
+    TSmlManager& m = doc.Model();
+    m.BeginRead();
+    m.Workbook().WorkbookPr.Date1904 = true;
+    m.EndRead();
+    EXPECT_TRUE(m.Date1904());
+    doc.Clear(1);
+    m.BeginRead();
+    m.EndRead();
+    EXPECT_FALSE(m.Date1904());
+
+    TSmlDataWorksheet* a = m.Worksheets().Add();
+    a->Name = QStringLiteral("Données");
+    TSmlDataWorksheet* b = m.Worksheets().Add();
+    b->Name = QStringLiteral("DONNÉES");
+    EXPECT_EQ(m.Worksheets().Find(QStringLiteral("données")), a->Index);
+    EXPECT_EQ(b->SheetId, 3);
+    EXPECT_EQ(a->QuotedName(), QStringLiteral("'Données'"));
+    a->Name = QStringLiteral("Sheet1");
+    EXPECT_EQ(a->QuotedName(), QStringLiteral("Sheet1"));
+}
+
+TEST(XLSDocument, DefinedNames)
+{
+    TSmlDefinedNames names;
+    TSmlDefinedName* n = names.Add(QStringLiteral("_xlnm.Print_Area"), 0);
+    EXPECT_EQ(n->BuiltIn, bnPrintArea);
+    EXPECT_TRUE(n->Name.isEmpty());
+    n = names.Add(QStringLiteral("_xlnm.Whatever"), -1);
+    EXPECT_EQ(n->BuiltIn, bnNone);
+    EXPECT_TRUE(n->Name.isEmpty());
+    names.Add(QStringLiteral("Rates"), -1);
+    names.Add(QStringLiteral("rates"), 2);
+    EXPECT_EQ(names.Find(QStringLiteral("RATES"), -1), 2);
+    EXPECT_EQ(names.Find(QStringLiteral("RATES"), 2), 3);
+    EXPECT_EQ(names.Find(QStringLiteral("RATES"), 1), 2);
+    EXPECT_EQ(names.Find(QStringLiteral("none"), -1), -1);
+}
+
+TEST(XLSDocument, KeptPackageParts)
+{
+    TSmlFileData fd;
+    const QString ws = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet");
+    const QString tbl = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/table");
+    fd.RegisterSheet(QStringLiteral("rId1"));
+    fd.KeepPart(ws, QStringLiteral("rId1"), tbl, QStringLiteral("tables/table1.xml"), QByteArray("<t/>"), QString());
+    fd.KeepPart(ws, QStringLiteral("rId1"), QStringLiteral("x"), QStringLiteral("printerSettings1.bin"), {}, {});
+    EXPECT_EQ(fd.SheetParts[0].Tables.size(), 1u);
+    EXPECT_TRUE(fd.SheetParts[0].Others.empty());
+    try {
+        fd.KeepPart(ws, QStringLiteral("rId9"), tbl, QStringLiteral("t.xml"), {}, {});
+        ADD_FAILURE();
+    } catch (const EXLSError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Unknown OPC sheet id \"rId9\""));
+    }
+}
+
+TEST(XLSDocument, ReadRoadsFailCleanly)
+{
+    QTemporaryDir dir;
+    TXLSDocument doc;
+    doc.SetFilename(dir.filePath(QStringLiteral("missing.xlsx")));
+    EXPECT_THROW(doc.Read(), Exception);
+}

@@ -1,0 +1,123 @@
+// xlsdump: prints the sheets of a workbook as read by the spreadsheet reader.
+//
+//   xlsdump [--raw] FILE              every sheet: "# sheet N: NAME (A1:D10)", then one line
+//                                     per row of the used range, cells tab-separated
+//   xlsdump [--raw] --sheet N FILE    sheet N only, from row 1 and column A to the last used
+//                                     row and column, no "#" line
+//
+// Cells show their displayed text (--raw: their plain text). Inside a cell "\" is written
+// "\\", a tab "\t", a line feed "\n" and a carriage return "\r"; the output is UTF-8. Exit
+// code 0 on success; 1 with the error on stderr when the workbook cannot be read; 2 on bad
+// arguments.
+#include "spreadsheet/model/UXLSCellRef.h"
+#include "spreadsheet/model/UXLSDocument.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void appendEscaped(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    for (char c : utf8) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c; break;
+        }
+    }
+}
+
+void flush(QByteArray& out, bool force)
+{
+    if (out.size() >= (1 << 16) || (force && !out.isEmpty())) {
+        std::fwrite(out.constData(), 1, static_cast<std::size_t>(out.size()), stdout);
+        out.clear();
+    }
+}
+
+void dumpRows(const TXLSWorksheet& ws, int row1, int row2, int col1, int col2, bool raw, QByteArray& out)
+{
+    for (int r = row1; r <= row2 && r >= 0; ++r) {
+        for (int c = col1; c <= col2 && c >= 0; ++c) {
+            if (c > col1)
+                out += '\t';
+            appendEscaped(out, raw ? ws.GetAsString(c, r) : ws.GetAsFmtString(c, r));
+        }
+        out += '\n';
+        flush(out, false);
+    }
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: xlsdump [--raw] [--sheet N] FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bool raw = false;
+    int sheet = -1;
+    QString file;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--raw") == 0) {
+            raw = true;
+        } else if (std::strcmp(argv[i], "--sheet") == 0) {
+            if (++i >= argc)
+                return usage();
+            bool ok = false;
+            sheet = QString::fromLocal8Bit(argv[i]).toInt(&ok);
+            if (!ok || sheet < 0)
+                return usage();
+        } else if (file.isEmpty()) {
+            file = QString::fromLocal8Bit(argv[i]);
+        } else {
+            return usage();
+        }
+    }
+    if (file.isEmpty())
+        return usage();
+
+    try {
+        TXLSDocument doc;
+        doc.SetFilename(file);
+        doc.Read();
+        QByteArray out;
+        if (sheet >= 0) {
+            if (sheet >= doc.GetCount()) {
+                std::fprintf(stderr, "xlsdump: %s: no sheet %d (the workbook has %d)\n", file.toLocal8Bit().constData(),
+                             sheet, doc.GetCount());
+                return 1;
+            }
+            const TXLSWorksheet& ws = *doc.GetItems(sheet);
+            dumpRows(ws, 0, ws.GetLastRow(), 0, ws.GetLastCol(), raw, out);
+        } else {
+            for (int i = 0; i < doc.GetCount(); ++i) {
+                const TXLSWorksheet& ws = *doc.GetItems(i);
+                const int r1 = ws.GetFirstRow(), r2 = ws.GetLastRow(), c1 = ws.GetFirstCol(), c2 = ws.GetLastCol();
+                const QString range = r2 < 0 ? QString() : AreaRefText(c1, r1, c2, r2);
+                out += "# sheet " + QByteArray::number(i) + ": ";
+                appendEscaped(out, ws.GetName());
+                out += " (" + range.toUtf8() + ")\n";
+                dumpRows(ws, r1, r2, c1, c2, raw, out);
+            }
+        }
+        flush(out, true);
+        std::fflush(stdout);
+        return 0;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "xlsdump: %s: %s\n", file.toLocal8Bit().constData(), e.message().toUtf8().constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "xlsdump: %s: %s\n", file.toLocal8Bit().constData(), e.what());
+    }
+    return 1;
+}
