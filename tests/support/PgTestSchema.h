@@ -7,6 +7,14 @@
 
 #include <QString>
 
+#include <ostream>
+
+// Readable QString values in test failure messages.
+static inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace testenv {
 
 // Fills the connection's settings from the test database parameters.

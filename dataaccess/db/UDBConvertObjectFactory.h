@@ -1,0 +1,25 @@
+#pragma once
+// The conversion objects of one connection: the database kind of the connection, the fetch
+// size of its readers, and by kind the date-format parser.
+#include "platform/Object.h"
+
+#include <QString>
+
+class TUniConnection;
+
+class TDBConvertObjectFactory : public TObject {
+    MORVANE_OBJECT(TDBConvertObjectFactory)
+public:
+    TDBConvertObjectFactory() = default;
+
+    void SetConnection(TUniConnection* connection) { m_connection = connection; }
+    TUniConnection* Connection() const { return m_connection; }
+    // GetDBKind of the connection's provider name.
+    QString GetDBKind() const;
+    // Rows per fetch for a new reader: the "ReadBuffer" setting when it lies from 1 to
+    // 65535, else 50.
+    static int ReaderFetchRows();
+
+private:
+    TUniConnection* m_connection = nullptr;
+};

@@ -1,0 +1,11 @@
+#include "dataaccess/db/UTableInfo.h"
+
+bool TTableInfo::FlagOf(const TStringList& list, const QString& name)
+{
+    const QString v = list.Value(name).trimmed();
+    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const long long n = v.toLongLong(&ok);
+    return ok && n != 0;
+}

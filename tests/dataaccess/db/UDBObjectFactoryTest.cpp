@@ -1,0 +1,96 @@
+// Per-kind classes by name, their error texts, the reader fetch size and the statement
+// executor's script semantics.
+#include "support/PgTestSchema.h"
+
+#include "dataaccess/db/UDBConvertObjectFactory.h"
+#include "dataaccess/db/UDBDictionary.h"
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UDBReadSettings.h"
+#include "dataaccess/db/UTableCreator.h"
+#include "dataaccess/db/UTableInfo.h"
+#include "dataaccess/db/UUniSqlExecutor.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "foundation/ULog.h"
+#include "platform/UniConnection.h"
+#include "platform/UniProvider.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+}  // namespace
+
+TEST(TDBObjectFactory, CreatesPostgresClassesByKindOrProvider)
+{
+    RegisterPostgresDBClasses();
+    EXPECT_EQ(TDBObjectFactory::NewDBHelper(QStringLiteral("PostgreSQL"))->className(), QStringLiteral("TPostgresDBHelper"));
+    EXPECT_EQ(TDBObjectFactory::NewDBHelper(QStringLiteral("Postgres"))->className(), QStringLiteral("TPostgresDBHelper"));
+    EXPECT_EQ(TDBObjectFactory::NewTableCreator(QStringLiteral("Postgres"))->className(), QStringLiteral("TPostgresTableCreator"));
+    auto conn = TDBObjectFactory::NewConnection(QStringLiteral("Postgres"));
+    EXPECT_EQ(conn->ProviderName, QStringLiteral("PostgreSQL"));
+    EXPECT_FALSE(conn->Connected());
+    EXPECT_EQ(TDBObjectFactory::NewDBDictionary(conn.get())->className(), QStringLiteral("TPostgresDBDictionary"));
+    std::unique_ptr<TUniProvider> provider(TRttiUtil::CreateComponentAs<TUniProvider>(
+        QStringLiteral("PostgreSQLUniProvider.TPostgreSQLUniProvider"), nullptr));
+    EXPECT_EQ(provider->className(), QStringLiteral("TPostgreSQLUniProvider"));
+
+    TDBObjectFactory factory(QStringLiteral("Postgres"));
+    EXPECT_EQ(factory.GetDBName(), QStringLiteral("Postgres"));
+    EXPECT_EQ(factory.GetDBDictionary()->Connection(), factory.GetConnection());
+    EXPECT_EQ(factory.GetSqlExecutor()->Connection(), factory.GetConnection());
+}
+
+TEST(TDBObjectFactory, UnknownAndWrongClassesGiveTheirTexts)
+{
+    RegisterPostgresDBClasses();
+    TMemoryLogAppender log;
+    log.SetErrorLevel();
+    TLogAppenderAttachment attach(TLog::Global(), &log);
+    EXPECT_EQ(errorOf([] { TDBObjectFactory::NewByRole<TObject>(QStringLiteral("Mysql"), QStringLiteral("DateFormatParser")); }),
+              QStringLiteral("Can not find class type: UMysqlDateFormatParser.TMysqlDateFormatParser"));
+    EXPECT_TRUE(log.GetText().contains(QStringLiteral("Can not find class type: UMysqlDateFormatParser.TMysqlDateFormatParser")));
+
+    TRttiUtil::RegisterFactory(QStringLiteral("UOddDBHelper.TOddDBHelper"), QStringLiteral("TTableInfo"),
+                               [] { return static_cast<TObject*>(new TTableInfo()); }, nullptr);
+    EXPECT_EQ(errorOf([] { TDBObjectFactory::NewDBHelper(QStringLiteral("Odd")); }),
+              QStringLiteral("Cast Error: TObject to TDBHelper, Real type: TTableInfo"));
+}
+
+TEST(TDBConvertObjectFactory, KindAndReaderFetchSize)
+{
+    TUniConnection conn;
+    TDBConvertObjectFactory f;
+    f.SetConnection(&conn);
+    EXPECT_EQ(f.GetDBKind(), QStringLiteral("Postgres"));
+    const int saved = TDBReadSettings::ReadBuffer();
+    for (const auto& [setting, used] : {std::pair{0, 50}, {-5, 50}, {70000, 50}, {500, 500}, {1, 1}, {65535, 65535}}) {
+        TDBReadSettings::SetReadBuffer(setting);
+        EXPECT_EQ(TDBConvertObjectFactory::ReaderFetchRows(), used) << setting;
+    }
+    TDBReadSettings::SetReadBuffer(saved);
+}
+
+TEST(TUniSqlExecutor, SecondOfThreeFailsFirstStaysAndServerMessageRaised)
+{
+    REQUIRE_PG(pg);
+    ScopedPgSchema schema(pg, QStringLiteral("exec3"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    auto exec = TDBObjectFactory::NewSqlExecutor(&conn);
+    const QString t = schema.quoted() + QStringLiteral(".t");
+    const QString script = QStringLiteral("create table %1 (a int);\ninsert into %1 values ('x');\ninsert into %1 values (2);").arg(t);
+    EXPECT_EQ(errorOf([&] { exec->Execute(script); }), QStringLiteral("invalid input syntax for type integer: \"x\""));
+    EXPECT_FALSE(exec->Succeeded());
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select count(*) from %1").arg(t)), QStringLiteral("0"));
+    EXPECT_TRUE(exec->Execute(QStringLiteral("insert into %1 values (5); insert into %1 values (6)").arg(t)));
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select sum(a) from %1").arg(t)), QStringLiteral("11"));
+}

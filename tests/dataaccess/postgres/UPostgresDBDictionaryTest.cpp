@@ -1,0 +1,94 @@
+// The PostgreSQL dictionary on a fixture schema with an awkward name: columns in table
+// order with their type texts and flags, keys, indexes, tables, views and schemas.
+#include "support/PgTestSchema.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "dataaccess/postgres/UPostgresDBDictionary.h"
+#include "platform/UniConnection.h"
+
+#include <gtest/gtest.h>
+
+class PostgresDictionary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testenv::pgParams(pg))
+            GTEST_SKIP() << "no test PostgreSQL";
+        RegisterPostgresDBClasses();
+        schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("Sales Data"));
+        testenv::configure(conn, pg);
+        conn.Connect();
+        const QString s = schema->quoted();
+        conn.ExecSQL(QStringLiteral(
+            "create table %1.\"Orders\" (id int, line int, code varchar(50) not null, a int, b int, "
+            "amount numeric(10,2), price numeric, note varchar, ts timestamp default now(), "
+            "tstz timestamp with time zone, flag char(3) default 'x''y', primary key (id, line))").arg(s));
+        conn.ExecSQL(QStringLiteral("create unique index ux_ab on %1.\"Orders\" (b, a)").arg(s));
+        conn.ExecSQL(QStringLiteral("create index ix_code on %1.\"Orders\" (code)").arg(s));
+        conn.ExecSQL(QStringLiteral("create view %1.v_orders as select id from %1.\"Orders\"").arg(s));
+        dict = TDBObjectFactory::NewDBDictionary(&conn);
+    }
+
+    testenv::PgParams pg;
+    std::unique_ptr<ScopedPgSchema> schema;
+    TUniConnection conn;
+    std::unique_ptr<TDBDictionary> dict;
+};
+
+TEST_F(PostgresDictionary, TableInfoOfAFixtureTable)
+{
+    auto info = dict->GetTableInfo(schema->name(), QStringLiteral("Orders"));
+    EXPECT_EQ(info->Schema, schema->name());
+    EXPECT_EQ(info->TableName, QStringLiteral("Orders"));
+    EXPECT_EQ(info->FieldNames.join(u','), QStringLiteral("id,line,code,a,b,amount,price,note,ts,tstz,flag"));
+    EXPECT_EQ(info->FieldTypes.join(u'|'),
+              QStringLiteral("id=integer|line=integer|code=character varying(50)|a=integer|b=integer|"
+                             "amount=numeric(10,2)|price=numeric(,)|note=character varying()|"
+                             "ts=timestamp without time zone|tstz=timestamp with time zone|flag=character(3)"));
+    EXPECT_EQ(info->NotNulls.Value(QStringLiteral("id")), QStringLiteral("-1"));
+    EXPECT_EQ(info->NotNulls.Value(QStringLiteral("code")), QStringLiteral("-1"));
+    EXPECT_EQ(info->NotNulls.Value(QStringLiteral("note")), QStringLiteral("0"));
+    EXPECT_EQ(info->PrimaryKeys.join(u'|'), QStringLiteral("id=-1|line=-1"));
+    EXPECT_EQ(info->IndexColumns.join(u'|'), QStringLiteral("ix_code=code|ux_ab=b,a"));
+    EXPECT_EQ(info->IndexKinds.join(u'|'), QStringLiteral("ix_code=NON_UNIQUE|ux_ab=UNIQUE"));
+    EXPECT_EQ(info->DefaultValues.Value(QStringLiteral("ts")), QStringLiteral("now()"));
+    EXPECT_EQ(info->DefaultValues.Value(QStringLiteral("flag")), QStringLiteral("'x''y'::bpchar"));
+    EXPECT_TRUE(info->AutoIncrements.isEmpty());
+
+    EXPECT_EQ(dict->GetDBFieldTypes(schema->name(), QStringLiteral("Orders")).mid(0, 3).join(u'|'),
+              QStringLiteral("id=integer|line=integer|code=character varying(50)"));
+    EXPECT_TRUE(dict->GetTableInfo(schema->name(), QStringLiteral("orders"))->FieldNames.isEmpty());
+}
+
+TEST_F(PostgresDictionary, ListsAndStandardQueries)
+{
+    const QString s = schema->name();
+    EXPECT_EQ(dict->GetTables(s).join(u','), QStringLiteral("Orders"));
+    EXPECT_EQ(dict->GetViews(s).join(u','), QStringLiteral("v_orders"));
+    EXPECT_TRUE(dict->GetSchemas().contains(s));
+    EXPECT_EQ(dict->GetDefaultSchema(), QStringLiteral("public"));
+    EXPECT_TRUE(static_cast<TPostgresDBDictionary*>(dict.get())->GetDatabases().contains(pg.database));
+    EXPECT_EQ(dict->GetSelectAllSql(s, QStringLiteral("Orders")), QStringLiteral("select * from \"%1\".\"Orders\"").arg(s));
+    EXPECT_EQ(dict->GetSelectCountSql(QString(), QStringLiteral("t")), QStringLiteral("select count(1) from \"t\""));
+    EXPECT_EQ(dict->GetFieldNames(s, QStringLiteral("Orders")).size(), 11);
+    EXPECT_TRUE(dict->GetFieldNames(s, QStringLiteral("missing")).isEmpty());
+    EXPECT_EQ(dict->GetConnectionCaption(),
+              QStringLiteral("%1@%2:%3:%4").arg(pg.user, pg.host, pg.port, pg.database));
+    EXPECT_TRUE(dict->HasSchemas());
+    conn.ProviderName = QStringLiteral("SQLite");
+    EXPECT_FALSE(dict->HasSchemas());
+    conn.ProviderName = QStringLiteral("PostgreSQL");
+}
+
+TEST_F(PostgresDictionary, MetadataRoadOfTheBaseClass)
+{
+    // The catalogue-request road that other kinds take gives the same columns and indexes.
+    auto info = dict->TDBDictionary::GetTableInfo(schema->name(), QStringLiteral("Orders"));
+    EXPECT_EQ(info->FieldNames.join(u','), QStringLiteral("id,line,code,a,b,amount,price,note,ts,tstz,flag"));
+    EXPECT_EQ(info->FieldTypes.Value(QStringLiteral("amount")), QStringLiteral("numeric(10,2)"));
+    EXPECT_EQ(info->FieldTypes.Value(QStringLiteral("code")), QStringLiteral("varchar(50)"));
+    EXPECT_EQ(info->NotNulls.Value(QStringLiteral("code")), QStringLiteral("-1"));
+    EXPECT_EQ(info->IndexColumns.Value(QStringLiteral("ux_ab")), QStringLiteral("b,a"));
+    EXPECT_EQ(info->IndexKinds.Value(QStringLiteral("Orders_pkey")), QStringLiteral("UNIQUE"));
+}
