@@ -1,7 +1,9 @@
 #include "dataaccess/db/UDBConvertObjectFactory.h"
 
+#include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBReadSettings.h"
 #include "dataaccess/db/UDBUtil.h"
+#include "foundation/UDateFormatParser.h"
 #include "platform/UniConnection.h"
 
 QString TDBConvertObjectFactory::GetDBKind() const
@@ -12,4 +14,9 @@ QString TDBConvertObjectFactory::GetDBKind() const
 int TDBConvertObjectFactory::ReaderFetchRows()
 {
     return TDBReadSettings::ClampedReadBuffer();
+}
+
+std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(const QString& kind)
+{
+    return TDBObjectFactory::NewByRole<TDateFormatParser>(kind, QStringLiteral("DateFormatParser"));
 }

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <memory>
+
+class TDateFormatParser;
 class TUniConnection;
 
 class TDBConvertObjectFactory : public TObject {
@@ -19,6 +22,8 @@ public:
     // Rows per fetch for a new reader: the "ReadBuffer" setting when it lies from 1 to
     // 65535, else 50.
     static int ReaderFetchRows();
+    // The date-format parser of a kind (role "DateFormatParser"); the caller owns it.
+    static std::unique_ptr<TDateFormatParser> NewDateFormatParser(const QString& kind);
 
 private:
     TUniConnection* m_connection = nullptr;

@@ -2,21 +2,7 @@
 
 #include "dataaccess/db/UDBImportSettings.h"
 #include "dataaccess/db/UDBReadSettings.h"
-#include "platform/Exceptions.h"
-
-#include <QDir>
-
-// Stand-in for GetAppDataSubFolder of the foundation helpers until they are on main.
-static QString GetAppDataSubFolder(const QString& name)
-{
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.config");
-    const QString folder = base + u'/' + name;
-    if (!QDir().mkpath(folder))
-        throw Exception(QStringLiteral("Cannot create \"%1\"").arg(folder));
-    return folder + u'/';
-}
+#include "foundation/USystemUtil.h"
 
 QString GetConfigIniFileName()
 {

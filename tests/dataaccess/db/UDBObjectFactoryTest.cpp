@@ -9,7 +9,9 @@
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UTableInfo.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
+#include "dataaccess/postgres/UPostgresConvertClassInit.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "foundation/UDateFormatParser.h"
 #include "foundation/ULog.h"
 #include "platform/UniConnection.h"
 #include "platform/UniProvider.h"
@@ -54,7 +56,7 @@ TEST(TDBObjectFactory, UnknownAndWrongClassesGiveTheirTexts)
     TMemoryLogAppender log;
     log.SetErrorLevel();
     TLogAppenderAttachment attach(TLog::Global(), &log);
-    EXPECT_EQ(errorOf([] { TDBObjectFactory::NewByRole<TObject>(QStringLiteral("Mysql"), QStringLiteral("DateFormatParser")); }),
+    EXPECT_EQ(errorOf([] { TDBConvertObjectFactory::NewDateFormatParser(QStringLiteral("Mysql")); }),
               QStringLiteral("Can not find class type: UMysqlDateFormatParser.TMysqlDateFormatParser"));
     EXPECT_TRUE(log.GetText().contains(QStringLiteral("Can not find class type: UMysqlDateFormatParser.TMysqlDateFormatParser")));
 
@@ -64,8 +66,11 @@ TEST(TDBObjectFactory, UnknownAndWrongClassesGiveTheirTexts)
               QStringLiteral("Cast Error: TObject to TDBHelper, Real type: TTableInfo"));
 }
 
-TEST(TDBConvertObjectFactory, KindAndReaderFetchSize)
+TEST(TDBConvertObjectFactory, KindParserAndReaderFetchSize)
 {
+    RegisterPostgresConvertClasses();
+    EXPECT_EQ(TDBConvertObjectFactory::NewDateFormatParser(QStringLiteral("PostgreSQL"))->className(),
+              QStringLiteral("TPostgresDateFormatParser"));
     TUniConnection conn;
     TDBConvertObjectFactory f;
     f.SetConnection(&conn);
