@@ -87,8 +87,12 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
         return;
     case DateTimeId: {
         m_shortDate.FormatNumberTo(value, m_locale, m_date1904, out);
-        // Midnight shows the date alone; a value outside the calendar came back as a number.
-        if (!(value >= 0) || value - std::floor(value) == 0 || value > 2958466)
+        // Midnight (to the second shown) gives the date alone; a value outside the calendar
+        // came back as a number.
+        if (!(value >= 0) || value > 2958466)
+            return;
+        const double seconds = std::floor((value - std::floor(value)) * 86400 + 0.5);
+        if (seconds == 0 || seconds == 86400)
             return;
         m_longTime.FormatNumberTo(value, m_locale, m_date1904, m_timeBuf);
         out += u' ';

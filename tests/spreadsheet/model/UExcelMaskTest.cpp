@@ -210,6 +210,9 @@ TEST(CellFmtText, LocaleDateAndTimeIds)
     EXPECT_EQ(us.FormatNumber(0.75, 20, "h:mm"), "6:00:00 PM");
     EXPECT_EQ(us.FormatNumber(45000.75, 22, "m/d/yy h:mm"), "3/15/2023 6:00:00 PM");
     EXPECT_EQ(us.FormatNumber(45000, 22, "m/d/yy h:mm"), "3/15/2023");  // midnight: the date alone
+    EXPECT_EQ(us.FormatNumber(45000 + 1e-9, 22, ""), "3/15/2023");
+    EXPECT_EQ(us.FormatNumber(45000.99999999, 22, ""), "3/16/2023");
+    EXPECT_EQ(us.FormatNumber(-1, 22, ""), "-1");
     EXPECT_EQ(us.FormatNumber(0.0, 20, ""), "12:00:00 AM");
 
     TCellFmtText de(germanLocale());
