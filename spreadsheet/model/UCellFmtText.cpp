@@ -86,15 +86,16 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
         m_longTime.FormatNumberTo(value, m_locale, m_date1904, out);
         return;
     case DateTimeId: {
-        m_shortDate.FormatNumberTo(value, m_locale, m_date1904, out);
-        // Midnight (to the second shown) gives the date alone; a value outside the calendar
-        // came back as a number.
-        if (!(value >= 0) || value > 2958466)
+        // Date and time of one instant: rounded once to the precision the time shows, so that
+        // 23:59:59.9996 is the next day's midnight in both parts.
+        double instant = value;
+        if (value >= 0 && value <= 2958466 && m_longTime.Section(0).subSecondDigits == 0)
+            instant = std::floor(value * 86400 + 0.5) / 86400;
+        m_shortDate.FormatNumberTo(instant, m_locale, m_date1904, out);
+        // Midnight gives the date alone; a value outside the calendar came back as a number.
+        if (!(value >= 0) || value > 2958466 || instant == std::floor(instant))
             return;
-        const double seconds = std::floor((value - std::floor(value)) * 86400 + 0.5);
-        if (seconds == 0 || seconds == 86400)
-            return;
-        m_longTime.FormatNumberTo(value, m_locale, m_date1904, m_timeBuf);
+        m_longTime.FormatNumberTo(instant, m_locale, m_date1904, m_timeBuf);
         out += u' ';
         out += m_timeBuf;
         return;
