@@ -199,7 +199,7 @@ private:
     int m_cap = 256;
 };
 
-void putGeneral(const Dec15& d, bool negative, const LocaleSettings& loc, TextBuf& out)
+void putGeneral(const Dec15& d, bool negative, QChar decimalSeparator, TextBuf& out)
 {
     if (d.n == 0) {
         out.put(u'0');
@@ -217,12 +217,12 @@ void putGeneral(const Dec15& d, bool negative, const LocaleSettings& loc, TextBu
             for (int i = 0; i <= e; ++i)
                 out.put(i < len ? char16_t(digits[i]) : u'0');
             if (len > e + 1) {
-                out.put(loc.decimalSeparator);
+                out.put(decimalSeparator);
                 out.putAscii(digits + e + 1, len - e - 1);
             }
         } else {
             out.put(u'0');
-            out.put(loc.decimalSeparator);
+            out.put(decimalSeparator);
             for (int i = 0; i < -e - 1; ++i)
                 out.put(u'0');
             out.putAscii(digits, len);
@@ -230,7 +230,7 @@ void putGeneral(const Dec15& d, bool negative, const LocaleSettings& loc, TextBu
     } else {
         out.put(char16_t(digits[0]));
         if (len > 1) {
-            out.put(loc.decimalSeparator);
+            out.put(decimalSeparator);
             out.putAscii(digits + 1, len - 1);
         }
         out.put(u'E');
@@ -240,13 +240,13 @@ void putGeneral(const Dec15& d, bool negative, const LocaleSettings& loc, TextBu
     }
 }
 
-void putGeneralValue(double x, const LocaleSettings& loc, TextBuf& out)
+void putGeneralValue(double x, QChar decimalSeparator, TextBuf& out)
 {
     if (std::isnan(x) || std::isinf(x)) {
         out.put(u"#NUM!", 5);
         return;
     }
-    putGeneral(toDec15(x), x < 0, loc, out);
+    putGeneral(toDec15(x), x < 0, decimalSeparator, out);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -927,8 +927,13 @@ QString GeneralNumberText(double value, const LocaleSettings& locale)
 
 void GeneralNumberTextTo(double value, const LocaleSettings& locale, QString& out)
 {
+    GeneralNumberTextTo(value, locale.decimalSeparator, out);
+}
+
+void GeneralNumberTextTo(double value, QChar decimalSeparator, QString& out)
+{
     TextBuf b;
-    putGeneralValue(value, locale, b);
+    putGeneralValue(value, decimalSeparator, b);
     b.assignTo(out);
 }
 
@@ -1259,7 +1264,7 @@ void renderFraction(const TMaskSection& sec, double v, bool negative, const Rend
     if (v >= 1e15) {
         if (negative)
             ctx.out.put(u'-');
-        putGeneral(toDec15(v), false, ctx.loc, ctx.out);
+        putGeneral(toDec15(v), false, ctx.loc.decimalSeparator, ctx.out);
         return;
     }
     long long whole = (long long)std::floor(v);
@@ -1341,7 +1346,7 @@ void renderGeneralSection(const TMaskSection& sec, double v, bool negative, cons
     for (const TMaskData& tok : sec.tokens) {
         if (tok.kind == TMaskKind::General || tok.kind == TMaskKind::TextValue) {
             if (std::isfinite(v))
-                putGeneral(toDec15(v), false, ctx.loc, ctx.out);
+                putGeneral(toDec15(v), false, ctx.loc.decimalSeparator, ctx.out);
             else
                 ctx.out.put(u"#NUM!", 5);
         } else {
@@ -1573,7 +1578,7 @@ void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool dat
             }
         }
         if (idx < 0) {
-            putGeneralValue(x, locale, buf);
+            putGeneralValue(x, locale.decimalSeparator, buf);
             buf.assignTo(result);
             return;
         }
@@ -1611,7 +1616,7 @@ void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool dat
         if (negative || !renderDate(sec, v, date1904, ctx)) {
             // Outside the calendar: the number itself rather than a wrong date.
             buf.truncate(0);
-            putGeneralValue(x, locale, buf);
+            putGeneralValue(x, locale.decimalSeparator, buf);
         }
         break;
     }

@@ -115,6 +115,7 @@ struct TMaskSection {
 // below 1E15, scientific otherwise ("5E-5", "1.5E17"), the locale's decimal separator.
 QString GeneralNumberText(double value, const LocaleSettings& locale = LocaleSettings::current());
 void GeneralNumberTextTo(double value, const LocaleSettings& locale, QString& out);
+void GeneralNumberTextTo(double value, QChar decimalSeparator, QString& out);
 
 // How locale patterns (LocaleSettings::shortDateFormat/longTimeFormat) differ from format
 // texts of workbooks: "n" is the minute, "z" the millisecond, "AMPM" the locale's AM/PM texts,

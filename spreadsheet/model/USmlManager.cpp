@@ -1,5 +1,8 @@
 #include "spreadsheet/model/USmlManager.h"
 
+#include "platform/LocaleSettings.h"
+#include "spreadsheet/model/UCellFmtText.h"
+
 namespace {
 
 struct TBuiltinNameText {
@@ -244,8 +247,17 @@ void TSmlManager::SetVersion(TExcelVersion v)
     m_sst.XLSMode = v < xvExcel2007;
 }
 
+TCellFmtText& TSmlManager::FmtText()
+{
+    if (!m_fmtText)
+        m_fmtText = std::make_unique<TCellFmtText>(LocaleSettings::current());
+    m_fmtText->SetDate1904(m_workbook.WorkbookPr.Date1904);
+    return *m_fmtText;
+}
+
 void TSmlManager::Clear()
 {
+    m_fmtText.reset();
     m_worksheets.Clear();  // also the shared strings and the style sheet
     m_workbook.Clear();
     m_fileData.Clear();
@@ -255,6 +267,7 @@ void TSmlManager::BeginRead()
 {
     m_reading = true;
     m_workbook.WorkbookPr.Date1904 = false;
+    m_fmtText.reset();
 }
 
 void TSmlManager::EndRead()

@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+class TCellFmtText;
+
 enum TExcelVersion : std::uint8_t {
     xvNone = 0,
     xvExcelUnknown = 1,
@@ -243,6 +245,10 @@ public:
     const TSmlDataWorkbook& Workbook() const { return m_workbook; }
     const TSmlDataWorksheets& Worksheets() const { return m_worksheets; }
     bool Date1904() const { return m_workbook.WorkbookPr.Date1904; }
+    // The renderer of displayed cell texts: made at the first use after a clear or a read
+    // starts, with the locale current then, and kept in step with the 1904 flag. It keeps the
+    // parsed number formats of this workbook.
+    TCellFmtText& FmtText();
 
     void Clear();
     // Starts a read: sets the reading flag and forgets the previous workbook's 1904 flag.
@@ -260,5 +266,6 @@ private:
     TSmlDataSST m_sst;
     TSmlDataWorkbook m_workbook;
     TSmlDataWorksheets m_worksheets;
+    std::unique_ptr<TCellFmtText> m_fmtText;
     bool m_reading = false;
 };

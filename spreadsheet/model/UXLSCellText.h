@@ -21,6 +21,10 @@ QString XLSGeneralNumberText(double value, QChar decimalSeparator);
 // The same with the decimal separator of the user's locale.
 QString XLSGeneralNumberText(double value);
 
+// The displayed text of a number under the number format of the XF with this index (General
+// when the index names no XF). When color is given it receives the section's colour.
+QString FormatNumberByXF(TSmlManager& model, double value, int xfIndex, std::uint32_t* color = nullptr);
+
 // The displayed text of a located cell: booleans, errors and strings as they are, numbers
 // through the number format of the cell's XF. When color is given it receives the colour of
 // the format section used (0xFFFFFFFF for none).

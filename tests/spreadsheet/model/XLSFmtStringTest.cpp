@@ -1,0 +1,173 @@
+// Displayed texts through the workbook facade: a cell's XF leads to its number format, the
+// built-in ids render as the application renders them, and only numbers are formatted.
+#include "spreadsheet/model/UXLSDocument.h"
+
+#include "platform/Exceptions.h"
+#include "platform/LocaleSettings.h"
+#include "spreadsheet/model/USmlManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A workbook whose sheet gets cells with XFs made on demand for format ids and texts.
+class FmtBook {
+public:
+    FmtBook() : ws(doc.GetItems(0)) {}
+
+    // The XF index of a new XF showing the format with this id (and text, when given).
+    int xfFor(int id, const char* text = nullptr)
+    {
+        TSmlDataStyleSheet& styles = doc.Model().StyleSheet();
+        TSmlNumberFormat* fmt = text ? styles.NumFmts.AddFormat(QString::fromUtf8(text), id) : styles.NumFmts.Items(id);
+        TSmlXF* xf = styles.XFs.AddXF();
+        xf->NumFmt = fmt;
+        return xf->Index;
+    }
+    QString number(double value, int xf)
+    {
+        ws->Cells().StoreFloat(0, m_row, value, xf);
+        return ws->GetAsFmtString(0, m_row++);
+    }
+
+    TXLSDocument doc;
+    TXLSWorksheet* ws;
+
+private:
+    int m_row = 0;
+};
+
+// Every built-in id with the text the workbook model keeps for it.
+TEST(XLSFmtString, BuiltinFormatIds)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    FmtBook book;
+    struct Case {
+        int id;
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, 1234.5, "1234.5"},      {1, 1234.5, "1235"},         {2, 1234.567, "1234.57"},
+        {3, 1234567.5, "1,234,568"}, {4, -1234.567, "-1,234.57"}, {5, 1234.5, "1234.5"},
+        {6, -1234.5, "-1234.5"},     {7, 0.5, "0.5"},             {8, 12, "12"},
+        {9, 0.256, "26%"},          {10, 0.12345, "12.35%"},     {11, 98765, "9.88E+04"},
+        {12, 1.25, "1 1/4"},        {13, 3.14159, "3 14/99"},    {14, 45000.75, "3/15/2023"},
+        {15, 45000, "15-Mar-23"},   {16, 45000, "15-Mar"},       {17, 45000, "March-23"},
+        {18, 0.5625, "1:30 PM"},    {19, 0.75, "6:00:00 PM"},    {20, 0.5625, "1:30:00 PM"},
+        {21, 0.75, "18:00:00"},     {22, 45000.5625, "3/15/2023 1:30:00 PM"},
+        {23, 7, "7"},               {24, 7.5, "7.5"},            {25, -7, "-7"},
+        {26, 0.001, "0.001"},       {27, 1e20, "1E20"},          {28, 45000, "45000"},
+        {29, 1, "1"},               {30, 2, "2"},                {31, 3, "3"},
+        {32, 4, "4"},               {33, 5, "5"},                {34, 6, "6"},
+        {35, 7, "7"},               {36, 8, "8"},                {37, 1234, " 1,234 "},
+        {37, -1234, "(1,234)"},     {38, -1234, "(1,234)"},      {39, 1234.5, " 1,234.50 "},
+        {40, -1234.5, "(1,234.50)"}, {41, 1, "1"},               {42, 2, "2"},
+        {43, 3, "3"},               {44, 4, "4"},                {45, 0.0104166666666667, "15:00"},
+        {46, 1.5, "36:00:00"},      {47, 75.3 / 86400, "01:15.3"},
+        {48, 12345, " 12.3E+3"},  // the model keeps "# #0.0E+0": the blank is a literal
+        {49, 12.5, "12.5"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(book.number(c.value, book.xfFor(c.id)).toStdString(), c.text) << "id " << c.id;
+}
+
+TEST(XLSFmtString, CustomFormatsAndTheirCache)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    FmtBook book;
+    const int amount = book.xfFor(164, "#,##0.00;[Red](#,##0.00);\"-\"");
+    const int stamp = book.xfFor(165, "yyyy-mm-dd hh:mm:ss");
+    EXPECT_EQ(book.number(1234.5, amount), "1,234.50");
+    EXPECT_EQ(book.number(-1234.5, amount), "(1,234.50)");
+    EXPECT_EQ(book.number(0, amount), "-");
+    EXPECT_EQ(book.number(45000.5, stamp), "2023-03-15 12:00:00");
+    // The format of an id replaced after rendering is noticed.
+    book.doc.Model().StyleSheet().NumFmts.AddFormat(QStringLiteral("0.0"), 164);
+    EXPECT_EQ(book.number(1234.56, amount), "1234.6");
+    // id 14 shows the locale's short date whatever text the file gave it.
+    EXPECT_EQ(book.number(45000, book.xfFor(14, "yyyy")), "3/15/2023");
+    // An XF index outside the list shows General.
+    EXPECT_EQ(book.number(2.5, 999), "2.5");
+
+    std::uint32_t colour = 0;
+    book.ws->Cells().StoreFloat(1, 0, -5, amount);
+    TXLSCellHandle cell;
+    ASSERT_TRUE(book.ws->Cells().FindCell(1, 0, cell));
+    book.doc.Model().StyleSheet().NumFmts.AddFormat(QStringLiteral("0;[Red]-0"), 164);
+    EXPECT_EQ(book.ws->GetFmtStringOfCell(cell, &colour), "-5");
+    EXPECT_EQ(colour, 0x0000FFu);
+}
+
+TEST(XLSFmtString, OnlyNumbersAreFormatted)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    FmtBook book;
+    const int xf = book.xfFor(164, "0.00;-0.00;0.00;\"text:\"@");
+    TXLSCellMMU& c = book.ws->Cells();
+    c.StoreString(0, 0, u"12", xf);
+    c.StoreBoolean(1, 0, true, xf);
+    c.StoreError(2, 0, errDiv0, xf);
+    c.StoreFloat(3, 0, 12, xf);
+    TXLSFormulaHelper& f = c.FormulaHelper();
+    f.Clear();
+    f.Col = 4, f.Row = 0, f.XF = xf;
+    f.SetStringResult(QStringLiteral("abc"));
+    c.StoreFormula();
+    f.Clear();
+    f.Col = 5, f.Row = 0, f.XF = xf;
+    f.SetFloatResult(0.5);
+    c.StoreFormula();
+    EXPECT_EQ(book.ws->GetAsFmtString(0, 0), "12");
+    EXPECT_EQ(book.ws->GetAsFmtString(1, 0), "TRUE");
+    EXPECT_EQ(book.ws->GetAsFmtString(2, 0), "#DIV/0!");
+    EXPECT_EQ(book.ws->GetAsFmtString(3, 0), "12.00");
+    EXPECT_EQ(book.ws->GetAsFmtString(4, 0), "abc");
+    EXPECT_EQ(book.ws->GetAsFmtString(5, 0), "0.50");
+    EXPECT_EQ(book.ws->GetAsFmtString(6, 0), "");  // missing
+    EXPECT_EQ(book.ws->GetAsString(3, 0), "12");  // the plain text ignores the format
+}
+
+TEST(XLSFmtString, Date1904Workbook)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    FmtBook book;
+    const int date = book.xfFor(164, "yyyy-mm-dd");
+    const int time = book.xfFor(165, "h:mm");
+    book.doc.Model().Workbook().WorkbookPr.Date1904 = true;
+    EXPECT_EQ(book.number(0, date), "1904-01-01");
+    EXPECT_EQ(book.number(43538, date), "2023-03-15");
+    EXPECT_EQ(book.number(0.75, time), "18:00");
+    EXPECT_EQ(book.number(0, book.xfFor(14)), "1/1/1904");
+    book.doc.Model().Workbook().WorkbookPr.Date1904 = false;
+    EXPECT_EQ(book.number(45000, date), "2023-03-15");
+}
+
+TEST(XLSFmtString, GermanLocale)
+{
+    LocaleSettings de = LocaleSettings::fromQLocale(QLocale(QLocale::German, QLocale::Germany));
+    ScopedLocaleSettings locale(de);
+    FmtBook book;
+    EXPECT_EQ(book.number(1234.5, book.xfFor(4)), "1.234,50");
+    EXPECT_EQ(book.number(0.5, book.xfFor(0)), "0,5");
+    EXPECT_EQ(book.number(45000.75, book.xfFor(14)), "15.03.2023");
+    EXPECT_EQ(book.number(45000.75, book.xfFor(22)), "15.03.2023 18:00:00");
+    EXPECT_EQ(book.number(45000, book.xfFor(164, "m/d/yyyy")), "3.15.2023");
+    EXPECT_EQ(book.number(0.0000058, book.xfFor(165, "hh:mm:ss.00")), "00:00:00,50");
+}
+
+TEST(XLSFmtString, OverlongFormatFailsTheCell)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    FmtBook book;
+    const int xf = book.xfFor(164, "0");
+    book.doc.Model().StyleSheet().NumFmts.Items(164)->SetFormatText(QString(256, u'0'));
+    book.ws->Cells().StoreFloat(0, 0, 1, xf);
+    try {
+        book.ws->GetAsFmtString(0, 0);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), "Format string more than 255 characthers");
+    }
+}
+
+}  // namespace
