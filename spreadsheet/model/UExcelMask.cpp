@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -82,7 +83,9 @@ Dec15 toDec15(double a)
         a = -a;
     if (a == 0 || !std::isfinite(a))
         return {};
-    int e = int(std::floor(std::log10(a)));
+    // Decimal exponent from the binary one (may be one too small; corrected below).
+    const int binExp = int((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7FF) - 1023;
+    int e = binExp > -1023 ? int(std::floor(binExp * 0.30102999566398120)) : int(std::floor(std::log10(a)));
     for (int attempt = 0; attempt < 3; ++attempt) {
         const int k = 14 - e;
         double m;

@@ -10,7 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -303,6 +306,66 @@ TEST(ExcelMask, ArbitraryFormatTextsAreSafe)
             const QString text = mask.FormatNumber(v, loc, round % 2 == 0);
             ASSERT_LT(text.size(), 2000) << format.toStdString();
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// 15 significant digits of v, halves away from zero, from 41 correctly rounded digits.
+std::string referenceDigits15(double v, int& exp10)
+{
+    char buf[80];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 40);
+    std::string all;
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            all += *p;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exp10);
+    std::string d = all.substr(0, 15);
+    if (all[15] >= '5') {
+        int i = 14;
+        while (i >= 0 && d[size_t(i)] == '9')
+            d[size_t(i--)] = '0';
+        if (i < 0) {
+            d = "1" + d.substr(0, 14);
+            ++exp10;
+        } else {
+            ++d[size_t(i)];
+        }
+    }
+    return d;
+}
+
+// The fast road to 15 digits agrees with exact decimal expansion, across magnitudes and on
+// values sitting right at a half of the 15th digit.
+TEST(ExcelMask, FifteenDigitRoundingMatchesExactDecimals)
+{
+    const LocaleSettings loc = LocaleSettings::enUS();
+    TExcelMask mask("0.00000000000000E+00");
+    std::uint64_t x = 0x9E3779B97F4A7C15ull;
+    auto next = [&]() {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        double v;
+        if (i % 2 == 0) {
+            // Random bit patterns of finite, normal doubles.
+            const std::uint64_t bits = (next() & 0x800FFFFFFFFFFFFFull) | (std::uint64_t(1 + next() % 2046) << 52);
+            v = std::bit_cast<double>(bits);
+        } else {
+            // Decimal halves: n.5 at the 16th digit, scaled.
+            const double n = double(100000000000000ull + next() % 900000000000000ull) + 0.5;
+            v = n * std::pow(10.0, int(next() % 40) - 20);
+        }
+        int exp10 = 0;
+        const std::string digits = referenceDigits15(v, exp10);
+        std::string expected = (v < 0 ? "-" : "") + digits.substr(0, 1) + "." + digits.substr(1) + "E" +
+                               (exp10 < 0 ? "-" : "+") + (std::abs(exp10) < 10 ? "0" : "") + std::to_string(std::abs(exp10));
+        ASSERT_EQ(mask.FormatNumber(v, loc).toStdString(), expected) << std::hexfloat << v;
     }
 }
 
