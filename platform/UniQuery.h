@@ -115,6 +115,8 @@ public:
     void Prepare();
     void Unprepare();
     bool Prepared() const;
+    // The server-side name of the prepared statement ('' when not prepared).
+    const QString& StatementName() const { return m_stmtName; }
 
     // Runs the statement. When it returns rows they are the open result afterwards.
     void Execute();

@@ -165,3 +165,22 @@ TEST(UDBUtil, FieldValueToTextByType)
     EXPECT_EQ(FieldValueToText(q.FieldByName(QStringLiteral("n"))), QStringLiteral("12.50"));
     EXPECT_EQ(FieldValueToText(q.FieldByName(QStringLiteral("z"))), QString());
 }
+
+TEST(TDBHelper, StringToDateFunctionFillsTimestampWithTimeZone)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    conn.ExecSQL(QStringLiteral("set time zone 'UTC'"));
+    conn.ExecSQL(QStringLiteral("create temp table tz (a timestamp with time zone, b timestamp)"));
+    TPostgresDBHelper h;
+    TUniQuery ins(&conn);
+    ins.SetSQL(QStringLiteral("insert into tz values (%1(:p_a,'YYYY-MM-DD HH24:MI:SS'), %2(:p_b,'YYYY-MM-DD HH24:MI:SS'))")
+                   .arg(h.GetStringToDateFunction(ftTimeStampOffset), h.GetStringToDateFunction(ftDateTime)));
+    ins.ParamByName(QStringLiteral("p_a")).SetAsString(QStringLiteral("2017-03-04 05:06:07"));
+    ins.ParamByName(QStringLiteral("p_b")).SetAsString(QStringLiteral("2017-03-04 05:06:07"));
+    ins.Execute();
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select a::text || '|' || b::text from tz")),
+              QStringLiteral("2017-03-04 05:06:07+00|2017-03-04 05:06:07"));
+}

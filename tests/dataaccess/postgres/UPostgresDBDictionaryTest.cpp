@@ -26,6 +26,7 @@ protected:
             "tstz timestamp with time zone, flag char(3) default 'x''y', primary key (id, line))").arg(s));
         conn.ExecSQL(QStringLiteral("create unique index ux_ab on %1.\"Orders\" (b, a)").arg(s));
         conn.ExecSQL(QStringLiteral("create index ix_code on %1.\"Orders\" (code)").arg(s));
+        conn.ExecSQL(QStringLiteral("create unique index ux_a_b on %1.\"Orders\" (a, b)").arg(s));
         conn.ExecSQL(QStringLiteral("create view %1.v_orders as select id from %1.\"Orders\"").arg(s));
         dict = TDBObjectFactory::NewDBDictionary(&conn);
     }
@@ -50,8 +51,8 @@ TEST_F(PostgresDictionary, TableInfoOfAFixtureTable)
     EXPECT_EQ(info->NotNulls.Value(QStringLiteral("code")), QStringLiteral("-1"));
     EXPECT_EQ(info->NotNulls.Value(QStringLiteral("note")), QStringLiteral("0"));
     EXPECT_EQ(info->PrimaryKeys.join(u'|'), QStringLiteral("id=-1|line=-1"));
-    EXPECT_EQ(info->IndexColumns.join(u'|'), QStringLiteral("ix_code=code|ux_ab=b,a"));
-    EXPECT_EQ(info->IndexKinds.join(u'|'), QStringLiteral("ix_code=NON_UNIQUE|ux_ab=UNIQUE"));
+    EXPECT_EQ(info->IndexColumns.join(u'|'), QStringLiteral("ix_code=code|ux_a_b=a,b|ux_ab=b,a"));
+    EXPECT_EQ(info->IndexKinds.join(u'|'), QStringLiteral("ix_code=NON_UNIQUE|ux_a_b=UNIQUE|ux_ab=UNIQUE"));
     EXPECT_EQ(info->DefaultValues.Value(QStringLiteral("ts")), QStringLiteral("now()"));
     EXPECT_EQ(info->DefaultValues.Value(QStringLiteral("flag")), QStringLiteral("'x''y'::bpchar"));
     EXPECT_TRUE(info->AutoIncrements.isEmpty());
