@@ -19,3 +19,9 @@ export LC_ALL=C.UTF-8
 
 cd "$BUILD_DIR"
 ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" --timeout 600 "$@"
+
+# One sanitizer configuration in CI (or on request): the spreadsheet tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+if [ "${CI:-}" = "true" ] || [ "${MORVANE_SANITIZE:-0}" = "1" ]; then
+  bash "$ROOT/scripts/sanitize.sh"
+fi
