@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -249,6 +250,8 @@ public:
     // starts, with the locale current then, and kept in step with the 1904 flag. It keeps the
     // parsed number formats of this workbook.
     TCellFmtText& FmtText();
+    // Asked for a password when an encrypted .xls workbook has none (nothing sets it).
+    std::function<bool(QString& password)> OnPassword;
 
     void Clear();
     // Starts a read: sets the reading flag and forgets the previous workbook's 1904 flag.
