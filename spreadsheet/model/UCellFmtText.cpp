@@ -35,6 +35,7 @@ void TCellFmtText::Clear()
 void TCellFmtText::buildLocaleMasks()
 {
     m_shortDate.SetMask(m_locale.shortDateFormat.left(255), TMaskDialect::LocaleDatePattern);
+    m_longDate.SetMask(m_locale.longDateFormat.left(255), TMaskDialect::LocalePattern);
     m_longTime.SetMask(m_locale.longTimeFormat.left(255), TMaskDialect::LocalePattern);
 }
 
@@ -107,7 +108,13 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
         GeneralNumberTextTo(value, m_locale, out);
         return;
     }
-    maskFor(formatId, formatText).FormatNumberTo(value, m_locale, m_date1904, out, colour);
+    const TExcelMask& mask = maskFor(formatId, formatText);
+    const std::uint8_t system = mask.Section(0).systemFormat;
+    if (system && value >= 0 && mask.SectionCount() == 1) {
+        (system == 1 ? m_longDate : m_longTime).FormatNumberTo(value, m_locale, m_date1904, out);
+        return;
+    }
+    mask.FormatNumberTo(value, m_locale, m_date1904, out, colour);
 }
 
 QString TCellFmtText::BooleanText(bool value)

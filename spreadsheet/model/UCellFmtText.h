@@ -1,6 +1,7 @@
 #pragma once
 // The displayed text of a cell value: numbers through the number format of the cell's XF
-// (ids 14, 20 and 22 in the user's short date and long time), booleans and error codes by
+// (ids 14, 20 and 22 in the user's short date and long time, formats marked "[$-F800]" and
+// "[$-F400]" in the user's long date and long time), booleans and error codes by
 // their fixed texts. One renderer serves one workbook: it keeps the parsed format of every
 // number-format id it has met, so a million cells cost one parse per format, and it holds
 // the workbook's date system and the locale it renders with.
@@ -65,6 +66,7 @@ private:
     std::vector<Entry> m_byId;  // small ids
     QHash<int, Entry*> m_large;  // ids past the vector (owned)
     TExcelMask m_shortDate;
+    TExcelMask m_longDate;
     TExcelMask m_longTime;
     QString m_timeBuf;
 };

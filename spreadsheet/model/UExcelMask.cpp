@@ -498,6 +498,10 @@ private:
             return;
         if (up[0] == u'$') {
             // [$text-locale]: the text is shown, the locale code is not.
+            if (up == u"$-F800")
+                m_sec.systemFormat = 1;
+            else if (up == u"$-F400")
+                m_sec.systemFormat = 2;
             int dash = int(inner.indexOf(u'-'));
             const int dollar = int(inner.indexOf(u'$'));
             QString text = dash < 0 ? inner.mid(dollar + 1) : inner.mid(dollar + 1, dash - dollar - 1);

@@ -107,6 +107,9 @@ struct TMaskSection {
     // DateTime sections.
     int subSecondDigits = 0;
     bool showsSeconds = false;
+    // "[$-F800]" / "[$-F400]": the section stands for the system's long date / long time,
+    // its own tokens being the fallback written for other systems.
+    std::uint8_t systemFormat = 0;  // 0 none, 1 long date, 2 long time
 
     bool matches(double x) const;
 };

@@ -256,6 +256,23 @@ TEST(CellFmtText, LocalePatternsFromQtLocales)
     EXPECT_EQ(ms.FormatNumber(0.75 + 0.25 / 86400, 20, ""), "18:00:00.250");
 }
 
+// The application's "Long Date" and "Time" choices are stored as system formats: they show
+// in the user's own long date and time, the written pattern being only a fallback.
+TEST(CellFmtText, SystemLongDateAndTime)
+{
+    const QString longDate = QStringLiteral("[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy");
+    const QString longTime = QStringLiteral("[$-F400]h:mm:ss\\ AM/PM");
+    TCellFmtText us(LocaleSettings::enUS());
+    EXPECT_EQ(us.FormatNumber(45000.75, 164, longDate), "Wednesday, March 15, 2023");
+    EXPECT_EQ(us.FormatNumber(45000.75, 165, longTime), "6:00:00 PM");
+    LocaleSettings de = germanLocale();
+    de.longDateFormat = QStringLiteral("dddd, d. MMMM yyyy");
+    TCellFmtText german(de);
+    EXPECT_EQ(german.FormatNumber(45000.75, 164, longDate), "Mittwoch, 15. März 2023");
+    EXPECT_EQ(german.FormatNumber(45000.75, 165, longTime), "18:00:00");
+    EXPECT_EQ(FormatNumberByMask(45000.75, longDate, de), "Mittwoch, März 15, 2023");  // the fallback
+}
+
 TEST(CellFmtText, ParsesEachFormatOnceAndNoticesNewText)
 {
     TCellFmtText r(LocaleSettings::enUS());
