@@ -110,7 +110,7 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
     }
     const TExcelMask& mask = maskFor(formatId, formatText);
     const std::uint8_t system = mask.Section(0).systemFormat;
-    if (system && value >= 0 && mask.SectionCount() == 1) {
+    if (system && value >= 0) {
         (system == 1 ? m_longDate : m_longTime).FormatNumberTo(value, m_locale, m_date1904, out);
         return;
     }

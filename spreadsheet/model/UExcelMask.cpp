@@ -498,9 +498,9 @@ private:
             return;
         if (up[0] == u'$') {
             // [$text-locale]: the text is shown, the locale code is not.
-            if (up == u"$-F800")
+            if (up == u"$-F800" || up == u"$-X-SYSDATE")
                 m_sec.systemFormat = 1;
-            else if (up == u"$-F400")
+            else if (up == u"$-F400" || up == u"$-X-SYSTIME")
                 m_sec.systemFormat = 2;
             int dash = int(inner.indexOf(u'-'));
             const int dollar = int(inner.indexOf(u'$'));
@@ -1519,6 +1519,7 @@ void TExcelMask::SetMask(const QString& format, TMaskDialect dialect)
     if (format.isEmpty()) {
         // No format at all: the general number text.
         m_count = 1;
+        m_numberCount = 1;
         m_sections[0].kind = TSectionKind::General;
         TMaskData t;
         t.kind = TMaskKind::General;
@@ -1534,6 +1535,23 @@ void TExcelMask::SetMask(const QString& format, TMaskDialect dialect)
         }
         SectionParser(m_sections[i], dialect).parse(parts[i]);
         m_conditional |= m_sections[i].condOp != TConditionOp::None;
+    }
+    // A section with "@" (and no "General") is the text section wherever it stands, as in
+    // "m/d/yyyy;@": the sections before it are the ones numbers use.
+    m_numberCount = std::min(m_count, 3);
+    for (int i = 0; i < m_numberCount; ++i) {
+        const TMaskSection& sec = m_sections[i];
+        if (sec.kind != TSectionKind::General)
+            continue;
+        bool text = false, general = false;
+        for (const TMaskData& t : sec.tokens) {
+            text |= t.kind == TMaskKind::TextValue;
+            general |= t.kind == TMaskKind::General;
+        }
+        if (text && !general) {
+            m_numberCount = i;
+            break;
+        }
     }
 }
 
@@ -1559,11 +1577,18 @@ void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool dat
     // Which section, and whether it shows the sign itself (the negative section shows |x|).
     int idx = 0;
     bool showSign = true;
+    const int count = m_numberCount;
+    if (count == 0) {
+        // Only a text section: numbers show as General.
+        putGeneralValue(x, locale.decimalSeparator, buf);
+        buf.assignTo(result);
+        return;
+    }
     if (!m_conditional) {
-        if (m_count >= 2 && x < 0) {
+        if (count >= 2 && x < 0) {
             idx = 1;
             showSign = false;
-        } else if (m_count >= 3 && x == 0) {
+        } else if (count >= 3 && x == 0) {
             idx = 2;
         }
     } else {
@@ -1572,13 +1597,13 @@ void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool dat
             if (s.condOp != TConditionOp::None)
                 return s.matches(x);
             if (i == 0)
-                return m_count == 1 ? true : m_count == 2 ? x >= 0 : x > 0;
+                return count == 1 ? true : count == 2 ? x >= 0 : x > 0;
             if (i == 1)
-                return m_sections[0].condOp != TConditionOp::None && m_count == 2 ? true : x < 0;
+                return m_sections[0].condOp != TConditionOp::None && count == 2 ? true : x < 0;
             return true;
         };
         idx = -1;
-        for (int i = 0; i < std::min(m_count, 3); ++i) {
+        for (int i = 0; i < count; ++i) {
             if (holds(i)) {
                 idx = i;
                 break;
@@ -1593,7 +1618,7 @@ void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool dat
         // "[>100]0;0" still tells -5 from 5.
         const TMaskSection& s = m_sections[idx];
         const bool implicitNegative = idx == 1 && s.condOp == TConditionOp::None &&
-                                      !(m_sections[0].condOp != TConditionOp::None && m_count == 2);
+                                      !(m_sections[0].condOp != TConditionOp::None && count == 2);
         const bool explicitNegative =
             (s.condOp == TConditionOp::Less || s.condOp == TConditionOp::LessEqual) && s.condValue <= 0;
         showSign = !(implicitNegative || explicitNegative);

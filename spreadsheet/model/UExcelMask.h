@@ -152,6 +152,7 @@ private:
     QString m_mask;
     TMaskSection m_sections[4];
     int m_count = 0;
+    int m_numberCount = 0;  // sections for numbers: those before the text section, at most 3
     bool m_conditional = false;
 };
 

@@ -202,6 +202,12 @@ const Shown kShown[] = {
     {5, "0;;", "5"},
     {3.14159, "0.00;-0.00;\"zero\"", "3.14"},
     {5, "0;-0;0;\"text: \"@", "5"},
+    {5, "\"a\"@", "5"},  // a text section alone: numbers show as General
+    {45000, "m/d/yyyy;@", "3/15/2023"},
+    {-5, "m/d/yyyy;@", "-5"},  // "@" marks the text section, not a negative one
+    {45000, "[$-409]mmmm d, yyyy;@", "March 15, 2023"},
+    {1.5, "[h]:mm:ss;@", "36:00:00"},
+    {-5, "0;@", "-5"},
     {5, "General\" kg\"", "5 kg"},
     {-5, "General\" kg\"", "-5 kg"},
     // Literals and escapes.

@@ -271,6 +271,9 @@ TEST(CellFmtText, SystemLongDateAndTime)
     EXPECT_EQ(german.FormatNumber(45000.75, 164, longDate), "Mittwoch, 15. März 2023");
     EXPECT_EQ(german.FormatNumber(45000.75, 165, longTime), "18:00:00");
     EXPECT_EQ(FormatNumberByMask(45000.75, longDate, de), "Mittwoch, März 15, 2023");  // the fallback
+    EXPECT_EQ(german.FormatNumber(45000.75, 166, "[$-x-sysdate]dddd, mmmm dd, yyyy"), "Mittwoch, 15. März 2023");
+    EXPECT_EQ(german.FormatNumber(45000.75, 167, "[$-x-systime]h:mm:ss AM/PM"), "18:00:00");
+    EXPECT_EQ(german.FormatNumber(-1, 166, "[$-x-sysdate]dddd, mmmm dd, yyyy"), "-1");
 }
 
 TEST(CellFmtText, ParsesEachFormatOnceAndNoticesNewText)
