@@ -13,14 +13,16 @@ std::size_t align4(std::size_t n) { return (n + 3) & ~std::size_t(3); }
 
 TSmlDataSST::TSmlDataSST(TSmlDataStyleSheet* styleSheet) : m_styleSheet(styleSheet) {}
 
-const TSmlDataSST::Header* TSmlDataSST::header(int index) const
+TSmlDataSST::Header TSmlDataSST::header(int index) const
 {
-    return reinterpret_cast<const Header*>(m_data.data() + m_offsets[static_cast<std::size_t>(index)]);
+    Header h;
+    std::memcpy(&h, m_data.data() + m_offsets[static_cast<std::size_t>(index)], sizeof h);
+    return h;
 }
 
-TSmlDataSST::Header* TSmlDataSST::headerForWrite(int index)
+const std::uint8_t* TSmlDataSST::itemChars(int index) const
 {
-    return reinterpret_cast<Header*>(m_data.data() + m_offsets[static_cast<std::size_t>(index)]);
+    return m_data.data() + m_offsets[static_cast<std::size_t>(index)] + kHeaderSize;
 }
 
 void TSmlDataSST::checkIndex(int index) const
@@ -119,23 +121,27 @@ void TSmlDataSST::TakeReference(int index)
 {
     if (index < 0 || index >= Count())
         throw EXLSError(QStringLiteral("SST String is Nil"));
-    ++headerForWrite(index)->refCount;
+    std::uint8_t* p = m_data.data() + m_offsets[static_cast<std::size_t>(index)];
+    std::int32_t count;
+    std::memcpy(&count, p, sizeof count);
+    ++count;
+    std::memcpy(p, &count, sizeof count);
 }
 
 QString TSmlDataSST::GetItemText(int index) const
 {
     checkIndex(index);
-    const Header* h = header(index);
-    const auto* p = reinterpret_cast<const std::uint8_t*>(h) + kHeaderSize;
-    switch (h->kind) {
+    const Header h = header(index);
+    const auto* p = itemChars(index);
+    switch (h.kind) {
     case sstPlain8:
     case sstRich8:
-        return QString::fromLatin1(reinterpret_cast<const char*>(p), static_cast<qsizetype>(h->length));
+        return QString::fromLatin1(reinterpret_cast<const char*>(p), static_cast<qsizetype>(h.length));
     case sstPlain16:
     case sstRich16: {
-        QString s(static_cast<qsizetype>(h->length), Qt::Uninitialized);
-        if (h->length)
-            std::memcpy(s.data(), p, static_cast<std::size_t>(h->length) * 2);
+        QString s(static_cast<qsizetype>(h.length), Qt::Uninitialized);
+        if (h.length)
+            std::memcpy(s.data(), p, static_cast<std::size_t>(h.length) * 2);
         return s;
     }
     default:
@@ -146,39 +152,39 @@ QString TSmlDataSST::GetItemText(int index) const
 std::vector<TXLSFontRun> TSmlDataSST::GetItemRuns(int index) const
 {
     checkIndex(index);
-    const Header* h = header(index);
-    if (!(h->kind & 8))
+    const Header h = header(index);
+    if (!(h.kind & 8))
         return {};
-    return {m_runs.begin() + h->runStart, m_runs.begin() + h->runStart + h->runCount};
+    return {m_runs.begin() + h.runStart, m_runs.begin() + h.runStart + h.runCount};
 }
 
 bool TSmlDataSST::IsRich(int index) const
 {
     checkIndex(index);
-    return header(index)->kind & 8;
+    return header(index).kind & 8;
 }
 
 std::int32_t TSmlDataSST::RefCount(int index) const
 {
     checkIndex(index);
-    return header(index)->refCount;
+    return header(index).refCount;
 }
 
 int TSmlDataSST::CharSize(int index) const
 {
     checkIndex(index);
-    return (header(index)->kind & 1) ? 2 : 1;
+    return (header(index).kind & 1) ? 2 : 1;
 }
 
 bool TSmlDataSST::itemEquals(int index, QStringView text) const
 {
-    const Header* h = header(index);
-    if (h->length != static_cast<std::uint32_t>(text.size()))
+    const Header h = header(index);
+    if (h.length != static_cast<std::uint32_t>(text.size()))
         return false;
-    const auto* p = reinterpret_cast<const std::uint8_t*>(h) + kHeaderSize;
-    if (h->kind & 1)
-        return h->length == 0 || std::memcmp(p, text.utf16(), static_cast<std::size_t>(h->length) * 2) == 0;
-    for (std::uint32_t i = 0; i < h->length; ++i)
+    const auto* p = itemChars(index);
+    if (h.kind & 1)
+        return h.length == 0 || std::memcmp(p, text.utf16(), static_cast<std::size_t>(h.length) * 2) == 0;
+    for (std::uint32_t i = 0; i < h.length; ++i)
         if (p[i] != text[static_cast<qsizetype>(i)].unicode())
             return false;
     return true;
@@ -201,11 +207,15 @@ std::uint32_t TSmlDataSST::hashLatin1(const std::uint8_t* p, std::uint32_t n)
     return h;
 }
 
-std::uint32_t TSmlDataSST::hashUtf16(const char16_t* p, std::uint32_t n)
+std::uint32_t TSmlDataSST::hashUtf16(const void* p, std::uint32_t n)
 {
+    const auto* b = static_cast<const std::uint8_t*>(p);
     std::uint32_t h = 0;
-    for (std::uint32_t i = 0; i < n; ++i)
-        h = ((h << 2) | (h >> 30)) ^ p[i];
+    for (std::uint32_t i = 0; i < n; ++i) {
+        char16_t u;
+        std::memcpy(&u, b + 2 * i, 2);
+        h = ((h << 2) | (h >> 30)) ^ u;
+    }
     return h;
 }
 
@@ -222,10 +232,10 @@ void TSmlDataSST::hashGrow()
     for (std::int32_t i : old) {
         if (i < 0)
             continue;
-        const Header* h = header(i);
-        const auto* p = reinterpret_cast<const std::uint8_t*>(h) + kHeaderSize;
-        hashInsert(i, (h->kind & 1) ? hashUtf16(reinterpret_cast<const char16_t*>(p), h->length)
-                                    : hashLatin1(p, h->length));
+        const Header h = header(i);
+        const auto* p = itemChars(i);
+        hashInsert(i, (h.kind & 1) ? hashUtf16(p, h.length)
+                                    : hashLatin1(p, h.length));
     }
 }
 
@@ -260,12 +270,12 @@ void TSmlDataSST::RebuildHash()
     m_hash.assign(1024, -1);
     m_hashUsed = 0;
     for (int i = 0; i < Count(); ++i) {
-        const Header* h = header(i);
-        if (h->kind & 8)
+        const Header h = header(i);
+        if (h.kind & 8)
             continue;
-        const auto* p = reinterpret_cast<const std::uint8_t*>(h) + kHeaderSize;
-        hashInsert(i, (h->kind & 1) ? hashUtf16(reinterpret_cast<const char16_t*>(p), h->length)
-                                    : hashLatin1(p, h->length));
+        const auto* p = itemChars(i);
+        hashInsert(i, (h.kind & 1) ? hashUtf16(p, h.length)
+                                    : hashLatin1(p, h.length));
     }
     m_hashValid = true;
 }

@@ -72,15 +72,15 @@ private:
         std::uint32_t runCount;
     };
 
-    const Header* header(int index) const;
-    Header* headerForWrite(int index);
+    Header header(int index) const;
+    const std::uint8_t* itemChars(int index) const;
     void checkIndex(int index) const;
     int append(QStringView text, std::uint8_t kind, const TXLSFontRun* runs, int runCount);
     int appendRaw(const void* chars, std::uint32_t length, bool wide);
     bool itemEquals(int index, QStringView text) const;
     static std::uint32_t hashText(QStringView text);
     static std::uint32_t hashLatin1(const std::uint8_t* p, std::uint32_t n);
-    static std::uint32_t hashUtf16(const char16_t* p, std::uint32_t n);
+    static std::uint32_t hashUtf16(const void* p, std::uint32_t n);
     void hashInsert(int index, std::uint32_t h);
     void hashGrow();
     int hashFind(QStringView text, std::uint32_t h) const;

@@ -425,3 +425,37 @@ TEST(XLSCellMMU, RandomStoresMatchAReferenceMap)
     }
     EXPECT_EQ(it, ref.end());
 }
+
+// Every packed form decodes to the same bits: random bit patterns, hundredths,
+// ten-thousandths and integers around the packing limits.
+TEST(XLSCellMMU, PackingIsLosslessForManyValues)
+{
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    auto check = [](double v) {
+        std::uint8_t data[10];
+        int size = 0;
+        const std::uint8_t kind = XLSPackFloat(v, data, size);
+        const TXLSCellHandle h{kind, data};
+        const double back = TXLSCellMMU::GetFloat(h);
+        if (!(std::isnan(v) && std::isnan(back))) {
+            ASSERT_TRUE(sameBits(back, v)) << v << " kind " << int(kind);
+        }
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t r = next();
+        double bits;
+        std::memcpy(&bits, &r, 8);
+        check(bits);
+        const auto k = static_cast<std::int64_t>(r % 6000000000ull) - 3000000000ll;
+        check(static_cast<double>(k) / 100.0);
+        check(static_cast<double>(k) / 10000.0);
+        check(static_cast<double>(k));
+        check(static_cast<double>(k % 100000) / 3.0);
+    }
+}
