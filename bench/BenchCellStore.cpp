@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 namespace {
@@ -45,6 +46,7 @@ int main()
     const std::size_t before = heapBytes();
     TXLSCellMMU cells(0, &ss, &sst);
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     for (int r = 0; r < kRows; ++r) {
         for (int c = 0; c < kCols; ++c) {
             if (c >= 14) {
@@ -60,6 +62,7 @@ int main()
     }
     cells.Compact();
     const double storeSecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double storeCpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
     const std::size_t after = heapBytes();
     const double n = double(kRows) * kCols;
 
@@ -80,7 +83,8 @@ int main()
     const double readSecs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
 
     std::printf("cells stored            %.0f (%d rows x %d columns)\n", n, kRows, kCols);
-    std::printf("store                   %10.0f cells/s  (%.3f s)\n", n / storeSecs, storeSecs);
+    std::printf("store                   %10.0f cells/s  (%.3f s; %.3f s of CPU: %.0f cells/s)\n", n / storeSecs,
+                storeSecs, storeCpu, n / storeCpu);
     std::printf("find + read back        %10.0f cells/s  (%.3f s, checksum %.6g %ld)\n", n / readSecs, readSecs, sum,
                 strings);
     std::printf("heap held by the store  %.2f bytes/cell (%zu bytes; store's own count %zu)\n",

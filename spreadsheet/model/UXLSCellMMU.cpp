@@ -324,7 +324,7 @@ struct TXLSCellMMU::Block {
             return;
         if (need > 0xFFFFFFF0u)
             throw EXLSError(QStringLiteral("Cell store: a block of 256 rows exceeds 4 GB"));
-        std::uint64_t c = std::max<std::uint64_t>({need, std::uint64_t(cap) + cap / 2, 256});
+        std::uint64_t c = std::max<std::uint64_t>({need, std::uint64_t(cap) * 2, 1024});
         c = std::min<std::uint64_t>(c, 0xFFFFFFF0u);
         auto* p = static_cast<std::uint8_t*>(std::realloc(buf, static_cast<std::size_t>(c)));
         if (!p)
@@ -403,12 +403,20 @@ TXLSCellMMU::Block* TXLSCellMMU::blockForWrite(int row)
     if (static_cast<std::size_t>(bi) >= m_blocks.size())
         m_blocks.resize(static_cast<std::size_t>(bi) + 1);
     auto& slot = m_blocks[static_cast<std::size_t>(bi)];
-    if (!slot)
-        slot = std::make_unique<Block>();
     if (bi != m_lastBlock) {
-        // Writers go block by block: the block left behind gives back its spare capacity.
-        if (m_lastBlock >= 0 && static_cast<std::size_t>(m_lastBlock) < m_blocks.size() && m_blocks[m_lastBlock])
-            m_blocks[static_cast<std::size_t>(m_lastBlock)]->shrink();
+        // Writers go block by block: the block left behind gives back its spare capacity, and
+        // a new block starts with room for about as much as that one held.
+        std::uint32_t hint = 0;
+        if (m_lastBlock >= 0 && static_cast<std::size_t>(m_lastBlock) < m_blocks.size() && m_blocks[m_lastBlock]) {
+            Block* last = m_blocks[static_cast<std::size_t>(m_lastBlock)].get();
+            hint = last->used + last->used / 16;
+            last->shrink();
+        }
+        if (!slot) {
+            slot = std::make_unique<Block>();
+            if (hint)
+                slot->reserve(hint);
+        }
         m_lastBlock = bi;
     }
     return slot.get();
@@ -688,7 +696,12 @@ void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf)
         wr16(p, xf16(xf));
         p += 2;
     }
-    std::memcpy(p, bytes, static_cast<std::size_t>(size));
+    switch (size) {  // fixed sizes: no library call per cell
+    case 1: p[0] = bytes[0]; break;
+    case 2: std::memcpy(p, bytes, 2); break;
+    case 4: std::memcpy(p, bytes, 4); break;
+    default: std::memcpy(p, bytes, 8); break;
+    }
     afterStore(col, row, xf);
 }
 
