@@ -25,3 +25,8 @@ ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" --timeout 600 "$@"
 if [ "${CI:-}" = "true" ] || [ "${MORVANE_SANITIZE:-0}" = "1" ]; then
   bash "$ROOT/scripts/sanitize.sh"
 fi
+
+# The fuzz targets of the .xlsx reader, 60 s each, in CI (or on request).
+if [ "${CI:-}" = "true" ] || [ "${MORVANE_FUZZ:-0}" = "1" ]; then
+  bash "$ROOT/scripts/fuzz.sh"
+fi

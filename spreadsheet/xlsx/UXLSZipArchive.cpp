@@ -220,30 +220,35 @@ void TXLSZipArchive::ScanLocalHeaders()
             if (e.Method != 8)
                 Invalid(QStringLiteral("an entry without sizes cannot be located"));
             const int64_t len = deflatedLength(*m_source, data);
-            if (len < 0) {
-                m_entries.push_back(std::move(e));   // reading it reports the damage
-                break;
-            }
+            if (len < 0)
+                throw EXLSXReadError(QStringLiteral("The ZIP file is cut short (it ends inside entry %1)")
+                                         .arg(QString::fromUtf8(e.Name)));
             int64_t d = data + len;
             char dd[16];
             const int64_t got = m_source->ReadAt(d, dd, 16);
             int skip = 0;
             if (got >= 4 && le32(dd) == kDescriptorSig)
                 skip = 4;
-            if (got < skip + 12) {
-                m_entries.push_back(std::move(e));
-                break;
-            }
+            if (got < skip + 12)
+                throw EXLSXReadError(QStringLiteral("The ZIP file is cut short (it ends inside entry %1)")
+                                         .arg(QString::fromUtf8(e.Name)));
             e.Crc32 = le32(dd + skip);
             e.CompressedSize = le32(dd + skip + 4);
             e.UncompressedSize = le32(dd + skip + 8);
             next = d + skip + 12;
         }
+        const QString name = QString::fromUtf8(e.Name);
         m_entries.push_back(std::move(e));
         if (next > size)
-            break;
+            throw EXLSXReadError(QStringLiteral("The ZIP file is cut short (it ends inside entry %1)").arg(name));
         off = next;
     }
+    // Without an end record the scan must end at a central directory; anything else is a
+    // file cut short or damaged, whose remaining entries would silently be missing.
+    char sig[4];
+    if (off < size && !(m_source->ReadAt(off, sig, 4) == 4 && le32(sig) == kCentralSig) && !m_entries.empty())
+        throw EXLSXReadError(QStringLiteral("The ZIP file is cut short (no central directory after entry %1)")
+                                 .arg(QString::fromUtf8(m_entries.back().Name)));
 }
 
 int TXLSZipArchive::IndexOf(const QString& name) const

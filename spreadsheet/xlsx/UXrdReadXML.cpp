@@ -1,16 +1,13 @@
 #include "spreadsheet/xlsx/UXrdReadXML.h"
 
-#include <expat.h>
+#include <algorithm>
 
 #include <charconv>
 #include <cstring>
 #include <vector>
 
 namespace {
-constexpr char kNsSep = '\x01';
 constexpr int64_t kPiece = 65536;
-
-XML_Parser P(void* p) { return static_cast<XML_Parser>(p); }
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -46,84 +43,42 @@ void TXrdPErrors::Error(int kind, const QString& name, int row)
 
 // ---------------------------------------------------------------------------------------------
 // Reader
+//
+// The input is parsed from one buffer that holds the unconsumed bytes. A token (tag, comment,
+// CDATA section, reference) is only handled once it is complete in the buffer; otherwise the
+// consumed bytes are dropped and more input is read, so tokens and texts of any length work.
+// Names and attribute values handed to the events are views into the buffer (or into the
+// scratch of decoded values) and live until the event returns.
 
-struct TXrdReadXML::Impl {
-    static void XMLCALL Start(void* ud, const XML_Char* name, const XML_Char** atts)
-    {
-        auto* r = static_cast<TXrdReadXML*>(ud);
-        if (r->m_failed)
-            return;
-        try {
-            r->SplitName(name, r->m_tagNs, r->m_local, r->m_prefix);
-            r->m_attrs.Clear();
-            for (const XML_Char** a = atts; *a; a += 2) {
-                TXrdXmlAttribute& at = r->m_attrs.Append();
-                r->SplitName(a[0], at.Ns, at.Local, at.Prefix);
-                at.Value = std::string_view(a[1]);
-            }
-            r->m_text.clear();
-            r->BeginTag();
-            r->m_text.clear();
-        } catch (...) {
-            r->m_error = std::current_exception();
-            r->m_failed = true;
-            XML_StopParser(P(r->m_parser), XML_FALSE);
-        }
+namespace {
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+void appendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
     }
-    static void XMLCALL End(void* ud, const XML_Char* name)
-    {
-        auto* r = static_cast<TXrdReadXML*>(ud);
-        if (r->m_failed)
-            return;
-        try {
-            r->SplitName(name, r->m_tagNs, r->m_local, r->m_prefix);
-            r->m_attrs.Clear();
-            r->EndTag();
-            r->m_text.clear();
-        } catch (...) {
-            r->m_error = std::current_exception();
-            r->m_failed = true;
-            XML_StopParser(P(r->m_parser), XML_FALSE);
-        }
-    }
-    static void XMLCALL Chars(void* ud, const XML_Char* s, int len)
-    {
-        auto* r = static_cast<TXrdReadXML*>(ud);
-        if (!r->m_failed)
-            r->m_text.append(s, size_t(len));
-    }
-    static void XMLCALL Doctype(void* ud, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
-        auto* r = static_cast<TXrdReadXML*>(ud);
-        if (r->m_failed)
-            return;
-        r->m_customError = QStringLiteral("Document type declarations are not allowed in XML");
-        r->m_failed = true;
-        XML_StopParser(P(r->m_parser), XML_FALSE);
-    }
-    static int XMLCALL UnknownEncoding(void* ud, const XML_Char* name, XML_Encoding*)
-    {
-        auto* r = static_cast<TXrdReadXML*>(ud);
-        r->m_customError = QStringLiteral("Unsupported encoding of xml: \"%1\". Must be utf-8")
-                               .arg(QString::fromUtf8(name));
-        return XML_STATUS_ERROR;
-    }
-};
+}
+
+}  // namespace
 
 TXrdReadXML::TXrdReadXML() = default;
+TXrdReadXML::~TXrdReadXML() = default;
 
-TXrdReadXML::~TXrdReadXML()
-{
-    if (m_parser)
-        XML_ParserFree(P(m_parser));
-}
-
-void TXrdReadXML::Stop()
-{
-    m_stop = true;
-    if (m_parser)
-        XML_StopParser(P(m_parser), XML_FALSE);
-}
+void TXrdReadXML::Stop() { m_stop = true; }
 
 TXrdNs TXrdReadXML::NsOf(std::string_view uri)
 {
@@ -142,30 +97,56 @@ TXrdNs TXrdReadXML::NsOf(std::string_view uri)
         ns = xnsContentTypes;
     else if (uri == "http://www.w3.org/XML/1998/namespace")
         ns = xnsXml;
+    else if (uri.empty())
+        ns = xnsNone;
     m_lastUri.assign(uri);
     m_lastUriNs = ns;
     return ns;
 }
 
-void TXrdReadXML::SplitName(const char* name, TXrdNs& ns, std::string_view& local, std::string_view& prefix)
+void TXrdReadXML::SplitName(std::string_view name, bool element, TXrdNs& ns, std::string_view& local,
+                            std::string_view& prefix)
 {
-    const char* sep = std::strchr(name, kNsSep);
-    if (!sep) {
-        ns = xnsNone;
-        local = std::string_view(name);
+    size_t colon = std::string_view::npos;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':') {
+            colon = i;
+            break;
+        }
+    if (colon == std::string_view::npos) {
+        local = name;
         prefix = {};
+        // Unprefixed attributes are in no namespace; elements in the default one.
+        ns = element ? Resolve({}, m_pos) : xnsNone;
         return;
     }
-    ns = NsOf(std::string_view(name, size_t(sep - name)));
-    const char* l = sep + 1;
-    const char* sep2 = std::strchr(l, kNsSep);
-    if (sep2) {
-        local = std::string_view(l, size_t(sep2 - l));
-        prefix = std::string_view(sep2 + 1);
-    } else {
-        local = std::string_view(l);
-        prefix = {};
+    prefix = name.substr(0, colon);
+    local = name.substr(colon + 1);
+    ns = Resolve(prefix, m_pos);
+}
+
+TXrdNs TXrdReadXML::Resolve(std::string_view prefix, size_t at)
+{
+    if (prefix.empty() && m_defaultNsValid)
+        return m_defaultNs;
+    if (prefix.empty()) {
+        m_defaultNs = xnsNone;
+        for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+            if (it->Prefix.empty()) {
+                m_defaultNs = it->Ns;
+                break;
+            }
+        m_defaultNsValid = true;
+        return m_defaultNs;
     }
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+        if (it->Prefix == prefix)
+            return it->Ns;
+    if (prefix.empty())
+        return xnsNone;
+    if (prefix == "xml")
+        return xnsXml;
+    Fail(QStringLiteral("Syntax error in XML: unbound prefix \"%1\"").arg(XrdToQString(prefix)), at);
 }
 
 QString TXrdReadXML::GetQName() const
@@ -189,105 +170,482 @@ uint32_t TXrdReadXML::TagHash() const
 
 int64_t TXrdReadXML::CurrentLine() const
 {
-    return m_parser ? int64_t(XML_GetCurrentLineNumber(P(m_parser))) : 0;
+    const size_t upto = std::min(m_pos, m_buf.size());
+    return m_lineBase + std::count(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(upto), '\n');
 }
 
-void TXrdReadXML::StartParser()
+void TXrdReadXML::Fail(const QString& text, size_t at) const
 {
-    if (m_parser)
-        XML_ParserFree(P(m_parser));
-    XML_Parser p = XML_ParserCreateNS(nullptr, kNsSep);
-    if (!p)
-        throw std::bad_alloc();
-    m_parser = p;
-    XML_SetReturnNSTriplet(p, 1);
-    XML_SetUserData(p, this);
-    XML_SetElementHandler(p, &Impl::Start, &Impl::End);
-    XML_SetCharacterDataHandler(p, &Impl::Chars);
-    XML_SetStartDoctypeDeclHandler(p, &Impl::Doctype);
-    XML_SetUnknownEncodingHandler(p, &Impl::UnknownEncoding, this);
-    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-    m_failed = false;
-    m_error = nullptr;
-    m_customError.clear();
+    at = std::min(at, m_buf.size());
+    const int64_t line = m_lineBase + std::count(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(at), '\n');
+    const size_t nl = at == 0 ? std::string::npos : m_buf.rfind('\n', at - 1);
+    const int64_t col = int64_t(nl == std::string::npos ? at + (line == 1 ? 0 : 0) : at - nl - 1) + 1;
+    throw EXLSXReadError(QStringLiteral("%1 (part \"%2\", line %3, column %4)")
+                             .arg(text, m_partName)
+                             .arg(line)
+                             .arg(col));
+}
+
+void TXrdReadXML::FailEof() const { Fail(QStringLiteral("Unexcpected end of file in XML"), m_buf.size()); }
+
+void TXrdReadXML::Begin(const QString& partName)
+{
+    m_partName = partName;
+    m_converted.clear();
+    m_eof = false;
+    m_total = 0;
+    m_buf.clear();
+    m_pos = 0;
+    m_lineBase = 1;
+    m_consumed = 0;
+    m_utf16 = false;
+    m_depth = 0;
+    m_seenRoot = m_rootClosed = false;
+    m_names.clear();
+    m_nameStarts.clear();
     m_text.clear();
+    m_bindings.clear();
+    m_defaultNsValid = false;
     m_lastUri.clear();
     m_lastUriNs = xnsNone;
 }
 
-void TXrdReadXML::RaiseParseError()
-{
-    XML_Parser p = P(m_parser);
-    const XML_Error code = XML_GetErrorCode(p);
-    const auto line = XML_GetCurrentLineNumber(p);
-    const auto col = XML_GetCurrentColumnNumber(p);
-    QString text;
-    if (!m_customError.isEmpty())
-        text = m_customError;
-    else if (code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN || code == XML_ERROR_PARTIAL_CHAR ||
-             code == XML_ERROR_UNCLOSED_CDATA_SECTION)
-        text = QStringLiteral("Unexcpected end of file in XML");
-    else
-        text = QStringLiteral("Syntax error in XML: %1").arg(QString::fromUtf8(XML_ErrorString(code)));
-    throw EXLSXReadError(QStringLiteral("%1 (part \"%2\", line %3, column %4)")
-                             .arg(text, m_partName)
-                             .arg(qulonglong(line))
-                             .arg(qulonglong(col) + 1));
-}
-
-void TXrdReadXML::FinishParser(bool ok)
-{
-    if (m_error) {
-        std::exception_ptr e = m_error;
-        m_error = nullptr;
-        std::rethrow_exception(e);
-    }
-    if (!ok)
-        RaiseParseError();
-}
-
 int64_t TXrdReadXML::LoadFromStream(TXLSInStream& stream)
 {
-    m_partName = stream.Name();
-    StartParser();
-    XML_Parser p = P(m_parser);
-    int64_t total = 0;
-    for (;;) {
-        if (m_stop)
-            return total;
-        void* buf = XML_GetBuffer(p, int(kPiece));
-        if (!buf)
-            throw std::bad_alloc();
-        const int64_t n = stream.Read(static_cast<char*>(buf), kPiece);
-        total += n;
-        const XML_Status st = XML_ParseBuffer(p, int(n), n == 0 ? XML_TRUE : XML_FALSE);
-        if (m_stop && !m_failed)
-            return total;
-        if (st != XML_STATUS_OK || m_failed)
-            FinishParser(false);
-        if (n == 0)
-            break;
-    }
-    return total;
+    Begin(stream.Name());
+    m_in = &stream;
+    m_mem = nullptr;
+    Run();
+    m_in = nullptr;
+    return m_total;
 }
 
 void TXrdReadXML::LoadFromBytes(const char* data, size_t size, const QString& partName)
 {
-    m_partName = partName;
-    StartParser();
-    XML_Parser p = P(m_parser);
-    // Pieces, so that long texts cross piece boundaries as in a real part.
-    size_t pos = 0;
-    do {
-        const size_t n = std::min<size_t>(size - pos, size_t(kPiece));
-        const bool last = pos + n >= size;
-        const XML_Status st = XML_Parse(p, data + pos, int(n), last ? XML_TRUE : XML_FALSE);
-        if (m_stop && !m_failed)
+    Begin(partName);
+    m_in = nullptr;
+    m_mem = data;
+    m_memSize = size;
+    m_memPos = 0;
+    Run();
+    m_mem = nullptr;
+}
+
+bool TXrdReadXML::Refill()
+{
+    if (m_eof)
+        return false;
+    if (m_pos > 0) {
+        m_lineBase += std::count(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(m_pos), '\n');
+        m_consumed += int64_t(m_pos);
+        m_buf.erase(0, m_pos);
+        m_pos = 0;
+    }
+    // Read at least as much as is held, so that a long token is scanned a logarithmic
+    // number of times.
+    const size_t want = std::max<size_t>(size_t(kPiece), m_buf.size());
+    const size_t old = m_buf.size();
+    m_buf.resize(old + want);
+    int64_t n = 0;
+    if (m_in) {
+        n = m_in->Read(m_buf.data() + old, int64_t(want));
+    } else if (m_mem) {
+        n = int64_t(std::min(want, m_memSize - m_memPos));
+        std::memcpy(m_buf.data() + old, m_mem + m_memPos, size_t(n));
+        m_memPos += size_t(n);
+    }
+    m_buf.resize(old + size_t(n));
+    m_total += n;
+    if (n == 0)
+        m_eof = true;
+    return n > 0;
+}
+
+void TXrdReadXML::Utf16ToUtf8()
+{
+    // Rare: read the whole part and convert it once.
+    while (Refill()) {
+    }
+    const bool bigEndian = uint8_t(m_buf[0]) == 0xFE || m_buf[0] == 0;
+    std::u16string units(m_buf.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i) {
+        const uint8_t a = uint8_t(m_buf[2 * i]), b = uint8_t(m_buf[2 * i + 1]);
+        units[i] = bigEndian ? char16_t((a << 8) | b) : char16_t((b << 8) | a);
+    }
+    size_t start = !units.empty() && units[0] == 0xFEFF ? 1 : 0;
+    const QByteArray u8 = QString::fromUtf16(units.data() + start, qsizetype(units.size() - start)).toUtf8();
+    m_buf.assign(u8.constData(), size_t(u8.size()));
+    m_pos = 0;
+    m_utf16 = true;
+}
+
+void TXrdReadXML::CheckDeclaration(size_t start, size_t end)
+{
+    // <?xml version="1.0" encoding="..."?>
+    const std::string_view decl(m_buf.data() + start, end - start);
+    const size_t e = decl.find("encoding");
+    if (e == std::string_view::npos)
+        return;
+    size_t q = decl.find_first_of("\"'", e);
+    if (q == std::string_view::npos)
+        return;
+    const size_t q2 = decl.find(decl[q], q + 1);
+    if (q2 == std::string_view::npos)
+        return;
+    const std::string_view enc = decl.substr(q + 1, q2 - q - 1);
+    const QString lower = XrdToQString(enc).toLower();
+    if (lower == QLatin1String("utf-8") || lower == QLatin1String("utf8") || lower == QLatin1String("us-ascii") ||
+        (m_utf16 && (lower == QLatin1String("utf-16") || lower == QLatin1String("utf-16le") || lower == QLatin1String("utf-16be"))))
+        return;
+    Fail(QStringLiteral("Unsupported encoding of xml: \"%1\". Must be utf-8").arg(XrdToQString(enc)), start);
+}
+
+size_t TXrdReadXML::DecodeReference(const char* p, const char* end, std::string& out)
+{
+    const char* semi = static_cast<const char*>(std::memchr(p, ';', size_t(end - p)));
+    const size_t at = size_t(p - m_buf.data());
+    if (!semi || semi - p > 12)
+        Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), at);
+    const std::string_view name(p + 1, size_t(semi - p - 1));
+    if (!name.empty() && name[0] == '#') {
+        uint32_t cp = 0;
+        const bool hex = name.size() > 1 && name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+        if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size() || cp == 0 || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            Fail(QStringLiteral("Syntax error in XML: reference to invalid character number"), at);
+        appendUtf8(out, cp);
+    } else if (name == "amp") {
+        out += '&';
+    } else if (name == "lt") {
+        out += '<';
+    } else if (name == "gt") {
+        out += '>';
+    } else if (name == "quot") {
+        out += '"';
+    } else if (name == "apos") {
+        out += '\'';
+    } else {
+        Fail(QStringLiteral("Syntax error in XML: undefined entity"), at);
+    }
+    return size_t(semi - p) + 1;
+}
+
+void TXrdReadXML::AppendText(const char* p, size_t n)
+{
+    const char* end = p + n;
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '&' && *q != '\r')
+            ++q;
+        m_text.append(p, size_t(q - p));
+        if (q == end)
+            break;
+        if (*q == '&') {
+            q += DecodeReference(q, end, m_text);
+        } else {
+            // Line ends read as LF.
+            m_text += '\n';
+            ++q;
+            if (q < end && *q == '\n')
+                ++q;
+        }
+        p = q;
+    }
+}
+
+void TXrdReadXML::AppendCData(const char* p, size_t n)
+{
+    const char* end = p + n;
+    while (p < end) {
+        const char* q = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        if (!q) {
+            m_text.append(p, size_t(end - p));
+            break;
+        }
+        m_text.append(p, size_t(q - p));
+        m_text += '\n';
+        p = q + 1;
+        if (p < end && *p == '\n')
+            ++p;
+    }
+}
+
+void TXrdReadXML::CheckOutsideText()
+{
+    for (char c : m_text)
+        if (!isSpace(c))
+            Fail(QStringLiteral("Syntax error in XML: text outside the document element"), m_pos);
+    m_text.clear();
+}
+
+void TXrdReadXML::StartTag(size_t start, size_t end)
+{
+    // m_buf[start] == '<', m_buf[end] == '>'.
+    const char* b = m_buf.data();
+    size_t p = start + 1;
+    size_t n0 = p;
+    while (p < end && !isSpace(b[p]) && b[p] != '/')
+        ++p;
+    if (p == n0)
+        Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), start);
+    if (m_rootClosed)
+        Fail(QStringLiteral("Syntax error in XML: junk after document element"), start);
+    if (m_depth == 0)
+        CheckOutsideText();
+    const std::string_view qname(b + n0, p - n0);
+    bool selfClose = false;
+
+    struct RawAttr {
+        std::string_view Name;
+        size_t Off, Len;
+        bool Scratch;
+    };
+    static thread_local std::vector<RawAttr> raw;
+    raw.clear();
+    m_scratch.clear();
+    for (;;) {
+        while (p < end && isSpace(b[p]))
+            ++p;
+        if (p >= end)
+            break;
+        if (b[p] == '/') {
+            if (p + 1 != end)
+                Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), p);
+            selfClose = true;
+            break;
+        }
+        const size_t a0 = p;
+        while (p < end && !isSpace(b[p]) && b[p] != '=')
+            ++p;
+        const std::string_view an(b + a0, p - a0);
+        while (p < end && isSpace(b[p]))
+            ++p;
+        if (an.empty() || p >= end || b[p] != '=')
+            Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), a0);
+        ++p;
+        while (p < end && isSpace(b[p]))
+            ++p;
+        if (p >= end || (b[p] != '"' && b[p] != '\''))
+            Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), p);
+        const char q = b[p++];
+        const size_t v0 = p;
+        size_t v1 = v0;
+        bool plain = true;
+        for (; v1 < end && b[v1] != q; ++v1) {
+            const char c = b[v1];
+            if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<')
+                plain = false;
+        }
+        if (v1 >= end)
+            Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), v0);
+        p = v1 + 1;
+        if (plain) {
+            raw.push_back({an, v0, v1 - v0, false});
+        } else {
+            const size_t off = m_scratch.size();
+            for (size_t i = v0; i < v1;) {
+                const char c = b[i];
+                if (c == '&') {
+                    i += DecodeReference(b + i, b + v1, m_scratch);
+                } else if (c == '<') {
+                    Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), i);
+                } else if (c == '\r') {
+                    m_scratch += ' ';
+                    ++i;
+                    if (i < v1 && b[i] == '\n')
+                        ++i;
+                } else {
+                    m_scratch += (c == '\t' || c == '\n') ? ' ' : c;
+                    ++i;
+                }
+            }
+            raw.push_back({an, off, m_scratch.size() - off, true});
+        }
+        if (p < end && !isSpace(b[p]) && b[p] != '/')
+            Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), p);
+    }
+
+    ++m_depth;
+    m_seenRoot = true;
+    // Namespace declarations of this element apply to its own names.
+    for (const RawAttr& a : raw) {
+        if (a.Name.size() >= 5 && a.Name.compare(0, 5, "xmlns") == 0 && (a.Name.size() == 5 || a.Name[5] == ':')) {
+            const std::string_view v = a.Scratch ? std::string_view(m_scratch).substr(a.Off, a.Len)
+                                                 : std::string_view(b + a.Off, a.Len);
+            m_bindings.push_back({std::string(a.Name.size() > 5 ? a.Name.substr(6) : std::string_view()), NsOf(v), m_depth});
+            m_defaultNsValid = false;
+        }
+    }
+    SplitName(qname, true, m_tagNs, m_local, m_prefix);
+    m_attrs.Clear();
+    for (const RawAttr& a : raw) {
+        if (a.Name.size() >= 5 && a.Name.compare(0, 5, "xmlns") == 0 && (a.Name.size() == 5 || a.Name[5] == ':'))
+            continue;
+        TXrdXmlAttribute& at = m_attrs.Append();
+        SplitName(a.Name, false, at.Ns, at.Local, at.Prefix);
+        at.Value = a.Scratch ? std::string_view(m_scratch).substr(a.Off, a.Len) : std::string_view(b + a.Off, a.Len);
+    }
+    m_nameStarts.push_back(uint32_t(m_names.size()));
+    m_names.append(qname);
+    m_text.clear();
+    BeginTag();
+    m_text.clear();
+    if (selfClose) {
+        m_attrs.Clear();
+        EndTag();
+        m_text.clear();
+        m_names.resize(m_nameStarts.back());
+        m_nameStarts.pop_back();
+        while (!m_bindings.empty() && m_bindings.back().Depth == m_depth) {
+            m_bindings.pop_back();
+            m_defaultNsValid = false;
+        }
+        if (--m_depth == 0)
+            m_rootClosed = true;
+    }
+}
+
+void TXrdReadXML::EndTagAt(size_t start, size_t end)
+{
+    const char* b = m_buf.data();
+    size_t p = start + 2;
+    const size_t n0 = p;
+    while (p < end && !isSpace(b[p]))
+        ++p;
+    const std::string_view qname(b + n0, p - n0);
+    while (p < end && isSpace(b[p]))
+        ++p;
+    if (p != end || m_depth == 0 || std::string_view(m_names).substr(m_nameStarts.back()) != qname)
+        Fail(QStringLiteral("Syntax error in XML: mismatched tag"), start);
+    SplitName(qname, true, m_tagNs, m_local, m_prefix);
+    m_attrs.Clear();
+    EndTag();
+    m_text.clear();
+    m_names.resize(m_nameStarts.back());
+    m_nameStarts.pop_back();
+    while (!m_bindings.empty() && m_bindings.back().Depth == m_depth) {
+        m_bindings.pop_back();
+        m_defaultNsValid = false;
+    }
+    if (--m_depth == 0)
+        m_rootClosed = true;
+}
+
+void TXrdReadXML::Run()
+{
+    Refill();
+    // Byte-order marks and UTF-16 parts.
+    while (m_buf.size() < 4 && Refill()) {
+    }
+    if (m_buf.size() >= 2) {
+        const uint8_t b0 = uint8_t(m_buf[0]), b1 = uint8_t(m_buf[1]);
+        if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || (b0 == '<' && b1 == 0) || (b0 == 0 && b1 == '<'))
+            Utf16ToUtf8();
+    }
+    if (m_buf.size() >= 3 && uint8_t(m_buf[0]) == 0xEF && uint8_t(m_buf[1]) == 0xBB && uint8_t(m_buf[2]) == 0xBF)
+        m_pos = 3;
+    bool first = true;
+
+    for (;;) {
+        if (m_stop)
             return;
-        if (st != XML_STATUS_OK || m_failed)
-            FinishParser(false);
-        pos += n;
-    } while (pos < size);
+        const size_t lt = m_pos < m_buf.size() && m_buf[m_pos] == '<' ? m_pos : m_buf.find('<', m_pos);
+        if (lt == std::string::npos) {
+            // Text up to the end of the buffer; a reference or line end cut by the buffer's end
+            // waits for more input.
+            size_t cut = m_buf.size();
+            const size_t amp = m_buf.rfind('&');
+            if (amp != std::string::npos && amp >= m_pos && m_buf.find(';', amp) == std::string::npos)
+                cut = amp;
+            if (cut > m_pos && m_buf[cut - 1] == '\r')
+                --cut;
+            AppendText(m_buf.data() + m_pos, cut - m_pos);
+            m_pos = cut;
+            if (!Refill()) {
+                if (m_pos < m_buf.size() || m_depth > 0 || !m_seenRoot)
+                    FailEof();
+                if (m_depth == 0)
+                    CheckOutsideText();
+                return;
+            }
+            continue;
+        }
+        if (lt > m_pos) {
+            AppendText(m_buf.data() + m_pos, lt - m_pos);
+            m_pos = lt;
+        }
+        // A complete token at m_pos?
+        const char* b = m_buf.data();
+        const size_t avail = m_buf.size() - m_pos;
+        size_t end = std::string::npos;
+        enum { Tag, Comment, CData, Pi } kind = Tag;
+        if (avail < 2) {
+            // need more
+        } else if (b[m_pos + 1] == '!') {
+            if (avail >= 4 && std::memcmp(b + m_pos, "<!--", 4) == 0) {
+                kind = Comment;
+                const size_t e = m_buf.find("-->", m_pos + 4);
+                end = e == std::string::npos ? e : e + 2;
+            } else if (avail >= 9 && std::memcmp(b + m_pos, "<![CDATA[", 9) == 0) {
+                kind = CData;
+                const size_t e = m_buf.find("]]>", m_pos + 9);
+                end = e == std::string::npos ? e : e + 2;
+            } else if (avail >= 9) {
+                if (std::memcmp(b + m_pos, "<!DOCTYPE", 9) == 0)
+                    Fail(QStringLiteral("Document type declarations are not allowed in XML"), m_pos);
+                Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), m_pos);
+            }
+        } else if (b[m_pos + 1] == '?') {
+            kind = Pi;
+            const size_t e = m_buf.find("?>", m_pos + 2);
+            end = e == std::string::npos ? e : e + 1;
+        } else {
+            // The ">" that ends the tag, passing over quoted attribute values.
+            const size_t size = m_buf.size();
+            size_t i = m_pos + 1;
+            char quote = 0;
+            for (; i < size; ++i) {
+                const char c = b[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (c == '>') {
+                    end = i;
+                    break;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                }
+            }
+        }
+        if (end == std::string::npos) {
+            if (!Refill())
+                FailEof();
+            continue;
+        }
+        switch (kind) {
+        case Comment:
+            break;
+        case CData:
+            if (m_depth == 0)
+                Fail(QStringLiteral("Syntax error in XML: text outside the document element"), m_pos);
+            AppendCData(m_buf.data() + m_pos + 9, end - 2 - (m_pos + 9));
+            break;
+        case Pi:
+            if (first && m_consumed == 0 && end - m_pos >= 6 && std::memcmp(b + m_pos, "<?xml", 5) == 0 && isSpace(b[m_pos + 5]))
+                CheckDeclaration(m_pos, end);
+            break;
+        case Tag:
+            if (b[m_pos + 1] == '/')
+                EndTagAt(m_pos, end);
+            else
+                StartTag(m_pos, end);
+            break;
+        }
+        first = false;
+        m_pos = end + 1;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -110,25 +109,60 @@ protected:
     int64_t CurrentLine() const;
 
 private:
-    struct Impl;
-    friend struct Impl;
-    void StartParser();
-    void FinishParser(bool ok);
-    [[noreturn]] void RaiseParseError();
-    void SplitName(const char* name, TXrdNs& ns, std::string_view& local, std::string_view& prefix);
+    void Begin(const QString& partName);
+    void Run();
+    bool Refill();
+    void Utf16ToUtf8();
+    void CheckDeclaration(size_t start, size_t end);
+    void AppendText(const char* p, size_t n);
+    void AppendCData(const char* p, size_t n);
+    // Decodes a reference starting at p (an "&"); appends to out; returns the bytes consumed.
+    size_t DecodeReference(const char* p, const char* end, std::string& out);
+    void StartTag(size_t start, size_t end);
+    void EndTagAt(size_t start, size_t end);
+    void CheckOutsideText();
+    [[noreturn]] void Fail(const QString& text, size_t at) const;
+    [[noreturn]] void FailEof() const;
+    void SplitName(std::string_view name, bool element, TXrdNs& ns, std::string_view& local, std::string_view& prefix);
+    TXrdNs Resolve(std::string_view prefix, size_t at);
     TXrdNs NsOf(std::string_view uri);
 
-    void* m_parser = nullptr;
     QString m_partName;
     bool m_stop = false;
-    bool m_failed = false;
-    std::exception_ptr m_error;
-    QString m_customError;
+
+    // Input: a stream, or bytes in memory.
+    TXLSInStream* m_in = nullptr;
+    const char* m_mem = nullptr;
+    size_t m_memSize = 0, m_memPos = 0;
+    std::string m_converted;        // a UTF-16 part converted to UTF-8
+    bool m_eof = false;
+    int64_t m_total = 0;            // bytes taken from the input
+    std::string m_buf;              // unconsumed input; tokens are parsed from here
+    size_t m_pos = 0;
+    int64_t m_lineBase = 1;         // line number of m_buf[0]
+    int64_t m_consumed = 0;         // bytes dropped from the front of m_buf
+    bool m_utf16 = false;
+
+    // Document state.
+    int m_depth = 0;
+    bool m_seenRoot = false;
+    bool m_rootClosed = false;
+    std::string m_names;            // names of the open elements, back to back
+    std::vector<uint32_t> m_nameStarts;
 
     TXrdNs m_tagNs = xnsNone;
     std::string_view m_local, m_prefix;
     TXrdXMLAttributeList m_attrs;
     std::string m_text;
+    std::string m_scratch;          // decoded attribute values of the current tag
+    struct Binding {
+        std::string Prefix;
+        TXrdNs Ns;
+        int Depth;
+    };
+    std::vector<Binding> m_bindings;   // in-scope namespace declarations, innermost last
+    TXrdNs m_defaultNs = xnsNone;      // cached namespace of unprefixed elements
+    bool m_defaultNsValid = false;
     std::string m_lastUri;
     TXrdNs m_lastUriNs = xnsNone;
 };

@@ -1,0 +1,939 @@
+#include "spreadsheet/xlsx/UXLSReadXLSX.h"
+
+#include "spreadsheet/model/UXLSDocument.h"
+
+#include <QFile>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// A package read from a QIODevice that is not a plain file: seek and read.
+class TXLSDeviceSource : public TXLSRandomSource {
+public:
+    explicit TXLSDeviceSource(QIODevice& d) : m_dev(d), m_base(d.pos()) {}
+    int64_t Size() const override { return m_dev.size() - m_base; }
+    int64_t ReadAt(int64_t offset, char* buffer, int64_t count) const override
+    {
+        if (!m_dev.seek(m_base + offset))
+            return 0;
+        int64_t done = 0;
+        while (done < count) {
+            const qint64 n = m_dev.read(buffer + done, count - done);
+            if (n <= 0)
+                break;
+            done += n;
+        }
+        return done;
+    }
+    QString Name() const override { return QStringLiteral("stream"); }
+
+private:
+    QIODevice& m_dev;
+    int64_t m_base;
+};
+
+// "B7" -> column 1, row 6. Only plain references (no "$") inside the sheet's limits.
+bool parseCellRef(std::string_view s, int& col, int& row)
+{
+    size_t i = 0;
+    int c = 0;
+    while (i < s.size()) {
+        char ch = s[i];
+        if (ch >= 'a' && ch <= 'z')
+            ch = char(ch - 'a' + 'A');
+        if (ch < 'A' || ch > 'Z')
+            break;
+        c = c * 26 + (ch - 'A' + 1);
+        if (++i > 3)
+            return false;
+    }
+    if (i == 0)
+        return false;
+    int r = 0;
+    size_t j = i;
+    for (; j < s.size(); ++j) {
+        const char ch = s[j];
+        if (ch < '0' || ch > '9')
+            return false;
+        r = r * 10 + (ch - '0');
+        if (r > XLS_MAXROW + 1)
+            return false;
+    }
+    if (j == i || r == 0 || c - 1 > XLS_MAXCOL)
+        return false;
+    col = c - 1;
+    row = r - 1;
+    return true;
+}
+
+inline int hexDigit(char16_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+bool readDigits(std::string_view s, size_t& pos, size_t count, int& out)
+{
+    if (pos + count > s.size())
+        return false;
+    int v = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = s[pos + i];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    pos += count;
+    out = v;
+    return true;
+}
+
+QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TXLSReadXLSX::TXLSReadXLSX(TSmlManager* manager) : FManager(manager) {}
+TXLSReadXLSX::~TXLSReadXLSX() = default;
+
+QString TXLSReadXLSX::DecodeEscapes(std::string_view s)
+{
+    QString t = utf8(s);
+    if (s.find("_x") == std::string_view::npos)
+        return t;
+    QString out;
+    out.reserve(t.size());
+    const qsizetype n = t.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (t[i] == QLatin1Char('_') && i + 6 < n && t[i + 1] == QLatin1Char('x') && t[i + 6] == QLatin1Char('_')) {
+            int v = 0;
+            bool ok = true;
+            for (int k = 2; k < 6; ++k) {
+                const int d = hexDigit(t[i + k].unicode());
+                if (d < 0) {
+                    ok = false;
+                    break;
+                }
+                v = v * 16 + d;
+            }
+            if (ok) {
+                out += QChar(char16_t(v));
+                i += 6;
+                continue;
+            }
+        }
+        out += t[i];
+    }
+    return out;
+}
+
+bool TXLSReadXLSX::IsoToSerial(std::string_view s, bool date1904, double& serial)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    size_t p = 0;
+    double days = 0;
+    bool haveDate = false;
+    int y = 0, mo = 0, d = 0;
+    if (s.size() >= 10 && s[4] == '-') {
+        if (!readDigits(s, p, 4, y) || s[p++] != '-' || !readDigits(s, p, 2, mo) || p >= s.size() || s[p++] != '-' ||
+            !readDigits(s, p, 2, d))
+            return false;
+        if (mo < 1 || mo > 12 || d < 1 || d > 31)
+            return false;
+        const int64_t dd = daysFromCivil(y, unsigned(mo), unsigned(d)) - daysFromCivil(1899, 12, 30);
+        days = double(dd);
+        // The 1900 system counts a 29 February 1900 that never was: dates before March 1900
+        // are one less than the plain day count.
+        if (!date1904 && dd < 61)
+            days -= 1;
+        haveDate = true;
+        if (p < s.size() && (s[p] == 'T' || s[p] == ' '))
+            ++p;
+    }
+    double frac = 0;
+    if (p < s.size()) {
+        int hh = 0, mi = 0, ss = 0;
+        if (!readDigits(s, p, 2, hh) || p >= s.size() || s[p++] != ':' || !readDigits(s, p, 2, mi))
+            return false;
+        double sec = 0;
+        if (p < s.size() && s[p] == ':') {
+            ++p;
+            if (!readDigits(s, p, 2, ss))
+                return false;
+            sec = ss;
+            if (p < s.size() && s[p] == '.') {
+                size_t q = p + 1;
+                while (q < s.size() && s[q] >= '0' && s[q] <= '9')
+                    ++q;
+                double f = 0;
+                std::from_chars(s.data() + p, s.data() + q, f);
+                sec += f;
+                p = q;
+            }
+        }
+        if (hh > 24 || mi > 59 || sec >= 61)
+            return false;
+        // A zone designator is ignored: the serial is the wall-clock time as written.
+        if (p < s.size() && s[p] == 'Z')
+            ++p;
+        else if (p < s.size() && (s[p] == '+' || s[p] == '-'))
+            p = s.size();
+        frac = (hh * 3600.0 + mi * 60.0 + sec) / 86400.0;
+    } else if (!haveDate) {
+        return false;
+    }
+    if (p != s.size())
+        return false;
+    serial = days + frac;
+    if (haveDate && date1904)
+        serial -= 1462;
+    return true;
+}
+
+void TXLSReadXLSX::PrepareDoc(TXRDDocXLSX& doc)
+{
+    TXLSErrorManager* em = FManager->Errors();
+    doc.SkipWarnings = !em || em->SkipXMLWarnings;
+    doc.Errors().ErrorCallback = [em](TXrdPErrors& e) {
+        if (em)
+            em->Warning(e.Message, 2001);
+    };
+}
+
+void TXLSReadXLSX::Read(const TXLSRandomSource* source)
+{
+    FCellCount = 0;
+    FRowCount = 0;
+    FPackage.OpenRead(source);
+    TOPCItem* wb = FPackage.WorkbookItem();
+    if (wb->Path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
+        throw EXLSXReadError(QStringLiteral("The binary workbook format (.xlsb) is not supported"));
+    ReadStyles();
+    ReadSST();
+    ReadWorkbook();
+    ReadWorksheets();
+    FPackage.Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared strings
+
+TSmlFont* TXLSReadXLSX::RunFont(TCT_RPrElt& rpr)
+{
+    TSmlFont tmp;
+    ReadFont(rpr, tmp);
+    TSmlFonts& fonts = FManager->StyleSheet().Fonts;
+    if (TSmlFont* f = fonts.FindEqual(&tmp))
+        return f;
+    // Writers put run fonts that the styles part does not list (comments, rich text); the
+    // run keeps its font by adding it.
+    TSmlFont* f = fonts.Add();
+    f->Assign(tmp);
+    return f;
+}
+
+QString TXLSReadXLSX::RichText(TCT_Rst& rst, std::vector<TXLSFontRun>* runs)
+{
+    if (rst.R.Count() == 0)
+        return DecodeEscapes(rst.T);
+    QString text;
+    if (rst.HasT)
+        text = DecodeEscapes(rst.T);
+    for (size_t i = 0; i < rst.R.Count(); ++i) {
+        TCT_RElt* r = rst.R[i];
+        if (runs) {
+            if (r->RPr.WasRead())
+                runs->push_back({int32_t(text.size()), RunFont(r->RPr)});
+            else if (!runs->empty() || !text.isEmpty())
+                runs->push_back({int32_t(text.size()), FManager->StyleSheet().Fonts.Find(0)});
+        }
+        text += DecodeEscapes(r->T);
+    }
+    return text;
+}
+
+void TXLSReadXLSX::ReadSST()
+{
+    std::unique_ptr<TXLSInStream> s = FPackage.GetSharedStrings();
+    if (!s)
+        return;
+    TXRDDocXLSX doc;
+    PrepareDoc(doc);
+    TSmlDataSST& sst = FManager->SST();
+    std::vector<TXLSFontRun> runs;
+    doc.Sst().OnItem = [&](TCT_Rst& item) {
+        if (item.R.Count() == 0) {
+            sst.AddPlainString(DecodeEscapes(item.T));
+        } else {
+            runs.clear();
+            const QString text = RichText(item, &runs);
+            if (runs.empty())
+                sst.AddPlainString(text);
+            else
+                sst.AddRichString(text, runs);
+        }
+        item.Clear();
+    };
+    doc.LoadFromStream(*s);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workbook
+
+void TXLSReadXLSX::ReadWorkbook()
+{
+    std::unique_ptr<TXLSInStream> s = FPackage.GetWorkbook();
+    TXRDDocXLSX doc;
+    PrepareDoc(doc);
+    TSmlDataWorkbook& book = FManager->Workbook();
+    doc.Workbook().DefinedNames.OnName = [&](TCT_DefinedName& n) {
+        // Names are kept as text, never compiled: no workbook fails over a defined name.
+        try {
+            TSmlDefinedName* dn = book.DefinedNames.Add(utf8(n.Name), n.LocalSheetId);
+            if (dn) {
+                dn->Definition = utf8(n.Content);
+                dn->Hidden = n.Hidden;
+            }
+        } catch (const Exception&) {
+        }
+    };
+    doc.LoadFromStream(*s);
+    TCT_Workbook& wb = doc.Workbook();
+    if (doc.RootElement().DocumentElement != "workbook")
+        throw EXLSXReadError(QStringLiteral("The workbook part \"%1\" holds no workbook").arg(s->Name()));
+    book.WorkbookPr.Date1904 = wb.WorkbookPr.WasRead() && wb.WorkbookPr.Date1904;
+    CheckWorkbookParts(wb);
+    for (size_t i = 0; i < wb.Sheets.Items.Count(); ++i) {
+        TCT_Sheet* sh = wb.Sheets.Items[i];
+        TSmlSheet e;
+        e.Name = DecodeEscapes(sh->Name);
+        e.SheetId = sh->SheetId;
+        e.State = TSmlSheetState(sh->State <= 2 ? sh->State : 0);
+        e.RId = utf8(sh->RelId);
+        book.Sheets.push_back(e);
+    }
+}
+
+void TXLSReadXLSX::CheckWorkbookParts(TCT_Workbook& wb)
+{
+    TOPCItem* book = FPackage.WorkbookItem();
+    for (size_t i = 0; i < wb.ExternalReferences.Items.Count(); ++i)
+        FPackage.CheckRelated(book, utf8(wb.ExternalReferences.Items[i]->Id), opcrel::ExternalLink,
+                              QStringLiteral("Can not find ExternalLink in OPC"));
+    for (size_t i = 0; i < wb.PivotCaches.Items.Count(); ++i) {
+        const QString id = utf8(wb.PivotCaches.Items[i]->RelId);
+        FPackage.CheckRelated(book, id, opcrel::PivotCacheDefinition, QStringLiteral("Can not find pivotCacheDefintion %1 in OPC"));
+        TOPCItem* def = book->FindChild(id);
+        for (int k = 0; def && k < def->ChildCount(); ++k) {
+            TOPCItem* rec = def->GetItems(k);
+            if (rec->IsType(opcrel::PivotCacheRecords) && !FPackage.PartExists(rec))
+                throw EXLSXReadError(QStringLiteral("Can not find pivotCacheRecords %1 in OPC").arg(rec->Id));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worksheets
+
+void TXLSReadXLSX::ReadWorksheets()
+{
+    TSmlDataWorkbook& book = FManager->Workbook();
+    TSmlDataWorksheets& sheets = FManager->Worksheets();
+    const int first = sheets.Count();
+    for (const TSmlSheet& e : book.Sheets) {
+        TSmlDataWorksheet* ws = sheets.Add(e.SheetId - 1);
+        ws->Name = e.Name;
+        ws->State = e.State;
+        ws->RId = e.RId;
+    }
+    for (int i = first; i < sheets.Count(); ++i) {
+        TSmlDataWorksheet* ws = sheets.Items(i);
+        FManager->FileData().RegisterSheet(ws->RId);
+        TOPCItem* item = FPackage.SheetItem(ws->RId);
+        ws->IsChartSheet = item->IsType(opcrel::Chartsheet);
+        if (item->IsType(opcrel::Worksheet))
+            ReadWorksheet(ws, item);
+        else if (ws->IsChartSheet)
+            ReadChartsheet(ws, item);
+        // Dialog and macro sheets have no cells for us: an empty sheet at their position.
+    }
+    book.Sheets.clear();
+}
+
+void TXLSReadXLSX::ReadChartsheet(TSmlDataWorksheet* sheet, TOPCItem* item)
+{
+    std::unique_ptr<TXLSInStream> s = FPackage.OpenPart(item);
+    TXRDDocXLSX doc;
+    PrepareDoc(doc);
+    doc.LoadFromStream(*s);
+    TCT_Chartsheet& cs = doc.Chartsheet();
+    if (cs.Drawing.WasRead())
+        FPackage.CheckRelated(item, utf8(cs.Drawing.Id), opcrel::Drawing, QStringLiteral("Can not find Drawing in OPC"));
+    if (cs.LegacyDrawing.WasRead())
+        FPackage.CheckRelated(item, utf8(cs.LegacyDrawing.Id), opcrel::VmlDrawing, QStringLiteral("Can not find VmlDrawing %1 in OPC"));
+}
+
+void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
+{
+    FAreas.clear();
+    FSheet = sheet;
+    FCells = &sheet->Cells();
+    FXFCount = FManager->StyleSheet().XFs.Count();
+    FSSTCount = FManager->SST().Count();
+    FCurRow = -1;
+    FPrevRow = -1;
+    FLastCol = -1;
+    bool rowOpen = false;
+
+    std::unique_ptr<TXLSInStream> s = FPackage.OpenPart(item);
+    TXRDDocXLSX doc;
+    PrepareDoc(doc);
+    TCT_Worksheet& w = doc.Worksheet();
+    TCT_Row& rowElement = w.SheetData.Row;
+    auto openRow = [&]() {
+        if (rowOpen)
+            return;
+        if (rowElement.R < 0 || rowElement.R > XLS_MAXROW + 1)
+            throw EXLSXReadError(QStringLiteral("Invalid row number %1 (sheet \"%2\")").arg(rowElement.R).arg(FSheet->Name));
+        FCurRow = rowElement.R > 0 ? rowElement.R - 1 : FPrevRow + 1;
+        if (FCurRow > XLS_MAXROW)
+            throw EXLSXReadError(QStringLiteral("Too many rows (sheet \"%1\")").arg(FSheet->Name));
+        FLastCol = -1;
+        rowOpen = true;
+    };
+    w.SheetData.Row.OnCell = [&](TCT_Cell& c) {
+        openRow();
+        ReadCell(c);
+    };
+    w.SheetData.OnRow = [&](TCT_Row& r) {
+        openRow();
+        ReadRow(r);
+        FPrevRow = FCurRow;
+        rowOpen = false;
+    };
+    w.Cols.OnCol = [&](TCT_Col& c) { ReadCol(c); };
+    doc.LoadFromStream(*s);
+    if (doc.RootElement().DocumentElement != "worksheet")
+        throw EXLSXReadError(QStringLiteral("The part \"%1\" of sheet \"%2\" holds no worksheet").arg(s->Name(), sheet->Name));
+
+    // The declared range is kept as the file's hint; the used range is what the cells cover.
+    TXLSCellArea area;
+    if (!w.Dimension.Ref.empty() && AreaTextToArea(utf8(w.Dimension.Ref), area))
+        sheet->SetDimension(area);
+
+    for (size_t i = 0; i < w.TableParts.Items.Count(); ++i)
+        FPackage.CheckRelated(item, utf8(w.TableParts.Items[i]->Id), opcrel::Table, QStringLiteral("Can not find Table in OPC"));
+    if (w.Drawing.WasRead())
+        FPackage.CheckRelated(item, utf8(w.Drawing.Id), opcrel::Drawing, QStringLiteral("Can not find Drawing in OPC"));
+    if (w.LegacyDrawing.WasRead())
+        FPackage.CheckRelated(item, utf8(w.LegacyDrawing.Id), opcrel::VmlDrawing, QStringLiteral("Can not find VmlDrawing %1 in OPC"));
+    for (int k = 0; k < item->ChildCount(); ++k) {
+        TOPCItem* c = item->GetItems(k);
+        if (c->IsType(opcrel::PivotTable) && !FPackage.PartExists(c))
+            throw EXLSXReadError(QStringLiteral("Can not find pivotTable %1 in OPC").arg(c->Id));
+    }
+    FCells->Compact();
+    FSheet = nullptr;
+    FCells = nullptr;
+}
+
+void TXLSReadXLSX::CellError(const QString& what, int col, int row)
+{
+    throw EXLSXReadError(QStringLiteral("%1 (sheet \"%2\", cell %3)")
+                             .arg(what, FSheet ? FSheet->Name : QString(), CellRefText(col, row)));
+}
+
+void TXLSReadXLSX::ReadCol(TCT_Col& c)
+{
+    if (c.Min < 1 || c.Max < c.Min || c.Min > XLS_MAXCOL + 1)
+        return;   // a column range outside the sheet describes no cells
+    const int max = std::min(c.Max, XLS_MAXCOL + 1);
+    TSmlXF* xf = FManager->StyleSheet().XFs.Find(c.Style);
+    TSmlColumn& col = FSheet->AddColumn(c.Min - 1, max - 1, xf ? xf : FManager->StyleSheet().XFs.Find(0));
+    col.Width = c.Width;
+    col.OutlineLevel = uint8_t(std::clamp(c.OutlineLevel, 0, 7));
+    col.Hidden = c.Hidden;
+    col.BestFit = c.BestFit;
+    col.CustomWidth = c.CustomWidth;
+    col.Phonetic = c.Phonetic;
+    col.Collapsed = c.Collapsed;
+}
+
+void TXLSReadXLSX::ReadRow(TCT_Row& r)
+{
+    ++FRowCount;
+    const bool plain = r.S == 0 && r.Ht == 0 && !r.Hidden && !r.CustomHeight && !r.Collapsed && !r.ThickTop &&
+                       !r.ThickBot && !r.Ph && r.OutlineLevel == 0;
+    if (plain && !r.CustomFormat)
+        return;   // the store's default header
+    if (r.S < 0 || r.S >= FXFCount)
+        throw EXLSXReadError(QStringLiteral("Style index %1 is out of range (sheet \"%2\", row %3)")
+                                 .arg(r.S)
+                                 .arg(FSheet->Name)
+                                 .arg(FCurRow + 1));
+    TXLSRowHeader h;
+    h.XF = uint16_t(r.S);
+    if (r.Ht != 0) {
+        const double tw = std::nearbyint(r.Ht * 20);
+        h.Height = uint16_t(std::clamp(tw, 0.0, 65534.0));
+    } else {
+        h.Height = 0xFFFF;
+    }
+    h.Flags = uint8_t((r.Hidden ? 1 : 0) | (r.CustomHeight ? 2 : 0) | (r.Collapsed ? 4 : 0) | (r.ThickTop ? 8 : 0) |
+                      (r.ThickBot ? 16 : 0) | (r.Ph ? 32 : 0));
+    h.OutlineLevel = uint8_t(std::clamp(r.OutlineLevel, 0, 7));
+    FCells->SetRowHeader(FCurRow, h);
+}
+
+void TXLSReadXLSX::ReadCell(TCT_Cell& c)
+{
+    ++FCellCount;
+    int col, row;
+    if (c.R.empty()) {
+        col = FLastCol + 1;
+        row = FCurRow;
+        if (col > XLS_MAXCOL)
+            throw EXLSXReadError(QStringLiteral("Too many columns (sheet \"%1\", row %2)").arg(FSheet->Name).arg(row + 1));
+    } else if (!parseCellRef(c.R, col, row)) {
+        throw EXLSXReadError(QStringLiteral("Invalid cell reference \"%1\" (sheet \"%2\", row %3)")
+                                 .arg(utf8(c.R), FSheet->Name)
+                                 .arg(FCurRow + 1));
+    }
+    FLastCol = col;
+    const int xf = c.S;
+    if (xf < 0 || xf >= FXFCount)
+        CellError(QStringLiteral("Style index %1 is out of range").arg(xf), col, row);
+
+    if (c.F.WasRead()) {
+        StoreFormulaCell(c, col, row, xf);
+        return;
+    }
+    if (!FAreas.empty()) {
+        for (const FormulaArea& a : FAreas) {
+            if (row >= a.Area.Row1 && row <= a.Area.Row2 && col >= a.Area.Col1 && col <= a.Area.Col2) {
+                TXLSFormulaHelper& h = FCells->FormulaHelper();
+                h.Clear();
+                h.Col = col;
+                h.Row = row;
+                h.XF = xf;
+                h.AnchorCol = a.AnchorCol;
+                h.AnchorRow = a.AnchorRow;
+                h.FormulaType = a.Array ? xcftArrayChild97 : xcftDataTableChild;
+                SetCachedResult(h, c, col, row);
+                FCells->StoreFormula();
+                return;
+            }
+        }
+    }
+
+    const std::string_view v = c.V;
+    switch (c.T) {
+    case 6:   // inline string
+        if (c.Is.WasRead())
+            FCells->StoreString(col, row, RichText(c.Is, nullptr), xf);
+        else if (c.HasV)
+            FCells->StoreString(col, row, DecodeEscapes(v), xf);
+        else
+            FCells->StoreBlank(col, row, xf);
+        return;
+    default:
+        break;
+    }
+    if (v.empty()) {
+        FCells->StoreBlank(col, row, xf);
+        return;
+    }
+    switch (c.T) {
+    case 0:
+        FCells->StoreBoolean(col, row, XrdStrToBool(v), xf);
+        break;
+    case 1:
+        FCells->StoreFloat(col, row, XmlStrToFloat(v), xf);
+        break;
+    case 2: {
+        double serial = 0;
+        if (IsoToSerial(v, FManager->Date1904(), serial))
+            FCells->StoreFloat(col, row, serial, xf);
+        else
+            FCells->StoreString(col, row, utf8(v), xf);
+        break;
+    }
+    case 3: {
+        const QString text = utf8(v);
+        const TSmlCellError code = ErrorTextToCode(text);
+        if (code != errUnknown)
+            FCells->StoreError(col, row, code, xf);
+        else
+            FCells->StoreString(col, row, text, xf);   // an error the model does not know: its text
+        break;
+    }
+    case 4: {
+        int64_t index = -1;
+        if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
+            CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
+        FCells->StoreStringIndex(col, row, int(index), xf);
+        break;
+    }
+    case 5:
+        FCells->StoreString(col, row, DecodeEscapes(v), xf);
+        break;
+    default:
+        FCells->StoreBlank(col, row, xf);
+        break;
+    }
+}
+
+void TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, int row)
+{
+    const std::string_view v = c.V;
+    switch (c.T) {
+    case 0:
+        if (!v.empty()) {
+            h.SetBooleanResult(XrdStrToBool(v));
+            return;
+        }
+        break;
+    case 1:
+        if (!v.empty()) {
+            h.SetFloatResult(XmlStrToFloat(v));
+            return;
+        }
+        break;
+    case 2: {
+        double serial = 0;
+        if (IsoToSerial(v, FManager->Date1904(), serial)) {
+            h.SetFloatResult(serial);
+            return;
+        }
+        if (!v.empty()) {
+            h.SetStringResult(utf8(v));
+            return;
+        }
+        break;
+    }
+    case 3: {
+        const QString text = utf8(v);
+        const TSmlCellError code = ErrorTextToCode(text);
+        if (code != errUnknown)
+            h.SetErrorResult(code);
+        else
+            h.SetStringResult(text);   // #SPILL!, #CALC! ... kept as their text
+        return;
+    }
+    case 4: {
+        int64_t index = -1;
+        if (!v.empty()) {
+            if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
+                CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
+            h.SetStringResult(FManager->SST().GetItemText(int(index)));
+            return;
+        }
+        break;
+    }
+    case 5:
+        h.SetStringResult(DecodeEscapes(v));
+        return;
+    case 6:
+        h.SetStringResult(c.Is.WasRead() ? RichText(c.Is, nullptr) : DecodeEscapes(v));
+        return;
+    default:
+        break;
+    }
+    // No cached value (openpyxl writes none): an empty result, never a made-up 0.
+    h.SetStringResult(QString());
+}
+
+void TXLSReadXLSX::StoreFormulaCell(TCT_Cell& c, int col, int row, int xf)
+{
+    TXLSFormulaHelper& h = FCells->FormulaHelper();
+    h.Clear();
+    h.Col = col;
+    h.Row = row;
+    h.XF = xf;
+    TCT_CellFormula& f = c.F;
+    switch (f.T) {
+    case 1:   // array
+    case 2: { // data table
+        TXLSCellArea a;
+        if (!f.Ref.empty() && AreaTextToArea(utf8(f.Ref), a) && !a.IsEmpty()) {
+            FAreas.push_back({a, col, row, f.T == 1});
+            h.SetTargetArea(a.Col1, a.Row1, a.Col2, a.Row2);
+        }
+        h.FormulaType = f.T == 1 ? xcftArray : xcftDataTable;
+        h.Formula = utf8(f.Content);
+        if (f.T == 2) {
+            h.TableOptions = uint8_t((f.Dt2D ? 4 : 0) | (f.Dtr ? 8 : 0) | (f.Del1 ? 1 : 0) | (f.Del2 ? 2 : 0));
+            int tc = 0, tr = 0;
+            if (!f.R1.empty() && parseCellRef(f.R1, tc, tr)) {
+                h.SetTableRef1(tc, tr);
+                if (!f.R2.empty() && parseCellRef(f.R2, tc, tr))
+                    h.SetTableRef2(tc, tr);
+            }
+        }
+        break;
+    }
+    default:
+        // Normal and shared formulas keep their text; a dependent of a shared formula has
+        // none of its own and shows its cached value.
+        h.FormulaType = xcftNormal;
+        h.Formula = utf8(f.Content);
+        break;
+    }
+    h.CalcOptions = (f.Aca ? 1 : 0) | (f.Bx ? 2 : 0) | (f.Ca ? 4 : 0);
+    SetCachedResult(h, c, col, row);
+    FCells->StoreFormula();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Styles
+
+TSmlColor TXLSReadXLSX::ReadColor(const TCT_Color& c)
+{
+    TSmlColor r;
+    if (c.Auto)
+        r.SetAutomatic();
+    else if (c.Theme >= 0)
+        r.SetTheme(c.Theme, c.Tint);
+    else if (c.Indexed < 0)
+        r.SetRGB(c.HasRgb ? c.Rgb : 0xFFFFFFFFu);
+    else
+        r.SetIndexed(c.Indexed, FManager->StyleSheet().Palette);
+    r.Tint = c.Tint;
+    return r;
+}
+
+void TXLSReadXLSX::ReadFont(TXRDFontElement& src, TSmlFont& font)
+{
+    font.Clear();
+    font.SetCharset(src.Charset.WasRead() ? src.Charset.Val : 0);
+    if (src.Color.WasRead())
+        font.SetColor(ReadColor(src.Color));
+    else {
+        TSmlColor auto0;
+        auto0.SetAutomatic(0);
+        font.SetColor(auto0);
+    }
+    if (src.Family.WasRead())
+        font.SetFamily(src.Family.Val);
+    font.SetName(src.Name.WasRead() ? DecodeEscapes(src.Name.Val) : QString());
+    if (src.Scheme.WasRead())
+        font.SetScheme(uint8_t(src.Scheme.Val));
+    // u: absent none; without val single; else the value (its "none" is none).
+    if (src.U.WasRead()) {
+        const int u = src.U.ValGiven ? src.U.Val : 0;
+        font.SetUnderline(uint8_t(u == 4 ? 0 : u + 1));
+    }
+    if (src.VertAlign.WasRead())
+        font.SetSubSuperscript(uint8_t(src.VertAlign.Val));
+    font.SetSize(src.Sz.WasRead() ? src.Sz.Val : 0);
+    const bool run = src.RunProperties;
+    // In a font a boolean child is true unless val says otherwise; in run properties b and
+    // i count by presence and the others need val true.
+    auto on = [&](const TCT_BooleanProperty& p, bool presenceOnly) {
+        if (!p.WasRead())
+            return false;
+        if (run)
+            return presenceOnly || (p.ValGiven && p.Val);
+        return p.Val;
+    };
+    uint8_t style = 0;
+    if (on(src.B, true))
+        style |= xfsBold;
+    if (on(src.I, true))
+        style |= xfsItalic;
+    if (on(src.Strike, false))
+        style |= xfsStrikeOut;
+    if (run ? on(src.Outline, false) : src.Outline.WasRead())
+        style |= xfsOutline;
+    if (run ? on(src.Shadow, false) : src.Shadow.WasRead())
+        style |= xfsShadow;
+    if (run ? on(src.Condense, false) : src.Condense.WasRead())
+        style |= xfsCondense;
+    if (run ? on(src.Extend, false) : src.Extend.WasRead())
+        style |= xfsExtend;
+    font.SetStyle(style);
+}
+
+void TXLSReadXLSX::ReadFill(TCT_Fill& src, TSmlFill& fill)
+{
+    fill.Clear();
+    if (src.PatternFill.WasRead()) {
+        fill.SetPattern(uint8_t(src.PatternFill.PatternType));
+        fill.SetFgColor(ReadColor(src.PatternFill.FgColor));
+        fill.SetBgColor(ReadColor(src.PatternFill.BgColor));
+    } else if (src.GradientFill.WasRead()) {
+        fill.SetGradient(true);
+        TSmlGradientFill* g = fill.Gradient();
+        TCT_GradientFill& gf = src.GradientFill;
+        for (size_t i = 0; i < gf.Stops.Count(); ++i)
+            g->AddStop(ReadColor(gf.Stops[i]->Color), gf.Stops[i]->Position);
+        g->Kind = uint8_t(gf.Type);
+        g->Degree = gf.Degree;
+        g->SetLeft(gf.Left);
+        g->SetRight(gf.Right);
+        g->SetTop(gf.Top);
+        g->SetBottom(gf.Bottom);
+    }
+}
+
+void TXLSReadXLSX::ReadBorder(TCT_Border& src, TSmlBorder& border)
+{
+    border.Clear();
+    border.SetOptions(uint8_t((src.DiagonalUp ? 2 : 0) | (src.DiagonalDown ? 1 : 0) | (src.Outline ? 4 : 0)));
+    const std::pair<TCT_BorderPr*, int> sides[] = {{&src.Left, sbsLeft},         {&src.Top, sbsTop},
+                                                   {&src.Right, sbsRight},       {&src.Bottom, sbsBottom},
+                                                   {&src.Diagonal, sbsDiagonal}, {&src.Horizontal, sbsHorizontal},
+                                                   {&src.Vertical, sbsVertical}};
+    for (const auto& [pr, side] : sides) {
+        TSmlBorderPr& s = border.SideForWrite(side);
+        s.Style = uint8_t(pr->Style);
+        s.Color = ReadColor(pr->Color);
+    }
+}
+
+void TXLSReadXLSX::ReadAlignment(const TCT_CellAlignment& src, TSmlCellAlignment& a)
+{
+    a.HorizAlignment = uint8_t(src.Horizontal);
+    a.VertAlignment = uint8_t(src.Vertical);
+    a.Rotation = src.TextRotation;
+    a.Options = uint8_t((src.WrapText ? 1 : 0) | (src.ShrinkToFit ? 2 : 0) | (src.JustifyLastLine ? 4 : 0));
+    a.Indent = src.Indent;
+    a.RelativeIndent = src.RelativeIndent;
+    a.ReadingOrder = uint8_t(src.ReadingOrder);
+}
+
+void TXLSReadXLSX::ReadXF(TCT_Xf& src, TSmlXF& xf)
+{
+    TSmlDataStyleSheet& ss = FManager->StyleSheet();
+    if (src.NumFmtId < 0)
+        throw EXLSXReadError(QStringLiteral("Invalid number format id %1 in the styles part").arg(src.NumFmtId));
+    xf.NumFmt = ss.NumFmts.Items(src.NumFmtId);
+    // An id beyond its list falls back to the default item rather than pointing nowhere.
+    xf.Font = ss.Fonts.Find(src.FontId) ? ss.Fonts.Find(src.FontId) : ss.Fonts.Find(0);
+    xf.Fill = ss.Fills.Find(src.FillId) ? ss.Fills.Find(src.FillId) : ss.Fills.Find(0);
+    xf.Border = ss.Borders.Find(src.BorderId) ? ss.Borders.Find(src.BorderId) : ss.Borders.Find(0);
+    xf.SetParent(ss.StyleXFs.Find(src.XfId));
+    xf.Apply = src.Apply;
+    xf.SetQuotePrefix(src.QuotePrefix ? 1 : 0);
+    xf.SetPivotButton(src.PivotButton ? 1 : 0);
+    if (src.Alignment.WasRead())
+        ReadAlignment(src.Alignment, xf.Alignment);
+    if (src.Protection.WasRead())
+        xf.SetProtection(uint8_t((src.Protection.Locked ? 1 : 0) | (src.Protection.Hidden ? 2 : 0)));
+    xf.InvalidateHash();
+}
+
+void TXLSReadXLSX::ReadStyles()
+{
+    std::unique_ptr<TXLSInStream> s = FPackage.GetStyles();
+    if (!s)
+        return;
+    TXRDDocXLSX doc;
+    PrepareDoc(doc);
+    doc.LoadFromStream(*s);
+    TCT_Stylesheet& st = doc.Stylesheet();
+    TSmlDataStyleSheet& ss = FManager->StyleSheet();
+
+    for (size_t i = 0; i < st.NumFmts.Items.Count(); ++i) {
+        TCT_NumFmt* nf = st.NumFmts.Items[i];
+        if (nf->NumFmtId >= 0)
+            ss.NumFmts.AddFormat(DecodeEscapes(nf->FormatCode), nf->NumFmtId);
+    }
+    // Fonts, fills, borders: the file's items replace the fixed defaults at the head of each
+    // list and the rest are appended; a file with fewer items keeps the remaining defaults.
+    const int fixedFonts = ss.Fonts.CountFixed();
+    for (size_t i = 0; i < st.Fonts.Items.Count(); ++i) {
+        TSmlFont* f = int(i) < fixedFonts ? ss.Fonts.Items(int(i)) : ss.Fonts.Add();
+        ReadFont(*st.Fonts.Items[i], *f);
+    }
+    const int fixedFills = ss.Fills.CountFixed();
+    for (size_t i = 0; i < st.Fills.Items.Count(); ++i) {
+        TSmlFill* f = int(i) < fixedFills ? ss.Fills.Items(int(i)) : ss.Fills.Add();
+        ReadFill(*st.Fills.Items[i], *f);
+    }
+    const int fixedBorders = ss.Borders.CountFixed();
+    for (size_t i = 0; i < st.Borders.Items.Count(); ++i) {
+        TSmlBorder* b = int(i) < fixedBorders ? ss.Borders.Items(int(i)) : ss.Borders.Add();
+        ReadBorder(*st.Borders.Items[i], *b);
+    }
+    const int fixedStyleXfs = ss.StyleXFs.CountFixed();
+    for (size_t i = 0; i < st.CellStyleXfs.Items.Count(); ++i) {
+        TSmlXF* xf = int(i) < fixedStyleXfs ? ss.StyleXFs.Items(int(i)) : ss.StyleXFs.AddXF();
+        ReadXF(*st.CellStyleXfs.Items[i], *xf);
+    }
+    const int fixedXfs = ss.XFs.CountFixed();
+    for (size_t i = 0; i < st.CellXfs.Items.Count(); ++i) {
+        TSmlXF* xf = int(i) < fixedXfs ? ss.XFs.Items(int(i)) : ss.XFs.AddXF();
+        ReadXF(*st.CellXfs.Items[i], *xf);
+    }
+    for (size_t i = 0; i < st.CellStyles.Items.Count(); ++i) {
+        TCT_CellStyle* cs = st.CellStyles.Items[i];
+        TSmlCellStyle* m = ss.CellStyles.FindOrAdd(DecodeEscapes(cs->Name));
+        m->BuiltinId = cs->BuiltinId;
+        m->CustomBuiltin = cs->CustomBuiltin;
+        m->Hidden = cs->Hidden;
+        m->OutlineLevel = cs->ILevel;
+        m->XF = ss.StyleXFs.Find(cs->XfId);
+    }
+    for (size_t i = 0; i < st.Dxfs.Items.Count(); ++i) {
+        TCT_Dxf* d = st.Dxfs.Items[i];
+        TSmlDXF* m = ss.DXFs.Add();
+        if (d->Font.WasRead())
+            ReadFont(d->Font, *m->AddFont());
+        if (d->NumFmt.WasRead())
+            m->AddNumFmt()->SetFormatText(DecodeEscapes(d->NumFmt.FormatCode));
+        if (d->Fill.WasRead())
+            ReadFill(d->Fill, *m->AddFill());
+        if (d->Alignment.WasRead())
+            ReadAlignment(d->Alignment, *m->AddAlignment());
+        if (d->Border.WasRead())
+            ReadBorder(d->Border, *m->AddBorder());
+    }
+    // The file's indexed colours replace this workbook's palette from entry 0.
+    TCT_Colors& colors = st.Colors;
+    for (size_t i = 0; i < colors.IndexedColors.Items.Count() && i < size_t(XLS_PALETTE_SIZE); ++i) {
+        const uint32_t argb = colors.IndexedColors.Items[i]->Rgb;
+        const uint32_t bgr = ((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF);
+        ss.Palette.SetEntry(int(i), bgr);
+    }
+    for (size_t i = 0; i < colors.MruColors.Items.Count(); ++i)
+        ss.ColorObjs.AddColor(ReadColor(*colors.MruColors.Items[i]));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void XLSReadXLSXStream(TXLSDocument& document, QIODevice& stream)
+{
+    TSmlManager& model = document.Model();
+    TXLSReadXLSX reader(&model);
+    // A plain file is read with positioned reads on its own descriptor; other devices by
+    // seek and read.
+    auto* file = qobject_cast<QFile*>(&stream);
+    if (file && !file->fileName().isEmpty() && stream.pos() == 0) {
+        TXLSFileSource source(file->fileName());
+        reader.Read(&source);
+    } else {
+        TXLSDeviceSource source(stream);
+        reader.Read(&source);
+    }
+}

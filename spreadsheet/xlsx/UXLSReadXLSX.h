@@ -1,0 +1,83 @@
+#pragma once
+// The .xlsx workbook reader: opens the package, reads the style sheet, the shared strings,
+// the workbook part (sheet list, date system, defined names) and every worksheet, streaming
+// rows and cells into the cell store of the workbook model. Parts a sheet or the workbook
+// relates to (tables, drawings, VML, pivot parts, external links) are only checked to exist.
+#include "spreadsheet/model/USmlManager.h"
+#include "spreadsheet/xlsx/UOPC_XLSX.h"
+#include "spreadsheet/xlsx/xrdParserXLSX.h"
+
+#include <QIODevice>
+
+class TXLSDocument;
+
+class TXLSReadXLSX {
+public:
+    explicit TXLSReadXLSX(TSmlManager* manager);
+    ~TXLSReadXLSX();
+
+    // Reads the whole package into the manager's model (cleared by the caller).
+    void Read(const TXLSRandomSource* source);
+
+    int64_t CellCount() const { return FCellCount; }
+    int64_t RowCount() const { return FRowCount; }
+
+    // Decodes the _xHHHH_ escapes of SpreadsheetML text ("_x000D_" is a carriage return,
+    // "_x005F_" a literal underscore).
+    static QString DecodeEscapes(std::string_view utf8);
+    // An ISO 8601 date and/or time as a serial number (days since 1899-12-30 with Excel's
+    // 1900 leap-year day; minus 1462 in the 1904 system); false when the text is not one.
+    static bool IsoToSerial(std::string_view text, bool date1904, double& serial);
+
+private:
+    struct FormulaArea {
+        TXLSCellArea Area;
+        int AnchorCol, AnchorRow;
+        bool Array;
+    };
+
+    void ReadStyles();
+    void ReadSST();
+    void ReadWorkbook();
+    void ReadWorksheets();
+    void ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item);
+    void ReadChartsheet(TSmlDataWorksheet* sheet, TOPCItem* item);
+    void CheckWorkbookParts(TCT_Workbook& wb);
+
+    void ReadCell(TCT_Cell& cell);
+    void ReadRow(TCT_Row& row);
+    void ReadCol(TCT_Col& col);
+    void StoreFormulaCell(TCT_Cell& cell, int col, int row, int xf);
+    void SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& cell, int col, int row);
+    QString RichText(TCT_Rst& rst, std::vector<TXLSFontRun>* runs);
+    TSmlFont* RunFont(TCT_RPrElt& rpr);
+    [[noreturn]] void CellError(const QString& what, int col, int row);
+    void PrepareDoc(TXRDDocXLSX& doc);
+
+    // Style conversions.
+    void ReadFont(TXRDFontElement& src, TSmlFont& font);
+    TSmlColor ReadColor(const TCT_Color& c);
+    void ReadFill(TCT_Fill& src, TSmlFill& fill);
+    void ReadBorder(TCT_Border& src, TSmlBorder& border);
+    void ReadAlignment(const TCT_CellAlignment& src, TSmlCellAlignment& a);
+    void ReadXF(TCT_Xf& src, TSmlXF& xf);
+
+    TSmlManager* FManager;
+    TOPC_XLSX FPackage;
+    int64_t FCellCount = 0;
+    int64_t FRowCount = 0;
+
+    // Current worksheet.
+    TSmlDataWorksheet* FSheet = nullptr;
+    TXLSCellMMU* FCells = nullptr;
+    int FXFCount = 0;
+    int FSSTCount = 0;
+    int FCurRow = -1;      // row of the open row element
+    int FLastCol = -1;     // column of the previous cell in the row
+    int FPrevRow = -1;     // row of the previous row element
+    std::vector<FormulaArea> FAreas;
+    QString FText;         // scratch text
+};
+
+// The .xlsx road of the facade: fills the document's model from a stream.
+void XLSReadXLSXStream(TXLSDocument& document, QIODevice& stream);

@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""Makes the small .xlsx fixtures of the .xlsx reader tests.
+
+Run with /usr/bin/python3 (python3-openpyxl, python3-xlsxwriter) in this folder. The values
+written here are the ones the tests expect; keep both in step.
+"""
+import datetime
+import io
+import re
+import zipfile
+
+import openpyxl
+import xlsxwriter
+
+LONG = "\u0416\u4e2d\u00e9" * 10922 + "\u0416"  # 32,767 characters, mostly 3-byte UTF-8
+
+
+def openpyxl_book():
+    wb = openpyxl.Workbook(iso_dates=True)
+    ws = wb.active
+    ws.title = "Data"
+    ws["A1"] = "line1\rline2"             # a carriage return, written as &#13;
+    ws["B1"] = 1.5
+    ws["C1"] = True
+    ws["D1"] = datetime.datetime(2024, 1, 2, 12, 0, 0)
+    ws["D1"].number_format = "yyyy-mm-dd hh:mm"
+    ws["E1"] = "=B1*2"                    # no cached value
+    ws["A2"] = "R&D <x>"
+    ws["B2"] = 1.234567890123457e19
+    ws["C2"] = "_x0041_"                  # a literal text that looks like an escape
+    ws["D2"] = 0.125
+    ws["D2"].number_format = "0.000"
+    ws["A3"] = LONG
+    ws2 = wb.create_sheet("Second")
+    ws2["C3"] = 7
+    wb.save("openpyxl_basic.xlsx")
+
+
+def openpyxl_write_only():
+    wb = openpyxl.Workbook(write_only=True)
+    ws = wb.create_sheet("WO")
+    ws.append(["a", 1, None, 2.5])
+    ws.append([None, "b"])
+    wb.save("openpyxl_writeonly.xlsx")
+
+
+def xlsxwriter_book(name, constant_memory):
+    wb = xlsxwriter.Workbook(name, {"constant_memory": constant_memory})
+    ws = wb.add_worksheet("First")
+    bold = wb.add_format({"bold": True, "font_color": "red"})
+    pct = wb.add_format({"num_format": "0.00%"})
+    ws.write_string(0, 0, "cr\rhere")        # _x000D_ in the string table
+    ws.write_string(0, 1, "_x0041_")         # written as _x005F_x0041_
+    ws.write_rich_string(0, 2, "plain ", bold, "bold", " tail")
+    ws.write_number(1, 0, 0.25, pct)
+    ws.write_formula(1, 1, "=A2*4", None, 1)
+    ws.write_formula(1, 2, '="a"&"b"', None, "ab")
+    ws.write_formula(1, 3, "=1/0", None, "#DIV/0!")
+    ws.write_boolean(1, 4, False)
+    ws.write_string(2, 0, "same")
+    ws.write_string(2, 1, "same")
+    ws.write_comment(0, 0, "a note")
+    ws.merge_range(3, 0, 3, 2, "merged")
+    ws.write_url(4, 0, "https://example.com/", string="link")
+    ws.data_validation(5, 0, 5, 0, {"validate": "integer", "criteria": ">", "value": 0})
+    ws.conditional_format(1, 0, 1, 0, {"type": "cell", "criteria": ">", "value": 0, "format": bold})
+    ws2 = wb.add_worksheet("Empty")
+    wb.close()
+
+
+def rewrite(src, dst, change):
+    """Copies a package, passing every part through change(name, bytes)."""
+    with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, "w", zipfile.ZIP_DEFLATED) as zout:
+        for item in zin.infolist():
+            data = change(item.filename, zin.read(item.filename))
+            if data is not None:
+                zout.writestr(item.filename, data)
+
+
+def prefixed():
+    """The openpyxl workbook with every SpreadsheetML element written with an x: prefix."""
+    main = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+
+    def change(name, data):
+        if name.startswith("xl/") and name.endswith(".xml") and main in data:
+            data = data.replace(b'xmlns="' + main + b'"', b'xmlns:x="' + main + b'"')
+            data = re.sub(rb"<(/?)([A-Za-z][A-Za-z0-9]*)([ />])", rb"<\1x:\2\3", data)
+        return data
+
+    rewrite("openpyxl_basic.xlsx", "prefixed.xlsx", change)
+
+
+def truncated():
+    with open("xlsxwriter_rich.xlsx", "rb") as f:
+        data = f.read()
+    with open("truncated.xlsx", "wb") as f:
+        f.write(data[: len(data) * 2 // 3])
+
+
+if __name__ == "__main__":
+    openpyxl_book()
+    openpyxl_write_only()
+    xlsxwriter_book("xlsxwriter_rich.xlsx", False)
+    xlsxwriter_book("xlsxwriter_constmem.xlsx", True)
+    prefixed()
+    truncated()

@@ -1,0 +1,359 @@
+#include "spreadsheet/model/UXLSDocument.h"
+#include "spreadsheet/xlsx/UXLSReadXLSX.h"
+
+#include "ZipBuilder.h"
+#include "support/TestEnv.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace ziptest;
+
+namespace {
+
+// Reads a workbook file through the facade.
+std::unique_ptr<TXLSDocument> readFile(const QString& path)
+{
+    auto doc = std::make_unique<TXLSDocument>();
+    doc->SetFilename(path);
+    doc->Read();
+    return doc;
+}
+
+std::unique_ptr<TXLSDocument> readBytes(const QByteArray& zip)
+{
+    auto doc = std::make_unique<TXLSDocument>();
+    QByteArray copy = zip;
+    QBuffer buf(&copy);
+    buf.open(QIODevice::ReadOnly);
+    doc->LoadFromStream(buf);
+    return doc;
+}
+
+QString readError(const QByteArray& zip)
+{
+    try {
+        readBytes(zip);
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("no error");
+}
+
+QString fixture(const char* name) { return testenv::dataFile(QStringLiteral("spreadsheet/xlsx/") + QLatin1String(name)); }
+
+// The number format text of a stored cell.
+QString formatText(TXLSWorksheet* ws, int col, int row)
+{
+    TXLSCellHandle h;
+    if (!ws->Cells().FindCell(col, row, h))
+        return QStringLiteral("<none>");
+    TSmlNumberFormat* f = ws->Workbook()->Model().StyleSheet().NumFmtOfXF(TXLSCellMMU::GetXF(h));
+    return f ? f->FormatText() : QString();
+}
+
+QString usedRange(TXLSWorksheet* ws)
+{
+    if (ws->GetLastRow() < 0)
+        return QString();
+    if (ws->GetFirstRow() == ws->GetLastRow() && ws->GetFirstCol() == ws->GetLastCol())
+        return CellRefText(ws->GetFirstCol(), ws->GetFirstRow());
+    return AreaRefText(ws->GetFirstCol(), ws->GetFirstRow(), ws->GetLastCol(), ws->GetLastRow());
+}
+
+struct CellCase {
+    int sheet;
+    const char* ref;
+    TXLSCellType type;
+    QString text;        // GetAsString
+    QString format;      // number format text; "*" = not checked
+};
+
+void checkCells(TXLSDocument& doc, const std::vector<CellCase>& cases, const char* file)
+{
+    for (const CellCase& c : cases) {
+        int col = 0, row = 0;
+        ASSERT_TRUE(ParseCellRef(QLatin1String(c.ref), col, row));
+        TXLSWorksheet* ws = doc.GetItems(c.sheet);
+        EXPECT_EQ(int(ws->GetCellType(col, row)), int(c.type)) << file << " " << c.ref;
+        EXPECT_EQ(ws->GetAsString(col, row).toStdString(), c.text.toStdString()) << file << " " << c.ref;
+        if (c.format != QLatin1String("*")) {
+            EXPECT_EQ(formatText(ws, col, row).toStdString(), c.format.toStdString()) << file << " " << c.ref;
+        }
+    }
+}
+
+QString longText()
+{
+    QString s;
+    for (int i = 0; i < 10922; ++i)
+        s += QStringLiteral("\u0416\u4e2d\u00e9");
+    return s + QStringLiteral("\u0416");
+}
+
+const char* kMain = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+}  // namespace
+
+// The values below are those make_fixtures.py writes.
+TEST(XLSReadXLSX, OpenpyxlWorkbook)
+{
+    for (const char* file : {"openpyxl_basic.xlsx", "prefixed.xlsx"}) {
+        auto doc = readFile(fixture(file));
+        ASSERT_EQ(doc->GetCount(), 2) << file;
+        EXPECT_EQ(doc->GetItems(0)->GetName(), QStringLiteral("Data"));
+        EXPECT_EQ(doc->GetItems(1)->GetName(), QStringLiteral("Second"));
+        EXPECT_EQ(usedRange(doc->GetItems(0)), QStringLiteral("A1:E3")) << file;
+        EXPECT_EQ(usedRange(doc->GetItems(1)), QStringLiteral("C3")) << file;
+        EXPECT_EQ(doc->GetVersion(), xvExcel2007);
+        checkCells(*doc,
+                   {
+                       {0, "A1", xctString, QStringLiteral("line1\rline2"), QString()},
+                       {0, "B1", xctFloat, QStringLiteral("1.5"), QString()},
+                       {0, "C1", xctBoolean, QStringLiteral("TRUE"), QStringLiteral("*")},
+                       // An ISO date cell: the serial of 2024-01-02 12:00 with its format.
+                       {0, "D1", xctFloat, QStringLiteral("45293.5"), QStringLiteral("yyyy-mm-dd hh:mm")},
+                       // A formula without a cached value shows nothing, not 0.
+                       {0, "E1", xctStringFormula, QString(), QStringLiteral("*")},
+                       {0, "A2", xctString, QStringLiteral("R&D <x>"), QStringLiteral("*")},
+                       {0, "B2", xctFloat, QStringLiteral("1.23456789012346E19"), QStringLiteral("*")},
+                       // openpyxl writes the text unescaped; in the file format it stands for "A".
+                       {0, "C2", xctString, QStringLiteral("A"), QStringLiteral("*")},
+                       {0, "D2", xctFloat, QStringLiteral("0.125"), QStringLiteral("0.000")},
+                       {0, "A3", xctString, longText(), QStringLiteral("*")},
+                       {1, "C3", xctFloat, QStringLiteral("7"), QStringLiteral("*")},
+                   },
+                   file);
+        EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 2).size(), 32767);
+        EXPECT_EQ(doc->GetItems(0)->GetAsFormula(4, 0), QStringLiteral("B1*2"));
+    }
+}
+
+TEST(XLSReadXLSX, WriteOnlySheetWithoutDimensionImportsItsRows)
+{
+    auto doc = readFile(fixture("openpyxl_writeonly.xlsx"));
+    ASSERT_EQ(doc->GetCount(), 1);
+    EXPECT_EQ(doc->GetItems(0)->GetName(), QStringLiteral("WO"));
+    EXPECT_EQ(usedRange(doc->GetItems(0)), QStringLiteral("A1:D2"));
+    checkCells(*doc,
+               {
+                   {0, "A1", xctString, QStringLiteral("a"), QStringLiteral("*")},
+                   {0, "B1", xctFloat, QStringLiteral("1"), QStringLiteral("*")},
+                   {0, "C1", xctNone, QString(), QStringLiteral("<none>")},
+                   {0, "D1", xctFloat, QStringLiteral("2.5"), QStringLiteral("*")},
+                   {0, "B2", xctString, QStringLiteral("b"), QStringLiteral("*")},
+               },
+               "openpyxl_writeonly.xlsx");
+}
+
+TEST(XLSReadXLSX, XlsxWriterWorkbooks)
+{
+    for (const char* file : {"xlsxwriter_rich.xlsx", "xlsxwriter_constmem.xlsx"}) {
+        auto doc = readFile(fixture(file));
+        ASSERT_EQ(doc->GetCount(), 2) << file;
+        EXPECT_EQ(doc->GetItems(0)->GetName(), QStringLiteral("First"));
+        EXPECT_EQ(doc->GetItems(1)->GetName(), QStringLiteral("Empty"));
+        EXPECT_EQ(usedRange(doc->GetItems(0)), QStringLiteral("A1:E5")) << file;
+        EXPECT_EQ(usedRange(doc->GetItems(1)), QString()) << file;
+        checkCells(*doc,
+                   {
+                       {0, "A1", xctString, QStringLiteral("cr\rhere"), QString()},
+                       {0, "B1", xctString, QStringLiteral("_x0041_"), QStringLiteral("*")},
+                       // The bold red run's font is not in the styles part.
+                       {0, "C1", xctString, QStringLiteral("plain bold tail"), QStringLiteral("*")},
+                       {0, "A2", xctFloat, QStringLiteral("0.25"), QStringLiteral("0.00%")},
+                       {0, "B2", xctFloatFormula, QStringLiteral("1"), QStringLiteral("*")},
+                       {0, "C2", xctStringFormula, QStringLiteral("ab"), QStringLiteral("*")},
+                       {0, "D2", xctErrorFormula, QStringLiteral("#DIV/0!"), QStringLiteral("*")},
+                       {0, "E2", xctBoolean, QStringLiteral("FALSE"), QStringLiteral("*")},
+                       {0, "A3", xctString, QStringLiteral("same"), QStringLiteral("*")},
+                       {0, "B3", xctString, QStringLiteral("same"), QStringLiteral("*")},
+                       {0, "A4", xctString, QStringLiteral("merged"), QStringLiteral("*")},
+                       {0, "B4", xctNone, QString(), QStringLiteral("<none>")},
+                       {0, "A5", xctString, QStringLiteral("link"), QStringLiteral("*")},
+                   },
+                   file);
+    }
+}
+
+TEST(XLSReadXLSX, TruncatedArchiveIsAnError)
+{
+    try {
+        readFile(fixture("truncated.xlsx"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("cut short"))) << e.message().toStdString();
+    }
+}
+
+TEST(XLSReadXLSX, CellTypesAndPositions)
+{
+    const QByteArray sst = QByteArray("<sst ") + kMain + "><si><t>zero</t></si><si><t xml:space=\"preserve\"> a&amp;b_x000D_</t></si>"
+                                                         "<si><r><t>ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si></sst>";
+    const QByteArray data =
+        "<row r=\"2\" ht=\"15\" customHeight=\"1\">"
+        "<c r=\"A2\" t=\"S\"><v>1</v></c>"                  // upper-case type
+        "<c t=\"b\"><v>2</v></c><c t=\"b\"><v>yes</v></c><c t=\"b\"><v>TRUE</v></c>"   // B2..D2 without r
+        "<c><v>1.5E3</v></c><c t=\"e\"><v>#N/A</v></c><c t=\"e\"><v>#SPILL!</v></c>"  // E2..G2
+        "<c t=\"s\"><v>2</v></c><c t=\"str\"><v>x_x005F_y</v></c>"                      // H2, I2
+        "<c t=\"inlineStr\"><is><r><t>in</t></r><r><rPr><i/></rPr><t>line</t></r></is></c>"  // J2
+        "<c s=\"0\"/><c t=\"n\"><v></v></c>"                                             // K2, L2 blank
+        "</row>"
+        "<row><c><v>3</v></c></row>"                          // row 3 without r
+        "<row r=\"5\"><c r=\"B5\" t=\"e\"><f>1/0</f><v>#SPILL!</v></c><c r=\"C5\" t=\"e\"><f>X</f><v>#CALC!</v></c>"
+        "<c r=\"D5\" t=\"str\"><f>A1</f><v>txt</v></c><c r=\"E5\" t=\"b\"><f>TRUE()</f><v>1</v></c>"
+        "<c r=\"F5\" t=\"d\"><v>1900-01-01</v></c><c r=\"G5\" t=\"d\"><v>12:30:00</v></c></row>";
+    const QByteArray zip = build(package(workbookXml(1), {sheetXml(data, "A1")}, sst));
+    auto doc = readBytes(zip);
+    TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(usedRange(ws), QStringLiteral("A2:L5"));
+    checkCells(*doc,
+               {
+                   {0, "A2", xctString, QStringLiteral(" a&b\r"), QStringLiteral("*")},
+                   {0, "B2", xctBoolean, QStringLiteral("FALSE"), QStringLiteral("*")},
+                   {0, "C2", xctBoolean, QStringLiteral("FALSE"), QStringLiteral("*")},
+                   {0, "D2", xctBoolean, QStringLiteral("TRUE"), QStringLiteral("*")},
+                   {0, "E2", xctFloat, QStringLiteral("1500"), QStringLiteral("*")},
+                   {0, "F2", xctError, QStringLiteral("#N/A"), QStringLiteral("*")},
+                   {0, "G2", xctString, QStringLiteral("#SPILL!"), QStringLiteral("*")},
+                   {0, "H2", xctString, QStringLiteral("rich"), QStringLiteral("*")},
+                   {0, "I2", xctString, QStringLiteral("x_y"), QStringLiteral("*")},
+                   {0, "J2", xctString, QStringLiteral("inline"), QStringLiteral("*")},
+                   {0, "K2", xctBlank, QString(), QStringLiteral("*")},
+                   {0, "L2", xctBlank, QString(), QStringLiteral("*")},
+                   {0, "A3", xctFloat, QStringLiteral("3"), QStringLiteral("*")},
+                   {0, "B5", xctStringFormula, QStringLiteral("#SPILL!"), QStringLiteral("*")},
+                   {0, "C5", xctStringFormula, QStringLiteral("#CALC!"), QStringLiteral("*")},
+                   {0, "D5", xctStringFormula, QStringLiteral("txt"), QStringLiteral("*")},
+                   {0, "E5", xctBooleanFormula, QStringLiteral("TRUE"), QStringLiteral("*")},
+                   {0, "F5", xctFloat, QStringLiteral("1"), QStringLiteral("*")},
+                   {0, "G5", xctFloat, QStringLiteral("0.520833333333333"), QStringLiteral("*")},
+               },
+               "built");
+    TXLSRowHeader h;
+    ASSERT_TRUE(ws->Cells().GetRowHeader(1, h));
+    EXPECT_EQ(h.Height, 300);
+    EXPECT_EQ(TXLSReadXLSX::DecodeEscapes("_x005F_x0041_ _x0041_ _x00zz_ _x004"), QStringLiteral("_x0041_ A _x00zz_ _x004"));
+}
+
+TEST(XLSReadXLSX, IsoDates)
+{
+    struct Case {
+        const char* text;
+        bool date1904;
+        double serial;
+    } cases[] = {{"2024-01-02T12:00:00", false, 45293.5}, {"2024-01-02", false, 45293}, {"1900-03-01", false, 61},
+                 {"1900-02-28", false, 59}, {"1904-01-02T00:00:00Z", true, 1}, {"06:00", false, 0.25},
+                 {"2024-01-02T00:00:00.5", false, 45293 + 0.5 / 86400}};
+    for (const Case& c : cases) {
+        double v = -1;
+        EXPECT_TRUE(TXLSReadXLSX::IsoToSerial(c.text, c.date1904, v)) << c.text;
+        EXPECT_DOUBLE_EQ(v, c.serial) << c.text;
+    }
+    double v = 0;
+    EXPECT_FALSE(TXLSReadXLSX::IsoToSerial("2024-13-01", false, v));
+    EXPECT_FALSE(TXLSReadXLSX::IsoToSerial("yesterday", false, v));
+}
+
+TEST(XLSReadXLSX, SheetOrderChartSheetsAndNames)
+{
+    // sheetIds 3 then 1 keep file order; a chart sheet between two worksheets is empty; a
+    // defined name that no compiler could take never fails the read.
+    std::vector<Entry> e = package("", {sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", "A1"),
+                                        sheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>", "A1")});
+    e[2].data = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+                "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+                "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet\" Target=\"chartsheets/sheet1.xml\"/>"
+                "</Relationships>";
+    e[3].data = QByteArray("<workbook ") + kMain +
+                " xmlns:ns1=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                "<workbookPr date1904=\"1\"/><sheets>"
+                "<sheet name=\"Three\" sheetId=\"3\" ns1:id=\"rId2\"/><sheet name=\"Chart\" sheetId=\"2\" ns1:id=\"rId3\"/>"
+                "<sheet name=\"One\" sheetId=\"1\" state=\"hidden\" ns1:id=\"rId1\"/></sheets>"
+                "<definedNames><definedName name=\"bad\">LAMBDA(x,x+1)(#REF!)</definedName>"
+                "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">Three!$A$1:$B$2</definedName></definedNames></workbook>";
+    e.push_back({"xl/chartsheets/sheet1.xml", QByteArray("<chartsheet ") + kMain + "><sheetViews/></chartsheet>"});
+    auto doc = readBytes(build(e));
+    ASSERT_EQ(doc->GetCount(), 3);
+    EXPECT_EQ(doc->GetItems(0)->GetName(), QStringLiteral("Three"));
+    EXPECT_EQ(doc->GetItems(1)->GetName(), QStringLiteral("Chart"));
+    EXPECT_EQ(doc->GetItems(2)->GetName(), QStringLiteral("One"));
+    EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(doc->GetItems(1)->GetLastRow(), -1);
+    EXPECT_EQ(doc->GetItems(2)->GetAsString(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(doc->GetItems(2)->DataSheet()->State, sssHidden);
+    EXPECT_TRUE(doc->Model().Date1904());
+    EXPECT_EQ(doc->Model().Workbook().DefinedNames.Count(), 2);
+}
+
+TEST(XLSReadXLSX, BadReferencesAreClearErrors)
+{
+    const QByteArray sst = QByteArray("<sst ") + kMain + "><si><t>a</t></si></sst>";
+    struct Case {
+        const char* data;
+        const char* message;
+    } cases[] = {
+        {"<row r=\"1\"><c r=\"B1\" s=\"7\"><v>1</v></c></row>", "Style index 7 is out of range (sheet \"Sheet1\", cell B1)"},
+        {"<row r=\"1\"><c r=\"C1\" t=\"s\"><v>5</v></c></row>", "Shared string index 5 is out of range (sheet \"Sheet1\", cell C1)"},
+        {"<row r=\"1\"><c r=\"C1\" t=\"s\"><v>-1</v></c></row>", "Shared string index -1 is out of range (sheet \"Sheet1\", cell C1)"},
+        {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "Invalid cell reference \"XFE1\" (sheet \"Sheet1\", row 1)"},
+        {"<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>", "Invalid cell reference \"A1048577\" (sheet \"Sheet1\", row 1)"},
+        {"<row r=\"2000000\"><c><v>1</v></c></row>", "Invalid row number 2000000 (sheet \"Sheet1\")"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(readError(build(package(workbookXml(1), {sheetXml(c.data)}, sst))), QLatin1String(c.message));
+}
+
+TEST(XLSReadXLSX, RelatedPartsMustExist)
+{
+    const QByteArray sheet = QByteArray("<worksheet ") + kMain +
+                             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheetData/>"
+                             "<legacyDrawing r:id=\"rId7\"/><tableParts count=\"1\"><tablePart r:id=\"rId8\"/></tableParts></worksheet>";
+    std::vector<Entry> e = package(workbookXml(1), {sheet});
+    EXPECT_EQ(readError(build(e)), QStringLiteral("Can not find Table in OPC"));
+    e.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                 "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                 "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>"
+                 "<Relationship Id=\"rId8\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/table\" Target=\"../tables/table1.xml\"/>"
+                 "</Relationships>"});
+    e.push_back({"xl/tables/table1.xml", "<table/>"});
+    EXPECT_EQ(readError(build(e)), QStringLiteral("Can not find file xl/drawings/vmlDrawing1.vml in ZIP"));
+    // VML is never parsed: a part that is not even well-formed XML is fine.
+    e.push_back({"xl/drawings/vmlDrawing1.vml", "<xml><br></xml"});
+    EXPECT_EQ(readError(build(e)), QStringLiteral("no error"));
+}
+
+TEST(XLSReadXLSX, StylesFillTheStyleSheet)
+{
+    const QByteArray styles =
+        QByteArray("<styleSheet ") + kMain +
+        "><numFmts><numFmt numFmtId=\"164\" formatCode=\"0.000\"/><numFmt numFmtId=\"300\" formatCode=\"#,##0.0\"/></numFmts>"
+        "<fonts><font><b val=\"0\"/><u/><sz val=\"11\"/><name val=\"Calibri\"/></font><font><u val=\"double\"/><b/></font></fonts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\" fontId=\"1\"><alignment/></xf><xf numFmtId=\"300\" fontId=\"9\"/></cellXfs>"
+        "<dxfs><dxf><numFmt numFmtId=\"200\" formatCode=\"0%\"/></dxf></dxfs></styleSheet>";
+    const QByteArray data = "<row r=\"1\"><c r=\"A1\" s=\"2\"><v>1</v></c><c r=\"B1\" s=\"3\"><v>2</v></c></row>";
+    auto doc = readBytes(build(package(workbookXml(1), {sheetXml(data)}, {}, styles)));
+    TSmlDataStyleSheet& ss = doc->Model().StyleSheet();
+    EXPECT_EQ(formatText(doc->GetItems(0), 0, 0), QStringLiteral("0.000"));
+    EXPECT_EQ(formatText(doc->GetItems(0), 1, 0), QStringLiteral("#,##0.0"));
+    ASSERT_GE(ss.Fonts.Count(), 2);
+    EXPECT_EQ(ss.Fonts.Items(0)->Style() & xfsBold, 0);
+    EXPECT_EQ(ss.Fonts.Items(0)->Underline(), xulSingle);
+    EXPECT_EQ(ss.Fonts.Items(1)->Underline(), xulDouble);
+    EXPECT_EQ(ss.Fonts.Items(1)->Style() & xfsBold, xfsBold);
+    EXPECT_EQ(ss.XFs.Items(2)->Alignment.HorizAlignment, chaGeneral);
+    EXPECT_EQ(ss.XFs.Items(2)->Alignment.VertAlignment, cvaBottom);
+    EXPECT_EQ(ss.XFs.Items(3)->Font, ss.Fonts.Items(0));   // font 9 does not exist: the default
+    ASSERT_EQ(ss.DXFs.Count(), 1);
+    EXPECT_EQ(ss.DXFs.Items(0)->NumFmt()->FormatText(), QStringLiteral("0%"));
+}
+
+TEST(XLSReadXLSX, BinaryWorkbookIsRefused)
+{
+    std::vector<Entry> e = package(workbookXml(1), {});
+    e[1].data.replace("xl/workbook.xml", "xl/workbook.bin");
+    e[3].name = "xl/workbook.bin";
+    EXPECT_EQ(readError(build(e)), QStringLiteral("The binary workbook format (.xlsb) is not supported"));
+}
