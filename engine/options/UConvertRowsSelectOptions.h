@@ -1,0 +1,19 @@
+#pragma once
+// Which rows of the source a run loads: all, or (LoadRowsType "part" in any case) LoadRows
+// rows after the first SkipRows data rows.
+#include "engine/options/UDataConvertModel.h"
+
+class TConvertRowsSelectOptions : public TDataConvertModel {
+    MORVANE_OBJECT(TConvertRowsSelectOptions)
+public:
+    void SaveToFile(const QString& fileName, const QString& section) override;
+    void LoadFromFile(const QString& fileName, const QString& section) override;
+    bool SameAs(TDataConvertModel* other) override;
+
+    // True when LoadRowsType, lower-cased, is "part".
+    bool LimitsRows() const { return LoadRowsType.toLower() == QLatin1String("part"); }
+
+    QString LoadRowsType;  // "All" or "Part" as the rows page writes it
+    int LoadRows = 0;
+    int SkipRows = 0;
+};

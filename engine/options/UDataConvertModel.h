@@ -1,0 +1,46 @@
+#pragma once
+// The base of every option model of a conversion session. A model keeps its settings as keys
+// of one section of the session file: it writes them (each key written in place, nothing
+// removed), reads them back (a missing key gives its default), compares itself with another
+// model of its own class (to tell whether a session changed), re-derives state after a load
+// and describes itself for the debug log.
+#include "platform/Exceptions.h"
+#include "platform/Object.h"
+
+#include <QString>
+
+class TDataConvertModel : public TObject {
+    MORVANE_OBJECT(TDataConvertModel)
+public:
+    TDataConvertModel() = default;
+
+    virtual void SaveToFile(const QString& fileName, const QString& section) = 0;
+    virtual void LoadFromFile(const QString& fileName, const QString& section) = 0;
+    // True when the other model (of the same class; EInvalidCast otherwise) holds equal settings.
+    virtual bool SameAs(TDataConvertModel* other) = 0;
+    // Called by the session right after each LoadFromFile.
+    virtual void AfterLoad() {}
+    virtual QString Describe();
+
+    // The text "-1" / "0" that some keys hold for a boolean (others hold "1" / "0").
+    static QString BoolToText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }
+    // The file name made absolute against the current folder, as loading opens it.
+    static QString AbsoluteFileName(const QString& fileName);
+
+protected:
+    // The other model as T, or EInvalidCast "Invalid class typecast".
+    template <class T>
+    static T* SameClass(TDataConvertModel* other)
+    {
+        if (T* t = dynamic_cast<T*>(other))
+            return t;
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    }
+};
+
+// True when the type name contains "Set" (with case): it names a set of items.
+bool IsSetType(const QString& typeName);
+// The text before the first "Set"; empty when there is none ("ExcelSet" -> "Excel").
+QString StripSet(const QString& typeName);
+// "tables" for exactly "TableSet", "collections" for exactly "MongoCollectionSet", else "files".
+QString ItemsWord(const QString& setTypeName);

@@ -1,0 +1,58 @@
+#include "engine/options/UNItemSourceSetOptions.h"
+
+#include "engine/session/UConvertSessionObjectFactory.h"
+
+TNItemSourceSetOptions::TNItemSourceSetOptions(TConvertSessionObjectFactory* factory, const QString& sourceType,
+                                               const QString& setTypeTag)
+    : TSourceSetOptions(factory, sourceType), m_setTypeTag(setTypeTag)
+{
+    SourceOptions()->SetType = setTypeTag;
+    m_choice = factory->NewSourceSetChoiceOptions(sourceType);
+}
+
+TNItemSourceSetOptions::~TNItemSourceSetOptions() = default;
+
+bool TNItemSourceSetOptions::SavesItemOptions() const
+{
+    if (m_setTypeTag != QLatin1String("SetTypeNToN"))
+        return true;
+    return m_factory->IsFileType(SourceType());
+}
+
+void TNItemSourceSetOptions::SaveToFile(const QString& fileName, const QString& section)
+{
+    m_choice->SaveToFile(fileName, section);
+    if (SavesItemOptions())
+        SourceOptions()->SaveToFile(fileName, section);
+}
+
+void TNItemSourceSetOptions::LoadFromFile(const QString& fileName, const QString& section)
+{
+    m_choice->LoadFromFile(fileName, section);
+    if (!SavesItemOptions())
+        return;
+    SourceOptions()->LoadFromFile(fileName, section);
+    // An empty folder is a session of 0 items, not a session that cannot be opened: the
+    // run reports that nothing was found.
+    const QString first = m_choice->FirstItem();
+    if (first.isEmpty())
+        return;
+    SourceOptions()->SetSourceName(first);
+    SourceOptions()->AfterLoad();
+}
+
+bool TNItemSourceSetOptions::SameAs(TDataConvertModel* other)
+{
+    auto* o = SameClass<TNItemSourceSetOptions>(other);
+    if (!m_choice->SameAs(o->m_choice.get()))
+        return false;
+    if (SavesItemOptions())
+        return SourceOptions()->SameAs(o->SourceOptions());
+    return true;
+}
+
+void TNItemSourceSetOptions::SelectItem(int i)
+{
+    m_choice->ConfigSourceOptions(SourceOptions(), i);
+    SourceOptions()->AfterLoad();
+}

@@ -1,0 +1,177 @@
+#include "engine/options/USourceOptions.h"
+
+#if __has_include("dataaccess/db/UTableStruct.h")
+#include "dataaccess/db/UTableStruct.h"
+#else
+#include <QStringList>
+// TEMPORARY until the table structure lands in data access.
+class TTableStruct : public TObject {
+    MORVANE_OBJECT(TTableStruct)
+public:
+    void Reset() { FieldNames.clear(); }
+    void SetFieldNames(const QStringList& names) { FieldNames = names; }
+    QStringList FieldNames;
+};
+#endif
+#include "dataaccess/io/UDataReader.h"
+#include "dataaccess/io/UPartColumnDataReaderAdapter.h"
+#include "foundation/UMyIniFile.h"
+
+namespace {
+
+const QString kColumns = QStringLiteral("Columns");
+
+int toInteger(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+}  // namespace
+
+TSourceOptions::TSourceOptions() : m_adapter(std::make_unique<TPartColumnDataReaderAdapter>()) {}
+
+TSourceOptions::~TSourceOptions()
+{
+    // The part-column reader refers to the reader: it goes first.
+    m_adapter.reset();
+}
+
+TDataReader* TSourceOptions::Reader()
+{
+    if (!m_reader)
+        m_reader.reset(CreateReader());
+    return m_reader.get();
+}
+
+TTableStruct* TSourceOptions::TableStruct()
+{
+    if (!m_tableStruct)
+        m_tableStruct.reset(CreateTableStruct());
+    return m_tableStruct.get();
+}
+
+TTableStruct* TSourceOptions::CreateTableStruct()
+{
+    return new TTableStruct();
+}
+
+void TSourceOptions::SaveToFile(const QString& fileName, const QString& section)
+{
+    QStringList parts;
+    parts.reserve(SelectedColumns.size());
+    for (const QString& column : SelectedColumns)
+        parts.append(QString::number(toInteger(column) + 1));
+    TIniFile ini(fileName);
+    ini.WriteString(section, kColumns, parts.join(u'|'));
+}
+
+void TSourceOptions::LoadFromFile(const QString& fileName, const QString& section)
+{
+    TMyIniFile ini(AbsoluteFileName(fileName));
+    const QString value = ini.ReadString(section, kColumns, QString()).trimmed();
+    if (value.isEmpty())
+        return;
+    QStringList selection;
+    for (const QString& part : value.split(u'|'))
+        selection.append(QString::number(toInteger(part) - 1));
+    SelectedColumns = selection;
+}
+
+bool TSourceOptions::SameAs(TDataConvertModel* other)
+{
+    auto* o = SameClass<TSourceOptions>(other);
+    return SelectedColumns == o->SelectedColumns;
+}
+
+void TSourceOptions::AfterLoad()
+{
+    ReadSample();
+}
+
+QString TSourceOptions::Describe()
+{
+    return TDataConvertModel::Describe() + QStringLiteral("\r\nSource:") + SourceText();
+}
+
+void TSourceOptions::ReadSample()
+{
+    ColumnNames.clear();
+    SampleRows.clear();
+    TableStruct()->Reset();
+    OpenSampleReader();
+    TDataReader* reader = Reader();
+    reader->OpenFirst(SampleRowCount);
+    const int columns = reader->GetColumnCount();
+    for (int i = 0; i < columns; ++i)
+        ColumnNames.append(reader->GetColumnName(i));
+    while (reader->HasNext() && SampleRows.size() < SampleRowCount) {
+        QStringList row;
+        row.reserve(columns);
+        for (int j = 0; j < columns; ++j)
+            row.append(reader->GetValue(j));
+        SampleRows.append(row);
+        reader->Next();
+    }
+    reader->Close();
+}
+
+void TSourceOptions::CheckSelectedColumns()
+{
+    // A negative entry (a hand-edited "Columns=0") is as far outside as one past the end.
+    const int last = OriginColumnCount() - 1;
+    for (const QString& column : SelectedColumns) {
+        bool ok = false;
+        const int index = column.trimmed().toInt(&ok);
+        if (!ok || index < 0 || index > last) {
+            SelectedColumns.clear();
+            return;
+        }
+    }
+}
+
+void TSourceOptions::FillTableStruct()
+{
+    QStringList names;
+    names.reserve(SelectedColumns.size());
+    for (const QString& column : SelectedColumns)
+        names.append(ColumnNames.value(column.toInt()));
+    TableStruct()->SetFieldNames(names);
+}
+
+void TSourceOptions::PrepareConvert()
+{
+    BeforePrepareConvert();
+    AfterLoad();
+    CheckSelectedColumns();
+    if (SelectedColumns.isEmpty()) {
+        for (int i = 0; i < OriginColumnCount(); ++i)
+            SelectColumn(i);
+    }
+    FillTableStruct();
+    PrepareReader();
+}
+
+bool TSourceOptions::SelectsAllInOrder() const
+{
+    if (SelectedColumns.size() != ColumnNames.size())
+        return false;
+    for (qsizetype i = 0; i < SelectedColumns.size(); ++i) {
+        bool ok = false;
+        if (SelectedColumns[i].trimmed().toInt(&ok) != i || !ok)
+            return false;
+    }
+    return true;
+}
+
+TDataReader* TSourceOptions::DataReader()
+{
+    // Every selection other than all columns in source order goes through the part-column
+    // reader: a reordered selection of all columns ("2|1") must not read in source order.
+    if (SelectsAllInOrder())
+        return Reader();
+    return m_adapter->GetReader(Reader(), &SelectedColumns);
+}

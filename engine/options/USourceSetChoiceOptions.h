@@ -1,0 +1,26 @@
+#pragma once
+// The choice of the items of an N-item source (the workbooks of a folder).
+#include "engine/options/UDataConvertModel.h"
+
+#include <QStringList>
+
+class TSourceOptions;
+
+class TSourceSetChoiceOptions : public TDataConvertModel {
+    MORVANE_OBJECT(TSourceSetChoiceOptions)
+public:
+    virtual QString ToRelativeName(const QString& name) { return name; }
+    virtual QString ToFullPath(const QString& name) { return name; }
+    // The first item found; empty when there is none.
+    virtual QString FirstItem() = 0;
+    virtual int ItemCount() = 0;
+    // Points the source options at item i.
+    virtual void ConfigSourceOptions(TSourceOptions* sourceOptions, int i) = 0;
+    virtual int IndexOfItem(const QString& name) = 0;
+    virtual QStringList ItemNames() = 0;
+    // The text of the whole choice (the folder).
+    virtual QString ChoiceText() = 0;
+    virtual QString ItemTableName(const QString& name) { return name; }
+    // After a run, with the items converted without errors.
+    virtual void ProcessSucceeded(const QStringList& names) {}
+};

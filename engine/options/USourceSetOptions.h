@@ -1,0 +1,34 @@
+#pragma once
+// The source side of a session: what the items are, with one source-options object that is
+// pointed at the current item.
+#include "engine/options/UDataConvertModel.h"
+#include "engine/options/USourceOptions.h"
+
+#include <QStringList>
+#include <memory>
+
+class TConvertSessionObjectFactory;
+
+class TSourceSetOptions : public TDataConvertModel {
+    MORVANE_OBJECT(TSourceSetOptions)
+public:
+    // The source options are made by the factory for the item type (a set type has its "Set"
+    // removed by the factory already).
+    TSourceSetOptions(TConvertSessionObjectFactory* factory, const QString& sourceType);
+    ~TSourceSetOptions() override;
+
+    virtual void ProcessSucceeded(const QStringList& names) {}
+    virtual void SelectItem(int i) = 0;
+    virtual int ItemCount() = 0;
+    virtual QString SourceText() = 0;
+
+    const QString& SourceType() const { return m_sourceType; }
+    TSourceOptions* SourceOptions() const { return m_sourceOptions.get(); }
+
+protected:
+    TConvertSessionObjectFactory* m_factory;  // not owned
+
+private:
+    QString m_sourceType;
+    std::unique_ptr<TSourceOptions> m_sourceOptions;
+};

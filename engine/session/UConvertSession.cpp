@@ -1,0 +1,152 @@
+#include "engine/session/UConvertSession.h"
+
+#include "engine/convert/UConvertItem.h"
+#include "engine/options/UConvertMiscOptions.h"
+#include "engine/options/UConvertRowsSelectOptions.h"
+#include "engine/options/UConvertTypeOptions.h"
+#include "engine/options/UDestSetOptions.h"
+#include "engine/options/UItemMapOptions.h"
+#include "engine/options/USourceSetOptions.h"
+#include "engine/session/UConvertSessionObjectFactory.h"
+#include "foundation/ULog.h"
+
+#include <QFileInfo>
+
+TConvertSession::TConvertSession(TConvertSessionObjectFactory* factory,
+                                 std::unique_ptr<TConvertTypeOptions> convertTypeOptions)
+    : m_factory(factory)
+{
+    TConvertTypeOptions& types = *convertTypeOptions;
+    std::unique_ptr<TSourceSetOptions> sourceSet = factory->NewSourceSetOptions(types);
+    std::unique_ptr<TDestSetOptions> destSet = factory->NewDestSetOptions(types);
+    std::unique_ptr<TItemMapOptions> itemMap = factory->NewItemMapOptions(types);
+    auto rowsSelect = std::make_unique<TConvertRowsSelectOptions>();
+    auto misc = std::make_unique<TConvertMiscOptions>();
+    itemMap->SetSourceSet(sourceSet.get());
+    itemMap->SetDestSet(destSet.get());
+
+    m_convertType = convertTypeOptions.get();
+    m_sourceSet = sourceSet.get();
+    m_destSet = destSet.get();
+    m_itemMap = itemMap.get();
+    m_rowsSelect = rowsSelect.get();
+    m_misc = misc.get();
+    m_models.push_back(std::move(convertTypeOptions));
+    m_models.push_back(std::move(sourceSet));
+    m_models.push_back(std::move(destSet));
+    m_models.push_back(std::move(itemMap));
+    m_models.push_back(std::move(rowsSelect));
+    m_models.push_back(std::move(misc));
+    m_item = std::make_unique<TConvertItem>();
+}
+
+TConvertSession::~TConvertSession()
+{
+    m_item.reset();
+    // The item map refers to the sets: the models go last to first.
+    while (!m_models.empty())
+        m_models.pop_back();
+}
+
+void TConvertSession::SaveToFile(const QString& fileName)
+{
+    TTaskSession::SaveToFile(fileName);
+    SaveOptions(fileName);
+}
+
+void TConvertSession::SaveOptions(const QString& fileName)
+{
+    const QString section = SectionName();
+    for (const auto& model : m_models)
+        model->SaveToFile(fileName, section);
+}
+
+void TConvertSession::LoadFromFile(const QString& fileName)
+{
+    TTaskSession::LoadFromFile(fileName);
+    const QString section = SectionName();
+    for (const auto& model : m_models) {
+        model->LoadFromFile(fileName, section);
+        model->AfterLoad();
+    }
+    if (m_convertType->ConvertType.isEmpty()) {
+        const QString suffix = QFileInfo(fileName).suffix();
+        if (!suffix.isEmpty())
+            m_convertType->ConvertType = m_factory->ConvertTypeOfExtension(u'.' + suffix);
+    }
+}
+
+bool TConvertSession::SameAs(TTaskSession* other)
+{
+    auto* o = dynamic_cast<TConvertSession*>(other);
+    if (!o)
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    if (m_models.size() != o->m_models.size())
+        return false;
+    for (size_t i = 0; i < m_models.size(); ++i) {
+        if (!m_models[i]->SameAs(o->m_models[i].get()))
+            return false;
+    }
+    return true;
+}
+
+bool TConvertSession::IsBlank()
+{
+    if (!m_fileName.isEmpty())
+        return false;
+    if (m_destSet->DestText().isEmpty())
+        return true;
+    return ItemCount() == 0;
+}
+
+std::unique_ptr<TTaskSession> TConvertSession::NewEmptySession()
+{
+    return m_factory->NewSession(TConvertTypeOptions::Clone(*m_convertType));
+}
+
+QString TConvertSession::Describe()
+{
+    return QStringLiteral("From : ") + m_sourceSet->SourceText() + QStringLiteral("\r\nTo : ") + m_destSet->DestText();
+}
+
+int TConvertSession::ItemCount()
+{
+    return m_itemMap->ItemCount();
+}
+
+void TConvertSession::LogModelDescriptions()
+{
+    for (const auto& model : m_models)
+        TLog::Global()->Debug(model->Describe());
+}
+
+void TConvertSession::ConfigOne(int i)
+{
+    m_itemMap->SelectItem(i);
+    LogModelDescriptions();
+    TSourceOptions* source = m_sourceSet->SourceOptions();
+    m_item->SourceOptions = source;
+    m_item->DestOptions = m_destSet->DestOptions();
+    m_item->RowsSelectOptions = m_rowsSelect;
+    m_item->MiscOptions = m_misc;
+    // A file source names its workbook as the option "datafile".
+    QString dataFile;
+    source->GetOption(QStringLiteral("datafile"), dataFile);
+    if (!dataFile.isEmpty() && m_misc->LogFile == dataFile)
+        throw Exception(QStringLiteral("Log File can not set to Source Data File."));
+}
+
+void TConvertSession::EndItems()
+{
+    m_itemMap->EndItems();
+}
+
+QString TConvertSession::CurrentItemName()
+{
+    return m_sourceSet->SourceOptions()->ItemName();
+}
+
+QString TConvertSession::CurrentDestName()
+{
+    return m_destSet->DestOptions()->DestName();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A session that lives in a session file: its file name, the kind of file (dialog filter,
+// default extension, the section that holds the option keys) and the list of recently used
+// files of its kind.
+//
+// Session files are written key by key in place (TIniFile): a save never removes a key or a
+// section, so the logon sections "SourceDB"/"TargetDB", comments and keys of older saves stay.
+#include "engine/session/URecentFileList.h"
+#include "platform/Object.h"
+
+#include <QString>
+#include <memory>
+
+// The kind of a session file, one per convert type.
+struct TSessionFileSetting {
+    QString MruSubKey;    // recent list under Software\Kestavel\Morvane ("SessionList")
+    QString FileFilter;   // "1 To 1 Excel Load Session (*.xlf)|*.xlf"
+    QString DefaultExt;   // without the point ("xlf")
+    QString SectionName;  // "Load"
+};
+
+class TTaskSession : public TObject {
+    MORVANE_OBJECT(TTaskSession)
+public:
+    static QString RecentListRootKey() { return QStringLiteral("Software\\Kestavel\\Morvane\\"); }
+
+    TTaskSession() = default;
+
+    // Sets the file name, copies an existing file to name + ".bak" (a failed copy is
+    // ignored) and adds the file to the recent list; descendants then write their keys.
+    virtual void SaveToFile(const QString& fileName);
+    // Sets the file name and adds it to the recent list; descendants then read their keys.
+    virtual void LoadFromFile(const QString& fileName);
+    virtual bool SameAs(TTaskSession* other) = 0;
+    // Writes the keys only (no ".bak", no recent list): also used to dump a session into
+    // another file.
+    virtual void SaveOptions(const QString& fileName) = 0;
+    virtual bool IsBlank() = 0;
+    virtual std::unique_ptr<TTaskSession> NewEmptySession() = 0;
+    virtual QString Describe() = 0;
+
+    void ApplyFileSetting(const TSessionFileSetting& setting);
+    // True without a file name; otherwise whether the file, loaded into an empty twin, holds
+    // other settings than this session.
+    bool IsModified();
+    // The file name when set, else Describe.
+    QString GetTitle();
+
+    const QString& FileName() const { return m_fileName; }
+    const QString& FileFilter() const { return m_fileFilter; }
+    const QString& DefaultExt() const { return m_defaultExt; }
+    // The section of the option keys ("Convert" when the kind names none).
+    QString SectionName() const;
+    TRecentFileList& RecentFiles() { return m_recent; }
+
+protected:
+    void addToRecentFiles(const QString& fileName);
+
+    QString m_fileName;
+
+private:
+    TRecentFileList m_recent;
+    QString m_fileFilter;
+    QString m_defaultExt;
+    QString m_sectionName;
+};

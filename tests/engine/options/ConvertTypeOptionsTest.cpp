@@ -1,0 +1,160 @@
+#include "engine/options/UConvertMiscOptions.h"
+#include "engine/options/UConvertRowsSelectOptions.h"
+#include "engine/options/UConvertTypeOptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+}
+
+}  // namespace
+
+TEST(ConvertTypeOptions, SplitsTheConvertTypeAtTheFirstTo)
+{
+    struct Case {
+        const char* convertType;
+        const char* source;
+        const char* dest;
+        bool oneToOne, nTo1, nToN;
+    };
+    const Case cases[] = {
+        {"ExcelToTable", "Excel", "Table", true, false, false},
+        {"ExcelSetToTable", "ExcelSet", "Table", false, true, false},
+        {"ExcelSetToTableSet", "ExcelSet", "TableSet", false, false, true},
+        {"ExcelToTableSet", "Excel", "TableSet", false, false, false},
+        {"Excel", "", "", true, false, false},  // no "To": empty types count as 1-to-1
+        {"TxtToTableToX", "Txt", "TableToX", true, false, false},
+    };
+    for (const Case& c : cases) {
+        auto o = TConvertTypeOptions::CreateFromConvertType(QLatin1String(c.convertType));
+        EXPECT_EQ(o->SourceType, QLatin1String(c.source)) << c.convertType;
+        EXPECT_EQ(o->DestType, QLatin1String(c.dest)) << c.convertType;
+        EXPECT_TRUE(o->SourceStoreType.isEmpty());
+        EXPECT_EQ(o->Is1To1(), c.oneToOne) << c.convertType;
+        EXPECT_EQ(o->IsNTo1(), c.nTo1) << c.convertType;
+        EXPECT_EQ(o->IsNToN(), c.nToN) << c.convertType;
+    }
+    EXPECT_EQ(StripSet(QStringLiteral("ExcelSet")), QStringLiteral("Excel"));
+    EXPECT_EQ(StripSet(QStringLiteral("Excel")), QString());
+    EXPECT_FALSE(IsSetType(QStringLiteral("Excelset")));
+}
+
+TEST(ConvertTypeOptions, ItemsWordAndFormatText)
+{
+    EXPECT_EQ(ItemsWord(QStringLiteral("TableSet")), QStringLiteral("tables"));
+    EXPECT_EQ(ItemsWord(QStringLiteral("tableset")), QStringLiteral("files"));
+    EXPECT_EQ(ItemsWord(QStringLiteral("MongoCollectionSet")), QStringLiteral("collections"));
+    EXPECT_EQ(ItemsWord(QStringLiteral("ExcelSet")), QStringLiteral("files"));
+    auto o = TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable"));
+    o->SourceStoreType = QStringLiteral("Url");
+    EXPECT_EQ(o->FormatText(), QStringLiteral("ConvertType: ExcelToTable, SourceType: Excel, DestType: Table, SourceStoreType: Url"));
+}
+
+TEST(ConvertTypeOptions, SessionFileSectionTagAndTypes)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* expected;  // convert type, or null for no options
+    };
+    const Case cases[] = {
+        {"a.xlf", "[LOAD]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n", "ExcelToTable"},
+        // "[Unload]" does not hold "[load]": the Load section is the one read.
+        {"b.xlf",
+         "[Unload]\nConvertType=TableToTxt\nSourceType=Table\nDestType=Txt\n[load]\nConvertType=ExcelToTable\n"
+         "SourceType=Excel\nDestType=Table\n",
+         "ExcelToTable"},
+        {"c.xlf", "[Convert]\nConvertType=ExcelSetToTable\nSourceType=ExcelSet\nDestType=Table\n", "ExcelSetToTable"},
+        {"d.xlf", "[Other]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\n", nullptr},
+        {"e.xln", "[Load]\nConvertType=ExcelSetToTable\n", nullptr},  // types missing
+        {"f.xlf", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeFile(dir, QLatin1String(c.name), QByteArray(c.text));
+        auto o = TConvertTypeOptions::CreateFromSessionFile(path);
+        if (!c.expected) {
+            EXPECT_EQ(o, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(o, nullptr) << c.name;
+        EXPECT_EQ(o->ConvertType, QLatin1String(c.expected)) << c.name;
+    }
+    EXPECT_THROW(TConvertTypeOptions::CreateFromSessionFile(dir.filePath(QStringLiteral("missing.xlf"))), Exception);
+}
+
+TEST(ConvertTypeOptions, SaveLoadSameAsCloneAndUnloadType)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.xlf"));
+    auto o = TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable"));
+    o->SourceStoreType = QStringLiteral("File");
+    o->SaveToFile(path, QStringLiteral("Load"));
+    TConvertTypeOptions back;
+    back.LoadFromFile(path, QStringLiteral("load"));
+    EXPECT_TRUE(back.SameAs(o.get()));
+    back.SourceType = QStringLiteral("excel");
+    EXPECT_FALSE(back.SameAs(o.get()));
+
+    TConvertTypeOptions partial;
+    partial.ConvertType = QStringLiteral("ExcelSetToTable");
+    auto clone = TConvertTypeOptions::Clone(partial);
+    EXPECT_EQ(clone->SourceType, QStringLiteral("ExcelSet"));
+    EXPECT_EQ(clone->DestType, QStringLiteral("Table"));
+
+    TConvertMiscOptions misc;
+    EXPECT_THROW(o->SameAs(&misc), EInvalidCast);
+
+    writeFile(dir, QStringLiteral("u.xlf"), "[Unload]\nDestType=SelectFile\nFileType=csv\n");
+    EXPECT_EQ(TConvertTypeOptions::ReadUnloadFileType(dir.filePath(QStringLiteral("u.xlf"))), QStringLiteral("Txt"));
+    writeFile(dir, QStringLiteral("v.xlf"), "[Unload]\nDestType=Json\nFileType=csv\n");
+    EXPECT_EQ(TConvertTypeOptions::ReadUnloadFileType(dir.filePath(QStringLiteral("v.xlf"))), QStringLiteral("Json"));
+}
+
+TEST(RowsAndMiscOptions, DefaultsLimitsAndComparisons)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("m.xlf"), "[Load]\nLogFile=/tmp/run.log\n");
+    TConvertMiscOptions misc;
+    EXPECT_EQ(misc.ErrorsToAllow, 0);  // a model made in memory: no limit
+    misc.LoadFromFile(path, QStringLiteral("Load"));
+    EXPECT_EQ(misc.ErrorsToAllow, 50);  // missing from the file
+    EXPECT_EQ(misc.LogFile, QStringLiteral("/tmp/run.log"));
+    misc.ErrorsToAllow = 0;
+    misc.SaveToFile(path, QStringLiteral("Load"));
+    TConvertMiscOptions back;
+    back.LoadFromFile(path, QStringLiteral("Load"));
+    EXPECT_EQ(back.ErrorsToAllow, 0);  // 0 stays "no limit"
+    EXPECT_TRUE(back.SameAs(&misc));
+    back.LogFile = QStringLiteral("/tmp/RUN.log");
+    EXPECT_FALSE(back.SameAs(&misc));
+
+    TConvertRowsSelectOptions rows;
+    for (const char* type : {"Part", "PART", "part"}) {
+        rows.LoadRowsType = QLatin1String(type);
+        EXPECT_TRUE(rows.LimitsRows()) << type;
+    }
+    for (const char* type : {"All", "", "Parts", " part"}) {
+        rows.LoadRowsType = QLatin1String(type);
+        EXPECT_FALSE(rows.LimitsRows()) << type;
+    }
+    rows.LoadRowsType = QStringLiteral("Part");
+    rows.LoadRows = 20;
+    rows.SkipRows = 3;
+    rows.SaveToFile(path, QStringLiteral("Load"));
+    TConvertRowsSelectOptions rowsBack;
+    rowsBack.LoadFromFile(path, QStringLiteral("Load"));
+    EXPECT_TRUE(rowsBack.SameAs(&rows));
+    rowsBack.LoadRowsType = QStringLiteral("PART");  // runs alike, but is not the same session
+    EXPECT_FALSE(rowsBack.SameAs(&rows));
+}
