@@ -1,0 +1,289 @@
+// Session files: hand-written fixtures (older key names, "," and "#" separators, a UTF-16LE
+// file from Windows, a Windows-1252 file, CR LF), saves over existing files, and the list of
+// recent sessions.
+#include "engine/convert/UConvertItem.h"
+#include "engine/options/UConvertMiscOptions.h"
+#include "engine/options/UConvertRowsSelectOptions.h"
+#include "engine/options/U1ItemDestSetOptions.h"
+#include "engine/options/UNItemSourceSetOptions.h"
+#include "engine/session/FakeSessionTypes.h"
+#include "support/TestEnv.h"
+
+#include "platform/UserSettingsStore.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QString copyFixture(const QTemporaryDir& dir, const QString& name)
+{
+    const QString target = dir.filePath(name);
+    QFile::copy(testenv::dataFile(QStringLiteral("sessions/") + name), target);
+    QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+    return target;
+}
+
+class SessionFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes::RegisterFakes(factory);
+        auto& books = fakes::Workbooks();
+        const QStringList cols = {QStringLiteral("id"), QStringLiteral("sold"), QStringLiteral("amount")};
+        books[QStringLiteral("/data/in/sales 2019.xls")] = {cols, {{"1", "2020-01-02", "3.5"}}};
+        books[QStringLiteral("C:\\Daten\\Ums\u00e4tze.xlsx")] = {cols, {}};
+        books[QStringLiteral("/data/in/Verk\u00e4ufe.xls")] = {cols, {}};
+        for (const char* month : {"/data/monthly/apr.xls", "/data/monthly/feb.xls", "/data/monthly/jan.xls"})
+            books[QLatin1String(month)] = {cols, {{"1", "x", "2"}}};
+    }
+
+    std::unique_ptr<TConvertSession> load(const QString& path)
+    {
+        std::unique_ptr<TTaskSession> task = factory.LoadSession(path);
+        auto* session = dynamic_cast<TConvertSession*>(task.get());
+        EXPECT_NE(session, nullptr);
+        task.release();
+        return std::unique_ptr<TConvertSession>(session);
+    }
+    static TFakeSourceOptions* source(TConvertSession& s)
+    {
+        return static_cast<TFakeSourceOptions*>(s.SourceSetOptions()->SourceOptions());
+    }
+    static TFakeDestOptions* dest(TConvertSession& s)
+    {
+        return static_cast<TFakeDestOptions*>(s.DestSetOptions()->DestOptions());
+    }
+
+    ScopedTestHome home;  // the recent lists go to a temporary settings store
+    QTemporaryDir dir;
+    TTollarkSessionObjectFactory factory;
+};
+
+}  // namespace
+
+TEST_F(SessionFileTest, LegacyOneToOneFileLoads)
+{
+    auto s = load(copyFixture(dir, QStringLiteral("legacy.xlf")));
+    EXPECT_EQ(s->ConvertTypeOptions()->FormatText(),
+              QStringLiteral("ConvertType: ExcelToTable, SourceType: Excel, DestType: Table, SourceStoreType: "));
+    EXPECT_EQ(source(*s)->DataFile, QStringLiteral("/data/in/sales 2019.xls"));  // from "DataFile"
+    EXPECT_EQ(source(*s)->SelectedColumns, (QStringList{"0", "2", "1"}));
+    EXPECT_EQ(source(*s)->SampleRows.size(), 1);  // AfterLoad read the sample
+    EXPECT_TRUE(source(*s)->Header);
+    EXPECT_EQ(dest(*s)->DestSchema, QStringLiteral("public"));  // "Schema"
+    EXPECT_EQ(dest(*s)->DestTable, QStringLiteral("sales"));    // "Table"
+    EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Update"));
+    EXPECT_EQ(dest(*s)->UpdateKey, QStringLiteral("id"));
+    ASSERT_EQ(dest(*s)->FieldCount(), 3);  // "Fields" with "," between the parts
+    EXPECT_EQ(dest(*s)->FieldFormat(1), QStringLiteral("dd.mm.yyyy"));
+    EXPECT_EQ(dest(*s)->FieldNullIf(2), QStringLiteral("N/A"));
+    EXPECT_EQ(s->RowsSelectOptions()->LoadRowsType, QStringLiteral("Part"));
+    EXPECT_EQ(s->RowsSelectOptions()->LoadRows, 100);
+    EXPECT_EQ(s->RowsSelectOptions()->SkipRows, 5);
+    EXPECT_EQ(s->MiscOptions()->ErrorsToAllow, 50);  // missing: 50
+    EXPECT_EQ(s->MiscOptions()->LogFile, QStringLiteral("/data/logs/sales.log"));
+    EXPECT_EQ(s->ItemCount(), 1);
+    EXPECT_EQ(s->Describe(), QStringLiteral("From : /data/in/sales 2019.xls sheet: Q1\r\nTo : DB: fake, Table: public.sales"));
+    EXPECT_FALSE(s->IsBlank());
+    EXPECT_FALSE(s->IsModified());
+}
+
+TEST_F(SessionFileTest, SaveKeepsLogonCommentsAndStaleKeysAndWritesBak)
+{
+    const QString path = copyFixture(dir, QStringLiteral("legacy.xlf"));
+    const QByteArray before = readBytes(path);
+    auto s = load(path);
+    dest(*s)->LoadType = QStringLiteral("Append");  // UpdateKey is written only for Update
+    s->SaveToFile(path);
+
+    EXPECT_EQ(readBytes(path + QStringLiteral(".bak")), before);
+    const QString text = QString::fromUtf8(readBytes(path));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("; Saved by an older version")));
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));  // CR LF kept
+    for (const char* line : {"[TargetDB]\r\nServer=127.0.0.1\r\n", "Password=secret\r\n", "ObsoleteKey=kept as it was\r\n",
+                             "DataFile=/data/in/sales 2019.xls\r\n", "UpdateKey=id\r\n",
+                             "SourceFile=/data/in/sales 2019.xls\r\n", "LoadType=0\r\n", "Columns=1|3|2\r\n",
+                             "DestFields=id***|sold**dd.mm.yyyy*|amount***N/A\r\n", "ErrorsToAllow=50\r\n"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
+    }
+    // Every option key lands in the option section, before the logon section.
+    EXPECT_LT(text.indexOf(QStringLiteral("SourceFile=")), text.indexOf(QStringLiteral("[TargetDB]")));
+
+    auto back = load(path);
+    EXPECT_TRUE(back->SameAs(s.get()));
+    EXPECT_EQ(dest(*back)->LoadType, QStringLiteral("Append"));
+    EXPECT_EQ(dest(*back)->UpdateKey, QStringLiteral("id"));  // read back although not written again
+    EXPECT_FALSE(s->IsModified());
+    s->MiscOptions()->ErrorsToAllow = 7;
+    EXPECT_TRUE(s->IsModified());
+}
+
+TEST_F(SessionFileTest, WindowsUtf16AndAnsiFilesLoad)
+{
+    auto s = load(copyFixture(dir, QStringLiteral("windows-utf16.xlf")));
+    EXPECT_EQ(source(*s)->DataFile, QStringLiteral("C:\\Daten\\Ums\u00e4tze.xlsx"));
+    EXPECT_EQ(source(*s)->Sheet, QStringLiteral("\u00dcbersicht"));
+    EXPECT_EQ(dest(*s)->DestTable, QStringLiteral("ums\u00e4tze"));
+    EXPECT_EQ(dest(*s)->FieldNullIf(1), QStringLiteral("-"));
+    EXPECT_EQ(s->MiscOptions()->ErrorsToAllow, 10);
+    EXPECT_EQ(s->ConvertTypeOptions()->SourceStoreType, QStringLiteral("File"));
+
+    // Windows-1252 bytes, section and key names in lower case.
+    auto a = load(copyFixture(dir, QStringLiteral("ansi-cp1252.xlf")));
+    EXPECT_EQ(a->ConvertTypeOptions()->ConvertType, QStringLiteral("ExcelToTable"));
+    EXPECT_EQ(source(*a)->Sheet, QStringLiteral("Bl\u00e4tter"));
+    EXPECT_EQ(source(*a)->DataFile, QStringLiteral("/data/in/Verk\u00e4ufe.xls"));
+    // Saved again it is UTF-8 and still reads the same.
+    const QString path = a->FileName();
+    a->SaveToFile(path);
+    EXPECT_TRUE(readBytes(path).contains(QStringLiteral("Sheet=Bl\u00e4tter").toUtf8()));
+    EXPECT_TRUE(load(path)->SameAs(a.get()));
+}
+
+TEST_F(SessionFileTest, FolderSessionWithoutConvertTypeTakesTheExtensionsType)
+{
+    auto s = load(copyFixture(dir, QStringLiteral("legacy.xln")));
+    auto* types = s->ConvertTypeOptions();
+    EXPECT_EQ(types->ConvertType, QStringLiteral("ExcelSetToTable"));
+    EXPECT_TRUE(types->SourceType.isEmpty());
+    EXPECT_TRUE(types->DestType.isEmpty());
+    auto* set = dynamic_cast<TNItemSourceSetOptions*>(s->SourceSetOptions());
+    ASSERT_NE(set, nullptr);
+    auto* choice = static_cast<TFakeChoiceOptions*>(set->SetChoice());
+    EXPECT_EQ(choice->Filter, QStringLiteral("*.xls"));  // from the older "Ext"
+    EXPECT_TRUE(choice->Recursive);
+    EXPECT_EQ(s->ItemCount(), 3);
+    EXPECT_EQ(set->SourceText(), QStringLiteral("/data/monthly"));  // the folder, not a workbook
+    EXPECT_EQ(source(*s)->DataFile, QStringLiteral("/data/monthly/apr.xls"));  // the first item found
+    EXPECT_EQ(source(*s)->SetType, QStringLiteral("SetTypeNTo1"));
+    EXPECT_EQ(dest(*s)->DestSchema, QStringLiteral("stage"));
+    ASSERT_EQ(dest(*s)->FieldCount(), 2);  // "#" between the parts
+    EXPECT_EQ(dest(*s)->FieldNullIf(1), QStringLiteral("0"));
+}
+
+TEST_F(SessionFileTest, FolderWithoutWorkbooksLoadsWithNoItems)
+{
+    const QString path = dir.filePath(QStringLiteral("empty.xln"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("[Load]\nConvertType=ExcelSetToTable\nSourceType=ExcelSet\nDestType=Table\nDataFolder=/data/nothing\n"
+            "SourceFile=/data/nothing/old.xls\nDestTable=t\n");
+    f.close();
+    std::unique_ptr<TConvertSession> s;
+    ASSERT_NO_THROW(s = load(path));
+    EXPECT_EQ(s->ItemCount(), 0);
+    EXPECT_EQ(source(*s)->DataFile, QStringLiteral("/data/nothing/old.xls"));
+    EXPECT_TRUE(source(*s)->SampleRows.isEmpty());
+}
+
+TEST_F(SessionFileTest, BlankSessions)
+{
+    auto one = factory.NewSession(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable")));
+    EXPECT_FALSE(one->IsBlank());  // one item, and the table destination always has a text
+    EXPECT_TRUE(one->IsModified());
+    auto folder = factory.NewSession(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+    EXPECT_TRUE(folder->IsBlank());  // no workbook yet
+    auto* choice = static_cast<TFakeChoiceOptions*>(
+        static_cast<TNItemSourceSetOptions*>(folder->SourceSetOptions())->SetChoice());
+    choice->DataFolder = QStringLiteral("/data/monthly");
+    choice->AfterLoad();
+    EXPECT_FALSE(folder->IsBlank());
+    EXPECT_EQ(folder->GetTitle(), QStringLiteral("From : /data/monthly\r\nTo : DB: fake, Table: "));
+    EXPECT_EQ(folder->SectionName(), QStringLiteral("Load"));
+    EXPECT_EQ(folder->DefaultExt(), QStringLiteral("xln"));
+    EXPECT_EQ(folder->FileFilter(), QStringLiteral("N To 1 Excel Load Session (*.xln)|*.xln"));
+}
+
+TEST_F(SessionFileTest, FolderRunReplacesOnlyFirstAndKeepsTheUsersLoadType)
+{
+    const QString path = copyFixture(dir, QStringLiteral("legacy.xln"));
+    auto s = load(path);
+    ASSERT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
+    for (int run = 0; run < 2; ++run) {
+        QStringList seen;
+        for (int i = 0; i < s->ItemCount(); ++i) {
+            s->ConfigOne(i);
+            seen.append(source(*s)->DataFile + u'=' + dest(*s)->LoadType);
+            EXPECT_EQ(s->ConvertItem()->SourceOptions, source(*s));
+            EXPECT_EQ(s->ConvertItem()->DestOptions, dest(*s));
+            EXPECT_EQ(s->ConvertItem()->MiscOptions, s->MiscOptions());
+        }
+        s->EndItems();
+        EXPECT_EQ(seen, (QStringList{"/data/monthly/apr.xls=Replace", "/data/monthly/feb.xls=Append",
+                                     "/data/monthly/jan.xls=Append"}))
+            << "run " << run;
+        EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
+    }
+    // A run that ended early (no EndItems) still starts the next run with a replace.
+    s->ConfigOne(0);
+    s->ConfigOne(1);
+    s->ConfigOne(0);
+    EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
+    s->EndItems();
+    s->SaveToFile(path);
+    EXPECT_EQ(TMyIniFile(path).ReadString(QStringLiteral("Load"), QStringLiteral("LoadType"), QString()), QStringLiteral("1"));
+}
+
+TEST_F(SessionFileTest, LogFileMustNotBeTheWorkbook)
+{
+    auto s = load(copyFixture(dir, QStringLiteral("legacy.xlf")));
+    s->MiscOptions()->LogFile = QStringLiteral("/data/in/SALES 2019.xls");  // compared with case
+    EXPECT_NO_THROW(s->ConfigOne(0));
+    s->MiscOptions()->LogFile = QStringLiteral("/data/in/sales 2019.xls");
+    try {
+        s->ConfigOne(0);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Log File can not set to Source Data File."));
+    }
+}
+
+TEST_F(SessionFileTest, RecentSessionsListTenMostRecentFirst)
+{
+    auto s = factory.NewSession(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable")));
+    EXPECT_EQ(s->RecentFiles().Key(), QStringLiteral("Software\\Kestavel\\Morvane\\SessionList"));
+    source(*s)->DataFile = QStringLiteral("/data/in/sales 2019.xls");
+    for (int i = 0; i < 12; ++i)
+        s->SaveToFile(dir.filePath(QStringLiteral("s%1.xlf").arg(i)));
+    s->LoadFromFile(dir.filePath(QStringLiteral("s5.xlf")));
+    QStringList expected = {dir.filePath(QStringLiteral("s5.xlf"))};
+    for (int i = 11; i >= 2; --i) {
+        if (i != 5)
+            expected.append(dir.filePath(QStringLiteral("s%1.xlf").arg(i)));
+    }
+    EXPECT_EQ(s->RecentFiles().Items().join(u'\n'), expected.join(u'\n'));
+    // In the user settings store, apart from the folder sessions' list.
+    UserSettingsStore store = UserSettingsStore::user();
+    EXPECT_TRUE(store.filePath().startsWith(home.path()));
+    EXPECT_EQ(store.readString(QStringLiteral("Software\\Kestavel\\Morvane\\SessionList"), QStringLiteral("1"), QString()),
+              expected.first());
+    auto folder = factory.NewSession(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+    EXPECT_TRUE(folder->RecentFiles().Items().isEmpty());
+    EXPECT_EQ(folder->RecentFiles().Key(), QStringLiteral("Software\\Kestavel\\Morvane\\NTo1SessionList"));
+}
+
+TEST_F(SessionFileTest, SaveOptionsWritesKeysOnly)
+{
+    auto s = load(copyFixture(dir, QStringLiteral("legacy.xlf")));
+    const QString dump = dir.filePath(QStringLiteral("recent.xlf"));
+    s->SaveOptions(dump);
+    EXPECT_FALSE(QFile::exists(dump + QStringLiteral(".bak")));
+    EXPECT_EQ(s->FileName(), dir.filePath(QStringLiteral("legacy.xlf")));
+    const QString text = QString::fromUtf8(readBytes(dump));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                                               "SourceStoreType=\r\nColumns=1|3|2\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("LoadRowsType=Part\r\nLoadRows=100\r\nSkipRows=5\r\nErrorsToAllow=50\r\n"
+                                             "LogFile=/data/logs/sales.log\r\n")))
+        << text.toStdString();
+}
