@@ -1,0 +1,104 @@
+#include "engine/convert/UIterativeConverter.h"
+
+#include "foundation/ULog.h"
+
+TIterativeConverter::TIterativeConverter() : m_status(std::make_unique<TConvertStatus>()) {}
+
+TIterativeConverter::~TIterativeConverter() = default;
+
+bool TIterativeConverter::Execute()
+{
+    try {
+        Init();
+        StartConvert();
+        ConvertLoop();
+        EndConvert();
+    } catch (...) {
+        try {
+            Finalize();
+        } catch (...) {
+            // the first failure is the one reported
+        }
+        throw;
+    }
+    Finalize();
+    return true;
+}
+
+void TIterativeConverter::StartConvert()
+{
+    Stopped = false;
+    LoggedErrors = 0;
+    CalcTotalRows();
+    m_status->Start();
+}
+
+void TIterativeConverter::EndConvert()
+{
+    if (!Stopped)
+        m_status->AdjustTotal();
+    m_status->Finish();
+}
+
+void TIterativeConverter::ConvertLoop()
+{
+    m_rowsDone = 0;
+    m_lastPump = -1e18;
+    m_stepName = QStringLiteral("HasNext");
+    while (HasNext() && !StopCondition()) {
+        m_stepName = QStringLiteral("ConvertOneRecord");
+        ConvertOneRecord();
+        m_stepName = QStringLiteral("DoAfterConvertOneRecord");
+        DoAfterConvertOneRecord();
+        m_stepName = QStringLiteral("Next");
+        Next();
+        ++m_rowsDone;
+    }
+    AfterLoop();
+}
+
+bool TIterativeConverter::StopCondition()
+{
+    if (Stopped)
+        return true;
+    if (ErrorsToAllow > 0 && m_status->ErrorCount > ErrorsToAllow) {
+        m_status->StopText = QStringLiteral("Maxinum error count (") + QString::number(ErrorsToAllow) + QStringLiteral(") exceeded. ");
+        TLog::Global()->Info(m_status->StopText);
+        m_status->NotifyStop();
+        return true;
+    }
+    if (m_status->TotalRows != -1 && CurrentRowNumber() > m_status->TotalRows)
+        return true;
+    return false;
+}
+
+void TIterativeConverter::DoAfterConvertOneRecord()
+{
+    const int converted = CurrentRowNumber() - m_status->ErrorCount;
+    m_status->ConvertedRows = converted < 0 ? 0 : converted;
+    m_status->NotifyProgress();
+    if (ProcessMessages) {
+        const double now = CurrentTickMs();
+        if (now - m_lastPump >= ProcessMessagesIntervalMs) {
+            m_lastPump = now;
+            ProcessMessages();
+        }
+    }
+}
+
+void TIterativeConverter::RecordError(const QString& text, const QString& message)
+{
+    m_status->ErrorText = text + QStringLiteral("\r\n") + message;
+    m_status->NotifyError();
+    if (LoggedErrors < 5) {
+        TLog::Global()->Error(message);
+        ++LoggedErrors;
+    }
+}
+
+void TIterativeConverter::RecordException(const QString& message)
+{
+    m_status->ErrorText = QStringLiteral("On record index ") + QString::number(CurrentRowNumber()) + QStringLiteral(", ") + message;
+    m_status->NotifyError();
+    TLog::Global()->Error(message);
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The row loop of one conversion item: Init, StartConvert, the loop (HasNext, stop tests,
+// ConvertOneRecord, progress, Next), EndConvert, and Finalize always. One converter serves
+// every item of a session in turn; its status is reused from item to item.
+#include "engine/convert/UConvertStatus.h"
+#include "platform/Object.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TConvertItem;
+
+class TIterativeConverter : public TObject {
+    MORVANE_OBJECT(TIterativeConverter)
+public:
+    TIterativeConverter();
+    ~TIterativeConverter() override;
+
+    // Runs one item; true when it ran to its end. An exception leaves after Finalize.
+    bool Execute();
+    void Stop() { Stopped = true; }
+    bool IsStopped() const { return Stopped; }
+
+    TConvertStatus* Status() const { return m_status.get(); }
+    const QString& StepName() const { return m_stepName; }
+    int RowsDone() const { return m_rowsDone; }
+    void SetItem(TConvertItem* item) { Item = item; }
+    TConvertItem* GetItem() const { return Item; }
+
+    // Lets the caller's pending events run after each row (the window's message loop; nothing
+    // on the command line). Called at most every ProcessMessagesIntervalMs milliseconds.
+    std::function<void()> ProcessMessages;
+    double ProcessMessagesIntervalMs = 50;
+
+    bool Stopped = false;
+    int ErrorsToAllow = 0;  // 0 or less: no limit
+    int LoggedErrors = 0;
+
+protected:
+    virtual void Init() {}
+    virtual void StartConvert();
+    virtual void EndConvert();
+    virtual void Finalize() {}
+    virtual bool HasNext() = 0;
+    virtual void Next() = 0;
+    virtual void ConvertOneRecord() = 0;
+    virtual void CalcTotalRows() = 0;
+    virtual int CurrentRowNumber() = 0;
+    // Called when the loop has ended, before EndConvert (also after a stop).
+    virtual void AfterLoop() {}
+
+    void ConvertLoop();
+    bool StopCondition();
+    void DoAfterConvertOneRecord();
+    // ErrorText := text + CR LF + message; OnError; the message at error level while fewer
+    // than five were logged for this item.
+    void RecordError(const QString& text, const QString& message);
+    // ErrorText := "On record index " + row + ", " + message; OnError; logged at error level.
+    void RecordException(const QString& message);
+
+    TConvertItem* Item = nullptr;  // not owned
+
+private:
+    std::unique_ptr<TConvertStatus> m_status;
+    QString m_stepName;
+    int m_rowsDone = 0;
+    double m_lastPump = -1e18;
+};

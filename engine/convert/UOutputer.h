@@ -1,0 +1,22 @@
+#pragma once
+// Base of the run outputers: lines of a run go to the run log (when a log file is set).
+#include "platform/Object.h"
+
+#include <QString>
+
+class TOutputer : public TObject {
+    MORVANE_OBJECT(TOutputer)
+public:
+    TOutputer() = default;
+
+    virtual void Bind() = 0;
+    virtual void Clear() {}
+    // One line into the run log; nothing when no log file is set. Raises on I/O errors.
+    virtual void Output(const QString& text);
+
+    void SetLogFile(const QString& fileName) { LogFile = fileName; }
+    const QString& GetLogFile() const { return LogFile; }
+
+protected:
+    QString LogFile;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// Turns positions into a progress display: bar, percentage, elapsed and remaining time.
+// Driven as Reset, StartTick set, BeginWork, Work..., EndWork; SetMessage/SetNotify any time.
+#include "platform/Object.h"
+
+#include <QString>
+
+class TProgressMonitor : public TObject {
+    MORVANE_OBJECT(TProgressMonitor)
+public:
+    TProgressMonitor() = default;
+
+    double StartTick = 0;
+    int Step = 1;
+    QString UnitWord;
+
+    virtual void BeginWork(qint64 total) = 0;  // -1: unknown
+    virtual void Work(qint64 position) = 0;
+    virtual void EndWork(qint64 position) = 0;
+    virtual void Reset() = 0;
+    virtual void SetNotify(const QString& text) = 0;
+    virtual void SetMessage(const QString& text) = 0;
+
+    void SetStep(int n) { Step = n == 0 ? 1 : n; }
+
+    // Step of the conversion display for a total: below 100 every row, up to 10,000 about
+    // one hundred updates, above that every 100th row.
+    static int ConvertStepFor(qint64 total)
+    {
+        if (total < 100)
+            return 1;
+        if (total <= 10000)
+            return int((total + 99) / 100);
+        return 100;
+    }
+};

@@ -1,0 +1,63 @@
+#pragma once
+// A sheet-oriented view of one workbook for the Excel reader: the non-empty sheets in
+// workbook order with their row counts and first-row texts, the total of their rows, a
+// current sheet, and its cells by 1-based row and column.
+#include "platform/Object.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+class TExcelObject : public TObject {
+    MORVANE_OBJECT(TExcelObject)
+public:
+    TExcelObject() = default;
+
+    // Reads the workbook and lists its sheets that have at least one row.
+    void Load(const QString& fileName);
+    void NextSheet() { SetCurrentSheet(CurrentSheet + 1); }
+
+    const QStringList& SheetNames() const { return m_sheetNames; }
+    int TotalRows() const { return m_totalRows; }
+    int CurrentSheetIndex() const { return CurrentSheet; }
+    QString CurrentSheetName() const { return m_sheetNames.value(CurrentSheet); }
+    // Row count (last used row + 1) and first-row texts of a listed sheet.
+    int ListedRowCount(int listIndex) const;
+    const QStringList& ListedHeader(int listIndex) const;
+    int CurrentRowCount() const { return ListedRowCount(CurrentSheet); }
+    const QStringList& CurrentHeader() const { return ListedHeader(CurrentSheet); }
+    // A first-row text whose upper case ends in "ID", "NAME" or "DATE".
+    bool HasHeaderGuess() const;
+    const QString& FileName() const { return m_fileName; }
+
+    virtual void SetCurrentSheet(int index) { CurrentSheet = index; }
+    virtual void AfterOpen() {}
+    virtual void Close() {}
+    virtual QVariant CellValue(int row, int column) = 0;
+    virtual QString CellText(int row, int column) = 0;
+    virtual QString CellDisplayText(int row, int column) = 0;
+
+protected:
+    // Opens the workbook named by FileName(); the sheets are then the workbook's own, indexed
+    // from 0 in workbook order.
+    virtual void Open() = 0;
+    virtual int WorkbookSheetCount() = 0;
+    virtual QString WorkbookSheetName(int sheet) = 0;
+    virtual int WorkbookSheetRowCount(int sheet) = 0;
+    virtual QStringList WorkbookSheetHeader(int sheet) = 0;
+    virtual void AfterFillSheetNames() {}
+    // The workbook position of a listed sheet.
+    int WorkbookIndexOf(int listIndex) const { return listIndex >= 0 && listIndex < int(m_workbookIndex.size()) ? m_workbookIndex[size_t(listIndex)] : -1; }
+
+    int CurrentSheet = 0;
+
+private:
+    QString m_fileName;
+    QStringList m_sheetNames;
+    std::vector<int> m_workbookIndex;  // per listed sheet
+    std::vector<int> m_rowCounts;      // per listed sheet
+    std::vector<QStringList> m_headers;
+    int m_totalRows = 0;
+};

@@ -1,0 +1,59 @@
+#pragma once
+// The row reader of a workbook source: one sheet by name, or all sheets in turn ("ALL"),
+// each sheet's header row skipped when the source has one, every value as the text the cell
+// displays. Rows are numbered from 1 across the selected sheet or sheets.
+#include "engine/excelsource/UFileReader.h"
+
+#include <memory>
+#include <vector>
+
+class TExcelObject;
+
+class TExcelReader : public TFileReader {
+    MORVANE_OBJECT(TExcelReader)
+public:
+    // Takes ownership of the workbook view.
+    explicit TExcelReader(TExcelObject* excel);
+    ~TExcelReader() override;
+
+    void SetSheetName(const QString& name) { SheetName = name; }
+    const QString& GetSheetName() const { return SheetName; }
+    // Loads the workbook and takes its first listed sheet.
+    void SelectFirstSheet();
+    void OpenWorkbook(const QString& fileName);
+    const QStringList& SheetNames() const;
+    bool HasHeaderGuess() const;
+    TExcelObject* Excel() const { return m_excel.get(); }
+    bool AllSheets() const { return m_allSheets; }
+
+    QString GetPositionText() override;
+    void Open() override;
+    void Close() override;
+    void GotoIndex(int index) override;
+    bool HasNext() override;
+    void Next() override;
+    QString GetColumnName(int column) override;
+    QString GetValue(int column) override;
+    int GetTotalRows() override { return m_totalRows; }
+    int GetColumnCount() override;
+    QString GetSourceDesc() override;
+    QString SampleText() override { return QString(); }
+    QString LineCountText() override { return QString(); }
+
+    // 1-based row within the current sheet.
+    int SheetRow() const;
+
+private:
+    void selectSheet(const QString& name);
+    void selectIndex(int listIndex);
+    // Moves the current sheet forward until the current Index lies inside it (header-only
+    // sheets hold no data row and are passed over).
+    void advanceSheet();
+
+    std::unique_ptr<TExcelObject> m_excel;
+    QString SheetName;
+    bool m_allSheets = false;
+    int m_firstSheetColumnCount = 0;
+    int m_totalRows = 0;
+    std::vector<int> m_sheetFirstIndex;  // ALL: the Index of each listed sheet's first data row
+};

@@ -1,0 +1,99 @@
+#include "engine/excelsource/UNativeExcelObject.h"
+
+#include "foundation/ULog.h"
+#include "platform/Exceptions.h"
+#include "spreadsheet/model/UXLSDocument.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+TNativeExcelObject::TNativeExcelObject() : m_document(std::make_unique<TXLSDocument>()) {}
+
+TNativeExcelObject::~TNativeExcelObject() = default;
+
+bool TNativeExcelObject::stampOf(const QString& path, FileStamp& out)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    out.path = path;
+    out.size = qint64(st.st_size);
+    out.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000LL + qint64(st.st_mtim.tv_nsec);
+    out.inode = quint64(st.st_ino);
+    out.device = quint64(st.st_dev);
+    return true;
+}
+
+void TNativeExcelObject::Open()
+{
+    m_sheet = nullptr;
+    FileStamp stamp;
+    const bool stamped = stampOf(FileName(), stamp);
+    if (stamped && !m_stamp.path.isEmpty() && stamp == m_stamp)
+        return;  // the workbook in memory is this file as it is now
+    m_stamp = {};
+    try {
+        m_document->SetFilename(FileName());
+        m_document->Read();
+        ++m_parseCount;
+    } catch (const std::exception& e) {
+        // Keep the reader's own reason: it tells an encrypted workbook from a broken one.
+        const QString reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).message()
+                                                                  : QString::fromUtf8(e.what());
+        const QString text = QStringLiteral("Can not read file \"") + FileName() + QStringLiteral("\" as Excel file.");
+        TLog::Global()->Error(text + QStringLiteral(" ") + reason);
+        m_document->Clear();
+        throw Exception(reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason);
+    }
+    if (stamped)
+        m_stamp = stamp;
+}
+
+int TNativeExcelObject::WorkbookSheetCount()
+{
+    return m_document->GetCount();
+}
+
+QString TNativeExcelObject::WorkbookSheetName(int sheet)
+{
+    return m_document->GetItems(sheet)->GetName();
+}
+
+int TNativeExcelObject::WorkbookSheetRowCount(int sheet)
+{
+    return m_document->GetItems(sheet)->GetLastRow() + 1;
+}
+
+QStringList TNativeExcelObject::WorkbookSheetHeader(int sheet)
+{
+    QStringList texts;
+    const TXLSWorksheet* ws = m_document->GetItems(sheet);
+    const int lastCol = ws->GetLastCol();
+    texts.reserve(lastCol + 1);
+    for (int c = 0; c <= lastCol; ++c)
+        texts.append(ws->GetAsString(c, 0));
+    return texts;
+}
+
+void TNativeExcelObject::SetCurrentSheet(int index)
+{
+    TExcelObject::SetCurrentSheet(index);
+    const int wb = WorkbookIndexOf(index);
+    m_sheet = wb >= 0 && wb < m_document->GetCount() ? m_document->GetItems(wb) : nullptr;
+}
+
+QVariant TNativeExcelObject::CellValue(int row, int column)
+{
+    return m_sheet ? m_sheet->GetAsVariant(column - 1, row - 1) : QVariant(0);
+}
+
+QString TNativeExcelObject::CellText(int row, int column)
+{
+    return m_sheet ? m_sheet->GetAsString(column - 1, row - 1) : QString();
+}
+
+QString TNativeExcelObject::CellDisplayText(int row, int column)
+{
+    return m_sheet ? m_sheet->GetAsFmtString(column - 1, row - 1) : QString();
+}

@@ -1,0 +1,162 @@
+// Run-log lines of the command line's outputer, the console progress line, and the status.
+#include "engine/convert/UConsoleProgressMonitor.h"
+#include "engine/convert/ULogConvertOutputer.h"
+#include "engine/convert/UProgressMonitor.h"
+
+#include "foundation/UFileUtil.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// The messages of a run log, without their time stamps.
+QStringList LogMessages(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    const QString text = QString::fromLocal8Bit(f.readAll());
+    for (const QString& line : text.split(QStringLiteral("\r\n"))) {
+        if (line.isEmpty())
+            continue;
+        const int close = line.indexOf(QStringLiteral("] "));
+        out << (line.startsWith(QLatin1Char('[')) && close > 0 ? line.mid(close + 2) : line);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(ConvertStatus, StartResetsCountersAndAdjustTotalOnlyWithoutErrors)
+{
+    TConvertStatus s;
+    int starts = 0;
+    s.OnStart = [&](TConvertStatus*) { ++starts; };
+    s.TotalRows = 10;
+    s.ConvertedRows = 4;
+    s.ErrorCount = 2;
+    s.StopText = QStringLiteral("x");
+    s.ErrorText = QStringLiteral("y");
+    s.SourceDesc = QStringLiteral("src");
+    s.Start();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(s.ConvertedRows, 0);
+    EXPECT_EQ(s.ErrorCount, 0);
+    EXPECT_TRUE(s.StopText.isEmpty() && s.ErrorText.isEmpty());
+    EXPECT_EQ(s.TotalRows, 10);
+    EXPECT_EQ(s.SourceDesc, QStringLiteral("src"));
+    s.ConvertedRows = 7;
+    s.ErrorCount = 1;
+    s.AdjustTotal();
+    EXPECT_EQ(s.TotalRows, 10);
+    s.ErrorCount = 0;
+    s.AdjustTotal();
+    EXPECT_EQ(s.TotalRows, 7);
+    // Unassigned events are skipped.
+    s.Finish();
+    s.NotifyError();
+}
+
+TEST(LogConvertOutputer, WritesErrorsStopDescriptionsAndSummary)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    TConvertStatus status;
+    {
+        TLogConvertOutputer out;
+        out.SetLogFile(log);
+        out.SetStatus(&status);
+        out.Bind();
+        status.SourceDesc = QStringLiteral("From File: a.xlsx Sheet S");
+        status.DestDesc = QStringLiteral("DB: pg, Table: public.t");
+        status.Start();
+        for (int i = 1; i <= 3; ++i) {
+            status.ErrorCount = i;
+            status.ErrorText = QStringLiteral("Set Value Error, at  Row %1\r\nbad").arg(i);
+            status.NotifyError();
+        }
+        status.StopText = QStringLiteral("Maxinum error count (2) exceeded. ");
+        status.NotifyStop();
+        status.ConvertedRows = 12;
+        status.Finish();
+        // Without both descriptions only the summary is written.
+        status.DestDesc.clear();
+        status.ErrorCount = 0;
+        status.Finish();
+    }
+    // The outputer is gone: the status no longer calls it.
+    status.Finish();
+
+    const QStringList lines = LogMessages(log);
+    ASSERT_EQ(lines.size(), 11) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Set Value Error, at  Row 1"));
+    EXPECT_EQ(lines[1], QStringLiteral("bad"));
+    EXPECT_EQ(lines[6], QStringLiteral("Maxinum error count (2) exceeded. "));
+    EXPECT_EQ(lines[7], QStringLiteral("From File: a.xlsx Sheet S"));
+    EXPECT_EQ(lines[8], QStringLiteral("DB: pg, Table: public.t"));
+    EXPECT_EQ(lines[9], QStringLiteral("12 records    Elapsed: 00:00:00.  3 rows can not convert."));
+    EXPECT_EQ(lines[10], QStringLiteral("12 records    Elapsed: 00:00:00"));
+}
+
+TEST(ProgressMonitor, ConversionStepFollowsTheTotal)
+{
+    const std::pair<qint64, int> cases[] = {{-1, 1}, {0, 1}, {57, 1}, {99, 1}, {100, 1}, {101, 2},
+                                            {5000, 50}, {10000, 100}, {10001, 100}, {250000, 100}};
+    for (const auto& [total, step] : cases)
+        EXPECT_EQ(TProgressMonitor::ConvertStepFor(total), step) << total;
+}
+
+TEST(ConsoleProgressMonitor, DrawsOnlyOnATerminal)
+{
+    for (int terminal : {0, 1}) {
+        std::FILE* f = std::tmpfile();
+        ASSERT_TRUE(f);
+        {
+            TConsoleProgressMonitor m(f, terminal);
+            m.MinIntervalMs = 0;
+            TConvertStatus status;
+            TLogConvertOutputer out;
+            out.SetProgressMonitor(&m);
+            out.SetStatus(&status);
+            out.Bind();
+            status.TotalRows = 4;
+            status.Start();
+            for (int i = 1; i <= 4; ++i) {
+                status.ConvertedRows = i;
+                status.NotifyProgress();
+            }
+            status.Finish();
+        }
+        std::fflush(f);
+        std::rewind(f);
+        QByteArray text;
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            text.append(buf, qsizetype(n));
+        std::fclose(f);
+        if (terminal == 0) {
+            EXPECT_TRUE(text.isEmpty()) << text.constData();
+        } else {
+            EXPECT_TRUE(text.contains("\r4 rows / 4 rows  100 %")) << text.constData();
+            EXPECT_TRUE(text.contains("rows/s  Elapsed: 00:00:00  Remaining: 00:00:00")) << text.constData();
+            EXPECT_TRUE(text.endsWith('\n'));
+        }
+    }
+}
+
+TEST(ConsoleProgressMonitor, UnknownTotalShowsRowsAndRateOnly)
+{
+    TConsoleProgressMonitor m(stderr, 0);
+    m.StartTick = CurrentTickMs();
+    m.BeginWork(-1);
+    const QString line = m.LineText(25);
+    EXPECT_TRUE(line.startsWith(QStringLiteral("25 rows  "))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QLatin1Char('%')));
+    EXPECT_FALSE(line.contains(QStringLiteral("Remaining")));
+}

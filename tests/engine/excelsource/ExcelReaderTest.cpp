@@ -1,0 +1,207 @@
+// The Excel reader's sheet selection, row numbering and texts over an in-memory workbook.
+#include "FakeExcelObject.h"
+
+#include "engine/excelsource/UExcelReader.h"
+#include "platform/Exceptions.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ReaderFixture {
+    QTemporaryDir dir;
+    QString file;
+    TFakeExcelObject* excel;
+    std::unique_ptr<TExcelReader> reader;
+
+    explicit ReaderFixture(QList<FakeSheet> sheets, const QString& name = QStringLiteral("book.xlsx"))
+    {
+        file = dir.filePath(name);
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        f.close();
+        excel = new TFakeExcelObject(std::move(sheets));
+        reader = std::make_unique<TExcelReader>(excel);
+        reader->SetFileName(file);
+    }
+    // Every row's first value, reading the reader from row 1 to its end.
+    QStringList ReadAll()
+    {
+        QStringList out;
+        reader->GotoIndex(1);
+        while (reader->HasNext()) {
+            out << reader->GetValue(0);
+            reader->Next();
+        }
+        return out;
+    }
+};
+
+QString Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+}  // namespace
+
+TEST(ExcelReader, HeaderRowIsSkippedAndPositionNamesTheSheetRow)
+{
+    ReaderFixture fx({MakeSheet(QStringLiteral("Data$"), 11, 3, true, QStringLiteral("a"))});
+    fx.reader->SetHeader(true);
+    fx.reader->SetSheetName(QStringLiteral("data"));
+    fx.reader->Open();
+    EXPECT_EQ(fx.reader->GetSheetName(), QStringLiteral("Data$"));
+    EXPECT_EQ(fx.reader->GetTotalRows(), 10);
+    EXPECT_EQ(fx.reader->GetColumnCount(), 3);
+    EXPECT_EQ(fx.reader->GetColumnName(1), QStringLiteral("H1"));
+    fx.reader->GotoIndex(1);
+    EXPECT_EQ(fx.reader->GetValue(0), QStringLiteral("a2_0"));
+    EXPECT_EQ(fx.reader->GetPositionText(), QStringLiteral(" Sheet Data Row 2"));
+    EXPECT_EQ(fx.reader->GetSourceDesc(), QStringLiteral("From File: ") + fx.file + QStringLiteral(" Sheet Data$"));
+    EXPECT_EQ(fx.ReadAll().size(), 10);
+    EXPECT_EQ(Message([&] { fx.reader->GotoIndex(11); }), QStringLiteral("Index out range. Index: 11, Total: 10"));
+}
+
+TEST(ExcelReader, SheetNamesMatchWithoutCaseAndWithOrWithoutDollar)
+{
+    ReaderFixture fx({MakeSheet(QStringLiteral("First"), 2, 1, false, QStringLiteral("f")),
+                      MakeSheet(QStringLiteral("Second$"), 2, 1, false, QStringLiteral("s")),
+                      MakeSheet(QStringLiteral("Third"), 2, 1, false, QStringLiteral("t"))});
+    const std::pair<QString, QString> cases[] = {
+        {QString(), QStringLiteral("First")},       {QStringLiteral("second"), QStringLiteral("Second$")},
+        {QStringLiteral("SECOND$"), QStringLiteral("Second$")}, {QStringLiteral("third$"), QStringLiteral("Third")},
+        {QStringLiteral("all"), QStringLiteral("First")},
+    };
+    for (const auto& [asked, found] : cases) {
+        fx.reader->SetSheetName(asked);
+        fx.reader->Open();
+        EXPECT_EQ(fx.reader->GetSheetName(), found) << asked.toStdString();
+    }
+    EXPECT_TRUE(fx.reader->AllSheets());
+    fx.reader->SetSheetName(QStringLiteral("Fourth"));
+    EXPECT_EQ(Message([&] { fx.reader->Open(); }), QStringLiteral("No Sheet \"Fourth\" in ") + fx.file);
+}
+
+TEST(ExcelReader, AllSheetsWithHeaderNumbersRowsAcrossSheets)
+{
+    ReaderFixture fx({MakeSheet(QStringLiteral("A"), 3, 2, true, QStringLiteral("a")),
+                      MakeSheet(QStringLiteral("B"), 4, 2, true, QStringLiteral("b"))});
+    fx.reader->SetHeader(true);
+    fx.reader->SetSheetName(QStringLiteral("ALL"));
+    fx.reader->Open();
+    EXPECT_EQ(fx.reader->GetTotalRows(), 5);
+    QStringList values, positions;
+    fx.reader->GotoIndex(1);
+    while (fx.reader->HasNext()) {
+        values << fx.reader->GetValue(0);
+        positions << fx.reader->GetPositionText();
+        fx.reader->Next();
+    }
+    EXPECT_EQ(values, QStringList({"a2_0", "a3_0", "b2_0", "b3_0", "b4_0"}));
+    EXPECT_EQ(positions[2], QStringLiteral(" Sheet B Row 2"));
+    EXPECT_EQ(positions[4], QStringLiteral(" Sheet B Row 4"));
+    // Positioning straight onto the second sheet.
+    fx.reader->GotoIndex(4);
+    EXPECT_EQ(fx.reader->GetValue(0), QStringLiteral("b3_0"));
+}
+
+TEST(ExcelReader, AllSheetsPassesOverHeaderOnlySheets)
+{
+    // A sheet holding only its header row has no data row: nothing of it is read and no
+    // row of the sheets after it is lost, also when positioning past it.
+    ReaderFixture fx({MakeSheet(QStringLiteral("A"), 3, 2, true, QStringLiteral("a")),
+                      MakeSheet(QStringLiteral("Empty1"), 1, 2, true, QStringLiteral("e")),
+                      MakeSheet(QStringLiteral("Empty2"), 1, 2, true, QStringLiteral("e")),
+                      MakeSheet(QStringLiteral("C"), 3, 2, true, QStringLiteral("c"))});
+    fx.reader->SetHeader(true);
+    fx.reader->SetSheetName(QStringLiteral("all"));
+    fx.reader->Open();
+    EXPECT_EQ(fx.reader->GetTotalRows(), 4);
+    EXPECT_EQ(fx.ReadAll(), QStringList({"a2_0", "a3_0", "c2_0", "c3_0"}));
+    fx.reader->GotoIndex(3);
+    EXPECT_EQ(fx.reader->GetPositionText(), QStringLiteral(" Sheet C Row 2"));
+}
+
+TEST(ExcelReader, AllSheetsEndsAtTheFirstNarrowerSheet)
+{
+    ReaderFixture fx({MakeSheet(QStringLiteral("Wide"), 2, 5, false, QStringLiteral("w")),
+                      MakeSheet(QStringLiteral("Narrow"), 2, 4, false, QStringLiteral("n"))});
+    fx.reader->SetSheetName(QStringLiteral("ALL"));
+    fx.reader->Open();
+    EXPECT_EQ(fx.ReadAll(), QStringList({"w1_0", "w2_0"}));
+}
+
+TEST(ExcelReader, NarrowerNamedSheetAfterAWiderFirstSheetIsRead)
+{
+    ReaderFixture fx({MakeSheet(QStringLiteral("Wide"), 2, 5, false, QStringLiteral("w")),
+                      MakeSheet(QStringLiteral("Narrow"), 3, 2, false, QStringLiteral("n"))});
+    fx.reader->SetSheetName(QStringLiteral("Wide"));
+    fx.reader->Open();
+    EXPECT_EQ(fx.ReadAll().size(), 2);
+    fx.reader->SetSheetName(QStringLiteral("Narrow"));
+    fx.reader->Open();
+    EXPECT_EQ(fx.ReadAll(), QStringList({"n1_0", "n2_0", "n3_0"}));
+}
+
+TEST(ExcelReader, EmptyWorkbookAndHeaderOnlySheet)
+{
+    {
+        ReaderFixture fx({FakeSheet{QStringLiteral("Only"), {}}});
+        EXPECT_EQ(Message([&] { fx.reader->Open(); }), QStringLiteral("No sheet in ") + fx.file);
+    }
+    // A sheet with its header row alone: no rows, and positioning on row 1 is not an error.
+    ReaderFixture fx({MakeSheet(QStringLiteral("S"), 1, 2, true, QString())});
+    fx.reader->SetHeader(true);
+    fx.reader->Open();
+    EXPECT_EQ(fx.reader->GetTotalRows(), 0);
+    EXPECT_TRUE(fx.ReadAll().isEmpty());
+}
+
+TEST(ExcelReader, FileChecksAndBadFileNames)
+{
+    QTemporaryDir dir;
+    TExcelReader reader(new TFakeExcelObject({}));
+    const QString missing = dir.filePath(QStringLiteral("missing.xlsx"));
+    EXPECT_EQ(Message([&] { reader.SetFileName(missing); }), QStringLiteral("Can not find file: ") + missing);
+    const QString empty = dir.filePath(QStringLiteral("empty.xlsx"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Message([&] { reader.SetFileName(empty); }), QStringLiteral("The file is empty: ") + empty);
+
+    const std::pair<const char*, const char*> names[] = {
+        {"book.xlsx", "book_bad.csv"}, {"book.xls", "book_bad.csv"}, {"book.txt", "book_bad.csv"},
+        {"BOOK.XLSX", "BOOK_bad.txt"}, {"book.xlsm", "book_bad.txt"}, {"a.b/book", "a.b/book_bad.txt"},
+    };
+    for (const auto& [src, bad] : names) {
+        const QString path = dir.filePath(QString::fromLatin1(src));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        f.close();
+        reader.SetFileName(path);
+        EXPECT_EQ(reader.GetBadFileName(), dir.filePath(QString::fromLatin1(bad))) << src;
+    }
+}
+
+TEST(ExcelObject, HeaderGuessAndEmptySheetsDropped)
+{
+    TFakeExcelObject excel({FakeSheet{QStringLiteral("Empty"), {}},
+                            FakeSheet{QStringLiteral("Data"), {{"Amount", "CustomerId"}, {"1", "2"}}},
+                            FakeSheet{QStringLiteral("Prices"), {{"Amount", "Price"}}}});
+    excel.Load(QStringLiteral("x.xlsx"));
+    EXPECT_EQ(excel.SheetNames(), QStringList({"Data", "Prices"}));
+    EXPECT_EQ(excel.TotalRows(), 3);
+    excel.SetCurrentSheet(0);
+    EXPECT_TRUE(excel.HasHeaderGuess());
+    EXPECT_EQ(excel.CellDisplayText(2, 2), QStringLiteral("2"));
+    excel.SetCurrentSheet(1);
+    EXPECT_FALSE(excel.HasHeaderGuess());
+}
