@@ -3,20 +3,28 @@
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
+#include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/logon/UDBLogonForm.h"
+#include "dataaccess/logon/UDBLogonOption.h"
 #include "platform/UniConnection.h"
 
 TDBObjectFactory::TDBObjectFactory(const QString& kind) : m_dbName(kind)
 {
-    m_connection = NewConnection(kind);
-    m_dictionary = NewDBDictionary(m_connection.get());
-    m_executor = NewSqlExecutor(m_connection.get());
+    m_logon = NewDBLogon(kind);
+    m_dictionary = NewDBDictionary(GetConnection());
+    m_executor = NewSqlExecutor(GetConnection());
 }
 
 TDBObjectFactory::~TDBObjectFactory()
 {
     m_executor.reset();
     m_dictionary.reset();
-    m_connection.reset();
+    m_logon.reset();
+}
+
+TUniConnection* TDBObjectFactory::GetConnection() const
+{
+    return m_logon->GetConnection();
 }
 
 std::unique_ptr<TDBDictionary> TDBObjectFactory::NewDBDictionary(TUniConnection* connection)
@@ -49,4 +57,19 @@ std::unique_ptr<TDBHelper> TDBObjectFactory::NewDBHelper(const QString& kindOrPr
 std::unique_ptr<TTableCreator> TDBObjectFactory::NewTableCreator(const QString& kind)
 {
     return NewByRole<TTableCreator>(kind, QStringLiteral("TableCreator"));
+}
+
+std::unique_ptr<TDBLogonOption> TDBObjectFactory::NewDBLogonOption(const QString& kind)
+{
+    return NewByRole<TDBLogonOption>(kind, QStringLiteral("DBLogonOption"));
+}
+
+TDBLogonForm* TDBObjectFactory::NewLogonForm(const QString& kind)
+{
+    return NewComponentByRole<TDBLogonForm>(kind, QStringLiteral("LogonForm"));
+}
+
+std::unique_ptr<TDBLogon> TDBObjectFactory::NewDBLogon(const QString& kind)
+{
+    return std::make_unique<TDBLogon>(kind);
 }

@@ -3,8 +3,8 @@
 // qualified name "U" + k + R + ".T" + k + R (k = GetDBKind(K)), so a kind is served by the
 // classes registered under that rule (RegisterPostgresDBClasses at start-up).
 //
-// An instance serves one kind for the whole run: it owns the kind's connection, its
-// dictionary on that connection and the statement executor.
+// An instance serves one kind for the whole run: it owns the kind's logon object (which owns
+// the connection), the dictionary on that connection and the statement executor.
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBUtil.h"
 #include "foundation/URttiUtil.h"
@@ -13,6 +13,9 @@
 #include <memory>
 
 class TDBDictionary;
+class TDBLogon;
+class TDBLogonForm;
+class TDBLogonOption;
 class TTableCreator;
 class TUniConnection;
 class TUniSqlExecutor;
@@ -25,8 +28,10 @@ public:
 
     virtual QString GetDBName() const { return m_dbName; }
     virtual TDBDictionary* GetDBDictionary() const { return m_dictionary.get(); }
+    virtual TDBLogon* GetDBLogon() const { return m_logon.get(); }
     virtual TUniSqlExecutor* GetSqlExecutor() const { return m_executor.get(); }
-    TUniConnection* GetConnection() const { return m_connection.get(); }
+    // The logon object's connection.
+    TUniConnection* GetConnection() const;
 
     // Class functions; the caller owns what they return.
     static std::unique_ptr<TDBDictionary> NewDBDictionary(TUniConnection* connection);
@@ -35,6 +40,10 @@ public:
     static std::unique_ptr<TUniConnection> NewConnection(const QString& kind);
     static std::unique_ptr<TDBHelper> NewDBHelper(const QString& kindOrProvider);
     static std::unique_ptr<TTableCreator> NewTableCreator(const QString& kind);
+    static std::unique_ptr<TDBLogonOption> NewDBLogonOption(const QString& kind);
+    // A component without owner; the caller frees it.
+    static TDBLogonForm* NewLogonForm(const QString& kind);
+    static std::unique_ptr<TDBLogon> NewDBLogon(const QString& kind);
 
     // The object of a role for a kind, checked against the role's base class T:
     // "Can not find class type: <name>" when nothing is registered under the name,
@@ -53,7 +62,7 @@ public:
 
 private:
     QString m_dbName;
-    std::unique_ptr<TUniConnection> m_connection;
+    std::unique_ptr<TDBLogon> m_logon;
     std::unique_ptr<TDBDictionary> m_dictionary;
     std::unique_ptr<TUniSqlExecutor> m_executor;
 };

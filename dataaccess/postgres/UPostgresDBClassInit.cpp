@@ -2,6 +2,7 @@
 
 #include "dataaccess/postgres/UPostgresDBDictionary.h"
 #include "dataaccess/postgres/UPostgresDBHelper.h"
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "dataaccess/postgres/UPostgresTableCreator.h"
 #include "foundation/URttiUtil.h"
 #include "platform/UniProvider.h"
@@ -12,4 +13,5 @@ void RegisterPostgresDBClasses()
     TRttiUtil::RegisterType<TPostgresTableCreator>(QStringLiteral("UPostgresTableCreator"));
     TRttiUtil::RegisterType<TPostgresDBHelper>(QStringLiteral("UPostgresDBHelper"));
     TRttiUtil::RegisterType<TPostgresDBDictionary>(QStringLiteral("UPostgresDBDictionary"));
+    TRttiUtil::RegisterType<TPostgresDBLogonOption>(QStringLiteral("UPostgresDBLogonOption"));
 }
