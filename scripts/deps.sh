@@ -7,7 +7,7 @@ PACKAGES=(
   qt6-base-dev libgtest-dev libgmock-dev
   libpq-dev libssh-dev libcurl4-openssl-dev libpcre2-dev zlib1g-dev libjpeg-dev libssl-dev
   postgresql postgresql-client openssh-server openssh-client xvfb
-  python3 python3-openpyxl python3-xlsxwriter
+  python3 python3-openpyxl python3-xlsxwriter locales
 )
 
 missing=()
@@ -30,4 +30,12 @@ if ((${#missing[@]})); then
     trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
   fi
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A locale with a decimal comma, for the tests that check number reading ignores the locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  echo "deps: generating the de_DE.UTF-8 locale" >&2
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

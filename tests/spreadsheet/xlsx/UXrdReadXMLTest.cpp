@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <QtGlobal>
 
 namespace {
 
@@ -139,6 +140,8 @@ TEST(XrdReadXML, NumbersIgnoreTheLocale)
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    if (german)   // the locale really reads and writes a decimal comma
+        EXPECT_STREQ(std::localeconv()->decimal_point, ",");
     struct Case {
         const char* text;
         double value;
@@ -148,6 +151,8 @@ TEST(XrdReadXML, NumbersIgnoreTheLocale)
         EXPECT_EQ(XmlStrToFloat(std::string_view(c.text)), c.value) << c.text;
     EXPECT_EQ(XmlFloatToStr(0.1), QStringLiteral("0.1"));
     std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!german && qgetenv("CI") == "true")
+        FAIL() << "de_DE.UTF-8 locale not installed (scripts/deps.sh makes it)";
     if (!german)
         GTEST_SKIP() << "de_DE.UTF-8 locale not installed; checked under the C locale only";
 }
