@@ -8,6 +8,10 @@
 // controllers and pages with the windows, which the engine does not link).
 //
 // A descendant registers in its constructor by calling Init().
+#include "engine/options/UConvertTypeOptions.h"
+#include "engine/options/UDestSetContainOptions.h"
+#include "engine/options/UItemMapOptions.h"
+#include "engine/options/USourceSetChoiceOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "engine/session/UTaskSession.h"
@@ -20,15 +24,6 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
-
-class TConvertTypeOptions;
-class TDestOptions;
-class TDestSetContainOptions;
-class TDestSetOptions;
-class TItemMapOptions;
-class TSourceOptions;
-class TSourceSetChoiceOptions;
-class TSourceSetOptions;
 
 class TConvertSessionObjectFactory : public TSessionObjectFactory {
     MORVANE_OBJECT(TConvertSessionObjectFactory)
