@@ -287,3 +287,30 @@ TEST_F(SessionFileTest, SaveOptionsWritesKeysOnly)
                                              "LogFile=/data/logs/sales.log\r\n")))
         << text.toStdString();
 }
+
+TEST_F(SessionFileTest, HandWrittenExamplesLoad)
+{
+    const QString examples = testenv::dataDir() + QStringLiteral("/../../examples/");
+    fakes::Workbooks()[QStringLiteral("examples/orders.xlsx")] = {{QStringLiteral("order_id")}, {}};
+    auto one = load(examples + QStringLiteral("orders.xlf"));
+    EXPECT_EQ(one->ConvertTypeOptions()->FormatText(),
+              QStringLiteral("ConvertType: ExcelToTable, SourceType: Excel, DestType: Table, SourceStoreType: File"));
+    EXPECT_EQ(source(*one)->Sheet, QStringLiteral("Orders"));
+    EXPECT_EQ(dest(*one)->LoadType, QStringLiteral("Replace"));
+    ASSERT_EQ(dest(*one)->FieldCount(), 9);
+    EXPECT_EQ(dest(*one)->FieldFormat(3), QStringLiteral("auto detect"));
+    EXPECT_EQ(dest(*one)->FieldNullIf(6), QStringLiteral("N/A"));
+    EXPECT_EQ(one->MiscOptions()->ErrorsToAllow, 0);
+    EXPECT_EQ(TMyIniFile(examples + QStringLiteral("orders.xlf")).ReadString(QStringLiteral("TargetDB"),
+                                                                             QStringLiteral("PasswordEncrypted"), QString()),
+              QStringLiteral("0"));
+
+    auto folder = load(examples + QStringLiteral("orders-folder.xln"));  // its folder holds nothing here
+    EXPECT_EQ(folder->ConvertTypeOptions()->SourceType, QStringLiteral("ExcelSet"));
+    EXPECT_EQ(folder->ItemCount(), 0);
+    fakes::Workbooks()[QStringLiteral("examples/incoming/march.xlsx")] = {{QStringLiteral("order_id")}, {}};
+    folder = load(examples + QStringLiteral("orders-folder.xln"));
+    EXPECT_EQ(folder->ItemCount(), 1);
+    EXPECT_EQ(source(*folder)->DataFile, QStringLiteral("examples/incoming/march.xlsx"));
+    fakes::Workbooks().erase(QStringLiteral("examples/incoming/march.xlsx"));
+}
