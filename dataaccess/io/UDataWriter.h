@@ -8,10 +8,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class TTableStruct;
 
 // Sample rows of a source: one string list per row, one entry per cell, in column order.
 using TSampleRows = QList<QStringList>;
+
+// The failure of a row that a writer reports after later rows were already passed to it.
+struct TWriteFailure {
+    qint64 RecordNo = 0;  // the row's Write call since BeforeWork, counted from 1
+    QString Message;      // the text Write would have raised for the row
+};
 
 class TDataWriter : public TObject {
     MORVANE_OBJECT(TDataWriter)
@@ -29,6 +37,20 @@ public:
     virtual void InitBySourceTableStruct(TTableStruct* structure) {}
     virtual bool NeedReadSourceSample() { return false; }
     virtual void ReadSourceSample(const TSampleRows& rows) {}
+
+    // Writers that send rows ahead of their answers (the database writer) report the failures
+    // of earlier rows here instead of raising from Write; the engine takes them after every
+    // Write, in row order. Others raise from Write and report nothing here.
+    // Before each Write: how many more rows may fail before the run has to stop (-1: no
+    // limit); rows whose outcome is open never exceed it, so no row is written that a
+    // one-row-at-a-time run would not have written.
+    virtual void SetErrorAllowance(int remaining) {}
+    // Failures found since the last call, in row order.
+    virtual std::vector<TWriteFailure> TakeFailures() { return {}; }
+    // Waits until every row passed to Write has its outcome (before the engine records a
+    // read or set-value failure, on stop, and before AfterWork).
+    virtual void Flush() {}
+    virtual bool DefersFailures() const { return false; }
 
     QString GetDescription() { return QStringLiteral("DataWriter class ") + className() + QStringLiteral("\r\n Desc: ") + GetDesc(); }
     int GetColumnCount() { return int(GetFieldNames()->size()); }

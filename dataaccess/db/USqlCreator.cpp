@@ -1,0 +1,369 @@
+#include "dataaccess/db/USqlCreator.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UDBUtil.h"
+#include "dataaccess/db/UTableStruct.h"
+#include "foundation/ULog.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+const QString kAutoDetect = QStringLiteral("auto detect");
+
+// A second field whose name gives the same parameter counts up on a base of 26 characters.
+QString MakeUniqueParamName(const QString& name)
+{
+    if (name.size() <= 26)
+        return name + QStringLiteral("_1");
+    const QString base = name.left(26);
+    const QString rest = name.mid(26);
+    if (rest.startsWith(u'_')) {
+        bool ok = false;
+        const qlonglong n = rest.mid(1).toLongLong(&ok);
+        if (ok)
+            return base + u'_' + QString::number(n + 1);
+    }
+    return base + QStringLiteral("_1");
+}
+
+bool ContainsNoCase(const QStringList& list, const QString& name)
+{
+    return list.contains(name, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+TSqlCreator::TSqlCreator() = default;
+TSqlCreator::~TSqlCreator() = default;
+
+void TSqlCreator::SetTableStruct(TTableStruct* structure)
+{
+    TableStruct = structure;
+    TableStruct->GetDateFormatParser().ClearLocaleFormatCache();
+    DBHelper = TDBObjectFactory::NewDBHelper(TableStruct->DBName);
+    BuildParamNames();
+    NumberFormats.assign(size_t(TableStruct->FieldNames.size()), nfUndefined);
+    Refresh();
+}
+
+void TSqlCreator::BuildParamNames()
+{
+    ParamNames.clear();
+    for (const QString& field : std::as_const(TableStruct->FieldNames)) {
+        QString name = GetParamName(field);
+        while (ContainsNoCase(ParamNames, name))
+            name = MakeUniqueParamName(name);
+        ParamNames << name;
+    }
+}
+
+void TSqlCreator::ClassifyFields()
+{
+    DateFields.clear();
+    NumericFields.clear();
+    LobFields.clear();
+    if (TableStruct->FieldTypes.isEmpty()) {
+        for (qsizetype i = 0; i < TableStruct->DateFormats.size(); ++i)
+            DateFields << TableStruct->DateFormats.NameAt(i);
+        return;
+    }
+    for (const QString& field : std::as_const(TableStruct->FieldNames)) {
+        const TFieldType type = TableStruct->FieldTypeOrUnknown(field);
+        if (IsDateTimeFieldType(type))
+            DateFields << field;
+        else if (IsNumericFieldType(type))
+            NumericFields << field;
+        else if (IsLobFieldType(type))
+            LobFields << field;
+    }
+}
+
+void TSqlCreator::Refresh()
+{
+    if (!TableStruct)
+        return;
+    ClassifyFields();
+    TDateFormatParser& parser = TableStruct->GetDateFormatParser();
+    const bool needFunction = DBHelper && DBHelper->NeedStringToDateFunction();
+    const qsizetype n = TableStruct->FieldNames.size();
+    m_fields.assign(size_t(n), FieldInfo());
+    if (NumberFormats.size() != size_t(n))
+        NumberFormats.assign(size_t(n), nfUndefined);
+    for (qsizetype i = 0; i < n; ++i) {
+        FieldInfo& f = m_fields[size_t(i)];
+        f.name = TableStruct->FieldNames.at(i);
+        f.param = ParamNames.value(i);
+        f.type = TableStruct->FieldTypeOrUnknown(f.name);
+        f.dbType = TableStruct->FieldDBTypes.Value(f.name);
+        f.dateFormat = TableStruct->DateFormats.Value(f.name);
+        f.noTimeZone = !f.dbType.contains(QLatin1String("with time zone"), Qt::CaseInsensitive);
+        f.isDate = ContainsNoCase(DateFields, f.name);
+        f.isNumeric = ContainsNoCase(NumericFields, f.name);
+        f.isLob = ContainsNoCase(LobFields, f.name);
+        const qsizetype nt = TableStruct->NullTexts.IndexOfName(f.name);
+        f.hasNullText = nt >= 0;
+        if (f.hasNullText)
+            f.nullTextUpper = TableStruct->NullTexts.ValueAt(nt).toUpper();
+        f.dbDateFormat.clear();
+        if (f.isDate && needFunction && !f.dateFormat.trimmed().isEmpty() && f.dateFormat.toLower() != kAutoDetect) {
+            parser.NoTimeZone = f.noTimeZone;
+            const QString db = parser.GetDatabaseFormat(f.dateFormat);
+            if (!db.trimmed().isEmpty() && db.toLower() != kAutoDetect)
+                f.dbDateFormat = db;
+        }
+    }
+}
+
+void TSqlCreator::DetectDateFields(const TSampleRows& rows)
+{
+    TableStruct->DetectDateFields(rows);
+    Refresh();
+    DateFields.clear();
+    for (qsizetype i = 0; i < TableStruct->DateFormats.size(); ++i)
+        DateFields << TableStruct->DateFormats.NameAt(i);
+    for (FieldInfo& f : m_fields)
+        f.isDate = ContainsNoCase(DateFields, f.name);
+}
+
+TFieldType TSqlCreator::GetFieldType(int index) const
+{
+    return TableStruct->FieldTypeOrUnknown(TableStruct->FieldNames.value(index));
+}
+
+QString TSqlCreator::GetQualifiedTableName() const
+{
+    return DBHelper->GetQualifiedName(TableStruct->Schema, TableStruct->TableName);
+}
+
+bool TSqlCreator::IsUpdateMode() const
+{
+    return TableStruct->WriteMode.toLower() == QLatin1String("update");
+}
+
+QString TSqlCreator::GetDeleteSql() const
+{
+    return QStringLiteral("delete from ") + GetQualifiedTableName();
+}
+
+QString TSqlCreator::PlainValueExpr(int index, const QString& argument) const
+{
+    const FieldInfo& f = m_fields[size_t(index)];
+    // Every dialect of this program writes a plain parameter as the parameter itself; a
+    // dialect with its own expression gets the parameter text and puts the argument there.
+    if (f.dbType.isEmpty())
+        return argument;
+    const QString expr = f.isLob ? DBHelper->GetLobParamExpr(f.param, f.dbType) : DBHelper->GetParamExpr(f.param, f.dbType);
+    const QString token = u':' + f.param;
+    if (expr == token)
+        return argument;
+    QString out = expr;
+    const qsizetype at = out.indexOf(token);
+    return at < 0 ? out : out.replace(at, token.size(), argument);
+}
+
+QString TSqlCreator::DateValueExpr(int index, const QString& argument) const
+{
+    const FieldInfo& f = m_fields[size_t(index)];
+    if (f.dbDateFormat.isEmpty())
+        return PlainValueExpr(index, argument);
+    const TFieldType type = TableStruct->FieldTypes.isEmpty() ? ftDateTime : f.type;
+    // PostgreSQL has one string-to-date function for every type; a zone-specific variant
+    // does not exist there, so none is ever written.
+    return DBHelper->GetStringToDateFunction(type) + u'(' + argument + QStringLiteral(",'") +
+           DBHelper->QuoteString(f.dbDateFormat) + QStringLiteral("')");
+}
+
+QString TSqlCreator::GetValueExpr(int index) const
+{
+    const QString param = u':' + m_fields[size_t(index)].param;
+    if (m_fields[size_t(index)].isLob)
+        return PlainValueExpr(index, param);
+    if (m_fields[size_t(index)].isDate)
+        return DateValueExpr(index, param);
+    return PlainValueExpr(index, param);
+}
+
+std::vector<TSqlPiece> TSqlCreator::InsertPieces() const
+{
+    std::vector<TSqlPiece> pieces;
+    pieces.push_back({QStringLiteral("insert into ") + GetQualifiedTableName() + QStringLiteral(" (") +
+                          DBHelper->GetQuotedNameList(TableStruct->FieldNames) + QStringLiteral(") \r\n  values ("),
+                      -1});
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (i > 0)
+            pieces.push_back({QStringLiteral(","), -1});
+        pieces.push_back({QString(), i});
+    }
+    pieces.push_back({QStringLiteral(") "), -1});
+    return pieces;
+}
+
+std::vector<TSqlPiece> TSqlCreator::UpdatePieces() const
+{
+    const QString key = TableStruct->KeyField.toUpper();
+    int keyIndex = -1;
+    for (int i = 0; i < FieldCount(); ++i)
+        if (keyIndex < 0 && !key.isEmpty() && m_fields[size_t(i)].name.toUpper() == key)
+            keyIndex = i;
+    if (keyIndex < 0)
+        throw EConvertError(QStringLiteral("Write mode Update needs its key field among the fields written to ") +
+                            GetQualifiedTableName() + QStringLiteral(", but the key field \"") + TableStruct->KeyField +
+                            QStringLiteral("\" is not one of them. Nothing was written."));
+    std::vector<TSqlPiece> pieces;
+    pieces.push_back({QStringLiteral("update ") + GetQualifiedTableName() + QStringLiteral(" set "), -1});
+    bool first = true;
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (i == keyIndex)
+            continue;
+        pieces.push_back({(first ? QString() : QStringLiteral(",")) + DBHelper->QuoteName(m_fields[size_t(i)].name) + u'=', -1});
+        pieces.push_back({QString(), i});
+        first = false;
+    }
+    pieces.push_back({QStringLiteral("\r\nwhere ") + DBHelper->QuoteName(m_fields[size_t(keyIndex)].name) + u'=', -1});
+    pieces.push_back({QString(), keyIndex});
+    pieces.push_back({QStringLiteral(" "), -1});
+    return pieces;
+}
+
+std::vector<TSqlPiece> TSqlCreator::GetWriteSqlPieces() const
+{
+    return IsUpdateMode() ? UpdatePieces() : InsertPieces();
+}
+
+QString TSqlCreator::Join(const std::vector<TSqlPiece>& pieces, const std::vector<QString>& exprs)
+{
+    QString out;
+    for (const TSqlPiece& p : pieces)
+        out += p.Field >= 0 ? exprs[size_t(p.Field)] : p.Text;
+    return out;
+}
+
+QString TSqlCreator::GetInsertSql() const
+{
+    std::vector<QString> exprs;
+    for (int i = 0; i < FieldCount(); ++i)
+        exprs.push_back(GetValueExpr(i));
+    return Join(InsertPieces(), exprs);
+}
+
+QString TSqlCreator::GetUpdateSql() const
+{
+    std::vector<QString> exprs;
+    for (int i = 0; i < FieldCount(); ++i)
+        exprs.push_back(GetValueExpr(i));
+    return Join(UpdatePieces(), exprs);
+}
+
+QString TSqlCreator::GetWriteSql() const
+{
+    return IsUpdateMode() ? GetUpdateSql() : GetInsertSql();
+}
+
+bool TSqlCreator::IsNullText(const QString& name, const QString& value) const
+{
+    const qsizetype i = TableStruct->NullTexts.IndexOfName(name);
+    return i >= 0 && TableStruct->NullTexts.ValueAt(i).toUpper() == value.toUpper();
+}
+
+bool TSqlCreator::IsNullTextAt(int index, const QString& value) const
+{
+    const FieldInfo& f = m_fields[size_t(index)];
+    return f.hasNullText && f.nullTextUpper.size() == value.size() && f.nullTextUpper == value.toUpper();
+}
+
+bool TSqlCreator::IsNullDateText(const QString& value)
+{
+    return value.isEmpty() || value == QLatin1String("null") || value.toUpper() == QLatin1String("N/A") ||
+           value == QLatin1String("1899-12-30") || value == QLatin1String("1899-12-30 00:00:00") ||
+           value == QLatin1String("0000-00-00 00:00:00.0") || value == QLatin1String("00-00-0000");
+}
+
+QString TSqlCreator::ConvertDateValue(const QString& name, const QString& value)
+{
+    for (int i = 0; i < FieldCount(); ++i)
+        if (m_fields[size_t(i)].name == name)
+            return ConvertDateValueAt(i, value);
+    return TableStruct->GetDateFormatParser().ConvertValue(value, TableStruct->DateFormats.Value(name));
+}
+
+QString TSqlCreator::ConvertDateValueAt(int index, const QString& value)
+{
+    const FieldInfo& f = m_fields[size_t(index)];
+    TDateFormatParser& parser = TableStruct->GetDateFormatParser();
+    parser.NoTimeZone = f.noTimeZone;
+    return parser.ConvertValue(value, f.dateFormat);
+}
+
+QString TSqlCreator::ParseNumber(int index, const QString& value, const QString& target)
+{
+    TNumberFormat& format = NumberFormats[size_t(index)];
+    if (format == nfUndefined) {
+        format = NumberParser.GetNumberFormat(value);
+        TLog::Global()->Debug(QStringLiteral("In TSqlCreator.ParseNumber, ") + TableStruct->FieldNames.value(index) +
+                              QStringLiteral(" => ") + NumberFormatName(format));
+    }
+    return NumberParser.ConvertNumber(value, format, target);
+}
+
+QString TSqlCreator::PrepareLiteralText(int index, const QString& value) const
+{
+    QString s = value;
+    // Line breaks cannot stand inside one statement line of the file.
+    s.replace(u'\r', u' ');
+    s.replace(u'\n', u' ');
+    if (!m_fields[size_t(index)].isNumeric)
+        s = DBHelper->QuoteString(s);
+    return s;
+}
+
+QString TSqlCreator::GetLiteralValueExpr(int index, const QString& rawValue)
+{
+    const FieldInfo& f = m_fields[size_t(index)];
+    QString value = rawValue;
+    if (IsNullTextAt(index, value))
+        value = QStringLiteral("null");
+    const QString prepared = PrepareLiteralText(index, value);
+    const QString low = prepared.toLower().trimmed();
+    if (f.isDate) {
+        if (IsNullDateText(low))
+            return QStringLiteral("null");
+        const QString keyword = DBHelper->GetCurrentDateKeyword();
+        if (!keyword.isEmpty() && low == keyword)
+            return low;
+        // The converted value is quoted itself, so nothing in it can end the literal.
+        return DateValueExpr(index, u'\'' + DBHelper->QuoteString(ConvertDateValueAt(index, value)) + u'\'');
+    }
+    if (f.type == ftBoolean) {
+        if (value.isEmpty())
+            return QStringLiteral("null");
+        const QString number = ParseNumber(index, value, QStringLiteral("SQL"));
+        bool ok = false;
+        const qlonglong n = number.toLongLong(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(number));
+        return QString::number(n);
+    }
+    if (f.isNumeric) {
+        QString v = prepared;
+        QString l = low;
+        if (l.contains(u'(')) {
+            l = l.section(u'(', 1);
+            const qsizetype close = l.indexOf(u')');
+            l = close < 0 ? QString() : l.left(close);
+            v = l;
+        }
+        if (l == QLatin1String("null") || l == QLatin1String("n/a") || l.isEmpty())
+            return QStringLiteral("null");
+        const QString number = ParseNumber(index, v, QStringLiteral("SQL"));
+        // The normalised text is written as it stands (a detour through a double would alter
+        // long numbers), after checking that it is one number and nothing else.
+        bool ok = false;
+        number.toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v));
+        return number;
+    }
+    if (low == QLatin1String("null"))
+        return QStringLiteral("null");
+    return PlainValueExpr(index, u'\'' + prepared + u'\'');
+}

@@ -1,0 +1,119 @@
+#pragma once
+// The SQL text that writes rows into a table, built from its table structure: the DELETE that
+// empties it, the INSERT or UPDATE with one named parameter per field, and for SQL files the
+// same statement with the values written in as SQL literals. It also answers the writers'
+// questions per field: parameter name, class (date, number, large object), NULL tests and the
+// number and date conversions.
+#include "dataaccess/db/UDBHelper.h"
+#include "foundation/UDateFormatParser.h"
+#include "foundation/UNumberFormatParser.h"
+#include "platform/FieldTypes.h"
+#include "platform/Object.h"
+#include "platform/StringList.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TTableStruct;
+
+// One piece of a statement: literal text, or the value expression of a field.
+struct TSqlPiece {
+    QString Text;
+    int Field = -1;  // >= 0: the value expression of this field stands here
+};
+
+class TSqlCreator : public TObject {
+    MORVANE_OBJECT(TSqlCreator)
+public:
+    TSqlCreator();
+    ~TSqlCreator() override;
+
+    TStringList ParamNames;
+    TStringList DateFields;
+    TStringList NumericFields;
+    TStringList LobFields;
+    TNumberFormatParser NumberParser;
+    TTableStruct* TableStruct = nullptr;  // not owned
+    std::unique_ptr<TDBHelper> DBHelper;
+    std::vector<TNumberFormat> NumberFormats;
+
+    // Takes the structure (not owned): parameter names, field classes, number formats reset,
+    // the dialect helper of its database kind.
+    void SetTableStruct(TTableStruct* structure);
+    // Reads the structure's date formats, NULL texts and type names again (they may change
+    // after SetTableStruct, for example when "auto detect" formats were detected). Writers call
+    // it when they start.
+    void Refresh();
+    // The structure detects its date fields from the sample rows; DateFields follows it.
+    void DetectDateFields(const TSampleRows& rows);
+
+    QString GetDeleteSql() const;
+    // The UPDATE text when the write mode is "update" (any case), else the INSERT text. Update
+    // without the key field among the fields is refused (EConvertError), so that no UPDATE
+    // without WHERE is ever built.
+    QString GetWriteSql() const;
+    QString GetInsertSql() const;
+    QString GetUpdateSql() const;
+    // The write statement as pieces: literal text and the places of the value expressions.
+    std::vector<TSqlPiece> GetWriteSqlPieces() const;
+    QString GetQualifiedTableName() const;
+    bool IsUpdateMode() const;
+
+    QString GetParamNameAt(int index) const { return ParamNames.at(index); }
+    TFieldType GetFieldType(int index) const;
+    bool IsDateField(const QString& name) const { return DateFields.contains(name); }
+    bool IsNumericField(const QString& name) const { return NumericFields.contains(name); }
+    bool IsLobField(const QString& name) const { return LobFields.contains(name); }
+    bool HasLobFields() const { return !LobFields.isEmpty(); }
+    // By position, without a search (for the per-value paths of the writers).
+    bool IsDateFieldAt(int index) const { return m_fields[size_t(index)].isDate; }
+    bool IsNumericFieldAt(int index) const { return m_fields[size_t(index)].isNumeric; }
+    bool IsLobFieldAt(int index) const { return m_fields[size_t(index)].isLob; }
+    int FieldCount() const { return int(m_fields.size()); }
+
+    // The field has a NULL text in the structure and the value equals it without regard to case.
+    bool IsNullText(const QString& name, const QString& value) const;
+    bool IsNullTextAt(int index, const QString& value) const;
+    // Empty, exactly "null", "N/A" in any case, or one of the zero dates.
+    static bool IsNullDateText(const QString& value);
+    // The value converted by the structure's date parser with the field's date format.
+    QString ConvertDateValue(const QString& name, const QString& value);
+    QString ConvertDateValueAt(int index, const QString& value);
+    // Number text for the target "DB" (a bound parameter) or "SQL" (a literal); the first value
+    // of a column fixes the column's number format.
+    QString ParseNumber(int index, const QString& value, const QString& target);
+
+    // The value expression of field `index` in a statement (":p_x", or the string-to-date call).
+    QString GetValueExpr(int index) const;
+    // The same expression with the value written in as an SQL literal (for SQL files): NULL
+    // texts and null dates become null, texts are quoted, numbers normalised.
+    virtual QString GetLiteralValueExpr(int index, const QString& value);
+
+private:
+    struct FieldInfo {
+        QString name;
+        QString param;
+        QString dbType;
+        QString dateFormat;    // as the structure holds it
+        QString dbDateFormat;  // pattern for the string-to-date function ('' = none)
+        QString nullTextUpper;
+        bool hasNullText = false;
+        bool noTimeZone = true;
+        TFieldType type = ftUnknown;
+        bool isDate = false;
+        bool isNumeric = false;
+        bool isLob = false;
+    };
+    void BuildParamNames();
+    void ClassifyFields();
+    QString DateValueExpr(int index, const QString& argument) const;
+    QString PlainValueExpr(int index, const QString& argument) const;
+    QString PrepareLiteralText(int index, const QString& value) const;
+    std::vector<TSqlPiece> InsertPieces() const;
+    std::vector<TSqlPiece> UpdatePieces() const;
+    static QString Join(const std::vector<TSqlPiece>& pieces, const std::vector<QString>& exprs);
+
+    std::vector<FieldInfo> m_fields;
+};

@@ -1,0 +1,697 @@
+#include "dataaccess/db/UUniDBWriter.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UDBUtil.h"
+#include "foundation/ULog.h"
+#include "platform/Exceptions.h"
+#include "platform/UniConnection.h"
+
+#include <libpq-fe.h>
+
+#include <cerrno>
+#include <cmath>
+#include <poll.h>
+
+namespace {
+
+enum RowState { rsSent = 0, rsExecuted = 1, rsFailed = 2, rsAborted = 3 };
+
+bool IsIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
+}
+
+bool IsFloatGroupType(TFieldType t)
+{
+    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftLargeint || t == ftFMTBcd || t == ftExtended ||
+           t == ftSingle;
+}
+
+// The text between the first "(" and the next ")" ('' when there is no ")"): "(15)" is 15.
+QString InsideParentheses(const QString& value)
+{
+    const qsizetype open = value.indexOf(u'(');
+    if (open < 0)
+        return value;
+    const qsizetype close = value.indexOf(u')', open + 1);
+    return close < 0 ? QString() : value.mid(open + 1, close - open - 1);
+}
+
+bool IsNA(const QString& value)
+{
+    return value.size() == 3 && value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0;
+}
+
+// A boolean text: "true"/"false" in any case, or a number (not zero is true); false otherwise.
+bool BoolOf(const QString& value)
+{
+    const QString t = value.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    return ok && d != 0;
+}
+
+bool IsDecimalInteger(const QString& t)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TUniDBWriter::TUniDBWriter() : Query(std::make_unique<TUniQuery>())
+{
+}
+
+TUniDBWriter::~TUniDBWriter()
+{
+    try {
+        EndPipeline();
+    } catch (...) {
+    }
+}
+
+void TUniDBWriter::SetConnection(TUniConnection* connection)
+{
+    Query->SetConnection(connection);
+    DBHelper = TDBObjectFactory::NewDBHelper(connection ? connection->ProviderName : QString());
+}
+
+QString TUniDBWriter::GetDesc()
+{
+    return QStringLiteral("To Table: ") + (TableStruct ? SqlCreator->GetQualifiedTableName() : QString());
+}
+
+QString TUniDBWriter::FailureText(const QString& serverMessage) const
+{
+    return Query->SQL() + QStringLiteral("\r\n") + serverMessage;
+}
+
+void TUniDBWriter::BeforeWork()
+{
+    TUniConnection* conn = Connection();
+    if (!conn)
+        throw EDatabaseError(QStringLiteral("TUniDBWriter: no connection is set."));
+    if (!DBHelper)
+        DBHelper = TDBObjectFactory::NewDBHelper(conn->ProviderName);
+    EndPipeline();
+    ProviderName = conn->ProviderName.toLower();
+    DateLog.clear();
+    RecordCount = 0;
+    CommitInterval = DBHelper->GetCommitInterval();
+    m_failures.clear();
+    m_open.clear();
+    m_sent.clear();
+    m_groupLimit = qMax(1, CommitInterval);
+    FieldCount = TableStruct ? int(TableStruct->FieldNames.size()) : 0;
+    if (FieldCount == 0)
+        throw EDatabaseError(QStringLiteral("FieldNames is not init."));
+    DoBeforeWork();
+    const QString unicode = conn->SpecificOptions.Value(QStringLiteral("UseUnicode")).trimmed();
+    UseUnicode = unicode.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || unicode == QLatin1String("-1") ||
+                 unicode == QLatin1String("1");
+    SqlCreator->Refresh();
+    // The statement is built and prepared before anything is deleted: a statement that cannot
+    // be prepared leaves the table as it was.
+    Prepare();
+    ClearTable();
+    DoAfterClearTable();
+    if (Flow != wfOneByOne)
+        BeginPipeline();
+}
+
+void TUniDBWriter::ClearTable()
+{
+    if (GetWriteMode().toLower() != QLatin1String("replace"))
+        return;
+    const QString sql = SqlCreator->GetDeleteSql();
+    try {
+        Connection()->ExecSQL(sql);
+    } catch (const Exception& e) {
+        throw EDatabaseError(sql + QStringLiteral("\r\n") + e.message());
+    }
+}
+
+void TUniDBWriter::Prepare()
+{
+    Cleanup();
+    const QString sql = SqlCreator->GetWriteSql();
+    try {
+        Query->SetSQL(sql);
+        if (CanPrepare())
+            Query->Prepare();
+        if (DBHelper->UseTransaction())
+            Connection()->StartTransaction();
+    } catch (const Exception& e) {
+        throw EDatabaseError(sql + QStringLiteral("\r\n") + e.message());
+    }
+    m_paramOfField.assign(size_t(FieldCount), nullptr);
+    for (int i = 0; i < FieldCount; ++i)
+        m_paramOfField[size_t(i)] = Query->FindParam(SqlCreator->GetParamNameAt(i));
+    m_stmtName = Query->StatementName().toUtf8();
+}
+
+void TUniDBWriter::Finish()
+{
+    if (DBHelper && DBHelper->UseTransaction() && Connection() && Connection()->InTransaction())
+        Connection()->Commit();
+    if (Query->Prepared())
+        Query->Unprepare();
+}
+
+void TUniDBWriter::Cleanup()
+{
+    TUniConnection* conn = Connection();
+    if (DBHelper && DBHelper->UseTransaction() && conn && conn->Connected() && conn->InTransaction())
+        conn->Rollback();
+    if (Query->Prepared())
+        Query->Unprepare();
+}
+
+void TUniDBWriter::AfterWork()
+{
+    Flush();
+    EndPipeline();
+    Finish();
+    Cleanup();
+    DateLog.clear();
+}
+
+void TUniDBWriter::BindNull(TUniParam& param, TFieldType type)
+{
+    param.Clear();
+    param.DataType = type;
+}
+
+void TUniDBWriter::SetValue(int index, const QString& value)
+{
+    if (index < 0 || index >= FieldCount || !m_paramOfField[size_t(index)])
+        throw EConvertError(QStringLiteral("Column %1 is not among the %2 fields of ").arg(index).arg(FieldCount) + GetDesc());
+    const QString& name = TableStruct->FieldNames.at(index);
+    TUniParam& param = *m_paramOfField[size_t(index)];
+    const TFieldType type = SqlCreator->GetFieldType(index);
+    param.Clear();
+    try {
+        if (value == QLatin1String("null") || value == QLatin1String("(null)") || SqlCreator->IsNullTextAt(index, value)) {
+            BindNull(param, type);
+            return;
+        }
+        if (IsLobFieldType(type)) {
+            param.DataType = type;
+            if (IsBinaryLobFieldType(type))
+                param.SetAsBytes(value.toUtf8());
+            else
+                param.SetAsString(value);
+            return;
+        }
+        if (IsIntegerType(type)) {
+            if (value.isEmpty() || IsNA(value)) {
+                BindNull(param, type);
+                return;
+            }
+            const QString number = SqlCreator->ParseNumber(index, InsideParentheses(value), QStringLiteral("DB"));
+            if (number.size() > 9) {
+                param.SetAsString(number);
+            } else {
+                bool ok = false;
+                const int n = number.toInt(&ok);
+                if (!ok)
+                    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(number));
+                param.SetAsInteger(n);
+            }
+            return;
+        }
+        if (type == ftBoolean) {
+            if (value.isEmpty() || IsNA(value)) {
+                BindNull(param, type);
+                return;
+            }
+            param.SetAsBoolean(BoolOf(value));
+            return;
+        }
+        if (IsFloatGroupType(type)) {
+            if (value.isEmpty() || IsNA(value)) {
+                BindNull(param, type);
+                return;
+            }
+            const QString number = SqlCreator->ParseNumber(index, InsideParentheses(value), QStringLiteral("DB"));
+            bool ok = false;
+            const double d = number.toDouble(&ok);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(number));
+            // The number is bound as the exact text (a double would alter long numbers); a
+            // big integer column takes a fraction rounded as the server rounds a float.
+            if (type == ftLargeint && !IsDecimalInteger(number))
+                param.SetAsString(QString::number(qint64(std::nearbyint(d))));
+            else
+                param.SetAsString(number);
+            return;
+        }
+        if (IsDateTimeFieldType(type) || SqlCreator->IsDateFieldAt(index)) {
+            DateLog += name + QStringLiteral("=>\"") + value + QStringLiteral("\"    ");
+            if (TSqlCreator::IsNullDateText(value)) {
+                BindNull(param, type);
+                return;
+            }
+            param.SetAsString(SqlCreator->ConvertDateValueAt(index, value));
+            return;
+        }
+        param.SetAsString(value);
+    } catch (const Exception& e) {
+        throw EConvertError(QStringLiteral("Set value to field ") + name + QStringLiteral("\r\n") + e.message());
+    }
+}
+
+QString TUniDBWriter::NulCheck() const
+{
+    for (int i = 0; i < Query->ParamCount(); ++i) {
+        const TUniParam& p = Query->Param(i);
+        if (!p.IsNull() && !p.IsBinary() && p.HasNul())
+            return QStringLiteral("The value of parameter \"%1\" contains a NUL character, which cannot be stored.").arg(p.Name());
+    }
+    return QString();
+}
+
+void TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message)
+{
+    if (recordNo <= 20 && !dateLog.isEmpty())
+        TLog::Global()->Error(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
+    m_failures.push_back({recordNo, message});
+}
+
+void TUniDBWriter::WriteOneByOne()
+{
+    const QString dateLog = DateLog;
+    DateLog.clear();
+    const QString nul = NulCheck();
+    QString error;
+    if (!nul.isEmpty()) {
+        error = nul;
+    } else {
+        try {
+            Query->Execute();
+            if (DBHelper->UseTransaction() && CommitInterval > 0 && RecordCount % CommitInterval == 0) {
+                Connection()->Commit();
+                Connection()->StartTransaction();
+            }
+            return;
+        } catch (const Exception& e) {
+            error = e.message();
+        }
+    }
+    if (RecordCount <= 20 && !dateLog.isEmpty())
+        TLog::Global()->Error(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
+    throw EDatabaseError(FailureText(error));
+}
+
+void TUniDBWriter::Write()
+{
+    ++RecordCount;
+    if (Flow == wfOneByOne) {
+        WriteOneByOne();
+        return;
+    }
+    if (!m_piping) {
+        // The connection broke earlier in this run: the row's outcome is reported like the others.
+        try {
+            WriteOneByOne();
+        } catch (const Exception& e) {
+            m_failures.push_back({RecordCount, e.message()});
+        }
+        return;
+    }
+    const QString nul = NulCheck();
+    if (!nul.isEmpty()) {
+        // Earlier rows first, so failures stay in row order.
+        Flush();
+        ReportFailure(RecordCount, DateLog, FailureText(nul));
+        DateLog.clear();
+        return;
+    }
+    if (Flow == wfPipelineRowSync) {
+        int limit = qMax(0, Window - 1);
+        if (m_allowance >= 0)
+            limit = qMin(limit, m_allowance);
+        ResolveRowSyncUntil(limit);
+    } else if (int(m_open.size()) >= OpenLimit() || (m_allowance >= 0 && int(m_open.size()) > m_allowance)) {
+        try {
+            ResolveGroup();
+        } catch (const EUniError& e) {
+            FailAllOpen(e.message());
+        }
+    }
+    if (!m_piping) {  // the connection broke while waiting
+        try {
+            WriteOneByOne();
+        } catch (const Exception& e) {
+            m_failures.push_back({RecordCount, e.message()});
+        }
+        return;
+    }
+    Row row;
+    if (!m_spare.empty()) {
+        row = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    row.recordNo = RecordCount;
+    row.dateLog = DateLog;
+    DateLog.clear();
+    row.error.clear();
+    row.state = rsSent;
+    row.synced = false;
+    const int n = Query->ParamCount();
+    row.values.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const TUniParam& p = Query->Param(i);
+        Value& v = row.values[size_t(i)];
+        v.null = p.IsNull();
+        v.binary = p.IsBinary();
+        v.data = p.Data();
+    }
+    m_open.push_back(std::move(row));
+    try {
+        SendRow(m_open.back());
+        if (Flow == wfPipelineRowSync)
+            SendSync();
+        Pump(false);
+        if (Flow == wfPipelineRowSync)
+            SettleRowSync();
+        else if (m_segmentFailed)
+            ResolveGroup();
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
+}
+
+int TUniDBWriter::OpenLimit() const
+{
+    return qMax(1, qMin(m_groupLimit, Window));
+}
+
+std::vector<TWriteFailure> TUniDBWriter::TakeFailures()
+{
+    std::vector<TWriteFailure> out;
+    out.swap(m_failures);
+    return out;
+}
+
+void TUniDBWriter::Flush()
+{
+    if (!m_piping)
+        return;
+    try {
+        if (Flow == wfPipelineRowSync)
+            ResolveRowSyncUntil(0);
+        else
+            ResolveGroup();
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
+}
+
+// ---- pipeline ----
+
+void TUniDBWriter::BeginPipeline()
+{
+    TUniConnection* conn = Connection();
+    conn->CheckConnected();
+    if (!Query->Prepared())
+        Query->Prepare();
+    m_stmtName = Query->StatementName().toUtf8();
+    PGconn* pg = conn->Handle();
+    if (PQenterPipelineMode(pg) != 1)
+        throw EDatabaseError(FailureText(conn->ErrorText(nullptr)));
+    PQsetnonblocking(pg, 1);
+    m_piping = true;
+    m_expectNull = false;
+    m_syncErrored = false;
+    m_segmentFailed = false;
+    m_segmentRows.clear();
+    m_unsynced = 0;
+}
+
+void TUniDBWriter::EndPipeline()
+{
+    if (!m_piping)
+        return;
+    m_piping = false;
+    TUniConnection* conn = Connection();
+    PGconn* pg = conn ? conn->Handle() : nullptr;
+    if (!pg)
+        return;
+    while (PGresult* res = PQgetResult(pg))
+        PQclear(res);
+    PQexitPipelineMode(pg);
+    PQsetnonblocking(pg, 0);
+}
+
+void TUniDBWriter::SendRow(Row& row)
+{
+    const size_t n = row.values.size();
+    m_values.resize(n);
+    m_lengths.resize(n);
+    m_formats.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Value& v = row.values[i];
+        m_values[i] = v.null ? nullptr : v.data.constData();
+        m_lengths[i] = int(v.data.size());
+        m_formats[i] = v.binary ? 1 : 0;
+    }
+    row.state = rsSent;
+    row.synced = false;
+    row.error.clear();
+    PGconn* pg = Connection()->Handle();
+    if (PQsendQueryPrepared(pg, m_stmtName.constData(), int(n), m_values.data(), m_lengths.data(), m_formats.data(), 0) != 1)
+        throw EUniError(Connection()->ErrorText(nullptr));
+    m_sent.push_back({false, &row});
+    ++m_unsynced;
+}
+
+void TUniDBWriter::SendSync()
+{
+    if (PQpipelineSync(Connection()->Handle()) != 1)
+        throw EUniError(Connection()->ErrorText(nullptr));
+    m_sent.push_back({true, nullptr});
+    m_unsynced = 0;
+}
+
+void TUniDBWriter::Pump(bool wait)
+{
+    TUniConnection* conn = Connection();
+    PGconn* pg = conn->Handle();
+    for (;;) {
+        const int flushed = PQflush(pg);
+        if (flushed < 0 || PQconsumeInput(pg) != 1)
+            throw EUniError(conn->ErrorText(nullptr));
+        bool progressed = false;
+        while (!m_sent.empty() && !PQisBusy(pg)) {
+            PGresult* res = PQgetResult(pg);
+            if (!res) {
+                if (!m_expectNull)
+                    break;
+                m_expectNull = false;
+                progressed = true;
+                continue;
+            }
+            progressed = true;
+            const ExecStatusType st = PQresultStatus(res);
+            Sent& front = m_sent.front();
+            if (front.sync) {
+                if (st == PGRES_PIPELINE_SYNC) {
+                    for (Row* r : m_segmentRows)
+                        r->synced = true;
+                    m_segmentRows.clear();
+                    m_sent.pop_front();
+                    m_expectNull = false;
+                } else {
+                    // An error answering the Sync itself: the group's commit failed.
+                    m_syncErrored = true;
+                    m_syncError = conn->ErrorText(res);
+                    m_expectNull = true;
+                }
+                PQclear(res);
+                continue;
+            }
+            Row* r = front.row;
+            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+                r->state = rsExecuted;
+            } else if (st == PGRES_PIPELINE_ABORTED) {
+                r->state = rsAborted;
+            } else {
+                r->state = rsFailed;
+                r->error = conn->ErrorText(res);
+                m_segmentFailed = true;
+            }
+            PQclear(res);
+            m_segmentRows.push_back(r);
+            m_sent.pop_front();
+            m_expectNull = true;
+        }
+        if (PQstatus(pg) != CONNECTION_OK)
+            throw EUniError(conn->ErrorText(nullptr));
+        if (!wait || progressed || m_sent.empty())
+            return;
+        pollfd pfd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
+        if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
+            throw EUniError(QStringLiteral("Waiting for the server failed."));
+    }
+}
+
+void TUniDBWriter::WaitAll()
+{
+    if (m_unsynced > 0)
+        SendSync();
+    while (!m_sent.empty())
+        Pump(true);
+}
+
+void TUniDBWriter::PopFront()
+{
+    Row& r = m_open.front();
+    r.dateLog.clear();
+    m_spare.push_back(std::move(r));
+    m_open.pop_front();
+}
+
+void TUniDBWriter::SettleRowSync()
+{
+    while (!m_open.empty() && m_open.front().synced) {
+        Row& r = m_open.front();
+        if (r.state != rsExecuted)
+            ReportFailure(r.recordNo, r.dateLog, FailureText(r.state == rsFailed ? r.error : m_syncError));
+        PopFront();
+    }
+}
+
+void TUniDBWriter::ResolveRowSyncUntil(int maxOpen)
+{
+    try {
+        while (int(m_open.size()) > maxOpen) {
+            Pump(true);
+            SettleRowSync();
+        }
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
+}
+
+void TUniDBWriter::SendRange(size_t from, size_t to)
+{
+    m_syncErrored = false;
+    m_segmentFailed = false;
+    for (size_t i = from; i < to; ++i)
+        SendRow(m_open[i]);
+    SendSync();
+}
+
+void TUniDBWriter::ResolveGroup()
+{
+    if (m_open.empty())
+        return;
+    WaitAll();
+    for (;;) {
+        if (m_open.empty())
+            break;
+        const size_t n = m_open.size();
+        size_t j = 0;
+        while (j < n && m_open[j].state == rsExecuted)
+            ++j;
+        if (j == n) {
+            if (!m_syncErrored) {
+                while (!m_open.empty())
+                    PopFront();
+                m_groupLimit = qMin(qMax(1, CommitInterval), m_groupLimit * 2);
+                break;
+            }
+            // The group's commit failed as a whole: every row alone.
+            const QString commitError = m_syncError;
+            while (!m_open.empty()) {
+                SendRange(0, 1);
+                WaitAll();
+                Row& r = m_open.front();
+                if (r.state != rsExecuted || m_syncErrored)
+                    ReportFailure(r.recordNo, r.dateLog, FailureText(r.state == rsFailed ? r.error : m_syncError));
+                PopFront();
+            }
+            Q_UNUSED(commitError);
+            break;
+        }
+        m_groupLimit = qMax(1, m_groupLimit / 4);
+        if (m_open[j].state != rsFailed) {
+            // No row names the failure (it cannot be told which): all again, one by one.
+            SendRange(0, n);
+            WaitAll();
+            if (m_segmentFailed || m_syncErrored) {
+                while (!m_open.empty()) {
+                    SendRange(0, 1);
+                    WaitAll();
+                    Row& r = m_open.front();
+                    if (r.state != rsExecuted || m_syncErrored)
+                        ReportFailure(r.recordNo, r.dateLog,
+                                      FailureText(r.state == rsFailed ? r.error : m_syncError));
+                    PopFront();
+                }
+                break;
+            }
+            continue;
+        }
+        if (j == 0) {
+            Row& r = m_open.front();
+            ReportFailure(r.recordNo, r.dateLog, FailureText(r.error));
+            PopFront();
+            if (!m_open.empty()) {
+                SendRange(0, m_open.size());
+                WaitAll();
+            }
+            continue;
+        }
+        // Rows before the failing one were rolled back with it: send them again as a group;
+        // when they commit, the failing row has the outcome it had, and the rows after it go again.
+        const QString error = m_open[j].error;
+        SendRange(0, j);
+        WaitAll();
+        bool prefixOk = !m_syncErrored;
+        for (size_t i = 0; i < j && prefixOk; ++i)
+            prefixOk = m_open[i].state == rsExecuted;
+        if (prefixOk) {
+            for (size_t i = 0; i < j; ++i)
+                PopFront();
+            Row& r = m_open.front();
+            ReportFailure(r.recordNo, r.dateLog, FailureText(error));
+            PopFront();
+        }
+        if (!m_open.empty()) {
+            SendRange(0, m_open.size());
+            WaitAll();
+        }
+    }
+    m_segmentFailed = false;
+}
+
+void TUniDBWriter::FailAllOpen(const QString& message)
+{
+    // The connection broke: rows whose outcome was open did not reach the table.
+    for (Row& r : m_open)
+        ReportFailure(r.recordNo, r.dateLog, FailureText(message));
+    m_open.clear();
+    m_sent.clear();
+    m_segmentRows.clear();
+    m_unsynced = 0;
+    m_piping = false;
+    if (TUniConnection* conn = Connection())
+        if (PGconn* pg = conn->Handle()) {
+            PQexitPipelineMode(pg);
+            PQsetnonblocking(pg, 0);
+        }
+}

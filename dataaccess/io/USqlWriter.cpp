@@ -1,0 +1,107 @@
+#include "dataaccess/io/USqlWriter.h"
+
+#include "dataaccess/db/UTableStruct.h"
+#include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
+
+#include <QFileInfo>
+
+TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>())
+{
+}
+
+TSqlWriter::~TSqlWriter() = default;
+
+void TSqlWriter::SetTableStruct(TTableStruct* structure)
+{
+    m_struct = structure;
+    ColumnNames = structure->FieldNames;
+    SqlCreator->SetTableStruct(structure);
+}
+
+void TSqlWriter::ReadSourceSample(const TSampleRows& rows)
+{
+    SqlCreator->DetectDateFields(rows);
+}
+
+void TSqlWriter::BackupAndCreateFile()
+{
+    const QString name = ExpandedFileName;
+    if (QFileInfo::exists(name)) {
+        const QString bak = name + QStringLiteral(".bak");
+        if (QFileInfo::exists(bak) && !QFile::remove(bak))
+            throw EInOutError(QStringLiteral("Cannot delete file \"%1\".").arg(bak));
+        if (!QFile::rename(name, bak))
+            throw EInOutError(QStringLiteral("Cannot rename file \"%1\" to \"%2\".").arg(name, bak));
+    }
+    QFile file;
+    createFileForWrite(file, name);
+    file.close();
+}
+
+void TSqlWriter::BeforeWork()
+{
+    if (!m_struct)
+        throw Exception(QStringLiteral("TSqlWriter: no table structure is set."));
+    SqlCreator->Refresh();
+    // Built first: a configuration that cannot give a statement touches no file.
+    std::vector<TSqlPiece> pieces = SqlCreator->GetWriteSqlPieces();
+    const QString mode = m_struct->WriteMode.toLower();
+    AppendMode = mode == QLatin1String("append");
+    if (!QFileInfo::exists(ExpandedFileName) || !AppendMode)
+        BackupAndCreateFile();
+    auto file = std::make_unique<QFile>(ExpandedFileName);
+    if (!file->open(QIODevice::ReadWrite))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(ExpandedFileName, file->errorString()));
+    if (AppendMode)
+        file->seek(file->size());
+    Stream = std::move(file);
+    m_bytes.clear();
+    if (Unicode && !AppendMode)
+        m_bytes.append("\xFF\xFE", 2);
+    if (mode == QLatin1String("replace"))
+        AppendEncoded(m_bytes, SqlCreator->GetDeleteSql() + QStringLiteral(";\r\n"));
+    if (!m_bytes.isEmpty())
+        writeFileBytes(*Stream, m_bytes);
+    pieces.push_back({QStringLiteral(";\r\n"), -1});
+    StatementTemplate = std::move(pieces);
+}
+
+void TSqlWriter::BeginRecord()
+{
+    const int n = SqlCreator->FieldCount();
+    m_values.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_values[size_t(i)] = SqlCreator->GetValueExpr(i);
+}
+
+void TSqlWriter::SetValue(int index, const QString& value)
+{
+    if (index < 0 || size_t(index) >= m_values.size())
+        throw EConvertError(QStringLiteral("Column %1 is not among the %2 fields of the statement.").arg(index).arg(m_values.size()));
+    m_values[size_t(index)] = SqlCreator->GetLiteralValueExpr(index, value);
+}
+
+void TSqlWriter::Write()
+{
+    if (!Stream)
+        throw EInOutError(QStringLiteral("File \"%1\" is not open.").arg(ExpandedFileName));
+    Statement.clear();
+    for (const TSqlPiece& p : StatementTemplate)
+        Statement += p.Field >= 0 ? m_values[size_t(p.Field)] : p.Text;
+    m_bytes.clear();
+    AppendEncoded(m_bytes, Statement);
+    writeFileBytes(*Stream, m_bytes);
+}
+
+void TSqlWriter::AfterWork()
+{
+    if (Stream) {
+        const bool flushed = Stream->flush();
+        Stream->close();
+        Stream.reset();
+        if (!flushed)
+            throw EInOutError(QStringLiteral("Cannot write file \"%1\".").arg(ExpandedFileName));
+    }
+    AppendMode = false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// One SQL statement per row, the values written in as SQL literals: an optional FF FE, in write
+// mode Replace the delete statement, then per row the INSERT (or UPDATE) followed by ";" and
+// CR LF. An existing file is kept as "<name>.bak" unless the run appends.
+#include "dataaccess/db/USqlCreator.h"
+#include "dataaccess/io/UFileWriter.h"
+
+#include <QFile>
+
+#include <memory>
+#include <vector>
+
+class TSqlWriter : public TFileWriter {
+    MORVANE_OBJECT(TSqlWriter)
+public:
+    TSqlWriter();
+    ~TSqlWriter() override;
+
+    void BeforeWork() override;
+    void AfterWork() override;
+    void BeginRecord() override;
+    // The value is written into its own place of the statement (never searched for in the
+    // text), so no value or parameter name can disturb another.
+    void SetValue(int index, const QString& value) override;
+    void Write() override;
+    bool NeedInitBySourceTableStruct() override { return m_needInit; }
+    bool NeedReadSourceSample() override { return m_needSample; }
+    // The SQL text generator detects the date fields from the sample rows.
+    void ReadSourceSample(const TSampleRows& rows) override;
+
+    // Field names of the structure; the SQL text generator takes the structure (not owned).
+    void SetTableStruct(TTableStruct* structure);
+    // When the file exists: the older "<name>.bak" is deleted and the file renamed to it; then
+    // the file is created empty.
+    void BackupAndCreateFile();
+
+    bool AppendMode = false;
+    std::vector<TSqlPiece> StatementTemplate;  // the write statement, then ";" CR LF
+    QString Statement;                         // the current row's statement (after Write)
+    std::unique_ptr<TSqlCreator> SqlCreator;
+    std::unique_ptr<QFile> Stream;
+
+private:
+    bool m_needInit = false;
+    bool m_needSample = false;
+    TTableStruct* m_struct = nullptr;
+    std::vector<QString> m_values;  // per field: its value expression for the current row
+    QByteArray m_bytes;
+};
