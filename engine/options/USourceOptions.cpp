@@ -1,18 +1,6 @@
 #include "engine/options/USourceOptions.h"
 
-#if __has_include("dataaccess/db/UTableStruct.h")
 #include "dataaccess/db/UTableStruct.h"
-#else
-#include <QStringList>
-// TEMPORARY until the table structure lands in data access.
-class TTableStruct : public TObject {
-    MORVANE_OBJECT(TTableStruct)
-public:
-    void Reset() { FieldNames.clear(); }
-    void SetFieldNames(const QStringList& names) { FieldNames = names; }
-    QStringList FieldNames;
-};
-#endif
 #include "dataaccess/io/UDataReader.h"
 #include "dataaccess/io/UPartColumnDataReaderAdapter.h"
 #include "foundation/UMyIniFile.h"

@@ -1,3 +1,4 @@
+#include "dataaccess/db/UTableStruct.h"
 #include "dataaccess/io/UDataReader.h"
 #include "engine/session/FakeSessionTypes.h"
 #include "foundation/UDateFormatMatcher.h"
@@ -80,6 +81,11 @@ TEST(SourceOptions, SelectionDecidesColumnsAndTheirOrder)
         EXPECT_EQ(source.SelectedColumns, c.expectedSelection) << c.selection.join(u',').toStdString();
         EXPECT_EQ(readAll(source.DataReader()), QStringList{QLatin1String(c.row)}) << c.selection.join(u',').toStdString();
         EXPECT_EQ(source.DataReader() == source.Reader(), c.expectedSelection == QStringList({"0", "1", "2"}));
+        // The source table structure lists the names in the same order as the reader's columns.
+        QStringList names;
+        for (const QString& i : c.expectedSelection)
+            names.append(QStringList{"x", "y", "z"}[i.toInt()]);
+        EXPECT_EQ(QStringList(source.TableStruct()->FieldNames), names);
     }
 }
 
