@@ -19,6 +19,12 @@ void TDBImportSettings::SetDefaultFieldType(const QString& type)
     g_defaultFieldType = type;
 }
 
+void TDBImportSettings::StoreDefaultFieldType(const QString& type)
+{
+    g_defaultFieldType = type;
+    Save();
+}
+
 void TDBImportSettings::Load()
 {
     LoadFrom(GetConfigIniFileName());

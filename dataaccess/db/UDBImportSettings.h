@@ -9,7 +9,10 @@ public:
     TDBImportSettings() = delete;
 
     static QString DefaultFieldType();
+    // Changes the value in memory only (config.ini keeps the old one until Save).
     static void SetDefaultFieldType(const QString& type);
+    // Changes the value and writes it to config.ini at once (the options dialog's setter).
+    static void StoreDefaultFieldType(const QString& type);
 
     // From config.ini; nothing is read when the file does not exist.
     static void Load();

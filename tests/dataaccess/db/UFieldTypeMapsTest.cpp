@@ -70,6 +70,10 @@ TEST(TDBFieldTypeMap, ConvertsBetweenKinds)
         {"DB2", "Access", "varchar(300)", "longchar"},
         {"Access", "DB2", "longchar", "dbclob"},
         {"Postgres", "DB2", "character varying(x)", "nvarchar(255)"},
+        {"Postgres", "Mysql", "text", "longtext"},
+        {"Access", "Mysql", "currency", "decimal"},
+        {"Postgres", "Sqlite", "bytea", "blob"},
+        {"MsSql", "Sqlite", "nchar(10)", "nchar(10)"},
     };
     for (const Case& c : cases) {
         TDBFieldTypeMap map;

@@ -3,6 +3,7 @@
 #include "support/PgTestSchema.h"
 
 #include "dataaccess/db/UDBImportSettings.h"
+#include "dataaccess/db/UDBSettingsFile.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
@@ -182,9 +183,23 @@ TEST(TPostgresTableCreator, CreatesTheTableOnTheServer)
 
 TEST(TPostgresTableCreator, ConfiguredDefaultTypeReachesNewCreators)
 {
+    ScopedTestHome home;
     const QString saved = TDBImportSettings::DefaultFieldType();
-    TDBImportSettings::SetDefaultFieldType(QStringLiteral("text"));
-    TPostgresTableCreator c;
-    EXPECT_EQ(c.DefaultType, QStringLiteral("text"));
+    TPostgresTableCreator before;
+    EXPECT_EQ(before.DefaultType, QStringLiteral("varchar(255)"));
+
+    // Stored as the options dialog does it, then read at the next start.
+    TDBImportSettings::StoreDefaultFieldType(QStringLiteral("text"));
+    TDBImportSettings::SetDefaultFieldType(QString());
+    LoadDBSettings();
+    TPostgresTableCreator after;
+    EXPECT_EQ(after.DefaultType, QStringLiteral("text"));
+    TTableInfo info;
+    info.TableName = QStringLiteral("t");
+    addColumn(info, QStringLiteral("a"), QString());
+    after.SetTableInfo(&info);
+    after.BuildSql();
+    EXPECT_EQ(after.CreateTableSql, QStringLiteral("create table \"t\" (") + CRLF + QStringLiteral("\"a\" text") + CRLF + u')');
+    EXPECT_EQ(before.DefaultType, QStringLiteral("varchar(255)")) << "a creator reads the setting once, when made";
     TDBImportSettings::SetDefaultFieldType(saved);
 }
