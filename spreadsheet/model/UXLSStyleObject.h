@@ -104,8 +104,10 @@ private:
 };
 
 constexpr int XLS_BUILTIN_NUMFMT_COUNT = 50;
-// The built-in format texts of ids 0 to 49 (several differ from the published list; they are
-// used as they stand).
+// The built-in format texts of ids 0 to 49. They render as the spreadsheet application shows
+// these ids in an en-US setting (14, 20 and 22 show the user's own date and time patterns);
+// 5-8, 23-36 and 41-44 depend on the application's locale and are empty (General) unless the
+// file defines them.
 QString XLSBuiltinNumberFormat(int id);
 // The 34 texts with which a BIFF4 workbook's format table starts.
 QString XLSBIFF4NumberFormat(int number);
