@@ -357,3 +357,57 @@ TEST(XLSReadXLSX, BinaryWorkbookIsRefused)
     e[3].name = "xl/workbook.bin";
     EXPECT_EQ(readError(build(e)), QStringLiteral("The binary workbook format (.xlsb) is not supported"));
 }
+
+TEST(XLSReadXLSX, LibreOfficeShapedPartsAndMacroSheets)
+{
+    // The shape LibreOffice writes: markup-compatibility and x14ac namespaces, many row
+    // attributes, shared strings with xml:space. A macro sheet and a dialog sheet of an .xlsm
+    // are empty sheets at their positions.
+    const QByteArray sst = QByteArray("<sst ") + kMain + " count=\"2\" uniqueCount=\"2\"><si><t xml:space=\"preserve\">  two  blanks </t></si>"
+                                                         "<si><t xml:space=\"preserve\">x</t></si></sst>";
+    const QByteArray sheet =
+        QByteArray("<worksheet ") + kMain +
+        " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\""
+        " xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\""
+        " xmlns:x14ac=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac\" mc:Ignorable=\"x14ac\">"
+        "<sheetPr filterMode=\"false\"><pageSetUpPr fitToPage=\"false\"/></sheetPr><dimension ref=\"A1:B2\"/>"
+        "<sheetViews><sheetView showFormulas=\"false\" tabSelected=\"true\" zoomScale=\"100\" workbookViewId=\"0\">"
+        "<selection pane=\"topLeft\" activeCell=\"A1\" sqref=\"A1\"/></sheetView></sheetViews>"
+        "<sheetFormatPr defaultRowHeight=\"12.8\" x14ac:dyDescent=\"0.2\"/>"
+        "<cols><col collapsed=\"false\" customWidth=\"false\" hidden=\"false\" outlineLevel=\"0\" max=\"1025\" min=\"1\" style=\"0\" width=\"11.52\"/></cols>"
+        "<sheetData><row r=\"1\" customFormat=\"false\" ht=\"12.8\" hidden=\"false\" customHeight=\"false\" outlineLevel=\"0\""
+        " collapsed=\"false\" spans=\"1:2\" x14ac:dyDescent=\"0.2\"><c r=\"A1\" s=\"0\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"0\" t=\"n\"><v>0.5</v></c></row>"
+        "<row r=\"2\" ht=\"30\" customHeight=\"true\" hidden=\"true\"><c r=\"B2\" t=\"s\"><v>1</v></c></row></sheetData>"
+        "<printOptions headings=\"false\" gridLines=\"false\"/><pageMargins left=\"0.7875\" right=\"0.7875\" top=\"1.05\" bottom=\"1.05\" header=\"0.7875\" footer=\"0.7875\"/>"
+        "<pageSetup paperSize=\"9\" orientation=\"portrait\" useFirstPageNumber=\"true\"/>"
+        "<headerFooter differentFirst=\"false\" differentOddEven=\"false\"><oddHeader>&amp;C&amp;A</oddHeader></headerFooter></worksheet>";
+    std::vector<Entry> e = package("", {sheet}, sst);
+    e[2].data.replace("</Relationships>",
+                      "<Relationship Id=\"rId8\" Type=\"http://schemas.microsoft.com/office/2006/relationships/xlMacrosheet\" Target=\"macrosheets/sheet1.xml\"/>"
+                      "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/dialogsheet\" Target=\"dialogsheets/sheet1.xml\"/>"
+                      "</Relationships>");
+    e[3].data = QByteArray("<workbook ") + kMain +
+                " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                "<sheet name=\"Macro1\" sheetId=\"2\" r:id=\"rId8\"/><sheet name=\"Data\" sheetId=\"1\" r:id=\"rId1\"/>"
+                "<sheet name=\"Dialog1\" sheetId=\"3\" r:id=\"rId9\"/></sheets></workbook>";
+    e.push_back({"xl/macrosheets/sheet1.xml", QByteArray("<xm:macrosheet xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\"/>")});
+    e.push_back({"xl/dialogsheets/sheet1.xml", QByteArray("<dialogsheet ") + kMain + "/>"});
+    auto doc = readBytes(build(e));
+    ASSERT_EQ(doc->GetCount(), 3);
+    EXPECT_EQ(doc->GetItems(0)->GetName(), QStringLiteral("Macro1"));
+    EXPECT_EQ(doc->GetItems(0)->GetLastRow(), -1);
+    EXPECT_EQ(doc->GetItems(2)->GetName(), QStringLiteral("Dialog1"));
+    EXPECT_EQ(doc->GetItems(2)->GetLastRow(), -1);
+    TXLSWorksheet* ws = doc->GetItems(1);
+    EXPECT_EQ(usedRange(ws), QStringLiteral("A1:B2"));
+    checkCells(*doc,
+               {
+                   {1, "A1", xctString, QStringLiteral("  two  blanks "), QString()},
+                   {1, "B1", xctFloat, QStringLiteral("0.5"), QString()},
+                   {1, "B2", xctString, QStringLiteral("x"), QString()},
+               },
+               "libreoffice-shaped");
+    TXLSRowHeader h;
+    ASSERT_TRUE(ws->Cells().GetRowHeader(1, h));
+    EXPECT_EQ(h.Height, 600);
+}
