@@ -161,3 +161,30 @@ TEST(XLSZipArchive, TruncationAtEveryLengthNeverGivesWrongData)
         }
     }
 }
+
+TEST(XLSZipArchive, OpeningReadsOnlyTheDirectory)
+{
+    // A 26 MB package: opening it touches the end record, the central directory and the local
+    // headers, never the entry data.
+    struct CountingSource : TXLSMemorySource {
+        using TXLSMemorySource::TXLSMemorySource;
+        mutable int64_t Bytes = 0;
+        int64_t ReadAt(int64_t offset, char* buffer, int64_t count) const override
+        {
+            const int64_t n = TXLSMemorySource::ReadAt(offset, buffer, count);
+            Bytes += n;
+            return n;
+        }
+    };
+    const QByteArray part(13 * 1024 * 1024, 'x');
+    const QByteArray zip = build({{"xl/worksheets/sheet1.xml", part, 0}, {"xl/worksheets/sheet2.xml", part, 0}, {"a.xml", "<a/>", 0}});
+    ASSERT_GT(zip.size(), 26 * 1024 * 1024);
+    CountingSource src(zip);
+    TXLSZipArchive a;
+    a.OpenRead(&src);
+    EXPECT_EQ(a.GetCount(), 3);
+    EXPECT_LT(src.Bytes, 200 * 1024);
+    auto s = a.OpenFile(QStringLiteral("a.xml"));
+    EXPECT_EQ(readAll(*s), QByteArray("<a/>"));
+    EXPECT_LT(src.Bytes, 200 * 1024);
+}
