@@ -3,6 +3,8 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBReadSettings.h"
 #include "dataaccess/db/UDBUtil.h"
+#include "dataaccess/db/UDBWriter.h"
+#include "dataaccess/db/UUniDBWriter.h"
 #include "foundation/UDateFormatParser.h"
 #include "platform/UniConnection.h"
 
@@ -19,4 +21,18 @@ int TDBConvertObjectFactory::ReaderFetchRows()
 std::unique_ptr<TDateFormatParser> TDBConvertObjectFactory::NewDateFormatParser(const QString& kind)
 {
     return TDBObjectFactory::NewByRole<TDateFormatParser>(kind, QStringLiteral("DateFormatParser"));
+}
+
+std::unique_ptr<TUniDBWriter> TDBConvertObjectFactory::NewDataWriter() const
+{
+    const QString kind = GetDBKind();
+    std::unique_ptr<TUniDBWriter> writer;
+    if (kind == QLatin1String("Oracle") || kind == QLatin1String("MsSql") || kind == QLatin1String("Mysql"))
+        writer = TRttiUtil::CastTo<TUniDBWriter>(
+            std::unique_ptr<TObject>(TDBObjectFactory::NewByRole<TDBWriter>(kind, QStringLiteral("Writer"))));
+    else
+        writer = std::make_unique<TUniDBWriter>();
+    if (m_connection)
+        writer->SetConnection(m_connection);
+    return writer;
 }

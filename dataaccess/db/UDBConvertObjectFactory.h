@@ -1,6 +1,6 @@
 #pragma once
-// The conversion objects of one connection: the database kind of the connection, the fetch
-// size of its readers, and by kind the date-format parser.
+// The conversion objects of one connection: the database kind of the connection, its row
+// writer, the fetch size of its readers, and by kind the date-format parser.
 #include "platform/Object.h"
 
 #include <QString>
@@ -9,6 +9,7 @@
 
 class TDateFormatParser;
 class TUniConnection;
+class TUniDBWriter;
 
 class TDBConvertObjectFactory : public TObject {
     MORVANE_OBJECT(TDBConvertObjectFactory)
@@ -22,6 +23,10 @@ public:
     // Rows per fetch for a new reader: the "ReadBuffer" setting when it lies from 1 to
     // 65535, else 50.
     static int ReaderFetchRows();
+    // The row writer of the connection, given the connection; the caller owns it. The kinds
+    // "Oracle", "MsSql" and "Mysql" take the class of role "Writer" by name (it must be a
+    // TUniDBWriter, else EInvalidCast); any other kind a TUniDBWriter without a look-up.
+    std::unique_ptr<TUniDBWriter> NewDataWriter() const;
     // The date-format parser of a kind (role "DateFormatParser"); the caller owns it.
     static std::unique_ptr<TDateFormatParser> NewDateFormatParser(const QString& kind);
 

@@ -8,6 +8,7 @@
 #include "dataaccess/db/UDBReadSettings.h"
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UTableInfo.h"
+#include "dataaccess/db/UUniDBWriter.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
 #include "dataaccess/postgres/UPostgresConvertClassInit.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
@@ -81,6 +82,26 @@ TEST(TDBConvertObjectFactory, KindParserAndReaderFetchSize)
         EXPECT_EQ(TDBConvertObjectFactory::ReaderFetchRows(), used) << setting;
     }
     TDBReadSettings::SetReadBuffer(saved);
+}
+
+TEST(TDBConvertObjectFactory, WriterByKind)
+{
+    RegisterPostgresDBClasses();
+    TUniConnection conn;
+    TDBConvertObjectFactory f;
+    f.SetConnection(&conn);
+    // PostgreSQL: the common writer, no class looked up by name.
+    auto writer = f.NewDataWriter();
+    EXPECT_EQ(writer->className(), QStringLiteral("TUniDBWriter"));
+    EXPECT_EQ(writer->Connection(), &conn);
+
+    // Kinds with a writer of their own look it up by name.
+    conn.ProviderName = QStringLiteral("MySQL");
+    EXPECT_EQ(errorOf([&] { f.NewDataWriter(); }), QStringLiteral("Can not find class type: UMysqlWriter.TMysqlWriter"));
+    TRttiUtil::RegisterFactory(QStringLiteral("UOracleWriter.TOracleWriter"), QStringLiteral("TTableInfo"),
+                               [] { return static_cast<TObject*>(new TTableInfo()); }, nullptr);
+    conn.ProviderName = QStringLiteral("Oracle");
+    EXPECT_EQ(errorOf([&] { f.NewDataWriter(); }), QStringLiteral("Cast Error: TObject to TDBWriter, Real type: TTableInfo"));
 }
 
 TEST(TUniSqlExecutor, SecondOfThreeFailsFirstStaysAndServerMessageRaised)
