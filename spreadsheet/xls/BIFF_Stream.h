@@ -7,7 +7,7 @@
 // The whole stream is held in memory. Decryption is tied to the byte offset in the stream
 // (the key of 1024-byte block b, key-stream byte offset mod 1024), so it stays right across
 // record headers, bodies read in clear, skipped bodies, peeks and seeks.
-#include "platform/Exceptions.h"
+#include "spreadsheet/model/UXLSUtils.h"
 #include "spreadsheet/xls/BIFF_MD5.h"
 
 #include <QByteArray>
@@ -17,8 +17,8 @@
 
 class QIODevice;
 
-// A workbook that the .xls reader cannot read (not a workbook, damaged records).
-MORVANE_EXCEPTION(EXLSError, Exception)
+// A workbook that the .xls reader cannot read raises EXLSError (not a workbook, damaged
+// records), the exception of the whole spreadsheet reader.
 
 // File versions found by OpenRead (values of the workbook's version).
 namespace xlsversion {

@@ -188,3 +188,17 @@ QString WideUpper(const QString& s)
 {
     return s.toUpper();
 }
+
+TSmlCellError ErrorCodeToCellError(uint8_t code)
+{
+    switch (code) {
+    case 0x00: return errNull;
+    case 0x07: return errDiv0;
+    case 0x0F: return errValue;
+    case 0x17: return errRef;
+    case 0x1D: return errName;
+    case 0x24: return errNum;
+    case 0x2A: return errNA;
+    default: return errUnknown;
+    }
+}

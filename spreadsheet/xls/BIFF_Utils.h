@@ -4,6 +4,7 @@
 //
 // Every string decoder takes the number of bytes available after the pointer and raises
 // EXLSError when the string would reach past them.
+#include "spreadsheet/model/UXLSCellRef.h"
 #include "spreadsheet/xls/BIFF_Stream.h"
 
 #include <QString>
@@ -43,6 +44,10 @@ QString ReadFlaggedString(const uint8_t* p, qsizetype avail, int n, qsizetype* u
 QString ReadShortFlaggedString(const uint8_t* p, qsizetype avail, int n, const TCodePage& cp, qsizetype* used = nullptr);
 
 QString WideUpper(const QString& s);
+
+// The cell error of a BIFF error code byte (0x00 #NULL!, 0x07 #DIV/0!, 0x0F #VALUE!, 0x17 #REF!,
+// 0x1D #NAME?, 0x24 #NUM!, 0x2A #N/A); any other code is errUnknown.
+TSmlCellError ErrorCodeToCellError(uint8_t code);
 
 // Little-endian readers over a body.
 inline uint16_t GetWord(const uint8_t* p)

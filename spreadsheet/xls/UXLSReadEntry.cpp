@@ -1,15 +1,76 @@
-// Entry of the .xls road into the facade (see UXLSDocument.h). Until the .xls reader is in
-// place a BIFF workbook cannot be read.
+// Entry of the .xls road into the facade (see UXLSDocument.h). The content decides: a zip
+// package goes to the .xlsx reader whatever the name says, a compound file or a plain BIFF
+// file to the record reader, and anything else (an HTML or CSV export named .xls) is refused.
+#include "platform/CompoundFile.h"
 #include "spreadsheet/model/UXLSDocument.h"
+#include "spreadsheet/xls/BIFFBook.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+
+bool isZip(const QByteArray& head)
+{
+    return head.startsWith(QByteArrayLiteral("PK\x03\x04"));
+}
+
+// A plain BIFF file starts with a BOF record of BIFF2 to BIFF8.
+bool isPlainBIFF(const QByteArray& data)
+{
+    if (data.size() < 8 || uint8_t(data[0]) != 0x09)
+        return false;
+    const uint8_t hi = uint8_t(data[1]);
+    return hi == 0x00 || hi == 0x02 || hi == 0x04 || hi == 0x08;
+}
+
+void readXLSX(TXLSDocument& document, QIODevice& stream)
+{
+    document.Model().SetVersion(xvExcel2007);
+    XLSReadXLSXStream(document, stream);
+}
+
+void readBIFF(TXLSDocument& document, const QByteArray& data)
+{
+    if (TCompoundFile::IsCompoundFile(data)) {
+        TCompoundFile cf;
+        cf.OpenMemory(data, document.Filename());
+        if (cf.HasStream(QStringLiteral("EncryptedPackage")) && !cf.HasStream(QStringLiteral("Workbook")))
+            document.Errors().Error(QString(), 1002);  // an encrypted .xlsx package
+    } else if (!isPlainBIFF(data)) {
+        throw EXLSError(QStringLiteral("The file is not an Excel workbook"));
+    }
+    TBIFFBook book(&document.Model());
+    book.FileName = document.Filename();
+    book.LoadFromStream(&data);
+}
+
+}  // namespace
 
 void XLSReadBIFFFile(TXLSDocument& document, const QString& fileName)
 {
-    (void)document;
-    throw EXLSError(QStringLiteral("The .xls reader is not available: \"%1\"").arg(fileName));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    if (isZip(file.peek(4))) {
+        readXLSX(document, file);
+        return;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    readBIFF(document, data);
 }
 
 void XLSReadBIFFStream(TXLSDocument& document, QIODevice& stream)
 {
-    (void)stream;
-    throw EXLSError(QStringLiteral("The .xls reader is not available: \"%1\"").arg(document.Filename()));
+    const QByteArray data = stream.readAll();
+    if (isZip(data.left(4))) {
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        readXLSX(document, buffer);
+        return;
+    }
+    readBIFF(document, data);
 }

@@ -1,0 +1,1115 @@
+#include "spreadsheet/xls/BIFF_ReadBIFF.h"
+
+#include "spreadsheet/xls/BIFFBook.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Record ids.
+enum : uint16_t {
+    rDIMENSIONS2 = 0x0000, rINTEGER2 = 0x0002, rNUMBER2 = 0x0003, rLABEL2 = 0x0004, rFORMULA = 0x0006,
+    rSTRING2 = 0x0007, rEOF = 0x000A, rDATEMODE = 0x0022, rFILEPASS = 0x002F, rFONT = 0x0031, rCONTINUE = 0x003C,
+    rCODEPAGE = 0x0042, rCOLINFO = 0x007D, rRK2 = 0x007E, rBOUNDSHEET = 0x0085, rPALETTE = 0x0092, rSHRFMLA = 0x00BC,
+    rMULRK = 0x00BD, rMULBLANK = 0x00BE, rXF = 0x00E0, rSST = 0x00FC, rLABELSST = 0x00FD, rUSERSVIEWBEGIN = 0x01AA,
+    rUSERSVIEWEND = 0x01AB, rDIMENSIONS = 0x0200, rBLANK = 0x0201, rNUMBER = 0x0203, rLABEL = 0x0204,
+    rBOOLERR = 0x0205, rSTRING = 0x0207, rROW = 0x0208, rARRAY = 0x0221, rFONT34 = 0x0231, rXF3 = 0x0243,
+    rRK = 0x027E, rBOF4 = 0x0409, rFORMAT = 0x041E, rXF4 = 0x0443, rSHRFMLA2 = 0x04BC,
+};
+
+constexpr int kBufferSize = 65536 + 16;  // every 16-bit body length fits
+
+inline int16_t s16(const uint8_t* p)
+{
+    return int16_t(GetWord(p));
+}
+
+// "A1"-style text of a cell.
+QString cellText(int col, int row)
+{
+    QString letters;
+    int c = col + 1;
+    while (c > 0) {
+        const int m = (c - 1) % 26;
+        letters.prepend(QChar(u'A' + m));
+        c = (c - 1) / 26;
+    }
+    return letters + QString::number(row + 1);
+}
+
+}  // namespace
+
+TXLSReadBIFF::TXLSReadBIFF(TSmlManager* model, TBIFFBook* book)
+    : m_model(model), m_book(book), m_styles(model->StyleSheet())
+{
+    m_latin1.SetCodePage(1200);
+}
+
+TXLSReadBIFF::~TXLSReadBIFF() = default;
+
+static QString hex4(unsigned v)
+{
+    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+[[noreturn]] void TXLSReadBIFF::Short(int needed) const
+{
+    throw EXLSError(QStringLiteral("Record %1 of %2 bytes is too short (%3 bytes needed)").arg(hex4(m_id)).arg(m_len).arg(needed));
+}
+
+QString TXLSReadBIFF::Text8(const uint8_t* p, qsizetype n) const
+{
+    return m_codePage.Decode(p, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop
+
+void TXLSReadBIFF::Read(const QByteArray* data)
+{
+    m_sheetIndex = -1;
+    m_substream = -1;
+    m_sheetNames.clear();
+    if (data)
+        m_stream.SetSourceData(*data);
+    const int version = m_stream.OpenRead(m_book->FileName);
+    m_version = version;
+    m_book->SetVersion(TExcelVersion(version));
+    m_buffer.assign(kBufferSize, 0);
+
+    switch (version) {
+    case xlsversion::Excel21:
+        throw EXLSError(QStringLiteral("The file is an Excel 2.1 (BIFF2) worksheet, which cannot be read"));
+    case xlsversion::Excel30:
+        throw EXLSError(QStringLiteral("The file is an Excel 3.0 (BIFF3) worksheet, which cannot be read"));
+    case xlsversion::Excel40:
+        ReadBIFF4Workbook();
+        m_stream.Close();
+        return;
+    case xlsversion::Excel50:
+    case xlsversion::Excel97:
+        break;
+    default:
+        throw EXLSError(QStringLiteral("The file is not an Excel workbook"));
+    }
+
+    try {
+        ReadRecords();
+    } catch (const Exception& e) {
+        const QString text = QStringLiteral("Error on reading record # %1, %2 Offs: %3")
+                                 .arg(m_recordCount)
+                                 .arg(hex4(m_id))
+                                 .arg(QStringLiteral("%1").arg(quint32(m_stream.Position()), 8, 16, QLatin1Char('0')).toUpper());
+        m_stream.Close();
+        throw EXLSError(text + QChar(13) + e.message());
+    }
+    if (m_cells)
+        m_cells->Compact();
+    m_stream.Close();
+}
+
+void TXLSReadBIFF::ReadBody(uint16_t id, int length)
+{
+    m_id = id;
+    m_len = length;
+    m_rec = m_buffer.data();
+    if (length == 0)
+        return;
+    const bool bof = (id & 0xFF) == 0x09;
+    const int got = bof ? m_stream.ReadBOFBody(m_buffer.data(), length) : m_stream.Read(m_buffer.data(), length);
+    if (got != length)
+        throw EXLSError(QStringLiteral("The record body ends after %1 of its %2 bytes").arg(got).arg(length));
+}
+
+bool TXLSReadBIFF::NextRecord()
+{
+    TBIFFHeader h;
+    if (m_stream.ReadHeader(h) != 4)
+        return false;
+    ReadBody(h.RecID, h.Length);
+    return true;
+}
+
+void TXLSReadBIFF::ReadRecords()
+{
+    m_recordCount = 0;
+    m_state = Substream::None;
+    m_sheet = nullptr;
+    m_cells = nullptr;
+    bool customView = false;
+    while (NextRecord()) {
+        if (customView) {
+            if (m_id == rUSERSVIEWEND)
+                customView = false;
+            continue;
+        }
+        if (m_id == rUSERSVIEWBEGIN) {
+            customView = true;
+            continue;
+        }
+        if (Dispatch())
+            return;
+        ++m_recordCount;
+    }
+}
+
+bool TXLSReadBIFF::ReadNextInto(std::vector<uint8_t>& buffer, uint16_t& id, int& length)
+{
+    TBIFFHeader h;
+    if (m_stream.ReadHeader(h) != 4)
+        return false;
+    id = h.RecID;
+    length = h.Length;
+    buffer.resize(size_t(h.Length) + 16);
+    std::fill(buffer.begin() + h.Length, buffer.end(), 0);
+    const int got = h.Length ? m_stream.Read(buffer.data(), h.Length) : 0;
+    if (got != h.Length)
+        throw EXLSError(QStringLiteral("The record body ends after %1 of its %2 bytes").arg(got).arg(h.Length));
+    return true;
+}
+
+void TXLSReadBIFF::SkipSubstream()
+{
+    int depth = 1;
+    TBIFFHeader h;
+    while (depth > 0 && m_stream.ReadHeader(h) == 4) {
+        if ((h.RecID & 0xFF) == 0x09 && h.RecID != 0x0009)
+            ++depth;
+        else if (h.RecID == rEOF)
+            --depth;
+        const qint64 left = m_stream.Size() - m_stream.Position();
+        if (left < h.Length)
+            throw EXLSError(QStringLiteral("The record body ends after %1 of its %2 bytes").arg(left).arg(h.Length));
+        m_stream.Seek(h.Length, 1);
+        ++m_recordCount;
+    }
+}
+
+bool TXLSReadBIFF::Dispatch()
+{
+    const uint16_t id = m_id;
+    if ((id & 0xFF) == 0x09 && id != 0x0009)
+        return RecBOF();
+    switch (id) {
+    case rEOF: return RecEOF();
+    case rBOUNDSHEET: RecBoundSheet(); break;
+    case rDIMENSIONS2:
+        if (m_version != xlsversion::Excel50)
+            RecDimensions();
+        break;
+    case rDIMENSIONS: RecDimensions(); break;
+    case rBLANK: RecBlank(); break;
+    case rMULBLANK: RecMulBlank(); break;
+    case rNUMBER: RecNumber(); break;
+    case rRK:
+    case rRK2: RecRK(); break;
+    case rMULRK: RecMulRK(); break;
+    case rLABELSST: RecLabelSST(); break;
+    case rLABEL: RecLabel(); break;
+    case rBOOLERR: RecBoolErr(); break;
+    case rINTEGER2:
+    case rNUMBER2:
+    case rLABEL2: RecBIFF2Cell(); break;
+    case rFORMULA: RecFormula(); break;
+    case rROW: RecRow(); break;
+    case rCOLINFO: RecColInfo(); break;
+    case rDATEMODE:
+        Need(2);
+        m_model->Workbook().WorkbookPr.Date1904 = GetWord(m_rec) == 1;
+        break;
+    case rCODEPAGE:
+        Need(2);
+        m_codePage.SetCodePage(GetWord(m_rec));
+        break;
+    case rFILEPASS: RecFilePass(); break;
+    case rSST: RecSST(); break;
+    case rFONT:
+    case rFONT34: RecFont(); break;
+    case rFORMAT: RecFormat(); break;
+    case rXF:
+        if (m_version >= xlsversion::Excel97)
+            RecXF8();
+        else
+            RecXF5();
+        break;
+    case rXF3:
+    case rXF4: RecXF34(); break;
+    case rPALETTE: RecPalette(); break;
+    default: break;  // everything else is read past
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Substreams and sheets
+
+bool TXLSReadBIFF::LastSubstream() const
+{
+    return m_sheetNames.empty() || m_substream >= int(m_sheetNames.size()) - 1;
+}
+
+bool TXLSReadBIFF::RecBOF()
+{
+    m_shared.clear();
+    if (m_len < 4)
+        throw EXLSError(QStringLiteral("Invalid BOF size"));
+    const uint16_t type = GetWord(m_rec + 2);
+    if (m_state == Substream::Sheet) {
+        // A substream inside a sheet (an embedded chart) is passed over whole: it neither
+        // ends the sheet nor counts as a sheet.
+        SkipSubstream();
+        return false;
+    }
+    switch (type) {
+    case 0x0005:
+        if (m_len > 256)
+            throw EXLSError(QStringLiteral("Invalid BOF size"));
+        m_state = Substream::Globals;
+        return false;
+    case 0x0010: {
+        ++m_substream;
+        if (m_substream >= int(m_sheetNames.size()))
+            throw EXLSError(QStringLiteral("Worksheet %1 has no sheet entry (BOUNDSHEET) in the workbook").arg(m_substream + 1));
+        const SheetEntry& e = m_sheetNames[size_t(m_substream)];
+        if (e.modelIndex < 0) {  // the entry names no worksheet: nothing of it is read
+            SkipSubstream();
+            m_state = Substream::None;
+            return LastSubstream();
+        }
+        m_sheetIndex = e.modelIndex;
+        TSheet* sheet = m_book->GetSheet(m_sheetIndex);
+        sheet->SetName(e.name);
+        sheet->SheetIndex = m_substream;
+        m_sheet = m_model->Worksheets().Items(m_sheetIndex);
+        m_sheet->Name = sheet->Name();
+        m_cells = &m_sheet->Cells();
+        m_state = Substream::Sheet;
+        m_array.clear();
+        return false;
+    }
+    case 0x0006:  // module sheet
+    case 0x0020:  // chart sheet
+    case 0x0040:  // macro sheet: its data sheet stays empty, the sheets after it still read
+        ++m_substream;
+        SkipSubstream();
+        m_state = Substream::None;
+        return LastSubstream();
+    case 0x0100:
+        throw EXLSError(QStringLiteral("BIFF4 Workbook unhandled"));
+    default:
+        return false;
+    }
+}
+
+bool TXLSReadBIFF::RecEOF()
+{
+    m_shared.clear();
+    m_array.clear();
+    if (m_cells)
+        m_cells->Compact();
+    m_state = Substream::None;
+    m_sheet = nullptr;
+    m_cells = nullptr;
+    return LastSubstream();
+}
+
+QString TXLSReadBIFF::ReadName(int countOffset, bool count16)
+{
+    const int head = countOffset + (count16 ? 2 : 1);
+    Need(head);
+    const int n = count16 ? GetWord(m_rec + countOffset) : m_rec[countOffset];
+    if (m_version >= xlsversion::Excel97) {
+        if (n == 0)
+            return QString();
+        return ReadShortFlaggedString(m_rec + head, m_len - head, n, m_latin1);
+    }
+    if (m_len - head < n)
+        Short(head + n);
+    return Text8(m_rec + head, n);
+}
+
+void TXLSReadBIFF::RecBoundSheet()
+{
+    Need(6);
+    const uint8_t state = m_rec[4] & 3;
+    const uint8_t type = m_rec[5];
+    SheetEntry e;
+    e.name = ReadName(6, false);
+    if (!(type & 0x02)) {
+        TSheet* sheet = m_book->Sheets().Add();
+        TSmlDataWorksheet* ws = m_model->Worksheets().Add(-1);
+        ws->Name = e.name;
+        ws->State = state == 1 ? sssHidden : state == 2 ? sssVeryHidden : sssVisible;
+        (void)sheet;
+        e.modelIndex = ws->Index;
+    }
+    m_sheetNames.push_back(std::move(e));
+}
+
+void TXLSReadBIFF::RecDimensions()
+{
+    if (!InSheet() || m_version < xlsversion::Excel50)
+        return;
+    TXLSCellArea a;
+    if (m_version >= xlsversion::Excel97) {
+        Need(12);
+        a.Row1 = int32_t(GetDWord(m_rec));
+        a.Row2 = int32_t(GetDWord(m_rec + 4)) - 1;
+        a.Col1 = GetWord(m_rec + 8);
+        a.Col2 = GetWord(m_rec + 10) - 1;
+    } else {
+        Need(8);
+        a.Row1 = GetWord(m_rec);
+        a.Row2 = GetWord(m_rec + 2) - 1;
+        a.Col1 = GetWord(m_rec + 4);
+        a.Col2 = GetWord(m_rec + 6) - 1;
+    }
+    m_sheet->SetDimension(a);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+void TXLSReadBIFF::RecBlank()
+{
+    if (!InSheet())
+        return;
+    Need(6);
+    m_cells->StoreBlank(GetWord(m_rec + 2), GetWord(m_rec), GetWord(m_rec + 4) + 1);
+}
+
+void TXLSReadBIFF::RecMulBlank()
+{
+    if (!InSheet())
+        return;
+    Need(6);
+    const int row = GetWord(m_rec);
+    const int col = GetWord(m_rec + 2);
+    const int n = (m_len - 6) / 2;
+    for (int i = 0; i < n; ++i)
+        m_cells->StoreBlank(col + i, row, GetWord(m_rec + 4 + 2 * i) + 1);
+}
+
+void TXLSReadBIFF::RecNumber()
+{
+    if (!InSheet())
+        return;
+    Need(14);
+    m_cells->StoreFloat(GetWord(m_rec + 2), GetWord(m_rec), GetDouble(m_rec + 6), GetWord(m_rec + 4) + 1);
+}
+
+void TXLSReadBIFF::RecRK()
+{
+    if (!InSheet())
+        return;
+    Need(10);
+    m_cells->StoreFloat(GetWord(m_rec + 2), GetWord(m_rec), DecodeRK(GetDWord(m_rec + 6)), GetWord(m_rec + 4) + 1);
+}
+
+void TXLSReadBIFF::RecMulRK()
+{
+    if (!InSheet())
+        return;
+    Need(6);
+    const int row = GetWord(m_rec);
+    const int col = GetWord(m_rec + 2);
+    const int n = (m_len - 6) / 6;
+    const uint8_t* p = m_rec + 4;
+    for (int i = 0; i < n; ++i, p += 6)
+        m_cells->StoreFloat(col + i, row, DecodeRK(GetDWord(p + 2)), GetWord(p) + 1);
+}
+
+void TXLSReadBIFF::RecLabelSST()
+{
+    if (!InSheet())
+        return;
+    Need(10);
+    m_cells->StoreStringIndex(GetWord(m_rec + 2), GetWord(m_rec), int(GetDWord(m_rec + 6)), GetWord(m_rec + 4) + 1);
+}
+
+void TXLSReadBIFF::RecLabel()
+{
+    if (!InSheet())
+        return;
+    Need(8);
+    const int n = GetWord(m_rec + 6);
+    QString text;
+    if (n > 0) {
+        if (m_version >= xlsversion::Excel97)
+            text = ReadFlaggedString(m_rec + 8, m_len - 8, n);
+        else
+            text = ReadShortFlaggedString(m_rec + 8, m_len - 8, n, m_codePage);
+    }
+    m_cells->StoreString(GetWord(m_rec + 2), GetWord(m_rec), text, GetWord(m_rec + 4) + 1);
+}
+
+void TXLSReadBIFF::RecBoolErr()
+{
+    if (!InSheet())
+        return;
+    Need(8);
+    const int col = GetWord(m_rec + 2), row = GetWord(m_rec), xf = GetWord(m_rec + 4) + 1;
+    if (m_rec[7])
+        m_cells->StoreError(col, row, ErrorCodeToCellError(m_rec[6]), xf);
+    else
+        m_cells->StoreBoolean(col, row, m_rec[6] != 0, xf);
+}
+
+void TXLSReadBIFF::RecBIFF2Cell()
+{
+    if (!InSheet())
+        return;
+    const int row = (Need(4), GetWord(m_rec)), col = GetWord(m_rec + 2);
+    switch (m_id) {
+    case rINTEGER2:
+        Need(9);
+        m_cells->StoreFloat(col, row, GetWord(m_rec + 7), 0);
+        break;
+    case rNUMBER2:
+        Need(15);
+        m_cells->StoreFloat(col, row, GetDouble(m_rec + 7), 0);
+        break;
+    default: {
+        Need(8);
+        const int n = m_rec[7];
+        if (m_len - 8 < n)
+            Short(8 + n);
+        m_cells->StoreString(col, row, Text8(m_rec + 8, n), 0);
+    }
+    }
+}
+
+// FORMULA: cached result, tokens, shared and array formulas, the STRING of a string result.
+void TXLSReadBIFF::RecFormula()
+{
+    if (!InSheet())
+        return;
+    Need(22);
+    const int row = GetWord(m_rec), col = GetWord(m_rec + 2), xf = GetWord(m_rec + 4) + 1;
+    int cce = GetWord(m_rec + 20);
+    const int avail = m_len - 22;
+    if (cce > avail)
+        throw EXLSError(QStringLiteral("Formula tokens of %1 bytes do not fit in the %2 bytes of the record").arg(cce).arg(avail));
+    const uint8_t* tokens = m_rec + 22;
+    const bool sharedFlag = GetWord(m_rec + 14) & 0x0008;
+    const bool isExp = cce >= 5 && tokens[0] == 0x01;
+    TXLSFormulaHelper& f = m_cells->FormulaHelper();
+    std::vector<uint8_t> sharedTokens;
+
+    if (isExp && sharedFlag) {
+        const uint16_t next = m_stream.PeekRecordId();
+        if (next == rSHRFMLA || next == rSHRFMLA2) {
+            uint16_t id;
+            int len;
+            ReadNextInto(m_side, id, len);
+            if (len < 10)
+                throw EXLSError(QStringLiteral("SHRFMLA record of %1 bytes is too short").arg(len));
+            const int n = GetWord(m_side.data() + 8);
+            if (n > len - 10)
+                throw EXLSError(QStringLiteral("Formula tokens of %1 bytes do not fit in the %2 bytes of the record").arg(n).arg(len - 10));
+            SharedFormula sf{GetWord(m_side.data()), GetWord(m_side.data() + 2), m_side[4], m_side[5], {}};
+            sf.tokens.assign(m_side.data() + 10, m_side.data() + 10 + n);
+            m_shared.push_back(std::move(sf));
+        }
+        const int ar = GetWord(tokens + 1), ac = GetWord(tokens + 3);
+        const SharedFormula* found = nullptr;
+        for (const SharedFormula& sf : m_shared)
+            if (ar >= sf.row1 && ar <= sf.row2 && ac >= sf.col1 && ac <= sf.col2) {
+                found = &sf;
+                break;
+            }
+        if (!found)
+            throw EXLSError(QStringLiteral("Fixup error in shared formula at C=%1,R=%2 (%3)").arg(col).arg(row).arg(cellText(ac, ar)));
+        sharedTokens = found->tokens;
+        tokens = sharedTokens.data();
+        cce = int(sharedTokens.size());
+    } else if (isExp) {
+        if (m_stream.PeekRecordId() == rARRAY) {
+            uint16_t id;
+            int len;
+            ReadNextInto(m_side, id, len);
+            if (len < 14)
+                throw EXLSError(QStringLiteral("ARRAY record of %1 bytes is too short").arg(len));
+            const int n = GetWord(m_side.data() + 12);
+            if (n > len - 14)
+                throw EXLSError(QStringLiteral("Formula tokens of %1 bytes do not fit in the %2 bytes of the record").arg(n).arg(len - 14));
+            m_array.assign(m_side.data(), m_side.data() + len);
+            f.Clear();
+            f.Col = col;
+            f.Row = row;
+            f.XF = xf;
+            f.FormulaType = xcftArray;
+            f.SetTargetArea(m_array[4], GetWord(m_array.data()), m_array[5], GetWord(m_array.data() + 2));
+            if (len > 14 + n)
+                f.SetTokensWithExtra(m_array.data() + 14, n, len - 14 - n);
+            else
+                f.SetTokens(m_array.data() + 14, n);
+            if (ReadFormulaResult(f))
+                m_cells->StoreFormula();
+            return;
+        }
+        if (m_array.size() >= 6) {
+            const int r1 = GetWord(m_array.data()), r2 = GetWord(m_array.data() + 2), c1 = m_array[4], c2 = m_array[5];
+            if (row >= r1 && row <= r2 && col >= c1 && col <= c2) {
+                f.Clear();
+                f.Col = col;
+                f.Row = row;
+                f.XF = xf;
+                f.FormulaType = xcftArrayChild97;
+                f.AnchorCol = c1;
+                f.AnchorRow = r1;
+                if (ReadFormulaResult(f))
+                    m_cells->StoreFormula();
+                return;
+            }
+        }
+        m_array.clear();
+    }
+
+    f.Clear();
+    f.Col = col;
+    f.Row = row;
+    f.XF = xf;
+    f.FormulaType = xcftNormal;
+    // The tokens are kept with what follows them in the record (array constants and the like).
+    const int extra = tokens == m_rec + 22 ? avail - cce : 0;
+    if (extra > 0)
+        f.SetTokensWithExtra(tokens, cce, extra);
+    else
+        f.SetTokens(tokens, cce);
+    if (ReadFormulaResult(f))
+        m_cells->StoreFormula();
+}
+
+// Stages the cached result of the FORMULA in m_rec; false when the cell is not stored (a
+// string result without its STRING record).
+bool TXLSReadBIFF::ReadFormulaResult(TXLSFormulaHelper& f)
+{
+    const uint8_t* r = m_rec + 6;
+    if (r[6] == 0xFF && r[7] == 0xFF && r[0] < 4) {
+        switch (r[0]) {
+        case 0: {
+            const uint16_t next = m_stream.PeekRecordId();
+            if (next == rSHRFMLA || next == rSHRFMLA2)
+                throw EXLSError(QStringLiteral("Unxepected SHRFMLA"));
+            if (next != rSTRING && next != rSTRING2)
+                return false;
+            uint16_t id;
+            int len;
+            ReadNextInto(m_side, id, len);
+            const uint8_t* p = m_side.data();
+            QString text;
+            if (id == rSTRING2) {
+                if (len < 1)
+                    throw EXLSError(QStringLiteral("STRING record of %1 bytes is too short").arg(len));
+                const int n = p[0];
+                if (len - 1 < n)
+                    throw EXLSError(QStringLiteral("String of %1 characters does not fit in the %2 bytes of its record").arg(n).arg(len));
+                text = Text8(p + 1, n);
+            } else {
+                if (len < 2)
+                    throw EXLSError(QStringLiteral("STRING record of %1 bytes is too short").arg(len));
+                const int n = GetWord(p);
+                if (m_version >= xlsversion::Excel97) {
+                    text = n > 0 ? ReadFlaggedString(p + 2, len - 2, n) : QString();
+                } else {
+                    if (len - 2 < n)
+                        throw EXLSError(QStringLiteral("String of %1 characters does not fit in the %2 bytes of its record").arg(n).arg(len));
+                    text = Text8(p + 2, n);
+                }
+            }
+            f.SetStringResult(text);
+            return true;
+        }
+        case 1: f.SetBooleanResult(r[2] != 0); return true;
+        case 2: {
+            const TSmlCellError e = ErrorCodeToCellError(r[2]);
+            if (e == errUnknown) {  // a code the format does not define: the error is unknown
+                f.SetStringResult(CellErrorText(errUnknown));
+                return true;
+            }
+            f.SetErrorResult(e);
+            return true;
+        }
+        default: f.SetStringResult(QString()); return true;
+        }
+    }
+    f.SetFloatResult(GetDouble(r));
+    return true;
+}
+
+void TXLSReadBIFF::RecRow()
+{
+    if (!InSheet())
+        return;
+    Need(16);
+    const int row = GetWord(m_rec);
+    m_cells->PrepareRow(row);
+    TXLSRowHeader h;
+    const uint8_t opt = m_rec[12];
+    h.XF = (opt & 0x80) ? uint16_t((GetWord(m_rec + 14) & 0x0FFF) + 1) : 0;
+    h.Height = GetWord(m_rec + 6);
+    h.OutlineLevel = opt & 7;
+    h.Flags = uint8_t(((opt & 0x10) ? 4 : 0) | ((opt & 0x20) ? 1 : 0) | ((opt & 0x40) ? 2 : 0));
+    m_cells->SetRowHeader(row, h);
+}
+
+void TXLSReadBIFF::RecColInfo()
+{
+    if (!InSheet())
+        return;
+    Need(10);
+    const int c1 = GetWord(m_rec), c2 = std::min<int>(GetWord(m_rec + 2), XLS_MAXCOL);
+    if (c1 > c2)
+        return;
+    TSmlXF* xf = m_styles.XFs.Find(GetWord(m_rec + 6) + 1);
+    if (!xf)
+        xf = m_styles.XFs.Find(0);
+    m_styles.XFEditor.UseXF(xf);
+    TSmlColumn& c = m_sheet->AddColumn(c1, c2, xf);
+    const uint16_t flags = GetWord(m_rec + 8);
+    c.Width = GetWord(m_rec + 4) / 255.0;
+    c.OutlineLevel = uint8_t((flags >> 8) & 7);
+    c.Hidden = flags & 1;
+    c.CustomWidth = flags & 2;
+    c.Collapsed = flags & 0x1000;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Encryption
+
+void TXLSReadBIFF::RecFilePass()
+{
+    Need(2);
+    TXLSErrorManager* errors = m_model->Errors();
+    if (GetWord(m_rec) != 1 || m_len < 54 || GetWord(m_rec + 2) != 1 || GetWord(m_rec + 4) != 1) {
+        // XOR obfuscation and the CryptoAPI form of RC4 are not read.
+        errors->Error(QString(), 1002);
+        throw EXLSError(QStringLiteral("Unknown type of encryption"));
+    }
+    QString password = m_model->Password;
+    if (password.isEmpty() && !m_model->OnPassword) {
+        const QString def = QStringLiteral("VelvetSweatshop");
+        if (!m_stream.StartDecryption(m_rec, m_len, def)) {
+            errors->Error(QString(), 1003);
+            throw EXLSError(QStringLiteral("File is encrypted, password missing."));
+        }
+        m_book->Password = def;
+        return;
+    }
+    if (password.isEmpty() && m_model->OnPassword)
+        m_model->OnPassword(password);
+    if (password.isEmpty()) {
+        errors->Error(QString(), 1003);
+        throw EXLSError(QStringLiteral("File is encrypted, password missing."));
+    }
+    if (!m_stream.StartDecryption(m_rec, m_len, password)) {
+        errors->Error(QString(), 1004);
+        throw EXLSError(QStringLiteral("File is encrypted, password is wrong."));
+    }
+    m_book->Password = password;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared strings
+
+namespace {
+
+// The SST body and its CONTINUE records as one run of bytes with the record boundaries.
+class SSTReader {
+public:
+    SSTReader(const std::vector<uint8_t>& data, const std::vector<size_t>& ends) : m_data(data), m_ends(ends) {}
+
+    // Bytes left in the current record.
+    size_t Left() const { return m_ends[m_piece] - m_pos; }
+    // Moves to the next record when the current one is used up.
+    void NextPiece()
+    {
+        if (m_piece + 1 >= m_ends.size())
+            throw EXLSError(QStringLiteral("CONTINUE record is missing in SST"));
+        ++m_piece;
+    }
+    // n bytes that may continue in the next records (no flag byte at a boundary).
+    void Take(uint8_t* out, size_t n)
+    {
+        while (n > 0) {
+            if (Left() == 0) {
+                NextPiece();
+                continue;
+            }
+            const size_t k = std::min(n, Left());
+            if (out) {
+                std::memcpy(out, m_data.data() + m_pos, k);
+                out += k;
+            }
+            m_pos += k;
+            n -= k;
+        }
+    }
+    uint8_t Byte()
+    {
+        uint8_t b;
+        Take(&b, 1);
+        return b;
+    }
+    uint16_t Word()
+    {
+        uint8_t b[2];
+        Take(b, 2);
+        return GetWord(b);
+    }
+    uint32_t DWord()
+    {
+        uint8_t b[4];
+        Take(b, 4);
+        return GetDWord(b);
+    }
+    const uint8_t* Here() const { return m_data.data() + m_pos; }
+    void Skip(size_t n) { Take(nullptr, n); }
+
+private:
+    const std::vector<uint8_t>& m_data;
+    const std::vector<size_t>& m_ends;
+    size_t m_piece = 0;
+    size_t m_pos = 0;
+};
+
+}  // namespace
+
+void TXLSReadBIFF::RecSST()
+{
+    // The SST body, then the bodies of the CONTINUE records that follow it.
+    std::vector<uint8_t> data(m_rec, m_rec + m_len);
+    std::vector<size_t> ends{size_t(m_len)};
+    while (m_stream.PeekRecordId() == rCONTINUE) {
+        uint16_t id;
+        int len;
+        ReadNextInto(m_side, id, len);
+        data.insert(data.end(), m_side.begin(), m_side.begin() + len);
+        ends.push_back(data.size());
+        ++m_recordCount;
+    }
+    SSTReader in(data, ends);
+    in.DWord();  // total count
+    const uint32_t count = in.DWord();
+    TSmlDataSST& sst = m_model->SST();
+    std::vector<char16_t> wide;
+    std::vector<TXLSFontRun> runs;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (in.Left() == 0)
+            in.NextPiece();
+        const int cch = in.Word();
+        const uint8_t flags = in.Byte();
+        if (flags & ~0x0D)
+            throw EXLSError(QStringLiteral("STT: Unhandled string type in Read (%1)")
+                                .arg(QStringLiteral("%1").arg(flags, 2, 16, QLatin1Char('0')).toUpper()));
+        const bool rich = flags & 0x08, phonetic = flags & 0x04;
+        const int runCount = rich ? in.Word() : 0;
+        const uint32_t phoneticSize = phonetic ? in.DWord() : 0;
+
+        // Characters, in pieces when they cross a record boundary; each further piece starts
+        // with its own width flag.
+        bool isWide = flags & 0x01;
+        const size_t firstBytes = size_t(cch) * (isWide ? 2 : 1);
+        if (firstBytes <= in.Left() && !rich) {
+            const uint8_t* p = in.Here();
+            in.Skip(firstBytes);
+            if (isWide) {
+                wide.resize(size_t(cch));
+                std::memcpy(wide.data(), p, firstBytes);
+                sst.AddUTF16String(cch, wide.data());
+            } else {
+                sst.Add8BitString(cch, p);
+            }
+            in.Skip(phoneticSize);
+            continue;
+        }
+        wide.clear();
+        bool anyWide = false;
+        bool pieceWide = isWide;
+        int done = 0;
+        while (done < cch) {
+            if (in.Left() == 0) {
+                // The characters go on in the next record, which starts with their width.
+                in.NextPiece();
+                const uint8_t pf = in.Byte();
+                if ((pf & 1) && pf != 1 && !anyWide)
+                    throw EXLSError(QStringLiteral("SST split error: unicode part in compressed string."));
+                pieceWide = pf == 1;
+            }
+            const size_t width = pieceWide ? 2 : 1;
+            const size_t take = std::min<size_t>(size_t(cch - done), in.Left() / width);
+            if (take == 0 && in.Left() > 0)
+                throw EXLSError(QStringLiteral("SST string of %1 characters is split inside a character").arg(cch));
+            const uint8_t* p = in.Here();
+            if (pieceWide) {
+                anyWide = true;
+                for (size_t k = 0; k < take; ++k)
+                    wide.push_back(char16_t(GetWord(p + 2 * k)));
+            } else {
+                for (size_t k = 0; k < take; ++k)
+                    wide.push_back(char16_t(p[k]));
+            }
+            in.Skip(take * width);
+            done += int(take);
+        }
+        runs.clear();
+        for (int r = 0; r < runCount; ++r) {
+            const int pos = in.Word();
+            const int font = in.Word();
+            TSmlFont* f = m_styles.Fonts.Find(font + 1);
+            runs.push_back({pos, f ? f : m_styles.Fonts.Find(0)});
+        }
+        in.Skip(phoneticSize);
+        if (rich) {
+            sst.AddRichString(QString(reinterpret_cast<const QChar*>(wide.data()), qsizetype(wide.size())), runs);
+        } else if (anyWide) {
+            sst.AddUTF16String(cch, wide.data());
+        } else {
+            m_work.resize(wide.size());
+            for (size_t k = 0; k < wide.size(); ++k)
+                m_work[k] = uint8_t(wide[k]);
+            sst.Add8BitString(cch, m_work.data());
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts, formats, XFs, palette
+
+void TXLSReadBIFF::AddFont(std::unique_ptr<TSmlFont> font)
+{
+    m_styles.Fonts.Add(std::move(font));
+    // BIFF never uses font index 4: a placeholder keeps file index k at list item k + 1.
+    if (m_styles.Fonts.Count() == 5)
+        m_styles.Fonts.Add();
+}
+
+void TXLSReadBIFF::RecFont()
+{
+    if (m_version < xlsversion::Excel50) {
+        RecFont34();
+        return;
+    }
+    Need(15);
+    auto f = std::make_unique<TSmlFont>();
+    const int n = m_rec[14];
+    QString name;
+    if (n > 0) {
+        if (m_version >= xlsversion::Excel97) {
+            name = ReadFlaggedString(m_rec + 15, m_len - 15, n);
+        } else {
+            if (m_len - 15 < n)
+                Short(15 + n);
+            name = Text8(m_rec + 15, n);
+        }
+    }
+    const uint16_t opt = GetWord(m_rec + 2);
+    const uint16_t color = GetWord(m_rec + 4);
+    f->SetName(name);
+    f->SetSize(GetWord(m_rec) / 20.0);
+    f->SetCharset(m_rec[12]);
+    f->SetFamily(m_rec[11]);
+    f->SetUnderline(m_rec[10]);
+    f->SetSubSuperscript(GetWord(m_rec + 8) == 1 ? xssSuperscript : GetWord(m_rec + 8) == 2 ? xssSubscript : xssNone);
+    f->SetStyle(uint8_t((GetWord(m_rec + 6) >= 700 ? xfsBold : 0) | ((opt & 0x02) ? xfsItalic : 0) | ((opt & 0x08) ? xfsStrikeOut : 0)));
+    TSmlColor c;
+    c.SetIndexed(color < 256 ? color : 0, m_styles.Palette);
+    f->SetColor(c);
+    AddFont(std::move(f));
+}
+
+void TXLSReadBIFF::RecFont34()
+{
+    Need(7);
+    const int n = m_rec[6];
+    if (m_len - 7 < n)
+        Short(7 + n);
+    if (m_styles.Fonts.Count() == 5)
+        m_styles.Fonts.Add();
+    auto f = std::make_unique<TSmlFont>();
+    const uint16_t opt = GetWord(m_rec + 2);
+    f->SetSize(GetWord(m_rec) / 20.0);
+    f->SetStyle(uint8_t(((opt & 0x01) ? xfsBold : 0) | ((opt & 0x02) ? xfsItalic : 0) | ((opt & 0x08) ? xfsStrikeOut : 0) |
+                        ((opt & 0x10) ? xfsOutline : 0) | ((opt & 0x20) ? xfsShadow : 0) | ((opt & 0x40) ? xfsCondense : 0) |
+                        ((opt & 0x80) ? xfsExtend : 0)));
+    if (opt & 0x04)
+        f->SetUnderline(xulSingle);
+    TSmlColor c;
+    const uint16_t color = GetWord(m_rec + 4);
+    c.SetIndexed(color < 256 ? color : 0, m_styles.Palette);
+    f->SetColor(c);
+    f->SetName(Text8(m_rec + 7, n));
+    m_styles.Fonts.Add(std::move(f));
+}
+
+void TXLSReadBIFF::RecFormat()
+{
+    if (m_version < xlsversion::Excel50) {
+        RecFormat4();
+        return;
+    }
+    const int id = (Need(2), GetWord(m_rec));
+    QString text;
+    if (m_version >= xlsversion::Excel97) {
+        Need(4);
+        const int n = GetWord(m_rec + 2);
+        if (n > 0)
+            text = ReadFlaggedString(m_rec + 4, m_len - 4, n);
+    } else {
+        Need(3);
+        const int n = m_rec[2];
+        if (m_len - 3 < n)
+            Short(3 + n);
+        text = Text8(m_rec + 3, n);
+    }
+    m_styles.NumFmts.AddFormat(text, id);
+}
+
+void TXLSReadBIFF::RecFormat4()
+{
+    Need(3);
+    const int n = m_rec[2];
+    if (m_len - 3 < n)
+        Short(3 + n);
+    const size_t k = size_t(m_biff4FormatCount++);
+    if (k >= m_biff4Formats.size())
+        m_biff4Formats.resize(k + 1);
+    m_biff4Formats[k] = Text8(m_rec + 3, n);
+}
+
+void TXLSReadBIFF::RecXF8()
+{
+    Need(20);
+    TSmlXF* xf = m_styles.XFs.AddXF();
+    TSmlFont* font = m_styles.Fonts.Find(GetWord(m_rec) + 1);
+    xf->Font = font ? font : m_styles.Fonts.Find(0);
+    xf->NumFmt = m_styles.NumFmts.Items(GetWord(m_rec + 2));
+    const uint16_t flags = GetWord(m_rec + 4);
+    xf->SetProtection(uint8_t(flags & 3));
+    const uint8_t align = m_rec[6];
+    xf->Alignment.HorizAlignment = align & 7;
+    xf->Alignment.VertAlignment = (align >> 4) & 7;
+    xf->Alignment.Rotation = m_rec[7];
+    xf->Alignment.Indent = m_rec[8] & 0x0F;
+    xf->Alignment.Options = uint8_t(((align & 0x08) ? 1 : 0) | ((m_rec[8] & 0x10) ? 2 : 0));
+    xf->InvalidateHash();
+    if (m_styles.XFs.Count() <= 22)
+        xf->Fixed = true;
+    m_styles.XFEditor.UseXF(xf);
+}
+
+void TXLSReadBIFF::RecXF5()
+{
+    // Font and number format sit where BIFF8 has them; the rest is not needed for display.
+    Need(4);
+    TSmlXF* xf = m_styles.XFs.AddXF();
+    TSmlFont* font = m_styles.Fonts.Find(GetWord(m_rec) + 1);
+    xf->Font = font ? font : m_styles.Fonts.Find(0);
+    xf->NumFmt = m_styles.NumFmts.Items(GetWord(m_rec + 2));
+    xf->InvalidateHash();
+    if (m_styles.XFs.Count() <= 22)
+        xf->Fixed = true;
+    m_styles.XFEditor.UseXF(xf);
+}
+
+void TXLSReadBIFF::RecXF34()
+{
+    Need(12);
+    if (!m_biff4FormatsAdded) {
+        m_biff4FormatsAdded = true;
+        for (size_t n = 0; n < m_biff4Formats.size(); ++n)
+            m_styles.NumFmts.AddFormat(m_biff4Formats[n], m_biff4FormatBase + int(n));
+    }
+    TSmlXF* xf = m_styles.XFs.AddXF();
+    TSmlFont* font = m_styles.Fonts.Find(m_rec[0] + 1);
+    xf->Font = font ? font : m_styles.Fonts.Find(0);
+    TSmlNumberFormat* fmt = m_styles.NumFmts.Find(m_biff4FormatBase + m_rec[1]);
+    xf->NumFmt = fmt ? fmt : m_styles.NumFmts.Find(0);
+    const uint8_t align = m_rec[4];
+    xf->Alignment.HorizAlignment = align & 7;
+    xf->Alignment.Options = (align & 0x08) ? 1 : 0;
+    xf->Alignment.VertAlignment = (align >> 4) & 3;
+    const int orient = align >> 6;
+    xf->Alignment.Rotation = orient == 2 ? 90 : orient == 3 ? 180 : 0;
+    xf->InvalidateHash();
+    m_styles.XFEditor.UseXF(xf);
+}
+
+void TXLSReadBIFF::RecPalette()
+{
+    Need(2);
+    const int count = std::min<int>(GetWord(m_rec), 58);
+    Need(2 + 4 * count);
+    for (int i = 0; i < count + 8; ++i)
+        m_styles.IndexColorObjs.Add();
+    for (int i = 0; i < count; ++i) {
+        const uint32_t rgb = GetDWord(m_rec + 2 + 4 * i) & 0x00FFFFFF;
+        m_styles.Palette.SetEntry(8 + i, rgb);
+        m_styles.IndexColorObjs.Items(8 + i)->Value = rgb;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A plain BIFF4 worksheet
+
+void TXLSReadBIFF::ReadBIFF4Workbook()
+{
+    {
+        TBIFFHeader h;
+        uint8_t body[4] = {};
+        m_stream.Seek(0, 0);
+        if (m_stream.ReadHeader(h) == 4 && h.Length >= 4 && m_stream.ReadBOFBody(body, 4) == 4 && GetWord(body + 2) == 0x0100)
+            throw EXLSError(QStringLiteral("BIFF4 Workbook unhandled"));
+    }
+    m_biff4Formats.clear();
+    for (int i = 0; i < XLS_BIFF4_NUMFMT_COUNT; ++i)
+        m_biff4Formats.push_back(XLSBIFF4NumberFormat(i));
+    m_biff4FormatBase = m_styles.NumFmts.IdBound();
+    m_biff4FormatCount = 0;
+    m_biff4FormatsAdded = false;
+
+    m_stream.Seek(0, 0);
+    TSmlDataWorksheet* ws = m_model->Worksheets().Add(1);
+    ws->Name = QStringLiteral("Sheet1");
+    TSheet* sheet = m_book->Sheets().Add();
+    sheet->SetName(ws->Name);
+    sheet->SheetIndex = 0;
+    m_sheet = ws;
+    m_cells = &ws->Cells();
+    m_book->SetVersion(xvExcel50);
+    m_version = xlsversion::Excel40;
+
+    TBIFFHeader h;
+    while (m_stream.ReadHeader(h) == 4) {
+        ReadBody(h.RecID, h.Length);
+        switch (m_id) {
+        case rEOF:
+            m_cells->Compact();
+            return;
+        case rCOLINFO: RecColInfo(); break;
+        case rMULRK: RecMulRK(); break;
+        case rMULBLANK: RecMulBlank(); break;
+        case rBLANK: RecBlank(); break;
+        case rNUMBER: RecNumber(); break;
+        case rBOOLERR: RecBoolErr(); break;
+        case rROW: RecRow(); break;
+        case rRK: RecRK(); break;
+        case rPALETTE: RecPalette(); break;
+        case rFONT34: RecFont34(); break;
+        case rFORMAT: RecFormat4(); break;
+        case rXF4: RecXF34(); break;
+        case rLABEL: {
+            Need(8);
+            const int n = GetWord(m_rec + 6);
+            if (m_len - 8 < n)
+                Short(8 + n);
+            m_cells->StoreString(GetWord(m_rec + 2), GetWord(m_rec), Text8(m_rec + 8, n), GetWord(m_rec + 4) + 1);
+            break;
+        }
+        default: break;
+        }
+    }
+    m_cells->Compact();
+}

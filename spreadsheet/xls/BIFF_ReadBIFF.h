@@ -1,0 +1,132 @@
+#pragma once
+// The record reader of .xls workbooks: reads the records of a BIFF8 or BIFF5/7 workbook (or
+// a plain BIFF4 worksheet) in file order into the workbook model: the sheets, the cells of
+// each sheet, the shared strings, number formats, fonts, XFs, palette and the 1904 flag.
+//
+// Every length and count inside a record is checked against the bytes the record holds; a
+// record that does not hold what it says, a body cut short by the end of the stream, and
+// every other failure inside the record loop raise EXLSError with
+// "Error on reading record # N, ID Offs: OFFSET" + CR + the first message.
+//
+// The formula, drawing and chart layers are not part of the reader: formula cells keep
+// their cached results and their tokens as the file gives them, drawing records are read
+// and dropped, chart substreams are skipped.
+#include "spreadsheet/model/USmlManager.h"
+#include "spreadsheet/xls/BIFF_Stream.h"
+#include "spreadsheet/xls/BIFF_Utils.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TBIFFBook;
+
+class TXLSReadBIFF {
+public:
+    TXLSReadBIFF(TSmlManager* model, TBIFFBook* book);
+    TXLSReadBIFF(const TXLSReadBIFF&) = delete;
+    TXLSReadBIFF& operator=(const TXLSReadBIFF&) = delete;
+    ~TXLSReadBIFF();
+
+    // Reads the whole workbook: from data when given (a compound file or a plain BIFF file),
+    // else from the container's file name.
+    void Read(const QByteArray* data);
+
+private:
+    struct SheetEntry {
+        QString name;
+        int modelIndex = -1;  // data sheet of the model; -1 for chart and module sheets
+    };
+    struct SharedFormula {
+        int row1, row2, col1, col2;
+        std::vector<uint8_t> tokens;
+    };
+    enum class Substream { None, Globals, Sheet };
+
+    void ReadBIFF4Workbook();
+    void ReadRecords();
+    bool Dispatch();  // true when the loop ends
+    // Reads the next record (header and body) into m_rec/m_len; false at the end of the stream.
+    bool NextRecord();
+    void ReadBody(uint16_t id, int length);
+    // Reads records up to and including the EOF that closes the substream whose BOF was just
+    // read (nested substreams included).
+    void SkipSubstream();
+    [[noreturn]] void Short(int needed) const;
+    void Need(int needed) const
+    {
+        if (m_len < needed)
+            Short(needed);
+    }
+    QString Text8(const uint8_t* p, qsizetype n) const;
+    // A name of BIFF8 (flags byte then characters) or of older files (8-bit characters).
+    QString ReadName(int countOffset, bool count16);
+    bool InSheet() const { return m_cells != nullptr; }
+
+    // Records.
+    bool RecBOF();  // true when the loop ends
+    bool RecEOF();  // true when the loop ends
+    bool LastSubstream() const;
+    void RecBoundSheet();
+    void RecDimensions();
+    void RecBlank();
+    void RecMulBlank();
+    void RecNumber();
+    void RecRK();
+    void RecMulRK();
+    void RecLabelSST();
+    void RecLabel();
+    void RecBoolErr();
+    void RecBIFF2Cell();
+    void RecFormula();
+    bool ReadFormulaResult(TXLSFormulaHelper& f);
+    void RecRow();
+    void RecColInfo();
+    void RecFilePass();
+    void RecSST();
+    void RecFont();
+    void RecFont34();
+    void RecFormat();
+    void RecFormat4();
+    void RecXF8();
+    void RecXF5();
+    void RecXF34();
+    void RecPalette();
+    // Reads the record that follows (header and body) into the side buffer.
+    bool ReadNextInto(std::vector<uint8_t>& buffer, uint16_t& id, int& length);
+    void AddFont(std::unique_ptr<TSmlFont> font);
+
+    TSmlManager* m_model;
+    TBIFFBook* m_book;
+    TXLSStream m_stream;
+    TSmlDataStyleSheet& m_styles;
+    TCodePage m_codePage;
+    TCodePage m_latin1;
+
+    std::vector<uint8_t> m_buffer;  // record bodies (a whole 16-bit length always fits)
+    const uint8_t* m_rec = nullptr;
+    uint16_t m_id = 0;
+    int m_len = 0;
+    int m_version = 0;
+    int m_recordCount = 0;
+
+    std::vector<SheetEntry> m_sheetNames;
+    int m_substream = -1;    // index into m_sheetNames of the last sheet BOF
+    int m_sheetIndex = -1;   // data sheet of the model being read
+    Substream m_state = Substream::None;
+    TSmlDataWorksheet* m_sheet = nullptr;
+    TXLSCellMMU* m_cells = nullptr;
+    std::vector<SharedFormula> m_shared;
+    std::vector<uint8_t> m_array;  // pending ARRAY body
+    std::vector<uint8_t> m_side;   // a record read ahead (SHRFMLA, ARRAY, STRING, CONTINUE)
+    std::vector<uint8_t> m_work;   // SST characters and runs
+
+    // BIFF4 worksheet.
+    std::vector<QString> m_biff4Formats;
+    int m_biff4FormatBase = 0;
+    int m_biff4FormatCount = 0;
+    bool m_biff4FormatsAdded = false;
+};

@@ -1,0 +1,602 @@
+// The .xls road through the facade: workbooks made by the test-side BIFF and compound-file
+// writers, and committed fixtures written by another spreadsheet program with an independent
+// dump of each.
+#include "platform/LocaleSettings.h"
+#include "spreadsheet/model/UXLSDocument.h"
+#include "spreadsheet/xls/BIFFBook.h"
+#include "spreadsheet/xls/BIFF_Utils.h"
+#include "support/BiffBuilder.h"
+#include "support/CfbWriter.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testbiff;
+
+namespace {
+
+QByteArray cfb(const QByteArray& stream, const char* name = "Workbook")
+{
+    return testcfb::BuildFile({{QString::fromLatin1(name), stream}});
+}
+
+class XLSRead : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScopedLocaleSettings locale{LocaleSettings::enUS()};
+
+    QString write(const QByteArray& bytes, const QString& name = QStringLiteral("book.xls"))
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    std::unique_ptr<TXLSDocument> load(const QByteArray& bytes, const QString& name = QStringLiteral("book.xls"))
+    {
+        auto doc = std::make_unique<TXLSDocument>();
+        doc->SetFilename(write(bytes, name));
+        doc->Read();
+        return doc;
+    }
+    // The message of the failed read ("" when it did not fail).
+    QString error(const QByteArray& bytes, const QString& name = QStringLiteral("book.xls"))
+    {
+        TXLSDocument doc;
+        doc.SetFilename(write(bytes, name));
+        try {
+            doc.Read();
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return QString();
+    }
+};
+
+QString fmtText(const TXLSWorksheet* ws, int col, int row)
+{
+    return ws->GetAsFmtString(col, row);
+}
+
+// One sheet "S" with the given cell records.
+QByteArray oneSheet(const QByteArray& cells, const QByteArray& globals = {}, int biff = 8)
+{
+    return cfb(Workbook({{QStringLiteral("S"), cells}}, globals, biff), biff == 8 ? "Workbook" : "Book");
+}
+
+TEST_F(XLSRead, CellRecordsOfABIFF8Sheet)
+{
+    Stream g;
+    g.format(170, QStringLiteral("yyyy-mm-dd"));
+    g.xf(0, 170);  // XF 21
+    g.xf(0, 10);   // XF 22: 0.00%
+    g.sst({QStringLiteral("first"), QString::fromUtf8("zweite Straße €"), QString()});
+    Stream s;
+    s.dimensions(0, 4, 0, 6);
+    s.labelSst(0, 0, 0).labelSst(0, 1, 1).labelSst(0, 2, 2);
+    s.number(1, 0, 45366, 21).number(1, 1, 0.125, 22).rk(1, 2, 15).rk(1, 3, uint32_t(-7 << 2) | 2);
+    s.rec(0x00BD, u16(2) + u16(1) + u16(15) + u32(6) + u16(22) + u32(1072693249u) + u16(3));  // MULRK B3:C3
+    s.rec(0x00BE, u16(3) + u16(0) + u16(15) + u16(15) + u16(15) + u16(2));                    // MULBLANK A4:C4
+    s.boolErr(3, 3, 1, false).boolErr(3, 4, 0x2A, true).label(3, 5, QString::fromUtf8("Привет"));
+    auto doc = load(cfb(Workbook({{QStringLiteral("Cells"), s.bytes}}, g.bytes)));
+    EXPECT_EQ(doc->GetVersion(), xvExcel97);
+    ASSERT_EQ(doc->GetCount(), 1);
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(ws->GetName(), "Cells");
+    EXPECT_EQ(ws->GetLastRow(), 3);
+    EXPECT_EQ(ws->GetLastCol(), 5);
+    struct C {
+        int col, row;
+        TXLSCellType type;
+        const char* fmt;
+    };
+    for (const C& c : {C{0, 0, xctString, "first"}, C{1, 0, xctString, "zweite Straße €"}, C{2, 0, xctString, ""},
+                       C{0, 1, xctFloat, "2024-03-15"}, C{1, 1, xctFloat, "12.50%"}, C{2, 1, xctFloat, "0.03"},
+                       C{3, 1, xctFloat, "-7"}, C{1, 2, xctFloat, "1"}, C{2, 2, xctFloat, "1.00%"},
+                       C{0, 3, xctBlank, ""}, C{2, 3, xctBlank, ""}, C{3, 3, xctBoolean, "TRUE"},
+                       C{4, 3, xctError, "#N/A"}, C{5, 3, xctString, "Привет"}}) {
+        EXPECT_EQ(ws->GetCellType(c.col, c.row), c.type) << c.col << "," << c.row;
+        EXPECT_EQ(fmtText(ws, c.col, c.row), QString::fromUtf8(c.fmt)) << c.col << "," << c.row;
+    }
+    EXPECT_EQ(ws->GetCellType(3, 2), xctNone);
+}
+
+TEST_F(XLSRead, FormulaResults)
+{
+    const QByteArray ptgInt = u8(0x1E) + u16(2);  // =2
+    auto formula = [&](unsigned row, unsigned col, const QByteArray& result, const QByteArray& tokens, unsigned flags = 0) {
+        return u16(0x0006) + u16(unsigned(22 + tokens.size())) + u16(row) + u16(col) + u16(15) + result + u16(flags) +
+               u32(0) + u16(unsigned(tokens.size())) + tokens;
+    };
+    auto special = [](uint8_t kind, uint8_t value) { return u8(kind) + u8(0) + u8(value) + u8(0) + u8(0) + u8(0) + u16(0xFFFF); };
+    Stream s;
+    s.raw(formula(0, 0, f64(4.5), ptgInt));
+    s.raw(formula(0, 1, special(0, 0), ptgInt)).rec(0x0207, str16(QStringLiteral("text")));
+    s.raw(formula(0, 2, special(0, 0), ptgInt));  // string result without STRING: not stored
+    s.raw(formula(0, 3, special(1, 1), ptgInt));
+    s.raw(formula(0, 4, special(2, 0x07), ptgInt));
+    s.raw(formula(0, 5, special(3, 0), ptgInt));
+    s.raw(formula(0, 6, f64(7), {}));  // no tokens: the cached number is kept
+    // A shared formula over B2:B3 whose first cell has a string result.
+    const QByteArray exp = u8(0x01) + u16(1) + u16(1);
+    s.raw(formula(1, 1, special(0, 0), exp, 0x0008));
+    s.rec(0x00BC, u16(1) + u16(2) + u8(1) + u8(1) + u16(0) + u16(unsigned(ptgInt.size())) + ptgInt);
+    s.rec(0x0207, str16(QStringLiteral("shared")));
+    s.raw(formula(2, 1, f64(3), exp, 0x0008));
+    auto doc = load(oneSheet(s.bytes));
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    struct C {
+        int col, row;
+        TXLSCellType type;
+        const char* text;
+    };
+    for (const C& c : {C{0, 0, xctFloatFormula, "4.5"}, C{1, 0, xctStringFormula, "text"}, C{2, 0, xctNone, ""},
+                       C{3, 0, xctBooleanFormula, "TRUE"}, C{4, 0, xctErrorFormula, "#DIV/0!"},
+                       C{5, 0, xctStringFormula, ""}, C{6, 0, xctFloatFormula, "7"},
+                       C{1, 1, xctStringFormula, "shared"}, C{1, 2, xctFloatFormula, "3"}}) {
+        EXPECT_EQ(ws->GetCellType(c.col, c.row), c.type) << c.col << "," << c.row;
+        EXPECT_EQ(ws->GetAsString(c.col, c.row), QString::fromUtf8(c.text)) << c.col << "," << c.row;
+    }
+
+    // A shared formula whose range does not hold the cell, and a SHRFMLA where the STRING
+    // of a string result belongs.
+    Stream bad;
+    bad.raw(formula(5, 5, f64(1), u8(0x01) + u16(9) + u16(9), 0x0008));
+    EXPECT_TRUE(error(oneSheet(bad.bytes)).endsWith("\rFixup error in shared formula at C=5,R=5 (J10)")) << error(oneSheet(bad.bytes)).toStdString();
+    Stream bad2;
+    bad2.raw(formula(0, 0, special(0, 0), ptgInt)).rec(0x00BC, QByteArray(12, '\0'));
+    EXPECT_TRUE(error(oneSheet(bad2.bytes)).endsWith("\rUnxepected SHRFMLA"));
+}
+
+TEST_F(XLSRead, SheetsAndSubstreams)
+{
+    // Worksheet, chart sheet, worksheet with an embedded chart, a custom-view block, and
+    // cell records before the first worksheet.
+    Stream s;
+    s.bof(0x0005).defaultStyles();
+    s.number(0, 0, 99);  // no sheet yet: ignored
+    s.boundSheet(QStringLiteral("Sheet4")).boundSheet(QStringLiteral("Chart"), 2).boundSheet(QStringLiteral("Data"));
+    s.eof();
+    s.bof(0x0010).dimensions(0, 1, 0, 1).number(0, 0, 1).eof();
+    s.bof(0x0020).number(0, 0, 5).eof();
+    s.bof(0x0010).dimensions(0, 2, 0, 1).number(0, 0, 2);
+    s.bof(0x0020).rec(0x1001, u16(0)).eof();  // embedded chart
+    s.rec(0x01AA, QByteArray(10, '\0')).number(5, 5, 666).rec(0x01AB, {});
+    s.number(1, 0, 3).eof();
+    s.bof(0x0010).number(0, 0, 4).eof();  // beyond the last sheet entry: not read
+    auto doc = load(cfb(s.bytes));
+    ASSERT_EQ(doc->GetCount(), 2);
+    EXPECT_EQ(doc->GetItems(0)->GetName(), "Sheet4");
+    EXPECT_EQ(doc->GetItems(1)->GetName(), "Data");
+    EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), "1");
+    EXPECT_EQ(doc->GetItems(1)->GetAsString(0, 0), "2");
+    EXPECT_EQ(doc->GetItems(1)->GetAsString(0, 1), "3");
+    EXPECT_EQ(doc->GetItems(1)->GetCellType(5, 5), xctNone);
+    EXPECT_EQ(doc->GetItems(1)->GetLastRow(), 1);
+
+    // Names that differ only in letter case.
+    const QString dup = error(cfb(Workbook({{QStringLiteral("data"), {}}, {QStringLiteral("DATA"), {}}})));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 0809 Offs: [0-9A-F]{8}\rSheet name \"DATA\" allready exists$"))
+                    .match(dup)
+                    .hasMatch())
+        << dup.toStdString();
+
+    // DIMENSIONS 0,0,0,0 and no cells: no rows.
+    Stream e;
+    e.dimensions(0, 0, 0, 0);
+    auto empty = load(oneSheet(e.bytes));
+    EXPECT_EQ(empty->GetItems(0)->GetLastRow(), -1);
+    EXPECT_EQ(empty->GetItems(0)->GetLastCol(), -1);
+}
+
+TEST_F(XLSRead, ContainerSheetNames)
+{
+    TXLSDocument doc;
+    TBIFFBook book(&doc.Model());
+    ASSERT_EQ(book.Sheets().Count(), 1);
+    EXPECT_EQ(book.GetSheet(0)->Name(), "Sheet1");
+    TSheet* a = book.Sheets().Add();
+    TSheet* b = book.Sheets().Add();
+    EXPECT_EQ(b->Name(), "Sheet3");
+    a->SetName(QStringLiteral("Sheet3"));  // b still has its default name: no collision
+    a->SetName(QStringLiteral("sheet3"));  // the own name in other case keeps the old case
+    EXPECT_EQ(a->Name(), "Sheet3");
+    TSheet* c = book.Sheets().Add();
+    try {
+        c->SetName(QStringLiteral("SHEET3"));
+        ADD_FAILURE();
+    } catch (const EXLSError& e) {
+        EXPECT_EQ(e.message(), "Sheet name \"SHEET3\" allready exists");
+    }
+}
+
+// The SST record and its CONTINUE records, split at chosen points.
+TEST_F(XLSRead, SharedStringsAcrossContinueRecords)
+{
+    QByteArray sst = u32(6) + u32(6);
+    sst += u16(3) + u8(0) + "one";                 // fits
+    sst += u16(10) + u8(0) + "abcd";                // 4 of 10 8-bit characters
+    QByteArray c1 = u8(0) + "efghij";               // flag 0: 6 more 8-bit
+    c1 += u16(10) + u8(0) + "ABCD";                 // again, continued as UTF-16
+    QByteArray c2 = u8(1);
+    for (QChar ch : QString::fromUtf8("EFGHИЙ"))
+        c2 += u16(ch.unicode());
+    c2 += u16(5) + u8(0x08) + u16(2) + "rich!" + u16(0) + u16(5);  // rich, runs split
+    QByteArray c3 = u16(3) + u16(0);
+    c3 += u16(4) + u8(0x05) + u32(3);                // UTF-16 with phonetic data split
+    for (QChar ch : QString::fromUtf8("日本語!"))
+        c3 += u16(ch.unicode());
+    c3 += "ph";
+    QByteArray c4 = "o";
+    c4 += u16(2) + u8(0) + "ok";                     // string starts a record: no flag byte
+    Stream g;
+    for (int i = 0; i < 6; ++i)
+        g.font();
+    g.rec(0x00FC, sst).rec(0x003C, c1).rec(0x003C, c2).rec(0x003C, c3).rec(0x003C, c4);
+    Stream s;
+    for (unsigned i = 0; i < 6; ++i)
+        s.labelSst(0, i, i);
+    auto doc = load(oneSheet(s.bytes, g.bytes));
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    const char* want[] = {"one", "abcdefghij", "ABCDEFGHИЙ", "rich!", "日本語!", "ok"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(ws->GetAsString(i, 0), QString::fromUtf8(want[i])) << i;
+    TSmlDataSST& table = doc->Model().SST();
+    EXPECT_EQ(table.CharSize(1), 1);
+    EXPECT_EQ(table.CharSize(2), 2);
+    ASSERT_TRUE(table.IsRich(3));
+    const auto runs = table.GetItemRuns(3);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].Index, 3);
+    // Font index 5 is the sixth file font: the placeholder for index 4 keeps k at item k + 1.
+    EXPECT_EQ(runs[0].Font, doc->Model().StyleSheet().Fonts.Find(6));
+    EXPECT_EQ(runs[1].Font, doc->Model().StyleSheet().Fonts.Find(1));
+
+    struct Bad {
+        const char* label;
+        QByteArray stream;
+        const char* message;
+    };
+    const std::vector<Bad> bad = {
+        {"missing CONTINUE", Stream().rec(0x00FC, u32(2) + u32(2) + u16(1) + u8(0) + "a").rec(0x0099, "x").bytes,
+         "CONTINUE record is missing in SST"},
+        {"string type", Stream().rec(0x00FC, u32(1) + u32(1) + u16(1) + u8(0x02) + "a").bytes,
+         "STT: Unhandled string type in Read (02)"},
+        {"split flag", Stream().rec(0x00FC, u32(1) + u32(1) + u16(3) + u8(0) + "a").rec(0x003C, u8(3) + "bc").bytes,
+         "SST split error: unicode part in compressed string."},
+        {"count beyond the data", Stream().rec(0x00FC, u32(1) + u32(1) + u16(30) + u8(0) + "a").bytes,
+         "CONTINUE record is missing in SST"},
+    };
+    for (const Bad& b : bad) {
+        const QString msg = error(oneSheet({}, b.stream));
+        EXPECT_TRUE(msg.startsWith("Error on reading record # ") && msg.endsWith(QChar(13) + QString::fromUtf8(b.message)))
+            << b.label << ": " << msg.toStdString();
+    }
+}
+
+TEST_F(XLSRead, FormatsFontsPaletteAndDates)
+{
+    Stream g;
+    g.format(50, QStringLiteral("0.0\" kg\""));   // gnumeric writes ids from 50
+    g.format(164, QStringLiteral("dd/mm/yyyy"));
+    g.format(3, QStringLiteral("#,##0.0"));          // a built-in id replaced
+    g.xf(0, 50).xf(0, 164);                          // XF 21, 22
+    QByteArray pal = u16(60);
+    for (int i = 0; i < 60; ++i)
+        pal += u32(0x00010203u * unsigned(i));
+    g.rec(0x0092, pal);
+    g.dateMode(true);
+    Stream s;
+    s.number(0, 0, 12.25, 21).number(0, 1, 0, 22);
+    auto doc = load(oneSheet(s.bytes, g.bytes));
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(fmtText(ws, 0, 0), "12.3 kg");
+    EXPECT_EQ(fmtText(ws, 1, 0), "01/01/1904");
+    EXPECT_TRUE(doc->Model().Date1904());
+    EXPECT_EQ(doc->Model().StyleSheet().NumFmts.Find(3)->FormatText(), "#,##0.0");
+    const TSmlDataStyleSheet& ss = doc->Model().StyleSheet();
+    EXPECT_EQ(ss.Palette.Entry(8 + 57), 0x00010203u * 57u);
+    EXPECT_EQ(ss.IndexColorObjs.Count(), 66);
+    EXPECT_EQ(ss.Fonts.Count(), 7);  // default, 5 file fonts and the placeholder at index 5
+}
+
+TEST_F(XLSRead, BIFF5CodePageAndDates)
+{
+    // A "Book" stream: 8-bit text by the workbook's code page, XFs with their formats.
+    Stream g(5);
+    g.format(164, QStringLiteral("yyyy-mm-dd"));
+    g.xf(0, 164);  // XF 21
+    Stream s(5);
+    s.rec(0x0204, u16(0) + u16(0) + u16(15) + u16(5) + QByteArray("\x80 5 \xE4", 5));
+    s.number(1, 0, 45366, 21);
+    auto doc = load(oneSheet(s.bytes, Stream(5).codePage(1252).bytes + g.bytes, 5));
+    EXPECT_EQ(doc->GetVersion(), xvExcel97);
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(ws->GetAsString(0, 0), QString::fromUtf8("€ 5 ä"));
+    EXPECT_EQ(fmtText(ws, 0, 1), "2024-03-15");
+
+    Stream cyr(5);
+    cyr.boundSheet(QString());
+    QByteArray wb = Stream(5).bof(5).codePage(1251).bytes;
+    wb += Stream(5).rec(0x0085, u32(0) + u8(0) + u8(0) + u8(3) + QByteArray("\xC8\xEC\xFF", 3)).eof().bytes;
+    wb += Stream(5).bof(0x10).rec(0x0204, u16(0) + u16(0) + u16(15) + u16(2) + QByteArray("\xC0\xE1", 2)).eof().bytes;
+    auto doc2 = load(cfb(wb, "Book"));
+    EXPECT_EQ(doc2->GetItems(0)->GetName(), QString::fromUtf8("Имя"));
+    EXPECT_EQ(doc2->GetItems(0)->GetAsString(0, 0), QString::fromUtf8("Аб"));
+}
+
+TEST_F(XLSRead, PlainBIFFFiles)
+{
+    // A BIFF4 worksheet: one sheet "Sheet1" with its cells, formats from the BIFF4 table.
+    Stream b4(4);
+    b4.rec(0x0409, u16(0) + u16(0x10) + u16(0));
+    b4.rec(0x0231, u16(200) + u16(0) + u16(0x7FFF) + u8(5) + "Arial");
+    b4.rec(0x041E, u16(0) + u8(7) + "General");
+    b4.rec(0x0443, u8(0) + u8(0) + QByteArray(10, '\0'));   // XF 0
+    b4.rec(0x0443, u8(0) + u8(18) + QByteArray(10, '\0'));  // XF 1: yyyy/mm/dd
+    b4.rec(0x0203, u16(0) + u16(0) + u16(1) + f64(45366));
+    b4.rec(0x027E, u16(1) + u16(1) + u16(0) + u32(6));
+    b4.rec(0x0204, u16(2) + u16(0) + u16(0) + u16(3) + "abc");
+    b4.eof();
+    auto doc = load(b4.bytes);
+    ASSERT_EQ(doc->GetCount(), 1);
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(ws->GetName(), "Sheet1");
+    EXPECT_EQ(fmtText(ws, 0, 0), "2024/03/15");
+    EXPECT_EQ(ws->GetAsString(1, 1), "1");
+    EXPECT_EQ(ws->GetAsString(0, 2), "abc");
+    EXPECT_EQ(ws->GetLastRow(), 2);
+
+    EXPECT_EQ(error(u16(0x0009) + u16(4) + u16(2) + u16(0x10)),
+              "The file is an Excel 2.1 (BIFF2) worksheet, which cannot be read");
+    EXPECT_EQ(error(u16(0x0209) + u16(6) + u16(0) + u16(0x10) + u16(0)),
+              "The file is an Excel 3.0 (BIFF3) worksheet, which cannot be read");
+    EXPECT_EQ(error(u16(0x0409) + u16(6) + u16(0) + u16(0x100) + u16(0)), "BIFF4 Workbook unhandled");
+}
+
+TEST_F(XLSRead, RoadByContent)
+{
+    const QByteArray xls = oneSheet(Stream().number(0, 0, 5).bytes);
+    for (const char* name : {"a.XLS", "a.xlm", "a.xlsx", "a.xlsm", "noext"}) {
+        auto doc = load(xls, QString::fromLatin1(name));
+        EXPECT_EQ(doc->GetVersion(), xvExcel97) << name;
+        EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), "5") << name;
+    }
+    // A zip package named .xls goes to the .xlsx reader.
+    QFile zip(testenv::dataFile(QStringLiteral("spreadsheet/xlsx/openpyxl_basic.xlsx")));
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+    auto x = load(zip.readAll(), QStringLiteral("renamed.xls"));
+    EXPECT_EQ(x->GetVersion(), xvExcel2007);
+    EXPECT_GE(x->GetCount(), 1);
+
+    for (const char* name : {"export.xls", "export.csv"}) {
+        EXPECT_EQ(error("<html><body><table><tr><td>1</td></tr></table></body></html>", QString::fromLatin1(name)),
+                  "The file is not an Excel workbook") << name;
+        EXPECT_EQ(error("a;b;c\n1;2;3\n", QString::fromLatin1(name)), "The file is not an Excel workbook") << name;
+    }
+    // A compound file without a workbook, and an encrypted .xlsx package.
+    EXPECT_EQ(error(testcfb::BuildFile({{QStringLiteral("Other"), QByteArray(100, 'x')}})), "The file is not an Excel workbook");
+    EXPECT_EQ(error(testcfb::BuildFile({{QStringLiteral("EncryptedInfo"), QByteArray(100, 'x')},
+                                        {QStringLiteral("EncryptedPackage"), QByteArray(5000, 'x')}}),
+                    QStringLiteral("secret.xlsx")),
+              "E1002: Unknown type of encryption");
+    TXLSDocument missing;
+    missing.SetFilename(dir.filePath(QStringLiteral("none.xls")));
+    EXPECT_THROW(missing.Read(), EFOpenError);
+}
+
+// The encrypted twin of a workbook reads to the same texts; other encryptions and other
+// passwords give the numbered errors inside the record-error text.
+TEST_F(XLSRead, Encryption)
+{
+    Stream g;
+    QStringList strings;
+    for (int i = 0; i < 400; ++i)
+        strings << QStringLiteral("string number %1 %2").arg(i).arg(QString(i % 50, QChar(u'x')));
+    g.sst(strings);
+    g.format(170, QStringLiteral("0.000"));
+    g.xf(0, 170);
+    Stream s;
+    s.dimensions(0, 400, 0, 3);
+    for (unsigned r = 0; r < 400; ++r)
+        s.labelSst(r, 0, r).number(r, 1, r * 1.5, 21).rk(r, 2, (r << 2) | 2);
+    const QByteArray plain = Workbook({{QStringLiteral("Secret"), s.bytes}}, g.bytes);
+    auto a = load(cfb(plain));
+    auto b = load(cfb(Encrypt(plain, DefaultPassword())), QStringLiteral("enc.xls"));
+    const TXLSWorksheet* wa = a->GetItems(0);
+    const TXLSWorksheet* wb = b->GetItems(0);
+    ASSERT_EQ(wb->GetLastRow(), 399);
+    for (int r = 0; r < 400; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(fmtText(wb, c, r), fmtText(wa, c, r)) << c << "," << r;
+    EXPECT_EQ(fmtText(wb, 1, 399), "598.500");
+
+    // FILEPASS sits after the 16-byte BOF body: record # 1, offset 4 + 16 + 4 + 54 = 0x4E.
+    const QString prefix = QStringLiteral("Error on reading record # 1, 002F Offs: 0000004E\r");
+    EXPECT_EQ(error(cfb(Encrypt(plain, QStringLiteral("other")))),
+              prefix + "E1003: File is encrypted, password missing. If you think the file is unencrypted, try \"VelvetSweatshop\"");
+    {
+        TXLSDocument doc;
+        doc.SetFilename(write(cfb(Encrypt(plain, QStringLiteral("other")))));
+        doc.Model().Password = QStringLiteral("wrong");
+        try {
+            doc.Read();
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), prefix + "E1004: File is encrypted, password is wrong.");
+        }
+        doc.Model().Password = QStringLiteral("other");
+        doc.Read();
+        EXPECT_EQ(doc.GetItems(0)->GetAsString(0, 399), "string number 399 " + QString(399 % 50, QChar(u'x')));
+    }
+    // XOR obfuscation and CryptoAPI RC4 (version 4.2).
+    QByteArray enc = Encrypt(plain, DefaultPassword());
+    QByteArray xorType = enc;
+    xorType[24] = 0;
+    QByteArray cryptoApi = enc;
+    cryptoApi[26] = 4;
+    cryptoApi[28] = 2;
+    for (const QByteArray& e : {xorType, cryptoApi})
+        EXPECT_EQ(error(cfb(e)), prefix + "E1002: Unknown type of encryption");
+}
+
+// Every length and count inside a record is checked against the record's bytes.
+TEST_F(XLSRead, MalformedRecordsAreErrors)
+{
+    struct Case {
+        const char* label;
+        QByteArray globals, cells;
+        const char* tail = "";
+    };
+    const std::vector<Case> cases = {
+        {"LABEL count", {}, Stream().rec(0x0204, u16(0) + u16(0) + u16(15) + u16(50) + u8(0) + "ab").bytes, "String of 50 characters does not fit in the 3 bytes of its record"},
+        {"LABEL UTF-16 count", {}, Stream().rec(0x0204, u16(0) + u16(0) + u16(15) + u16(3) + u8(1) + "ab").bytes, "String of 3 characters does not fit in the 3 bytes of its record"},
+        {"NUMBER short", {}, Stream().rec(0x0203, u16(0) + u16(0) + u16(15) + u32(0)).bytes, "Record 0203 of 10 bytes is too short (14 bytes needed)"},
+        {"FORMULA tokens", {}, Stream().rec(0x0006, u16(0) + u16(0) + u16(15) + f64(1) + u16(0) + u32(0) + u16(40) + "ab").bytes, "Formula tokens of 40 bytes do not fit in the 2 bytes of the record"},
+        {"STRING count", {}, Stream().rec(0x0006, u16(0) + u16(0) + u16(15) + u8(0) + QByteArray(5, '\0') + u16(0xFFFF) + u16(0) + u32(0) + u16(0))
+                                 .rec(0x0207, u16(90) + u8(0) + "ab").bytes, "String of 90 characters does not fit in the 3 bytes of its record"},
+        {"FONT name", Stream().rec(0x0031, QByteArray(14, '\0') + u8(40) + u8(0) + "Ar").bytes, {}, "String of 40 characters does not fit in the 3 bytes of its record"},
+        {"FORMAT text", Stream().rec(0x041E, u16(200) + u16(40) + u8(0) + "0.0").bytes, {}, "String of 40 characters does not fit in the 4 bytes of its record"},
+        {"PALETTE count", Stream().rec(0x0092, u16(56) + QByteArray(40, '\0')).bytes, {}, "Record 0092 of 42 bytes is too short (226 bytes needed)"},
+        {"XF short", Stream().rec(0x00E0, QByteArray(8, '\0')).bytes, {}, "Record 00E0 of 8 bytes is too short (20 bytes needed)"},
+        {"BOUNDSHEET name", Stream().rec(0x0085, u32(0) + u8(0) + u8(0) + u8(30) + u8(0) + "ab").bytes, {}, "String of 30 characters does not fit in the 3 bytes of its record"},
+        {"truncated body", {}, Stream().raw(u16(0x0203) + u16(14) + u16(0) + u16(0)).bytes, "The record body ends after 4 of its 14 bytes"},
+    };
+    for (const Case& c : cases) {
+        QByteArray wb = Workbook({{QStringLiteral("S"), c.cells}}, c.globals);
+        if (QByteArray(c.label) == "truncated body")
+            wb = Stream().bof(5).boundSheet(QStringLiteral("S")).eof().bof(0x10).bytes + c.cells;
+        const QString msg = error(cfb(wb));
+        EXPECT_TRUE(msg.startsWith("Error on reading record # ")) << c.label << ": " << msg.toStdString();
+        EXPECT_TRUE(msg.endsWith(QChar(13) + QLatin1String(c.tail))) << c.label << ": " << msg.toStdString();
+    }
+    // A record longer than 8224 bytes is read whole.
+    Stream big;
+    big.rec(0x0099, QByteArray(20000, 'z'));
+    big.label(0, 0, QString(9000, QChar(u'q')));
+    auto doc = load(oneSheet(big.bytes));
+    EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QString(9000, QChar(u'q')));
+}
+
+// Random damage to a valid workbook: an error or a read, never a crash (sanitizer builds
+// check the reads).
+TEST_F(XLSRead, DamagedWorkbooksNeverCrash)
+{
+    Stream g;
+    g.sst({QStringLiteral("alpha"), QString::fromUtf8("βeta"), QStringLiteral("gamma")});
+    Stream s;
+    s.dimensions(0, 3, 0, 3).labelSst(0, 0, 1).number(1, 1, 2.5).label(2, 2, QStringLiteral("lbl"));
+    s.rec(0x00BD, u16(2) + u16(0) + u16(15) + u32(6) + u16(15) + u32(10) + u16(1));
+    const QByteArray plain = Workbook({{QStringLiteral("A"), s.bytes}, {QStringLiteral("B"), s.bytes}}, g.bytes);
+    const QByteArray enc = Encrypt(plain, DefaultPassword());
+    uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u; };
+    int failures = 0;
+    for (int i = 0; i < 400; ++i) {
+        QByteArray d = (i % 2 ? enc : plain);
+        const int flips = 1 + int(next() % 4);
+        for (int k = 0; k < flips; ++k)
+            d[int(next() % uint32_t(d.size()))] = char(next() >> 16);
+        if (i % 7 == 0)
+            d.truncate(int(next() % uint32_t(d.size())));
+        TXLSDocument doc;
+        const QString path = write(cfb(d), QStringLiteral("damaged.xls"));
+        doc.SetFilename(path);
+        try {
+            doc.Read();
+            for (int k = 0; k < doc.GetCount(); ++k)
+                for (int r = 0; r <= doc.GetItems(k)->GetLastRow() && r < 10; ++r)
+                    for (int c = 0; c <= doc.GetItems(k)->GetLastCol() && c < 10; ++c)
+                        (void)doc.GetItems(k)->GetAsFmtString(c, r);
+        } catch (const Exception&) {
+            ++failures;
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+// Fixtures written by gnumeric (BIFF8, BIFF5 and dual-stream) against xlrd's dump of each.
+TEST_F(XLSRead, GoldenFixtures)
+{
+    const QString folder = testenv::dataFile(QStringLiteral("spreadsheet/xls"));
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 4);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile jf(folder + "/" + name.chopped(4) + ".json");
+        ASSERT_TRUE(jf.open(QIODevice::ReadOnly));
+        const QJsonObject dump = QJsonDocument::fromJson(jf.readAll()).object();
+        TXLSDocument doc;
+        doc.SetFilename(folder + "/" + name);
+        doc.Read();
+        EXPECT_EQ(doc.Model().Date1904(), dump["datemode"].toInt() == 1);
+        const QJsonArray sheets = dump["sheets"].toArray();
+        ASSERT_EQ(doc.GetCount(), sheets.size());
+        for (int i = 0; i < sheets.size(); ++i) {
+            const QJsonObject sh = sheets[i].toObject();
+            const TXLSWorksheet* ws = doc.GetItems(i);
+            EXPECT_EQ(ws->GetName(), sh["name"].toString());
+            EXPECT_EQ(ws->GetLastRow() + 1, sh["nrows"].toInt()) << ws->GetName().toStdString();
+            EXPECT_EQ(ws->GetLastCol() + 1, sh["ncols"].toInt()) << ws->GetName().toStdString();
+            for (const QJsonValue& v : sh["cells"].toArray()) {
+                const QJsonArray c = v.toArray();
+                const int row = c[0].toInt(), col = c[1].toInt(), type = c[3].toInt();
+                const std::string where = c[2].toString().toStdString();
+                TXLSCellHandle h;
+                ASSERT_TRUE(ws->Cells().FindCell(col, row, h)) << where;
+                const QString fmt = doc.Model().StyleSheet().NumFmtOfXF(TXLSCellMMU::GetXF(h))->FormatText();
+                EXPECT_EQ(fmt.isEmpty() ? QStringLiteral("General") : fmt, c[5].toString()) << where;
+                const QVariant value = ws->GetAsVariant(col, row);
+                switch (type) {
+                case 1: EXPECT_EQ(ws->GetAsString(col, row), c[4].toString()) << where; break;
+                case 2:
+                case 3: EXPECT_EQ(value.toDouble(), c[4].toDouble()) << where; break;
+                case 4: EXPECT_EQ(value.toBool(), c[4].toInt() != 0) << where; break;
+                case 5: EXPECT_EQ(ws->GetAsString(col, row), c[4].toString()) << where; break;
+                default: break;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(XLSRead, FixtureDisplayedTexts)
+{
+    struct C {
+        const char* file;
+        int sheet, col, row;
+        const char* text;
+    };
+    for (const char* kind : {"biff8", "biff5", "dsf"}) {
+        const QString file = testenv::dataFile(QStringLiteral("spreadsheet/xls/gnumeric_basic_%1.xls").arg(QLatin1String(kind)));
+        TXLSDocument doc;
+        doc.SetFilename(file);
+        doc.Read();
+        const TXLSWorksheet* ws = doc.GetItems(0);
+        EXPECT_EQ(fmtText(ws, 2, 1), "2024-03-15") << kind;
+        EXPECT_EQ(fmtText(ws, 4, 1), "25.00%") << kind;
+        EXPECT_EQ(fmtText(ws, 1, 3), "1,234,567.89") << kind;
+        EXPECT_EQ(fmtText(ws, 3, 1), "TRUE") << kind;
+        EXPECT_EQ(fmtText(ws, 5, 1), QString::fromUtf8("€ 5 Straße")) << kind;
+        EXPECT_EQ(fmtText(ws, 6, 1), "24") << kind;
+        EXPECT_EQ(fmtText(ws, 7, 1), "Apple!") << kind;
+        EXPECT_EQ(doc.GetItems(1)->GetName(), "Sheet4") << kind;
+    }
+    TXLSDocument mac;
+    mac.SetFilename(testenv::dataFile(QStringLiteral("spreadsheet/xls/gnumeric_dates1904_biff8.xls")));
+    mac.Read();
+    EXPECT_EQ(fmtText(mac.GetItems(0), 1, 0), "02.01.2020");
+    EXPECT_EQ(fmtText(mac.GetItems(0), 1, 1), "13:45:30");
+}
+
+}  // namespace
