@@ -289,7 +289,8 @@ QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format
             group = sep;
         } else {
             const QString after = mantissa.mid(mantissa.indexOf(sep) + 1);
-            const bool couldGroup = after.size() == 3 && validGrouping(mantissa, sep);
+            // A mantissa with an exponent has no grouping ("1.234E+05").
+            const bool couldGroup = e < 0 && after.size() == 3 && validGrouping(mantissa, sep);
             if (!couldGroup) {
                 decimal = sep;
             } else if (sep == u',') {
@@ -297,8 +298,9 @@ QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format
                 decimal = (format == nfNethedland || DecimalSeparator == u',') ? sep : QChar();
                 group = decimal.isNull() ? sep : QChar();
             } else {
-                // "1.234": thousands in a decimal-comma column, else a decimal point.
-                group = format == nfNethedland ? sep : QChar();
+                // "1.234": thousands in a decimal-comma column or system (the way the sheet
+                // shows 1234 there), else a decimal point.
+                group = (format == nfNethedland || DecimalSeparator == u',') ? sep : QChar();
                 decimal = group.isNull() ? sep : QChar();
             }
         }
