@@ -339,12 +339,10 @@ void TUniDBWriter::Write()
         DateLog.clear();
         return;
     }
+    const size_t failuresBefore = m_failures.size();
     if (Flow == wfPipelineRowSync) {
-        int limit = qMax(0, Window - 1);
-        if (m_allowance >= 0)
-            limit = qMin(limit, m_allowance);
-        ResolveRowSyncUntil(limit);
-    } else if (int(m_open.size()) >= OpenLimit() || (m_allowance >= 0 && int(m_open.size()) > m_allowance)) {
+        ResolveRowSyncUntil(qMax(0, Window - 1));
+    } else if (int(m_open.size()) >= OpenLimit()) {
         try {
             ResolveGroup();
         } catch (const EUniError& e) {
@@ -389,6 +387,22 @@ void TUniDBWriter::Write()
             SettleRowSync();
         else if (m_segmentFailed)
             ResolveGroup();
+        // The error allowance: if every row still open failed, the run must not pass its
+        // error limit, so that the engine never writes a row that a one-row-at-a-time run
+        // would not have reached. Failures found meanwhile use the allowance up.
+        for (;;) {
+            if (m_allowance < 0)
+                break;
+            const int allowed = qMax(0, m_allowance - int(m_failures.size() - failuresBefore));
+            if (int(m_open.size()) <= allowed)
+                break;
+            if (Flow == wfPipelineRowSync) {
+                Pump(true);
+                SettleRowSync();
+            } else {
+                ResolveGroup();
+            }
+        }
     } catch (const EUniError& e) {
         FailAllOpen(e.message());
     }

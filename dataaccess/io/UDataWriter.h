@@ -42,8 +42,9 @@ public:
     // of earlier rows here instead of raising from Write; the engine takes them after every
     // Write, in row order. Others raise from Write and report nothing here.
     // Before each Write: how many more rows may fail before the run has to stop (-1: no
-    // limit); rows whose outcome is open never exceed it, so no row is written that a
-    // one-row-at-a-time run would not have written.
+    // limit). When Write returns, the rows whose outcome is still open never exceed it (less
+    // the failures found meanwhile), so the engine never writes a row that a
+    // one-row-at-a-time run would not have reached.
     virtual void SetErrorAllowance(int remaining) {}
     // Failures found since the last call, in row order.
     virtual std::vector<TWriteFailure> TakeFailures() { return {}; }

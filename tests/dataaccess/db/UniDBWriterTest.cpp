@@ -1,0 +1,340 @@
+// The table writer on the test PostgreSQL: NULL and number rules, exact big numbers, long
+// texts, the write modes, failing rows that cost only themselves, and the same outcome from
+// every flow (one row at a time, pipelined with a commit per row, pipelined in groups).
+#include "WriterLoop.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UDBTableStruct.h"
+#include "dataaccess/db/UUniDBWriter.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "foundation/UPostgresDateFormatParser.h"
+#include "platform/UniConnection.h"
+#include "platform/UniQuery.h"
+#include "support/PgTestSchema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class UniDBWriterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testenv::pgParams(pg)) {
+            if (testenv::inCI())
+                FAIL() << "TEST_PG_* variables are missing";
+            GTEST_SKIP() << "no test PostgreSQL";
+        }
+        RegisterPostgresDBClasses();
+        TPostgresDateFormatParser::RegisterClass();
+        schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("writer"));
+        factory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
+        testenv::configure(*factory->GetConnection(), pg);
+        factory->GetConnection()->Connect();
+        testenv::configure(other, pg);
+        other.Connect();
+    }
+
+    TUniConnection& conn() { return *factory->GetConnection(); }
+    QString table(const QString& name) const { return schema->quoted() + u'.' + name; }
+    void exec(const QString& sql) { conn().ExecSQL(sql); }
+
+    // A structure over the table with the given fields (all when empty).
+    std::unique_ptr<TDBTableStruct> structure(const QString& name, const QString& mode, const QStringList& fields = {})
+    {
+        auto st = std::make_unique<TDBTableStruct>();
+        st->SetFactory(factory.get());
+        st->Reset();
+        st->Schema = schema->name();
+        st->TableName = name;
+        st->WriteMode = mode;
+        st->FillStruct();
+        if (!fields.isEmpty())
+            st->SetFieldNames(fields);
+        return st;
+    }
+
+    std::unique_ptr<TUniDBWriter> writer(TTableStruct* st, TDBWriteFlow flow = wfPipelineGrouped)
+    {
+        auto w = std::make_unique<TUniDBWriter>();
+        w->SetConnection(&conn());
+        w->SetTableStruct(st);
+        w->Flow = flow;
+        return w;
+    }
+
+    // Rows of a query as "a|b|c" texts, NULL shown as <null>.
+    QStringList rows(const QString& sql, TUniConnection* c = nullptr)
+    {
+        TUniQuery q(c ? c : &conn());
+        q.SetSQL(sql);
+        q.Open();
+        QStringList out;
+        while (!q.Eof()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << (q.Fields(i).IsNull() ? QStringLiteral("<null>") : q.Fields(i).AsString());
+            out << cells.join(u'|');
+            q.Next();
+        }
+        return out;
+    }
+
+    testenv::PgParams pg;
+    std::unique_ptr<ScopedPgSchema> schema;
+    std::unique_ptr<TDBObjectFactory> factory;
+    TUniConnection other;
+};
+
+const TDBWriteFlow kFlows[] = {wfOneByOne, wfPipelineRowSync, wfPipelineGrouped};
+
+}  // namespace
+
+TEST_F(UniDBWriterTest, NullRulesNumbersAndTextsInEveryFlow)
+{
+    exec(QStringLiteral("create table %1 (k int, t text, v varchar(20), i int, b bigint, n numeric(30,10), "
+                        "f float8, ok boolean, d date, ts timestamp, tz timestamptz)").arg(table("vals")));
+    const QString long5000 = QString(5000, u'x') + QStringLiteral("é");
+    const QList<QStringList> data = {
+        // k  t            v         i        b                     n                                   f       ok       d             ts                     tz
+        {"1", "null", "(null)", "", "", "", "", "", "", "", ""},
+        {"2", "NULL", "nix", "N/A", "n/a", "N/a", "n/A", "N/A", "1899-12-30", "", "1899-12-30"},
+        {"3", "O'Brien", "NIX", "(15)", "9007199254740993", "12345678901234567890.0123456789", "1.5", "true",
+         "2020-01-31", "2020-01-31 13:45:10", "2020-01-31 13:45:10"},
+        {"4", long5000, "", "1234567890", "-9223372036854775807", "-0.0000000001", "(2.25)", "0", "2021-12-31",
+         "2021-12-31 23:59:59", "2021-12-31 00:00:00"},
+    };
+    for (TDBWriteFlow flow : kFlows) {
+        exec(QStringLiteral("delete from %1").arg(table("vals")));
+        auto st = structure(QStringLiteral("vals"), QStringLiteral("Append"));
+        st->NullTexts.SetValue(QStringLiteral("v"), QStringLiteral("Nix"));
+        st->DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("yyyy-mm-dd"));
+        st->DateFormats.SetValue(QStringLiteral("ts"), QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
+        st->DateFormats.SetValue(QStringLiteral("tz"), QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
+        auto w = writer(st.get(), flow);
+        TMemoryDataReader reader(st->FieldNames, data);
+        const LoopResult r = RunWriterLoop(reader, *w);
+        EXPECT_EQ(r.ErrorCount, 0) << r.Errors.join(u'\n').toStdString();
+        // No zone-specific function exists in PostgreSQL: the timestamptz column gets to_timestamp.
+        EXPECT_FALSE(w->Query->SQL().contains(QLatin1String("to_timestamp_tz")));
+        const QStringList got = rows(QStringLiteral(
+            "select k, t, v, i, b, n, f, ok, d, ts, to_char(tz at time zone 'UTC', 'YYYY-MM-DD HH24:MI:SS') from %1 order by k")
+                                         .arg(table("vals")));
+        ASSERT_EQ(got.size(), 4) << int(flow);
+        EXPECT_EQ(got[0], QStringLiteral("1|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"));
+        // Capital NULL is a text (the literal test is case-sensitive); the null text matches in any case.
+        EXPECT_EQ(got[1], QStringLiteral("2|NULL|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"));
+        EXPECT_EQ(got[2], QStringLiteral("3|O'Brien|<null>|15|9007199254740993|12345678901234567890.0123456789|1.5|t|"
+                                         "2020-01-31|2020-01-31 13:45:10|2020-01-31 13:45:10"));
+        EXPECT_EQ(got[3], QStringLiteral("4|%1||1234567890|-9223372036854775807|-0.0000000001|2.25|f|2021-12-31|"
+                                         "2021-12-31 23:59:59|2021-12-31 00:00:00").arg(long5000));
+    }
+}
+
+TEST_F(UniDBWriterTest, BadValuesFailTheirRowWithTheTextsOfTheWriter)
+{
+    exec(QStringLiteral("create table %1 (k int primary key, i int, n numeric)").arg(table("bad")));
+    for (TDBWriteFlow flow : kFlows) {
+        exec(QStringLiteral("delete from %1").arg(table("bad")));
+        auto st = structure(QStringLiteral("bad"), QStringLiteral("append"));
+        auto w = writer(st.get(), flow);
+        TMemoryDataReader reader(st->FieldNames, {{"1", "5", "1"}, {"2", "x1", "2"}, {"3", "3", "abc"},
+                                                  {"1", "4", "4"}, {"5", "12345678901", "5"}, {"6", "6", "6"}});
+        const LoopResult r = RunWriterLoop(reader, *w);
+        ASSERT_EQ(r.Errors.size(), 4) << r.Errors.join(u'\n').toStdString();
+        EXPECT_TRUE(r.Errors[0].startsWith(QStringLiteral("row 2: set Set value to field i\r\n"))) << r.Errors[0].toStdString();
+        EXPECT_TRUE(r.Errors[1].startsWith(QStringLiteral("row 3: set Set value to field n\r\n"))) << r.Errors[1].toStdString();
+        const QString statement = w->Query->SQL();
+        EXPECT_EQ(statement, QStringLiteral("insert into %1 (\"k\",\"i\",\"n\") \r\n  values (:p_k,:p_i,:p_n) ").arg(table("\"bad\"")));
+        EXPECT_TRUE(r.Errors[2].startsWith(QStringLiteral("row 4: ") + statement + QStringLiteral("\r\nduplicate key")))
+            << r.Errors[2].toStdString();
+        EXPECT_TRUE(r.Errors[3].startsWith(QStringLiteral("row 5: ") + statement + QStringLiteral("\r\nvalue \"12345678901\" is out of range")))
+            << r.Errors[3].toStdString();
+        EXPECT_EQ(rows(QStringLiteral("select k from %1 order by k").arg(table("bad"))).join(u','), QStringLiteral("1,6"));
+    }
+}
+
+TEST_F(UniDBWriterTest, WriteModesInAnyCase)
+{
+    exec(QStringLiteral("create table %1 (id int, name text)").arg(table("m")));
+    exec(QStringLiteral("insert into %1 values (1, 'one'), (2, 'two')").arg(table("m")));
+    auto run = [&](const QString& mode, const QList<QStringList>& data, const QString& key = QString()) {
+        auto st = structure(QStringLiteral("m"), mode);
+        st->KeyField = key;
+        auto w = writer(st.get());
+        TMemoryDataReader reader(st->FieldNames, data);
+        return RunWriterLoop(reader, *w);
+    };
+    EXPECT_EQ(run(QStringLiteral("append"), {{"3", "three"}}).ErrorCount, 0);
+    EXPECT_EQ(rows(QStringLiteral("select id from %1 order by id").arg(table("m"))).join(u','), QStringLiteral("1,2,3"));
+    EXPECT_EQ(run(QStringLiteral("UPDATE"), {{"2", "TWO"}, {"3", "THREE"}}, QStringLiteral("ID")).ErrorCount, 0);
+    EXPECT_EQ(rows(QStringLiteral("select id, name from %1 order by id").arg(table("m"))).join(u','),
+              QStringLiteral("1|one,2|TWO,3|THREE"));
+    // Replace empties the table once, also when no row follows.
+    EXPECT_EQ(run(QStringLiteral("REPLACE"), {}).ErrorCount, 0);
+    EXPECT_TRUE(rows(QStringLiteral("select id from %1").arg(table("m"))).isEmpty());
+    EXPECT_EQ(run(QStringLiteral("Replace"), {{"7", "seven"}, {"8", "eight"}}).ErrorCount, 0);
+    EXPECT_EQ(rows(QStringLiteral("select id from %1 order by id").arg(table("m"))).join(u','), QStringLiteral("7,8"));
+}
+
+TEST_F(UniDBWriterTest, RefusedConfigurationsTouchNothing)
+{
+    exec(QStringLiteral("create table %1 (id int, name text)").arg(table("r")));
+    exec(QStringLiteral("insert into %1 values (1, 'one')").arg(table("r")));
+    {
+        // Update without the key among the fields: no UPDATE without WHERE.
+        auto st = structure(QStringLiteral("r"), QStringLiteral("Update"), {QStringLiteral("name")});
+        st->KeyField = QStringLiteral("id");
+        auto w = writer(st.get());
+        try {
+            w->BeforeWork();
+            FAIL() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("key field \"id\" is not one of them"))) << e.message().toStdString();
+        }
+    }
+    {
+        // A statement that cannot be prepared leaves the table as it was, also in Replace.
+        auto st = structure(QStringLiteral("r"), QStringLiteral("Replace"), {QStringLiteral("id"), QStringLiteral("nosuch")});
+        auto w = writer(st.get());
+        try {
+            w->BeforeWork();
+            FAIL() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("insert into "))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("\r\ncolumn \"nosuch\""))) << e.message().toStdString();
+        }
+    }
+    {
+        auto st = structure(QStringLiteral("r"), QStringLiteral("Replace"), {QStringLiteral("id")});
+        st->FieldNames.clear();
+        auto w = writer(st.get());
+        try {
+            w->BeforeWork();
+            FAIL() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("FieldNames is not init."));
+        }
+    }
+    EXPECT_EQ(rows(QStringLiteral("select id from %1").arg(table("r"))).join(u','), QStringLiteral("1"));
+}
+
+TEST_F(UniDBWriterTest, AFailingRowKeepsEveryOtherRowVisibleDuringTheRun)
+{
+    exec(QStringLiteral("create table %1 (id int primary key)").arg(table("k")));
+    for (TDBWriteFlow flow : {wfOneByOne, wfPipelineRowSync}) {
+        exec(QStringLiteral("delete from %1").arg(table("k")));
+        auto st = structure(QStringLiteral("k"), QStringLiteral("Append"));
+        auto w = writer(st.get(), flow);
+        w->BeforeWork();
+        auto put = [&](const QString& v) {
+            w->BeginRecord();
+            w->SetValue(0, v);
+            try {
+                w->Write();
+            } catch (const Exception&) {
+            }
+        };
+        put(QStringLiteral("1"));
+        put(QStringLiteral("1"));  // fails
+        put(QStringLiteral("2"));
+        w->Flush();
+        // Rows before and after the failing one are committed, for a second session too.
+        EXPECT_EQ(rows(QStringLiteral("select id from %1 order by id").arg(table("k")), &other).join(u','), QStringLiteral("1,2"));
+        const auto failures = w->TakeFailures();
+        if (flow != wfOneByOne) {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].RecordNo, 2);
+        }
+        w->AfterWork();
+    }
+}
+
+TEST_F(UniDBWriterTest, AutoDetectDateFormatFromSampleRows)
+{
+    exec(QStringLiteral("create table %1 (a text, d timestamp)").arg(table("ad")));
+    auto st = structure(QStringLiteral("ad"), QStringLiteral("Append"));
+    st->DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("Auto Detect"));
+    st->DateFormats.SetValue(QStringLiteral("elsewhere"), QStringLiteral("auto detect"));  // not written: skipped
+    auto w = writer(st.get());
+    ASSERT_TRUE(w->NeedReadSourceSample());
+    const QList<QStringList> data = {{"x", "31/01/2020 10:11:12"}, {"y", "29/02/2020 00:00:01"}};
+    w->ReadSourceSample(data);
+    EXPECT_NE(st->DateFormats.Value(QStringLiteral("d")).toLower(), QStringLiteral("auto detect"));
+    TMemoryDataReader reader(st->FieldNames, data);
+    const LoopResult r = RunWriterLoop(reader, *w);
+    EXPECT_EQ(r.ErrorCount, 0) << r.Errors.join(u'\n').toStdString();
+    EXPECT_EQ(rows(QStringLiteral("select d from %1 order by a").arg(table("ad"))).join(u','),
+              QStringLiteral("2020-01-31 10:11:12,2020-02-29 00:00:01"));
+}
+
+// 20,000 rows with duplicate keys, bad numbers, impossible dates and check violations
+// scattered through them: every flow gives the same table, bad-row file, errors and counts,
+// also when an error limit stops the run in the middle.
+TEST_F(UniDBWriterTest, EveryFlowGivesTheOutcomeOfTheOneRowAtATimeLoop)
+{
+    exec(QStringLiteral("create table %1 (id int primary key, name text, amount numeric(12,2), d date, "
+                        "n int check (n >= 0))").arg(table("diff")));
+    QList<QStringList> data;
+    for (int r = 1; r <= 20000; ++r) {
+        QString id = QString::number(r);
+        QString amount = QStringLiteral("%1.%2").arg(r).arg(r % 100);
+        QString d = QStringLiteral("2020-%1-%2").arg(1 + r % 12, 2, 10, QChar(u'0')).arg(1 + r % 28, 2, 10, QChar(u'0'));
+        QString n = QString::number(r % 1000);
+        if (r % 97 == 0)
+            id = QString::number(r - 50);  // duplicate key
+        if (r % 389 == 0)
+            amount = QStringLiteral("12x");  // set-value failure
+        if (r % 211 == 0)
+            d = QStringLiteral("2020-02-31");  // the server refuses the date
+        if (r % 157 == 0)
+            n = QStringLiteral("-1");  // check violation
+        data << QStringList{id, QStringLiteral("name \"%1\"\r\nline").arg(r), amount, d, n};
+    }
+    QTemporaryDir dir;
+    struct Outcome {
+        LoopResult loop;
+        QStringList table;
+        QByteArray bad;
+    };
+    auto run = [&](TDBWriteFlow flow, int maxErrors) {
+        auto st = structure(QStringLiteral("diff"), QStringLiteral("Replace"));
+        st->DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("yyyy-mm-dd"));
+        auto w = writer(st.get(), flow);
+        w->Window = 256;
+        TMemoryDataReader reader(st->FieldNames, data);
+        reader.SetHeader(true);
+        reader.BadFileName = dir.filePath(QStringLiteral("src_bad.csv"));
+        TBadFileCreator bad;
+        Outcome o;
+        o.loop = RunWriterLoop(reader, *w, maxErrors, &bad);
+        o.table = rows(QStringLiteral("select id, name, amount, d, n from %1 order by id").arg(table("diff")));
+        QFile f(reader.BadFileName);
+        if (f.open(QIODevice::ReadOnly))
+            o.bad = f.readAll();
+        return o;
+    };
+    for (int maxErrors : {0, 150}) {
+        const Outcome ref = run(wfOneByOne, maxErrors);
+        EXPECT_GT(ref.loop.ErrorCount, 100);
+        EXPECT_EQ(ref.loop.Stopped, maxErrors > 0);
+        EXPECT_FALSE(ref.bad.isEmpty());
+        for (TDBWriteFlow flow : {wfPipelineRowSync, wfPipelineGrouped}) {
+            const Outcome o = run(flow, maxErrors);
+            EXPECT_EQ(o.loop.ErrorCount, ref.loop.ErrorCount) << int(flow) << "/" << maxErrors;
+            EXPECT_EQ(o.loop.Written, ref.loop.Written) << int(flow) << "/" << maxErrors;
+            EXPECT_EQ(o.loop.Stopped, ref.loop.Stopped);
+            EXPECT_TRUE(o.loop.Errors == ref.loop.Errors) << int(flow) << "/" << maxErrors;
+            for (qsizetype i = 0; i < qMin(o.loop.Errors.size(), ref.loop.Errors.size()); ++i)
+                if (o.loop.Errors[i] != ref.loop.Errors[i]) {
+                    ADD_FAILURE() << o.loop.Errors[i].toStdString() << "\n vs \n" << ref.loop.Errors[i].toStdString();
+                    break;
+                }
+            EXPECT_TRUE(o.table == ref.table) << int(flow) << "/" << maxErrors << ": " << o.table.size() << " vs " << ref.table.size();
+            EXPECT_TRUE(o.bad == ref.bad) << int(flow) << "/" << maxErrors;
+        }
+    }
+}
