@@ -1,0 +1,286 @@
+// Logons from a session section through the SSH tunnel, against the real sshd and
+// PostgreSQL. The tunnel's local ports start at the fixed 4217, so these tests never run at
+// the same time as each other.
+#include "support/PgTestSchema.h"
+
+#include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/logon/UDBLogonOption.h"
+#include "dataaccess/logon/USSHConnection.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
+#include "platform/Exceptions.h"
+#include "platform/SshTunnel.h"
+#include "platform/UniConnection.h"
+#include "platform/UniQuery.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <libssh/libssh.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Holds 127.0.0.1:port like another program would.
+struct PortHolder {
+    int fd = -1;
+    explicit PortHolder(int port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int one = 1;  // connections of an earlier tunnel may linger in TIME_WAIT
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~PortHolder()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// A session file whose section asks for the tunnel to the test sshd; the database is the
+// test PostgreSQL as the SSH host sees it.
+QString writeSection(const QTemporaryDir& dir, const testenv::PgParams& pg, const testenv::SshParams& ssh,
+                     const QString& dbPassword, const QString& sshPassword)
+{
+    TPostgresDBLogonOption o;
+    o.Username = pg.user;
+    o.Password = dbPassword;
+    o.Server = pg.host;
+    o.Port = pg.port;
+    o.Database = pg.database;
+    o.UseUnicode = QStringLiteral("True");
+    o.UseSSH = true;
+    o.SSHOption().HostName = ssh.host;
+    o.SSHOption().Port = ssh.port.toInt();
+    o.SSHOption().UserName = ssh.user;
+    o.SSHOption().Password = sshPassword;
+    const QString file = dir.filePath(QStringLiteral("tunnel.xlf"));
+    o.SaveToIni(file, QStringLiteral("TargetDB"));
+    return file;
+}
+
+class TunnelLogon : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterPostgresDBClasses(); }
+    ScopedTestHome home;  // the known-hosts file goes below its application-data folder
+    QTemporaryDir dir;
+    QString knownHosts() const { return home.configHome() + QStringLiteral("/Morvane/known_hosts"); }
+};
+
+}  // namespace
+
+TEST_F(TunnelLogon, HostKeyIsAskedOnceStoredAndAChangedKeyRefused)
+{
+    REQUIRE_PG(pg);
+    REQUIRE_SSH(ssh);
+    const QString file = writeSection(dir, pg, ssh, pg.password, ssh.password);
+    const QString prefix = QStringLiteral("Can not via ini login database ") + pg.database +
+                           QStringLiteral(". At SSH connect: The authenticity of server can not be verified.");
+    TDBLogon logon(QStringLiteral("Postgres"));
+    EXPECT_EQ(logon.GetTunnel()->KnownHostsFile(), knownHosts());
+
+    // Refused in the box: error, nothing stored, no connection attempted.
+    int asked = 0;
+    SshHostKeyInfo seen;
+    logon.GetTunnel()->SetHostKeyConfirmer([&](const SshHostKeyInfo& info) {
+        ++asked;
+        seen = info;
+        return false;
+    });
+    QString error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
+    EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(seen.keyType, QStringLiteral("ssh-ed25519"));
+    EXPECT_EQ(seen.bits, 256);
+    EXPECT_FALSE(QFile::exists(knownHosts()));
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetTunnel()->IsConnected());
+
+    // The command line has nobody to ask: the same refusal, without blocking.
+    logon.GetTunnel()->SetHostKeyConfirmer(nullptr);
+    error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
+    EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(knownHosts()));
+
+    // Accepted: stored; the next logon asks nothing.
+    asked = 0;
+    logon.GetTunnel()->SetHostKeyConfirmer([&](const SshHostKeyInfo&) {
+        ++asked;
+        return true;
+    });
+    ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFile::exists(knownHosts()));
+    logon.Logoff();
+    ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
+    EXPECT_EQ(asked, 1);
+    logon.Logoff();
+
+    // Another key stored for the host: refused without asking.
+    ssh_key other = nullptr;
+    ASSERT_EQ(ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &other), SSH_OK);
+    char* b64 = nullptr;
+    ASSERT_EQ(ssh_pki_export_pubkey_base64(other, &b64), SSH_OK);
+    QFile f(knownHosts());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QStringLiteral("[%1]:%2 ssh-ed25519 %3\n").arg(ssh.host, ssh.port, QString::fromLatin1(b64)).toUtf8());
+    f.close();
+    ssh_string_free_char(b64);
+    ssh_key_free(other);
+    error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Can not via ini login database ") + pg.database +
+                                 QStringLiteral(". At SSH connect: ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("has changed"))) << error.toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(logon.IsConnected());
+}
+
+TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
+{
+    REQUIRE_PG(pg);
+    REQUIRE_SSH(ssh);
+    if (SshTunnel::isLocalPortBusy(4217) || SshTunnel::isLocalPortBusy(4218))
+        GTEST_SKIP() << "ports 4217/4218 are held by another program on this machine";
+    ScopedPgSchema schema(pg, QStringLiteral("tunnel"));
+    const QString file = writeSection(dir, pg, ssh, pg.password, ssh.password);
+    TDBLogon logon(QStringLiteral("Postgres"));
+    logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo&) { return true; });
+
+    ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
+    TUniConnection& conn = *logon.GetConnection();
+    EXPECT_EQ(conn.Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(conn.Port, 4217);
+    EXPECT_EQ(logon.GetTunnel()->LocalPort, 4217);
+    EXPECT_EQ(logon.GetTunnel()->DestPort, pg.port.toInt());
+    EXPECT_EQ(logon.GetEntryName(), pg.user + QStringLiteral("@127.0.0.1:4217:") + pg.database);
+
+    // Rows written through the tunnel arrive.
+    const QString table = schema.quoted() + QStringLiteral(".t");
+    conn.ExecSQL(QStringLiteral("create table %1 (id integer, name text)").arg(table));
+    TUniQuery ins(&conn);
+    ins.SetSQL(QStringLiteral("insert into %1 values (:id, :name)").arg(table));
+    ins.Prepare();
+    for (int i = 1; i <= 200; ++i) {
+        ins.ParamByName(QStringLiteral("id")).SetAsInteger(i);
+        ins.ParamByName(QStringLiteral("name")).SetAsString(QStringLiteral("zeile %1 ü").arg(i));
+        ins.Execute();
+    }
+    TUniConnection direct;
+    testenv::configure(direct, pg);
+    direct.Connect();
+    EXPECT_EQ(direct.ExecScalar(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("200"));
+    EXPECT_EQ(direct.ExecScalar(QStringLiteral("select name from %1 where id = 7").arg(table)), QStringLiteral("zeile 7 ü"));
+
+    // A second connection through the same tunnel at the same time.
+    TUniConnection second;
+    testenv::configure(second, pg);
+    second.Server = QStringLiteral("127.0.0.1");
+    second.Port = 4217;
+    second.Connect();
+    EXPECT_EQ(second.ExecScalar(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("200"));
+    EXPECT_EQ(logon.GetTunnel()->OpenChannels(), 2);
+    second.Disconnect();
+
+    // A probe after the server dropped the session reopens it through the same tunnel.
+    const QString pid = conn.ExecScalar(QStringLiteral("select pg_backend_pid()"));
+    direct.ExecSQL(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    EXPECT_TRUE(logon.CheckConnection());
+    EXPECT_NE(conn.ExecScalar(QStringLiteral("select pg_backend_pid()")), pid);
+
+    // Logoff closes the connection, then the tunnel: the port is free again.
+    logon.Logoff();
+    EXPECT_FALSE(logon.IsConnected());
+    EXPECT_FALSE(logon.GetTunnel()->IsConnected());
+    EXPECT_EQ(logon.GetTunnel()->OpenChannels(), 0);
+    EXPECT_FALSE(SshTunnel::isLocalPortBusy(4217));
+
+    // 4217 held by another program: 4218; and the next tunnel starts at 4218.
+    {
+        PortHolder held(4217);
+        ASSERT_GE(held.fd, 0);
+        ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
+        EXPECT_EQ(logon.GetTunnel()->LocalPort, 4218);
+        EXPECT_EQ(conn.Port, 4218);
+        EXPECT_EQ(conn.ExecScalar(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("200"));
+        logon.Logoff();
+    }
+    ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
+    EXPECT_EQ(logon.GetTunnel()->LocalPort, 4218);
+    logon.Logoff();
+    EXPECT_FALSE(SshTunnel::isLocalPortBusy(4218));
+}
+
+TEST_F(TunnelLogon, WrongPasswordsAndBusyPortsGiveTheTexts)
+{
+    REQUIRE_PG(pg);
+    REQUIRE_SSH(ssh);
+    const QString ini = QStringLiteral("Can not via ini login database ") + pg.database + QStringLiteral(". ");
+    TDBLogon logon(QStringLiteral("Postgres"));
+    logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo&) { return true; });
+
+    // Wrong SSH password: the SSH library's text after "At SSH connect: ".
+    QString file = writeSection(dir, pg, ssh, pg.password, QStringLiteral("not-the-ssh-password"));
+    QString error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
+    EXPECT_TRUE(error.startsWith(ini + QStringLiteral("At SSH connect: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Access denied"))) << error.toStdString();
+    EXPECT_FALSE(logon.GetTunnel()->IsConnected());
+
+    // Wrong database password: the tunnel stands, the connection fails.
+    file = writeSection(dir, pg, ssh, QStringLiteral("not-the-db-password"), ssh.password);
+    error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
+    EXPECT_TRUE(error.startsWith(ini)) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("At SSH connect"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("password authentication failed"))) << error.toStdString();
+    logon.Logoff();
+
+    // Every one of the 20 ports busy.
+    int first = -1;
+    for (int p = 43000; p < 45000 && first < 0; p += 20) {
+        bool allFree = true;
+        for (int i = 0; i < 20 && allFree; ++i)
+            allFree = !SshTunnel::isLocalPortBusy(p + i);
+        if (allFree)
+            first = p;
+    }
+    ASSERT_GT(first, 0);
+    std::vector<std::unique_ptr<PortHolder>> held;
+    for (int i = 0; i < 20; ++i)
+        held.push_back(std::make_unique<PortHolder>(first + i));
+    file = writeSection(dir, pg, ssh, pg.password, ssh.password);
+    logon.GetTunnel()->LocalPort = first;
+    error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
+    EXPECT_EQ(error, ini + QStringLiteral("At SSH connect: Can not use SSH tunneling: bing listen port error."));
+    EXPECT_FALSE(logon.GetTunnel()->IsConnected());
+    held.pop_back();  // the last one frees up
+    ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
+    EXPECT_EQ(logon.GetTunnel()->LocalPort, first + 19);
+    logon.Logoff();
+}
