@@ -1,5 +1,8 @@
 #include "platform/SqlLexer.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 bool isIdentStart(QChar c)
@@ -203,10 +206,49 @@ QStringList TSqlLexer::SplitStatements(const QString& script)
         if (!IsBlank(piece))
             out << piece.trimmed();
     };
+    // A routine written as "CREATE [OR REPLACE] FUNCTION|PROCEDURE ... BEGIN ATOMIC ... END"
+    // holds ";" of its own body: inside such a statement BEGIN (and CASE within it) open a
+    // block that END closes, and ";" ends the statement only outside every block.
+    int words = 0;
+    char firstWords[4] = {0, 0, 0, 0};
+    int parens = 0;
+    int blocks = 0;
+    auto isRoutine = [&] {
+        return firstWords[0] == 'c'
+            && (firstWords[1] == 'f' || firstWords[1] == 'p'
+                || (firstWords[1] == 'o' && firstWords[2] == 'r' && (firstWords[3] == 'f' || firstWords[3] == 'p')));
+    };
     scan(script, [&](qsizetype i) -> qsizetype {
-        if (script[i] == u';') {
+        const QChar c = script[i];
+        if (isIdentStart(c)) {
+            qsizetype j = i + 1;
+            while (j < script.size() && isIdentChar(script[j]))
+                ++j;
+            const QStringView word = QStringView(script).mid(i, j - i);
+            auto is = [&](const char* w) { return word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; };
+            if (words < 4 && (is("create") || is("or") || is("replace") || is("function") || is("procedure")))
+                firstWords[words] = char(word[0].toLower().unicode());
+            ++words;
+            if (isRoutine() && parens == 0) {
+                if (is("begin"))
+                    ++blocks;
+                else if (is("case") && blocks > 0)
+                    ++blocks;
+                else if (is("end") && blocks > 0)
+                    --blocks;
+            }
+            return j - i;
+        }
+        if (c == u'(')
+            ++parens;
+        else if (c == u')' && parens > 0)
+            --parens;
+        else if (c == u';' && blocks == 0) {
             flush(i);
             start = i + 1;
+            words = 0;
+            std::fill(std::begin(firstWords), std::end(firstWords), 0);
+            parens = 0;
         }
         return 1;
     });

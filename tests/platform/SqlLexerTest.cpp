@@ -60,6 +60,25 @@ TEST(SqlLexer, ScriptSplitsAtTopLevelSemicolons)
     EXPECT_TRUE(TSqlLexer::SplitStatements(QStringLiteral(" -- only a comment\n /* x */ ")).isEmpty());
 }
 
+TEST(SqlLexer, RoutineBodiesInBeginAtomicStayWhole)
+{
+    const QString script = QStringLiteral(
+        "CREATE OR REPLACE FUNCTION f(a int) RETURNS int LANGUAGE sql\n"
+        "BEGIN ATOMIC\n  select case when a > 0 then 1 else 0 end;\n  select a;\nEND;\n"
+        "create procedure p() language sql begin atomic insert into t values (1); end;\n"
+        "begin; insert into t values (2); end;\n"
+        "create table begin_end (a int)");
+    const QStringList parts = TSqlLexer::SplitStatements(script);
+    ASSERT_EQ(parts.size(), 6) << parts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(parts[0].startsWith(QStringLiteral("CREATE OR REPLACE FUNCTION")));
+    EXPECT_TRUE(parts[0].endsWith(QStringLiteral("select a;\nEND")));
+    EXPECT_EQ(parts[1], QStringLiteral("create procedure p() language sql begin atomic insert into t values (1); end"));
+    EXPECT_EQ(parts[2], QStringLiteral("begin"));
+    EXPECT_EQ(parts[3], QStringLiteral("insert into t values (2)"));
+    EXPECT_EQ(parts[4], QStringLiteral("end"));
+    EXPECT_EQ(parts[5], QStringLiteral("create table begin_end (a int)"));
+}
+
 TEST(SqlLexer, MacrosAndFirstKeyword)
 {
     const auto macros = TSqlLexer::FindMacros(QStringLiteral("select &a, '&b', a && b, &c_1 from t"));

@@ -184,6 +184,23 @@ TEST(UniQuery, ReadsInBatchesThroughACursor)
         }
         q.Close();
     }
+    // Row counts at the batch edges: none, an exact multiple of the batch, one more.
+    for (int rows : {0, 1, 3, 6, 7}) {
+        TUniQuery q(&conn);
+        q.SpecificOptions.SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
+        q.FetchRows = 3;
+        q.UniDirectional = true;
+        q.SetSQL(QStringLiteral("select g from generate_series(1, :n) g"));
+        q.ParamByName(QStringLiteral("n")).SetAsInteger(rows);
+        q.Open();
+        EXPECT_EQ(q.IsEmpty(), rows == 0) << rows;
+        int seen = 0;
+        for (; !q.Eof(); q.Next())
+            EXPECT_EQ(q.Fields(0).AsLargeInt(), ++seen) << rows;
+        EXPECT_EQ(seen, rows);
+        EXPECT_EQ(q.RecordCount(), rows);
+        EXPECT_FALSE(conn.InTransaction()) << rows;
+    }
     // A row-returning statement a cursor cannot hold is read whole.
     TUniQuery q(&conn);
     q.SpecificOptions.SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));

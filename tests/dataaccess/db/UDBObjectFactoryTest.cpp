@@ -119,4 +119,10 @@ TEST(TUniSqlExecutor, SecondOfThreeFailsFirstStaysAndServerMessageRaised)
     EXPECT_EQ(conn.ExecScalar(QStringLiteral("select count(*) from %1").arg(t)), QStringLiteral("0"));
     EXPECT_TRUE(exec->Execute(QStringLiteral("insert into %1 values (5); insert into %1 values (6)").arg(t)));
     EXPECT_EQ(conn.ExecScalar(QStringLiteral("select sum(a) from %1").arg(t)), QStringLiteral("11"));
+
+    // A routine whose body holds statements of its own runs as one statement.
+    EXPECT_TRUE(exec->Execute(QStringLiteral("create function %1.f(x int) returns int language sql\n"
+                                             "begin atomic select case when x > 0 then x else 0 end; end;\n"
+                                             "insert into %2 values (%1.f(4))").arg(schema.quoted(), t)));
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select sum(a) from %1").arg(t)), QStringLiteral("15"));
 }
