@@ -4,7 +4,10 @@
 #include "engine/options/U1ItemSourceSetOptions.h"
 #include "engine/options/U1To1ItemMapOptions.h"
 #include "engine/options/UConvertTypeOptions.h"
+#include "engine/convert/ULogConvertOutputer.h"
 #include "engine/options/UDestSetContainOptions.h"
+#include "engine/options/UFileDestOptions.h"
+#include "engine/options/UFolderContainOptions.h"
 #include "engine/options/UNItemDestSetOptions.h"
 #include "engine/options/UNItemSourceSetOptions.h"
 #include "engine/options/UNTo1ItemMapOptions.h"
@@ -19,12 +22,6 @@ TConvertSessionObjectFactory* g_factory = nullptr;
 TConvertSessionObjectFactory::TExecutorCreator& executorCreator()
 {
     static TConvertSessionObjectFactory::TExecutorCreator creator;
-    return creator;
-}
-
-TConvertSessionObjectFactory::TOutputerCreator& outputerCreator()
-{
-    static TConvertSessionObjectFactory::TOutputerCreator creator;
     return creator;
 }
 
@@ -50,11 +47,6 @@ void SetSessionObjectFactory(TConvertSessionObjectFactory* factory)
 void TConvertSessionObjectFactory::RegisterExecutorCreator(TExecutorCreator creator)
 {
     executorCreator() = std::move(creator);
-}
-
-void TConvertSessionObjectFactory::RegisterOutputerCreator(TOutputerCreator creator)
-{
-    outputerCreator() = std::move(creator);
 }
 
 TConvertSessionObjectFactory::TConvertSessionObjectFactory() = default;
@@ -228,9 +220,9 @@ TSessionExecutor* TConvertSessionObjectFactory::NewExecutor(const QString& fileN
 
 TOutputer* TConvertSessionObjectFactory::NewOutputer(const QString& sessionFile, const QString& logFile)
 {
-    if (!outputerCreator())
-        throw Exception(QStringLiteral("Can not find class type: ULogConvertOutputer.TLogConvertOutputer"));
-    return outputerCreator()(sessionFile, logFile);
+    auto* outputer = new TLogConvertOutputer();
+    outputer->SetLogFile(logFile);
+    return outputer;
 }
 
 // --- role creators ---------------------------------------------------------------------------
@@ -247,12 +239,21 @@ std::unique_ptr<TSourceSetChoiceOptions> TConvertSessionObjectFactory::NewSource
 
 std::unique_ptr<TDestOptions> TConvertSessionObjectFactory::NewDestOptions(const QString& destType)
 {
+    if (GetDestTypeClass(destType, QLatin1String(DestOptionsRole)) == QLatin1String("FileDestOptions"))
+        return std::make_unique<TFileDestOptions>(this, destType);
     return NewDestRole<TDestOptions>(destType, QLatin1String(DestOptionsRole));
 }
 
 std::unique_ptr<TDestSetContainOptions> TConvertSessionObjectFactory::NewDestSetContainOptions(const QString& destType)
 {
+    if (GetDestTypeClass(destType, QLatin1String(DestSetContainOptionsRole)) == QLatin1String("FolderContainOptions"))
+        return std::make_unique<TFolderContainOptions>(this, destType);
     return NewDestRole<TDestSetContainOptions>(destType, QLatin1String(DestSetContainOptionsRole));
+}
+
+std::unique_ptr<TFileExportOptions> TConvertSessionObjectFactory::NewFileExportOptions(const QString& destType)
+{
+    return NewDestRole<TFileExportOptions>(destType, QLatin1String(FileExportOptionsRole));
 }
 
 // --- shape creators --------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 // A descendant registers in its constructor by calling Init().
 #include "engine/options/UConvertTypeOptions.h"
 #include "engine/options/UDestSetContainOptions.h"
+#include "engine/options/UFileExportOptions.h"
 #include "engine/options/UItemMapOptions.h"
 #include "engine/options/USourceSetChoiceOptions.h"
 #include "engine/session/UConvertSession.h"
@@ -45,12 +46,10 @@ public:
     static constexpr const char* DestSetContainOptionsRole = "DestSetContainOptions";
     static constexpr const char* DestSetContainControllerRole = "DestSetContainController";
 
-    // Creators of the run's executor and outputer, registered by the conversion code at
-    // start-up (NewExecutor / NewOutputer raise "Can not find class type: ..." without them).
+    // The creator of the run's executor, registered by the conversion code at start-up
+    // (NewExecutor raises "Can not find class type: ..." without it).
     using TExecutorCreator = std::function<TSessionExecutor*(const QString& fileName)>;
-    using TOutputerCreator = std::function<TOutputer*(const QString& sessionFile, const QString& logFile)>;
     static void RegisterExecutorCreator(TExecutorCreator creator);
-    static void RegisterOutputerCreator(TOutputerCreator creator);
 
     TConvertSessionObjectFactory();
     ~TConvertSessionObjectFactory() override;
@@ -106,8 +105,11 @@ public:
     // Role creators of the engine's models.
     std::unique_ptr<TSourceOptions> NewSourceOptions(const QString& sourceType);
     std::unique_ptr<TSourceSetChoiceOptions> NewSourceSetChoiceOptions(const QString& sourceType);
+    // The registered name "FileDestOptions" makes a TFileDestOptions for the type.
     std::unique_ptr<TDestOptions> NewDestOptions(const QString& destType);
+    // The registered name "FolderContainOptions" makes a TFolderContainOptions for the type.
     std::unique_ptr<TDestSetContainOptions> NewDestSetContainOptions(const QString& destType);
+    std::unique_ptr<TFileExportOptions> NewFileExportOptions(const QString& destType);
     // Any role object by its registered class name, cast to Base ("Cast Error: TObject to
     // <Base>, Real type: <class>"): the windows' packages and controllers.
     template <class Base>

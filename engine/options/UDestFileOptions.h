@@ -1,0 +1,19 @@
+#pragma once
+// The output file of a file destination and whether it is written as UTF-16.
+#include "engine/options/UDataConvertModel.h"
+
+class TDestFileOptions : public TDataConvertModel {
+    MORVANE_OBJECT(TDestFileOptions)
+public:
+    // "DestFile" and "UseUnicode" ("-1" / "0").
+    void SaveToFile(const QString& fileName, const QString& section) override;
+    // "DestFile" (older key "DataFile"), "UseUnicode" (default "0").
+    void LoadFromFile(const QString& fileName, const QString& section) override;
+    bool SameAs(TDataConvertModel* other) override;
+
+    // A boolean stored as text: "-1", "1" (any non-zero integer) and "true" are true.
+    static bool TextToBool(const QString& text);
+
+    QString DestFile;
+    bool UseUnicode = false;
+};
