@@ -1,0 +1,86 @@
+#include "engine/convert/UConvertItem.h"
+
+#include "dataaccess/io/UBadFileCreator.h"
+#include "dataaccess/io/UDataReader.h"
+#include "dataaccess/io/UDataWriter.h"
+#include "dataaccess/io/UPartRowDataReader.h"
+#include "engine/options/UConvertMiscOptions.h"
+#include "engine/options/UConvertRowsSelectOptions.h"
+#include "engine/options/UDestOptions.h"
+#include "engine/options/USourceOptions.h"
+#include "foundation/ULog.h"
+#include "platform/Exceptions.h"
+
+TConvertItem::TConvertItem() : m_badFile(std::make_unique<TBadFileCreator>()) {}
+
+TConvertItem::~TConvertItem() = default;
+
+void TConvertItem::Prepare()
+{
+    TLogger* log = TLog::Global();
+    log->Debug(QStringLiteral("SourceOptions.PrepareConvert"));
+    SourceOptions->PrepareConvert();
+    log->Debug(QStringLiteral("DestOptions.PrepareConvert"));
+    DestOptions->PrepareConvert();
+    log->Debug(QStringLiteral("SourceOptions.DataReader"));
+    DataReader = SourceOptions->DataReader();
+    log->Debug(QStringLiteral("DestOptions.DataWriter"));
+    DataWriter = DestOptions->DataWriter;
+    if (!DataWriter)
+        throw Exception(QStringLiteral("No data writer for ") + DestOptions->DestText());
+    log->Debug(QStringLiteral("ConfigDataReaderWithConvertRowsSelectOptions"));
+    ConfigDataReaderWithConvertRowsSelectOptions();
+    if (DataWriter->NeedInitBySourceTableStruct()) {
+        log->Debug(QStringLiteral("FDataWriter.InitBySourceTableStruct"));
+        DataWriter->InitBySourceTableStruct(SourceOptions->TableStruct());
+    }
+    if (DataWriter->NeedReadSourceSample()) {
+        log->Debug(QStringLiteral("FDataWriter.ReadSourceSample"));
+        DataWriter->ReadSourceSample(SourceOptions->SampleRows);
+    }
+    LogDescriptions();
+}
+
+void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions()
+{
+    if (!RowsSelectOptions || !RowsSelectOptions->LimitsRows())
+        return;
+    const int skip = RowsSelectOptions->SkipRows;
+    const int total = DataReader->GetTotalRows();
+    if (total > 0 && total < skip + 1)
+        throw Exception(QStringLiteral("Error: Skip rows (") + QString::number(skip) + QStringLiteral(") >= Total rows (") +
+                        QString::number(total) + QStringLiteral(")"));
+    m_partReader = std::make_unique<TPartRowDataReader>(DataReader, skip + 1, RowsSelectOptions->LoadRows);
+    DataReader = m_partReader.get();
+}
+
+void TConvertItem::LogDescriptions()
+{
+    TLogger* log = TLog::Global();
+    log->Debug(SourceOptions->Describe());
+    log->Debug(DestOptions->Describe());
+    log->Debug(DataReader->GetDescription());
+    log->Debug(DataWriter->GetDescription());
+}
+
+void TConvertItem::DoAfterDataReaderOpen()
+{
+    m_badFile->SetDataReader(DataReader);
+    CheckColumnCount();
+}
+
+void TConvertItem::CheckColumnCount()
+{
+    const int r = DataReader->GetColumnCount();
+    const int w = DataWriter->GetColumnCount();
+    if (r > w)
+        throw Exception(QString::asprintf("ReadColumnCount: %d > WriteColumnCount: %d, SourceOptions.SelectedColumnCount: %d, "
+                                          "SourceOptions.OriginColumnCount: %d. ",
+                                          r, w, SourceOptions ? SourceOptions->SelectedColumnCount() : 0,
+                                          SourceOptions ? SourceOptions->OriginColumnCount() : 0));
+}
+
+int TConvertItem::ErrorsToAllow()
+{
+    return MiscOptions ? MiscOptions->ErrorsToAllow : 0;
+}

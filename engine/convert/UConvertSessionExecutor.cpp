@@ -1,0 +1,229 @@
+#include "engine/convert/UConvertSessionExecutor.h"
+
+#include "engine/convert/UBatchOutputer.h"
+#include "engine/convert/UConvertItem.h"
+#include "engine/convert/UGridDataConverter.h"
+#include "engine/convert/ULogConvertOutputer.h"
+#include "engine/options/UConvertTypeOptions.h"
+#include "engine/options/UDataConvertModel.h"
+#include "engine/options/USourceOptions.h"
+#include "engine/options/USourceSetOptions.h"
+#include "engine/session/UConvertSession.h"
+#include "engine/session/UConvertSessionObjectFactory.h"
+#include "foundation/UFileUtil.h"
+#include "foundation/ULog.h"
+#include "foundation/USystemUtil.h"
+#include "platform/Exceptions.h"
+
+namespace {
+QString MessageOf(const std::exception& e)
+{
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->message();
+    return QString::fromUtf8(e.what());
+}
+}  // namespace
+
+TConvertSessionExecutor::TConvertSessionExecutor() : m_converter(std::make_unique<TGridDataConverter>()) {}
+
+TConvertSessionExecutor::~TConvertSessionExecutor() = default;
+
+void TConvertSessionExecutor::SetSession(TTaskSession* session)
+{
+    TSessionExecutor::SetSession(session);
+    m_session = dynamic_cast<TConvertSession*>(session);
+    if (session && !m_session)
+        throw EInvalidCast(QStringLiteral("Cast Error: TTaskSession to TConvertSession, Real type: ") + session->className());
+    m_converter->SetItem(m_session ? m_session->ConvertItem() : nullptr);
+}
+
+void TConvertSessionExecutor::SetProcessMessages(std::function<void()> pump)
+{
+    m_converter->ProcessMessages = std::move(pump);
+}
+
+void TConvertSessionExecutor::Output(const QString& text)
+{
+    if (Outputer)
+        Outputer->Output(text);
+    TLog::Global()->Debug(text);
+}
+
+QString TConvertSessionExecutor::RecentSessionFolder()
+{
+    return GetAppDataSubFolder(QStringLiteral("Morvane"));
+}
+
+void TConvertSessionExecutor::DumpRecentSession()
+{
+    if (!WindowMode || !m_session)
+        return;
+    const QString path = RecentSessionFolder() + QStringLiteral("recent.") + m_session->DefaultExt();
+    const QString error = TryWriteTextFile(path);
+    if (!error.isEmpty()) {
+        TLog::Global()->Debug(QStringLiteral("Cannot create template session file \"") + path + QStringLiteral("\": ") + error);
+        return;
+    }
+    try {
+        m_session->SaveOptions(path);
+        TLog::Global()->Debug(LoadTextFile(path));
+    } catch (const std::exception& e) {
+        TLog::Global()->Debug(QStringLiteral("Cannot dump session file: ") + MessageOf(e));
+    }
+}
+
+bool TConvertSessionExecutor::Execute()
+{
+    m_result = TConvertRunResult();
+    DumpRecentSession();
+    bool ok = true;
+    try {
+        if (!m_session)
+            throw Exception(QStringLiteral("No session to convert"));
+        m_itemCount = m_session->ItemCount();
+        m_result.Items = m_itemCount;
+        if (BatchOutputer) {
+            BatchOutputer->Clear();
+            BatchOutputer->SetItemCount(m_itemCount);
+        }
+        m_convertOutputer = dynamic_cast<TConvertOutputer*>(Outputer);
+        if (!m_convertOutputer)
+            throw EInvalidCast(QStringLiteral("Cast Error: TOutputer to TConvertOutputer, Real type: ") +
+                               (Outputer ? Outputer->className() : QStringLiteral("nil")));
+        m_convertOutputer->SetStatus(m_converter->Status());
+        m_convertOutputer->Bind();
+        ExecuteItems();
+    } catch (const std::exception& e) {
+        const QString message = MessageOf(e);
+        try {
+            if (Outputer)
+                Outputer->Output(message);
+        } catch (...) {
+        }
+        TLog::Global()->Error(QStringLiteral("In TConvertSessionExecutor.Execute, ") + message);
+        m_result.RunFailed = true;
+        ok = false;
+    }
+    return ok;
+}
+
+void TConvertSessionExecutor::ExecuteItems()
+{
+    const QString word = ItemsWord(m_session->ConvertTypeOptions()->SourceType);
+    m_totalRecords = 0;
+    int started = 0;
+    QStringList failed, succeeded;
+    Output(QStringLiteral("Start Convert"));
+    TConvertStatus* status = m_converter->Status();
+    for (int i = 0; i < m_itemCount; ++i) {
+        if (StopFlag)
+            break;
+        ++started;
+        auto failedName = [&] {
+            QString name;
+            try {
+                name = m_session->SourceSetOptions()->SourceOptions()->SourceText();
+            } catch (...) {
+            }
+            return name.isEmpty() ? QStringLiteral("Item on index: ") + QString::number(i) : name;
+        };
+        try {
+            m_session->ConfigOne(i);
+        } catch (const std::exception& e) {
+            ReportItemFailure(MessageOf(e), QStringLiteral("ConvertSession.ConfigOne(") + QString::number(i) + QLatin1Char(')'));
+            failed << failedName();
+            ++m_result.Failed;
+            continue;
+        }
+        try {
+            m_converter->Execute();
+        } catch (const std::exception& e) {
+            const QString message = MessageOf(e);
+            const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();
+            TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
+                                                    m_converter->RowsDone()));
+            ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"));
+            failed << failedName();
+            ++m_result.Failed;
+            m_result.RowsRead += m_converter->RowsDone();
+            continue;
+        }
+        m_totalRecords += status->ConvertedRows;
+        m_result.RowsRead += m_converter->RowsDone();
+        m_result.RowsWritten += status->ConvertedRows;
+        m_result.RowsRejected += status->ErrorCount;
+        TSourceOptions* source = m_session->SourceSetOptions()->SourceOptions();
+        if (m_converter->IsStopped() || status->ErrorCount > 0) {
+            BatchItemResult(QStringLiteral("Partly"));
+            failed << source->SourceText();
+            ++m_result.Partly;
+        } else {
+            BatchItemResult(QStringLiteral("Success"));
+            QString dataFile;
+            source->GetOption(QStringLiteral("datafile"), dataFile);
+            succeeded << dataFile;
+            ++m_result.Succeeded;
+        }
+    }
+    m_result.Started = started;
+    m_result.Stopped = StopFlag;
+    StopFlag = false;
+    m_session->EndItems();
+    Output(QStringLiteral("Total Convert Records: ") + QString::number(m_totalRecords));
+    Output(QStringLiteral("End Convert"));
+    if (m_itemCount > 1) {
+        const int f = int(failed.size());
+        Output(QStringLiteral("Total ") + QString::number(m_itemCount) + QLatin1Char(' ') + word);
+        Output(QStringLiteral("Converted ") + QString::number(started) + QLatin1Char(' ') + word);
+        Output(QStringLiteral("Succeeded ") + QString::number(started - f) + QLatin1Char(' ') + word);
+        Output(QStringLiteral("Failed (partly) ") + QString::number(f) + QLatin1Char(' ') + word);
+        if (f > 0) {
+            Output(QStringLiteral("Failed (partly) ") + word + QLatin1Char(':'));
+            for (const QString& name : failed)
+                Output(name);
+        }
+    }
+    if (BatchOutputer)
+        BatchOutputer->Finish(m_totalRecords);
+    m_session->SourceSetOptions()->ProcessSucceeded(succeeded);
+}
+
+void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QString& step)
+{
+    if (Outputer) {
+        Outputer->Output(QStringLiteral("Convert Failed"));
+        Outputer->Output(QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
+        Outputer->Output(message);
+    }
+    BatchItemResult(QStringLiteral("Failed"));
+    TLog::Global()->Error(QStringLiteral("In ") + step + QStringLiteral(", ") + message);
+}
+
+void TConvertSessionExecutor::BatchItemResult(const QString& word)
+{
+    if (!BatchOutputer)
+        return;
+    BatchOutputer->SelectItem(m_session->CurrentItemName());
+    BatchOutputer->SetStatus(word);
+    if (word != QLatin1String("Failed"))
+        BatchOutputer->SetRecordCount(m_converter->Status()->ConvertedRows);
+    BatchOutputer->SetDestName(m_session->CurrentDestName());
+}
+
+void TConvertSessionExecutor::Stop()
+{
+    StopFlag = true;
+    m_converter->Stop();
+    if (Outputer)
+        Outputer->Output(QStringLiteral("Stopped"));
+}
+
+void RegisterConvertRunClasses()
+{
+    TConvertSessionObjectFactory::RegisterExecutorCreator([](const QString&) { return new TConvertSessionExecutor(); });
+    TConvertSessionObjectFactory::RegisterOutputerCreator([](const QString&, const QString& logFile) {
+        auto* out = new TLogConvertOutputer();
+        out->SetLogFile(logFile);
+        return static_cast<TOutputer*>(out);
+    });
+}

@@ -1,0 +1,274 @@
+#include "engine/convert/UGridDataConverter.h"
+
+#include "dataaccess/io/UBadFileCreator.h"
+#include "dataaccess/io/UDataReader.h"
+#include "dataaccess/io/UDataWriter.h"
+#include "engine/convert/UConvertItem.h"
+#include "foundation/ULog.h"
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+
+namespace {
+
+QString MessageOf(const std::exception& e)
+{
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->message();
+    return QString::fromUtf8(e.what());
+}
+
+// Shows the bad-row file one row that is no longer the reader's current row.
+class TReplayReader : public TDataReader {
+public:
+    explicit TReplayReader(TDataReader* inner, const QStringList& values) : m_inner(inner), m_values(values) {}
+    void Open() override {}
+    void Close() override {}
+    void GotoIndex(int) override {}
+    bool HasNext() override { return false; }
+    void Next() override {}
+    QString GetColumnName(int column) override { return m_inner->GetColumnName(column); }
+    QString GetValue(int column) override { return m_values.value(column); }
+    int GetTotalRows() override { return m_inner->GetTotalRows(); }
+    int GetColumnCount() override { return m_inner->GetColumnCount(); }
+    QString GetSourceDesc() override { return m_inner->GetSourceDesc(); }
+    QString GetBadFileName() override { return m_inner->GetBadFileName(); }
+
+private:
+    TDataReader* m_inner;
+    const QStringList& m_values;
+};
+
+}  // namespace
+
+void TGridDataConverter::Init()
+{
+    DataReader = nullptr;
+    DataWriter = nullptr;
+    BadFileCreator = nullptr;
+    TLogger* log = TLog::Global();
+    log->Debug(QStringLiteral("TGridDataConverter.Init ConvertItem.Prepare"));
+    Item->Prepare();
+    log->Debug(QStringLiteral("TGridDataConverter.Init DataReader"));
+    DataReader = Item->DataReader;
+    log->Debug(QStringLiteral("TGridDataConverter.Init DataWriter"));
+    DataWriter = Item->DataWriter;
+    log->Debug(QStringLiteral("TGridDataConverter.Init BadFileCreator"));
+    BadFileCreator = Item->BadFileCreator();
+    ErrorsToAllow = Item->ErrorsToAllow();
+    Status()->SourceDesc = DataReader->GetSourceDesc();
+    Status()->DestDesc = DataWriter->GetDesc();
+    log->Debug(QStringLiteral("TGridDataConverter.SetupNeedDebugOnRecordLevel: ") + QStringLiteral("-1"));
+    log->Debug(QStringLiteral("TGridDataConverter.Init DataReader.Open"));
+    DataReader->Open();
+    log->Debug(QStringLiteral("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen"));
+    Item->DoAfterDataReaderOpen();
+    log->Debug(QStringLiteral("TGridDataConverter.Init BadFileCreator.StartCreate"));
+    BadFileCreator->StartCreate();
+    ColumnCount = DataReader->GetColumnCount();
+    m_pendingHead = m_pendingCount = 0;
+    m_writeNo = 0;
+    if (DataWriter->DefersFailures() && m_pending.empty())
+        m_pending.resize(PendingCapacity);
+}
+
+void TGridDataConverter::CalcTotalRows()
+{
+    Status()->TotalRows = DataReader->GetTotalRows();
+    TLog::Global()->Debug(QStringLiteral("CalcTotalRows: ") + QString::number(Status()->TotalRows));
+}
+
+void TGridDataConverter::StartConvert()
+{
+    TIterativeConverter::StartConvert();
+    TLogger* log = TLog::Global();
+    try {
+        log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataWriter.BeforeWork"));
+        DataWriter->BeforeWork();
+        log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataReader.GotoIndex"));
+        DataReader->GotoIndex(1);
+        log->Debug(QStringLiteral("TGridDataConverter.StartConvert Done"));
+    } catch (const std::exception& e) {
+        const QString message = MessageOf(e);
+        RecordException(message);
+        throw Exception(message);
+    }
+}
+
+bool TGridDataConverter::HasNext()
+{
+    return DataReader->HasNext();
+}
+
+void TGridDataConverter::Next()
+{
+    DataReader->Next();
+}
+
+int TGridDataConverter::CurrentRowNumber()
+{
+    return DataReader->GetIndex();
+}
+
+QStringList TGridDataConverter::RawValues()
+{
+    QStringList values;
+    values.reserve(ColumnCount);
+    for (int i = 0; i < ColumnCount; ++i)
+        values.append(DataReader->GetValue(i));
+    return values;
+}
+
+void TGridDataConverter::ConvertOneRecord()
+{
+    DataWriter->BeginRecord();
+    for (int i = 0; i < ColumnCount; ++i) {
+        QString value;
+        try {
+            value = DataReader->FilteredValue(i);
+        } catch (const std::exception& e) {
+            TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(") + QString::number(i) + QLatin1Char(')'));
+            ReadError(MessageOf(e));
+            return;
+        }
+        try {
+            DataWriter->SetValue(i, value);
+        } catch (const std::exception& e) {
+            TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(") + QString::number(i) + QLatin1Char(')'));
+            SetValueError(i, value, MessageOf(e));
+            return;
+        }
+    }
+    const bool defers = DataWriter->DefersFailures();
+    if (defers) {
+        // Rows whose outcome is open never exceed the errors still allowed.
+        DataWriter->SetErrorAllowance(ErrorsToAllow > 0 ? std::max(0, ErrorsToAllow - Status()->ErrorCount) : -1);
+        if (m_pendingCount == m_pending.size())
+            CollectDeferredFailures(true);
+        PendingRow& row = m_pending[(m_pendingHead + m_pendingCount) % m_pending.size()];
+        row.sequence = m_writeNo + 1;
+        row.position = DataReader->GetPositionText();
+        row.values.resize(ColumnCount);
+        for (int i = 0; i < ColumnCount; ++i)
+            row.values[i] = DataReader->GetValue(i);
+        ++m_pendingCount;
+    }
+    ++m_writeNo;
+    try {
+        DataWriter->Write();
+    } catch (const std::exception& e) {
+        const QString message = MessageOf(e);
+        const QString position = DataReader->GetPositionText();
+        TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataWriter.Write ") + position + QStringLiteral(": ") + message);
+        if (defers) {
+            CollectDeferredFailures(false);
+            dropPendingThrough(m_writeNo);
+        }
+        WriteError(position, RawValues(), message);
+        return;
+    }
+    if (defers)
+        CollectDeferredFailures(false);
+}
+
+void TGridDataConverter::ReadError(const QString& message)
+{
+    CollectDeferredFailures(true);
+    Status()->ErrorCount += 1;
+    RecordError(QStringLiteral("Read Data Error, at: ") + DataReader->GetPositionText(), message);
+}
+
+void TGridDataConverter::SetValueError(int column, const QString& value, const QString& message)
+{
+    CollectDeferredFailures(true);
+    Status()->ErrorCount += 1;
+    RecordError(QStringLiteral("Set Value Error, at ") + DataReader->GetPositionText() + QStringLiteral(", Col: ") +
+                    QString::number(column) + QStringLiteral(" [") + DataReader->GetColumnName(column) + QStringLiteral("]") +
+                    QStringLiteral(", Value: ") + value,
+                message);
+    BadFileCreator->WriteRecord();
+}
+
+void TGridDataConverter::WriteError(const QString& position, const QStringList& values, const QString& message)
+{
+    Status()->ErrorCount += 1;
+    QString text = QStringLiteral("Write Data Error, at: ") + position + QStringLiteral("\r\n");
+    for (int i = 0; i < values.size(); ++i)
+        text += QStringLiteral("Col: ") + QString::number(i) + QStringLiteral("  Value: ") + values[i] + QStringLiteral("\r\n");
+    RecordError(text, message);
+    if (BadFileCreator->DataReader == DataReader && values.size() == ColumnCount && position == DataReader->GetPositionText()) {
+        BadFileCreator->WriteRecord();
+    } else {
+        // A row reported after later rows were read: show the bad-row file its own values.
+        TReplayReader replay(DataReader, values);
+        TDataReader* saved = BadFileCreator->DataReader;
+        BadFileCreator->DataReader = &replay;
+        try {
+            BadFileCreator->WriteRecord();
+        } catch (...) {
+            BadFileCreator->DataReader = saved;
+            throw;
+        }
+        BadFileCreator->DataReader = saved;
+    }
+}
+
+void TGridDataConverter::dropPendingThrough(qint64 sequence)
+{
+    while (m_pendingCount > 0 && m_pending[m_pendingHead].sequence <= sequence) {
+        m_pendingHead = (m_pendingHead + 1) % m_pending.size();
+        --m_pendingCount;
+    }
+}
+
+void TGridDataConverter::CollectDeferredFailures(bool wait)
+{
+    if (!DataWriter || !DataWriter->DefersFailures())
+        return;
+    if (wait)
+        DataWriter->Flush();
+    for (const TWriteFailure& failure : DataWriter->TakeFailures()) {
+        // Rows before the failed one were written.
+        dropPendingThrough(failure.RecordNo - 1);
+        if (m_pendingCount > 0 && m_pending[m_pendingHead].sequence == failure.RecordNo) {
+            PendingRow& row = m_pending[m_pendingHead];
+            WriteError(row.position, row.values, failure.Message);
+            dropPendingThrough(failure.RecordNo);
+        } else {
+            WriteError(QStringLiteral(" Row ?"), QStringList(), failure.Message);
+        }
+    }
+    if (wait)
+        dropPendingThrough(m_writeNo);  // every row has its outcome now
+}
+
+void TGridDataConverter::AfterLoop()
+{
+    CollectDeferredFailures(true);
+}
+
+void TGridDataConverter::EndConvert()
+{
+    TLogger* log = TLog::Global();
+    try {
+        log->Debug(QStringLiteral("TGridDataConverter.EndConvert DataWriter.AfterWork"));
+        DataWriter->AfterWork();
+        log->Debug(QStringLiteral("TGridDataConverter.EndConvert Done"));
+    } catch (const std::exception& e) {
+        // The final commit or the closing of a file failed: rows counted as converted may
+        // not have arrived, so the item must not count as a success.
+        Status()->ErrorCount += 1;
+        RecordException(MessageOf(e));
+    }
+    if (BadFileCreator->HasRows)
+        RecordException(QStringLiteral("Please see the Bad File: ") + BadFileCreator->FileName + QStringLiteral("."));
+    TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::Finalize()
+{
+    if (BadFileCreator)
+        BadFileCreator->EndCreate();
+    if (DataReader)
+        DataReader->Close();
+}
