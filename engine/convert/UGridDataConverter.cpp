@@ -242,9 +242,27 @@ void TGridDataConverter::CollectDeferredFailures(bool wait)
         dropPendingThrough(m_writeNo);  // every row has its outcome now
 }
 
+void TGridDataConverter::BeforeErrorLimitTest()
+{
+    // Rows in flight could still push the count over the limit: wait for their outcome, so
+    // the loop stops exactly where a row-by-row run would.
+    if (m_pendingCount > 0 && Status()->ErrorCount + int(m_pendingCount) > ErrorsToAllow)
+        collectLate();
+}
+
+void TGridDataConverter::collectLate()
+{
+    // The converted rows are counted as if each late failure had failed at once.
+    const int before = Status()->ErrorCount;
+    CollectDeferredFailures(true);
+    const int late = Status()->ErrorCount - before;
+    if (late > 0)
+        Status()->ConvertedRows = std::max(0, Status()->ConvertedRows - late);
+}
+
 void TGridDataConverter::AfterLoop()
 {
-    CollectDeferredFailures(true);
+    collectLate();  // failures of the last rows
 }
 
 void TGridDataConverter::EndConvert()

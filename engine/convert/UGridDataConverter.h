@@ -37,6 +37,7 @@ protected:
     void CalcTotalRows() override;
     int CurrentRowNumber() override;
     void AfterLoop() override;
+    void BeforeErrorLimitTest() override;
 
 private:
     void ReadError(const QString& message);
@@ -48,6 +49,7 @@ private:
     QStringList RawValues();
 
     void dropPendingThrough(qint64 sequence);
+    void collectLate();
 
     // Rows passed to a writer that reports failures later, oldest first (a ring reused from
     // row to row); when it is full the writer is asked for every outcome first.

@@ -61,6 +61,8 @@ bool TIterativeConverter::StopCondition()
 {
     if (Stopped)
         return true;
+    if (ErrorsToAllow > 0)
+        BeforeErrorLimitTest();
     if (ErrorsToAllow > 0 && m_status->ErrorCount > ErrorsToAllow) {
         m_status->StopText = QStringLiteral("Maxinum error count (") + QString::number(ErrorsToAllow) + QStringLiteral(") exceeded. ");
         TLog::Global()->Info(m_status->StopText);

@@ -50,6 +50,9 @@ protected:
     virtual int CurrentRowNumber() = 0;
     // Called when the loop has ended, before EndConvert (also after a stop).
     virtual void AfterLoop() {}
+    // Before the error limit is tested: errors not yet known must be known when they could
+    // decide the test.
+    virtual void BeforeErrorLimitTest() {}
 
     void ConvertLoop();
     bool StopCondition();

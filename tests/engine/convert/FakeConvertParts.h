@@ -1,0 +1,127 @@
+#pragma once
+// A writer that rejects marked values and rows (at once or, like a pipelining writer, only
+// after later rows were passed to it), and a convert item over a given reader and writer.
+#include "dataaccess/io/UBadFileCreator.h"
+#include "dataaccess/io/UDataWriter.h"
+#include "engine/convert/UConvertItem.h"
+#include "platform/Exceptions.h"
+#include "support/MemoryDataReader.h"
+
+#include <deque>
+
+class TFakeWriter : public TDataWriter {
+public:
+    explicit TFakeWriter(int columns)
+    {
+        for (int i = 0; i < columns; ++i)
+            Fields << QStringLiteral("f%1").arg(i);
+    }
+    QStringList Fields;
+    QList<QStringList> Written;  // rows stored
+    QStringList Current;
+    bool Deferred = false;       // report write failures only after Lag more rows
+    int Lag = 2;
+    bool FailAfterWork = false;
+    int Allowance = -2;
+
+    QStringList* GetFieldNames() override { return &Fields; }
+    void BeforeWork() override { m_recordNo = 0; }
+    void AfterWork() override
+    {
+        if (FailAfterWork)
+            throw Exception(QStringLiteral("commit failed"));
+    }
+    void BeginRecord() override { Current.clear(); }
+    void SetValue(int, const QString& value) override
+    {
+        if (value == QLatin1String("BADSET"))
+            throw Exception(QStringLiteral("Invalid value: ") + value);
+        Current << value;
+    }
+    void Write() override
+    {
+        ++m_recordNo;
+        const bool bad = Current.contains(QStringLiteral("BADWRITE"));
+        if (!Deferred) {
+            if (bad)
+                throw Exception(QStringLiteral("duplicate key"));
+            Written << Current;
+            return;
+        }
+        // Rows whose outcome is open never exceed the errors still allowed.
+        while (!m_open.empty() && (int(m_open.size()) >= Lag || (Allowance >= 0 && int(m_open.size()) > Allowance)))
+            resolveOne();
+        m_open.push_back({m_recordNo, bad, Current});
+    }
+    QString GetDesc() override { return QStringLiteral("To: fake"); }
+    bool NeedInitBySourceTableStruct() override { return false; }
+    bool DefersFailures() const override { return Deferred; }
+    void SetErrorAllowance(int remaining) override { Allowance = remaining; }
+    std::vector<TWriteFailure> TakeFailures() override
+    {
+        std::vector<TWriteFailure> out;
+        out.swap(m_failures);
+        return out;
+    }
+    void Flush() override
+    {
+        while (!m_open.empty())
+            resolveOne();
+    }
+
+private:
+    struct Open {
+        qint64 no;
+        bool bad;
+        QStringList values;
+    };
+    void resolveOne()
+    {
+        Open o = m_open.front();
+        m_open.pop_front();
+        if (o.bad)
+            m_failures.push_back({o.no, QStringLiteral("duplicate key")});
+        else
+            Written << o.values;
+    }
+    qint64 m_recordNo = 0;
+    std::deque<Open> m_open;
+    std::vector<TWriteFailure> m_failures;
+};
+
+// Counts the reads of each column of the current row.
+class TCountingReader : public TMemoryDataReader {
+public:
+    using TMemoryDataReader::TMemoryDataReader;
+    QList<int> Reads;
+    QString FilteredValue(int column) override
+    {
+        if (Reads.size() <= column)
+            Reads.resize(column + 1);
+        ++Reads[column];
+        if (GetValue(column) == QLatin1String("BADREAD"))
+            throw Exception(QStringLiteral("cannot read"));
+        return GetValue(column);
+    }
+};
+
+class TTestItem : public TConvertItem {
+public:
+    TTestItem(TDataReader* reader, TDataWriter* writer, int limit) : m_reader(reader), m_writer(writer), m_limit(limit) {}
+    void Prepare() override
+    {
+        DataReader = m_reader;
+        DataWriter = m_writer;
+    }
+    void DoAfterDataReaderOpen() override
+    {
+        BadFileCreator()->SetDataReader(DataReader);
+        CheckColumnCount();
+    }
+    int ErrorsToAllow() override { return m_limit; }
+
+private:
+    TDataReader* m_reader;
+    TDataWriter* m_writer;
+    int m_limit;
+};

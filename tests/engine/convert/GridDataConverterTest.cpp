@@ -1,0 +1,225 @@
+// The converter loop with an in-memory reader and a fake writer: run-log lines, error limit,
+// stop, bad rows, deferred writer failures and the final step's failure.
+#include "FakeConvertParts.h"
+
+#include "engine/convert/UGridDataConverter.h"
+#include "engine/convert/ULogConvertOutputer.h"
+#include "foundation/ULog.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList LogMessages(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QString& line : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
+        const int close = line.indexOf(QStringLiteral("] "));
+        if (line.startsWith(QLatin1Char('[')) && close > 0)
+            out << line.mid(close + 2);
+        else if (!out.isEmpty())
+            out.last() += QStringLiteral("\n") + line;  // a message that spans lines
+    }
+    for (QString& s : out)
+        while (s.endsWith(QLatin1Char('\n')))
+            s.chop(1);
+    return out;
+}
+
+QByteArray FileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct ConvertRun {
+    QTemporaryDir dir;
+    QString log, bad;
+    TCountingReader reader;
+    TFakeWriter writer;
+    std::unique_ptr<TTestItem> item;
+    TGridDataConverter converter;
+    TLogConvertOutputer outputer;
+    QStringList errors;  // ErrorText of every OnError
+    TMemoryLogAppender errorLog;
+
+    ConvertRun(const QList<QStringList>& rows, int limit, int columns = 3)
+        : reader([columns] {
+              QStringList c;
+              for (int i = 0; i < columns; ++i)
+                  c << QStringLiteral("c%1").arg(i);
+              return c;
+          }(), rows),
+          writer(columns)
+    {
+        log = dir.filePath(QStringLiteral("run.log"));
+        bad = dir.filePath(QStringLiteral("book_bad.csv"));
+        reader.BadFileName = bad;
+        item = std::make_unique<TTestItem>(&reader, &writer, limit);
+        converter.SetItem(item.get());
+        outputer.SetLogFile(log);
+        outputer.SetStatus(converter.Status());
+        outputer.Bind();
+        auto previous = converter.Status()->OnError;
+        converter.Status()->OnError = [this, previous](TConvertStatus* s) {
+            errors << s->ErrorText;
+            previous(s);
+        };
+        errorLog.SetErrorLevel();
+        TLog::Global()->AddAppender(&errorLog);
+    }
+    ~ConvertRun() { TLog::Global()->RemoveAppender(&errorLog); }
+    TConvertStatus& status() { return *converter.Status(); }
+};
+
+QList<QStringList> Rows(int n)
+{
+    QList<QStringList> rows;
+    for (int i = 1; i <= n; ++i)
+        rows << QStringList{QString::number(i), QStringLiteral("v%1").arg(i), QStringLiteral("w%1").arg(i)};
+    return rows;
+}
+
+}  // namespace
+
+TEST(GridDataConverter, CleanRunWritesDescriptionsAndSummaryAndNoBadFile)
+{
+    for (int n : {0, 3}) {
+        ConvertRun run(Rows(n), 50);
+        int starts = 0;
+        run.converter.Status()->OnStart = [&](TConvertStatus*) { ++starts; };
+        EXPECT_TRUE(run.converter.Execute());
+        EXPECT_EQ(starts, 1);
+        EXPECT_EQ(run.writer.Written.size(), n);
+        EXPECT_EQ(run.status().ConvertedRows, n);
+        EXPECT_EQ(run.status().TotalRows, n);
+        EXPECT_EQ(LogMessages(run.log), QStringList({"From Memory: test", "To: fake",
+                                                     QStringLiteral("%1 records    Elapsed: 00:00:00").arg(n)}));
+        EXPECT_FALSE(QFile::exists(run.bad));
+    }
+}
+
+TEST(GridDataConverter, ErrorLimitStopsBeforeTheNextRow)
+{
+    QList<QStringList> rows = Rows(8);
+    for (int i = 0; i < 4; ++i)
+        rows[i][1] = QStringLiteral("BADSET");
+    ConvertRun run(rows, 3);
+    EXPECT_TRUE(run.converter.Execute());
+    EXPECT_EQ(run.converter.RowsDone(), 4);  // rows 1-4 tried, row 5 not
+    EXPECT_TRUE(run.writer.Written.isEmpty());
+    EXPECT_EQ(run.status().ErrorCount, 4);
+    EXPECT_EQ(run.status().StopText, QStringLiteral("Maxinum error count (3) exceeded. "));
+    const QStringList lines = LogMessages(run.log);
+    ASSERT_EQ(lines.size(), 9) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Set Value Error, at  Row 1, Col: 1 [c1], Value: BADSET\nInvalid value: BADSET"));
+    EXPECT_EQ(lines[4], QStringLiteral("Maxinum error count (3) exceeded. "));
+    EXPECT_EQ(lines[5], QStringLiteral("On record index 5, Please see the Bad File: ") + run.bad + QStringLiteral("."));
+    EXPECT_EQ(lines[8], QStringLiteral("0 records    Elapsed: 00:00:00.  4 rows can not convert."));
+    EXPECT_EQ(FileBytes(run.bad), QByteArray("\"1\",\"BADSET\",\"w1\"\r\n\"2\",\"BADSET\",\"w2\"\r\n"
+                                             "\"3\",\"BADSET\",\"w3\"\r\n\"4\",\"BADSET\",\"w4\"\r\n"));
+    // Without a limit every row is tried.
+    ConvertRun unlimited(rows, 0);
+    unlimited.converter.Execute();
+    EXPECT_EQ(unlimited.writer.Written.size(), 4);
+    EXPECT_EQ(unlimited.status().ConvertedRows, 4);
+    EXPECT_TRUE(unlimited.status().StopText.isEmpty());
+}
+
+TEST(GridDataConverter, RowErrorTexts)
+{
+    // A value rejected in column 2 of 5: columns 3 and 4 are not read, the row is not written.
+    QList<QStringList> rows = {{"1", "a", "BADSET", "x", "y"}, {"2", "BADREAD", "c", "d", "e"}, {"3", "b", "BADWRITE", "z", "q"}};
+    ConvertRun run(rows, 0, 5);
+    run.converter.Execute();
+    ASSERT_EQ(run.errors.size(), 4);
+    EXPECT_EQ(run.errors[0], QStringLiteral("Set Value Error, at  Row 1, Col: 2 [c2], Value: BADSET\r\nInvalid value: BADSET"));
+    EXPECT_EQ(run.errors[1], QStringLiteral("Read Data Error, at:  Row 2\r\ncannot read"));
+    EXPECT_EQ(run.errors[2], QStringLiteral("Write Data Error, at:  Row 3\r\nCol: 0  Value: 3\r\nCol: 1  Value: b\r\n"
+                                            "Col: 2  Value: BADWRITE\r\nCol: 3  Value: z\r\nCol: 4  Value: q\r\n\r\nduplicate key"));
+    EXPECT_TRUE(run.errors[3].startsWith(QStringLiteral("On record index 4, Please see the Bad File: ")));
+    EXPECT_EQ(run.reader.Reads.value(2), 2);  // rows 1 and 3
+    EXPECT_EQ(run.reader.Reads.value(3), 1);  // row 3 only
+    EXPECT_TRUE(run.writer.Written.isEmpty());
+    // The read failure adds no row to the bad-row file.
+    EXPECT_EQ(FileBytes(run.bad), QByteArray("\"1\",\"a\",\"BADSET\",\"x\",\"y\"\r\n\"3\",\"b\",\"BADWRITE\",\"z\",\"q\"\r\n"));
+}
+
+TEST(GridDataConverter, OnlyFiveRowErrorsReachTheErrorLog)
+{
+    QList<QStringList> rows = Rows(9);
+    for (int i = 0; i < 7; ++i)
+        rows[i][0] = QStringLiteral("BADSET");
+    ConvertRun run(rows, 0);
+    run.converter.Execute();
+    EXPECT_EQ(run.errors.size(), 8);  // 7 rows and the bad-row notice
+    const QStringList logged = run.errorLog.Lines();
+    ASSERT_EQ(logged.size(), 6);
+    EXPECT_TRUE(logged[4].endsWith(QStringLiteral("Invalid value: BADSET")));
+    EXPECT_TRUE(logged[5].contains(QStringLiteral("Please see the Bad File: ")));
+    EXPECT_EQ(run.status().ConvertedRows, 2);
+}
+
+TEST(GridDataConverter, StopEndsAfterTheCurrentRowWithoutAdjustingTheTotal)
+{
+    ConvertRun run(Rows(6), 0);
+    run.converter.ProcessMessagesIntervalMs = 0;
+    int rowsSeen = 0;
+    run.converter.ProcessMessages = [&] {
+        if (++rowsSeen == 2)
+            run.converter.Stop();
+    };
+    run.reader.ReportedTotal = 10;  // a total the rows do not reach
+    EXPECT_TRUE(run.converter.Execute());
+    EXPECT_TRUE(run.converter.IsStopped());
+    EXPECT_EQ(run.writer.Written.size(), 2);
+    EXPECT_EQ(run.status().TotalRows, 10);
+    // Without the stop the total follows the converted rows.
+    ConvertRun full(Rows(6), 0);
+    full.reader.ReportedTotal = 10;
+    full.converter.Execute();
+    EXPECT_EQ(full.status().TotalRows, 6);
+}
+
+TEST(GridDataConverter, FailedFinalStepMakesTheItemFail)
+{
+    ConvertRun run(Rows(3), 0);
+    run.writer.FailAfterWork = true;
+    EXPECT_TRUE(run.converter.Execute());
+    EXPECT_EQ(run.status().ErrorCount, 1);
+    EXPECT_EQ(run.errors.value(0), QStringLiteral("On record index 4, commit failed"));
+    const QStringList lines = LogMessages(run.log);
+    EXPECT_EQ(lines.value(0), QStringLiteral("On record index 4, commit failed"));
+    EXPECT_EQ(lines.last(), QStringLiteral("3 records    Elapsed: 00:00:00.  1 rows can not convert."));
+}
+
+TEST(GridDataConverter, DeferredFailuresAreRecordedLikeImmediateOnes)
+{
+    // Rows 2, 5 and 6 fail; a pipelining writer tells only after two later rows were sent.
+    QList<QStringList> rows = Rows(9);
+    for (int i : {1, 4, 5})
+        rows[i][2] = QStringLiteral("BADWRITE");
+    for (int limit : {0, 1, 2, 3}) {
+        ConvertRun direct(rows, limit);
+        direct.converter.Execute();
+        ConvertRun deferred(rows, limit);
+        deferred.writer.Deferred = true;
+        deferred.converter.Execute();
+        EXPECT_EQ(deferred.errors.join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
+                  direct.errors.join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
+            << limit;
+        EXPECT_EQ(deferred.writer.Written, direct.writer.Written) << limit;
+        EXPECT_EQ(FileBytes(deferred.bad), FileBytes(direct.bad)) << limit;
+        EXPECT_EQ(deferred.status().ConvertedRows, direct.status().ConvertedRows) << limit;
+        EXPECT_EQ(deferred.status().StopText, direct.status().StopText) << limit;
+        EXPECT_EQ(LogMessages(deferred.log).join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
+                  LogMessages(direct.log).join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
+            << limit;
+        EXPECT_TRUE(deferred.errors.value(0).startsWith(QStringLiteral("Write Data Error, at:  Row 2\r\n")));
+    }
+}
