@@ -7,6 +7,7 @@
 #include "engine/options/U1ItemDestSetOptions.h"
 #include "engine/options/UNItemSourceSetOptions.h"
 #include "engine/session/FakeSessionTypes.h"
+#include "foundation/ULog.h"
 #include "support/TestEnv.h"
 
 #include "platform/UserSettingsStore.h"
@@ -313,4 +314,23 @@ TEST_F(SessionFileTest, HandWrittenExamplesLoad)
     EXPECT_EQ(folder->ItemCount(), 1);
     EXPECT_EQ(source(*folder)->DataFile, QStringLiteral("examples/incoming/march.xlsx"));
     fakes::Workbooks().erase(QStringLiteral("examples/incoming/march.xlsx"));
+}
+
+TEST_F(SessionFileTest, ModelDescriptionsGoToTheDebugLog)
+{
+    auto s = load(copyFixture(dir, QStringLiteral("legacy.xlf")));
+    EXPECT_EQ(s->RowsSelectOptions()->Describe(), QStringLiteral("DataConvertModel class TConvertRowsSelectOptions"));
+    EXPECT_EQ(source(*s)->Describe(),
+              QStringLiteral("DataConvertModel class TFakeSourceOptions\r\nSource:/data/in/sales 2019.xls sheet: Q1"));
+    TMemoryLogAppender log;
+    TLogAppenderAttachment attach(TLog::Global(), &log);
+    s->ConfigOne(0);
+    const QString text = log.GetText();
+    qsizetype at = 0;
+    for (const char* cls : {"TConvertTypeOptions", "T1ItemSourceSetOptions", "T1ItemDestSetOptions", "T1To1ItemMapOptions",
+                            "TConvertRowsSelectOptions", "TConvertMiscOptions"}) {
+        const qsizetype next = text.indexOf(QStringLiteral("DataConvertModel class ") + QLatin1String(cls), at);
+        EXPECT_GT(next, at - 1) << cls;  // present, in the session's order
+        at = next;
+    }
 }
