@@ -13,6 +13,7 @@
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -63,6 +64,11 @@ struct PortHolder {
             ::close(fd);
     }
 };
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
+}
 
 // A session file whose section asks for the tunnel to the test sshd; the database is the
 // test PostgreSQL as the SSH host sees it.
@@ -221,6 +227,7 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
     EXPECT_FALSE(logon.GetTunnel()->IsConnected());
     EXPECT_EQ(logon.GetTunnel()->OpenChannels(), 0);
     EXPECT_FALSE(SshTunnel::isLocalPortBusy(4217));
+    const int descriptors = openDescriptors();
 
     // 4217 held by another program: 4218; and the next tunnel starts at 4218.
     {
@@ -236,6 +243,8 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
     EXPECT_EQ(logon.GetTunnel()->LocalPort, 4218);
     logon.Logoff();
     EXPECT_FALSE(SshTunnel::isLocalPortBusy(4218));
+    // Two more tunnels came and went: no socket, channel or event descriptor is left over.
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST_F(TunnelLogon, WrongPasswordsAndBusyPortsGiveTheTexts)
