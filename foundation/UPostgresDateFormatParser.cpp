@@ -27,6 +27,37 @@ QString unwrapIsoDate(const QString& value)
     return value.mid(from, end - from);
 }
 
+// Month names written out ("March", "September", and local long names such as "Oktober"
+// once their abbreviation is English) cut to the three letters of the English abbreviation:
+// PostgreSQL's MON field takes abbreviations only.
+void shortenMonthNames(QString& value)
+{
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    auto isLetter = [](QChar c) { return c.isLetter(); };
+    qsizetype i = 0;
+    while (i < value.size()) {
+        if (!isLetter(value[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < value.size() && isLetter(value[end]))
+            ++end;
+        if (end - i > 3) {
+            const QStringView head = QStringView(value).mid(i, 3);
+            for (const char* m : kMonths) {
+                if (head.compare(QLatin1String(m), Qt::CaseInsensitive) == 0) {
+                    value.remove(i + 3, end - i - 3);
+                    end = i + 3;
+                    break;
+                }
+            }
+        }
+        i = end;
+    }
+}
+
 const bool g_registered = [] {
     TPostgresDateFormatParser::RegisterClass();
     return true;
@@ -128,6 +159,8 @@ void TPostgresDateFormatParser::AdjustValue()
         MonthNameFormats.insert(CurrentFormat);
         CurrentValue = Translator().TranslateMonthNames(CurrentValue);
     }
+    if (t.monthName)
+        shortenMonthNames(CurrentValue);
     // Local day names (PostgreSQL checks a DY field against the English names).
     if (t.dayName)
         CurrentValue = Translator().TranslateDayNames(CurrentValue);

@@ -71,6 +71,11 @@ TEST(DatePostgresRoundTrip, LocalWordsAndMends)
         {testlocales::german(), "15 Mai 2020", "2020-05-15 00:00:00", 'd'},
         {testlocales::german(), "Okt 15, 2020", "2020-10-15 00:00:00", 'd'},
         {testlocales::german(), "15-Dez-20", "2020-12-15 00:00:00", 'd'},
+        // Month names written out, as the sheet shows them under "mmmm d, yyyy".
+        {testlocales::enUS(), "March 15, 2023", "2023-03-15 00:00:00", 'd'},
+        {testlocales::enUS(), "15 September 2020", "2020-09-15 00:00:00", 'd'},
+        {testlocales::german(), "15 Oktober 2020", "2020-10-15 00:00:00", 'd'},
+        {testlocales::german(), "Juni 15, 2020", "2020-06-15 00:00:00", 'd'},
         {testlocales::chineseAmPm(), "2020/01/15 下午 10:04:05", "2020-01-15 22:04:05", 'd'},
         {testlocales::chineseAmPm(), "2020-01-15 上午 10:04:05", "2020-01-15 10:04:05", 'd'},
         {testlocales::enUS(), "2020-01-05T13:34:56", "2020-01-05 13:34:56", 'd'},  // no offset at all
