@@ -18,7 +18,7 @@ order by table_schema, table_name)";
 const char* const kColumns = R"(select c.table_catalog::text as "TABLE_CATALOG",
  c.table_schema::text as "TABLE_SCHEMA", c.table_name::text as "TABLE_NAME",
  c.column_name::text as "COLUMN_NAME", c.ordinal_position::int as "POSITION",
- c.udt_name::text as "DATA_TYPE", c.character_maximum_length::int as "DATA_LENGTH",
+ (case c.udt_name when 'bpchar' then 'char' else c.udt_name end)::text as "DATA_TYPE", c.character_maximum_length::int as "DATA_LENGTH",
  c.numeric_precision::int as "DATA_PRECISION", c.numeric_scale::int as "DATA_SCALE",
  (case c.is_nullable when 'YES' then 1 else 0 end) as "NULLABLE",
  c.column_default::text as "DEFAULT_VALUE"

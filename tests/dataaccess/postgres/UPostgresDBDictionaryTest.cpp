@@ -92,6 +92,7 @@ TEST_F(PostgresDictionary, MetadataRoadOfTheBaseClass)
     EXPECT_EQ(info->FieldNames.join(u','), QStringLiteral("id,line,code,a,b,amount,price,note,ts,tstz,flag"));
     EXPECT_EQ(info->FieldTypes.Value(QStringLiteral("amount")), QStringLiteral("numeric(10,2)"));
     EXPECT_EQ(info->FieldTypes.Value(QStringLiteral("code")), QStringLiteral("varchar(50)"));
+    EXPECT_EQ(info->FieldTypes.Value(QStringLiteral("flag")), QStringLiteral("char(3)"));
     EXPECT_EQ(info->NotNulls.Value(QStringLiteral("code")), QStringLiteral("-1"));
     EXPECT_EQ(info->IndexColumns.Value(QStringLiteral("ux_ab")), QStringLiteral("b,a"));
     EXPECT_EQ(info->IndexKinds.Value(QStringLiteral("Orders_pkey")), QStringLiteral("UNIQUE"));
