@@ -221,9 +221,4 @@ void TConvertSessionExecutor::Stop()
 void RegisterConvertRunClasses()
 {
     TConvertSessionObjectFactory::RegisterExecutorCreator([](const QString&) { return new TConvertSessionExecutor(); });
-    TConvertSessionObjectFactory::RegisterOutputerCreator([](const QString&, const QString& logFile) {
-        auto* out = new TLogConvertOutputer();
-        out->SetLogFile(logFile);
-        return static_cast<TOutputer*>(out);
-    });
 }

@@ -70,6 +70,5 @@ private:
     TConvertRunResult m_result;
 };
 
-// Makes the executor and the command line's run-log outputer known to the session object
-// factory; called once at start-up.
+// Makes the executor known to the session object factory; called once at start-up.
 void RegisterConvertRunClasses();
