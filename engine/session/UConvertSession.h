@@ -25,6 +25,7 @@ public:
     TConvertSession(TConvertSessionObjectFactory* factory, std::unique_ptr<TConvertTypeOptions> convertTypeOptions);
     ~TConvertSession() override;
 
+    // EndItems first, so the file gets the user's settings even in the middle of a run.
     void SaveToFile(const QString& fileName) override;
     // Loads every model in order, each followed by its AfterLoad; an empty ConvertType then
     // becomes the type registered for the file's extension (any case).

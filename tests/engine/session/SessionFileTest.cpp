@@ -230,8 +230,10 @@ TEST_F(SessionFileTest, FolderRunReplacesOnlyFirstAndKeepsTheUsersLoadType)
     s->ConfigOne(1);
     s->ConfigOne(0);
     EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
-    s->EndItems();
-    s->SaveToFile(path);
+    s->ConfigOne(1);
+    ASSERT_EQ(dest(*s)->LoadType, QStringLiteral("Append"));
+    s->SaveToFile(path);  // a save in the middle of a run writes the user's load type
+    EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
     EXPECT_EQ(TMyIniFile(path).ReadString(QStringLiteral("Load"), QStringLiteral("LoadType"), QString()), QStringLiteral("1"));
 }
 
