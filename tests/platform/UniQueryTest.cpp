@@ -153,6 +153,46 @@ TEST(UniQuery, RefusesWhatWouldBeAlteredOrSmuggled)
     EXPECT_EQ(messageOf([&] { q.ParamByName(QStringLiteral("nope")); }), QStringLiteral("Parameter 'nope' not found"));
 }
 
+TEST(UniQuery, ServerAgreesOnTheParametersFound)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    conn.ExecSQL(QStringLiteral("set time zone 'UTC'"));
+    // Every parameter found is bound to "7"; the server refuses a count that does not match.
+    struct Case {
+        const char* sql;
+        int params;
+        const char* result;  // the last column of the row
+    };
+    const Case cases[] = {
+        {"select to_char(to_timestamp(:p_d,'YYYY-MM-DD HH24:MI:SS'), 'YYYY') as y", 1, ""},
+        {"select '12'::int + 1 as x", 0, "13"},
+        {"select :a::int * 2", 1, "14"},
+        {"select 1 as \"we:ird\", :b::text", 1, "7"},
+        {"select 'it''s :x' , :y::text", 1, "7"},
+        {"select E'\\' :x' , :y::text", 1, "7"},
+        {"select $$ :x $$, $tag$ :y $ $tag$, :z::text", 1, "7"},
+        {"select 1 -- :x\n, :y::text", 1, "7"},
+        {"select /* :x /* :nested */ :still */ :y::text", 1, "7"},
+        {"select :p::int + :P::int", 1, "14"},
+    };
+    for (const Case& c : cases) {
+        TUniQuery q(&conn);
+        q.SetSQL(QString::fromUtf8(c.sql));
+        EXPECT_EQ(q.ParamCount(), c.params) << c.sql;
+        for (int i = 0; i < q.ParamCount(); ++i)
+            q.Param(i).SetAsString(QStringLiteral("7"));
+        if (c.params == 1 && QByteArray(c.sql).contains("to_timestamp"))
+            q.Param(0).SetAsString(QStringLiteral("2017-03-04 05:06:07"));
+        q.Open();
+        ASSERT_FALSE(q.Eof()) << c.sql;
+        const QString expected = *c.result ? QString::fromUtf8(c.result) : QStringLiteral("2017");
+        EXPECT_EQ(q.Fields(q.FieldCount() - 1).AsString(), expected) << c.sql;
+    }
+}
+
 TEST(UniQuery, ReadsInBatchesThroughACursor)
 {
     REQUIRE_PG(pg);
