@@ -98,6 +98,14 @@ TEST(Log, RegistryIgnoresCaseAndKeepsFirstSpelling)
     EXPECT_EQ(TLog::GetLogger(QStringLiteral("global")), TLog::Global());
     EXPECT_EQ(TLog::GetLogger(QStringLiteral("cmdline")), TLog::GetLogger(QStringLiteral("CMDLINE")));
     EXPECT_NE(TLog::GetLogger(QStringLiteral("cmdline")), TLog::Global());
+    // Two loggers: each message reaches the appenders of its own logger only.
+    Recorder a, b;
+    TLogAppenderAttachment toA(TLog::GetLogger(QStringLiteral("Import")), &a);
+    TLogAppenderAttachment toB(TLog::GetLogger(QStringLiteral("Export")), &b);
+    TLog::GetLogger(QStringLiteral("IMPORT"))->Info(QStringLiteral("one"));
+    TLog::GetLogger(QStringLiteral("export"))->Error(QStringLiteral("two"));
+    EXPECT_EQ(a.got, QStringList{QStringLiteral("[info]\tone")});
+    EXPECT_EQ(b.got, QStringList{QStringLiteral("[error]\ttwo")});
 }
 
 TEST(Log, FileLineFormatAppendsAndNeverTruncates)
