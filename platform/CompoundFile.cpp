@@ -349,6 +349,28 @@ qint64 TCompoundFile::StreamSize(const QString& name) const
     return i < 0 ? -1 : qint64(m_dir[size_t(i)].size);
 }
 
+bool TCompoundFile::StreamSpan(const QString& name, qint64& offset, qint64& size) const
+{
+    const int i = FindStream(name);
+    if (i < 0)
+        return false;
+    const DirEntry& d = m_dir[size_t(i)];
+    if (d.size < m_miniCutoff || d.size > uint64_t(m_data.size()))
+        return false;
+    const uint64_t want = (d.size + m_sectorSize - 1) / m_sectorSize;
+    const std::vector<uint32_t> chain = Chain(m_fat, d.start, want, SectorCount(), "stream");
+    if (chain.size() < want)
+        return false;
+    for (size_t k = 1; k < chain.size(); ++k)
+        if (chain[k] != chain[k - 1] + 1)
+            return false;
+    offset = (qint64(chain.front()) + 1) * m_sectorSize;
+    if (offset + qint64(d.size) > m_data.size())
+        return false;
+    size = qint64(d.size);
+    return true;
+}
+
 QByteArray TCompoundFile::ReadStream(const QString& name) const
 {
     const int i = FindStream(name);

@@ -44,6 +44,13 @@ public:
     bool HasStream(const QString& name) const { return FindStream(name) >= 0; }
     // The whole stream; ECompoundFileError when it is missing or damaged.
     QByteArray ReadStream(const QString& name) const;
+    // True when the stream lies in consecutive regular sectors wholly inside the file (as
+    // writers usually store large streams): offset and size then locate it in the opened
+    // bytes, which a reader may use in place instead of a copy. The chain is checked as
+    // ReadStream checks it.
+    bool StreamSpan(const QString& name, qint64& offset, qint64& size) const;
+    // The opened bytes.
+    const QByteArray& Data() const { return m_data; }
     // Size as the directory gives it (-1 when the stream is missing).
     qint64 StreamSize(const QString& name) const;
 

@@ -61,14 +61,23 @@ void TXLSStream::OpenStorageData(const QByteArray& data, const QString& displayN
 {
     TCompoundFile cf;
     cf.OpenMemory(data, displayName);
+    QString name;
     if (cf.HasStream(QStringLiteral("Workbook"))) {
-        m_data = cf.ReadStream(QStringLiteral("Workbook"));
+        name = QStringLiteral("Workbook");
         m_version = xlsversion::Excel97;
     } else if (cf.HasStream(QStringLiteral("Book"))) {
-        m_data = cf.ReadStream(QStringLiteral("Book"));
+        name = QStringLiteral("Book");
         m_version = xlsversion::Excel50;
     } else {
         throw EXLSError(notAWorkbook());
+    }
+    // A stream stored in one run of sectors is read in place, without a copy.
+    qint64 offset = 0, size = 0;
+    if (cf.StreamSpan(name, offset, size)) {
+        m_backing = data;
+        m_data = QByteArray::fromRawData(m_backing.constData() + offset, size);
+    } else {
+        m_data = cf.ReadStream(name);
     }
     m_pos = 0;
 }
@@ -91,6 +100,7 @@ void TXLSStream::OpenPlainData(const QByteArray& data)
 void TXLSStream::Close()
 {
     m_data.clear();
+    m_backing.clear();
     m_pos = 0;
     m_version = 0;
     m_continueRead = false;

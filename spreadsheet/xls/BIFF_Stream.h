@@ -94,7 +94,8 @@ private:
     QByteArray m_sourceData;
     bool m_hasSourceData = false;
 
-    QByteArray m_data;
+    QByteArray m_data;     // the workbook stream (may point into m_backing)
+    QByteArray m_backing;  // the compound file when m_data lies inside it
     qint64 m_pos = 0;
     int m_version = 0;
 

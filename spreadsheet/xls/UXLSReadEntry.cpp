@@ -56,6 +56,8 @@ void XLSReadBIFFFile(TXLSDocument& document, const QString& fileName)
         readXLSX(document, file);
         return;
     }
+    // Read whole (not mapped: a file cut short by another program or a lost network share
+    // must give an error, not a bus error).
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));

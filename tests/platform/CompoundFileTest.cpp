@@ -46,6 +46,14 @@ TEST_P(CompoundFileShapes, StreamsReadBackByteEqual)
     EXPECT_EQ(cf.StreamSize("Book"), b.size());
     EXPECT_FALSE(cf.HasStream("Missing"));
     EXPECT_THROW(cf.ReadStream("Missing"), ECompoundFileError);
+    // A stream in one run of regular sectors can be used in place; the mini stream cannot.
+    qint64 off = 0, size = 0;
+    if (b.size() >= 4096) {
+        ASSERT_TRUE(cf.StreamSpan("Book", off, size));
+        EXPECT_EQ(cf.Data().mid(off, size), b);
+    }
+    if (a.size() < 4096)
+        EXPECT_FALSE(cf.StreamSpan("Workbook", off, size));
 }
 
 INSTANTIATE_TEST_SUITE_P(
