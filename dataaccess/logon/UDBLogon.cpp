@@ -70,9 +70,19 @@ TDBLogonForm* TDBLogon::GetLogonForm()
     return m_form.get();
 }
 
+void TDBLogon::CloseOpenTunnel()
+{
+    if (m_tunnel->IsConnected()) {
+        m_connection->Disconnect();
+        m_tunnel->Disconnect();
+    }
+}
+
 bool TDBLogon::LogonByIni(const QString& fileName, const QString& section)
 {
     m_option->LoadFromIni(fileName, section);
+    // A tunnel of an earlier logon is not left standing beside the new one.
+    CloseOpenTunnel();
     m_option->WriteTo(*m_connection, *m_tunnel);
     if (m_option->UseSSH) {
         try {
@@ -98,6 +108,7 @@ bool TDBLogon::LogonByIni(const QString& fileName, const QString& section)
 
 bool TDBLogon::LogonByParams(const QStringList& params)
 {
+    CloseOpenTunnel();
     try {
         m_option->LoadFromParams(params);
         m_option->WriteTo(*m_connection, *m_tunnel);

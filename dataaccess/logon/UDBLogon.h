@@ -33,7 +33,8 @@ public:
     // The form, created on first need when it was not registered at construction.
     TDBLogonForm* GetLogonForm();
 
-    // Loads the section, opens the tunnel when it asks for SSH, connects. Raises
+    // Loads the section, opens the tunnel when it asks for SSH, connects (a tunnel of an
+    // earlier logon is closed first, on both roads). Raises
     // "Can not via ini login database <db>. At SSH connect: <msg>" or
     // "Can not via ini login database <db>. <msg>". Writes nothing to the settings store.
     bool LogonByIni(const QString& fileName, const QString& section);
@@ -56,6 +57,8 @@ public:
     void SetMessageShower(std::function<void(const QString&)> shower) { m_showMessage = std::move(shower); }
 
 private:
+    void CloseOpenTunnel();
+
     QString m_kindName;
     std::unique_ptr<TUniProvider> m_provider;
     std::unique_ptr<TSSHConnection> m_tunnel;

@@ -291,5 +291,14 @@ TEST_F(TunnelLogon, WrongPasswordsAndBusyPortsGiveTheTexts)
     held.pop_back();  // the last one frees up
     ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
     EXPECT_EQ(logon.GetTunnel()->LocalPort, first + 19);
+    EXPECT_TRUE(logon.GetTunnel()->IsConnected());
+
+    // The command-line road never tunnels, and leaves no tunnel of an earlier logon behind.
+    ASSERT_TRUE(logon.LogonByParams({QStringLiteral("username=") + pg.user, QStringLiteral("password=") + pg.password,
+                                     QStringLiteral("server=") + pg.host, QStringLiteral("port=") + pg.port,
+                                     QStringLiteral("database=") + pg.database}));
+    EXPECT_FALSE(logon.GetTunnel()->IsConnected());
+    EXPECT_EQ(logon.GetConnection()->Port, pg.port.toInt());
+    EXPECT_FALSE(SshTunnel::isLocalPortBusy(first + 19));
     logon.Logoff();
 }
