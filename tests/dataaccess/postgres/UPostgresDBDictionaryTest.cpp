@@ -97,3 +97,25 @@ TEST_F(PostgresDictionary, MetadataRoadOfTheBaseClass)
     EXPECT_EQ(info->IndexColumns.Value(QStringLiteral("ux_ab")), QStringLiteral("b,a"));
     EXPECT_EQ(info->IndexKinds.Value(QStringLiteral("Orders_pkey")), QStringLiteral("UNIQUE"));
 }
+
+TEST(PostgresDictionaryNames, QuotesInSchemaAndTableNamesAreOnlyNames)
+{
+    REQUIRE_PG(pg);
+    RegisterPostgresDBClasses();
+    ScopedPgSchema schema(pg, QStringLiteral("it's"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    const QString table = QStringLiteral("o'k' or '1'='1");
+    auto dict = TDBObjectFactory::NewDBDictionary(&conn);
+    conn.ExecSQL(QStringLiteral("create table %1 (a int primary key, \"b'\" varchar(5))")
+                     .arg(dict->GetQualifiedName(schema.name(), table)));
+    auto info = dict->GetTableInfo(schema.name(), table);
+    EXPECT_EQ(info->FieldNames.join(u','), QStringLiteral("a,b'"));
+    EXPECT_EQ(info->PrimaryKeys.join(u','), QStringLiteral("a=-1"));
+    EXPECT_EQ(dict->GetDBFieldTypes(schema.name(), table).join(u','), QStringLiteral("a=integer,b'=character varying(5)"));
+    EXPECT_EQ(dict->GetTables(schema.name()).join(u','), table);
+    EXPECT_EQ(dict->GetFieldNames(schema.name(), table).join(u','), QStringLiteral("a,b'"));
+    // A name that would widen the query if it were pasted in finds nothing.
+    EXPECT_TRUE(dict->GetTableInfo(schema.name(), QStringLiteral("x' or '1'='1"))->FieldNames.isEmpty());
+}
