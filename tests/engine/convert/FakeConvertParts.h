@@ -25,7 +25,14 @@ public:
     int Allowance = -2;
 
     QStringList* GetFieldNames() override { return &Fields; }
-    void BeforeWork() override { m_recordNo = 0; }
+    int FailBeforeWorkAt = 0;  // the n-th BeforeWork raises
+    int BeforeWorks = 0;
+    void BeforeWork() override
+    {
+        m_recordNo = 0;
+        if (++BeforeWorks == FailBeforeWorkAt)
+            throw Exception(QStringLiteral("relation \"t\" does not exist"));
+    }
     void AfterWork() override
     {
         if (FailAfterWork)

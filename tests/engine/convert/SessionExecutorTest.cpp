@@ -1,0 +1,247 @@
+// The executor over sessions of in-memory workbooks and a fake writer: run-log lines of one
+// and of several items, failures in configuring and in converting an item, partly converted
+// items, stop, the final step's failure, the counts of the run and the recent-session file.
+#include "FakeConvertParts.h"
+
+#include "engine/convert/UConvertSessionExecutor.h"
+#include "engine/convert/UGridDataConverter.h"
+#include "engine/convert/ULogConvertOutputer.h"
+#include "engine/options/UNItemSourceSetOptions.h"
+#include "engine/options/USourceSetOptions.h"
+#include "engine/session/FakeSessionTypes.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A source that cannot even be sampled when its workbook's name holds "broken".
+class TExecSourceOptions : public TFakeSourceOptions {
+    MORVANE_OBJECT(TExecSourceOptions)
+public:
+    void PrepareReader() override
+    {
+        if (DataFile.contains(QLatin1String("broken")))
+            throw Exception(QStringLiteral("Can not read file \"") + DataFile + QStringLiteral("\" as Excel file."));
+        TFakeSourceOptions::PrepareReader();
+    }
+};
+
+// A destination whose writer is a fake writer of three fields, shared by every session.
+class TExecDestOptions : public TFakeDestOptions {
+    MORVANE_OBJECT(TExecDestOptions)
+public:
+    static TFakeWriter*& Writer()
+    {
+        static TFakeWriter* writer = nullptr;
+        return writer;
+    }
+    void PrepareWriter() override { DataWriter = Writer(); }
+};
+
+QStringList LogMessages(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QString& line : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
+        const int close = line.indexOf(QStringLiteral("] "));
+        if (line.startsWith(QLatin1Char('[')) && close > 0)
+            out << line.mid(close + 2);
+    }
+    return out;
+}
+
+class SessionExecutorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakes::RegisterFakes(factory);
+        TRttiUtil::RegisterType<TExecSourceOptions>(QStringLiteral("UExecSourceOptions"));
+        TRttiUtil::RegisterType<TExecDestOptions>(QStringLiteral("UExecDestOptions"));
+        factory.RegisterSourceTypeClass(QStringLiteral("Excel"), QStringLiteral("SourceOptions"), QStringLiteral("ExecSourceOptions"));
+        factory.RegisterDestTypeClass(QStringLiteral("Table"), QStringLiteral("DestOptions"), QStringLiteral("ExecDestOptions"));
+        TExecDestOptions::Writer() = &writer;
+        auto& books = fakes::Workbooks();
+        books.clear();
+        const QStringList cols = {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount")};
+        books[QStringLiteral("/run/one.xls")] = {cols, {{"1", "a", "1"}, {"2", "b", "2"}}};
+        books[QStringLiteral("/run/set/a.xls")] = {cols, {{"1", "a", "1"}, {"2", "b", "2"}}};
+        books[QStringLiteral("/run/set/b.xls")] = {cols, {{"3", "c", "3"}}};
+        books[QStringLiteral("/run/set/c.xls")] = {cols, {{"4", "d", "4"}, {"5", "e", "5"}, {"6", "f", "6"}}};
+        log = dir.filePath(QStringLiteral("run.log"));
+    }
+
+    std::unique_ptr<TConvertSession> session(const QString& name, const QString& text)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+        f.close();
+        std::unique_ptr<TTaskSession> task = factory.LoadSession(path);
+        auto* s = dynamic_cast<TConvertSession*>(task.release());
+        return std::unique_ptr<TConvertSession>(s);
+    }
+    std::unique_ptr<TConvertSession> folderSession()
+    {
+        return session(QStringLiteral("set.xln"), QStringLiteral("[Load]\r\nDataFolder=/run/set\r\nFilter=*.xls\r\n"
+                                                                 "DestTable=t\r\nLoadType=1\r\nErrorsToAllow=0\r\n"));
+    }
+    TConvertRunResult run(TConvertSession& s, TConvertSessionExecutor& executor)
+    {
+        TLogConvertOutputer outputer;
+        outputer.SetLogFile(log);
+        executor.SetSession(&s);
+        executor.SetOutputer(&outputer);
+        executor.SetCommandLineRun(true);
+        EXPECT_TRUE(executor.Execute());
+        return executor.Result();
+    }
+    TFakeChoiceOptions* choice(TConvertSession& s)
+    {
+        return static_cast<TFakeChoiceOptions*>(static_cast<TNItemSourceSetOptions*>(s.SourceSetOptions())->SetChoice());
+    }
+
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    QString log;
+    TTollarkSessionObjectFactory factory;
+    TFakeWriter writer{3};
+};
+
+}  // namespace
+
+TEST_F(SessionExecutorTest, OneItemWritesNoSummaryBlock)
+{
+    auto s = session(QStringLiteral("one.xlf"), QStringLiteral("[Load]\r\nSourceFile=/run/one.xls\r\nDestTable=t\r\nLoadType=0\r\n"));
+    ASSERT_TRUE(s);
+    TConvertSessionExecutor executor;
+    const TConvertRunResult r = run(*s, executor);
+    EXPECT_EQ(LogMessages(log), QStringList({"Start Convert", "From Memory: test", "To: fake", "2 records    Elapsed: 00:00:00",
+                                             "Total Convert Records: 2", "End Convert"}));
+    EXPECT_EQ(r.Items, 1);
+    EXPECT_EQ(r.Succeeded, 1);
+    EXPECT_EQ(r.RowsWritten, 2);
+    EXPECT_TRUE(r.AllSucceeded());
+}
+
+TEST_F(SessionExecutorTest, SetWithAFailingItemListsItAndDoesNotPassItOn)
+{
+    // The second item fails in its configuration, then (another run) inside the converter.
+    for (const char* kind : {"config", "convert"}) {
+        auto& books = fakes::Workbooks();
+        books.erase(QStringLiteral("/run/set/b.xls"));
+        books.erase(QStringLiteral("/run/set/b_broken.xls"));
+        const QStringList cols = {"id", "name", "amount"};
+        writer.FailBeforeWorkAt = 0;
+        if (QLatin1String(kind) == QLatin1String("config")) {
+            books[QStringLiteral("/run/set/b_broken.xls")] = {cols, {{"3", "c", "3"}}};
+        } else {
+            books[QStringLiteral("/run/set/b.xls")] = {cols, {{"3", "c", "3"}}};
+            writer.FailBeforeWorkAt = writer.BeforeWorks + 2;
+        }
+        QFile::remove(log);
+        auto s = folderSession();
+        ASSERT_EQ(s->ItemCount(), 3);
+        ASSERT_EQ(s->SourceSetOptions()->SourceOptions()->className(), QStringLiteral("TExecSourceOptions"));
+        TConvertSessionExecutor executor;
+        const TConvertRunResult r = run(*s, executor);
+        const QStringList lines = LogMessages(log);
+        const QString failedItem = QLatin1String(kind) == QLatin1String("config") ? QStringLiteral("/run/set/b_broken.xls")
+                                                                                  : QStringLiteral("/run/set/b.xls");
+        const QString step = QLatin1String(kind) == QLatin1String("config") ? QStringLiteral("ConvertSession.ConfigOne(1)")
+                                                                            : QStringLiteral("GridDataConverter.Execute");
+        const int at = int(lines.indexOf(QStringLiteral("Convert Failed")));
+        ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines[at + 1], QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
+        if (QLatin1String(kind) == QLatin1String("convert"))
+            EXPECT_EQ(lines[at + 2], QStringLiteral("relation \"t\" does not exist"));
+        const QStringList tail = lines.mid(lines.size() - 8);
+        EXPECT_EQ(tail, QStringList({"Total Convert Records: 5", "End Convert", "Total 3 files", "Converted 3 files",
+                                     "Succeeded 2 files", "Failed (partly) 1 files", "Failed (partly) files:", failedItem}))
+            << kind;
+        EXPECT_EQ(choice(*s)->Succeeded, QStringList({"/run/set/a.xls", "/run/set/c.xls"})) << kind;
+        EXPECT_EQ(r.Items, 3);
+        EXPECT_EQ(r.Succeeded, 2);
+        EXPECT_EQ(r.Failed, 1);
+        EXPECT_EQ(r.RowsWritten, 5);
+        EXPECT_FALSE(r.AllSucceeded());
+    }
+}
+
+TEST_F(SessionExecutorTest, PartlyItemsCountTheirRowsAndAreNotPassedOn)
+{
+    fakes::Workbooks()[QStringLiteral("/run/set/c.xls")].second[1][0] = QStringLiteral("BADSET");
+    auto s = folderSession();
+    TConvertSessionExecutor executor;
+    const TConvertRunResult r = run(*s, executor);
+    EXPECT_EQ(r.Succeeded, 2);
+    EXPECT_EQ(r.Partly, 1);
+    EXPECT_EQ(r.RowsWritten, 5);
+    EXPECT_EQ(r.RowsRejected, 1);
+    EXPECT_EQ(choice(*s)->Succeeded, QStringList({"/run/set/a.xls", "/run/set/b.xls"}));
+    const QStringList lines = LogMessages(log);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Total Convert Records: 5")));
+    EXPECT_EQ(lines.last(), QStringLiteral("/run/set/c.xls"));
+}
+
+TEST_F(SessionExecutorTest, FailedFinalStepMakesTheItemPartly)
+{
+    writer.FailAfterWork = true;
+    auto s = folderSession();
+    TConvertSessionExecutor executor;
+    const TConvertRunResult r = run(*s, executor);
+    EXPECT_EQ(r.Succeeded, 0);
+    EXPECT_EQ(r.Partly, 3);
+    EXPECT_TRUE(choice(*s)->Succeeded.isEmpty());  // nothing is moved
+    EXPECT_TRUE(LogMessages(log).contains(QStringLiteral("Failed (partly) 3 files")));
+}
+
+TEST_F(SessionExecutorTest, StopDuringTheSecondItemEndsTheRun)
+{
+    auto s = folderSession();
+    TConvertSessionExecutor executor;
+    int rows = 0;
+    executor.Converter()->ProcessMessagesIntervalMs = 0;
+    executor.SetProcessMessages([&] {
+        if (++rows == 3)  // the first row of the second item
+            executor.Stop();
+    });
+    const TConvertRunResult r = run(*s, executor);
+    const QStringList lines = LogMessages(log);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Stopped")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Converted 2 files")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Failed (partly) 1 files")));
+    EXPECT_EQ(r.Started, 2);
+    EXPECT_EQ(r.Partly, 1);
+    EXPECT_TRUE(r.Stopped);
+    // A stopped executor can run again.
+    executor.SetProcessMessages(nullptr);
+    QFile::remove(log);
+    EXPECT_TRUE(run(*s, executor).AllSucceeded());
+}
+
+TEST_F(SessionExecutorTest, RowsSelectionAndWindowRunsLeaveTheRecentSession)
+{
+    auto s = session(QStringLiteral("part.xlf"), QStringLiteral("[Load]\r\nSourceFile=/run/set/c.xls\r\nDestTable=t\r\n"
+                                                                "LoadRowsType=PART\r\nSkipRows=1\r\nLoadRows=1\r\n"));
+    TConvertSessionExecutor executor;
+    executor.SetWindowMode(true);
+    const TConvertRunResult r = run(*s, executor);
+    EXPECT_EQ(r.RowsWritten, 1);
+    EXPECT_EQ(writer.Written.value(0).value(0), QStringLiteral("5"));
+    const QString recent = TConvertSessionExecutor::RecentSessionFolder() + QStringLiteral("recent.xlf");
+    EXPECT_TRUE(QFile::exists(recent));
+    EXPECT_NE(TMyIniFile(recent).ReadString(QStringLiteral("Load"), QStringLiteral("SourceFile"), QString()), QString());
+    // Skipping every row of the source.
+    auto beyond = session(QStringLiteral("beyond.xlf"), QStringLiteral("[Load]\r\nSourceFile=/run/set/c.xls\r\nDestTable=t\r\n"
+                                                                      "LoadRowsType=part\r\nSkipRows=3\r\nLoadRows=1\r\n"));
+    QFile::remove(log);
+    TConvertSessionExecutor second;
+    EXPECT_EQ(run(*beyond, second).Failed, 1);
+    EXPECT_TRUE(LogMessages(log).contains(QStringLiteral("Error: Skip rows (3) >= Total rows (3)")));
+}
