@@ -323,13 +323,13 @@ void TXLSReadXLSX::ReadWorkbook()
         throw EXLSXReadError(QStringLiteral("The workbook part \"%1\" holds no workbook").arg(s->Name()));
     book.WorkbookPr.Date1904 = wb.WorkbookPr.WasRead() && wb.WorkbookPr.Date1904;
     CheckWorkbookParts(wb);
-    for (size_t i = 0; i < wb.Sheets.Items.Count(); ++i) {
-        TCT_Sheet* sh = wb.Sheets.Items[i];
+    for (size_t i = 0; i < wb.Sheets.Sheet.Count(); ++i) {
+        TCT_Sheet* sh = wb.Sheets.Sheet[i];
         TSmlSheet e;
         e.Name = DecodeEscapes(sh->Name);
         e.SheetId = sh->SheetId;
         e.State = TSmlSheetState(sh->State <= 2 ? sh->State : 0);
-        e.RId = utf8(sh->RelId);
+        e.RId = utf8(sh->RId);
         book.Sheets.push_back(e);
     }
 }
@@ -337,11 +337,11 @@ void TXLSReadXLSX::ReadWorkbook()
 void TXLSReadXLSX::CheckWorkbookParts(TCT_Workbook& wb)
 {
     TOPCItem* book = FPackage.WorkbookItem();
-    for (size_t i = 0; i < wb.ExternalReferences.Items.Count(); ++i)
-        FPackage.CheckRelated(book, utf8(wb.ExternalReferences.Items[i]->Id), opcrel::ExternalLink,
+    for (size_t i = 0; i < wb.ExternalReferences.ExternalReference.Count(); ++i)
+        FPackage.CheckRelated(book, utf8(wb.ExternalReferences.ExternalReference[i]->RId), opcrel::ExternalLink,
                               QStringLiteral("Can not find ExternalLink in OPC"));
-    for (size_t i = 0; i < wb.PivotCaches.Items.Count(); ++i) {
-        const QString id = utf8(wb.PivotCaches.Items[i]->RelId);
+    for (size_t i = 0; i < wb.PivotCaches.PivotCache.Count(); ++i) {
+        const QString id = utf8(wb.PivotCaches.PivotCache[i]->RId);
         FPackage.CheckRelated(book, id, opcrel::PivotCacheDefinition, QStringLiteral("Can not find pivotCacheDefintion %1 in OPC"));
         TOPCItem* def = book->FindChild(id);
         for (int k = 0; def && k < def->ChildCount(); ++k) {
@@ -388,9 +388,9 @@ void TXLSReadXLSX::ReadChartsheet(TSmlDataWorksheet* sheet, TOPCItem* item)
     doc.LoadFromStream(*s);
     TCT_Chartsheet& cs = doc.Chartsheet();
     if (cs.Drawing.WasRead())
-        FPackage.CheckRelated(item, utf8(cs.Drawing.Id), opcrel::Drawing, QStringLiteral("Can not find Drawing in OPC"));
+        FPackage.CheckRelated(item, utf8(cs.Drawing.RId), opcrel::Drawing, QStringLiteral("Can not find Drawing in OPC"));
     if (cs.LegacyDrawing.WasRead())
-        FPackage.CheckRelated(item, utf8(cs.LegacyDrawing.Id), opcrel::VmlDrawing, QStringLiteral("Can not find VmlDrawing %1 in OPC"));
+        FPackage.CheckRelated(item, utf8(cs.LegacyDrawing.RId), opcrel::VmlDrawing, QStringLiteral("Can not find VmlDrawing %1 in OPC"));
 }
 
 void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
@@ -431,7 +431,7 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
         FPrevRow = FCurRow;
         rowOpen = false;
     };
-    w.Cols.OnCol = [&](TCT_Col& c) { ReadCol(c); };
+    doc.OnColumn = [&](TCT_Col& c) { ReadCol(c); };
     doc.LoadFromStream(*s);
     if (doc.RootElement().DocumentElement != "worksheet")
         throw EXLSXReadError(QStringLiteral("The part \"%1\" of sheet \"%2\" holds no worksheet").arg(s->Name(), sheet->Name));
@@ -441,12 +441,12 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
     if (!w.Dimension.Ref.empty() && AreaTextToArea(utf8(w.Dimension.Ref), area))
         sheet->SetDimension(area);
 
-    for (size_t i = 0; i < w.TableParts.Items.Count(); ++i)
-        FPackage.CheckRelated(item, utf8(w.TableParts.Items[i]->Id), opcrel::Table, QStringLiteral("Can not find Table in OPC"));
+    for (size_t i = 0; i < w.TableParts.TablePart.Count(); ++i)
+        FPackage.CheckRelated(item, utf8(w.TableParts.TablePart[i]->RId), opcrel::Table, QStringLiteral("Can not find Table in OPC"));
     if (w.Drawing.WasRead())
-        FPackage.CheckRelated(item, utf8(w.Drawing.Id), opcrel::Drawing, QStringLiteral("Can not find Drawing in OPC"));
+        FPackage.CheckRelated(item, utf8(w.Drawing.RId), opcrel::Drawing, QStringLiteral("Can not find Drawing in OPC"));
     if (w.LegacyDrawing.WasRead())
-        FPackage.CheckRelated(item, utf8(w.LegacyDrawing.Id), opcrel::VmlDrawing, QStringLiteral("Can not find VmlDrawing %1 in OPC"));
+        FPackage.CheckRelated(item, utf8(w.LegacyDrawing.RId), opcrel::VmlDrawing, QStringLiteral("Can not find VmlDrawing %1 in OPC"));
     for (int k = 0; k < item->ChildCount(); ++k) {
         TOPCItem* c = item->GetItems(k);
         if (c->IsType(opcrel::PivotTable) && !FPackage.PartExists(c))

@@ -418,8 +418,9 @@ TXRDBase* TCT_Cols::HandleElement(TXRDReader& r)
 void TCT_Cols::AfterTag(TXRDBase* child)
 {
     if (child == &Col && Col.FAssigned) {
-        if (OnCol)
-            OnCol(Col);
+        auto* doc = static_cast<TXRDDocXLSX*>(FOwner);
+        if (doc->OnColumn)
+            doc->OnColumn(Col);
         Col.FAssigned = 0;
     }
 }
@@ -430,93 +431,6 @@ void TCT_SheetDimension::AssignAttributes(const TXrdXMLAttributeList& a)
     if (n == "ref")
         Ref.assign(v);
     XRD_END_ATTRIBUTES
-}
-
-#undef XRD_RELID
-#define XRD_RELID                \
-    if (isRelId(at)) {           \
-        RelIdValue.assign(at.Value); \
-        continue;                \
-    }
-
-void TCT_RelId::AssignAttributes(const TXrdXMLAttributeList& a)
-{
-    std::string& RelIdValue = Id;
-    XRD_ATTRIBUTES(a)
-    if (false) {
-    }
-    XRD_END_ATTRIBUTES
-}
-
-TXRDBase* TXRDRelIdList::HandleElement(TXRDReader& r)
-{
-    if (r.TagName() == FItemName)
-        return Items.Add();
-    return nullptr;
-}
-
-TCT_Worksheet::TCT_Worksheet(TXRDDocBase* owner)
-    : TXRDBase(owner), Dimension(owner), SheetData(owner), Cols(owner), TableParts(owner, "tablePart"),
-      Drawing(owner), LegacyDrawing(owner), LegacyDrawingHF(owner)
-{
-}
-
-namespace {
-// Worksheet children whose content the reader does not need.
-bool isPassedOverSheetChild(std::string_view n)
-{
-    static constexpr std::string_view names[] = {
-        "sheetPr", "sheetViews", "sheetFormatPr", "sheetCalcPr", "sheetProtection", "protectedRanges",
-        "scenarios", "autoFilter", "sortState", "dataConsolidate", "customSheetViews", "mergeCells",
-        "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-        "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties",
-        "cellWatches", "ignoredErrors", "smartTags", "drawingHF", "picture", "oleObjects", "controls",
-        "webPublishItems", "extLst"};
-    for (std::string_view s : names)
-        if (s == n)
-            return true;
-    return false;
-}
-}  // namespace
-
-TXRDBase* TCT_Worksheet::HandleElement(TXRDReader& r)
-{
-    const std::string_view n = r.TagName();
-    if (n == "sheetData")
-        return &SheetData;
-    if (n == "dimension")
-        return &Dimension;
-    if (n == "cols")
-        return &Cols;
-    if (n == "tableParts")
-        return &TableParts;
-    if (n == "drawing")
-        return &Drawing;
-    if (n == "legacyDrawing")
-        return &LegacyDrawing;
-    if (n == "legacyDrawingHF")
-        return &LegacyDrawingHF;
-    if (isPassedOverSheetChild(n))
-        return Skip();
-    return nullptr;
-}
-
-TXRDBase* TCT_Chartsheet::HandleElement(TXRDReader& r)
-{
-    const std::string_view n = r.TagName();
-    if (n == "drawing")
-        return &Drawing;
-    if (n == "legacyDrawing")
-        return &LegacyDrawing;
-    if (n == "legacyDrawingHF")
-        return &LegacyDrawingHF;
-    static constexpr std::string_view known[] = {"sheetPr", "sheetViews", "sheetProtection", "customSheetViews",
-                                                 "pageMargins", "pageSetup", "headerFooter", "drawingHF",
-                                                 "picture", "webPublishItems", "extLst"};
-    for (std::string_view s : known)
-        if (s == n)
-            return Skip();
-    return nullptr;
 }
 
 // --- shared strings -----------------------------------------------------------------------------
@@ -542,69 +456,6 @@ void TCT_Sst::AfterTag(TXRDBase* child)
 }
 
 // --- workbook -----------------------------------------------------------------------------------
-
-#undef XRD_RELID
-#define XRD_RELID
-
-void TCT_WorkbookPr::AssignAttributes(const TXrdXMLAttributeList& a)
-{
-    // Only the date system matters to the reader; the other settings are taken as read.
-    if (const std::string_view* v = a.Find("date1904"))
-        Date1904 = toBool(*v);
-}
-
-#undef XRD_RELID
-#define XRD_RELID                \
-    if (isRelId(at)) {           \
-        RelId.assign(at.Value);  \
-        continue;                \
-    }
-
-void TCT_Sheet::AssignAttributes(const TXrdXMLAttributeList& a)
-{
-    XRD_ATTRIBUTES(a)
-    if (n == "name")
-        Name.assign(v);
-    else if (n == "sheetId")
-        SheetId = toInt(v);
-    else if (n == "state")
-        State = XrdEnumValue(xeSheetState, v, 0);
-    XRD_END_ATTRIBUTES
-}
-
-void TCT_Sheet::Clear()
-{
-    TXRDBase::Clear();
-    Name.clear();
-    RelId.clear();
-    SheetId = 0;
-    State = 0;
-}
-
-TXRDBase* TCT_Sheets::HandleElement(TXRDReader& r)
-{
-    if (r.TagName() == "sheet")
-        return Items.Add();
-    return nullptr;
-}
-
-void TCT_PivotCache::AssignAttributes(const TXrdXMLAttributeList& a)
-{
-    XRD_ATTRIBUTES(a)
-    if (n == "cacheId")
-        CacheId = toInt(v);
-    XRD_END_ATTRIBUTES
-}
-
-#undef XRD_RELID
-#define XRD_RELID
-
-TXRDBase* TCT_PivotCaches::HandleElement(TXRDReader& r)
-{
-    if (r.TagName() == "pivotCache")
-        return Items.Add();
-    return nullptr;
-}
 
 void TCT_DefinedName::AssignAttributes(const TXrdXMLAttributeList& a)
 {
@@ -654,35 +505,6 @@ void TCT_DefinedNames::AfterTag(TXRDBase* child)
             OnName(DefinedName);
         DefinedName.FAssigned = 0;
     }
-}
-
-TCT_Workbook::TCT_Workbook(TXRDDocBase* owner)
-    : TXRDBase(owner), WorkbookPr(owner), Sheets(owner), DefinedNames(owner), ExternalReferences(owner, "externalReference"),
-      PivotCaches(owner)
-{
-}
-
-TXRDBase* TCT_Workbook::HandleElement(TXRDReader& r)
-{
-    const std::string_view n = r.TagName();
-    if (n == "sheets")
-        return &Sheets;
-    if (n == "workbookPr")
-        return &WorkbookPr;
-    if (n == "definedNames")
-        return &DefinedNames;
-    if (n == "externalReferences")
-        return &ExternalReferences;
-    if (n == "pivotCaches")
-        return &PivotCaches;
-    static constexpr std::string_view known[] = {
-        "fileVersion", "fileSharing", "workbookProtection", "bookViews", "functionGroups", "calcPr",
-        "oleSize", "customWorkbookViews", "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr",
-        "webPublishObjects", "extLst"};
-    for (std::string_view s : known)
-        if (s == n)
-            return Skip();
-    return nullptr;
 }
 
 // --- style sheet --------------------------------------------------------------------------------
@@ -1101,7 +923,8 @@ TXRDBase* TCT_Stylesheet::HandleElement(TXRDReader& r)
 // --- document -----------------------------------------------------------------------------------
 
 T__ROOT__::T__ROOT__(TXRDDocBase* owner)
-    : TXRDBase(owner), Stylesheet(owner), Sst(owner), Workbook(owner), Worksheet(owner), Chartsheet(owner)
+    : TXRDBase(owner), Stylesheet(owner), Sst(owner), Workbook(owner), Worksheet(owner), Chartsheet(owner),
+      Dialogsheet(owner), Comments(owner)
 {
 }
 
@@ -1119,7 +942,11 @@ TXRDBase* T__ROOT__::HandleElement(TXRDReader& r)
         return &Stylesheet;
     if (n == "chartsheet")
         return &Chartsheet;
-    if (n == "dialogsheet" || n == "comments" || n == "table")
+    if (n == "dialogsheet")
+        return &Dialogsheet;
+    if (n == "comments")
+        return &Comments;
+    if (n == "table")   // table parts are checked to exist, their content is not needed
         return Skip();
     return nullptr;
 }

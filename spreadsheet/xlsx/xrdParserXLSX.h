@@ -1,8 +1,9 @@
 #pragma once
-// Element classes of the SpreadsheetML parts that the workbook reader needs: worksheet,
-// sheet data, rows and cells, shared strings and rich text, workbook and sheet list, style
-// sheet. One class per schema type (TCT_ and the type name); elements the reader does not
-// need are passed over silently by their parent, unknown elements give a warning.
+// Element classes of the SpreadsheetML parts. One class per schema type (TCT_ and the type
+// name). The classes on the road to the cells (sheet data, rows and cells, shared strings and
+// rich text, defined names, the style sheet) are written here by hand; every other class is
+// generated from xrdSchemaXLSX.txt (see tools/xrdgen.py) and included below. Unknown
+// elements and attributes give warnings.
 #include "spreadsheet/xlsx/UXRDBase.h"
 
 #include <functional>
@@ -186,8 +187,7 @@ public:
 class TCT_Cols : public TXRDBase {
 public:
     explicit TCT_Cols(TXRDDocBase* owner) : TXRDBase(owner), Col(owner) {}
-    TCT_Col Col;
-    std::function<void(TCT_Col&)> OnCol;
+    TCT_Col Col;   // reused for every col; handed to the document's column callback
     TXRDBase* HandleElement(TXRDReader& r) override;
     void AfterTag(TXRDBase* child) override;
 };
@@ -198,45 +198,6 @@ public:
     std::string Ref;
     void AssignAttributes(const TXrdXMLAttributeList& a) override;
     void Clear() override { TXRDBase::Clear(); Ref.clear(); }
-};
-
-// An element whose one attribute is a relationship id (drawing, legacyDrawing, tablePart ...).
-class TCT_RelId : public TXRDBase {
-public:
-    using TXRDBase::TXRDBase;
-    std::string Id;
-    void AssignAttributes(const TXrdXMLAttributeList& a) override;
-    void Clear() override { TXRDBase::Clear(); Id.clear(); }
-};
-
-// A list of relationship-id elements with one element name (tableParts/tablePart ...).
-class TXRDRelIdList : public TXRDBase {
-public:
-    TXRDRelIdList(TXRDDocBase* owner, std::string_view itemName) : TXRDBase(owner), Items(owner), FItemName(itemName) {}
-    TXRDObjectList<TCT_RelId> Items;
-    TXRDBase* HandleElement(TXRDReader& r) override;
-    void Clear() override { TXRDBase::Clear(); Items.Clear(); }
-
-private:
-    std::string_view FItemName;
-};
-
-class TCT_Worksheet : public TXRDBase {
-public:
-    explicit TCT_Worksheet(TXRDDocBase* owner);
-    TCT_SheetDimension Dimension;
-    TCT_SheetData SheetData;
-    TCT_Cols Cols;
-    TXRDRelIdList TableParts;
-    TCT_RelId Drawing, LegacyDrawing, LegacyDrawingHF;
-    TXRDBase* HandleElement(TXRDReader& r) override;
-};
-
-class TCT_Chartsheet : public TXRDBase {
-public:
-    explicit TCT_Chartsheet(TXRDDocBase* owner) : TXRDBase(owner), Drawing(owner), LegacyDrawing(owner), LegacyDrawingHF(owner) {}
-    TCT_RelId Drawing, LegacyDrawing, LegacyDrawingHF;
-    TXRDBase* HandleElement(TXRDReader& r) override;
 };
 
 // --- shared strings -----------------------------------------------------------------------------
@@ -251,30 +212,6 @@ public:
 };
 
 // --- workbook -----------------------------------------------------------------------------------
-
-class TCT_WorkbookPr : public TXRDBase {
-public:
-    using TXRDBase::TXRDBase;
-    bool Date1904 = false;
-    void AssignAttributes(const TXrdXMLAttributeList& a) override;
-};
-
-class TCT_Sheet : public TXRDBase {
-public:
-    using TXRDBase::TXRDBase;
-    std::string Name, RelId;
-    int SheetId = 0;
-    int State = 0;   // visible 0, hidden 1, veryHidden 2
-    void AssignAttributes(const TXrdXMLAttributeList& a) override;
-    void Clear() override;
-};
-
-class TCT_Sheets : public TXRDBase {
-public:
-    explicit TCT_Sheets(TXRDDocBase* owner) : TXRDBase(owner), Items(owner) {}
-    TXRDObjectList<TCT_Sheet> Items;
-    TXRDBase* HandleElement(TXRDReader& r) override;
-};
 
 class TCT_DefinedName : public TXRDBase {
 public:
@@ -294,33 +231,6 @@ public:
     std::function<void(TCT_DefinedName&)> OnName;
     TXRDBase* HandleElement(TXRDReader& r) override;
     void AfterTag(TXRDBase* child) override;
-};
-
-class TCT_PivotCache : public TXRDBase {
-public:
-    using TXRDBase::TXRDBase;
-    int CacheId = 0;
-    std::string RelId;
-    void AssignAttributes(const TXrdXMLAttributeList& a) override;
-    void Clear() override { TXRDBase::Clear(); CacheId = 0; RelId.clear(); }
-};
-
-class TCT_PivotCaches : public TXRDBase {
-public:
-    explicit TCT_PivotCaches(TXRDDocBase* owner) : TXRDBase(owner), Items(owner) {}
-    TXRDObjectList<TCT_PivotCache> Items;
-    TXRDBase* HandleElement(TXRDReader& r) override;
-};
-
-class TCT_Workbook : public TXRDBase {
-public:
-    explicit TCT_Workbook(TXRDDocBase* owner);
-    TCT_WorkbookPr WorkbookPr;
-    TCT_Sheets Sheets;
-    TCT_DefinedNames DefinedNames;
-    TXRDRelIdList ExternalReferences;
-    TCT_PivotCaches PivotCaches;
-    TXRDBase* HandleElement(TXRDReader& r) override;
 };
 
 // --- style sheet --------------------------------------------------------------------------------
@@ -521,6 +431,10 @@ public:
     TXRDBase* HandleElement(TXRDReader& r) override;
 };
 
+// --- the generated element classes ---------------------------------------------------------------
+
+#include "spreadsheet/xlsx/xrdElementsXLSX.h"
+
 // --- document -----------------------------------------------------------------------------------
 
 class T__ROOT__ : public TXRDBase {
@@ -531,6 +445,8 @@ public:
     TCT_Workbook Workbook;
     TCT_Worksheet Worksheet;
     TCT_Chartsheet Chartsheet;
+    TCT_Dialogsheet Dialogsheet;
+    TCT_Comments Comments;
     // The document element that was met ("worksheet", ...), empty before a parse.
     std::string DocumentElement;
     TXRDBase* HandleElement(TXRDReader& r) override;
@@ -548,6 +464,10 @@ public:
     TCT_Worksheet& Worksheet() { return FRoot.Worksheet; }
     TCT_Chartsheet& Chartsheet() { return FRoot.Chartsheet; }
     TCT_Sst& Sst() { return FRoot.Sst; }
+    TCT_Comments& Comments() { return FRoot.Comments; }
+    TCT_Dialogsheet& Dialogsheet() { return FRoot.Dialogsheet; }
+    // Fired for each col element of a worksheet (whichever cols list holds it).
+    std::function<void(TCT_Col&)> OnColumn;
 
 private:
     T__ROOT__ FRoot;

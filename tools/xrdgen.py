@@ -1,0 +1,334 @@
+#!/usr/bin/env python3
+"""Generates the SpreadsheetML element classes from their schema description.
+
+    xrdgen.py <schema.txt> <out.h> <out.cpp>
+
+Every class not marked "hand" becomes a TXRDBase descendant with one field per attribute
+(set to its default by the constructor and by Clear), one object per single child, a typed
+list per repeated child, a reused object and a callback per streamed child, and a string
+per text child. Children and attributes are matched by exact local name (attributes without
+a namespace; "r:id" in the relationships namespace). A table per class gives its attributes,
+kinds and defaults, so that tests can check every class against this description.
+"""
+import sys
+from collections import OrderedDict
+
+CPP_TYPE = {"string": "std::string", "int": "int32_t", "hex": "int32_t", "bool": "bool",
+            "float": "double", "list": "std::vector<std::string>"}
+
+
+class Cls:
+    def __init__(self, name, element, hand):
+        self.name, self.element, self.hand = name, element, hand
+        self.attrs = []      # (xml name, kind, enum index or -1, default text or None)
+        self.children = []   # (xml name, class or None, mult: one/list/stream/text/textlist)
+
+
+def parse(path):
+    classes = OrderedDict()
+    cur = None
+    for lineno, raw in enumerate(open(path, encoding="utf-8"), 1):
+        line = raw.rstrip("\n")
+        if not line.strip() or line.lstrip().startswith("#"):
+            continue
+        p = line.split()
+        try:
+            if p[0] == "class":
+                cur = Cls(p[1], p[2], len(p) > 3 and p[3] == "hand")
+                if cur.name in classes:
+                    raise ValueError("class given twice")
+                classes[cur.name] = cur
+            elif p[0] == "a":
+                kind, enum = p[2], -1
+                if kind.startswith("enum:"):
+                    enum, kind = int(kind[5:]) - 1, "enum"
+                if kind not in CPP_TYPE and kind != "enum":
+                    raise ValueError("unknown kind " + kind)
+                d = " ".join(p[3:])
+                if d == "-":
+                    d = None
+                elif d.startswith('"'):
+                    d = d[1:-1]
+                cur.attrs.append((p[1], kind, enum, d))
+            elif p[0] == "c":
+                cur.children.append((p[1], p[2], p[3]))
+            elif p[0] == "t":
+                cur.children.append((p[1], None, "text"))
+            elif p[0] == "tl":
+                cur.children.append((p[1], None, "textlist"))
+            else:
+                raise ValueError("unknown line")
+        except (IndexError, ValueError) as e:
+            sys.exit("%s:%d: %s: %s" % (path, lineno, e, line))
+    return classes
+
+
+def field(xml_name):
+    if xml_name == "r:id":
+        return "RId"
+    name = xml_name.split(":")[-1]
+    return name[0].upper() + name[1:]
+
+
+def default_value(kind, d):
+    """C++ initializer and the text AttrText gives for the default."""
+    if kind == "string":
+        return ('"%s"' % d if d else "", d or "")
+    if kind == "list":
+        return ('{"%s"}' % d if d else "", d or "")
+    if kind in ("int", "hex"):
+        v = int(d) if d else 0
+        return (str(v), str(v))
+    if kind == "bool":
+        v = d == "true"
+        return ("true" if v else "false", "1" if v else "0")
+    if kind == "float":
+        v = float(d) if d else 0.0
+        txt = repr(v)
+        if txt.endswith(".0"):
+            txt = txt[:-2]
+        return (repr(v), txt)
+    if kind == "enum":
+        v = int(d) if d is not None else 255
+        return (str(v), str(v))
+    raise ValueError(kind)
+
+
+def order_classes(classes):
+    """Generated classes in an order where every object member's class comes first."""
+    gen = [c for c in classes.values() if not c.hand]
+    done, out = set(), []
+
+    def visit(c, stack):
+        if c.name in done:
+            return
+        if c.name in stack:
+            sys.exit("cycle of single children through " + c.name)
+        stack.add(c.name)
+        for (_, cl, mult) in c.children:
+            if cl and mult in ("one", "stream") and cl in classes and not classes[cl].hand:
+                visit(classes[cl], stack)
+        stack.discard(c.name)
+        done.add(c.name)
+        out.append(c)
+
+    for c in gen:
+        visit(c, set())
+    return out
+
+
+def by_length(items):
+    groups = OrderedDict()
+    for it in items:
+        groups.setdefault(len(it[0]), []).append(it)
+    return groups
+
+
+def emit(classes, schema_name):
+    order = order_classes(classes)
+    for c in order:
+        for (_, cl, mult) in c.children:
+            if cl and cl not in classes:
+                sys.exit("%s: unknown child class %s" % (c.name, cl))
+        names = [field(a[0]) for a in c.attrs] + [field(ch[0]) for ch in c.children]
+        if len(set(names)) != len(names):
+            sys.exit("%s: two members of one name" % c.name)
+
+    h = []
+    h.append("#pragma once")
+    h.append("// Generated by tools/xrdgen.py from spreadsheet/xlsx/%s; do not edit." % schema_name)
+    h.append("// Included by xrdParserXLSX.h after the hand-written element classes.")
+    h.append("#include <functional>\n#include <string>\n#include <vector>\n")
+    h.append("// One attribute of a generated class: its name as written, its kind (s string, i int,")
+    h.append("// h hex, b bool, f float, l list, e enumeration), the enumeration index and the text of")
+    h.append("// its default as AttrText gives it.")
+    h.append("struct TXrdAttrInfo {\n    const char* Name;\n    char Kind;\n    int Enum;\n    const char* Default;\n};\n")
+    h.append("struct TXrdClassInfo {\n    const char* Name;\n    const char* Element;\n    const TXrdAttrInfo* Attrs;\n"
+             "    int AttrCount;\n    const char* const* Children;\n    int ChildCount;\n"
+             "    TXRDBase* (*Create)(TXRDDocBase* owner);\n"
+             "    std::string (*AttrText)(const TXRDBase* object, int index);\n};\n")
+    h.append("// Every generated class, in generation order.")
+    h.append("extern const TXrdClassInfo* const kXrdGeneratedClasses[];\nextern const int kXrdGeneratedClassCount;\n")
+    for c in order:
+        h.append("class %s;" % c.name)
+    h.append("")
+    for c in order:
+        h.append("class %s : public TXRDBase {\npublic:" % c.name)
+        h.append("    explicit %s(TXRDDocBase* owner);\n    ~%s() override;" % (c.name, c.name))
+        for (n, kind, enum, d) in c.attrs:
+            init, _ = default_value(kind, d)
+            t = "uint8_t" if kind == "enum" else CPP_TYPE[kind]
+            h.append("    %s %s%s;" % (t, field(n), ("{%s}" % init) if init else ""))
+        for (n, cl, mult) in c.children:
+            f = field(n)
+            if mult == "one":
+                h.append("    %s %s;" % (cl, f))
+            elif mult == "list":
+                h.append("    TXRDObjectList<%s> %s;" % (cl, f))
+            elif mult == "stream":
+                h.append("    %s %s;   // reused for every element" % (cl, f))
+                h.append("    std::function<void(%s&)> On%s;" % (cl, f))
+            elif mult == "text":
+                h.append("    std::string %s;" % f)
+            elif mult == "textlist":
+                h.append("    std::vector<std::string> %s;" % f)
+        if c.children:
+            h.append("    TXRDBase* HandleElement(TXRDReader& r) override;")
+        if c.attrs:
+            h.append("    void AssignAttributes(const TXrdXMLAttributeList& a) override;")
+        if any(m == "stream" for (_, _, m) in c.children):
+            h.append("    void AfterTag(TXRDBase* child) override;")
+        h.append("    void Clear() override;")
+        h.append("    static const TXrdClassInfo Info;")
+        h.append("};\n")
+
+    s = []
+    s.append("// Generated by tools/xrdgen.py from spreadsheet/xlsx/%s; do not edit." % schema_name)
+    s.append('#include "spreadsheet/xlsx/xrdParserXLSX.h"\n')
+    s.append("#include <charconv>\n#include <cstdio>\n")
+    s.append("namespace {\n")
+    s.append("// hex: eight hexadecimal digits at most, the bit pattern as a signed number; else 0.")
+    s.append("int32_t xrdHex(std::string_view v)\n{\n    uint32_t r = 0;\n"
+             "    const auto res = std::from_chars(v.data(), v.data() + v.size(), r, 16);\n"
+             "    if (v.empty() || v.size() > 8 || res.ec != std::errc() || res.ptr != v.data() + v.size())\n"
+             "        return 0;\n    return int32_t(r);\n}\n")
+    s.append("std::vector<std::string> xrdList(std::string_view v)\n{\n    std::vector<std::string> out;\n"
+             "    size_t i = 0;\n    while (i < v.size()) {\n        while (i < v.size() && v[i] == ' ')\n            ++i;\n"
+             "        size_t j = i;\n        while (j < v.size() && v[j] != ' ')\n            ++j;\n"
+             "        if (j > i)\n            out.emplace_back(v.substr(i, j - i));\n        i = j;\n    }\n    return out;\n}\n")
+    s.append("std::string txt(const std::string& v) { return v; }\n"
+             "std::string txt(int32_t v) { return std::to_string(v); }\n"
+             "std::string txt(bool v) { return v ? \"1\" : \"0\"; }\n"
+             "std::string txt(uint8_t v) { return std::to_string(int(v)); }\n"
+             "std::string txt(double v)\n{\n    char b[32];\n    const auto r = std::to_chars(b, b + sizeof b, v);\n"
+             "    return std::string(b, r.ptr);\n}\n"
+             "std::string txt(const std::vector<std::string>& v)\n{\n    std::string out;\n"
+             "    for (const std::string& s : v) {\n        if (!out.empty())\n            out += ' ';\n        out += s;\n    }\n"
+             "    return out;\n}\n")
+    s.append("}  // namespace\n")
+    conv = {"string": "std::string(v)", "int": "XrdStrToInt(v)", "hex": "xrdHex(v)", "bool": "XrdStrToBool(v)",
+            "float": "XmlStrToFloat(v)", "list": "xrdList(v)"}
+    kind_char = {"string": "s", "int": "i", "hex": "h", "bool": "b", "float": "f", "list": "l", "enum": "e"}
+    for c in order:
+        n = c.name
+        inits = ["TXRDBase(owner)"]
+        for (x, cl, mult) in c.children:
+            if mult in ("one", "list", "stream"):
+                inits.append("%s(owner)" % field(x))
+        s.append("%s::%s(TXRDDocBase* owner)\n    : %s\n{\n}\n" % (n, n, ", ".join(inits)))
+        s.append("%s::~%s() = default;\n" % (n, n))
+        if c.children:
+            s.append("TXRDBase* %s::HandleElement(TXRDReader& r)\n{\n    const std::string_view n = r.TagName();" % n)
+            s.append("    switch (n.size()) {")
+            for ln, items in by_length(c.children).items():
+                s.append("    case %d:" % ln)
+                for (x, cl, mult) in items:
+                    f = field(x)
+                    s.append('        if (n == "%s") {' % x)
+                    if mult == "one":
+                        s.append("            return &%s;" % f)
+                    elif mult == "list":
+                        s.append("            return %s.Add();" % f)
+                    elif mult == "stream":
+                        s.append("            %s.Clear();\n            return &%s;" % (f, f))
+                    elif mult == "text":
+                        s.append("            return r.TakeText(this, &%s);" % f)
+                    elif mult == "textlist":
+                        s.append("            %s.emplace_back();\n            return r.TakeText(this, &%s.back());" % (f, f))
+                    s.append("        }")
+                s.append("        break;")
+            s.append("    default:\n        break;\n    }\n    return nullptr;\n}\n")
+        if c.attrs:
+            s.append("void %s::AssignAttributes(const TXrdXMLAttributeList& a)\n{" % n)
+            s.append("    for (int i = 0; i < a.Count(); ++i) {")
+            s.append("        const TXrdXmlAttribute& at = a.Item(i);\n        const std::string_view n = at.Local;\n"
+                     "        const std::string_view v = at.Value;")
+            rid = [a for a in c.attrs if a[0] == "r:id"]
+            if rid:
+                s.append('        if (at.Ns == xnsRel && n == "id") {\n            RId.assign(v);\n            continue;\n        }')
+            s.append("        if (at.Ns != xnsNone)\n            continue;")
+            plain = [a for a in c.attrs if a[0] != "r:id"]
+            if plain:
+                s.append("        switch (n.size()) {")
+                for ln, items in by_length(plain).items():
+                    s.append("        case %d:" % ln)
+                    for (x, kind, enum, d) in items:
+                        f = field(x)
+                        if kind == "enum":
+                            val = "uint8_t(XrdEnumValue(%d, v, 0))" % enum
+                        else:
+                            val = conv[kind]
+                        s.append('            if (n == "%s") {\n                %s = %s;\n                continue;\n            }' % (x, f, val))
+                    s.append("            break;")
+                s.append("        default:\n            break;\n        }")
+            s.append("        UnknownAttribute(at);\n    }\n}\n")
+        streams = [(x, cl) for (x, cl, m) in c.children if m == "stream"]
+        if streams:
+            s.append("void %s::AfterTag(TXRDBase* child)\n{" % n)
+            for (x, cl) in streams:
+                f = field(x)
+                s.append("    if (child == &%s && %s.FAssigned) {\n        if (On%s)\n            On%s(%s);\n"
+                         "        %s.FAssigned = 0;\n    }" % (f, f, f, f, f, f))
+            s.append("}\n")
+        s.append("void %s::Clear()\n{\n    TXRDBase::Clear();" % n)
+        for (x, kind, enum, d) in c.attrs:
+            init, _ = default_value(kind, d)
+            f = field(x)
+            if kind in ("string", "list"):
+                s.append("    %s = %s;" % (f, ("decltype(%s)%s" % (f, "{" + init + "}" if kind == "string" else init)) if init else "{}"))
+            else:
+                s.append("    %s = %s;" % (f, init))
+        for (x, cl, mult) in c.children:
+            f = field(x)
+            s.append("    %s.Clear();" % f if mult not in ("text", "textlist") else "    %s.clear();" % f)
+        s.append("}\n")
+        # Info
+        s.append("namespace {")
+        if c.attrs:
+            s.append("const TXrdAttrInfo k%sAttrs[] = {" % n)
+            for (x, kind, enum, d) in c.attrs:
+                _, dt = default_value(kind, d)
+                s.append('    {"%s", \'%s\', %d, "%s"},' % (x, kind_char[kind], enum, dt))
+            s.append("};")
+        if c.children:
+            s.append("const char* const k%sChildren[] = {%s};" % (n, ", ".join('"%s"' % ch[0] for ch in c.children)))
+        s.append("TXRDBase* create%s(TXRDDocBase* owner) { return new %s(owner); }" % (n, n))
+        s.append("std::string attrText%s(const TXRDBase* o, int index)\n{" % n)
+        if c.attrs:
+            s.append("    const auto* x = static_cast<const %s*>(o);\n    switch (index) {" % n)
+            for i, (x, kind, enum, d) in enumerate(c.attrs):
+                s.append("    case %d:\n        return txt(x->%s);" % (i, field(x)))
+            s.append("    default:\n        break;\n    }")
+        s.append("    return {};\n}")
+        s.append("}  // namespace")
+        s.append('const TXrdClassInfo %s::Info = {"%s", "%s", %s, %d, %s, %d, create%s, attrText%s};\n' % (
+            n, n, c.element, ("k%sAttrs" % n) if c.attrs else "nullptr", len(c.attrs),
+            ("k%sChildren" % n) if c.children else "nullptr", len(c.children), n, n))
+    s.append("const TXrdClassInfo* const kXrdGeneratedClasses[] = {")
+    for c in order:
+        s.append("    &%s::Info," % c.name)
+    s.append("};\nconst int kXrdGeneratedClassCount = %d;" % len(order))
+    return "\n".join(h) + "\n", "\n".join(s) + "\n"
+
+
+def write_if_changed(path, text):
+    try:
+        if open(path, encoding="utf-8").read() == text:
+            return
+    except OSError:
+        pass
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit(__doc__)
+    classes = parse(sys.argv[1])
+    header, source = emit(classes, sys.argv[1].replace("\\", "/").split("/")[-1])
+    write_if_changed(sys.argv[2], header)
+    write_if_changed(sys.argv[3], source)
+
+
+if __name__ == "__main__":
+    main()
