@@ -13,6 +13,8 @@
 #include "engine/options/UNTo1ItemMapOptions.h"
 #include "engine/options/USourceSetChoiceOptions.h"
 
+#include "foundation/ULog.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -313,7 +315,10 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewWizardDlg(const QStrin
 {
     const QString className = WizardDlgClassName(itemType, dlgType);
     const auto creator = m_formClasses.constFind(className);
-    if (creator == m_formClasses.constEnd() || !*creator)
-        throw Exception(QStringLiteral("Can not find class type: ") + className);
+    if (creator == m_formClasses.constEnd() || !*creator) {
+        const QString text = QStringLiteral("Can not find class type: ") + className;
+        TLog::Global()->Error(text);
+        throw Exception(text);
+    }
     return std::unique_ptr<TObject>((*creator)());
 }

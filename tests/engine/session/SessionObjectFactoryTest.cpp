@@ -168,9 +168,9 @@ TEST_F(FactoryTest, LoadSessionPicksTheConvertType)
 
 TEST(SessionObjectFactoryGlobal, PublishedFactory)
 {
-    EXPECT_EQ(SessionObjectFactory(), nullptr);
+    TConvertSessionObjectFactory* before = SessionObjectFactory();
     TTollarkSessionObjectFactory factory;
     SetSessionObjectFactory(&factory);
     EXPECT_EQ(SessionObjectFactory(), &factory);
-    SetSessionObjectFactory(nullptr);
+    SetSessionObjectFactory(before);
 }
