@@ -164,6 +164,10 @@ TEST_F(FactoryTest, LoadSessionPicksTheConvertType)
     s = factory.LoadSession(bare);
     EXPECT_EQ(static_cast<TConvertSession*>(s.get())->ConvertTypeOptions()->ConvertType, QStringLiteral("ExcelToTable"));
     fakes::Workbooks().erase(QString());
+
+    // A session file that is not there is named in the error.
+    const QString missing = dir.filePath(QStringLiteral("missing.xlf"));
+    EXPECT_TRUE(messageOf([&] { factory.LoadSession(missing); }).contains(missing));
 }
 
 TEST(SessionObjectFactoryGlobal, PublishedFactory)
