@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -186,12 +187,16 @@ void SshTunnel::connect(const SshTunnelSettings& settings, const SshHostKeyConfi
     unsigned int port = unsigned(settings.port > 0 ? settings.port : 22);
     long timeout = settings.timeoutSeconds;
     bool processConfig = false;
+    // Small packets (a COMMIT after a burst of rows) go out at once instead of waiting for the
+    // peer's delayed acknowledgement of the burst.
+    int noDelay = 1;
     ssh_options_set(s, SSH_OPTIONS_HOST, host.constData());
     ssh_options_set(s, SSH_OPTIONS_PORT, &port);
     if (!user.isEmpty())
         ssh_options_set(s, SSH_OPTIONS_USER, user.constData());
     ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
     ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &processConfig);
+    ssh_options_set(s, SSH_OPTIONS_NODELAY, &noDelay);
     ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, knownHosts.isEmpty() ? "/dev/null" : knownHosts.constData());
     ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
 
@@ -352,6 +357,8 @@ void SshTunnel::run()
         if (pfds[1].revents & POLLIN) {
             int client = ::accept4(d->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
+                int one = 1;
+                ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 ssh_channel ch = ssh_channel_new(d->session);
                 if (ch && ssh_channel_open_forward(ch, d->destHost.constData(), d->destPort, "127.0.0.1",
                                                    m_localPort) == SSH_OK) {
