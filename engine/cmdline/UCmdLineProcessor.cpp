@@ -1,6 +1,7 @@
 #include "engine/cmdline/UCmdLineProcessor.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
@@ -66,18 +67,35 @@ void TCmdLineProcessor::ReportOutcome(TCmdLineOutcome outcome)
         m_outcome = outcome;
 }
 
+bool TCmdLineProcessor::SameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
+    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
+    return ca == cb;
+}
+
 bool TCmdLineProcessor::ReadParams()
 {
     if (m_arguments.isEmpty())
         return false;
     m_params = m_arguments;
     m_logFileName = TrimmedParamValue(QStringLiteral("logfile"));
-    m_fileAppender = std::make_unique<TFileLogAppender>(m_logFileName);
-    m_fileAppender->SetInfoLevel();
-    m_logger->AddAppender(m_fileAppender.get());
     m_stderrAppender = std::make_unique<TStdErrLogAppender>();
     m_stderrAppender->SetErrorLevel();
     m_logger->AddAppender(m_stderrAppender.get());
+    for (const QString& file : ProtectedFiles()) {
+        if (SameFile(m_logFileName, file)) {
+            m_logger->Error(QStringLiteral("log file: ") + m_logFileName +
+                            QStringLiteral(" is a file the run reads; choose another log file."));
+            return false;
+        }
+    }
+    m_fileAppender = std::make_unique<TFileLogAppender>(m_logFileName);
+    m_fileAppender->SetInfoLevel();
+    m_logger->AddAppender(m_fileAppender.get());
     return true;
 }
 

@@ -61,6 +61,9 @@ protected:
     virtual bool Process() { return false; }
     bool CanRun() const { return true; }
     bool ReadParams();
+    // Files the run reads that the log file must not be: appended log lines would damage them.
+    virtual QStringList ProtectedFiles() const { return {}; }
+    static bool SameFile(const QString& a, const QString& b);
 
     TSessionObjectFactory* m_sessionFactory = nullptr;
 

@@ -1,0 +1,95 @@
+#include "engine/app/UApp.h"
+
+#include "foundation/USystemUtil.h"
+#include "platform/Exceptions.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+TApp* TApp::s_instance = nullptr;
+
+TApp::TApp(const QString& executablePath)
+    : m_appName(AppNameOf(executablePath))
+{
+}
+
+TApp::~TApp()
+{
+    DoneLogs();
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+TApp* TApp::Instance()
+{
+    if (!s_instance)
+        throw Exception(QStringLiteral("TApp not create."));
+    return s_instance;
+}
+
+QString TApp::AppNameOf(const QString& executablePath)
+{
+    QString name = executablePath;
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    if (slash >= 0)
+        name = name.mid(slash + 1);
+    const qsizetype exe = name.indexOf(QLatin1String(".exe"));
+    if (exe >= 0)
+        name.remove(exe, 4);
+    return name;
+}
+
+void TApp::Run()
+{
+    TLog::Global()->Debug(QStringLiteral("Start ") + m_appName);
+    if (IsCommandLine()) {
+        try {
+            RunCommandLine();
+        } catch (const std::exception& e) {
+            // Not silent: a scheduler sees the failure on stderr and in the exit status.
+            TLog::Global()->Debug(QString::fromUtf8(e.what()));
+            TLog::GetLogger(QStringLiteral("cmdline"))->Error(QString::fromUtf8(e.what()));
+            std::fprintf(stderr, "%s\n", e.what());
+            m_exitCode = 2;
+        }
+        return;
+    }
+    m_gui = true;
+    InitLogs();
+    RunGUI();
+    DoneLogs();
+}
+
+QString TApp::GetSystemInfo() const
+{
+    return GetOSVersionText() + QStringLiteral("\r\nSystem Language: ") + GetSystemLanguageName() +
+           QStringLiteral("\r\nSystem Decimal Separator: ") + GetSystemDecimalSeparator();
+}
+
+void TApp::InitLogs()
+{
+    m_fileAppender = std::make_unique<TFileLogAppender>(GetExceptionLogFileName(m_appName));
+    m_fileAppender->SetErrorLevel();
+    TLog::Global()->AddAppender(m_fileAppender.get());
+}
+
+void TApp::DoneLogs()
+{
+    if (m_fileAppender) {
+        TLog::Global()->RemoveAppender(m_fileAppender.get());
+        m_fileAppender.reset();
+    }
+}
+
+void TApp::HandleException(const std::exception& e)
+{
+    TLog::Global()->Error(QString::fromUtf8(e.what()));
+    if (!m_gui)
+        std::fprintf(stderr, "%s\n", e.what());
+}
+
+bool IsGUIMode()
+{
+    return TApp::Exists() && TApp::Instance()->IsGUI();
+}

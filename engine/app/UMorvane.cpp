@@ -1,0 +1,109 @@
+#include "engine/app/UMorvane.h"
+
+#include "dataaccess/db/UDBSettingsFile.h"
+#include "dataaccess/postgres/UPostgresConvertClassInit.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "engine/app/UEngineClassInit.h"
+#include "foundation/ULog.h"
+#include "foundation/ULogLine.h"
+#include "platform/Exceptions.h"
+#include "platform/Version.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+TMorvane* TMorvane::Instance(const QString& executablePath)
+{
+    if (s_instance)
+        return static_cast<TMorvane*>(s_instance);
+    auto* app = new TMorvane(executablePath);
+    try {
+        app->Create();
+    } catch (...) {
+        delete app;
+        throw;
+    }
+    return app;
+}
+
+void InitializeUnits()
+{
+    TLog::Global();
+    LoadDBSettings();
+    RegisterPostgresDBClasses();
+    RegisterPostgresConvertClasses();
+    RegisterEngineClasses();
+}
+
+namespace {
+
+const char* const UsageText =
+    "Usage: morvane [name=value ...]\n"
+    "Without parameters the main window opens. With parameters the program runs without a window:\n"
+    "  session=<file.xlf|file.xln>  run a saved session\n"
+    "  workspace=<file>             run every session file listed in it (one path a line)\n"
+    "  logfile=<file>               append the run's log lines to this file\n"
+    "  dest_sql=<file>              run a SQL script on the destination database\n"
+    "  sql=<file>                   the same (the source database when there is one)\n"
+    "  source_sql=<file>            run a SQL script on the source database\n"
+    "  postgres_server= postgres_port= postgres_database= postgres_username=\n"
+    "  postgres_password= postgres_unicode=   log on with these values (also without the\n"
+    "                               postgres_ prefix) instead of the session's TargetDB section\n"
+    "Exit status: 0 every item succeeded, 1 rows were rejected or an item was partly done,\n"
+    "2 the run failed.\n";
+
+QString ParamOf(int argc, char** argv, const char* name)
+{
+    const size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i)
+        if (strncasecmp(argv[i], name, n) == 0 && argv[i][n] == '=')
+            return QString::fromLocal8Bit(argv[i] + n + 1).trimmed();
+    return QString();
+}
+
+}  // namespace
+
+int ProgramMain(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("%s %s\n", MORVANE_PRODUCT_NAME, MORVANE_VERSION_TEXT);
+        return 0;
+    }
+    // The mode is decided from the raw arguments, before any Qt application object: the
+    // command line must run without a display.
+    const bool commandLine = argc > 1;
+    std::unique_ptr<QCoreApplication> core;
+    if (commandLine)
+        core = std::make_unique<QCoreApplication>(argc, argv);
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    InitializeUnits();
+    TMorvane* app = nullptr;
+    try {
+        app = TMorvane::Instance(QString::fromLocal8Bit(argv[0]));
+    } catch (const EAbort&) {
+        return 2;
+    } catch (const std::exception& e) {
+        // Never a window here: the message goes to stderr and to the log file when one is named.
+        std::fprintf(stderr, "%s\n", e.what());
+        TLog::Global()->Error(QString::fromUtf8(e.what()));
+        if (commandLine)
+            WriteLogLine(ParamOf(argc, argv, "logfile"), TLogger::FormatLogMessage(llError, QString::fromUtf8(e.what())));
+        return 2;
+    }
+    app->SetArguments(arguments);
+    app->Run();
+    const int exitCode = app->ExitCode();
+    delete app;
+    return exitCode;
+}

@@ -1,0 +1,34 @@
+#include "engine/app/UTollark.h"
+
+#include "engine/session/UTollarkSessionObjectFactory.h"
+
+#include <cstdio>
+
+namespace {
+TTollark::TGUIRunner& guiRunner()
+{
+    static TTollark::TGUIRunner runner;
+    return runner;
+}
+}  // namespace
+
+void TTollark::SetGUIRunner(TGUIRunner runner)
+{
+    guiRunner() = std::move(runner);
+}
+
+void TTollark::RunGUI()
+{
+    if (guiRunner()) {
+        SetExitCode(guiRunner()(*this));
+        return;
+    }
+    std::fprintf(stderr, "%s: this build has no window; run a session with %s session=<file.xlf> logfile=<file.log>\n",
+                 qPrintable(AppName()), qPrintable(AppName()));
+    SetExitCode(2);
+}
+
+std::unique_ptr<TConvertSessionObjectFactory> TTollark::CreateSessionObjectFactory()
+{
+    return std::make_unique<TTollarkSessionObjectFactory>();
+}

@@ -1,0 +1,115 @@
+#include "engine/cmdline/UBatchOptions.h"
+
+#include "dataaccess/logon/UDBLogonOption.h"
+#include "platform/Exceptions.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+bool TBatchOptions::Validate()
+{
+    ErrorText.clear();
+    if (SessionFile.isEmpty())
+        ErrorText = QStringLiteral("Please enter sessoin file name.");
+    else if (LogFile.isEmpty())
+        ErrorText = QStringLiteral("Please enter log file name.");
+    else if (BatchFile.isEmpty())
+        ErrorText = QStringLiteral("Please enter batch file name.");
+    else if (QFileInfo(BatchFile).absoluteFilePath() == QFileInfo(SessionFile).absoluteFilePath())
+        ErrorText = QStringLiteral("The batch file must not be the session file.");
+    return ErrorText.isEmpty();
+}
+
+void TBatchOptions::PresetFromSession(const QString& sessionFile)
+{
+    SessionFile = sessionFile;
+    const QFileInfo info(sessionFile);
+    const QString suffix = info.suffix();
+    QString stem = sessionFile;
+    if (!suffix.isEmpty())
+        stem.chop(suffix.size() + 1);
+    LogFile = stem + QStringLiteral(".log");
+    BatchFile = stem + QStringLiteral(".sh");
+}
+
+QString TBatchOptions::ShellQuote(const QString& word)
+{
+    QString out = QStringLiteral("'");
+    for (QChar c : word) {
+        if (c == u'\'')
+            out += QStringLiteral("'\\''");
+        else
+            out += c;
+    }
+    out += u'\'';
+    return out;
+}
+
+QString TBatchOptions::ProgramPath()
+{
+    const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    return path.isEmpty() ? QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath() : path;
+}
+
+QString TBatchOptions::ScriptText(const QString& programPath) const
+{
+    return QStringLiteral("#!/bin/sh\nexec ") + ShellQuote(programPath) + u' ' +
+           ShellQuote(SessionParamName + u'=' + SessionFile) + u' ' +
+           ShellQuote(QStringLiteral("logfile=") + LogFile) + u'\n';
+}
+
+void TBatchOptions::Save()
+{
+    QFile f(BatchFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(BatchFile, f.errorString()));
+    const QByteArray bytes = ScriptText(Program.isEmpty() ? ProgramPath() : Program).toUtf8();
+    if (f.write(bytes) != bytes.size())
+        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(BatchFile, f.errorString()));
+    f.close();
+    f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+}
+
+bool TLogonBatchOptions::Validate()
+{
+    ErrorText.clear();
+    if (SourceLogonOption && !SourceLogonOption->Validate()) {
+        ErrorText = SourceLogonOption->ErrorMessage;
+        return false;
+    }
+    if (DestLogonOption && !DestLogonOption->Validate()) {
+        ErrorText = DestLogonOption->ErrorMessage;
+        return false;
+    }
+    return TBatchOptions::Validate();
+}
+
+void TLogonBatchOptions::Save()
+{
+    if (SourceLogonOption)
+        SourceLogonOption->SaveToIni(SessionFile, QStringLiteral("SourceDB"));
+    if (DestLogonOption)
+        DestLogonOption->SaveToIni(SessionFile, QStringLiteral("TargetDB"));
+    TBatchOptions::Save();
+}
+
+QString TLogonBatchOptions::MaskPassword(const QString& text)
+{
+    const QString marker = QStringLiteral("password=\"");
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0)
+        return text;
+    const qsizetype valueStart = at + marker.size();
+    const qsizetype close = text.indexOf(u'"', valueStart);
+    const QString after = close < 0 ? QString() : text.mid(close + 1);
+    return text.left(at) + marker + QStringLiteral("******\"") + after;
+}
+
+TLogonBatchOptions* TLogonBatchFileCreator::NewOptions() const
+{
+    auto* options = new TLogonBatchOptions;
+    options->SourceLogonOption = SourceLogonOption;
+    options->DestLogonOption = DestLogonOption;
+    return options;
+}

@@ -1,0 +1,30 @@
+#include "engine/cmdline/UConvertSessionCmdHandler.h"
+
+#include "engine/convert/UConvertSessionExecutor.h"
+#include "engine/convert/UOutputer.h"
+#include "engine/session/USessionObjectFactory.h"
+#include "engine/session/UTaskSession.h"
+#include "platform/Exceptions.h"
+
+#include <memory>
+
+void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QString& logFile)
+{
+    if (!m_factory)
+        throw Exception(QStringLiteral("invalid session file: ") + sessionFile);
+    std::unique_ptr<TTaskSession> session = m_factory->LoadSession(sessionFile);
+    std::unique_ptr<TOutputer> outputer(m_factory->NewOutputer(sessionFile, logFile));
+    std::unique_ptr<TSessionExecutor> executor(m_factory->NewExecutor(sessionFile));
+    executor->SetSession(session.get());
+    executor->SetOutputer(outputer.get());
+    executor->SetCommandLineRun(true);
+    const bool ran = executor->Execute();
+    m_outcome = ran ? TCmdLineOutcome::Success : TCmdLineOutcome::Failed;
+    if (auto* convert = dynamic_cast<TConvertSessionExecutor*>(executor.get())) {
+        const TConvertRunResult& r = convert->Result();
+        if (r.RunFailed || r.Failed > 0)
+            m_outcome = TCmdLineOutcome::Failed;
+        else if (!r.AllSucceeded() || r.RowsRejected > 0)
+            m_outcome = TCmdLineOutcome::Partly;
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The command line of a database converter: logs on (from the logon parameters, else from the
+// session file's "SourceDB"/"TargetDB" sections), then runs one action: every session of a
+// workspace file, else one session file, else a SQL script on the source or destination.
+#include "engine/cmdline/UCmdLineProcessor.h"
+
+class TDBObjectFactory;
+class TDBConvertObjectFactory;
+
+class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
+    MORVANE_OBJECT(TDBConvertCmdLineProcessor)
+public:
+    void SetSourceDBFactory(TDBObjectFactory* factory) { m_sourceDB = factory; }
+    void SetDestDBFactory(TDBObjectFactory* factory) { m_destDB = factory; }
+    void SetSourceConvertFactory(TDBConvertObjectFactory* factory) { m_sourceConvert = factory; }
+    void SetDestConvertFactory(TDBConvertObjectFactory* factory) { m_destConvert = factory; }
+
+    // Any parameter name, lower-cased, containing "database" or "server".
+    bool HasDBParams() const;
+    // The session file names a section of that name (case ignored); false without session.
+    bool SessionHasSection(const QString& section) const;
+
+protected:
+    bool Process() override;
+    QStringList ProtectedFiles() const override;
+    bool Logon();
+    void RunWorkspace();
+    void RunSession();
+    void RunSqlFile();
+
+private:
+    QString m_workspaceFile;
+    QString m_sessionFile;
+    QString m_sqlFile;
+    QString m_sqlTarget;
+    TDBObjectFactory* m_sourceDB = nullptr;
+    TDBObjectFactory* m_destDB = nullptr;
+    TDBConvertObjectFactory* m_sourceConvert = nullptr;
+    TDBConvertObjectFactory* m_destConvert = nullptr;
+};

@@ -1,0 +1,89 @@
+#include "engine/cmdline/UBatchOptions.h"
+
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
+#include "foundation/UMyIniFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+TEST(BatchOptions, ScriptQuotesEveryWordForTheShell)
+{
+    TBatchOptions o;
+    o.SessionFile = QStringLiteral("/w/it's a \"$HOME\" `x`.xlf");
+    o.LogFile = QStringLiteral("/w/run log.log");
+    EXPECT_EQ(o.ScriptText(QStringLiteral("/opt/my tools/morvane")),
+              QStringLiteral("#!/bin/sh\nexec '/opt/my tools/morvane' 'session=/w/it'\\''s a \"$HOME\" `x`.xlf' "
+                             "'logfile=/w/run log.log'\n"));
+}
+
+TEST(BatchOptions, ScriptPassesTheArgumentsUnchangedThroughSh)
+{
+    QTemporaryDir dir;
+    TBatchOptions o;
+    o.SessionFile = dir.filePath(QStringLiteral("a 'b' \"c\" $d.xlf"));
+    o.LogFile = dir.filePath(QStringLiteral("l`x`.log"));
+    o.BatchFile = dir.filePath(QStringLiteral("run.sh"));
+    // /bin/echo stands in for the program: the script must hand over exactly two words.
+    QFile f(o.BatchFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(o.ScriptText(QStringLiteral("/usr/bin/printf")).replace(QStringLiteral("exec '/usr/bin/printf'"),
+                                                                    QStringLiteral("exec '/usr/bin/printf' '%s\\n'"))
+                .toUtf8());
+    f.close();
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), {o.BatchFile});
+    ASSERT_TRUE(sh.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(sh.readAllStandardOutput()),
+              QStringLiteral("session=") + o.SessionFile + QStringLiteral("\nlogfile=") + o.LogFile + u'\n');
+}
+
+TEST(BatchOptions, PresetValidateMaskAndSave)
+{
+    TBatchOptions preset;
+    preset.PresetFromSession(QStringLiteral("/w/sales.xlf"));
+    EXPECT_EQ(preset.LogFile, QStringLiteral("/w/sales.log"));
+    EXPECT_EQ(preset.BatchFile, QStringLiteral("/w/sales.sh"));
+
+    EXPECT_EQ(TLogonBatchOptions::MaskPassword(QStringLiteral(" postgres_username=\"u\" postgres_password=\"p w\" postgres_server=\"h\"")),
+              QStringLiteral(" postgres_username=\"u\" postgres_password=\"******\" postgres_server=\"h\""));
+    EXPECT_EQ(TLogonBatchOptions::MaskPassword(QStringLiteral("no secret")), QStringLiteral("no secret"));
+
+    QTemporaryDir dir;
+    TPostgresDBLogonOption logon;
+    TLogonBatchOptions o;
+    o.DestLogonOption = &logon;
+    struct Step { std::function<void()> change; const char* error; };
+    const Step steps[] = {
+        {[] {}, "Please enter Username."},
+        {[&] { logon.Username = QStringLiteral("u"); }, "Please enter Password."},
+        {[&] { logon.Password = QStringLiteral("pw"); }, "Please enter Server (hostname or ip)."},
+        {[&] { logon.Server = QStringLiteral("127.0.0.1"); logon.Port = QStringLiteral("5432"); },
+         "Please enter sessoin file name."},
+        {[&] { o.SessionFile = dir.filePath(QStringLiteral("s.xlf")); }, "Please enter log file name."},
+        {[&] { o.LogFile = dir.filePath(QStringLiteral("s.log")); }, "Please enter batch file name."},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        EXPECT_FALSE(o.Validate());
+        EXPECT_EQ(o.ErrorText, QString::fromUtf8(s.error));
+    }
+    o.BatchFile = dir.filePath(QStringLiteral("s.sh"));
+    ASSERT_TRUE(o.Validate()) << o.ErrorText.toStdString();
+
+    QFile session(o.SessionFile);
+    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+    session.write("[Load]\r\nSheet=Orders\r\n[TargetDB]\r\nServer=old-host\r\nExtra=kept\r\n");
+    session.close();
+    o.Save();
+    TMyIniFile ini(o.SessionFile);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Load"), QStringLiteral("Sheet"), QString()), QStringLiteral("Orders"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Server"), QString()), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Extra"), QString()), QStringLiteral("kept"));
+    EXPECT_TRUE(QFileInfo(o.BatchFile).isExecutable());
+}
