@@ -38,8 +38,11 @@ services_start_pg() {
   as_postgres "$PG_BIN/initdb" -D "$PG_DATA/data" -U postgres -E UTF8 --locale=C.UTF-8 \
       --auth-local=trust --auth-host=scram-sha-256 >"$SERVICES_DIR/initdb.log" 2>&1 \
     || { cat "$SERVICES_DIR/initdb.log" >&2; return 1; }
+  # Tests trade durability for speed; PG_DURABLE=1 (benchmarks) keeps the server's defaults.
+  local fast="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
+  [ "${PG_DURABLE:-0}" = 1 ] && fast=""
   as_postgres "$PG_BIN/pg_ctl" -D "$PG_DATA/data" -l "$PG_DATA/server.log" -w -t 60 start \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DATA -c timezone=UTC -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DATA -c timezone=UTC $fast" \
       >/dev/null || { cat "$PG_DATA/server.log" >&2; return 1; }
   local psql=(as_postgres psql -X -q -v ON_ERROR_STOP=1 -h "$PG_DATA" -p "$port" -U postgres -d postgres)
   "${psql[@]}" -c "create role morvane_test login superuser password '$pw'"
