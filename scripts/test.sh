@@ -18,15 +18,29 @@ export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
 
 cd "$BUILD_DIR"
-ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" --timeout 600 "$@"
+CTEST_LOG="$BUILD_DIR/ctest-output.log"
+set +e
+ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" --timeout 600 "$@" 2>&1 | tee "$CTEST_LOG"
+rc=${PIPESTATUS[0]}
+set -e
 
-# One sanitizer configuration in CI (or on request): the spreadsheet tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
-if [ "${CI:-}" = "true" ] || [ "${MORVANE_SANITIZE:-0}" = "1" ]; then
-  bash "$ROOT/scripts/sanitize.sh"
-fi
+# In CI (or on request) two more checks whose long output goes to files, shown on failure:
+# the spreadsheet tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz
+# targets of the .xlsx reader (60 s each).
+extra() {  # name script
+  local out="$BUILD_DIR/$1.log"
+  echo "== $1 (output in $out)"
+  if ! bash "$ROOT/scripts/$2" >"$out" 2>&1; then
+    tail -60 "$out"
+    echo "== $1 FAILED"
+    rc=1
+  else
+    grep -E '^\[  PASSED  \]|^Done [0-9]+ runs' "$out" || true
+  fi
+}
+if [ "${CI:-}" = "true" ] || [ "${MORVANE_SANITIZE:-0}" = "1" ]; then extra sanitize sanitize.sh; fi
+if [ "${CI:-}" = "true" ] || [ "${MORVANE_FUZZ:-0}" = "1" ]; then extra fuzz fuzz.sh; fi
 
-# The fuzz targets of the .xlsx reader, 60 s each, in CI (or on request).
-if [ "${CI:-}" = "true" ] || [ "${MORVANE_FUZZ:-0}" = "1" ]; then
-  bash "$ROOT/scripts/fuzz.sh"
-fi
+# The suite's closing lines once more, last.
+grep -E '^[0-9]+% tests passed|^Total Test time' "$CTEST_LOG" || true
+exit "$rc"
