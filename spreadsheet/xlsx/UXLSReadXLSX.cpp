@@ -451,6 +451,14 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
         TOPCItem* c = item->GetItems(k);
         if (c->IsType(opcrel::PivotTable) && !FPackage.PartExists(c))
             throw EXLSXReadError(QStringLiteral("Can not find pivotTable %1 in OPC").arg(c->Id));
+        // The comments part is parsed into its tree; nothing shows comments, so nothing of it
+        // is kept, and a comments part the package lacks is passed over.
+        if (c->IsType(opcrel::Comments) && c->TargetMode == 1 && FPackage.PartExists(c)) {
+            std::unique_ptr<TXLSInStream> cs = FPackage.OpenPart(c);
+            TXRDDocXLSX comments;
+            PrepareDoc(comments);
+            comments.LoadFromStream(*cs);
+        }
     }
     FCells->Compact();
     FSheet = nullptr;

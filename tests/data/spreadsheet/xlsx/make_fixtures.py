@@ -68,6 +68,57 @@ def xlsxwriter_book(name, constant_memory):
     wb.close()
 
 
+def features_book():
+    """Sheet features beside the cells: filters, a pivot selection, page layout, protection,
+    conditional formats, validations, views, comments, a table and hyperlinks."""
+    wb = xlsxwriter.Workbook("features_tmp.xlsx")
+    ws = wb.add_worksheet("Features")
+    ws.write_row(0, 0, ["name", "qty", "price"])
+    rows = [["apple", 3, 1.25], ["pear", 0, 2.5], ["plum", 7, 0.75], ["fig", 2, 4.0], ["kiwi", 5, 3.5]]
+    for i, r in enumerate(rows):
+        ws.write_row(i + 1, 0, r)
+    ws.autofilter("A1:C6")
+    ws.filter_column("B", "x > 1")
+    ws.filter_column_list("A", ["apple", "plum"])
+    ws.freeze_panes(1, 0)
+    ws.set_selection("B3")
+    ws.protect("", {"format_cells": True, "sort": True})
+    ws.set_landscape()
+    ws.set_paper(9)
+    ws.set_margins(left=0.5, right=0.6, top=0.9, bottom=1.1)
+    ws.set_header("&CPage &P")
+    ws.set_footer("&LFooter")
+    ws.hide_gridlines(0)
+    ws.set_h_pagebreaks([3])
+    ws.conditional_format("B2:B6", {"type": "cell", "criteria": ">=", "value": 3,
+                                    "format": wb.add_format({"bold": True})})
+    ws.conditional_format("C2:C6", {"type": "3_color_scale"})
+    ws.conditional_format("C2:C6", {"type": "data_bar"})
+    ws.data_validation("B2:B6", {"validate": "integer", "criteria": "between", "minimum": 0, "maximum": 100,
+                                 "input_title": "Qty", "input_message": "0 to 100"})
+    ws.data_validation("D2", {"validate": "list", "source": ["a", "b"]})
+    ws.write_comment("A2", "fresh", {"author": "Ann"})
+    ws.write_url("D4", "https://example.com/x", string="site")
+    ws.write_url("D5", "internal:Features!A1", string="home")
+    ws.add_table("F1:G3", {"name": "Prices", "columns": [{"header": "k"}, {"header": "v"}],
+                           "data": [["a", 1], ["b", 2]]})
+    ws.merge_range("A8:C8", "merged")
+    wb.close()
+
+    def change(name, data):
+        if name == "xl/worksheets/sheet1.xml":
+            data = data.replace(b"</sheetView>",
+                                b'<pivotSelection pane="bottomLeft" showHeader="1" axis="axisRow" dimension="1"'
+                                b' activeRow="2" activeCol="1" r:id="rId9"><pivotArea field="0" type="button">'
+                                b'<references count="1"><reference field="0" count="1" countASubtotal="1">'
+                                b'<x v="3"/></reference></references></pivotArea></pivotSelection></sheetView>')
+        return data
+
+    rewrite("features_tmp.xlsx", "features.xlsx", change)
+    import os
+    os.remove("features_tmp.xlsx")
+
+
 def rewrite(src, dst, change):
     """Copies a package, passing every part through change(name, bytes)."""
     with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, "w", zipfile.ZIP_DEFLATED) as zout:
@@ -98,6 +149,12 @@ def truncated():
 
 
 if __name__ == "__main__":
+    import sys
+    if len(sys.argv) > 1:   # only the fixtures named on the command line
+        for fn in sys.argv[1:]:
+            globals()[fn]()
+        sys.exit(0)
+    features_book()
     openpyxl_book()
     openpyxl_write_only()
     xlsxwriter_book("xlsxwriter_rich.xlsx", False)
