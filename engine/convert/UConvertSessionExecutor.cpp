@@ -6,6 +6,10 @@
 #include "engine/convert/ULogConvertOutputer.h"
 #include "engine/options/UConvertTypeOptions.h"
 #include "engine/options/UDataConvertModel.h"
+#include "engine/options/UExcelSourceOptions.h"
+#include "engine/options/UFolderChoiceOptions.h"
+#include "engine/options/UTableDestOptions.h"
+#include "foundation/URttiUtil.h"
 #include "engine/options/USourceOptions.h"
 #include "engine/options/USourceSetOptions.h"
 #include "engine/session/UConvertSession.h"
@@ -221,4 +225,8 @@ void TConvertSessionExecutor::Stop()
 void RegisterConvertRunClasses()
 {
     TConvertSessionObjectFactory::RegisterExecutorCreator([](const QString&) { return new TConvertSessionExecutor(); });
+    // The option models this product's factory names for "Excel", "Table" and the folder.
+    TRttiUtil::RegisterType<TExcelSourceOptions>(QStringLiteral("UExcelSourceOptions"));
+    TRttiUtil::RegisterType<TTableDestOptions>(QStringLiteral("UTableDestOptions"));
+    TRttiUtil::RegisterType<TFolderChoiceOptions>(QStringLiteral("UFolderChoiceOptions"));
 }

@@ -70,5 +70,7 @@ private:
     TConvertRunResult m_result;
 };
 
-// Makes the executor known to the session object factory; called once at start-up.
+// Makes the executor known to the session object factory and the option models of the Excel
+// source, the table destination and the folder choice known by their qualified names;
+// called once at start-up.
 void RegisterConvertRunClasses();

@@ -1,0 +1,133 @@
+#include "engine/options/UFileSourceOptions.h"
+
+#include "engine/convert/UMockProgressMonitor.h"
+#include "engine/excelsource/UFileDownloader.h"
+#include "foundation/UFileUtil.h"
+#include "foundation/ULog.h"
+#include "foundation/UMyIniFile.h"
+#include "platform/IniFile.h"
+
+#include <QFileInfo>
+
+bool& TFileSourceOptions::DownloadUrlSources()
+{
+    static bool value = false;
+    return value;
+}
+
+void TFileSourceOptions::SaveToFile(const QString& fileName, const QString& section)
+{
+    TSourceOptions::SaveToFile(fileName, section);
+    TIniFile ini(fileName);
+    ini.WriteString(section, QStringLiteral("SourceFile"), m_dataFile);
+    ini.WriteString(section, QStringLiteral("SourceUrl"), m_sourceUrl);
+}
+
+void TFileSourceOptions::LoadFromFile(const QString& fileName, const QString& section)
+{
+    TSourceOptions::LoadFromFile(fileName, section);
+    TMyIniFile ini(AbsoluteFileName(fileName));
+    QString file = ini.ReadString(section, QStringLiteral("SourceFile"), QString());
+    if (file.isEmpty())
+        file = ini.ReadString(section, QStringLiteral("DataFile"), QString());
+    SetDataFile(file);
+    SetSourceUrl(ini.ReadString(section, QStringLiteral("SourceUrl"), QString()));
+}
+
+bool TFileSourceOptions::SameAs(TDataConvertModel* other)
+{
+    auto* o = SameClass<TFileSourceOptions>(other);
+    if (SetType == QLatin1String("SetType1To1")) {
+        if (!m_sourceUrl.isEmpty()) {
+            if (m_sourceUrl != o->m_sourceUrl)
+                return false;
+        } else if (m_dataFile != o->m_dataFile) {
+            return false;
+        }
+    }
+    return TSourceOptions::SameAs(other);
+}
+
+void TFileSourceOptions::SetDataFile(const QString& path)
+{
+    if (path != m_dataFile)
+        m_downloaded = false;
+    m_dataFile = path;
+    DisplayName = ExtractFileNameNoExt(path);
+}
+
+void TFileSourceOptions::SetSourceUrl(const QString& url)
+{
+    if (url != m_sourceUrl)
+        m_downloaded = false;
+    m_sourceUrl = url;
+}
+
+void TFileSourceOptions::OpenSampleReader()
+{
+    // The file is read only after a URL source was fetched: never a stale or missing copy.
+    if (DownloadUrlSources() && !m_sourceUrl.isEmpty() && !m_downloaded)
+        DownloadSource();
+    TSourceOptions::OpenSampleReader();
+}
+
+void TFileSourceOptions::BeforePrepareConvert()
+{
+    if (DownloadUrlSources() && !m_sourceUrl.isEmpty() && !m_downloaded)
+        DownloadSource();
+}
+
+QString TFileSourceOptions::SourceText()
+{
+    return m_sourceUrl.isEmpty() ? m_dataFile : m_sourceUrl;
+}
+
+QString TFileSourceOptions::ItemName()
+{
+    return QFileInfo(m_dataFile).fileName();
+}
+
+void TFileSourceOptions::SetOption(const QString& name, const QString& value)
+{
+    if (name.toLower() == QLatin1String("url"))
+        SetSourceUrl(value);
+}
+
+void TFileSourceOptions::GetOption(const QString& name, QString& value)
+{
+    const QString n = name.toLower();
+    if (n == QLatin1String("url"))
+        value = m_sourceUrl;
+    else if (n == QLatin1String("datafile"))
+        value = m_dataFile;
+}
+
+void TFileSourceOptions::DownloadSource()
+{
+    TLogger* log = TLog::GetLogger(QStringLiteral("cmdline"));
+    log->Info(QStringLiteral("Start download"));
+    log->Info(QStringLiteral("From ") + m_sourceUrl);
+    log->Info(QStringLiteral("To ") + m_dataFile);
+    QString error;
+    QString saved;
+    try {
+        TMockProgressMonitor monitor;
+        TFileDownloader downloader;
+        downloader.SetProgressMonitor(&monitor);
+        saved = downloader.Download(m_sourceUrl, m_dataFile);
+    } catch (const Exception& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    log->Info(QStringLiteral("End download"));
+    if (!error.isEmpty())
+        throw Exception(QStringLiteral("Download exception: ") + error);
+    if (saved != m_dataFile) {
+        log->Info(QStringLiteral("Saved as ") + saved);
+        const QString url = m_sourceUrl;
+        SetDataFile(saved);
+        m_sourceUrl = url;
+    }
+    m_downloaded = true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The source options of a file source: the workbook's path and, for a workbook that lives on
+// the web, its URL. On the command line a URL source is downloaded into the data file before
+// anything reads it (the window's URL page downloads it itself).
+#include "engine/options/USourceOptions.h"
+
+class TFileSourceOptions : public TSourceOptions {
+    MORVANE_OBJECT(TFileSourceOptions)
+public:
+    TFileSourceOptions() = default;
+
+    // "SourceFile" (older "DataFile") and "SourceUrl".
+    void SaveToFile(const QString& fileName, const QString& section) override;
+    void LoadFromFile(const QString& fileName, const QString& section) override;
+    // For one workbook: the URL when set, else the data file; then the base comparison.
+    bool SameAs(TDataConvertModel* other) override;
+    // Downloads a URL source first, when runs download (the command line).
+    void OpenSampleReader() override;
+    void BeforePrepareConvert() override;
+    QString SourceText() override;
+    QString ItemName() override;
+    void SetSourceName(const QString& name) override { SetDataFile(name); }
+    void SetOption(const QString& name, const QString& value) override;
+    void GetOption(const QString& name, QString& value) override;
+
+    virtual QString DataFile() const { return m_dataFile; }
+    // The path, and the display name := its file name without folder and extension.
+    virtual void SetDataFile(const QString& path);
+    const QString& SourceUrl() const { return m_sourceUrl; }
+    void SetSourceUrl(const QString& url);
+
+    // Downloads the URL into the data file; lines "Start download", "From ", "To ",
+    // "End download" on the logger "cmdline"; raises "Download exception: " + message.
+    void DownloadSource();
+
+    // True in command-line runs: a URL source is downloaded before its first read. The
+    // window leaves it false (its URL page downloads).
+    static bool& DownloadUrlSources();
+
+private:
+    QString m_dataFile;
+    QString m_sourceUrl;
+    bool m_downloaded = false;  // the URL was downloaded into the data file in this process
+};

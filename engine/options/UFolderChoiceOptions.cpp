@@ -1,0 +1,225 @@
+#include "engine/options/UFolderChoiceOptions.h"
+
+#include "engine/options/USourceOptions.h"
+#include "foundation/ULog.h"
+#include "foundation/UMyIniFile.h"
+#include "platform/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString Normalized(const QString& path)
+{
+    return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+QString WithoutLeadingSeparators(QString name)
+{
+    while (name.startsWith(QLatin1Char('/')))
+        name.remove(0, 1);
+    return name;
+}
+}  // namespace
+
+void TFolderChoiceOptions::SaveToFile(const QString& fileName, const QString& section)
+{
+    TIniFile ini(fileName);
+    ini.WriteString(section, QStringLiteral("DataFolder"), DataFolder);
+    ini.WriteBool(section, QStringLiteral("Recursive"), Recursive);
+    ini.WriteString(section, QStringLiteral("Filter"), Filter);
+    ini.WriteBool(section, QStringLiteral("MoveFiles"), MoveFiles);
+    ini.WriteString(section, QStringLiteral("MoveToFolder"), MoveToFolder);
+}
+
+void TFolderChoiceOptions::LoadFromFile(const QString& fileName, const QString& section)
+{
+    TMyIniFile ini(AbsoluteFileName(fileName));
+    DataFolder = ini.ReadString(section, QStringLiteral("DataFolder"), QString());
+    Recursive = ini.ReadBool(section, QStringLiteral("Recursive"), false);
+    Filter = ini.ReadString(section, QStringLiteral("Filter"), QString());
+    if (Filter.isEmpty()) {
+        const QString ext = ini.ReadString(section, QStringLiteral("Ext"), QString());
+        Filter = (!ext.isEmpty() && ext != QLatin1String("all")) ? QStringLiteral("*.") + ext : QStringLiteral("*.*");
+    }
+    MoveFiles = ini.ReadBool(section, QStringLiteral("MoveFiles"), false);
+    MoveToFolder = ini.ReadString(section, QStringLiteral("MoveToFolder"), QString());
+    AfterLoad();
+}
+
+bool TFolderChoiceOptions::SameAs(TDataConvertModel* other)
+{
+    auto* o = SameClass<TFolderChoiceOptions>(other);
+    return DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive;
+}
+
+QString TFolderChoiceOptions::folderWithSeparator() const
+{
+    QString folder = Normalized(DataFolder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+void TFolderChoiceOptions::AfterLoad()
+{
+    Scanner.Clear();
+    Scanner.SetFolder(folderWithSeparator());
+    Scanner.SetFilter(Filter);
+    Scanner.SetRecursive(Recursive);
+    if (!DataFolder.isEmpty())
+        Scanner.Scan();
+    m_itemNames.clear();
+    for (const QString& path : Scanner.FileList)
+        m_itemNames << ToRelativeName(path);
+}
+
+QString TFolderChoiceOptions::ToRelativeName(const QString& name)
+{
+    const QString path = Normalized(name);
+    const QString folder = Normalized(DataFolder);
+    const int at = folder.isEmpty() ? -1 : int(path.indexOf(folder));
+    if (at < 0)
+        return name;
+    return WithoutLeadingSeparators(path.mid(at + folder.size()));
+}
+
+QString TFolderChoiceOptions::ToFullPath(const QString& name)
+{
+    const QString path = Normalized(name);
+    const QString folder = Normalized(DataFolder);
+    if (!folder.isEmpty() && path.contains(folder))
+        return name;
+    return folderWithSeparator() + WithoutLeadingSeparators(path);
+}
+
+void TFolderChoiceOptions::ConfigSourceOptions(TSourceOptions* sourceOptions, int i)
+{
+    sourceOptions->SetSourceName(Scanner.FileList.value(i));
+    if (sourceOptions->SetType == QLatin1String("SetTypeNToN"))
+        sourceOptions->ClearSelectedColumns();
+}
+
+int TFolderChoiceOptions::IndexOfItem(const QString& name)
+{
+    const QString full = ToFullPath(name);
+    for (int i = 0; i < Scanner.FileList.size(); ++i)
+        if (Scanner.FileList[i].compare(full, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TFolderChoiceOptions::ItemTableName(const QString& name)
+{
+    QString relative = ToRelativeName(name);
+    const int slash = int(relative.lastIndexOf(QLatin1Char('/')));
+    QString folderPart = slash >= 0 ? relative.left(slash + 1) : QString();
+    QString file = slash >= 0 ? relative.mid(slash + 1) : relative;
+    const int dot = int(file.lastIndexOf(QLatin1Char('.')));
+    if (dot > 0)
+        file = file.left(dot);
+    return folderPart.replace(QLatin1Char('/'), QLatin1Char('_')) + file;
+}
+
+bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString& to, QString* error)
+{
+    const QByteArray src = QFile::encodeName(from), dst = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, src.constData(), AT_FDCWD, dst.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    const int err = errno;
+    if (err != EXDEV && err != EINVAL && err != ENOSYS) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(err));
+        return false;
+    }
+    if (err != EXDEV) {
+        // No atomic no-replace rename here: link() refuses an existing target as well.
+        if (::link(src.constData(), dst.constData()) == 0) {
+            ::unlink(src.constData());
+            return true;
+        }
+        if (errno != EXDEV) {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+    }
+    // Another file system: copy into a new file (never an existing one), sync, then remove.
+    const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    ::fstat(in, &st);
+    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(in);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    if (ok && ::fsync(out) != 0)
+        ok = false;
+    const int saved = errno;
+    ::close(out);
+    ::close(in);
+    if (!ok) {
+        ::unlink(dst.constData());
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(saved));
+        return false;
+    }
+    ::unlink(src.constData());
+    return true;
+}
+
+void TFolderChoiceOptions::ProcessSucceeded(const QStringList& names)
+{
+    if (!MoveFiles)
+        return;
+    QString folder = Normalized(MoveToFolder);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    for (const QString& path : names) {
+        const QString target = folder + QFileInfo(path).fileName();
+        TLog::Global()->Debug(QStringLiteral("Move file ") + path + QStringLiteral(" to ") + target);
+        QString error;
+        if (!MoveFileNoReplace(path, target, &error))
+            TLog::Global()->Debug(QStringLiteral("Move file failed: ") + error);
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The items of a set-of-workbooks session: the files of a data folder (optionally with its
+// subfolders) that match a filter. After a run the workbooks converted without errors can be
+// moved into a move-to folder; an existing file there is never replaced.
+#include "engine/options/UFolderScanner.h"
+#include "engine/options/USourceSetChoiceOptions.h"
+
+class TFolderChoiceOptions : public TSourceSetChoiceOptions {
+    MORVANE_OBJECT(TFolderChoiceOptions)
+public:
+    TFolderChoiceOptions() = default;
+
+    // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder"; loading reads the
+    // older "Ext" when "Filter" is empty, then scans the folder.
+    void SaveToFile(const QString& fileName, const QString& section) override;
+    void LoadFromFile(const QString& fileName, const QString& section) override;
+    // Folder, filter and recursion; the move settings are not compared.
+    bool SameAs(TDataConvertModel* other) override;
+    // Scans the folder again.
+    void AfterLoad() override;
+
+    QString ToRelativeName(const QString& name) override;
+    QString ToFullPath(const QString& name) override;
+    QString FirstItem() override { return Scanner.FirstFile; }
+    int ItemCount() override { return Scanner.Count; }
+    void ConfigSourceOptions(TSourceOptions* sourceOptions, int i) override;
+    int IndexOfItem(const QString& name) override;
+    QStringList ItemNames() override { return m_itemNames; }
+    QString ChoiceText() override { return DataFolder; }
+    QString ItemTableName(const QString& name) override;
+    // With MoveFiles: every path moves into MoveToFolder under its file name; a file that is
+    // there already is not replaced (the workbook then stays where it is).
+    void ProcessSucceeded(const QStringList& names) override;
+
+    // Moves a file without ever replacing the target; across file systems it is copied,
+    // synced and then removed. False when it was not moved.
+    static bool MoveFileNoReplace(const QString& from, const QString& to, QString* error = nullptr);
+
+    QString DataFolder;
+    QString Filter;
+    bool Recursive = false;
+    bool MoveFiles = false;
+    QString MoveToFolder;
+    TFolderScanner Scanner;
+
+private:
+    QString folderWithSeparator() const;
+    QStringList m_itemNames;
+};

@@ -1,0 +1,67 @@
+#include "engine/options/UFolderScanner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fnmatch.h>
+
+void TFolderScanner::Clear()
+{
+    Count = 0;
+    FirstFile.clear();
+    FileList.clear();
+}
+
+bool TFolderScanner::Matches(const QString& mask, const QString& name)
+{
+    const QString m = mask.trimmed();
+    if (m.isEmpty())
+        return false;
+    if (m == QLatin1String("*.*") || m == QLatin1String("*"))
+        return true;
+    return fnmatch(QFile::encodeName(m).constData(), QFile::encodeName(name).constData(), FNM_PERIOD) == 0;
+}
+
+void TFolderScanner::Scan()
+{
+    QStringList masks;
+    for (const QString& m : Filter.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!m.trimmed().isEmpty())
+            masks << m.trimmed();
+    if (masks.isEmpty())
+        masks << QStringLiteral("*.*");
+    QString folder = QString(Folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    scanFolder(folder, masks);
+}
+
+void TFolderScanner::scanFolder(const QString& folder, const QStringList& masks)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& info : files) {
+        const QString name = info.fileName();
+        bool match = false;
+        for (const QString& m : masks)
+            if ((match = Matches(m, name)))
+                break;
+        if (!match)
+            continue;
+        const QString path = folder + name;
+        ++Count;
+        FileList << path;
+        if (FirstFile.isEmpty() && info.size() > 0)
+            FirstFile = path;
+    }
+    if (!Recursive)
+        return;
+    const QFileInfoList subfolders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    for (const QFileInfo& info : subfolders) {
+        if (info.isSymLink())
+            continue;  // a link back up would never end
+        scanFolder(folder + info.fileName() + QLatin1Char('/'), masks);
+    }
+}

@@ -1,0 +1,217 @@
+#include "engine/options/UTableDestOptions.h"
+
+#include "dataaccess/db/UDBConvertObjectFactory.h"
+#include "dataaccess/db/UDBDictionary.h"
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UDBTableStruct.h"
+#include "dataaccess/db/UUniDBWriter.h"
+#include "dataaccess/io/USqlWriter.h"
+#include "dataaccess/logon/UDBLogon.h"
+#include "foundation/UDateFormatMatcher.h"
+#include "foundation/ULog.h"
+#include "foundation/UMyIniFile.h"
+#include "platform/IniFile.h"
+
+namespace {
+const QStringList& LoadTypes()
+{
+    static const QStringList types = {QStringLiteral("Append"), QStringLiteral("Replace"), QStringLiteral("Update")};
+    return types;
+}
+}  // namespace
+
+TDBObjectFactory*& TTableDestOptions::DestDBObjectFactory()
+{
+    static TDBObjectFactory* factory = nullptr;
+    return factory;
+}
+
+TTableDestOptions::TTableDestOptions() : m_struct(std::make_unique<TDBTableStruct>())
+{
+    if (TDBObjectFactory* factory = DestDBObjectFactory()) {
+        m_struct->SetFactory(factory);
+        try {
+            if (factory->GetDBDictionary() && factory->GetDBLogon() && factory->GetDBLogon()->IsConnected())
+                DestSchema = factory->GetDBDictionary()->GetDefaultSchema();
+        } catch (const Exception& e) {
+            TLog::Global()->Debug(QStringLiteral("Default schema: ") + e.message());
+        }
+    }
+    m_matcher = std::make_unique<TTableDateFormatMatcher>(m_struct.get());
+    DateFormatMatcher = m_matcher.get();
+    CreateWriters();
+}
+
+TTableDestOptions::~TTableDestOptions()
+{
+    FreeWriters();
+}
+
+void TTableDestOptions::CreateWriters()
+{
+    m_sqlWriter = std::make_unique<TSqlWriter>();
+}
+
+void TTableDestOptions::FreeWriters()
+{
+    TDestOptions::FreeWriters();
+    m_dbWriter.reset();
+    m_sqlWriter.reset();
+}
+
+void TTableDestOptions::SaveToFile(const QString& fileName, const QString& section)
+{
+    TIniFile ini(fileName);
+    ini.WriteString(section, QStringLiteral("DestSchema"), DestSchema);
+    ini.WriteString(section, QStringLiteral("DestTable"), DestTable);
+    if (LoadType.isEmpty())
+        LoadType = QStringLiteral("Replace");
+    const int type = int(LoadTypes().indexOf(LoadType));
+    if (type >= 0)
+        ini.WriteString(section, QStringLiteral("LoadType"), QString::number(type));
+    if (LoadType == QLatin1String("Update"))
+        ini.WriteString(section, QStringLiteral("UpdateKey"), UpdateKey);
+    ini.WriteString(section, QStringLiteral("SaveToSqlFile"), SaveToSqlFile);
+    ini.WriteBool(section, QStringLiteral("SaveToSqlFileUseUnicode"), SqlFileUnicode);
+    TFieldValueList types;
+    for (const QString& line : TableFieldTypes()) {
+        const int eq = int(line.indexOf(QLatin1Char('=')));
+        if (eq > 0)
+            types.Set(line.left(eq), line.mid(eq + 1));
+    }
+    ini.WriteString(section, QStringLiteral("DestFields"), FieldsText(types));
+}
+
+void TTableDestOptions::LoadFromFile(const QString& fileName, const QString& section)
+{
+    TMyIniFile ini(AbsoluteFileName(fileName));
+    DestSchema = ini.ReadString(section, QStringLiteral("DestSchema"), QString());
+    if (DestSchema.isEmpty())
+        DestSchema = ini.ReadString(section, QStringLiteral("Schema"), QString());
+    DestTable = ini.ReadString(section, QStringLiteral("DestTable"), QString());
+    if (DestTable.isEmpty())
+        DestTable = ini.ReadString(section, QStringLiteral("Table"), QString());
+    const int type = ini.ReadInteger(section, QStringLiteral("LoadType"), 0);
+    if (type >= 0 && type < LoadTypes().size())
+        LoadType = LoadTypes()[type];
+    UpdateKey = ini.ReadString(section, QStringLiteral("UpdateKey"), QString());
+    SaveToSqlFile = ini.ReadString(section, QStringLiteral("SaveToSqlFile"), QString());
+    SqlFileUnicode = ini.ReadBool(section, QStringLiteral("SaveToSqlFileUseUnicode"), false);
+    m_continued = false;
+    QString fields = ini.ReadString(section, QStringLiteral("DestFields"), QString());
+    if (fields.isEmpty())
+        fields = ini.ReadString(section, QStringLiteral("Fields"), QString());
+    if (!fields.isEmpty())
+        SetFieldEntries(ParseTableFieldsText(fields));
+}
+
+bool TTableDestOptions::SameAs(TDataConvertModel* other)
+{
+    auto* o = SameClass<TTableDestOptions>(other);
+    return DestSchema == o->DestSchema && DestTable == o->DestTable && LoadType == o->LoadType &&
+           UpdateKey == o->UpdateKey && SaveToSqlFile == o->SaveToSqlFile && SqlFileUnicode == o->SqlFileUnicode;
+}
+
+void TTableDestOptions::AfterLoad()
+{
+    m_struct->Reset();
+    if (!DestTable.trimmed().isEmpty()) {
+        m_struct->Schema = DestSchema.trimmed();
+        m_struct->TableName = DestTable.trimmed();
+        m_struct->WriteMode = LoadType;
+        m_struct->KeyField = UpdateKey;
+        m_struct->FillStruct();
+    }
+    if (FieldCount() > 0) {
+        m_struct->FieldNames = FieldNames;
+        m_struct->DateFormats.clear();
+        m_struct->NullTexts.clear();
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (!FieldFormat(i).isEmpty())
+                m_struct->DateFormats.SetValue(FieldName(i), FieldFormat(i));
+            if (!FieldNullIf(i).isEmpty())
+                m_struct->NullTexts.SetValue(FieldName(i), FieldNullIf(i));
+        }
+    }
+}
+
+void TTableDestOptions::PrepareWriter()
+{
+    m_struct->WriteMode = LoadType;
+    m_struct->KeyField = UpdateKey;
+    if (!SaveToSqlFile.trimmed().isEmpty()) {
+        m_sqlWriter->SetFileName(SaveToSqlFile.trimmed());
+        m_sqlWriter->SetUnicode(SqlFileUnicode);
+        m_sqlWriter->AppendMode = LoadType.toLower() == QLatin1String("append");
+        m_sqlWriter->SetTableStruct(m_struct.get());
+        DataWriter = m_sqlWriter.get();
+        return;
+    }
+    if (!m_dbWriter) {
+        TDBObjectFactory* factory = DestDBObjectFactory();
+        if (!factory)
+            throw Exception(QStringLiteral("No destination database"));
+        TDBConvertObjectFactory convertFactory;
+        convertFactory.SetConnection(factory->GetConnection());
+        m_dbWriter = convertFactory.NewDataWriter();
+    }
+    m_dbWriter->SetTableStruct(m_struct.get());
+    DataWriter = m_dbWriter.get();
+}
+
+QString TTableDestOptions::DestText()
+{
+    QString entry;
+    if (TDBObjectFactory* factory = DestDBObjectFactory())
+        if (factory->GetDBLogon())
+            entry = factory->GetDBLogon()->GetEntryName();
+    const QString schema = DestSchema.trimmed();
+    return QStringLiteral("DB: ") + entry + QStringLiteral(", Table: ") + (schema.isEmpty() ? QString() : schema + QLatin1Char('.')) +
+           DestTable.trimmed();
+}
+
+void TTableDestOptions::ContinueLoadType()
+{
+    if (!m_continued) {
+        m_userLoadType = LoadType;
+        m_continued = true;
+    }
+    if (LoadType.toLower() == QLatin1String("replace"))
+        LoadType = QStringLiteral("Append");
+}
+
+void TTableDestOptions::RestoreLoadType()
+{
+    if (m_continued)
+        LoadType = m_userLoadType;
+    m_continued = false;
+}
+
+void TTableDestOptions::FillDefaultFields()
+{
+    for (const QString& name : TableFieldNames())
+        AddField(name, QStringLiteral("auto detect"), QString());
+}
+
+QStringList TTableDestOptions::TableFieldTypes() const
+{
+    QStringList out;
+    for (const QString& name : m_struct->AllFieldNames)
+        out << name + QLatin1Char('=') + m_struct->FieldDBTypes.Value(name);
+    return out;
+}
+
+QStringList TTableDestOptions::TableFieldNames() const
+{
+    return m_struct->AllFieldNames;
+}
+
+QString TTableDestOptions::Describe()
+{
+    QStringList types;
+    for (const QString& name : m_struct->FieldNames)
+        types << name + QLatin1Char('=') + QString::number(int(m_struct->FieldTypeOrUnknown(name)));
+    return TDestOptions::Describe() + QStringLiteral("\r\n") + QStringLiteral("Selected Field Types:") + QStringLiteral("\r\n") +
+           types.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + QStringLiteral("Dest All Field DB Type:") +
+           QStringLiteral("\r\n") + TableFieldTypes().join(QStringLiteral("\r\n"));
+}

@@ -1,0 +1,247 @@
+// Whole runs of session files into the test PostgreSQL: .xlsx and .xls workbooks into a table
+// with Append, Replace and Update, into a SQL file, a folder of workbooks, and rows that end
+// in the bad-row file.
+#include "engine/convert/UConvertSessionExecutor.h"
+#include "engine/convert/ULogConvertOutputer.h"
+#include "engine/options/UFileSourceOptions.h"
+#include "engine/options/UTableDestOptions.h"
+#include "engine/session/UConvertSession.h"
+#include "engine/session/UTollarkSessionObjectFactory.h"
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "foundation/UPostgresDateFormatParser.h"
+#include "platform/UniQuery.h"
+#include "support/BiffBuilder.h"
+#include "support/CfbWriter.h"
+#include "support/PgTestSchema.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList LogMessages(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QString& line : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
+        const int close = int(line.indexOf(QStringLiteral("] ")));
+        if (line.startsWith(QLatin1Char('[')) && close > 0)
+            out << line.mid(close + 2);
+        else if (!out.isEmpty() && !line.isEmpty())
+            out.last() += QLatin1Char('\n') + line;
+    }
+    return out;
+}
+
+QByteArray FileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class ImportPgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testenv::pgParams(pg)) {
+            if (testenv::inCI())
+                FAIL() << "TEST_PG_* variables are missing";
+            GTEST_SKIP() << "no test PostgreSQL";
+        }
+        RegisterPostgresDBClasses();
+        TPostgresDateFormatParser::RegisterClass();
+        RegisterConvertRunClasses();
+        schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("import"));
+        dbFactory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
+        testenv::configure(*dbFactory->GetConnection(), pg);
+        dbFactory->GetConnection()->Connect();
+        TTableDestOptions::DestDBObjectFactory() = dbFactory.get();
+        exec(QStringLiteral("create table %1.items (id integer primary key, name text, amount numeric(10,2), day date)")
+                 .arg(schema->quoted()));
+        log = dir.filePath(QStringLiteral("run.log"));
+    }
+    void TearDown() override { TTableDestOptions::DestDBObjectFactory() = nullptr; }
+
+    void exec(const QString& sql) { dbFactory->GetConnection()->ExecSQL(sql); }
+    QStringList rows(const QString& sql)
+    {
+        TUniQuery q(dbFactory->GetConnection());
+        q.SetSQL(sql);
+        q.Open();
+        QStringList out;
+        while (!q.Eof()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << (q.Fields(i).IsNull() ? QStringLiteral("<null>") : q.Fields(i).AsString());
+            out << cells.join(u'|');
+            q.Next();
+        }
+        return out;
+    }
+    QStringList items() { return rows(QStringLiteral("select id, name, amount, day from %1.items order by id").arg(schema->quoted())); }
+
+    QString copyFixture(const char* name, const QString& folder = QString())
+    {
+        const QString target = (folder.isEmpty() ? dir.path() : folder) + u'/' + QString::fromLatin1(name);
+        QFile::remove(target);
+        QFile::copy(testenv::dataFile(QStringLiteral("engine/") + QString::fromLatin1(name)), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    QString session(const QString& name, const QString& body)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write((QStringLiteral("[Load]\r\nDestSchema=") + schema->name() + QStringLiteral("\r\nDestTable=items\r\nHeader=-1\r\n"
+                                                                                        "ErrorsToAllow=0\r\n") + body)
+                    .toUtf8());
+        return path;
+    }
+    TConvertRunResult run(const QString& path)
+    {
+        std::unique_ptr<TTaskSession> task = sessionFactory.LoadSession(path);
+        TConvertSessionExecutor executor;
+        TLogConvertOutputer outputer;
+        outputer.SetLogFile(log);
+        executor.SetSession(task.get());
+        executor.SetOutputer(&outputer);
+        executor.SetCommandLineRun(true);
+        EXPECT_TRUE(executor.Execute());
+        return executor.Result();
+    }
+
+    testenv::PgParams pg;
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    QString log;
+    std::unique_ptr<ScopedPgSchema> schema;
+    std::unique_ptr<TDBObjectFactory> dbFactory;
+    TTollarkSessionObjectFactory sessionFactory;
+};
+
+const char* DayFields = "DestFields=id*integer**|name*text**|amount*numeric**|day*date*yyyy-mm-dd*\r\n";
+
+}  // namespace
+
+TEST_F(ImportPgTest, WorkbookIntoATableWithAppendReplaceAndUpdate)
+{
+    const QString book = copyFixture("items.xlsx");
+    const QString path = session(QStringLiteral("append.xlf"), QStringLiteral("SourceFile=") + book + QStringLiteral("\r\nLoadType=0\r\n") +
+                                                                   QLatin1String(DayFields));
+    TConvertRunResult r = run(path);
+    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
+    const QStringList five = {"1|one|1.50|2024-01-01", "2|two|2.25|2024-02-02", "3|three|3.00|2024-03-03",
+                              "4|four|4.75|2024-04-04", "5|five|5.00|2024-05-05"};
+    EXPECT_EQ(items(), five);
+    // Appending the same rows again fails on every key: the rows go to the bad-row file.
+    r = run(path);
+    EXPECT_EQ(r.Partly, 1);
+    EXPECT_EQ(r.RowsRejected, 5);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("items_bad.csv"))));
+    // Replace empties the table first.
+    const QString replace = session(QStringLiteral("replace.xlf"), QStringLiteral("SourceFile=") + book + QStringLiteral("\r\nLoadType=1\r\n") +
+                                                                       QLatin1String(DayFields));
+    r = run(replace);
+    EXPECT_TRUE(r.AllSucceeded());
+    EXPECT_EQ(items(), five);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("items_bad.csv"))));
+    // Update by key changes rows 2 and 4 only.
+    const QString update = session(QStringLiteral("update.xlf"), QStringLiteral("SourceFile=") + copyFixture("items_update.xlsx") +
+                                                                     QStringLiteral("\r\nLoadType=2\r\nUpdateKey=id\r\n") + QLatin1String(DayFields));
+    r = run(update);
+    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
+    EXPECT_EQ(items(), QStringList({"1|one|1.50|2024-01-01", "2|TWO|20.00|2025-02-02", "3|three|3.00|2024-03-03",
+                                    "4|FOUR|40.00|2025-04-04", "5|five|5.00|2024-05-05"}));
+}
+
+TEST_F(ImportPgTest, BinaryWorkbookIntoATable)
+{
+    using namespace testbiff;
+    Stream s;
+    s.dimensions(0, 3, 0, 4);
+    s.label(0, 0, QStringLiteral("id")).label(0, 1, QStringLiteral("name")).label(0, 2, QStringLiteral("amount")).label(0, 3, QStringLiteral("day"));
+    s.number(1, 0, 7).label(1, 1, QStringLiteral("seven")).number(1, 2, 7.5).label(1, 3, QStringLiteral("2024-07-07"));
+    s.number(2, 0, 8).label(2, 1, QString::fromUtf8("acht \u00e4")).number(2, 2, 8).label(2, 3, QStringLiteral("2024-08-08"));
+    const QString book = dir.filePath(QStringLiteral("old.xls"));
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(testcfb::BuildFile({{QStringLiteral("Workbook"), Workbook({{QStringLiteral("Items"), s.bytes}})}}));
+    f.close();
+    const TConvertRunResult r = run(session(QStringLiteral("xls.xlf"), QStringLiteral("SourceFile=") + book +
+                                                                          QStringLiteral("\r\nSheet=Items\r\nLoadType=1\r\n") + QLatin1String(DayFields)));
+    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
+    EXPECT_EQ(items(), QStringList({"7|seven|7.50|2024-07-07", QString::fromUtf8("8|acht \u00e4|8.00|2024-08-08")}));
+}
+
+TEST_F(ImportPgTest, SqlFileInsteadOfTheTable)
+{
+    const QString sql = dir.filePath(QStringLiteral("out.sql"));
+    {
+        QFile old(sql);
+        old.open(QIODevice::WriteOnly);
+        old.write("old\r\n");
+    }
+    const TConvertRunResult r = run(session(QStringLiteral("sql.xlf"), QStringLiteral("SourceFile=") + copyFixture("items.xlsx") +
+                                                                          QStringLiteral("\r\nLoadType=2\r\nUpdateKey=id\r\nSaveToSqlFile=") + sql +
+                                                                          QStringLiteral("\r\n") + QLatin1String(DayFields)));
+    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
+    EXPECT_EQ(FileBytes(sql + QStringLiteral(".bak")), QByteArray("old\r\n"));
+    const QString text = QString::fromLocal8Bit(FileBytes(sql));
+    EXPECT_EQ(text.count(QStringLiteral("update ")) + text.count(QStringLiteral("UPDATE ")), 5) << text.toStdString();
+    EXPECT_TRUE(items().isEmpty());  // nothing reached the database
+}
+
+TEST_F(ImportPgTest, BadDateAndDuplicateKeyEndInTheBadRowFile)
+{
+    exec(QStringLiteral("insert into %1.items values (12, 'there', 0, '2020-01-01')").arg(schema->quoted()));
+    const QString book = copyFixture("items_bad.xlsx");
+    const TConvertRunResult r = run(session(QStringLiteral("bad.xlf"), QStringLiteral("SourceFile=") + book +
+                                                                          QStringLiteral("\r\nLoadType=0\r\n") + QLatin1String(DayFields)));
+    EXPECT_EQ(r.Partly, 1);
+    EXPECT_EQ(r.RowsRejected, 3);
+    EXPECT_EQ(items(), QStringList({"10|ten|1.00|2024-01-10", "12|there|0.00|2020-01-01", "13|thirteen|5.00|2024-01-14"}));
+    const QString badFile = dir.filePath(QStringLiteral("items_bad_bad.csv"));
+    EXPECT_EQ(FileBytes(badFile), QByteArray("\"id\",\"name\",\"amount\",\"day\"\r\n"
+                                             "\"11\",\"eleven\",\"2\",\"not a date\"\r\n"
+                                             "\"12\",\"twelve\",\"3\",\"2024-01-12\"\r\n"
+                                             "\"10\",\"dup\",\"4\",\"2024-01-13\"\r\n"));
+    const QString lines = LogMessages(log).join(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral(" Sheet Items Row 3"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Write Data Error, at:  Sheet Items Row 5"))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Please see the Bad File: ") + badFile + u'.')) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("2 records    Elapsed: "))) << lines.toStdString();
+}
+
+TEST_F(ImportPgTest, FolderOfWorkbooksReplacesOnceAndMovesOnlyCleanWorkbooks)
+{
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString done = dir.filePath(QStringLiteral("done"));
+    QDir().mkpath(in);
+    QDir().mkpath(done);
+    copyFixture("set_a.xlsx", in);
+    copyFixture("set_b.xlsx", in);
+    copyFixture("set_c.xlsx", in);
+    exec(QStringLiteral("insert into %1.items values (1, 'old', 0, '2020-01-01')").arg(schema->quoted()));
+    const TConvertRunResult r = run(session(QStringLiteral("set.xln"), QStringLiteral("DataFolder=") + in +
+                                                                          QStringLiteral("\r\nFilter=*.xlsx\r\nMoveFiles=1\r\nMoveToFolder=") + done +
+                                                                          QStringLiteral("\r\nLoadType=1\r\n") + QLatin1String(DayFields)));
+    EXPECT_EQ(r.Items, 3);
+    EXPECT_EQ(r.Succeeded, 2);
+    EXPECT_EQ(r.Partly, 1);
+    // The old row went with the first workbook's replace; the others appended.
+    EXPECT_EQ(items(), QStringList({"100|a1|1.00|2024-06-01", "101|a2|2.00|2024-06-02", "200|b1|1.00|2024-07-01",
+                                    "300|c1|1.00|2024-08-01"}));
+    EXPECT_EQ(QDir(done).entryList(QDir::Files), QStringList({"set_a.xlsx", "set_c.xlsx"}));
+    EXPECT_TRUE(QDir(in).entryList(QDir::Files).contains(QStringLiteral("set_b.xlsx")));
+    const QStringList lines = LogMessages(log);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Total 3 files")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Succeeded 2 files")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Failed (partly) 1 files")));
+}
