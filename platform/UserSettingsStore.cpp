@@ -106,13 +106,53 @@ QString folded(const QString& s)
     return s.toCaseFolded();
 }
 
+// The section name of a normalized key path. What a section line cannot hold as it stands
+// ("]", line breaks and other control characters, blanks at either end) is written as "%" and
+// two hexadecimal digits, and "%" itself as "%25", so every key name reads back as given.
+QString sectionOf(const QString& key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key[i];
+        const bool edgeBlank = isBlank(c) && (i == 0 || i == key.size() - 1);
+        if (c == u'%' || c == u']' || c.unicode() < 0x20 || c.unicode() == 0x7F || edgeBlank)
+            out += u'%' + QString::number(c.unicode(), 16).rightJustified(2, u'0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The key path of a section name (the reverse of sectionOf).
+QString keyOfSection(const QString& section)
+{
+    if (!section.contains(u'%'))
+        return section;
+    QString out;
+    out.reserve(section.size());
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        if (section[i] == u'%' && i + 2 < section.size()) {
+            bool ok = false;
+            const ushort code = section.mid(i + 1, 2).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 2;
+                continue;
+            }
+        }
+        out += section[i];
+    }
+    return out;
+}
+
 QStringList subKeysOf(const IniDocument& doc, const QString& key)
 {
     QStringList out;
     QStringList seen;
     const QString prefix = key.isEmpty() ? QString() : folded(key) + u'\\';
     for (const QString& section : doc.sections()) {
-        const QString s = UserSettingsStore::normalizeKey(section);
+        const QString s = UserSettingsStore::normalizeKey(keyOfSection(section));
         if (s.isEmpty() || !folded(s).startsWith(prefix) || s.size() == prefix.size())
             continue;
         const QString child = s.mid(prefix.size()).section(u'\\', 0, 0);
@@ -129,7 +169,7 @@ bool deleteKeyIn(IniDocument& doc, const QString& key)
     const QString k = folded(key);
     bool any = false;
     for (const QString& section : doc.sections()) {
-        const QString s = folded(UserSettingsStore::normalizeKey(section));
+        const QString s = folded(UserSettingsStore::normalizeKey(keyOfSection(section)));
         if (s == k || s.startsWith(k + u'\\'))
             any = doc.removeSection(section) || any;
     }
@@ -163,7 +203,7 @@ IniDocument UserSettingsStore::load() const
 
 std::optional<QString> UserSettingsStore::readString(const QString& key, const QString& name) const
 {
-    const QString k = normalizeKey(key);
+    const QString k = sectionOf(normalizeKey(key));
     if (k.isEmpty())
         return std::nullopt;
     return load().value(k, name);
@@ -200,12 +240,12 @@ bool UserSettingsStore::keyExists(const QString& key) const
     if (k.isEmpty())
         return false;
     const IniDocument doc = load();
-    return doc.hasSection(k) || !subKeysOf(doc, k).isEmpty();
+    return doc.hasSection(sectionOf(k)) || !subKeysOf(doc, k).isEmpty();
 }
 
 QStringList UserSettingsStore::valueNames(const QString& key) const
 {
-    const QString k = normalizeKey(key);
+    const QString k = sectionOf(normalizeKey(key));
     return k.isEmpty() ? QStringList() : load().keys(k);
 }
 
@@ -268,7 +308,7 @@ QString UserSettingsStore::readStringOrCreate(const QString& key, const QString&
 
 void UserSettingsStore::createKey(const QString& key)
 {
-    const QString k = normalizeKey(key);
+    const QString k = sectionOf(normalizeKey(key));
     checkName(k, QStringLiteral("k"), QString());
     update([&](Batch& b) {
         if (!b.m_doc.hasSection(k)) {
@@ -296,7 +336,7 @@ bool UserSettingsStore::deleteKey(const QString& key)
 
 std::optional<QString> UserSettingsStore::Batch::readString(const QString& key, const QString& name) const
 {
-    const QString k = normalizeKey(key);
+    const QString k = sectionOf(normalizeKey(key));
     if (k.isEmpty())
         return std::nullopt;
     return m_doc.value(k, name);
@@ -304,7 +344,7 @@ std::optional<QString> UserSettingsStore::Batch::readString(const QString& key, 
 
 void UserSettingsStore::Batch::writeString(const QString& key, const QString& name, const QString& value)
 {
-    const QString k = normalizeKey(key);
+    const QString k = sectionOf(normalizeKey(key));
     checkName(k, name, value);
     const QString encoded = encodeValue(value);
     if (m_doc.value(k, name) == value)
@@ -320,7 +360,7 @@ void UserSettingsStore::Batch::writeInteger(const QString& key, const QString& n
 
 bool UserSettingsStore::Batch::deleteValue(const QString& key, const QString& name)
 {
-    const QString k = normalizeKey(key);
+    const QString k = sectionOf(normalizeKey(key));
     if (k.isEmpty() || !m_doc.removeKey(k, name))
         return false;
     m_changed = true;
@@ -338,7 +378,7 @@ bool UserSettingsStore::Batch::deleteKey(const QString& key)
 
 QStringList UserSettingsStore::Batch::valueNames(const QString& key) const
 {
-    const QString k = normalizeKey(key);
+    const QString k = sectionOf(normalizeKey(key));
     return k.isEmpty() ? QStringList() : m_doc.keys(k);
 }
 

@@ -7,6 +7,8 @@
 //   key path and empty parts are dropped. A key has the subkeys whose paths continue its own.
 // - Every value reads back exactly as written (blanks and quotes included); values with line
 //   breaks, empty value names and names holding "=" cannot be stored (ERegistryException).
+// - Every key name reads back as given: in the file, "%", "]", control characters and blanks
+//   at either end of a key path are written as "%" and two hexadecimal digits.
 // - Safe for several threads and processes at once: each change is a read-modify-write
 //   under an in-process mutex and an flock() on "registry.ini.lock", written to a temporary
 //   file that then replaces the store. Readers never see a half-written file.

@@ -105,6 +105,33 @@ TEST(UserSettingsStore, KeysSubkeysAndDeletion)
               (QStringList{"Item0", "Item1", "Item2"}));
 }
 
+TEST(UserSettingsStore, AnyKeyNameReadsBackAsGiven)
+{
+    QTemporaryDir dir;
+    UserSettingsStore store(dir.filePath(QStringLiteral("registry.ini")));
+    const QString list = QStringLiteral("Software\\Kestavel\\PostgresList");
+    const QStringList names = {QStringLiteral("u@h:5432:a]b"), QStringLiteral("[x]"), QStringLiteral("100%25 sure %"),
+                               QStringLiteral("tail blank "), QStringLiteral(" lead blank"),
+                               QStringLiteral("line\nbreak"), QStringLiteral("ünï//cödé=;#")};
+    for (int i = 0; i < names.size(); ++i)
+        store.writeInteger(list + u'\\' + names[i], QStringLiteral("Port"), i);
+    EXPECT_EQ(store.subKeys(list), names);
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(store.keyExists(list + u'\\' + names[i])) << names[i].toStdString();
+        EXPECT_EQ(store.readInteger(list + u'\\' + names[i], QStringLiteral("Port")), i);
+    }
+    EXPECT_FALSE(store.keyExists(list + QStringLiteral("\\u@h:5432:a")));
+    EXPECT_TRUE(store.deleteKey(list + QStringLiteral("\\u@h:5432:A]B")));
+    EXPECT_EQ(store.subKeys(list).size(), names.size() - 1);
+    // The file stays a plain ini file: one section per key, nothing cut short.
+    EXPECT_EQ(IniDocument::fromBytes([&] {
+                  QFile f(store.filePath());
+                  f.open(QIODevice::ReadOnly);
+                  return f.readAll();
+              }()).sections().size(),
+              names.size() - 1);
+}
+
 TEST(UserSettingsStore, TwoProcessesWritingAtOnceLoseNothing)
 {
     QTemporaryDir dir;

@@ -77,6 +77,7 @@ TEST_F(LogonOptionStore, EntriesRoundTripUnderAwkwardCaptions)
         QStringLiteral("ünï cödé@хост:5432:база данных"),
         QStringLiteral("e=f@g/h:5432:semi;colon#hash"),
         QStringLiteral("127.0.0.1:4217"),
+        QStringLiteral("x@h:5432:db]1 "),                   // what an ini section line cannot hold
     };
     for (const QString& caption : captions) {
         TPostgresDBLogonOption o;
