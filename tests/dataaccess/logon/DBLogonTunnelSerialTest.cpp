@@ -70,6 +70,28 @@ int openDescriptors()
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
+// The local addresses that listen on the TCP port, from the kernel's socket tables
+// ("0100007F" is 127.0.0.1; any IPv6 listener shows as "v6").
+QStringList listenersOn(int port)
+{
+    QStringList out;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> cols = line.simplified().split(' ');
+            if (cols.size() < 4 || cols[3] != "0A")  // LISTEN
+                continue;
+            const QList<QByteArray> local = cols[1].split(':');
+            if (local.size() == 2 && local[1].toInt(nullptr, 16) == port)
+                out << (QByteArray(table).endsWith('6') ? QStringLiteral("v6") : QString::fromLatin1(local[0]));
+        }
+    }
+    return out;
+}
+
 // A session file whose section asks for the tunnel to the test sshd; the database is the
 // test PostgreSQL as the SSH host sees it.
 QString writeSection(const QTemporaryDir& dir, const testenv::PgParams& pg, const testenv::SshParams& ssh,
@@ -187,6 +209,8 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
     EXPECT_EQ(logon.GetTunnel()->LocalPort, 4217);
     EXPECT_EQ(logon.GetTunnel()->DestPort, pg.port.toInt());
     EXPECT_EQ(logon.GetEntryName(), pg.user + QStringLiteral("@127.0.0.1:4217:") + pg.database);
+    // The tunnel is reachable from this machine only.
+    EXPECT_EQ(listenersOn(4217), QStringList{QStringLiteral("0100007F")});
 
     // Rows written through the tunnel arrive.
     const QString table = schema.quoted() + QStringLiteral(".t");
