@@ -1,0 +1,125 @@
+// The folder choice over temporary folders: masks, order, relative names, moves.
+#include "engine/options/UFolderChoiceOptions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Touch(const QString& path, const QByteArray& content = "x")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+}
+
+QStringList Names(const QStringList& paths, const QString& root)
+{
+    QStringList out;
+    for (const QString& p : paths)
+        out << QString(p).remove(root + u'/');
+    return out;
+}
+
+}  // namespace
+
+TEST(FolderScanner, MasksMatchExtensionsExactly)
+{
+    QTemporaryDir dir;
+    for (const char* n : {"a.xls", "b.xlsx", "C.XLS", "d.txt", "e.xls"})
+        Touch(dir.filePath(QLatin1String(n)));
+    const std::pair<const char*, QStringList> cases[] = {
+        {"*.xls", {"a.xls", "e.xls"}},
+        {"*.*", {"C.XLS", "a.xls", "b.xlsx", "d.txt", "e.xls"}},
+        {"*.xls;*.xlsx", {"a.xls", "b.xlsx", "e.xls"}},
+        {"*.XLS", {"C.XLS"}},
+    };
+    for (const auto& [mask, expected] : cases) {
+        TFolderScanner s;
+        s.SetFolder(dir.path() + u'/');
+        s.SetFilter(QLatin1String(mask));
+        s.Scan();
+        EXPECT_EQ(Names(s.FileList, dir.path()), expected) << mask;
+        EXPECT_EQ(s.Count, expected.size());
+    }
+}
+
+TEST(FolderChoiceOptions, RecursionOrderRelativeNamesAndFirstNonEmptyFile)
+{
+    QTemporaryDir dir;
+    Touch(dir.filePath(QStringLiteral("a.xls")), QByteArray());  // empty: not the first file
+    Touch(dir.filePath(QStringLiteral("b.xls")));
+    Touch(dir.filePath(QStringLiteral("sub/c.xls")));
+    Touch(dir.filePath(QStringLiteral("sub/deeper/d.xls")));
+    Touch(dir.filePath(QStringLiteral("z.xls")));
+    for (const QString& folder : {dir.path(), dir.path() + u'/'}) {
+        TFolderChoiceOptions o;
+        o.DataFolder = folder;
+        o.Filter = QStringLiteral("*.xls");
+        o.Recursive = true;
+        o.AfterLoad();
+        EXPECT_EQ(o.ItemNames(), QStringList({"a.xls", "b.xls", "z.xls", "sub/c.xls", "sub/deeper/d.xls"}));
+        EXPECT_EQ(o.FirstItem(), dir.filePath(QStringLiteral("b.xls")));
+        EXPECT_EQ(o.Scanner.FileList.value(3), dir.filePath(QStringLiteral("sub/c.xls")));  // one separator
+        for (const QString& name : o.ItemNames())
+            EXPECT_GE(o.IndexOfItem(name), 0) << name.toStdString();
+        EXPECT_EQ(o.IndexOfItem(QStringLiteral("SUB/C.XLS")), 3);
+        EXPECT_EQ(o.ItemTableName(dir.filePath(QStringLiteral("sub/deeper/d.xls"))), QStringLiteral("sub_deeper_d"));
+    }
+    TFolderChoiceOptions missing;
+    missing.DataFolder = dir.filePath(QStringLiteral("nowhere"));
+    missing.Filter = QStringLiteral("*.*");
+    missing.AfterLoad();
+    EXPECT_EQ(missing.ItemCount(), 0);
+}
+
+TEST(FolderChoiceOptions, MovesNeverReplaceAndAMissingFolderKeepsTheFiles)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("in/a.xls")), b = dir.filePath(QStringLiteral("in/b.xls"));
+    Touch(a, "new a");
+    Touch(b, "new b");
+    TFolderChoiceOptions o;
+    o.MoveFiles = true;
+    o.MoveToFolder = dir.filePath(QStringLiteral("missing"));
+    o.ProcessSucceeded({a, b});
+    EXPECT_TRUE(QFile::exists(a) && QFile::exists(b));
+
+    Touch(dir.filePath(QStringLiteral("done/b.xls")), "old b");
+    o.MoveToFolder = dir.filePath(QStringLiteral("done"));
+    o.ProcessSucceeded({a, b});
+    EXPECT_FALSE(QFile::exists(a));
+    QFile moved(dir.filePath(QStringLiteral("done/a.xls")));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("new a"));
+    // The file already there stays, and so does the workbook that could not go.
+    QFile kept(dir.filePath(QStringLiteral("done/b.xls")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old b"));
+    EXPECT_TRUE(QFile::exists(b));
+    // Without MoveFiles nothing moves.
+    o.MoveFiles = false;
+    o.ProcessSucceeded({b});
+    EXPECT_TRUE(QFile::exists(b));
+}
+
+TEST(FolderChoiceOptions, KeysAndOlderExtensionKey)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.xln"));
+    Touch(file, "[Load]\r\nDataFolder=/data\r\nExt=xls\r\nMoveFiles=1\r\n");
+    TFolderChoiceOptions o;
+    o.LoadFromFile(file, QStringLiteral("Load"));
+    EXPECT_EQ(o.Filter, QStringLiteral("*.xls"));
+    EXPECT_TRUE(o.MoveFiles);
+    Touch(file, "[Load]\r\nDataFolder=/data\r\nExt=all\r\n");
+    o.LoadFromFile(file, QStringLiteral("Load"));
+    EXPECT_EQ(o.Filter, QStringLiteral("*.*"));
+    TFolderChoiceOptions other;
+    other.LoadFromFile(file, QStringLiteral("Load"));
+    other.MoveToFolder = QStringLiteral("/elsewhere");
+    EXPECT_TRUE(o.SameAs(&other));
+}
