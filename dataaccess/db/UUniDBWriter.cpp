@@ -382,7 +382,12 @@ void TUniDBWriter::Write()
         SendRow(m_open.back());
         if (Flow == wfPipelineRowSync)
             SendSync();
-        Pump(false);
+        // Answers are read every few rows (each read is a system call); libpq sends its
+        // buffer by itself when it fills.
+        if (++m_sinceRead >= 32 || m_allowance >= 0) {
+            m_sinceRead = 0;
+            Pump(false);
+        }
         if (Flow == wfPipelineRowSync)
             SettleRowSync();
         else if (m_segmentFailed)

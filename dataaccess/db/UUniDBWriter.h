@@ -126,6 +126,7 @@ private:
     std::vector<Row*> m_segmentRows; // rows answered since the last Sync answer
     int m_unsynced = 0;              // rows sent since the last Sync
     bool m_segmentFailed = false;
+    int m_sinceRead = 0;
     bool m_expectNull = false;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
     QString m_syncError;
