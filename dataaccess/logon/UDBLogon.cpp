@@ -80,7 +80,11 @@ void TDBLogon::CloseOpenTunnel()
 
 bool TDBLogon::LogonByIni(const QString& fileName, const QString& section)
 {
-    m_option->LoadFromIni(fileName, section);
+    try {
+        m_option->LoadFromIni(fileName, section);
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Can not read the logon section [%1] of %2: %3").arg(section, fileName, e.message()));
+    }
     // A tunnel of an earlier logon is not left standing beside the new one.
     CloseOpenTunnel();
     m_option->WriteTo(*m_connection, *m_tunnel);

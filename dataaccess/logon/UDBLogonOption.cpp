@@ -49,12 +49,15 @@ void TDBLogonOption::LoadFromRegistry(const QString& entryName)
 
 void TDBLogonOption::SaveToRegistry(const QString& entryName)
 {
+    // Everything that can fail before anything is written.
+    const TSSHConnectionOption& ssh = SSHOption();
+    const QString sshStored = ssh.SavePassword && !ssh.Password.isEmpty() ? EncryptPassword(ssh.Password) : QString();
+    if (SavePassword && !Password.isEmpty())
+        EncryptPassword(Password);
     TLogonOption::SaveToRegistry(entryName);
     if (EscapeEntryName(entryName).split(u'\\', Qt::SkipEmptyParts).isEmpty())
         return;
     const QString key = GetEntryKey(entryName);
-    const TSSHConnectionOption& ssh = SSHOption();
-    const QString sshStored = ssh.SavePassword && !ssh.Password.isEmpty() ? EncryptPassword(ssh.Password) : QString();
     Store().update([&](UserSettingsStore::Batch& b) {
         b.writeInteger(key, QStringLiteral("UseUnicode"), StrToBoolDef(UseUnicode, false) ? 1 : 0);
         b.writeInteger(key, QStringLiteral("UseSSH"), UseSSH ? 1 : 0);
@@ -90,6 +93,11 @@ void TDBLogonOption::LoadFromIni(const QString& fileName, const QString& section
 
 void TDBLogonOption::SaveToIni(const QString& fileName, const QString& section)
 {
+    // Everything that can fail before anything is written.
+    const TSSHConnectionOption& ssh = SSHOption();
+    const QString sshStored = ssh.Password.isEmpty() ? QString() : EncryptPassword(ssh.Password);
+    if (!Password.isEmpty())
+        EncryptPassword(Password);
     TLogonOption::SaveToIni(fileName, section);
     TIniFile ini(fileName);
     ini.setCreateMode(0600);
@@ -97,14 +105,12 @@ void TDBLogonOption::SaveToIni(const QString& fileName, const QString& section)
     ini.WriteInteger(section, QStringLiteral("UseSSH"), UseSSH ? 1 : 0);
     ini.WriteString(section, QStringLiteral("DBType"), GetProviderName());
     if (UseSSH) {
-        const TSSHConnectionOption& ssh = SSHOption();
         ini.WriteString(section, QStringLiteral("SSHHost"), ssh.HostName);
         ini.WriteInteger(section, QStringLiteral("SSHPort"), ssh.Port);
         ini.WriteString(section, QStringLiteral("SSHUserName"), ssh.UserName);
         ini.WriteInteger(section, QStringLiteral("SSHSavePassword"), ssh.SavePassword ? 1 : 0);
         ini.WriteInteger(section, QStringLiteral("SSHPasswordEncrypted"), 1);
-        ini.WriteString(section, QStringLiteral("SSHPassword"),
-                        ssh.Password.isEmpty() ? QString() : EncryptPassword(ssh.Password));
+        ini.WriteString(section, QStringLiteral("SSHPassword"), sshStored);
         if (!ssh.Password.isEmpty())
             ProtectFile(fileName);
     }

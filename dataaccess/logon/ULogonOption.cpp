@@ -111,11 +111,12 @@ void TLogonOption::LoadFromIni(const QString& fileName, const QString& section)
 
 void TLogonOption::SaveToIni(const QString& fileName, const QString& section)
 {
+    const QString stored = Password.isEmpty() ? QString() : EncryptPassword(Password);
     TIniFile ini(fileName);
     ini.setCreateMode(0600);
     ini.WriteInteger(section, QStringLiteral("SavePassword"), SavePassword ? 1 : 0);
     ini.WriteInteger(section, QStringLiteral("PasswordEncrypted"), 1);
-    ini.WriteString(section, QStringLiteral("Password"), Password.isEmpty() ? QString() : EncryptPassword(Password));
+    ini.WriteString(section, QStringLiteral("Password"), stored);
     if (!Password.isEmpty())
         ProtectFile(fileName);
 }

@@ -54,7 +54,8 @@ void TPostgresDBLogonOption::LoadFromRegistry(const QString& entryName)
 
 void TPostgresDBLogonOption::SaveToRegistry(const QString& entryName)
 {
-    // The port must be a number before anything is written.
+    // The port must be a number before anything is written (the levels above check their
+    // passwords the same way).
     bool ok = false;
     const int port = Port.trimmed().toInt(&ok);
     if (!ok)

@@ -9,6 +9,7 @@
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "foundation/ULog.h"
+#include "platform/IniFile.h"
 #include "platform/UniConnection.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,12 @@ TEST(TDBLogon, FailedLogonsGiveTheRoadsTexts)
     EXPECT_TRUE(ini.startsWith(QStringLiteral("Can not via ini login database ") + pg.database + QStringLiteral(". ")))
         << ini.toStdString();
     EXPECT_FALSE(ini.contains(QStringLiteral("At SSH connect")));
+
+    // A section that cannot be read names itself and its file.
+    TIniFile(file).WriteString(QStringLiteral("TargetDB"), QStringLiteral("Password"), QStringLiteral("not hex"));
+    EXPECT_EQ(errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); }),
+              QStringLiteral("Can not read the logon section [TargetDB] of ") + file +
+                  QStringLiteral(": Error: not a Hex String"));
 
     o.Password = pg.password;
     o.SaveToIni(file, QStringLiteral("TargetDB"));

@@ -300,6 +300,45 @@ TEST(LogonOptionIni, ExistingFileThatReceivesAPasswordIsKeptPrivate)
               QStringLiteral("ExcelToTable"));
 }
 
+TEST_F(LogonOptionStore, APasswordThatCannotBeStoredWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.xlf"));
+    TPostgresDBLogonOption o;
+    fill(o);
+    o.SaveToIni(file, QStringLiteral("TargetDB"));
+    o.SavePassword = true;
+    o.SaveToRegistry(QStringLiteral("e"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    const QByteArray storeBefore = [&] {
+        QFile s(store.filePath());
+        s.open(QIODevice::ReadOnly);
+        return s.readAll();
+    }();
+
+    // Characters the stored form cannot hold, in the password or in the SSH password.
+    for (int which = 0; which < 2; ++which) {
+        TPostgresDBLogonOption bad;
+        fill(bad);
+        bad.SavePassword = true;
+        bad.UseSSH = true;
+        bad.SSHOption().SavePassword = true;
+        bad.Server = QStringLiteral("changed");
+        (which == 0 ? bad.Password : bad.SSHOption().Password) = QStringLiteral("пароль");
+        EXPECT_TRUE(errorOf([&] { bad.SaveToIni(file, QStringLiteral("TargetDB")); }).startsWith(QStringLiteral("Error: ")));
+        EXPECT_TRUE(errorOf([&] { bad.SaveToRegistry(QStringLiteral("e")); }).startsWith(QStringLiteral("Error: ")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        f.close();
+        QFile s(store.filePath());
+        ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+        EXPECT_EQ(s.readAll(), storeBefore);
+    }
+}
+
 TEST(LogonOptionParams, PrefixedNamesFirstThenPlainOnes)
 {
     struct Case {
