@@ -36,3 +36,32 @@ TEST(TableDestOptions, KeysTextsAndLoadTypes)
     back.RestoreLoadType();
     EXPECT_EQ(back.LoadType, QStringLiteral("Replace"));
 }
+
+#include "dataaccess/db/UTableCreateHelper.h"
+#include "engine/options/UDestTableCreator.h"
+#include "engine/options/UExcelSourceOptions.h"
+#include "support/TestEnv.h"
+
+TEST(DestTableCreator, ProposesTheSourceColumnsUnderItsDisplayName)
+{
+    TExcelSourceOptions source;
+    source.SetDataFile(testenv::dataFile(QStringLiteral("engine/items.xlsx")));
+    source.SetHeader(true);
+    source.ReadSample();
+    TDestTableCreator creator;
+    creator.SetSource(&source).SetSchema(QStringLiteral("stage"));
+    QString seenSchema, seenName;
+    QStringList seenFields;
+    creator.SetCreateTableCommand([&](const QString& schema, TTableCreateHelper& proposal, QString& name) {
+        seenSchema = schema;
+        seenName = proposal.TableName;
+        seenFields = proposal.FieldNames;
+        name = QStringLiteral("items_new");
+        return true;
+    });
+    EXPECT_TRUE(creator.Execute());
+    EXPECT_EQ(seenSchema, QStringLiteral("stage"));
+    EXPECT_EQ(seenName, QStringLiteral("items"));
+    EXPECT_EQ(seenFields, QStringList({"id", "name", "amount", "day"}));
+    EXPECT_EQ(creator.TableName(), QStringLiteral("items_new"));
+}
