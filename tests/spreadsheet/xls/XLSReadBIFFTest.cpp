@@ -525,15 +525,19 @@ TEST_F(XLSRead, DamagedWorkbooksNeverCrash)
     EXPECT_GT(failures, 0);
 }
 
-// Fixtures written by gnumeric (BIFF8, BIFF5 and dual-stream) against xlrd's dump of each.
+// Fixtures written by gnumeric (BIFF8, BIFF5 and dual-stream) and LibreOffice (BIFF8 with
+// an embedded chart, the 1904 date system, sheets "Sheet4" and "Data") against xlrd's dump
+// of each.
 TEST_F(XLSRead, GoldenFixtures)
 {
     const QString folder = testenv::dataFile(QStringLiteral("spreadsheet/xls"));
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.xls")}, QDir::Files, QDir::Name);
-    ASSERT_GE(files.size(), 4);
+    ASSERT_GE(files.size(), 5);
     for (const QString& name : files) {
         SCOPED_TRACE(name.toStdString());
         QFile jf(folder + "/" + name.chopped(4) + ".json");
+        if (name.contains(QLatin1String("_rc4")))
+            continue;  // encrypted twins: compared with their plaintext below
         ASSERT_TRUE(jf.open(QIODevice::ReadOnly));
         const QJsonObject dump = QJsonDocument::fromJson(jf.readAll()).object();
         TXLSDocument doc;
@@ -592,6 +596,38 @@ TEST_F(XLSRead, FixtureDisplayedTexts)
         EXPECT_EQ(fmtText(ws, 7, 1), "Apple!") << kind;
         EXPECT_EQ(doc.GetItems(1)->GetName(), "Sheet4") << kind;
     }
+    // LibreOffice's workbook saved with the default password reads to the same texts as its
+    // plaintext twin; another password is refused at its FILEPASS record.
+    TXLSDocument plain, rc4;
+    plain.SetFilename(testenv::dataFile(QStringLiteral("spreadsheet/xls/lo_book.xls")));
+    plain.Read();
+    rc4.SetFilename(testenv::dataFile(QStringLiteral("spreadsheet/xls/lo_book_rc4.xls")));
+    rc4.Read();
+    ASSERT_EQ(rc4.GetCount(), 2);
+    EXPECT_EQ(rc4.GetItems(1)->GetName(), "Data");
+    for (int s = 0; s < 2; ++s) {
+        const TXLSWorksheet* a = plain.GetItems(s);
+        const TXLSWorksheet* b = rc4.GetItems(s);
+        ASSERT_EQ(b->GetLastRow(), a->GetLastRow());
+        ASSERT_EQ(b->GetLastCol(), a->GetLastCol());
+        for (int r = 0; r <= a->GetLastRow(); ++r)
+            for (int c = 0; c <= a->GetLastCol(); ++c)
+                ASSERT_EQ(fmtText(b, c, r), fmtText(a, c, r)) << s << ":" << c << "," << r;
+    }
+    EXPECT_EQ(fmtText(rc4.GetItems(1), 3, 1), "2013-07-08");
+    EXPECT_EQ(fmtText(rc4.GetItems(1), 1, 6), QString::fromUtf8("customer 6 é€é€é€é€é€é€"));
+    TXLSDocument other;
+    other.SetFilename(testenv::dataFile(QStringLiteral("spreadsheet/xls/lo_book_rc4_other.xls")));
+    try {
+        other.Read();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}\rE1003: File is encrypted, password missing\\."))
+                        .match(e.message())
+                        .hasMatch())
+            << e.message().toStdString();
+    }
+
     TXLSDocument mac;
     mac.SetFilename(testenv::dataFile(QStringLiteral("spreadsheet/xls/gnumeric_dates1904_biff8.xls")));
     mac.Read();
