@@ -359,7 +359,7 @@ bool TCompoundFile::StreamSpan(const QString& name, qint64& offset, qint64& size
         return false;
     const uint64_t want = (d.size + m_sectorSize - 1) / m_sectorSize;
     const std::vector<uint32_t> chain = Chain(m_fat, d.start, want, SectorCount(), "stream");
-    if (chain.size() < want)
+    if (chain.empty() || chain.size() < want)
         return false;
     for (size_t k = 1; k < chain.size(); ++k)
         if (chain[k] != chain[k - 1] + 1)

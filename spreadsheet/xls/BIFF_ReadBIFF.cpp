@@ -815,7 +815,10 @@ void TXLSReadBIFF::RecSST()
         if (firstBytes <= in.Left() && !rich) {
             const uint8_t* p = in.Here();
             in.Skip(firstBytes);
-            if (isWide) {
+            if (cch == 0) {
+                static const uint8_t none = 0;
+                sst.Add8BitString(0, &none);
+            } else if (isWide) {
                 wide.resize(size_t(cch));
                 std::memcpy(wide.data(), p, firstBytes);
                 sst.AddUTF16String(cch, wide.data());

@@ -71,6 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST(CompoundFile, EmptyStreamWithNoMiniCutoff)
+{
+    // A header whose mini-stream cut-off is 0 puts even an empty stream among the regular
+    // ones: it has no sectors, so it cannot be used in place.
+    QByteArray file = testcfb::BuildFile({{"Workbook", QByteArray()}, {"Book", pattern(5000, 7)}});
+    file[0x38] = file[0x39] = file[0x3A] = file[0x3B] = 0;
+    TCompoundFile cf;
+    cf.OpenMemory(file);
+    qint64 off = 0, size = 0;
+    EXPECT_FALSE(cf.StreamSpan("Workbook", off, size));
+    EXPECT_TRUE(cf.ReadStream("Workbook").isEmpty());
+}
+
 TEST(CompoundFile, AllocationTableBeyondTheHeaderList)
 {
     // 7.5 MB need more than 109 allocation sectors of 512 bytes: the rest are listed in the

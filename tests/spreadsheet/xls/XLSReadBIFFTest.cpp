@@ -133,8 +133,17 @@ TEST_F(XLSRead, FormulaResults)
     s.rec(0x00BC, u16(1) + u16(2) + u8(1) + u8(1) + u16(0) + u16(unsigned(ptgInt.size())) + ptgInt);
     s.rec(0x0207, str16(QStringLiteral("shared")));
     s.raw(formula(2, 1, f64(3), exp, 0x0008));
+    // An array formula over D3:E3: the anchor with its ARRAY record, then a member.
+    const QByteArray self = u8(0x01) + u16(2) + u16(3);
+    s.raw(formula(2, 3, f64(10), self)).rec(0x0221, u16(2) + u16(2) + u8(3) + u8(4) + u16(0) + u32(0) + u16(3) + ptgInt);
+    s.raw(formula(2, 4, f64(11), self));
     auto doc = load(oneSheet(s.bytes));
     const TXLSWorksheet* ws = doc->GetItems(0);
+    TXLSCellHandle anchor, member;
+    ASSERT_TRUE(ws->Cells().FindCell(3, 2, anchor));
+    ASSERT_TRUE(ws->Cells().FindCell(4, 2, member));
+    EXPECT_EQ(TXLSCellMMU::GetFormulaType(anchor), xcftArray);
+    EXPECT_EQ(TXLSCellMMU::GetFormulaType(member), xcftArrayChild97);
     struct C {
         int col, row;
         TXLSCellType type;
@@ -143,7 +152,8 @@ TEST_F(XLSRead, FormulaResults)
     for (const C& c : {C{0, 0, xctFloatFormula, "4.5"}, C{1, 0, xctStringFormula, "text"}, C{2, 0, xctNone, ""},
                        C{3, 0, xctBooleanFormula, "TRUE"}, C{4, 0, xctErrorFormula, "#DIV/0!"},
                        C{5, 0, xctStringFormula, ""}, C{6, 0, xctFloatFormula, "7"},
-                       C{1, 1, xctStringFormula, "shared"}, C{1, 2, xctFloatFormula, "3"}}) {
+                       C{1, 1, xctStringFormula, "shared"}, C{1, 2, xctFloatFormula, "3"},
+                       C{3, 2, xctFloatFormula, "10"}, C{4, 2, xctFloatFormula, "11"}}) {
         EXPECT_EQ(ws->GetCellType(c.col, c.row), c.type) << c.col << "," << c.row;
         EXPECT_EQ(ws->GetAsString(c.col, c.row), QString::fromUtf8(c.text)) << c.col << "," << c.row;
     }
@@ -184,6 +194,20 @@ TEST_F(XLSRead, SheetsAndSubstreams)
     EXPECT_EQ(doc->GetItems(1)->GetCellType(5, 5), xctNone);
     EXPECT_EQ(doc->GetItems(1)->GetLastRow(), 1);
 
+    // A macro sheet between two worksheets: an empty sheet at its place, the rest reads.
+    Stream m;
+    m.bof(0x0005).defaultStyles();
+    m.boundSheet(QStringLiteral("One")).boundSheet(QStringLiteral("Macro1"), 1).boundSheet(QStringLiteral("Two"));
+    m.eof();
+    m.bof(0x0010).number(0, 0, 1).eof();
+    m.bof(0x0040).number(0, 0, 9).eof();
+    m.bof(0x0010).number(0, 0, 2).eof();
+    auto macro = load(cfb(m.bytes));
+    ASSERT_EQ(macro->GetCount(), 3);
+    EXPECT_EQ(macro->GetItems(1)->GetName(), "Macro1");
+    EXPECT_EQ(macro->GetItems(1)->GetLastRow(), -1);
+    EXPECT_EQ(macro->GetItems(2)->GetAsString(0, 0), "2");
+
     // Names that differ only in letter case.
     const QString dup = error(cfb(Workbook({{QStringLiteral("data"), {}}, {QStringLiteral("DATA"), {}}})));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 0809 Offs: [0-9A-F]{8}\rSheet name \"DATA\" allready exists$"))
@@ -223,7 +247,7 @@ TEST_F(XLSRead, ContainerSheetNames)
 // The SST record and its CONTINUE records, split at chosen points.
 TEST_F(XLSRead, SharedStringsAcrossContinueRecords)
 {
-    QByteArray sst = u32(6) + u32(6);
+    QByteArray sst = u32(7) + u32(7);
     sst += u16(3) + u8(0) + "one";                 // fits
     sst += u16(10) + u8(0) + "abcd";                // 4 of 10 8-bit characters
     QByteArray c1 = u8(0) + "efghij";               // flag 0: 6 more 8-bit
@@ -239,17 +263,18 @@ TEST_F(XLSRead, SharedStringsAcrossContinueRecords)
     c3 += "ph";
     QByteArray c4 = "o";
     c4 += u16(2) + u8(0) + "ok";                     // string starts a record: no flag byte
+    c4 += u16(0) + u8(1);                            // empty UTF-16 string
     Stream g;
     for (int i = 0; i < 6; ++i)
         g.font();
     g.rec(0x00FC, sst).rec(0x003C, c1).rec(0x003C, c2).rec(0x003C, c3).rec(0x003C, c4);
     Stream s;
-    for (unsigned i = 0; i < 6; ++i)
+    for (unsigned i = 0; i < 7; ++i)
         s.labelSst(0, i, i);
     auto doc = load(oneSheet(s.bytes, g.bytes));
     const TXLSWorksheet* ws = doc->GetItems(0);
-    const char* want[] = {"one", "abcdefghij", "ABCDEFGHИЙ", "rich!", "日本語!", "ok"};
-    for (int i = 0; i < 6; ++i)
+    const char* want[] = {"one", "abcdefghij", "ABCDEFGHИЙ", "rich!", "日本語!", "ok", ""};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(ws->GetAsString(i, 0), QString::fromUtf8(want[i])) << i;
     TSmlDataSST& table = doc->Model().SST();
     EXPECT_EQ(table.CharSize(1), 1);
