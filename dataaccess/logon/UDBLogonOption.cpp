@@ -27,7 +27,7 @@ void TDBLogonOption::LoadFromRegistry(const QString& entryName)
     TLogonOption::LoadFromRegistry(entryName);
     UserSettingsStore store = Store();
     const QString key = UserSettingsStore::normalizeKey(GetEntryKey(entryName));
-    if (EscapeEntryName(entryName).split(u'\\', Qt::SkipEmptyParts).isEmpty() || !store.keyExists(key))
+    if (entryName.isEmpty() || !store.keyExists(key))
         return;
     if (store.valueExists(key, QStringLiteral("UseUnicode")))
         UseUnicode = store.readInteger(key, QStringLiteral("UseUnicode"), 0) != 0 ? QStringLiteral("True")
@@ -55,7 +55,7 @@ void TDBLogonOption::SaveToRegistry(const QString& entryName)
     if (SavePassword && !Password.isEmpty())
         EncryptPassword(Password);
     TLogonOption::SaveToRegistry(entryName);
-    if (EscapeEntryName(entryName).split(u'\\', Qt::SkipEmptyParts).isEmpty())
+    if (entryName.isEmpty())
         return;
     const QString key = GetEntryKey(entryName);
     Store().update([&](UserSettingsStore::Batch& b) {

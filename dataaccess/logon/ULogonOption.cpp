@@ -79,7 +79,7 @@ void TLogonOption::LoadFromRegistry(const QString& entryName)
 {
     UserSettingsStore store = Store();
     const QString key = UserSettingsStore::normalizeKey(GetEntryKey(entryName));
-    if (EscapeEntryName(entryName).split(u'\\', Qt::SkipEmptyParts).isEmpty() || !store.keyExists(key))
+    if (entryName.isEmpty() || !store.keyExists(key))
         return;
     SavePassword = store.readInteger(key, QStringLiteral("Save Password"), 0) != 0;
     PasswordEncrypted = store.readInteger(key, QStringLiteral("PasswordEncrypted"), 0) != 0;
@@ -89,7 +89,7 @@ void TLogonOption::LoadFromRegistry(const QString& entryName)
 
 void TLogonOption::SaveToRegistry(const QString& entryName)
 {
-    if (EscapeEntryName(entryName).split(u'\\', Qt::SkipEmptyParts).isEmpty())
+    if (entryName.isEmpty())
         return;
     const QString key = GetEntryKey(entryName);
     const QString stored = SavePassword && !Password.isEmpty() ? EncryptPassword(Password) : QString();

@@ -44,7 +44,7 @@ void TPostgresDBLogonOption::LoadFromRegistry(const QString& entryName)
     TDBLogonOption::LoadFromRegistry(entryName);
     UserSettingsStore store = Store();
     const QString key = UserSettingsStore::normalizeKey(GetEntryKey(entryName));
-    if (EscapeEntryName(entryName).split(u'\\', Qt::SkipEmptyParts).isEmpty() || !store.keyExists(key))
+    if (entryName.isEmpty() || !store.keyExists(key))
         return;
     Server = store.readString(key, QStringLiteral("Server"), QString());
     Port = QString::number(ReadRequiredInteger(store, key, QStringLiteral("Port")));
@@ -61,7 +61,7 @@ void TPostgresDBLogonOption::SaveToRegistry(const QString& entryName)
     if (!ok)
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Port));
     TDBLogonOption::SaveToRegistry(entryName);
-    if (EscapeEntryName(entryName).split(u'\\', Qt::SkipEmptyParts).isEmpty())
+    if (entryName.isEmpty())
         return;
     const QString key = GetEntryKey(entryName);
     Store().update([&](UserSettingsStore::Batch& b) {

@@ -195,6 +195,11 @@ TEST_F(LogonOptionStore, MissingValuesOfAnEntry)
     fill(p);
     p.LoadFromRegistry(QStringLiteral("nobody@nowhere"));
     EXPECT_EQ(p.Server, QStringLiteral("db.example"));
+    // No entry name: nothing read or written.
+    p.SaveToRegistry(QString());
+    EXPECT_EQ(store.subKeys(kList), QStringList{QStringLiteral("old")});
+    p.LoadFromRegistry(QString());
+    EXPECT_EQ(p.Server, QStringLiteral("db.example"));
     p.Port = QStringLiteral("54x");
     EXPECT_NE(errorOf([&] { p.SaveToRegistry(QStringLiteral("bad port")); }), QStringLiteral("<no error>"));
     EXPECT_FALSE(store.keyExists(kList + QStringLiteral("\\bad port")));
