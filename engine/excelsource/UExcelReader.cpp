@@ -166,7 +166,10 @@ int TExcelReader::GetColumnCount()
 
 QString TExcelReader::GetSourceDesc()
 {
-    return QStringLiteral("From File: ") + FileName + QStringLiteral(" Sheet ") + SheetName;
+    // Before the first open of a run the stored name may be empty ("the first sheet"): name
+    // the sheet the workbook shows first then.
+    const QString sheet = SheetName.isEmpty() ? m_excel->SheetNames().value(0) : SheetName;
+    return QStringLiteral("From File: ") + FileName + QStringLiteral(" Sheet ") + sheet;
 }
 
 QString TExcelReader::GetPositionText()

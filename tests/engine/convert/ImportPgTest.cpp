@@ -174,10 +174,26 @@ TEST_F(ImportPgTest, BinaryWorkbookIntoATable)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(testcfb::BuildFile({{QStringLiteral("Workbook"), Workbook({{QStringLiteral("Items"), s.bytes}})}}));
     f.close();
-    const TConvertRunResult r = run(session(QStringLiteral("xls.xlf"), QStringLiteral("SourceFile=") + book +
-                                                                          QStringLiteral("\r\nSheet=Items\r\nLoadType=1\r\n") + QLatin1String(DayFields)));
-    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
-    EXPECT_EQ(items(), QStringList({"7|seven|7.50|2024-07-07", QString::fromUtf8("8|acht \u00e4|8.00|2024-08-08")}));
+    const QStringList two = {"7|seven|7.50|2024-07-07", QString::fromUtf8("8|acht \u00e4|8.00|2024-08-08")};
+    // Append into the empty table, then Replace, then Update by key: the same two rows.
+    const std::pair<const char*, const char*> loads[] = {{"0", ""}, {"1", ""}, {"2", "UpdateKey=id\r\n"}};
+    for (const auto& [type, extra] : loads) {
+        const TConvertRunResult r = run(session(QStringLiteral("xls.xlf"), QStringLiteral("SourceFile=") + book +
+                                                                              QStringLiteral("\r\nSheet=Items\r\nLoadType=") + QLatin1String(type) +
+                                                                              QStringLiteral("\r\n") + QLatin1String(extra) + QLatin1String(DayFields)));
+        EXPECT_TRUE(r.AllSucceeded()) << type << LogMessages(log).join(u'\n').toStdString();
+        EXPECT_EQ(r.RowsWritten, 2) << type;
+        EXPECT_EQ(items(), two) << type;
+    }
+    // And into a SQL file.
+    const QString sql = dir.filePath(QStringLiteral("xls.sql"));
+    const TConvertRunResult r = run(session(QStringLiteral("xlssql.xlf"), QStringLiteral("SourceFile=") + book +
+                                                                             QStringLiteral("\r\nLoadType=0\r\nSaveToSqlFile=") + sql +
+                                                                             QStringLiteral("\r\n") + QLatin1String(DayFields)));
+    EXPECT_TRUE(r.AllSucceeded());
+    const QString text = QString::fromLocal8Bit(FileBytes(sql));
+    EXPECT_EQ(text.count(QStringLiteral("insert into"), Qt::CaseInsensitive), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("seven"))) << text.toStdString();
 }
 
 TEST_F(ImportPgTest, SqlFileInsteadOfTheTable)
@@ -217,6 +233,7 @@ TEST_F(ImportPgTest, BadDateAndDuplicateKeyEndInTheBadRowFile)
     EXPECT_TRUE(lines.contains(QStringLiteral("Write Data Error, at:  Sheet Items Row 5"))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Please see the Bad File: ") + badFile + u'.')) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("2 records    Elapsed: "))) << lines.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("From File: ") + book + QStringLiteral(" Sheet Items\n"))) << lines.toStdString();
 }
 
 TEST_F(ImportPgTest, FolderOfWorkbooksReplacesOnceAndMovesOnlyCleanWorkbooks)
