@@ -1,7 +1,14 @@
 #include "engine/convert/ULogConvertOutputer.h"
 
-#include "engine/convert/UProgressMonitor.h"
+#include "engine/convert/UConsoleProgressMonitor.h"
 #include "foundation/UTimeUtil.h"
+
+TLogConvertOutputer::TLogConvertOutputer() : m_console(std::make_unique<TConsoleProgressMonitor>())
+{
+    Monitor = m_console.get();
+}
+
+TLogConvertOutputer::~TLogConvertOutputer() = default;
 
 void TLogConvertOutputer::OnError()
 {

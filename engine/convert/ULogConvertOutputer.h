@@ -1,17 +1,21 @@
 #pragma once
 // The command line's outputer: errors and stop texts go to the run log as they happen, and
-// each item ends with its source and destination and the summary line. With a progress
-// monitor it also drives the console progress line.
+// each item ends with its source and destination and the summary line. It also drives a
+// progress monitor: by default the console progress line on standard error, which shows
+// only when standard error is a terminal.
 #include "engine/convert/UConvertOutputer.h"
+
+#include <memory>
 
 class TProgressMonitor;
 
 class TLogConvertOutputer : public TConvertOutputer {
     MORVANE_OBJECT(TLogConvertOutputer)
 public:
-    TLogConvertOutputer() = default;
+    TLogConvertOutputer();
+    ~TLogConvertOutputer() override;
 
-    // Not owned; may be null.
+    // Not owned; null shows no progress.
     void SetProgressMonitor(TProgressMonitor* monitor) { Monitor = monitor; }
 
     void OnError() override;
@@ -24,5 +28,6 @@ public:
     static QString SummaryText(const TConvertStatus& status);
 
 private:
+    std::unique_ptr<TProgressMonitor> m_console;
     TProgressMonitor* Monitor = nullptr;
 };

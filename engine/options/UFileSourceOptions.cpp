@@ -66,7 +66,7 @@ void TFileSourceOptions::SetSourceUrl(const QString& url)
 void TFileSourceOptions::OpenSampleReader()
 {
     // The file is read only after a URL source was fetched: never a stale or missing copy.
-    if (DownloadUrlSources() && !m_sourceUrl.isEmpty() && !m_downloaded)
+    if (!m_sourceUrl.isEmpty() && !m_downloaded && (DownloadUrlSources() || !QFileInfo::exists(m_dataFile)))
         DownloadSource();
     TSourceOptions::OpenSampleReader();
 }

@@ -34,7 +34,8 @@ public:
     void DownloadSource();
 
     // True in command-line runs: a URL source is downloaded before its first read. The
-    // window leaves it false (its URL page downloads).
+    // window leaves it false (its URL page downloads); a URL source whose file is missing is
+    // downloaded before it is read in either case.
     static bool& DownloadUrlSources();
 
 private:
