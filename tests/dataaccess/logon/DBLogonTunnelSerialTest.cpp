@@ -4,10 +4,12 @@
 #include "support/PgTestSchema.h"
 
 #include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/logon/UDBLogonForm.h"
 #include "dataaccess/logon/UDBLogonOption.h"
 #include "dataaccess/logon/USSHConnection.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
+#include "foundation/URttiUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/SshTunnel.h"
 #include "platform/UniConnection.h"
@@ -113,6 +115,25 @@ QString writeSection(const QTemporaryDir& dir, const testenv::PgParams& pg, cons
     o.SaveToIni(file, QStringLiteral("TargetDB"));
     return file;
 }
+
+// A form without windows: "showing" it loads the option from a section and connects the way
+// every logon form does.
+class TScriptedLogonForm : public TDBLogonForm {
+    MORVANE_OBJECT(TScriptedLogonForm)
+public:
+    explicit TScriptedLogonForm(TComponent* owner = nullptr) : TDBLogonForm(owner) {}
+    static inline QString SectionFile;
+    static inline int Shown = 0;
+    static inline TFormUseMode ModeSeen = fumConfig;
+    void ShowModal() override
+    {
+        ++Shown;
+        ModeSeen = FormUseMode;
+        LogonOption->LoadFromIni(SectionFile, QStringLiteral("TargetDB"));
+        LogonOption->WriteTo(*Connection, *Tunnel);
+        DoConnect();
+    }
+};
 
 class TunnelLogon : public ::testing::Test {
 protected:
@@ -325,4 +346,30 @@ TEST_F(TunnelLogon, WrongPasswordsAndBusyPortsGiveTheTexts)
     EXPECT_EQ(logon.GetConnection()->Port, pg.port.toInt());
     EXPECT_FALSE(SshTunnel::isLocalPortBusy(first + 19));
     logon.Logoff();
+}
+
+TEST_F(TunnelLogon, FormRoadOpensTheTunnelFirst)
+{
+    REQUIRE_PG(pg);
+    REQUIRE_SSH(ssh);
+    TRttiUtil::RegisterFactory(QStringLiteral("UPostgresLogonForm.TPostgresLogonForm"), QStringLiteral("TPostgresLogonForm"),
+                               [] { return static_cast<TObject*>(new TScriptedLogonForm(nullptr)); },
+                               [](TComponent* owner) { return static_cast<TComponent*>(new TScriptedLogonForm(owner)); });
+    TScriptedLogonForm::SectionFile = writeSection(dir, pg, ssh, pg.password, ssh.password);
+    TDBLogon logon(QStringLiteral("Postgres"));
+    logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo&) { return true; });
+    int first = -1;
+    for (int p = 45000; p < 46000 && first < 0; ++p)
+        if (!SshTunnel::isLocalPortBusy(p))
+            first = p;
+    logon.GetTunnel()->LocalPort = first;
+    ASSERT_TRUE(logon.ShowLogonForm());
+    EXPECT_EQ(TScriptedLogonForm::Shown, 1);
+    EXPECT_EQ(TScriptedLogonForm::ModeSeen, fumSingleLogon);
+    EXPECT_EQ(logon.GetConnection()->Server, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(logon.GetConnection()->Port, first);
+    EXPECT_EQ(logon.GetTunnel()->DestPort, pg.port.toInt());
+    EXPECT_EQ(logon.GetConnection()->ExecScalar(QStringLiteral("select 6 * 7")), QStringLiteral("42"));
+    logon.Logoff();
+    EXPECT_FALSE(logon.GetTunnel()->IsConnected());
 }
