@@ -15,7 +15,7 @@ enum : uint16_t {
     rMULRK = 0x00BD, rMULBLANK = 0x00BE, rXF = 0x00E0, rSST = 0x00FC, rLABELSST = 0x00FD, rUSERSVIEWBEGIN = 0x01AA,
     rUSERSVIEWEND = 0x01AB, rDIMENSIONS = 0x0200, rBLANK = 0x0201, rNUMBER = 0x0203, rLABEL = 0x0204,
     rBOOLERR = 0x0205, rSTRING = 0x0207, rROW = 0x0208, rARRAY = 0x0221, rFONT34 = 0x0231, rXF3 = 0x0243,
-    rRK = 0x027E, rBOF4 = 0x0409, rFORMAT = 0x041E, rXF4 = 0x0443, rSHRFMLA2 = 0x04BC,
+    rRK = 0x027E, rBOF4 = 0x0409, rFORMULA4 = 0x0406, rRSTRING = 0x00D6, rFORMAT = 0x041E, rXF4 = 0x0443, rSHRFMLA2 = 0x04BC,
 };
 
 constexpr int kBufferSize = 65536 + 16;  // every 16-bit body length fits
@@ -206,7 +206,8 @@ bool TXLSReadBIFF::Dispatch()
     case rRK2: RecRK(); break;
     case rMULRK: RecMulRK(); break;
     case rLABELSST: RecLabelSST(); break;
-    case rLABEL: RecLabel(); break;
+    case rLABEL:
+    case rRSTRING: RecLabel(); break;
     case rBOOLERR: RecBoolErr(); break;
     case rINTEGER2:
     case rNUMBER2:
@@ -485,13 +486,15 @@ void TXLSReadBIFF::RecFormula()
 {
     if (!InSheet())
         return;
-    Need(22);
+    // BIFF4 has no 4 reserved bytes before the token length.
+    const int tokenStart = m_version <= xlsversion::Excel40 ? 18 : 22;
+    Need(tokenStart);
     const int row = GetWord(m_rec), col = GetWord(m_rec + 2), xf = GetWord(m_rec + 4) + 1;
-    int cce = GetWord(m_rec + 20);
-    const int avail = m_len - 22;
+    int cce = GetWord(m_rec + tokenStart - 2);
+    const int avail = m_len - tokenStart;
     if (cce > avail)
         throw EXLSError(QStringLiteral("Formula tokens of %1 bytes do not fit in the %2 bytes of the record").arg(cce).arg(avail));
-    const uint8_t* tokens = m_rec + 22;
+    const uint8_t* tokens = m_rec + tokenStart;
     const bool sharedFlag = GetWord(m_rec + 14) & 0x0008;
     const bool isExp = cce >= 5 && tokens[0] == 0x01;
     TXLSFormulaHelper& f = m_cells->FormulaHelper();
@@ -573,7 +576,7 @@ void TXLSReadBIFF::RecFormula()
     f.XF = xf;
     f.FormulaType = xcftNormal;
     // The tokens are kept with what follows them in the record (array constants and the like).
-    const int extra = tokens == m_rec + 22 ? avail - cce : 0;
+    const int extra = tokens == m_rec + tokenStart ? avail - cce : 0;
     if (extra > 0)
         f.SetTokensWithExtra(tokens, cce, extra);
     else
@@ -1103,6 +1106,7 @@ void TXLSReadBIFF::ReadBIFF4Workbook()
         case rFONT34: RecFont34(); break;
         case rFORMAT: RecFormat4(); break;
         case rXF4: RecXF34(); break;
+        case rFORMULA4: RecFormula(); break;
         case rLABEL: {
             Need(8);
             const int n = GetWord(m_rec + 6);

@@ -344,11 +344,14 @@ TEST_F(XLSRead, BIFF5CodePageAndDates)
     Stream s(5);
     s.rec(0x0204, u16(0) + u16(0) + u16(15) + u16(5) + QByteArray("\x80 5 \xE4", 5));
     s.number(1, 0, 45366, 21);
+    // A rich-text cell: the text with its formatting runs after it.
+    s.rec(0x00D6, u16(2) + u16(0) + u16(15) + u16(4) + "bold" + u8(1) + u8(0) + u8(2));
     auto doc = load(oneSheet(s.bytes, Stream(5).codePage(1252).bytes + g.bytes, 5));
     EXPECT_EQ(doc->GetVersion(), xvExcel97);
     const TXLSWorksheet* ws = doc->GetItems(0);
     EXPECT_EQ(ws->GetAsString(0, 0), QString::fromUtf8("€ 5 ä"));
     EXPECT_EQ(fmtText(ws, 0, 1), "2024-03-15");
+    EXPECT_EQ(ws->GetAsString(0, 2), "bold");
 
     Stream cyr(5);
     cyr.boundSheet(QString());
@@ -372,6 +375,9 @@ TEST_F(XLSRead, PlainBIFFFiles)
     b4.rec(0x0203, u16(0) + u16(0) + u16(1) + f64(45366));
     b4.rec(0x027E, u16(1) + u16(1) + u16(0) + u32(6));
     b4.rec(0x0204, u16(2) + u16(0) + u16(0) + u16(3) + "abc");
+    b4.rec(0x0406, u16(3) + u16(0) + u16(0) + f64(8.5) + u16(0) + u16(3) + u8(0x1E) + u16(8));  // =8 (cached 8.5)
+    b4.rec(0x0406, u16(3) + u16(1) + u16(0) + u8(0) + QByteArray(5, '\0') + u16(0xFFFF) + u16(0) + u16(0));
+    b4.rec(0x0207, u16(2) + "hi");
     b4.eof();
     auto doc = load(b4.bytes);
     ASSERT_EQ(doc->GetCount(), 1);
@@ -380,7 +386,9 @@ TEST_F(XLSRead, PlainBIFFFiles)
     EXPECT_EQ(fmtText(ws, 0, 0), "2024/03/15");
     EXPECT_EQ(ws->GetAsString(1, 1), "1");
     EXPECT_EQ(ws->GetAsString(0, 2), "abc");
-    EXPECT_EQ(ws->GetLastRow(), 2);
+    EXPECT_EQ(ws->GetAsString(0, 3), "8.5");
+    EXPECT_EQ(ws->GetAsString(1, 3), "hi");
+    EXPECT_EQ(ws->GetLastRow(), 3);
 
     EXPECT_EQ(error(u16(0x0009) + u16(4) + u16(2) + u16(0x10)),
               "The file is an Excel 2.1 (BIFF2) worksheet, which cannot be read");
