@@ -6,7 +6,6 @@
 #include "platform/Exceptions.h"
 
 namespace {
-TConvertSessionObjectFactory* g_sessionFactory = nullptr;
 bool g_datesAsIso = false;
 }  // namespace
 
@@ -22,7 +21,7 @@ void TConvertApp::Create()
 {
     m_sessionFactory = CreateSessionObjectFactory();
     CreateDBFactories();
-    g_sessionFactory = m_sessionFactory.get();
+    SetSessionObjectFactory(m_sessionFactory.get());
     g_datesAsIso = ReadDatesAsIsoText();
     m_batchFileCreator = std::make_unique<TLogonBatchFileCreator>();
     m_batchFileCreator->SourceLogonOption = SourceLogonOption();
@@ -31,8 +30,8 @@ void TConvertApp::Create()
 
 TConvertApp::~TConvertApp()
 {
-    if (g_sessionFactory == m_sessionFactory.get())
-        g_sessionFactory = nullptr;
+    if (SessionObjectFactory() == m_sessionFactory.get())
+        SetSessionObjectFactory(nullptr);
     m_sessionFactory.reset();
     m_batchFileCreator.reset();
 }
@@ -40,11 +39,6 @@ TConvertApp::~TConvertApp()
 void TConvertApp::Run()
 {
     TApp::Run();
-}
-
-TConvertSessionObjectFactory* TConvertApp::GlobalSessionObjectFactory()
-{
-    return g_sessionFactory;
 }
 
 bool TConvertApp::DatesAsIsoText()

@@ -22,8 +22,6 @@ public:
     virtual TDBLogonOption* SourceLogonOption() const = 0;
     virtual TDBLogonOption* DestLogonOption() const = 0;
 
-    // The process-wide session object factory (null before the application object exists).
-    static TConvertSessionObjectFactory* GlobalSessionObjectFactory();
     // The process-wide flag: database readers render dates as ISO text.
     static bool DatesAsIsoText();
 

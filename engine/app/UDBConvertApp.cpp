@@ -5,6 +5,7 @@
 #include "dataaccess/db/UDBUtil.h"
 #include "dataaccess/logon/UDBLogon.h"
 #include "engine/cmdline/UDBConvertCmdLineProcessor.h"
+#include "engine/options/UTableDestOptions.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "foundation/URttiUtil.h"
 #include "platform/Exceptions.h"
@@ -52,10 +53,13 @@ void TDBConvertApp::CreateDBFactories()
     g_destDB = DestDBFactory();
     g_sourceConvert = m_sourceConvert.get();
     g_destConvert = m_destConvert.get();
+    TTableDestOptions::DestDBObjectFactory() = g_destDB;
 }
 
 void TDBConvertApp::FreeDBFactories()
 {
+    if (TTableDestOptions::DestDBObjectFactory() == g_destDB)
+        TTableDestOptions::DestDBObjectFactory() = nullptr;
     g_sourceDB = g_destDB = nullptr;
     g_sourceConvert = g_destConvert = nullptr;
     m_sourceConvert.reset();
