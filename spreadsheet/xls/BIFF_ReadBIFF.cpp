@@ -116,6 +116,17 @@ void TXLSReadBIFF::ReadBody(uint16_t id, int length)
     m_rec = m_buffer.data();
     if (length == 0)
         return;
+    if (!m_stream.Encrypted()) {
+        // Clear bodies are used where the stream holds them.
+        const qint64 left = m_stream.Size() - m_stream.Position();
+        if (left < length) {
+            m_stream.Seek(0, 2);
+            throw EXLSError(QStringLiteral("The record body ends after %1 of its %2 bytes").arg(left).arg(length));
+        }
+        m_rec = reinterpret_cast<const uint8_t*>(m_stream.Data()) + m_stream.Position();
+        m_stream.Seek(length, 1);
+        return;
+    }
     const bool bof = (id & 0xFF) == 0x09;
     const int got = bof ? m_stream.ReadBOFBody(m_buffer.data(), length) : m_stream.Read(m_buffer.data(), length);
     if (got != length)

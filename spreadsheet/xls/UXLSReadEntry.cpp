@@ -8,6 +8,8 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <sys/mman.h>
+
 namespace {
 
 bool isZip(const QByteArray& head)
@@ -23,6 +25,29 @@ bool isPlainBIFF(const QByteArray& data)
     const uint8_t hi = uint8_t(data[1]);
     return hi == 0x00 || hi == 0x02 || hi == 0x04 || hi == 0x08;
 }
+
+// Memory for a whole file, mapped with its pages made at once: far cheaper than taking a
+// page fault for every 4 KB of a large workbook.
+class TFileBuffer {
+public:
+    explicit TFileBuffer(qint64 size) : m_size(size_t(size))
+    {
+        void* p = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        m_data = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    }
+    ~TFileBuffer()
+    {
+        if (m_data)
+            munmap(m_data, m_size);
+    }
+    TFileBuffer(const TFileBuffer&) = delete;
+    TFileBuffer& operator=(const TFileBuffer&) = delete;
+    char* Data() const { return m_data; }
+
+private:
+    size_t m_size;
+    char* m_data;
+};
 
 void readXLSX(TXLSDocument& document, QIODevice& stream)
 {
@@ -56,8 +81,25 @@ void XLSReadBIFFFile(TXLSDocument& document, const QString& fileName)
         readXLSX(document, file);
         return;
     }
-    // Read whole (not mapped: a file cut short by another program or a lost network share
-    // must give an error, not a bus error).
+    // Read whole (the file is not mapped: a file cut short by another program or a lost
+    // network share must give an error, not a bus error).
+    const qint64 size = file.size();
+    if (size >= (1 << 20)) {
+        TFileBuffer buffer(size);
+        if (buffer.Data()) {
+            qint64 done = 0;
+            while (done < size) {
+                const qint64 n = file.read(buffer.Data() + done, size - done);
+                if (n < 0)
+                    throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+                if (n == 0)
+                    break;
+                done += n;
+            }
+            readBIFF(document, QByteArray::fromRawData(buffer.Data(), done));
+            return;
+        }
+    }
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
