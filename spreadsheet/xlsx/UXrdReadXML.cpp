@@ -236,7 +236,13 @@ bool TXrdReadXML::Refill()
     if (m_eof)
         return false;
     if (m_pos > 0) {
-        m_lineBase += std::count(m_buf.begin(), m_buf.begin() + std::ptrdiff_t(m_pos), '\n');
+        // Line ends of the consumed bytes, for messages (memchr: a sheet part is often one line).
+        const char* p = m_buf.data();
+        const char* const e = p + m_pos;
+        while ((p = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)))) != nullptr) {
+            ++m_lineBase;
+            ++p;
+        }
         m_consumed += int64_t(m_pos);
         m_buf.erase(0, m_pos);
         m_pos = 0;
@@ -397,12 +403,7 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
     const std::string_view qname(b + n0, p - n0);
     bool selfClose = false;
 
-    struct RawAttr {
-        std::string_view Name;
-        size_t Off, Len;
-        bool Scratch;
-    };
-    static thread_local std::vector<RawAttr> raw;
+    std::vector<RawAttr>& raw = m_rawAttrs;
     raw.clear();
     m_scratch.clear();
     for (;;) {

@@ -155,6 +155,12 @@ private:
     TXrdXMLAttributeList m_attrs;
     std::string m_text;
     std::string m_scratch;          // decoded attribute values of the current tag
+    struct RawAttr {
+        std::string_view Name;
+        size_t Off, Len;
+        bool Scratch;   // the value is in m_scratch (decoded), else in m_buf
+    };
+    std::vector<RawAttr> m_rawAttrs;   // attributes of the tag being scanned
     struct Binding {
         std::string Prefix;
         TXrdNs Ns;
