@@ -521,6 +521,29 @@ TEST_F(XLSRead, MalformedRecordsAreErrors)
     EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QString(9000, QChar(u'q')));
 }
 
+// A workbook stream of 7.6 MB: the compound file lists its allocation sectors beyond the
+// header, and the file is read through the large-file road.
+TEST_F(XLSRead, LargeWorkbook)
+{
+    Stream s;
+    const unsigned rows = 65000;
+    s.dimensions(0, rows, 0, 7);
+    for (unsigned r = 0; r < rows; ++r) {
+        s.number(r, 0, r + 0.5).number(r, 1, -double(r)).rk(r, 2, (r << 2) | 2);
+        for (unsigned c = 3; c < 7; ++c)
+            s.number(r, c, r * 10.0 + c);
+    }
+    const QByteArray wb = Workbook({{QStringLiteral("Big"), s.bytes}});
+    ASSERT_GT(wb.size(), 7 * 1024 * 1024);
+    auto doc = load(cfb(wb));
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(ws->GetLastRow(), int(rows) - 1);
+    EXPECT_EQ(ws->GetAsString(0, rows - 1), QString::number(rows - 1) + ".5");
+    EXPECT_EQ(ws->GetAsString(2, rows - 1), QString::number(rows - 1));
+    EXPECT_EQ(ws->GetAsString(1, 12345), "-12345");
+    EXPECT_EQ(ws->GetAsString(6, 54321), "543216");
+}
+
 // Random damage to a valid workbook: an error or a read, never a crash (sanitizer builds
 // check the reads).
 TEST_F(XLSRead, DamagedWorkbooksNeverCrash)
