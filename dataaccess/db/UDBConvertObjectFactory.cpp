@@ -2,7 +2,9 @@
 
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBReadSettings.h"
+#include "dataaccess/db/UDBReader.h"
 #include "dataaccess/db/UDBUtil.h"
+#include "dataaccess/db/UUniDBReader.h"
 #include "dataaccess/db/UDBWriter.h"
 #include "dataaccess/db/UUniDBWriter.h"
 #include "foundation/UDateFormatParser.h"
@@ -35,4 +37,18 @@ std::unique_ptr<TUniDBWriter> TDBConvertObjectFactory::NewDataWriter() const
     if (m_connection)
         writer->SetConnection(m_connection);
     return writer;
+}
+
+std::unique_ptr<TUniDBReader> TDBConvertObjectFactory::NewDataReader() const
+{
+    std::unique_ptr<TUniDBReader> reader;
+    if (GetDBKind() == QLatin1String("DB2"))
+        reader = TRttiUtil::CastTo<TUniDBReader>(
+            std::unique_ptr<TObject>(TDBObjectFactory::NewByRole<TDBReader>(QStringLiteral("DB2"), QStringLiteral("Reader"))));
+    else
+        reader = std::make_unique<TUniDBReader>();
+    if (m_connection)
+        reader->SetConnection(m_connection);
+    reader->SetFetchRows(ReaderFetchRows());
+    return reader;
 }

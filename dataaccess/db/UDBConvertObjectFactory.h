@@ -1,6 +1,6 @@
 #pragma once
 // The conversion objects of one connection: the database kind of the connection, its row
-// writer, the fetch size of its readers, and by kind the date-format parser.
+// reader and writer, the fetch size of its readers, and by kind the date-format parser.
 #include "platform/Object.h"
 
 #include <QString>
@@ -9,6 +9,7 @@
 
 class TDateFormatParser;
 class TUniConnection;
+class TUniDBReader;
 class TUniDBWriter;
 
 class TDBConvertObjectFactory : public TObject {
@@ -27,6 +28,10 @@ public:
     // "Oracle", "MsSql" and "Mysql" take the class of role "Writer" by name (it must be a
     // TUniDBWriter, else EInvalidCast); any other kind a TUniDBWriter without a look-up.
     std::unique_ptr<TUniDBWriter> NewDataWriter() const;
+    // The row reader of the connection, given the connection and ReaderFetchRows() rows per
+    // fetch; the caller owns it. The kind "DB2" takes the class of role "Reader" by name (it
+    // must be a TUniDBReader, else EInvalidCast); any other kind a TUniDBReader.
+    std::unique_ptr<TUniDBReader> NewDataReader() const;
     // The date-format parser of a kind (role "DateFormatParser"); the caller owns it.
     static std::unique_ptr<TDateFormatParser> NewDateFormatParser(const QString& kind);
 

@@ -8,6 +8,7 @@
 #include "dataaccess/db/UDBReadSettings.h"
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UTableInfo.h"
+#include "dataaccess/db/UUniDBReader.h"
 #include "dataaccess/db/UUniDBWriter.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
 #include "dataaccess/postgres/UPostgresConvertClassInit.h"
@@ -82,6 +83,28 @@ TEST(TDBConvertObjectFactory, KindParserAndReaderFetchSize)
         EXPECT_EQ(TDBConvertObjectFactory::ReaderFetchRows(), used) << setting;
     }
     TDBReadSettings::SetReadBuffer(saved);
+}
+
+TEST(TDBConvertObjectFactory, ReaderByKindWithTheFetchSize)
+{
+    RegisterPostgresDBClasses();
+    TUniConnection conn;
+    TDBConvertObjectFactory f;
+    f.SetConnection(&conn);
+    const int saved = TDBReadSettings::ReadBuffer();
+    for (const auto& [setting, used] : {std::pair{0, 50}, {70000, 50}, {500, 500}}) {
+        TDBReadSettings::SetReadBuffer(setting);
+        auto reader = f.NewDataReader();
+        EXPECT_EQ(reader->className(), QStringLiteral("TUniDBReader"));
+        EXPECT_EQ(reader->GetFetchRows(), used) << setting;
+    }
+    TDBReadSettings::SetReadBuffer(saved);
+
+    conn.ProviderName = QStringLiteral("DB2");
+    EXPECT_EQ(errorOf([&] { f.NewDataReader(); }), QStringLiteral("Can not find class type: UDB2Reader.TDB2Reader"));
+    TRttiUtil::RegisterFactory(QStringLiteral("UDB2Reader.TDB2Reader"), QStringLiteral("TTableInfo"),
+                               [] { return static_cast<TObject*>(new TTableInfo()); }, nullptr);
+    EXPECT_EQ(errorOf([&] { f.NewDataReader(); }), QStringLiteral("Cast Error: TObject to TDBReader, Real type: TTableInfo"));
 }
 
 TEST(TDBConvertObjectFactory, WriterByKind)
