@@ -123,3 +123,24 @@ TEST(FolderChoiceOptions, KeysAndOlderExtensionKey)
     other.MoveToFolder = QStringLiteral("/elsewhere");
     EXPECT_TRUE(o.SameAs(&other));
 }
+
+TEST(FolderChoiceOptions, MoveAcrossFileSystemsCopiesAndRemoves)
+{
+    QTemporaryDir here;
+    QTemporaryDir there(QStringLiteral("/dev/shm/morvane-move-XXXXXX"));
+    if (!there.isValid() || QFileInfo(QStringLiteral("/dev/shm")).isWritable() == false)
+        GTEST_SKIP() << "no second file system to move to";
+    const QString from = here.filePath(QStringLiteral("a.xls"));
+    Touch(from, "content of a");
+    QString error;
+    ASSERT_TRUE(TFolderChoiceOptions::MoveFileNoReplace(from, there.filePath(QStringLiteral("a.xls")), &error))
+        << error.toStdString();
+    EXPECT_FALSE(QFile::exists(from));
+    QFile moved(there.filePath(QStringLiteral("a.xls")));
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), QByteArray("content of a"));
+    // An existing target is kept there too.
+    Touch(from, "second a");
+    EXPECT_FALSE(TFolderChoiceOptions::MoveFileNoReplace(from, there.filePath(QStringLiteral("a.xls"))));
+    EXPECT_TRUE(QFile::exists(from));
+}
