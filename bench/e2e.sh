@@ -42,8 +42,9 @@ make_table() {
     born date, seen_at timestamp, amount numeric(12,2), ratio numeric(6,4), qty integer, active boolean, note text)"
 }
 checksum() {
-  "${PSQL[@]}" -At -c "select count(*), md5(string_agg(concat_ws('|', id, name, city, born, seen_at,
-    amount, ratio, qty, active, note), ',' order by id)) from $1"
+  # An empty text cell arrives as '' from morvane and as NULL from a CSV: both count as empty.
+  "${PSQL[@]}" -At -c "select count(*), md5(string_agg((id, name, city, born, seen_at, amount, ratio,
+    qty, active, nullif(note, ''))::text, ',' order by id)) from $1"
 }
 session() {  # file table
   cat > "$W/$2.xlf" <<S

@@ -87,9 +87,9 @@ int ProgramMain(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    InitializeUnits();
     TMorvane* app = nullptr;
     try {
+        InitializeUnits();
         app = TMorvane::Instance(QString::fromLocal8Bit(argv[0]));
     } catch (const EAbort&) {
         return 2;
