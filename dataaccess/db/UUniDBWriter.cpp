@@ -339,6 +339,15 @@ void TUniDBWriter::Write()
         DateLog.clear();
         return;
     }
+    if (Flow == wfPipelineGrouped) {
+        Row row;
+        if (!m_spare.empty()) {
+            row = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        WriteGrouped(row);
+        return;
+    }
     const size_t failuresBefore = m_failures.size();
     if (Flow == wfPipelineRowSync) {
         ResolveRowSyncUntil(qMax(0, Window - 1));
@@ -433,7 +442,7 @@ void TUniDBWriter::Flush()
         if (Flow == wfPipelineRowSync)
             ResolveRowSyncUntil(0);
         else
-            ResolveGroup();
+            FlushStream();
     } catch (const EUniError& e) {
         FailAllOpen(e.message());
     }
@@ -458,6 +467,8 @@ void TUniDBWriter::BeginPipeline()
     m_segmentFailed = false;
     m_segmentRows.clear();
     m_unsynced = 0;
+    m_inGroup = false;
+    m_groupRows = 0;
 }
 
 void TUniDBWriter::EndPipeline()
@@ -540,6 +551,24 @@ void TUniDBWriter::Pump(bool wait)
                     m_expectNull = true;
                 }
                 PQclear(res);
+                continue;
+            }
+            if (!front.row) {
+                // BEGIN, COMMIT or ROLLBACK of the grouped flow.
+                const int commitRows = front.commitRows;
+                if (commitRows >= 0 && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)) {
+                    // The group is committed: its rows are the oldest open ones.
+                    for (int i = 0; i < commitRows && !m_open.empty(); ++i)
+                        PopFront();
+                    m_segmentRows.clear();
+                } else if (commitRows >= 0 && st != PGRES_PIPELINE_ABORTED) {
+                    m_syncErrored = true;
+                    m_syncError = conn->ErrorText(res);
+                    m_segmentFailed = true;
+                }
+                PQclear(res);
+                m_sent.pop_front();
+                m_expectNull = true;
                 continue;
             }
             Row* r = front.row;
@@ -707,10 +736,129 @@ void TUniDBWriter::FailAllOpen(const QString& message)
     m_sent.clear();
     m_segmentRows.clear();
     m_unsynced = 0;
+    m_inGroup = false;
+    m_groupRows = 0;
     m_piping = false;
     if (TUniConnection* conn = Connection())
         if (PGconn* pg = conn->Handle()) {
             PQexitPipelineMode(pg);
             PQsetnonblocking(pg, 0);
         }
+}
+
+// ---- grouped flow ----
+
+void TUniDBWriter::SendCommand(const char* sql, int commitRows)
+{
+    if (PQsendQueryParams(Connection()->Handle(), sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+        throw EUniError(Connection()->ErrorText(nullptr));
+    m_sent.push_back({false, nullptr, commitRows});
+    ++m_unsynced;
+}
+
+void TUniDBWriter::SendCommit()
+{
+    if (!m_inGroup)
+        return;
+    SendCommand("COMMIT", m_groupRows);
+    m_inGroup = false;
+    m_groupRows = 0;
+}
+
+void TUniDBWriter::FlushStream()
+{
+    if (m_open.empty() && m_sent.empty() && !m_inGroup)
+        return;
+    SendCommit();
+    WaitAll();
+    if (!m_open.empty() || m_segmentFailed || m_syncErrored)
+        Recover();
+    m_segmentFailed = false;
+}
+
+void TUniDBWriter::Recover()
+{
+    // Everything after the failure was skipped up to the next Sync, and the failing group's
+    // transaction is left failed: end both, then settle the open rows in order.
+    if (m_inGroup) {
+        m_inGroup = false;
+        m_groupRows = 0;
+    }
+    WaitAll();
+    SendCommand("ROLLBACK");
+    WaitAll();
+    m_segmentRows.clear();
+    for (Row& r : m_open)
+        r.synced = true;
+    ResolveGroup();
+    m_segmentFailed = false;
+}
+
+void TUniDBWriter::WriteGrouped(Row& spare)
+{
+    const size_t failuresBefore = m_failures.size();
+    try {
+        if (m_segmentFailed)
+            Recover();
+        if (int(m_open.size()) >= Window) {
+            SendCommit();
+            while (int(m_open.size()) >= Window && !m_sent.empty() && !m_segmentFailed)
+                Pump(true);
+            if (int(m_open.size()) >= Window || m_segmentFailed)
+                FlushStream();
+        }
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
+    if (!m_piping) {
+        try {
+            WriteOneByOne();
+        } catch (const Exception& e) {
+            m_failures.push_back({RecordCount, e.message()});
+        }
+        m_spare.push_back(std::move(spare));
+        return;
+    }
+    Row& row = m_open.emplace_back(std::move(spare));
+    row.recordNo = RecordCount;
+    row.dateLog = DateLog;
+    DateLog.clear();
+    row.error.clear();
+    row.state = rsSent;
+    row.synced = false;
+    const int n = Query->ParamCount();
+    row.values.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const TUniParam& p = Query->Param(i);
+        Value& v = row.values[size_t(i)];
+        v.null = p.IsNull();
+        v.binary = p.IsBinary();
+        v.data = p.Data();
+    }
+    try {
+        if (!m_inGroup) {
+            SendCommand("BEGIN");
+            m_inGroup = true;
+            m_groupRows = 0;
+        }
+        SendRow(row);
+        ++m_groupRows;
+        if (m_groupRows >= qMax(1, qMin(m_groupLimit, Window)))
+            SendCommit();
+        if (++m_sinceRead >= 32 || m_allowance >= 0) {
+            m_sinceRead = 0;
+            Pump(false);
+        }
+        if (m_segmentFailed)
+            Recover();
+        // The error allowance, as in the other flows.
+        while (m_allowance >= 0) {
+            const int allowed = qMax(0, m_allowance - int(m_failures.size() - failuresBefore));
+            if (int(m_open.size()) <= allowed)
+                break;
+            FlushStream();
+        }
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
 }

@@ -73,7 +73,7 @@ public:
 
     TDBWriteFlow Flow = wfPipelineGrouped;
     // Rows whose outcome is open at most (pipelined flows).
-    int Window = 1000;
+    int Window = 4000;
 
 private:
     struct Value {
@@ -91,7 +91,8 @@ private:
     };
     struct Sent {
         bool sync = false;
-        Row* row = nullptr;
+        Row* row = nullptr;     // a row's execution; null for a command
+        int commitRows = -1;    // a COMMIT of that many rows; -1 for other commands
     };
 
     void ClearTable();
@@ -114,6 +115,13 @@ private:
     void WaitAll();
     void PopFront();
     void FailAllOpen(const QString& message);
+    // Grouped flow: rows stream in explicit transactions of up to CommitInterval rows, one
+    // after another without waiting; a failure rolls back its group and everything after it.
+    void SendCommand(const char* sql, int commitRows = -1);
+    void SendCommit();
+    void FlushStream();
+    void Recover();
+    void WriteGrouped(Row& row);
     int OpenLimit() const;
 
     std::vector<TUniParam*> m_paramOfField;
@@ -127,6 +135,8 @@ private:
     int m_unsynced = 0;              // rows sent since the last Sync
     bool m_segmentFailed = false;
     int m_sinceRead = 0;
+    bool m_inGroup = false;  // BEGIN sent, COMMIT not yet
+    int m_groupRows = 0;
     bool m_expectNull = false;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
     QString m_syncError;

@@ -300,11 +300,11 @@ TEST_F(UniDBWriterTest, EveryFlowGivesTheOutcomeOfTheOneRowAtATimeLoop)
         QStringList table;
         QByteArray bad;
     };
-    auto run = [&](TDBWriteFlow flow, int maxErrors) {
+    auto run = [&](TDBWriteFlow flow, int maxErrors, int window = 256) {
         auto st = structure(QStringLiteral("diff"), QStringLiteral("Replace"));
         st->DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("yyyy-mm-dd"));
         auto w = writer(st.get(), flow);
-        w->Window = 256;
+        w->Window = window;
         TMemoryDataReader reader(st->FieldNames, data);
         reader.SetHeader(true);
         reader.BadFileName = dir.filePath(QStringLiteral("src_bad.csv"));
@@ -322,8 +322,10 @@ TEST_F(UniDBWriterTest, EveryFlowGivesTheOutcomeOfTheOneRowAtATimeLoop)
         EXPECT_GT(ref.loop.ErrorCount, 100);
         EXPECT_EQ(ref.loop.Stopped, maxErrors > 0);
         EXPECT_FALSE(ref.bad.isEmpty());
-        for (TDBWriteFlow flow : {wfPipelineRowSync, wfPipelineGrouped}) {
-            const Outcome o = run(flow, maxErrors);
+        // Grouped with the default window keeps several groups in flight.
+        for (auto [flow, window] : {std::pair{wfPipelineRowSync, 256}, std::pair{wfPipelineGrouped, 256},
+                                    std::pair{wfPipelineGrouped, TUniDBWriter().Window}}) {
+            const Outcome o = run(flow, maxErrors, window);
             EXPECT_EQ(o.loop.ErrorCount, ref.loop.ErrorCount) << int(flow) << "/" << maxErrors;
             EXPECT_EQ(o.loop.Written, ref.loop.Written) << int(flow) << "/" << maxErrors;
             EXPECT_EQ(o.loop.Stopped, ref.loop.Stopped);
