@@ -5,13 +5,13 @@
 //
 // The reader and the table structure are made on first use by the virtual creators, so that
 // a descendant's own kinds are used (a constructor cannot call them).
+#include "dataaccess/io/UDataReader.h"
 #include "dataaccess/io/UDataWriter.h"
 #include "engine/options/UDataConvertModel.h"
 
 #include <QStringList>
 #include <memory>
 
-class TDataReader;
 class TTableStruct;
 class TPartColumnDataReaderAdapter;
 

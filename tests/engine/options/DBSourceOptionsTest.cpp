@@ -1,4 +1,12 @@
+#include "dataaccess/db/UDBConvertObjectFactory.h"
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UDBTableStruct.h"
+#include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "engine/options/UQuerySourceOptions.h"
 #include "engine/options/USourceQueryOptions.h"
+#include "engine/options/UTableSourceOptions.h"
+#include "support/PgTestSchema.h"
 #include "engine/options/USourceSchemaOptions.h"
 #include "engine/options/USourceTableOptions.h"
 #include "foundation/UMyIniFile.h"
@@ -57,4 +65,101 @@ TEST(DBSourceModels, QueryOfSeveralLinesSurvivesSaveAndLoad)
     query.SaveToFile(path, QStringLiteral("Unload"));
     back.LoadFromFile(path, QStringLiteral("Unload"));
     EXPECT_EQ(back.Sql, QStringLiteral("select 1\r\nunion select 2"));
+}
+
+TEST(DBSourceOptions, QueryTextsAndSelectedFieldLists)
+{
+    RegisterPostgresDBClasses();
+    TDBObjectFactory db(QStringLiteral("Postgres"));  // not connected
+    TDBConvertObjectFactory convert;
+    convert.SetConnection(db.GetConnection());
+
+    TQuerySourceOptions query(&db, &convert);
+    EXPECT_EQ(query.DisplayName, QStringLiteral("Data"));
+    const QString q84 = QStringLiteral("select ") + QString(77, u'x');
+    ASSERT_EQ(q84.size(), 84);
+    query.QueryOptions()->Sql = q84;
+    EXPECT_EQ(query.SourceText(), q84);
+    query.QueryOptions()->Sql = q84 + u'y';
+    EXPECT_EQ(query.SourceText(), q84.left(80) + QStringLiteral(" ..."));
+    query.QueryOptions()->Sql = QStringLiteral("  select 1;;  ");
+    EXPECT_EQ(query.RunnableSql(), QStringLiteral("select 1;"));
+
+    EXPECT_EQ(TTableSourceOptions::ParseFieldList(QStringLiteral("id, \"full name\",\"a,b\",\"say \"\"hi\"\"\"")),
+              (QStringList{"id", "full name", "a,b", "say \"hi\""}));
+    EXPECT_EQ(TTableSourceOptions::FormatFieldList({"id", "full name", "a,b", "say \"hi\""}),
+              QStringLiteral("id,\"full name\",\"a,b\",\"say \"\"hi\"\"\""));
+    EXPECT_TRUE(TTableSourceOptions::ParseFieldList(QString()).isEmpty());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.ini"));
+    TTableSourceOptions table(&db, &convert);
+    EXPECT_EQ(table.SchemaOptions()->SourceSchema, QStringLiteral("public"));
+    table.SchemaOptions()->SourceSchema = QStringLiteral("sales");
+    table.TableOptions()->SourceTable = QStringLiteral("orders");
+    table.SelectedFields = {QStringLiteral("id"), QStringLiteral("full name")};
+    for (const char* section : {"Unload", "Load"})
+        table.SaveToFile(path, QLatin1String(section));
+    TTableSourceOptions unload(&db, &convert);
+    unload.LoadFromFile(path, QStringLiteral("unload"));
+    EXPECT_EQ(unload.SelectedFields, table.SelectedFields);
+    EXPECT_EQ(unload.TableOptions()->Schema, QStringLiteral("sales"));
+    EXPECT_TRUE(unload.SameAs(&table));
+    TTableSourceOptions load(&db, &convert);
+    load.LoadFromFile(path, QStringLiteral("Load"));  // the field list is read from "Unload" only
+    EXPECT_TRUE(load.SelectedFields.isEmpty());
+    EXPECT_EQ(load.ItemName(), QStringLiteral("orders"));
+}
+
+TEST(DBSourceOptions, TableAndQueryReadTheSourceDatabase)
+{
+    REQUIRE_PG(pg);
+    RegisterPostgresDBClasses();
+    ScopedPgSchema schema(pg, QStringLiteral("srcopt"));
+    TDBObjectFactory db(QStringLiteral("Postgres"));
+    ASSERT_TRUE(db.GetDBLogon()->LogonByParams(
+        {QStringLiteral("postgres_username=") + pg.user, QStringLiteral("postgres_password=") + pg.password,
+         QStringLiteral("postgres_server=") + pg.host, QStringLiteral("postgres_port=") + pg.port,
+         QStringLiteral("postgres_database=") + pg.database, QStringLiteral("postgres_unicode=TRUE")}));
+    TDBConvertObjectFactory convert;
+    convert.SetConnection(db.GetConnection());
+    db.GetConnection()->ExecSQL(QStringLiteral("create table %1.t (id int, \"full name\" text, amount numeric)").arg(schema.quoted()));
+    db.GetConnection()->ExecSQL(
+        QStringLiteral("insert into %1.t select g, 'n' || g, g * 1.5 from generate_series(1, 12) g").arg(schema.quoted()));
+
+    TTableSourceOptions table(&db, &convert);
+    table.SchemaOptions()->SourceSchema = schema.name();
+    table.TableOptions()->SourceTable = QStringLiteral("t");
+    table.AfterLoad();
+    EXPECT_EQ(table.ColumnNames, (QStringList{"id", "full name", "amount"}));
+    EXPECT_EQ(table.SampleRows.size(), 10);
+    table.SelectColumn(2);
+    table.SelectColumn(1);
+    table.PrepareConvert();
+    EXPECT_EQ(QStringList(table.TableStruct()->FieldNames), (QStringList{"amount", "full name"}));
+    TDataReader* reader = table.DataReader();
+    reader->Open();
+    ASSERT_TRUE(reader->HasNext());
+    EXPECT_EQ(reader->GetColumnCount(), 2);
+    EXPECT_EQ(reader->GetValue(1), QStringLiteral("n1"));
+    EXPECT_EQ(reader->GetTotalRows(), 12);
+    reader->Close();
+    EXPECT_EQ(table.SourceText(), QStringLiteral("DB: ") + db.GetDBLogon()->GetEntryName() + QStringLiteral(", Table: ") +
+                                      schema.name() + QStringLiteral(".t"));
+
+    TQuerySourceOptions query(&db, &convert);
+    query.QueryOptions()->Sql = QStringLiteral("select id, amount\r\nfrom %1.t where id > 9 order by id;").arg(schema.quoted());
+    query.PrepareConvert();
+    EXPECT_EQ(query.ColumnNames, (QStringList{"id", "amount"}));
+    EXPECT_EQ(QStringList(query.TableStruct()->FieldNames), (QStringList{"id", "amount"}));
+    reader = query.DataReader();
+    reader->Open();
+    QStringList ids;
+    while (reader->HasNext()) {
+        ids.append(reader->GetValue(0));
+        reader->Next();
+    }
+    reader->Close();
+    EXPECT_EQ(ids, (QStringList{"10", "11", "12"}));
+    EXPECT_TRUE(query.Describe().contains(QStringLiteral("amount=")));
 }
