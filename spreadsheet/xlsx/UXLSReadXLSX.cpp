@@ -862,40 +862,40 @@ void TXLSReadXLSX::ReadStyles()
     TCT_Stylesheet& st = doc.Stylesheet();
     TSmlDataStyleSheet& ss = FManager->StyleSheet();
 
-    for (size_t i = 0; i < st.NumFmts.Items.Count(); ++i) {
-        TCT_NumFmt* nf = st.NumFmts.Items[i];
+    for (size_t i = 0; i < st.NumFmts.NumFmt.Count(); ++i) {
+        TCT_NumFmt* nf = st.NumFmts.NumFmt[i];
         if (nf->NumFmtId >= 0)
             ss.NumFmts.AddFormat(DecodeEscapes(nf->FormatCode), nf->NumFmtId);
     }
     // Fonts, fills, borders: the file's items replace the fixed defaults at the head of each
     // list and the rest are appended; a file with fewer items keeps the remaining defaults.
     const int fixedFonts = ss.Fonts.CountFixed();
-    for (size_t i = 0; i < st.Fonts.Items.Count(); ++i) {
+    for (size_t i = 0; i < st.Fonts.Font.Count(); ++i) {
         TSmlFont* f = int(i) < fixedFonts ? ss.Fonts.Items(int(i)) : ss.Fonts.Add();
-        ReadFont(*st.Fonts.Items[i], *f);
+        ReadFont(*st.Fonts.Font[i], *f);
     }
     const int fixedFills = ss.Fills.CountFixed();
-    for (size_t i = 0; i < st.Fills.Items.Count(); ++i) {
+    for (size_t i = 0; i < st.Fills.Fill.Count(); ++i) {
         TSmlFill* f = int(i) < fixedFills ? ss.Fills.Items(int(i)) : ss.Fills.Add();
-        ReadFill(*st.Fills.Items[i], *f);
+        ReadFill(*st.Fills.Fill[i], *f);
     }
     const int fixedBorders = ss.Borders.CountFixed();
-    for (size_t i = 0; i < st.Borders.Items.Count(); ++i) {
+    for (size_t i = 0; i < st.Borders.Border.Count(); ++i) {
         TSmlBorder* b = int(i) < fixedBorders ? ss.Borders.Items(int(i)) : ss.Borders.Add();
-        ReadBorder(*st.Borders.Items[i], *b);
+        ReadBorder(*st.Borders.Border[i], *b);
     }
     const int fixedStyleXfs = ss.StyleXFs.CountFixed();
-    for (size_t i = 0; i < st.CellStyleXfs.Items.Count(); ++i) {
+    for (size_t i = 0; i < st.CellStyleXfs.Xf.Count(); ++i) {
         TSmlXF* xf = int(i) < fixedStyleXfs ? ss.StyleXFs.Items(int(i)) : ss.StyleXFs.AddXF();
-        ReadXF(*st.CellStyleXfs.Items[i], *xf);
+        ReadXF(*st.CellStyleXfs.Xf[i], *xf);
     }
     const int fixedXfs = ss.XFs.CountFixed();
-    for (size_t i = 0; i < st.CellXfs.Items.Count(); ++i) {
+    for (size_t i = 0; i < st.CellXfs.Xf.Count(); ++i) {
         TSmlXF* xf = int(i) < fixedXfs ? ss.XFs.Items(int(i)) : ss.XFs.AddXF();
-        ReadXF(*st.CellXfs.Items[i], *xf);
+        ReadXF(*st.CellXfs.Xf[i], *xf);
     }
-    for (size_t i = 0; i < st.CellStyles.Items.Count(); ++i) {
-        TCT_CellStyle* cs = st.CellStyles.Items[i];
+    for (size_t i = 0; i < st.CellStyles.CellStyle.Count(); ++i) {
+        TCT_CellStyle* cs = st.CellStyles.CellStyle[i];
         TSmlCellStyle* m = ss.CellStyles.FindOrAdd(DecodeEscapes(cs->Name));
         m->BuiltinId = cs->BuiltinId;
         m->CustomBuiltin = cs->CustomBuiltin;
@@ -903,8 +903,8 @@ void TXLSReadXLSX::ReadStyles()
         m->OutlineLevel = cs->ILevel;
         m->XF = ss.StyleXFs.Find(cs->XfId);
     }
-    for (size_t i = 0; i < st.Dxfs.Items.Count(); ++i) {
-        TCT_Dxf* d = st.Dxfs.Items[i];
+    for (size_t i = 0; i < st.Dxfs.Dxf.Count(); ++i) {
+        TCT_Dxf* d = st.Dxfs.Dxf[i];
         TSmlDXF* m = ss.DXFs.Add();
         if (d->Font.WasRead())
             ReadFont(d->Font, *m->AddFont());
@@ -919,13 +919,13 @@ void TXLSReadXLSX::ReadStyles()
     }
     // The file's indexed colours replace this workbook's palette from entry 0.
     TCT_Colors& colors = st.Colors;
-    for (size_t i = 0; i < colors.IndexedColors.Items.Count() && i < size_t(XLS_PALETTE_SIZE); ++i) {
-        const uint32_t argb = colors.IndexedColors.Items[i]->Rgb;
+    for (size_t i = 0; i < colors.IndexedColors.RgbColor.Count() && i < size_t(XLS_PALETTE_SIZE); ++i) {
+        const uint32_t argb = uint32_t(colors.IndexedColors.RgbColor[i]->Rgb);
         const uint32_t bgr = ((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF);
         ss.Palette.SetEntry(int(i), bgr);
     }
-    for (size_t i = 0; i < colors.MruColors.Items.Count(); ++i)
-        ss.ColorObjs.AddColor(ReadColor(*colors.MruColors.Items[i]));
+    for (size_t i = 0; i < colors.MruColors.Color.Count(); ++i)
+        ss.ColorObjs.AddColor(ReadColor(*colors.MruColors.Color[i]));
 }
 
 // ---------------------------------------------------------------------------------------------

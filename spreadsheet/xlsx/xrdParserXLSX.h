@@ -1,9 +1,9 @@
 #pragma once
 // Element classes of the SpreadsheetML parts. One class per schema type (TCT_ and the type
 // name). The classes on the road to the cells (sheet data, rows and cells, shared strings and
-// rich text, defined names, the style sheet) are written here by hand; every other class is
-// generated from xrdSchemaXLSX.txt (see tools/xrdgen.py) and included below. Unknown
-// elements and attributes give warnings.
+// rich text, defined names, fonts, colours, fills, borders and XFs) are written here by hand;
+// every other class is generated from xrdSchemaXLSX.txt (see tools/xrdgen.py) and included
+// below. Unknown elements and attributes give warnings.
 #include "spreadsheet/xlsx/UXRDBase.h"
 
 #include <functional>
@@ -357,78 +357,6 @@ public:
     TCT_CellProtection Protection;
     TXRDBase* HandleElement(TXRDReader& r) override;
     void Clear() override;
-};
-
-class TCT_TableStyleElement : public TXRDBase {
-public:
-    using TXRDBase::TXRDBase;
-    int Type = 0, Size = 1, DxfId = -1;
-    void AssignAttributes(const TXrdXMLAttributeList& a) override;
-    void Clear() override { TXRDBase::Clear(); Type = 0; Size = 1; DxfId = -1; }
-};
-
-class TCT_TableStyle : public TXRDBase {
-public:
-    explicit TCT_TableStyle(TXRDDocBase* owner) : TXRDBase(owner), Elements(owner) {}
-    std::string Name;
-    bool Pivot = true, Table = true;
-    TXRDObjectList<TCT_TableStyleElement> Elements;
-    TXRDBase* HandleElement(TXRDReader& r) override;
-    void AssignAttributes(const TXrdXMLAttributeList& a) override;
-    void Clear() override;
-};
-
-class TCT_TableStyles : public TXRDBase {
-public:
-    explicit TCT_TableStyles(TXRDDocBase* owner) : TXRDBase(owner), Items(owner) {}
-    std::string DefaultTableStyle, DefaultPivotStyle;
-    TXRDObjectList<TCT_TableStyle> Items;
-    TXRDBase* HandleElement(TXRDReader& r) override;
-    void AssignAttributes(const TXrdXMLAttributeList& a) override;
-};
-
-// A list element with one repeated child of class T, named itemName.
-template <class T>
-class TXRDList : public TXRDBase {
-public:
-    TXRDList(TXRDDocBase* owner, std::string_view itemName) : TXRDBase(owner), Items(owner), FItemName(itemName) {}
-    TXRDObjectList<T> Items;
-    TXRDBase* HandleElement(TXRDReader& r) override
-    {
-        if (r.TagName() == FItemName)
-            return Items.Add();
-        return nullptr;
-    }
-    void AssignAttributes(const TXrdXMLAttributeList& a) override {}   // count
-    void Clear() override { TXRDBase::Clear(); Items.Clear(); }
-
-private:
-    std::string_view FItemName;
-};
-
-class TCT_Colors : public TXRDBase {
-public:
-    explicit TCT_Colors(TXRDDocBase* owner)
-        : TXRDBase(owner), IndexedColors(owner, "rgbColor"), MruColors(owner, "color") {}
-    TXRDList<TCT_Color> IndexedColors;   // rgbColor items carry rgb only
-    TXRDList<TCT_Color> MruColors;
-    TXRDBase* HandleElement(TXRDReader& r) override;
-};
-
-class TCT_Stylesheet : public TXRDBase {
-public:
-    explicit TCT_Stylesheet(TXRDDocBase* owner);
-    TXRDList<TCT_NumFmt> NumFmts;
-    TXRDList<TCT_Font> Fonts;
-    TXRDList<TCT_Fill> Fills;
-    TXRDList<TCT_Border> Borders;
-    TXRDList<TCT_Xf> CellStyleXfs;
-    TXRDList<TCT_Xf> CellXfs;
-    TXRDList<TCT_CellStyle> CellStyles;
-    TXRDList<TCT_Dxf> Dxfs;
-    TCT_TableStyles TableStyles;
-    TCT_Colors Colors;
-    TXRDBase* HandleElement(TXRDReader& r) override;
 };
 
 // --- the generated element classes ---------------------------------------------------------------
