@@ -140,9 +140,11 @@ void TGridDataConverter::ConvertOneRecord()
         }
     }
     const bool defers = DataWriter->DefersFailures();
+    int allowance = -1;
     if (defers) {
         // Rows whose outcome is open never exceed the errors still allowed.
-        DataWriter->SetErrorAllowance(ErrorsToAllow > 0 ? std::max(0, ErrorsToAllow - Status()->ErrorCount) : -1);
+        allowance = ErrorsToAllow > 0 ? std::max(0, ErrorsToAllow - Status()->ErrorCount) : -1;
+        DataWriter->SetErrorAllowance(allowance);
         if (m_pendingCount == m_pending.size())
             CollectDeferredFailures(true);
         PendingRow& row = m_pending[(m_pendingHead + m_pendingCount) % m_pending.size()];
@@ -167,8 +169,15 @@ void TGridDataConverter::ConvertOneRecord()
         WriteError(position, RawValues(), message);
         return;
     }
-    if (defers)
+    if (defers) {
         CollectDeferredFailures(false);
+        // When Write returns, at most `allowance` rows are still open: older ones are done.
+        if (allowance >= 0)
+            while (m_pendingCount > size_t(allowance)) {
+                m_pendingHead = (m_pendingHead + 1) % m_pending.size();
+                --m_pendingCount;
+            }
+    }
 }
 
 void TGridDataConverter::ReadError(const QString& message)

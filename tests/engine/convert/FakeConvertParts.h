@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "support/MemoryDataReader.h"
 
+#include <algorithm>
 #include <deque>
 
 class TFakeWriter : public TDataWriter {
@@ -55,10 +56,13 @@ public:
             Written << Current;
             return;
         }
-        // Rows whose outcome is open never exceed the errors still allowed.
-        while (!m_open.empty() && (int(m_open.size()) >= Lag || (Allowance >= 0 && int(m_open.size()) > Allowance)))
-            resolveOne();
+        // When Write returns, the rows whose outcome is open never exceed the errors still
+        // allowed, less the failures found meanwhile.
         m_open.push_back({m_recordNo, bad, Current});
+        const size_t before = m_failures.size();
+        while (!m_open.empty() &&
+               (int(m_open.size()) > Lag || (Allowance >= 0 && int(m_open.size()) > std::max(0, Allowance - int(m_failures.size() - before)))))
+            resolveOne();
     }
     QString GetDesc() override { return QStringLiteral("To: fake"); }
     bool NeedInitBySourceTableStruct() override { return false; }

@@ -200,26 +200,32 @@ TEST(GridDataConverter, FailedFinalStepMakesTheItemFail)
 
 TEST(GridDataConverter, DeferredFailuresAreRecordedLikeImmediateOnes)
 {
-    // Rows 2, 5 and 6 fail; a pipelining writer tells only after two later rows were sent.
-    QList<QStringList> rows = Rows(9);
-    for (int i : {1, 4, 5})
+    // Failing rows scattered through 60; a pipelining writer tells of a failure only after
+    // up to `lag` later rows were sent.
+    QList<QStringList> rows = Rows(60);
+    for (int i : {1, 4, 5, 17, 18, 19, 33, 40, 58})
         rows[i][2] = QStringLiteral("BADWRITE");
-    for (int limit : {0, 1, 2, 3}) {
-        ConvertRun direct(rows, limit);
-        direct.converter.Execute();
-        ConvertRun deferred(rows, limit);
-        deferred.writer.Deferred = true;
-        deferred.converter.Execute();
-        EXPECT_EQ(deferred.errors.join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
-                  direct.errors.join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
-            << limit;
-        EXPECT_EQ(deferred.writer.Written, direct.writer.Written) << limit;
-        EXPECT_EQ(FileBytes(deferred.bad), FileBytes(direct.bad)) << limit;
-        EXPECT_EQ(deferred.status().ConvertedRows, direct.status().ConvertedRows) << limit;
-        EXPECT_EQ(deferred.status().StopText, direct.status().StopText) << limit;
-        EXPECT_EQ(LogMessages(deferred.log).join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
-                  LogMessages(direct.log).join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
-            << limit;
-        EXPECT_TRUE(deferred.errors.value(0).startsWith(QStringLiteral("Write Data Error, at:  Row 2\r\n")));
+    rows[25][1] = QStringLiteral("BADSET");
+    for (int lag : {2, 16}) {
+        for (int limit : {0, 1, 2, 3, 5, 7, 10}) {
+            ConvertRun direct(rows, limit);
+            direct.converter.Execute();
+            ConvertRun deferred(rows, limit);
+            deferred.writer.Deferred = true;
+            deferred.writer.Lag = lag;
+            deferred.converter.Execute();
+            const auto where = QStringLiteral("lag %1 limit %2").arg(lag).arg(limit).toStdString();
+            EXPECT_EQ(deferred.errors.join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
+                      direct.errors.join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
+                << where;
+            EXPECT_EQ(deferred.writer.Written, direct.writer.Written) << where;
+            EXPECT_EQ(FileBytes(deferred.bad), FileBytes(direct.bad)) << where;
+            EXPECT_EQ(deferred.status().ConvertedRows, direct.status().ConvertedRows) << where;
+            EXPECT_EQ(deferred.status().StopText, direct.status().StopText) << where;
+            EXPECT_EQ(LogMessages(deferred.log).join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
+                      LogMessages(direct.log).join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
+                << where;
+            EXPECT_TRUE(deferred.errors.value(0).startsWith(QStringLiteral("Write Data Error, at:  Row 2\r\n"))) << where;
+        }
     }
 }

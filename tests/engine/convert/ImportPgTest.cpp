@@ -99,9 +99,10 @@ protected:
         const QString path = dir.filePath(name);
         QFile f(path);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write((QStringLiteral("[Load]\r\nDestSchema=") + schema->name() + QStringLiteral("\r\nDestTable=items\r\nHeader=-1\r\n"
-                                                                                        "ErrorsToAllow=0\r\n") + body)
-                    .toUtf8());
+        QString text = QStringLiteral("[Load]\r\nDestSchema=") + schema->name() + QStringLiteral("\r\nDestTable=items\r\nHeader=-1\r\n");
+        if (!body.contains(QStringLiteral("ErrorsToAllow=")))
+            text += QStringLiteral("ErrorsToAllow=0\r\n");
+        f.write((text + body).toUtf8());
         return path;
     }
     TConvertRunResult run(const QString& path)
@@ -234,6 +235,19 @@ TEST_F(ImportPgTest, BadDateAndDuplicateKeyEndInTheBadRowFile)
     EXPECT_TRUE(lines.contains(QStringLiteral("Please see the Bad File: ") + badFile + u'.')) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("2 records    Elapsed: "))) << lines.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("From File: ") + book + QStringLiteral(" Sheet Items\n"))) << lines.toStdString();
+}
+
+TEST_F(ImportPgTest, ErrorLimitStopsWhereARowByRowRunWould)
+{
+    // Row 2 has a bad date, row 4 a duplicate key: with one error allowed the run stops
+    // before row 5, although the table writer keeps rows in flight.
+    const TConvertRunResult r = run(session(QStringLiteral("limit.xlf"), QStringLiteral("SourceFile=") + copyFixture("items_bad.xlsx") +
+                                                                            QStringLiteral("\r\nLoadType=0\r\nErrorsToAllow=1\r\n") +
+                                                                            QLatin1String(DayFields)));
+    EXPECT_EQ(r.RowsRejected, 2);
+    EXPECT_EQ(r.RowsWritten, 2);
+    EXPECT_EQ(items(), QStringList({"10|ten|1.00|2024-01-10", "12|twelve|3.00|2024-01-12"}));
+    EXPECT_TRUE(LogMessages(log).contains(QStringLiteral("Maxinum error count (1) exceeded. ")));
 }
 
 TEST_F(ImportPgTest, FolderOfWorkbooksReplacesOnceAndMovesOnlyCleanWorkbooks)
