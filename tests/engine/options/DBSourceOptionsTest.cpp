@@ -3,6 +3,7 @@
 #include "dataaccess/db/UDBTableStruct.h"
 #include "dataaccess/logon/UDBLogon.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "engine/options/UBlobUnloadOptions.h"
 #include "engine/options/UQuerySourceOptions.h"
 #include "engine/options/USourceQueryOptions.h"
 #include "engine/options/UTableSourceOptions.h"
@@ -11,6 +12,7 @@
 #include "engine/options/USourceTableOptions.h"
 #include "foundation/UMyIniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -162,4 +164,36 @@ TEST(DBSourceOptions, TableAndQueryReadTheSourceDatabase)
     reader->Close();
     EXPECT_EQ(ids, (QStringList{"10", "11", "12"}));
     EXPECT_TRUE(query.Describe().contains(QStringLiteral("amount=")));
+}
+
+TEST(DBSourceModels, BlobUnloadFoldersAndKeys)
+{
+    QTemporaryDir dir;
+    TBlobUnloadOptions blob;
+    EXPECT_EQ(blob.FolderFileCount, 1000);
+    blob.FolderRoot = dir.filePath(QStringLiteral("blobs"));
+    blob.FolderFileCount = 100;
+    blob.ToSeparateFile = true;
+    blob.ExportBlob = true;
+    EXPECT_EQ(blob.GetFilePath(1234), blob.FolderRoot + QStringLiteral("/00000012/00001234"));
+    blob.ForceFolders(1234);
+    EXPECT_TRUE(QDir(blob.FolderRoot + QStringLiteral("/00000012")).exists());
+    blob.FolderFileCount = 0;  // a hand-edited file: no division by zero
+    EXPECT_EQ(blob.GetFilePath(1234), blob.FolderRoot + QStringLiteral("/00000001/00001234"));
+
+    const QString path = dir.filePath(QStringLiteral("b.ini"));
+    blob.FolderFileCount = 50;
+    blob.SaveToFile(path, QStringLiteral("Unload"));
+    TBlobUnloadOptions back;
+    back.LoadFromFile(path, QStringLiteral("Unload"));
+    EXPECT_TRUE(back.SameAs(&blob));
+    EXPECT_TRUE(back.UnloadToSeparateFile());
+    TBlobUnloadOptions copy;
+    copy.Assign(blob);
+    EXPECT_TRUE(copy.SameAs(&blob));
+    TLobConvertOptions lob;
+    lob.LoadFromFile(path, QStringLiteral("Unload"));
+    EXPECT_TRUE(lob.ExportBlob);
+    EXPECT_FALSE(lob.ExportClob);
+    EXPECT_FALSE(lob.UnloadToSeparateFile());
 }
