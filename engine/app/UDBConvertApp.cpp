@@ -5,6 +5,7 @@
 #include "dataaccess/db/UDBUtil.h"
 #include "dataaccess/logon/UDBLogon.h"
 #include "engine/cmdline/UDBConvertCmdLineProcessor.h"
+#include "engine/options/UFileSourceOptions.h"
 #include "engine/options/UTableDestOptions.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "foundation/URttiUtil.h"
@@ -75,6 +76,8 @@ TDBObjectFactory* TDBConvertApp::DestDBFactory() const
 
 bool TDBConvertApp::RunCommandLine()
 {
+    // A workbook given by URL is fetched afresh before a command-line run reads it.
+    TFileSourceOptions::DownloadUrlSources() = true;
     TDBConvertCmdLineProcessor processor;
     processor.SetArguments(Arguments());
     processor.SetSourceDBFactory(SourceDBFactory());
