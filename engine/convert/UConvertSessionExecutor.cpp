@@ -118,6 +118,13 @@ void TConvertSessionExecutor::ExecuteItems()
     int started = 0;
     QStringList failed, succeeded;
     Output(QStringLiteral("Start Convert"));
+    // A folder without workbooks is a session of no items: say so rather than end silently.
+    if (m_itemCount == 0) {
+        const QString text = QStringLiteral("No ") + word + QStringLiteral(" found in ") +
+                             m_session->SourceSetOptions()->SourceText() + u'.';
+        Output(text);
+        TLog::Global()->Info(text);
+    }
     TConvertStatus* status = m_converter->Status();
     for (int i = 0; i < m_itemCount; ++i) {
         if (StopFlag)
