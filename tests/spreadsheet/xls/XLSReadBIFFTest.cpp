@@ -630,6 +630,56 @@ TEST_F(XLSRead, GoldenFixtures)
     }
 }
 
+QString unescape(const QString& cell)
+{
+    QString out;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        if (cell[i] == u'\\' && i + 1 < cell.size()) {
+            const QChar n = cell[++i];
+            out += n == u't' ? QChar(u'\t') : n == u'n' ? QChar(u'\n') : n == u'r' ? QChar(u'\r') : n;
+        } else {
+            out += cell[i];
+        }
+    }
+    return out;
+}
+
+// Every displayed text of each fixture against the reviewed xlsdump output committed beside it
+// ("# sheet N: NAME (RANGE)", then the rows of the used range, cells tab-separated).
+TEST_F(XLSRead, FixtureDisplayedTextsAsDumped)
+{
+    const QString folder = testenv::dataFile(QStringLiteral("spreadsheet/xls"));
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.expected.tsv")}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 5);
+    for (const QString& name : files) {
+        SCOPED_TRACE(name.toStdString());
+        QFile f(folder + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        TXLSDocument doc;
+        doc.SetFilename(folder + "/" + name.chopped(int(strlen(".expected.tsv"))) + ".xls");
+        doc.Read();
+        const TXLSWorksheet* ws = nullptr;
+        int row = 0, sheets = 0;
+        for (const QString& line : lines) {
+            if (line.startsWith(QLatin1String("# sheet "))) {
+                ws = doc.GetItems(sheets++);
+                EXPECT_TRUE(line.contains(": " + ws->GetName() + " (")) << line.toStdString();
+                row = ws->GetFirstRow();
+                continue;
+            }
+            ASSERT_NE(ws, nullptr);
+            const QStringList cells = line.split(u'\t');
+            for (int c = 0; c < cells.size(); ++c)
+                ASSERT_EQ(fmtText(ws, ws->GetFirstCol() + c, row), unescape(cells[c])) << "row " << row << " col " << c;
+            ++row;
+        }
+        EXPECT_EQ(sheets, doc.GetCount());
+    }
+}
+
 TEST_F(XLSRead, FixtureDisplayedTexts)
 {
     struct C {
