@@ -6,6 +6,10 @@ Needs gnumeric (ssconvert), python3-openpyxl and python3-xlrd (Debian packages);
 committed. Each workbook is written as .xlsx with openpyxl, converted by ssconvert to BIFF8,
 BIFF5 and dual-stream .xls, and dumped by xlrd to <name>.json: code page, date mode, and per
 sheet its name, size and every cell's type, raw value and format text.
+
+The <name>.expected.tsv files beside the fixtures are what `build/tools/xlsdump <name>.xls`
+printed for them, checked by hand against the dumps; write them anew the same way after
+regenerating a fixture.
 """
 import datetime
 import json
