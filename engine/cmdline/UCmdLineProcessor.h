@@ -56,6 +56,8 @@ public:
 
     // Splits one parameter at its first "="; a parameter without "=" has an empty name.
     static void SplitParam(const QString& param, QString& name, QString& value);
+    // Both name one file (false when either is empty).
+    static bool SameFile(const QString& a, const QString& b);
 
 protected:
     virtual bool Process() { return false; }
@@ -63,7 +65,6 @@ protected:
     bool ReadParams();
     // Files the run reads that the log file must not be: appended log lines would damage them.
     virtual QStringList ProtectedFiles() const { return {}; }
-    static bool SameFile(const QString& a, const QString& b);
 
     TSessionObjectFactory* m_sessionFactory = nullptr;
 

@@ -2,6 +2,9 @@
 
 #include "engine/convert/UConvertSessionExecutor.h"
 #include "engine/convert/UOutputer.h"
+#include "engine/options/USourceOptions.h"
+#include "engine/options/USourceSetOptions.h"
+#include "engine/session/UConvertSession.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "engine/session/UTaskSession.h"
 #include "platform/Exceptions.h"
@@ -13,6 +16,15 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
     if (!m_factory)
         throw Exception(QStringLiteral("invalid session file: ") + sessionFile);
     std::unique_ptr<TTaskSession> session = m_factory->LoadSession(sessionFile);
+    // Log lines appended to the workbook the session reads would damage it.
+    if (auto* convert = dynamic_cast<TConvertSession*>(session.get()); convert && convert->SourceSetOptions()) {
+        if (TSourceOptions* source = convert->SourceSetOptions()->SourceOptions()) {
+            QString dataFile;
+            source->GetOption(QStringLiteral("datafile"), dataFile);
+            if (TCmdLineProcessor::SameFile(logFile, dataFile))
+                throw Exception(QStringLiteral("Log File can not set to Source Data File."));
+        }
+    }
     std::unique_ptr<TOutputer> outputer(m_factory->NewOutputer(sessionFile, logFile));
     std::unique_ptr<TSessionExecutor> executor(m_factory->NewExecutor(sessionFile));
     executor->SetSession(session.get());

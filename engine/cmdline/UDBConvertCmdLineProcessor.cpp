@@ -65,6 +65,23 @@ QStringList TDBConvertCmdLineProcessor::ProtectedFiles() const
     QStringList files{TrimmedParamValue(QStringLiteral("session")), TrimmedParamValue(QStringLiteral("workspace"))};
     for (const char* sql : {"source_sql", "dest_sql", "sql"})
         files << TrimmedParamValue(QLatin1String(sql));
+    // The workbooks the sessions read.
+    QStringList sessions{files[0]};
+    const QString workspace = files[1];
+    if (!workspace.isEmpty() && QFileInfo(workspace).isFile()) {
+        try {
+            sessions << SplitTextLines(LoadTextFile(workspace));
+        } catch (const std::exception&) {
+        }
+    }
+    for (const QString& session : sessions) {
+        if (session.isEmpty() || !QFileInfo(session).isFile())
+            continue;
+        TMyIniFile ini(session);
+        for (const QString& section : ini.ReadSections())
+            for (const char* key : {"SourceFile", "DataFile"})
+                files << ini.ReadString(section, QLatin1String(key), QString());
+    }
     return files;
 }
 

@@ -203,6 +203,8 @@ TEST_F(CommandLineEndToEnd, FailuresAndTheirExitStatus)
     writeFile(upper, QStringLiteral("[Load]\r\n") + targetDB(pg, false));
     const QString noLogon = m_work + QStringLiteral("/nologon.xlf");
     writeFile(noLogon, QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\n"));
+    const QString sessionOnBook = m_work + QStringLiteral("/book.xlf");
+    writeFile(sessionOnBook, sessionText(QStringLiteral("public"), QStringLiteral("0"), targetDB(pg, false)));
     const QString wsp = m_work + QStringLiteral("/w.txt");
     writeFile(wsp, noLogon + QStringLiteral("\n"));
     const Case cases[] = {
@@ -217,7 +219,10 @@ TEST_F(CommandLineEndToEnd, FailuresAndTheirExitStatus)
          2, "Can not via cmd login database "},
         {"log file is the session file", {QStringLiteral("session=") + noLogon, QStringLiteral("logfile=") + noLogon}, 2,
          "choose another log file"},
+        {"log file is the workbook", {QStringLiteral("session=") + sessionOnBook, QStringLiteral("logfile=") + m_workbook}, 2,
+         "choose another log file"},
     };
+    const QByteArray bookBytes = [&] { QFile f(m_workbook); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult r = run(c.args);
@@ -225,6 +230,9 @@ TEST_F(CommandLineEndToEnd, FailuresAndTheirExitStatus)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << r.err.toStdString();
     }
     EXPECT_EQ(readFile(noLogon), QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\n"));
+    QFile book(m_workbook);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.readAll(), bookBytes);
 
     const RunResult help = run({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
