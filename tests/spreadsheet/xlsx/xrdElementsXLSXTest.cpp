@@ -116,8 +116,9 @@ TEST(XRDElements, EveryClassHasItsDefaultsAndBindsEachAttribute)
         ext.Local = "dyDescent";
         ext.Value = "0.25";
         obj->AssignAttributes(list);
-        if (info.AttrCount > 0)
+        if (info.AttrCount > 0) {
             EXPECT_EQ(warnings, QStringList({QStringLiteral("Row 0: Unknown Attribute \"zzUnknown\"")})) << info.Name;
+        }
     }
 }
 
