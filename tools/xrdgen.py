@@ -152,6 +152,15 @@ def emit(classes, schema_name):
     for c in order:
         h.append("class %s;" % c.name)
     h.append("")
+    h.append("// The typed lists: one per class that occurs as a repeated child.")
+    listed = []
+    for c in classes.values():
+        for (_, cl, mult) in c.children:
+            if mult == "list" and cl not in listed:
+                listed.append(cl)
+    for cl in listed:
+        h.append("using %sXrdList = TXRDObjectList<%s>;" % (cl, cl))
+    h.append("")
     for c in order:
         h.append("class %s : public TXRDBase {\npublic:" % c.name)
         h.append("    explicit %s(TXRDDocBase* owner);\n    ~%s() override;" % (c.name, c.name))
@@ -164,7 +173,7 @@ def emit(classes, schema_name):
             if mult == "one":
                 h.append("    %s %s;" % (cl, f))
             elif mult == "list":
-                h.append("    TXRDObjectList<%s> %s;" % (cl, f))
+                h.append("    %sXrdList %s;" % (cl, f))
             elif mult == "stream":
                 h.append("    %s %s;   // reused for every element" % (cl, f))
                 h.append("    std::function<void(%s&)> On%s;" % (cl, f))
