@@ -183,6 +183,30 @@ QString TSqlCreator::GetValueExpr(int index) const
     return PlainValueExpr(index, param);
 }
 
+QString TSqlCreator::GetValueExprWith(int index, const QString& argument) const
+{
+    if (m_fields[size_t(index)].isDate && !m_fields[size_t(index)].isLob)
+        return DateValueExpr(index, argument);
+    return PlainValueExpr(index, argument);
+}
+
+QString TSqlCreator::GetMultiRowInsertSql(int rows) const
+{
+    QString out = QStringLiteral("insert into ") + GetQualifiedTableName() + QStringLiteral(" (") +
+                  DBHelper->GetQuotedNameList(TableStruct->FieldNames) + QStringLiteral(") values ");
+    int arg = 0;
+    for (int r = 0; r < rows; ++r) {
+        out += r == 0 ? QStringLiteral("(") : QStringLiteral(",(");
+        for (int i = 0; i < FieldCount(); ++i) {
+            if (i > 0)
+                out += u',';
+            out += GetValueExprWith(i, u'$' + QString::number(++arg));
+        }
+        out += u')';
+    }
+    return out;
+}
+
 std::vector<TSqlPiece> TSqlCreator::InsertPieces() const
 {
     std::vector<TSqlPiece> pieces;

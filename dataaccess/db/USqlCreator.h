@@ -87,6 +87,11 @@ public:
 
     // The value expression of field `index` in a statement (":p_x", or the string-to-date call).
     QString GetValueExpr(int index) const;
+    // The same expression around another argument (such as "$3").
+    QString GetValueExprWith(int index, const QString& argument) const;
+    // "insert into <table> (<fields>) values " followed by `rows` value lists whose arguments
+    // are "$1", "$2" ... in row and field order: one statement for several rows.
+    QString GetMultiRowInsertSql(int rows) const;
     // The same expression with the value written in as an SQL literal (for SQL files): NULL
     // texts and null dates become null, texts are quoted, numbers normalised.
     virtual QString GetLiteralValueExpr(int index, const QString& value);

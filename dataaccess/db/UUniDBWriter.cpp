@@ -458,6 +458,20 @@ void TUniDBWriter::BeginPipeline()
         Query->Prepare();
     m_stmtName = Query->StatementName().toUtf8();
     PGconn* pg = conn->Handle();
+    m_multiName.clear();
+    m_unsentRows = 0;
+    m_inGroup = false;
+    m_groupRows = 0;
+    if (Flow == wfPipelineGrouped && !SqlCreator->IsUpdateMode()) {
+        // Rows of a group travel kMultiRows to a statement; a failing statement is settled
+        // row by row with the one-row statement, so the outcome and its texts stay the same.
+        const QByteArray name = conn->NextStatementName().toUtf8();
+        const QByteArray text = SqlCreator->GetMultiRowInsertSql(kMultiRows).toUtf8();
+        PGresult* res = PQprepare(pg, name.constData(), text.constData(), 0, nullptr);
+        if (PQresultStatus(res) == PGRES_COMMAND_OK)
+            m_multiName = name;
+        PQclear(res);
+    }
     if (PQenterPipelineMode(pg) != 1)
         throw EDatabaseError(FailureText(conn->ErrorText(nullptr)));
     PQsetnonblocking(pg, 1);
@@ -484,6 +498,11 @@ void TUniDBWriter::EndPipeline()
         PQclear(res);
     PQexitPipelineMode(pg);
     PQsetnonblocking(pg, 0);
+    if (!m_multiName.isEmpty()) {
+        const QByteArray sql = "DEALLOCATE \"" + m_multiName + '"';
+        PQclear(PQexec(pg, sql.constData()));
+        m_multiName.clear();
+    }
 }
 
 void TUniDBWriter::SendRow(Row& row)
@@ -506,6 +525,7 @@ void TUniDBWriter::SendRow(Row& row)
         throw EUniError(Connection()->ErrorText(nullptr));
     m_sent.push_back({false, &row});
     ++m_unsynced;
+    m_flushRequested = false;
 }
 
 void TUniDBWriter::SendSync()
@@ -553,6 +573,19 @@ void TUniDBWriter::Pump(bool wait)
                 PQclear(res);
                 continue;
             }
+            if (front.multi > 0) {
+                // Several rows in one statement: a failure does not tell which row failed, so
+                // every one of them counts as not executed and is settled one by one.
+                const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+                for (int i = 0; i < front.multi; ++i)
+                    front.rows[size_t(i)]->state = ok ? rsExecuted : rsAborted;
+                if (!ok && st != PGRES_PIPELINE_ABORTED)
+                    m_segmentFailed = true;
+                PQclear(res);
+                m_sent.pop_front();
+                m_expectNull = true;
+                continue;
+            }
             if (!front.row) {
                 // BEGIN, COMMIT or ROLLBACK of the grouped flow.
                 const int commitRows = front.commitRows;
@@ -590,6 +623,14 @@ void TUniDBWriter::Pump(bool wait)
             throw EUniError(conn->ErrorText(nullptr));
         if (!wait || progressed || m_sent.empty())
             return;
+        // The server sends what it holds only at a Sync or when asked to: ask before waiting
+        // for answers that no Sync follows yet.
+        if (m_unsynced > 0 && !m_flushRequested) {
+            if (PQsendFlushRequest(pg) != 1)
+                throw EUniError(conn->ErrorText(nullptr));
+            m_flushRequested = true;
+            continue;
+        }
         pollfd pfd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
         if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
             throw EUniError(QStringLiteral("Waiting for the server failed."));
@@ -677,10 +718,10 @@ void TUniDBWriter::ResolveGroup()
         }
         m_groupLimit = qMax(1, m_groupLimit / 4);
         if (m_open[j].state != rsFailed) {
-            // No row names the failure (it cannot be told which): all again, one by one.
+            // No row names the failure: all again, each row a statement of its own.
             SendRange(0, n);
             WaitAll();
-            if (m_segmentFailed || m_syncErrored) {
+            if (m_syncErrored && !m_segmentFailed) {
                 while (!m_open.empty()) {
                     SendRange(0, 1);
                     WaitAll();
@@ -738,6 +779,7 @@ void TUniDBWriter::FailAllOpen(const QString& message)
     m_unsynced = 0;
     m_inGroup = false;
     m_groupRows = 0;
+    m_unsentRows = 0;
     m_piping = false;
     if (TUniConnection* conn = Connection())
         if (PGconn* pg = conn->Handle()) {
@@ -754,12 +796,53 @@ void TUniDBWriter::SendCommand(const char* sql, int commitRows)
         throw EUniError(Connection()->ErrorText(nullptr));
     m_sent.push_back({false, nullptr, commitRows});
     ++m_unsynced;
+    m_flushRequested = false;
+}
+
+void TUniDBWriter::SendUnsentSingly()
+{
+    const size_t n = m_open.size();
+    for (size_t i = n - size_t(m_unsentRows); i < n; ++i)
+        SendRow(m_open[i]);
+    m_unsentRows = 0;
+}
+
+void TUniDBWriter::SendMulti()
+{
+    const size_t n = m_open.size();
+    const size_t first = n - size_t(kMultiRows);
+    const size_t params = m_open[first].values.size();
+    m_values.resize(params * kMultiRows);
+    m_lengths.resize(params * kMultiRows);
+    m_formats.resize(params * kMultiRows);
+    Sent sent;
+    sent.multi = kMultiRows;
+    size_t k = 0;
+    for (int r = 0; r < kMultiRows; ++r) {
+        Row& row = m_open[first + size_t(r)];
+        row.state = rsSent;
+        sent.rows[size_t(r)] = &row;
+        for (const Value& v : row.values) {
+            m_values[k] = v.null ? nullptr : v.data.constData();
+            m_lengths[k] = int(v.data.size());
+            m_formats[k] = v.binary ? 1 : 0;
+            ++k;
+        }
+    }
+    if (PQsendQueryPrepared(Connection()->Handle(), m_multiName.constData(), int(k), m_values.data(), m_lengths.data(),
+                            m_formats.data(), 0) != 1)
+        throw EUniError(Connection()->ErrorText(nullptr));
+    m_sent.push_back(sent);
+    ++m_unsynced;
+    m_flushRequested = false;
+    m_unsentRows = 0;
 }
 
 void TUniDBWriter::SendCommit()
 {
     if (!m_inGroup)
         return;
+    SendUnsentSingly();
     SendCommand("COMMIT", m_groupRows);
     m_inGroup = false;
     m_groupRows = 0;
@@ -780,10 +863,9 @@ void TUniDBWriter::Recover()
 {
     // Everything after the failure was skipped up to the next Sync, and the failing group's
     // transaction is left failed: end both, then settle the open rows in order.
-    if (m_inGroup) {
-        m_inGroup = false;
-        m_groupRows = 0;
-    }
+    m_inGroup = false;
+    m_groupRows = 0;
+    m_unsentRows = 0;  // held-back rows are settled with the others
     WaitAll();
     SendCommand("ROLLBACK");
     WaitAll();
@@ -841,8 +923,12 @@ void TUniDBWriter::WriteGrouped(Row& spare)
             m_inGroup = true;
             m_groupRows = 0;
         }
-        SendRow(row);
         ++m_groupRows;
+        if (m_multiName.isEmpty() || m_allowance >= 0) {
+            SendRow(row);
+        } else if (++m_unsentRows == kMultiRows) {
+            SendMulti();
+        }
         if (m_groupRows >= qMax(1, qMin(m_groupLimit, Window)))
             SendCommit();
         if (++m_sinceRead >= 32 || m_allowance >= 0) {

@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -89,10 +90,13 @@ private:
         int state = 0;      // 0 sent, 1 executed, 2 failed, 3 aborted
         bool synced = false;  // the Sync after it was answered
     };
+    static constexpr int kMultiRows = 50;
     struct Sent {
         bool sync = false;
         Row* row = nullptr;     // a row's execution; null for a command
         int commitRows = -1;    // a COMMIT of that many rows; -1 for other commands
+        int multi = 0;          // > 0: one statement for that many rows
+        std::array<Row*, kMultiRows> rows{};
     };
 
     void ClearTable();
@@ -122,6 +126,8 @@ private:
     void FlushStream();
     void Recover();
     void WriteGrouped(Row& row);
+    void SendUnsentSingly();
+    void SendMulti();
     int OpenLimit() const;
 
     std::vector<TUniParam*> m_paramOfField;
@@ -136,6 +142,9 @@ private:
     bool m_segmentFailed = false;
     int m_sinceRead = 0;
     bool m_inGroup = false;  // BEGIN sent, COMMIT not yet
+    int m_unsentRows = 0;
+    bool m_flushRequested = false;  // a flush was asked for since the last send    // rows at the end of m_open held back for a several-row statement
+    QByteArray m_multiName;  // prepared several-row INSERT ('' = none)
     int m_groupRows = 0;
     bool m_expectNull = false;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
