@@ -153,12 +153,14 @@ QString TDateFormatParser::DefaultFormat()
 QString TDateFormatParser::DetectorNameOf(const QString& format)
 {
     ensureFormats();
-    if (!m_lastFormat.isNull() && format == m_lastFormat)
-        return m_lastDetectorName;
+    for (const RecentFormat& recent : m_recentFormats)
+        if (recent.format.size() == format.size() && recent.format == format)
+            return recent.detectorName;
     const auto it = m_translatedToDetector.constFind(format.toLower());
-    m_lastFormat = format;
-    m_lastDetectorName = it == m_translatedToDetector.constEnd() ? format : *it;
-    return m_lastDetectorName;
+    if (m_recentFormats.size() >= 16)
+        m_recentFormats.erase(m_recentFormats.begin());
+    m_recentFormats.push_back({format, it == m_translatedToDetector.constEnd() ? format : *it});
+    return m_recentFormats.back().detectorName;
 }
 
 QString TDateFormatParser::RawDetect(const QString& value)

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 // Sample rows of a source: one string list per row, values by column index.
 using TSampleRows = QList<QStringList>;
@@ -127,7 +128,11 @@ private:
     QHash<QString, QString> m_translatedToDetector;  // lower-cased translated name -> detector name
     QStringList m_formatList;
     QString m_defaultFormat;
-    // Last format looked up by ConvertValue, so a column's values skip the hash lookup.
-    QString m_lastFormat;
-    QString m_lastDetectorName;
+    // Formats looked up lately (one per date column, a few at most), so that the values of
+    // several date columns in turn skip the hash lookup.
+    struct RecentFormat {
+        QString format;
+        QString detectorName;
+    };
+    std::vector<RecentFormat> m_recentFormats;
 };

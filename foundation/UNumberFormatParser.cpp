@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -80,6 +81,115 @@ bool allDigits(const QString& s)
     for (QChar c : s)
         if (!isAsciiDigit(c))
             return false;
+    return true;
+}
+
+// A plain decimal: an optional "-", digits, and optionally "." and digits; nothing around it.
+// Such a text is its own normalised form, unless a point may group thousands (a decimal-comma
+// column or system), which the full reading decides.
+bool isPlainDecimal(const QString& text, bool pointMayGroup)
+{
+    const QChar* p = text.constData();
+    const QChar* end = p + text.size();
+    if (p != end && *p == u'-')
+        ++p;
+    const QChar* digits = p;
+    while (p != end && isAsciiDigit(*p))
+        ++p;
+    if (p == digits)
+        return false;
+    if (p == end)
+        return true;
+    if (*p != u'.' || pointMayGroup)
+        return false;
+    const QChar* fraction = ++p;
+    while (p != end && isAsciiDigit(*p))
+        ++p;
+    return p != fraction && p == end;
+}
+
+// The shapes a sheet displays most, read in one pass with the result the full reading gives:
+// an optional "-", digits or thousands grouped by "," in front of a "." and decimals,
+// optionally decimals after a ".", and optionally a "%" (the point moves two places left).
+// False leaves the text to the full reading.
+bool readDisplayedNumber(const QString& text, bool pointMayGroup, QString& out)
+{
+    constexpr qsizetype MaxLength = 64;
+    if (text.isEmpty() || text.size() > MaxLength)
+        return false;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const char16_t* end = p + text.size();
+    const bool negative = *p == u'-';
+    if (negative)
+        ++p;
+    const bool percent = p != end && end[-1] == u'%';
+    if (percent)
+        --end;
+    char16_t digits[MaxLength + 4];
+    qsizetype intLen = 0;
+    bool grouped = false;
+    const char16_t* groupStart = p;
+    while (p != end && (isAsciiDigit(QChar(*p)) || *p == u',')) {
+        if (*p == u',') {
+            // Groups: the first of one to three digits, not starting with 0; then three each.
+            const qsizetype len = p - groupStart;
+            if (grouped ? len != 3 : (len < 1 || len > 3 || *groupStart == u'0'))
+                return false;
+            grouped = true;
+            groupStart = p + 1;
+        } else {
+            digits[intLen++] = *p;
+        }
+        ++p;
+    }
+    if (intLen == 0 || (grouped && p - groupStart != 3))
+        return false;
+    qsizetype fracLen = 0;
+    if (p != end) {
+        if (*p != u'.' || (!grouped && pointMayGroup))
+            return false;
+        ++p;
+        while (p != end && isAsciiDigit(QChar(*p)))
+            digits[intLen + fracLen++] = *p++;
+        if (fracLen == 0 || p != end)
+            return false;
+    } else if (grouped) {
+        return false;  // "1,234": grouped or a decimal comma, as the column decides
+    }
+    const char16_t* intDigits = digits;
+    qsizetype total = intLen + fracLen;
+    if (percent) {
+        // Two places left, then no leading zeros before the point nor trailing ones after it.
+        qsizetype point = intLen - 2;
+        if (point < 0) {
+            std::memmove(digits - point, digits, size_t(total) * sizeof(char16_t));
+            for (qsizetype i = 0; i < -point; ++i)
+                digits[i] = u'0';
+            total -= point;
+            point = 0;
+        }
+        while (point > 1 && *intDigits == u'0') {
+            ++intDigits;
+            --point;
+            --total;
+        }
+        intLen = point;
+        fracLen = total - point;
+        while (fracLen > 0 && intDigits[intLen + fracLen - 1] == u'0')
+            --fracLen;
+    }
+    out.resize(0);
+    out.reserve(intLen + fracLen + 3);
+    if (negative)
+        out += u'-';
+    if (intLen == 0)
+        out += u'0';
+    else
+        out.append(reinterpret_cast<const QChar*>(intDigits), intLen);
+    if (fracLen > 0) {
+        out += u'.';
+        out.append(reinterpret_cast<const QChar*>(intDigits + intLen), fracLen);
+    }
     return true;
 }
 
@@ -207,6 +317,13 @@ QString TNumberFormatParser::ConvertNumber(const QString& text, TNumberFormat fo
 
 QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format) const
 {
+    if (format != nfHex && isPlainDecimal(text, format == nfNethedland || DecimalSeparator == u','))
+        return text;
+    if (format != nfHex) {
+        QString out;
+        if (readDisplayedNumber(text, format == nfNethedland || DecimalSeparator == u',', out))
+            return out;
+    }
     QString t = cleaned(text);
     if (t.isEmpty())
         return t;

@@ -128,18 +128,22 @@ QString TPostgresDateFormatParser::GetDatabaseFormat(const QString& storedFormat
 
 const TPostgresDateFormatParser::Traits& TPostgresDateFormatParser::traitsOf(const QString& detectorName)
 {
-    if (m_traitsFormat.isNull() || detectorName != m_traitsFormat) {
-        m_traitsFormat = detectorName;
-        const QString upper = detectorName.toUpper();
-        m_traits.amPm = detectorName.contains(QLatin1String("AM"));
-        m_traits.monthName = upper.contains(QLatin1String("MON"));
-        m_traits.dayName = upper.startsWith(QLatin1String("DY"));
-        m_traits.isoDate = detectorName.contains(QLatin1String("ISODate"));
-        m_traits.zone = m_traits.isoDate || detectorName.contains(QLatin1String("TZR"));
-        m_traits.zulu = m_traits.isoDate || detectorName.endsWith(u'Z');
-        m_traits.micro = detectorName.contains(QLatin1String("ffff"));
-    }
-    return m_traits;
+    for (const auto& recent : m_recentTraits)
+        if (recent.first.size() == detectorName.size() && recent.first == detectorName)
+            return recent.second;
+    Traits t;
+    const QString upper = detectorName.toUpper();
+    t.amPm = detectorName.contains(QLatin1String("AM"));
+    t.monthName = upper.contains(QLatin1String("MON"));
+    t.dayName = upper.startsWith(QLatin1String("DY"));
+    t.isoDate = detectorName.contains(QLatin1String("ISODate"));
+    t.zone = t.isoDate || detectorName.contains(QLatin1String("TZR"));
+    t.zulu = t.isoDate || detectorName.endsWith(u'Z');
+    t.micro = detectorName.contains(QLatin1String("ffff"));
+    if (m_recentTraits.size() >= 16)
+        m_recentTraits.erase(m_recentTraits.begin());
+    m_recentTraits.emplace_back(detectorName, t);
+    return m_recentTraits.back().second;
 }
 
 void TPostgresDateFormatParser::AdjustValue()

@@ -10,6 +10,8 @@
 #include "foundation/UPcreRegex.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class TPostgresDateFormatParser : public TDateFormatParser {
     MORVANE_OBJECT(TPostgresDateFormatParser)
@@ -41,8 +43,8 @@ private:
     void adjustZone(bool zoneFormat, bool zuluFormat);
     void cutFraction();
 
-    QString m_traitsFormat;
-    Traits m_traits;
+    // Traits of the formats met lately (one per date column, a few at most).
+    std::vector<std::pair<QString, Traits>> m_recentTraits;
 
     std::unique_ptr<TPcreRegex> m_offset;  // a zone offset at the end of a value
     QByteArray m_subject;

@@ -10,9 +10,46 @@
 
 // ---- TUniParam ---------------------------------------------------------------------------
 
+namespace {
+
+// The bytes into the buffer; its memory is reused when no one else holds it (a value is set
+// once per row, and rows are many).
+void PutBytes(QByteArray& out, const char* data, qsizetype size)
+{
+    if (!out.isDetached()) {
+        out = QByteArray(data, size);
+        return;
+    }
+    out.resize(size);
+    if (size)
+        std::memcpy(out.data(), data, size_t(size));
+}
+
+void PutUtf8(QByteArray& out, const QString& value)
+{
+    const qsizetype n = value.size();
+    const char16_t* s = reinterpret_cast<const char16_t*>(value.utf16());
+    qsizetype i = 0;
+    while (i < n && s[i] < 0x80)
+        ++i;
+    if (i < n || !out.isDetached()) {
+        out = value.toUtf8();
+        return;
+    }
+    out.resize(n);
+    char* d = out.data();
+    for (qsizetype k = 0; k < n; ++k)
+        d[k] = char(s[k]);
+}
+
+}  // namespace
+
 void TUniParam::Clear()
 {
-    m_data.clear();
+    if (m_data.isDetached())
+        m_data.resize(0);
+    else
+        m_data.clear();
     m_null = true;
     m_binary = false;
     m_hasNul = false;
@@ -20,7 +57,7 @@ void TUniParam::Clear()
 
 void TUniParam::SetAsString(const QString& value)
 {
-    m_data = value.toUtf8();
+    PutUtf8(m_data, value);
     m_null = false;
     m_binary = false;
     m_hasNul = m_data.contains('\0');
@@ -28,7 +65,9 @@ void TUniParam::SetAsString(const QString& value)
 
 void TUniParam::SetAsInteger(qint64 value)
 {
-    m_data = QByteArray::number(value);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    PutBytes(m_data, buf, qsizetype(r.ptr - buf));
     m_null = false;
     m_binary = false;
     m_hasNul = false;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <poll.h>
 
 namespace {
@@ -66,6 +67,41 @@ bool IsDecimalInteger(const QString& t)
         if (t[i] < u'0' || t[i] > u'9')
             return false;
     return true;
+}
+
+// A number text as the number parser writes it ("-", digits, "." and digits) that is short
+// enough to be a finite double: it needs no trial conversion.
+bool IsPlainFiniteNumber(const QString& t)
+{
+    if (t.isEmpty() || t.size() > 300)
+        return false;
+    qsizetype i = t[0] == u'-' ? 1 : 0;
+    const qsizetype digits = i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i == t.size())
+        return true;
+    if (t[i] != u'.')
+        return false;
+    const qsizetype fraction = ++i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
+    return i != fraction && i == t.size();
+}
+
+// A copy of the bytes in the target's own memory, reused from row to row, so that the
+// parameter's buffer stays its own as well.
+void CopyBytes(QByteArray& target, const QByteArray& source)
+{
+    if (!target.isDetached()) {
+        target = QByteArray(source.constData(), source.size());
+        return;
+    }
+    target.resize(source.size());
+    if (!source.isEmpty())
+        std::memcpy(target.data(), source.constData(), size_t(source.size()));
 }
 
 }  // namespace
@@ -157,8 +193,11 @@ void TUniDBWriter::Prepare()
         throw EDatabaseError(sql + QStringLiteral("\r\n") + e.message());
     }
     m_paramOfField.assign(size_t(FieldCount), nullptr);
-    for (int i = 0; i < FieldCount; ++i)
+    m_typeOfField.assign(size_t(FieldCount), ftUnknown);
+    for (int i = 0; i < FieldCount; ++i) {
         m_paramOfField[size_t(i)] = Query->FindParam(SqlCreator->GetParamNameAt(i));
+        m_typeOfField[size_t(i)] = SqlCreator->GetFieldType(i);
+    }
     m_stmtName = Query->StatementName().toUtf8();
 }
 
@@ -200,7 +239,7 @@ void TUniDBWriter::SetValue(int index, const QString& value)
         throw EConvertError(QStringLiteral("Column %1 is not among the %2 fields of ").arg(index).arg(FieldCount) + GetDesc());
     const QString& name = TableStruct->FieldNames.at(index);
     TUniParam& param = *m_paramOfField[size_t(index)];
-    const TFieldType type = SqlCreator->GetFieldType(index);
+    const TFieldType type = size_t(index) < m_typeOfField.size() ? m_typeOfField[size_t(index)] : SqlCreator->GetFieldType(index);
     param.Clear();
     try {
         if (value == QLatin1String("null") || value == QLatin1String("(null)") || SqlCreator->IsNullTextAt(index, value)) {
@@ -246,8 +285,9 @@ void TUniDBWriter::SetValue(int index, const QString& value)
                 return;
             }
             const QString number = SqlCreator->ParseNumber(index, InsideParentheses(value), QStringLiteral("DB"));
-            bool ok = false;
-            const double d = number.toDouble(&ok);
+            const bool plain = IsPlainFiniteNumber(number);
+            bool ok = plain;
+            const double d = plain && type != ftLargeint ? 0.0 : number.toDouble(&ok);
             if (!ok)
                 throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(number));
             // The number is bound as the exact text (a double would alter long numbers); a
@@ -259,7 +299,13 @@ void TUniDBWriter::SetValue(int index, const QString& value)
             return;
         }
         if (IsDateTimeFieldType(type) || SqlCreator->IsDateFieldAt(index)) {
-            DateLog += name + QStringLiteral("=>\"") + value + QStringLiteral("\"    ");
+            // Only the first rows' failures show their dates (see ReportFailure).
+            if (RecordCount < 20) {
+                DateLog += name;
+                DateLog += QLatin1String("=>\"");
+                DateLog += value;
+                DateLog += QLatin1String("\"    ");
+            }
             if (TSqlCreator::IsNullDateText(value)) {
                 BindNull(param, type);
                 return;
@@ -384,7 +430,7 @@ void TUniDBWriter::Write()
         Value& v = row.values[size_t(i)];
         v.null = p.IsNull();
         v.binary = p.IsBinary();
-        v.data = p.Data();
+        CopyBytes(v.data, p.Data());
     }
     m_open.push_back(std::move(row));
     try {
@@ -915,7 +961,7 @@ void TUniDBWriter::WriteGrouped(Row& spare)
         Value& v = row.values[size_t(i)];
         v.null = p.IsNull();
         v.binary = p.IsBinary();
-        v.data = p.Data();
+        CopyBytes(v.data, p.Data());
     }
     try {
         if (!m_inGroup) {

@@ -131,6 +131,7 @@ private:
     int OpenLimit() const;
 
     std::vector<TUniParam*> m_paramOfField;
+    std::vector<TFieldType> m_typeOfField;  // the fields' types, looked up once per run
     std::vector<TWriteFailure> m_failures;
     int m_allowance = -1;
     bool m_piping = false;

@@ -8,6 +8,7 @@ void TExcelObject::Load(const QString& fileName)
     m_headers.clear();
     m_totalRows = 0;
     m_fileName = fileName;
+    ++m_generation;
     Open();
     const int count = WorkbookSheetCount();
     AfterFillSheetNames();

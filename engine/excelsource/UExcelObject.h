@@ -31,6 +31,8 @@ public:
     // A first-row text whose upper case ends in "ID", "NAME" or "DATE".
     bool HasHeaderGuess() const;
     const QString& FileName() const { return m_fileName; }
+    // Counts the loads (and closes): texts taken from the view before are stale when it moved.
+    quint64 Generation() const { return m_generation; }
 
     virtual void SetCurrentSheet(int index) { CurrentSheet = index; }
     virtual void AfterOpen() {}
@@ -60,4 +62,5 @@ private:
     std::vector<int> m_rowCounts;      // per listed sheet
     std::vector<QStringList> m_headers;
     int m_totalRows = 0;
+    quint64 m_generation = 0;
 };

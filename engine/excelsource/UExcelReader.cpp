@@ -3,6 +3,9 @@
 #include "engine/excelsource/UExcelObject.h"
 #include "platform/Exceptions.h"
 
+#include <algorithm>
+#include <cstdio>
+
 TExcelReader::TExcelReader(TExcelObject* excel) : m_excel(excel) {}
 
 TExcelReader::~TExcelReader() = default;
@@ -31,6 +34,7 @@ bool TExcelReader::HasHeaderGuess() const
 void TExcelReader::Open()
 {
     Close();
+    forgetRow();
     LogFileInfo();
     m_excel->Load(FileName);
     selectSheet(SheetName);
@@ -40,6 +44,7 @@ void TExcelReader::Open()
 
 void TExcelReader::Close()
 {
+    forgetRow();
     m_excel->Close();
 }
 
@@ -76,6 +81,7 @@ void TExcelReader::selectSheet(const QString& name)
 
 void TExcelReader::selectIndex(int listIndex)
 {
+    forgetRow();
     m_excel->SetCurrentSheet(listIndex);
     Index = 1;
     const int headerRows = Header ? 1 : 0;
@@ -156,7 +162,25 @@ QString TExcelReader::GetColumnName(int column)
 
 QString TExcelReader::GetValue(int column)
 {
-    return m_excel->CellDisplayText(SheetRow(), column + 1);
+    const int row = SheetRow();
+    const int sheet = m_excel->CurrentSheetIndex();
+    if (column < 0 || sheet < 0)
+        return m_excel->CellDisplayText(row, column + 1);
+    if (sheet != m_cachedSheet || row != m_cachedRow || m_excel->Generation() != m_cachedGeneration) {
+        m_cachedGeneration = m_excel->Generation();
+        m_cachedSheet = sheet;
+        m_cachedRow = row;
+        std::fill(m_rowHas.begin(), m_rowHas.end(), char(0));
+    }
+    if (size_t(column) >= m_rowHas.size()) {
+        m_rowHas.resize(size_t(column) + 1, char(0));
+        m_rowTexts.resize(size_t(column) + 1);
+    }
+    if (!m_rowHas[size_t(column)]) {
+        m_rowTexts[size_t(column)] = m_excel->CellDisplayText(row, column + 1);
+        m_rowHas[size_t(column)] = 1;
+    }
+    return m_rowTexts[size_t(column)];
 }
 
 int TExcelReader::GetColumnCount()
@@ -174,9 +198,21 @@ QString TExcelReader::GetSourceDesc()
 
 QString TExcelReader::GetPositionText()
 {
-    QString name = m_excel->CurrentSheetName();
-    const int dollar = name.indexOf(QLatin1Char('$'));
-    if (dollar >= 0)
-        name.remove(dollar, 1);
-    return QStringLiteral(" Sheet ") + name + QStringLiteral(" Row ") + QString::number(SheetRow());
+    const int sheet = m_excel->CurrentSheetIndex();
+    if (sheet != m_positionSheet || m_excel->Generation() != m_positionGeneration || m_positionPrefix.isNull()) {
+        QString name = m_excel->CurrentSheetName();
+        const int dollar = name.indexOf(QLatin1Char('$'));
+        if (dollar >= 0)
+            name.remove(dollar, 1);
+        m_positionPrefix = QStringLiteral(" Sheet ") + name + QStringLiteral(" Row ");
+        m_positionSheet = sheet;
+        m_positionGeneration = m_excel->Generation();
+    }
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof digits, "%d", SheetRow());
+    QString text;
+    text.reserve(m_positionPrefix.size() + length);
+    text += m_positionPrefix;
+    text += QLatin1String(digits, length);
+    return text;
 }

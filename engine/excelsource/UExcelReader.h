@@ -56,4 +56,16 @@ private:
     int m_firstSheetColumnCount = 0;
     int m_totalRows = 0;
     std::vector<int> m_sheetFirstIndex;  // ALL: the Index of each listed sheet's first data row
+    // The texts of the current row rendered so far: a value asked for twice (the converter
+    // keeps a row's texts for a late failure) is rendered once.
+    void forgetRow() { m_cachedSheet = -1; }
+    quint64 m_cachedGeneration = 0;
+    int m_cachedSheet = -1;
+    int m_cachedRow = -1;
+    std::vector<QString> m_rowTexts;
+    std::vector<char> m_rowHas;
+    // " Sheet <name> Row " of the current sheet, for the position texts.
+    QString m_positionPrefix;
+    int m_positionSheet = -1;
+    quint64 m_positionGeneration = 0;
 };
