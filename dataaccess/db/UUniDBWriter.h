@@ -90,7 +90,7 @@ private:
         int state = 0;      // 0 sent, 1 executed, 2 failed, 3 aborted
         bool synced = false;  // the Sync after it was answered
     };
-    static constexpr int kMultiRows = 50;
+    static constexpr int kMultiRows = 100;
     struct Sent {
         bool sync = false;
         Row* row = nullptr;     // a row's execution; null for a command
