@@ -340,3 +340,24 @@ TEST_F(UniDBWriterTest, EveryFlowGivesTheOutcomeOfTheOneRowAtATimeLoop)
         }
     }
 }
+
+TEST_F(UniDBWriterTest, BytesAndTextsThatCannotBeStored)
+{
+    exec(QStringLiteral("create table %1 (k int, data bytea, t text)").arg(table("lob")));
+    QStringList messages;
+    for (TDBWriteFlow flow : kFlows) {
+        exec(QStringLiteral("delete from %1").arg(table("lob")));
+        auto st = structure(QStringLiteral("lob"), QStringLiteral("Append"));
+        auto w = writer(st.get(), flow);
+        TMemoryDataReader reader(st->FieldNames, {{"1", "abc", "x"}, {"2", "d", QStringLiteral("a") + QChar(0) + u'b'}, {"3", "", "z"}});
+        const LoopResult r = RunWriterLoop(reader, *w);
+        ASSERT_EQ(r.Errors.size(), 1);
+        EXPECT_TRUE(r.Errors[0].startsWith(QStringLiteral("row 2: insert into "))) << r.Errors[0].toStdString();
+        EXPECT_TRUE(r.Errors[0].contains(QLatin1String("NUL character"))) << r.Errors[0].toStdString();
+        messages << r.Errors[0];
+        EXPECT_EQ(rows(QStringLiteral("select k, encode(data, 'hex'), t from %1 order by k").arg(table("lob"))).join(u','),
+                  QStringLiteral("1|616263|x,3||z"));
+    }
+    EXPECT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages.count(messages[0]), 3);  // the same text in every flow
+}
