@@ -4,6 +4,8 @@
 //
 //   BenchTableWriter [rows=100000] [slowrows=20000] [bigrows=0]
 // The server comes from TEST_PG_HOST, TEST_PG_PORT, TEST_PG_USER, TEST_PG_PASSWORD, TEST_PG_DB.
+// The test services run without fsync; the figures that matter come from a server with the
+// default durability settings (the first line printed shows which one was used).
 // The one-row-at-a-time flow writes `slowrows` rows (it is slow by design); `bigrows` > 0
 // adds a grouped run of that many rows and prints the peak memory before and after it.
 #include "dataaccess/db/UDBObjectFactory.h"
