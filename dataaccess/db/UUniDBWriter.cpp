@@ -535,6 +535,16 @@ void TUniDBWriter::EndPipeline()
 {
     if (!m_piping)
         return;
+    // Rows still on their way (a run that ended without AfterWork) get their outcome first, so
+    // that the connection leaves pipeline mode clean and no sent row is silently rolled back.
+    if (!m_open.empty() || !m_sent.empty() || m_inGroup) {
+        try {
+            Flush();
+        } catch (...) {
+        }
+        if (!m_piping)
+            return;
+    }
     m_piping = false;
     TUniConnection* conn = Connection();
     PGconn* pg = conn ? conn->Handle() : nullptr;

@@ -361,3 +361,21 @@ TEST_F(UniDBWriterTest, BytesAndTextsThatCannotBeStored)
     EXPECT_EQ(messages.size(), 3);
     EXPECT_EQ(messages.count(messages[0]), 3);  // the same text in every flow
 }
+
+TEST_F(UniDBWriterTest, AWriterFreedMidRunLeavesItsRowsAndAUsableConnection)
+{
+    exec(QStringLiteral("create table %1 (id int)").arg(table("mid")));
+    {
+        auto st = structure(QStringLiteral("mid"), QStringLiteral("Append"));
+        auto w = writer(st.get());
+        w->BeforeWork();
+        for (int i = 1; i <= 150; ++i) {
+            w->BeginRecord();
+            w->SetValue(0, QString::number(i));
+            w->Write();
+        }
+        // No Flush, no AfterWork: the run ended by an error elsewhere.
+    }
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid"))).join(u','), QStringLiteral("150"));
+    EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid")), &other).join(u','), QStringLiteral("150"));
+}
