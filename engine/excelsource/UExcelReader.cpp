@@ -4,20 +4,203 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+
+// Renders rows [first, last] of the current sheet in order into a ring of slots, ahead of
+// the reader by at most the ring's size. Only this thread touches the workbook while it runs.
+// A slot holds its row's characters in one buffer that is reused: the texts are made anew by
+// the reader, so every text is made and freed by the thread that uses it.
+class TExcelReader::TRowsAhead {
+public:
+    TRowsAhead(TExcelObject* excel, int first, int last, int columns)
+        : m_excel(excel), m_last(last), m_columns(columns), m_next(first), m_taken(first)
+    {
+        m_slots.resize(RingSize);
+        for (Slot& slot : m_slots) {
+            slot.ends.resize(size_t(columns));
+            slot.chars.reserve(16 * size_t(columns));
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+    ~TRowsAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    // The texts of the row, which must not lie before the next one not taken (rows passed
+    // over are dropped); false when it does, or when it could not be rendered here (the
+    // caller renders it itself).
+    bool Take(int row, std::vector<QString>& texts)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (row < m_taken || row > m_last)
+            return false;
+        while (m_taken < row) {
+            if (!waitFor(lock, m_taken))
+                return false;
+            ++m_taken;
+        }
+        if (!waitFor(lock, row))
+            return false;
+        lock.unlock();
+        // The slot stays this row's until m_taken moves past it.
+        const Slot& slot = m_slots[size_t(row) % RingSize];
+        texts.resize(size_t(m_columns));
+        qsizetype start = 0;
+        for (int c = 0; c < m_columns; ++c) {
+            const qsizetype end = slot.ends[size_t(c)];
+            QString& text = texts[size_t(c)];
+            if (end < 0)
+                text = QString();
+            else
+                text = QString(reinterpret_cast<const QChar*>(slot.chars.data() + start), end - start);
+            start = end < 0 ? start : end;
+        }
+        lock.lock();
+        ++m_taken;
+        // The renderer, once the ring is full, waits until half of it is free again.
+        const bool wake = m_rendererWaiting && m_next - m_taken <= RingSize / 2;
+        lock.unlock();
+        if (wake)
+            m_changed.notify_all();
+        return true;
+    }
+
+private:
+    static constexpr int RingSize = 256;
+    struct Slot {
+        std::vector<char16_t> chars;
+        std::vector<qsizetype> ends;  // per column, the end of its characters; -1 for a null text
+    };
+    // Waits until the row is rendered; false when it cannot be.
+    bool waitFor(std::unique_lock<std::mutex>& lock, int row)
+    {
+        if (m_next > row)
+            return true;
+        m_readerWaiting = true;
+        if (m_rendererWaiting)
+            m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_next > row || m_failed || m_next > m_last; });
+        m_readerWaiting = false;
+        return m_next > row;
+    }
+    void run()
+    {
+        QString text;
+        for (;;) {
+            int row;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_next - m_taken >= RingSize) {
+                    m_rendererWaiting = true;
+                    m_changed.wait(lock, [&] { return m_stop || m_next - m_taken <= RingSize / 2; });
+                    m_rendererWaiting = false;
+                }
+                if (m_stop || m_next > m_last)
+                    return;
+                row = m_next;
+            }
+            // The slot's row was taken: only this thread writes it until m_next moves on.
+            Slot& slot = m_slots[size_t(row) % RingSize];
+            bool failed = false;
+            try {
+                slot.chars.clear();
+                for (int c = 0; c < m_columns; ++c) {
+                    text = m_excel->CellDisplayText(row, c + 1);
+                    if (text.isNull()) {
+                        slot.ends[size_t(c)] = -1;
+                        continue;
+                    }
+                    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+                    slot.chars.insert(slot.chars.end(), p, p + text.size());
+                    slot.ends[size_t(c)] = qsizetype(slot.chars.size());
+                }
+            } catch (...) {
+                failed = true;  // the reader renders this row itself and meets the failure there
+            }
+            text = QString();
+            bool wake;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (failed)
+                    m_failed = true;
+                else
+                    m_next = row + 1;
+                wake = m_readerWaiting;
+            }
+            if (wake)
+                m_changed.notify_all();
+            if (failed)
+                return;
+        }
+    }
+
+    TExcelObject* m_excel;
+    const int m_last;
+    const int m_columns;
+    std::vector<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_next;   // the first row not rendered yet
+    int m_taken;  // the first row not taken yet
+    bool m_stop = false;
+    bool m_failed = false;
+    bool m_readerWaiting = false;
+    bool m_rendererWaiting = false;
+    std::thread m_thread;
+};
 
 TExcelReader::TExcelReader(TExcelObject* excel) : m_excel(excel) {}
 
-TExcelReader::~TExcelReader() = default;
+TExcelReader::~TExcelReader()
+{
+    stopAhead();
+}
+
+void TExcelReader::stopAhead() const
+{
+    m_ahead.reset();
+}
+
+void TExcelReader::startAhead(int sheetRow)
+{
+    m_aheadTried = true;
+    const int columns = GetColumnCount();
+    const int headerRows = Header ? 1 : 0;
+    const int last = headerRows + m_totalRows;  // the sheet row of the last data row
+    // Worth a thread only for a long run of rows.
+    if (m_allSheets || columns <= 0 || last - sheetRow < 1000)
+        return;
+    m_ahead = std::make_unique<TRowsAhead>(m_excel.get(), sheetRow, last, columns);
+}
+
+bool TExcelReader::takeAhead(int sheetRow)
+{
+    if (!m_ahead || !m_ahead->Take(sheetRow, m_rowTexts)) {
+        stopAhead();
+        return false;
+    }
+    m_rowHas.assign(m_rowTexts.size(), char(1));
+    return true;
+}
 
 void TExcelReader::SelectFirstSheet()
 {
+    stopAhead();
     m_excel->Load(FileName);
     SheetName = m_excel->SheetNames().value(0);
 }
 
 void TExcelReader::OpenWorkbook(const QString& fileName)
 {
+    stopAhead();
     m_excel->Load(fileName);
 }
 
@@ -35,6 +218,7 @@ void TExcelReader::Open()
 {
     Close();
     forgetRow();
+    m_aheadTried = false;
     LogFileInfo();
     m_excel->Load(FileName);
     selectSheet(SheetName);
@@ -44,6 +228,7 @@ void TExcelReader::Open()
 
 void TExcelReader::Close()
 {
+    stopAhead();
     forgetRow();
     m_excel->Close();
 }
@@ -81,6 +266,8 @@ void TExcelReader::selectSheet(const QString& name)
 
 void TExcelReader::selectIndex(int listIndex)
 {
+    stopAhead();
+    m_aheadTried = false;
     forgetRow();
     m_excel->SetCurrentSheet(listIndex);
     Index = 1;
@@ -134,6 +321,8 @@ void TExcelReader::GotoIndex(int index)
     if (index > m_totalRows && index != 1)
         throw Exception(QStringLiteral("Index out range. Index: ") + QString::number(index) +
                         QStringLiteral(", Total: ") + QString::number(m_totalRows));
+    stopAhead();
+    m_aheadTried = false;
     Index = index;
     if (m_allSheets) {
         m_excel->SetCurrentSheet(0);
@@ -164,14 +353,21 @@ QString TExcelReader::GetValue(int column)
 {
     const int row = SheetRow();
     const int sheet = m_excel->CurrentSheetIndex();
-    if (column < 0 || sheet < 0)
+    if (column < 0 || sheet < 0) {
+        stopAhead();
         return m_excel->CellDisplayText(row, column + 1);
+    }
     if (sheet != m_cachedSheet || row != m_cachedRow || m_excel->Generation() != m_cachedGeneration) {
         m_cachedGeneration = m_excel->Generation();
         m_cachedSheet = sheet;
         m_cachedRow = row;
-        std::fill(m_rowHas.begin(), m_rowHas.end(), char(0));
+        if (!m_ahead && !m_aheadTried)
+            startAhead(row);
+        if (!m_ahead || !takeAhead(row))
+            std::fill(m_rowHas.begin(), m_rowHas.end(), char(0));
     }
+    if (m_ahead && (size_t(column) >= m_rowHas.size() || !m_rowHas[size_t(column)]))
+        stopAhead();  // the workbook is needed here
     if (size_t(column) >= m_rowHas.size()) {
         m_rowHas.resize(size_t(column) + 1, char(0));
         m_rowTexts.resize(size_t(column) + 1);

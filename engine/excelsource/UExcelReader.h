@@ -23,7 +23,12 @@ public:
     void OpenWorkbook(const QString& fileName);
     const QStringList& SheetNames() const;
     bool HasHeaderGuess() const;
-    TExcelObject* Excel() const { return m_excel.get(); }
+    // The workbook view; rendering ahead stops first, so the caller has it to itself.
+    TExcelObject* Excel() const
+    {
+        stopAhead();
+        return m_excel.get();
+    }
     bool AllSheets() const { return m_allSheets; }
 
     QString GetPositionText() override;
@@ -44,6 +49,13 @@ public:
     int SheetRow() const;
 
 private:
+    class TRowsAhead;
+    // A helper thread renders the texts of the rows after the current one while the caller
+    // works on it (one named sheet read in order); any other use of the workbook stops it.
+    void startAhead(int sheetRow);
+    void stopAhead() const;
+    bool takeAhead(int sheetRow);
+
     void selectSheet(const QString& name);
     void selectIndex(int listIndex);
     // Moves the current sheet forward until the current Index lies inside it (header-only
@@ -68,4 +80,6 @@ private:
     QString m_positionPrefix;
     int m_positionSheet = -1;
     quint64 m_positionGeneration = 0;
+    mutable std::unique_ptr<TRowsAhead> m_ahead;
+    bool m_aheadTried = false;  // once per positioning: a row out of order ends it for good
 };

@@ -5,6 +5,7 @@
 #include "platform/Exceptions.h"
 
 #include <QFile>
+#include <atomic>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -204,4 +205,80 @@ TEST(ExcelObject, HeaderGuessAndEmptySheetsDropped)
     EXPECT_EQ(excel.CellDisplayText(2, 2), QStringLiteral("2"));
     excel.SetCurrentSheet(1);
     EXPECT_FALSE(excel.HasHeaderGuess());
+}
+
+namespace {
+
+// Counts the texts rendered (from any thread) and fails on one chosen cell.
+class TCountingExcelObject : public TFakeExcelObject {
+public:
+    using TFakeExcelObject::TFakeExcelObject;
+    std::atomic<int> Rendered{0};
+    int FailRow = -1;
+    QString CellDisplayText(int row, int column) override
+    {
+        ++Rendered;
+        if (row == FailRow && column == 2)
+            throw Exception(QStringLiteral("bad cell at row %1").arg(row));
+        return TFakeExcelObject::CellDisplayText(row, column);
+    }
+};
+
+}  // namespace
+
+TEST(ExcelReader, LongSheetReadInOrderPassedOverAndRewound)
+{
+    // Long enough for the rows to be rendered ahead of the reader.
+    FakeSheet sheet = MakeSheet(QStringLiteral("Data"), 5001, 3, true, QStringLiteral("r"));
+    sheet.rows[10][1].clear();          // an empty text
+    sheet.rows[20] = {QStringLiteral("only")};  // a short row: the rest are null texts
+    auto* excel = new TCountingExcelObject({sheet});
+    ReaderFixture fx({});
+    fx.reader = std::make_unique<TExcelReader>(excel);
+    fx.reader->SetFileName(fx.file);
+    fx.reader->SetHeader(true);
+    fx.reader->Open();
+    const int before = excel->Rendered;
+    fx.reader->GotoIndex(1);
+    int rows = 0;
+    while (fx.reader->HasNext()) {
+        const int sheetRow = fx.reader->SheetRow();
+        // Every value twice: the second comes from the row's texts already made.
+        for (int pass = 0; pass < 2; ++pass)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(fx.reader->GetValue(c), sheet.rows[sheetRow - 1].value(c)) << sheetRow << " " << c;
+        EXPECT_TRUE(fx.reader->GetValue(2).isNull() == (sheetRow == 21)) << sheetRow;
+        ++rows;
+        fx.reader->Next();
+    }
+    EXPECT_EQ(rows, 5000);
+    EXPECT_EQ(excel->Rendered - before, 5000 * 3);  // each cell once
+
+    // Rows passed over, then back to an earlier row: the texts are those of the rows asked for.
+    fx.reader->GotoIndex(100);
+    EXPECT_EQ(fx.reader->GetValue(0), QStringLiteral("r101_0"));
+    for (int i = 0; i < 1500; ++i)
+        fx.reader->Next();
+    EXPECT_EQ(fx.reader->GetValue(1), QStringLiteral("r1601_1"));
+    EXPECT_EQ(fx.reader->GetValue(7), QString());  // past the last column
+    EXPECT_EQ(fx.reader->GetValue(0), QStringLiteral("r1601_0"));
+    fx.reader->Next();
+    EXPECT_EQ(fx.reader->GetValue(2), QStringLiteral("r1602_2"));
+    fx.reader->GotoIndex(3);
+    EXPECT_EQ(fx.reader->GetValue(2), QStringLiteral("r4_2"));
+    EXPECT_EQ(fx.reader->Excel()->CellDisplayText(4, 1), QStringLiteral("r4_0"));
+    fx.reader->Next();
+    EXPECT_EQ(fx.reader->GetValue(0), QStringLiteral("r5_0"));
+
+    // A cell that cannot be rendered fails at its own row, with its own reason.
+    excel->FailRow = 3001;
+    fx.reader->GotoIndex(1);
+    for (int i = 1; i < 3000; ++i) {
+        ASSERT_EQ(fx.reader->GetValue(0), sheet.rows[i].value(0));
+        fx.reader->Next();
+    }
+    EXPECT_EQ(fx.reader->GetValue(0), QStringLiteral("r3001_0"));
+    EXPECT_EQ(Message([&] { fx.reader->GetValue(1); }), QStringLiteral("bad cell at row 3001"));
+    excel->FailRow = -1;
+    fx.reader->Close();
 }
