@@ -176,6 +176,13 @@ TEST_F(CommandLineEndToEnd, LogonFromParametersWorkspaceAndScripts)
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains(QStringLiteral("can not execute sql file, check your parameter sql/source_sql/dest_sql.")));
 
+    // sql= runs on the destination when there is no source database.
+    const QString sql2 = m_work + QStringLiteral("/more.sql");
+    writeFile(sql2, QStringLiteral("create table %1.t2 (a int);\ninsert into %1.t2 values (7);\n").arg(schema.quoted()));
+    r = run(QStringList{QStringLiteral("sql=") + sql2} + logonParams(pg));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".t2")), 1);
+
     // A workspace of two sessions (append twice after a replace), logon from parameters.
     const QString s1 = m_work + QStringLiteral("/first.xlf"), s2 = m_work + QStringLiteral("/second.xlf");
     writeFile(s1, sessionText(schema.name(), QStringLiteral("1"), QString()));
