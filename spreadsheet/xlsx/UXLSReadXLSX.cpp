@@ -37,31 +37,30 @@ private:
 // "B7" -> column 1, row 6. Only plain references (no "$") inside the sheet's limits.
 bool parseCellRef(std::string_view s, int& col, int& row)
 {
-    size_t i = 0;
+    const char* p = s.data();
+    const char* const e = p + s.size();
     int c = 0;
-    while (i < s.size()) {
-        char ch = s[i];
-        if (ch >= 'a' && ch <= 'z')
-            ch = char(ch - 'a' + 'A');
-        if (ch < 'A' || ch > 'Z')
+    const char* const letters = p;
+    for (; p < e; ++p) {
+        const unsigned u = unsigned(uint8_t(*p) | 0x20) - unsigned('a');   // either case
+        if (u > 25u)
             break;
-        c = c * 26 + (ch - 'A' + 1);
-        if (++i > 3)
+        if (p - letters == 3)
             return false;
+        c = c * 26 + int(u) + 1;
     }
-    if (i == 0)
+    if (p == letters || p == e)
         return false;
     int r = 0;
-    size_t j = i;
-    for (; j < s.size(); ++j) {
-        const char ch = s[j];
-        if (ch < '0' || ch > '9')
+    for (; p < e; ++p) {
+        const unsigned d = unsigned(uint8_t(*p)) - unsigned('0');
+        if (d > 9u)
             return false;
-        r = r * 10 + (ch - '0');
+        r = r * 10 + int(d);
         if (r > XLS_MAXROW + 1)
             return false;
     }
-    if (j == i || r == 0 || c - 1 > XLS_MAXCOL)
+    if (r == 0 || c - 1 > XLS_MAXCOL)
         return false;
     col = c - 1;
     row = r - 1;
@@ -557,10 +556,12 @@ void TXLSReadXLSX::ReadCell(TCT_Cell& c)
     const std::string_view v = c.V;
     switch (c.T) {
     case 6:   // inline string
-        if (c.Is.WasRead())
+        if (c.Is.WasRead() && c.Is.R.Count() == 0)
+            StoreText(col, row, c.Is.T, xf);
+        else if (c.Is.WasRead())
             FCells->StoreString(col, row, RichText(c.Is, nullptr), xf);
         else if (c.HasV)
-            FCells->StoreString(col, row, DecodeEscapes(v), xf);
+            StoreText(col, row, v, xf);
         else
             FCells->StoreBlank(col, row, xf);
         return;
@@ -603,12 +604,30 @@ void TXLSReadXLSX::ReadCell(TCT_Cell& c)
         break;
     }
     case 5:
-        FCells->StoreString(col, row, DecodeEscapes(v), xf);
+        StoreText(col, row, v, xf);
         break;
     default:
         FCells->StoreBlank(col, row, xf);
         break;
     }
+}
+
+void TXLSReadXLSX::StoreText(int col, int row, std::string_view text, int xf)
+{
+    // The common case, ASCII without "_xHHHH_" escapes, allocates nothing per cell.
+    const size_t n = text.size();
+    bool ascii = n < 4096;
+    for (size_t i = 0; ascii && i < n; ++i)
+        ascii = uint8_t(text[i]) < 0x80 && !(text[i] == '_' && i + 1 < n && text[i + 1] == 'x');
+    if (!ascii) {
+        FCells->StoreString(col, row, DecodeEscapes(text), xf);
+        return;
+    }
+    FTextBuffer.resize(qsizetype(n));
+    char16_t* d = reinterpret_cast<char16_t*>(FTextBuffer.data());
+    for (size_t i = 0; i < n; ++i)
+        d[i] = char16_t(uint8_t(text[i]));
+    FCells->StoreString(col, row, QStringView(FTextBuffer), xf);
 }
 
 void TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, int row)

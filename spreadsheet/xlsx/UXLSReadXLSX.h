@@ -50,6 +50,8 @@ private:
     void StoreFormulaCell(TCT_Cell& cell, int col, int row, int xf);
     void SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& cell, int col, int row);
     QString RichText(TCT_Rst& rst, std::vector<TXLSFontRun>* runs);
+    // Stores the text of a string cell; plain ASCII text goes through a reused buffer.
+    void StoreText(int col, int row, std::string_view text, int xf);
     TSmlFont* RunFont(TCT_RPrElt& rpr);
     [[noreturn]] void CellError(const QString& what, int col, int row);
     void PrepareDoc(TXRDDocXLSX& doc);
@@ -66,6 +68,7 @@ private:
     TOPC_XLSX FPackage;
     int64_t FCellCount = 0;
     int64_t FRowCount = 0;
+    QString FTextBuffer;   // the text of the current string cell
 
     // Current worksheet.
     TSmlDataWorksheet* FSheet = nullptr;

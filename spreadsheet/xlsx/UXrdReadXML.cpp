@@ -52,7 +52,35 @@ void TXrdPErrors::Error(int kind, const QString& name, int row)
 
 namespace {
 
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Character classes of the scanner, one table lookup per byte.
+enum : uint8_t {
+    ccSpace = 1,       // blank, tab, line end
+    ccTagStop = 2,     // ">" or a quote: stops the scan for the end of a tag
+    ccValueStop = 4,   // a quote, "&", "<", tab or line end: stops the scan of an attribute value
+    ccNameStop = 8,    // blank, tab, line end, "/" or "=": ends a name inside a tag
+    ccNotPlain = 16,   // ends an unprefixed name of the quick tag scan (blanks, markup, ":")
+};
+
+struct CharClasses {
+    uint8_t c[256] = {};
+    constexpr CharClasses()
+    {
+        for (const char ch : {' ', '\t', '\n', '\r'})
+            c[uint8_t(ch)] |= ccSpace | ccNameStop;
+        for (const char ch : {'>', '"', '\''})
+            c[uint8_t(ch)] |= ccTagStop;
+        for (const char ch : {'"', '\'', '&', '<', '\t', '\n', '\r'})
+            c[uint8_t(ch)] |= ccValueStop;
+        c[uint8_t('/')] |= ccNameStop;
+        c[uint8_t('=')] |= ccNameStop;
+        for (const char ch : {' ', '\t', '\n', '\r', '/', '=', '>', '<', '"', '\'', '&', ':', '?', '!'})
+            c[uint8_t(ch)] |= ccNotPlain;
+    }
+};
+constexpr CharClasses kClasses;
+
+inline bool isSpace(char c) { return kClasses.c[uint8_t(c)] & ccSpace; }
+inline bool is(char c, uint8_t cls) { return kClasses.c[uint8_t(c)] & cls; }
 
 void appendUtf8(std::string& out, uint32_t cp)
 {
@@ -117,7 +145,7 @@ void TXrdReadXML::SplitName(std::string_view name, bool element, TXrdNs& ns, std
         local = name;
         prefix = {};
         // Unprefixed attributes are in no namespace; elements in the default one.
-        ns = element ? Resolve({}, m_pos) : xnsNone;
+        ns = !element ? xnsNone : m_defaultNsValid ? m_defaultNs : Resolve({}, m_pos);
         return;
     }
     prefix = name.substr(0, colon);
@@ -392,7 +420,7 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
     const char* b = m_buf.data();
     size_t p = start + 1;
     size_t n0 = p;
-    while (p < end && !isSpace(b[p]) && b[p] != '/')
+    while (p < end && !(is(b[p], ccSpace) || b[p] == '/'))
         ++p;
     if (p == n0)
         Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), start);
@@ -418,7 +446,7 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
             break;
         }
         const size_t a0 = p;
-        while (p < end && !isSpace(b[p]) && b[p] != '=')
+        while (p < end && !(is(b[p], ccSpace) || b[p] == '='))
             ++p;
         const std::string_view an(b + a0, p - a0);
         while (p < end && isSpace(b[p]))
@@ -434,9 +462,13 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
         const size_t v0 = p;
         size_t v1 = v0;
         bool plain = true;
-        for (; v1 < end && b[v1] != q; ++v1) {
+        for (; v1 < end; ++v1) {
             const char c = b[v1];
-            if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<')
+            if (!is(c, ccValueStop))
+                continue;
+            if (c == q)
+                break;
+            if (c != '"' && c != '\'')
                 plain = false;
         }
         if (v1 >= end)
@@ -488,6 +520,11 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
         SplitName(a.Name, false, at.Ns, at.Local, at.Prefix);
         at.Value = a.Scratch ? std::string_view(m_scratch).substr(a.Off, a.Len) : std::string_view(b + a.Off, a.Len);
     }
+    OpenElement(qname, selfClose);
+}
+
+void TXrdReadXML::OpenElement(std::string_view qname, bool selfClose)
+{
     m_nameStarts.push_back(uint32_t(m_names.size()));
     m_names.append(qname);
     m_text.clear();
@@ -495,17 +532,109 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
     m_text.clear();
     if (selfClose) {
         m_attrs.Clear();
-        EndTag();
-        m_text.clear();
-        m_names.resize(m_nameStarts.back());
-        m_nameStarts.pop_back();
-        while (!m_bindings.empty() && m_bindings.back().Depth == m_depth) {
-            m_bindings.pop_back();
-            m_defaultNsValid = false;
-        }
-        if (--m_depth == 0)
-            m_rootClosed = true;
+        CloseElement();
     }
+}
+
+void TXrdReadXML::CloseElement()
+{
+    EndTag();
+    m_text.clear();
+    m_names.resize(m_nameStarts.back());
+    m_nameStarts.pop_back();
+    while (!m_bindings.empty() && m_bindings.back().Depth == m_depth) {
+        m_bindings.pop_back();
+        m_defaultNsValid = false;
+    }
+    if (--m_depth == 0)
+        m_rootClosed = true;
+}
+
+bool TXrdReadXML::QuickStartTag()
+{
+    // The common shape inside the document element: an unprefixed name, then attributes
+    // name="value" with single blanks, unprefixed names, values without references, markup or
+    // line ends, and ">" or "/>". Anything else, or a tag cut by the end of the buffer, is left
+    // to the full scan (which also reports the errors).
+    if (m_depth == 0 || m_rootClosed)
+        return false;
+    const char* b = m_buf.data();
+    const size_t size = m_buf.size();
+    size_t p = m_pos + 1;
+    const size_t n0 = p;
+    while (p < size && !is(b[p], ccNotPlain))
+        ++p;
+    if (p == n0 || p >= size)
+        return false;
+    const std::string_view qname(b + n0, p - n0);
+    m_attrs.Clear();
+    bool selfClose = false;
+    for (;;) {
+        const char c = b[p];
+        if (c == '>')
+            break;
+        if (c == '/') {
+            if (p + 1 < size && b[p + 1] == '>') {
+                selfClose = true;
+                ++p;
+                break;
+            }
+            return false;
+        }
+        if (c != ' ')
+            return false;
+        const size_t a0 = ++p;
+        while (p < size && !is(b[p], ccNotPlain))
+            ++p;
+        if (p == a0 || p + 1 >= size || b[p] != '=' || (p - a0 >= 5 && std::memcmp(b + a0, "xmlns", 5) == 0))
+            return false;
+        const char q = b[++p];
+        if (q != '"' && q != '\'')
+            return false;
+        const size_t v0 = ++p;
+        while (p < size && !is(b[p], ccValueStop))
+            ++p;
+        if (p >= size || b[p] != q)
+            return false;
+        TXrdXmlAttribute& at = m_attrs.Append();
+        at.Ns = xnsNone;
+        at.Local = std::string_view(b + a0, size_t(v0 - 2 - a0));
+        at.Prefix = {};
+        at.Value = std::string_view(b + v0, p - v0);
+        if (++p >= size)
+            return false;
+    }
+    ++m_depth;
+    m_tagNs = m_defaultNsValid ? m_defaultNs : Resolve({}, m_pos);
+    m_local = qname;
+    m_prefix = {};
+    const size_t next = p + 1;
+    OpenElement(qname, selfClose);
+    m_pos = next;
+    return true;
+}
+
+bool TXrdReadXML::QuickEndTag()
+{
+    // "</name>" closing an unprefixed element; anything else is left to the full scan.
+    if (m_depth == 0)
+        return false;
+    const char* b = m_buf.data();
+    const std::string_view top = std::string_view(m_names).substr(m_nameStarts.back());
+    const size_t n = top.size();
+    if (m_pos + 2 + n >= m_buf.size() || b[m_pos + 2 + n] != '>' || std::memcmp(b + m_pos + 2, top.data(), n) != 0)
+        return false;
+    for (const char c : top)
+        if (c == ':')
+            return false;
+    m_tagNs = m_defaultNsValid ? m_defaultNs : Resolve({}, m_pos);
+    m_local = std::string_view(b + m_pos + 2, n);
+    m_prefix = {};
+    m_attrs.Clear();
+    const size_t next = m_pos + 3 + n;
+    CloseElement();
+    m_pos = next;
+    return true;
 }
 
 void TXrdReadXML::EndTagAt(size_t start, size_t end)
@@ -522,16 +651,7 @@ void TXrdReadXML::EndTagAt(size_t start, size_t end)
         Fail(QStringLiteral("Syntax error in XML: mismatched tag"), start);
     SplitName(qname, true, m_tagNs, m_local, m_prefix);
     m_attrs.Clear();
-    EndTag();
-    m_text.clear();
-    m_names.resize(m_nameStarts.back());
-    m_nameStarts.pop_back();
-    while (!m_bindings.empty() && m_bindings.back().Depth == m_depth) {
-        m_bindings.pop_back();
-        m_defaultNsValid = false;
-    }
-    if (--m_depth == 0)
-        m_rootClosed = true;
+    CloseElement();
 }
 
 void TXrdReadXML::Run()
@@ -557,8 +677,9 @@ void TXrdReadXML::Run()
             // Text up to the end of the buffer; a reference or line end cut by the buffer's end
             // waits for more input.
             size_t cut = m_buf.size();
-            const size_t amp = m_buf.rfind('&');
-            if (amp != std::string::npos && amp >= m_pos && m_buf.find(';', amp) == std::string::npos)
+            const void* ampp = m_pos < cut ? memrchr(m_buf.data() + m_pos, '&', cut - m_pos) : nullptr;
+            const size_t amp = ampp ? size_t(static_cast<const char*>(ampp) - m_buf.data()) : std::string::npos;
+            if (amp != std::string::npos && m_buf.find(';', amp) == std::string::npos)
                 cut = amp;
             if (cut > m_pos && m_buf[cut - 1] == '\r')
                 --cut;
@@ -576,6 +697,13 @@ void TXrdReadXML::Run()
         if (lt > m_pos) {
             AppendText(m_buf.data() + m_pos, lt - m_pos);
             m_pos = lt;
+        }
+        if (m_pos + 1 < m_buf.size()) {
+            const char c1 = m_buf[m_pos + 1];
+            if (c1 == '/' ? QuickEndTag() : (c1 != '!' && c1 != '?' && QuickStartTag())) {
+                first = false;
+                continue;
+            }
         }
         // A complete token at m_pos?
         const char* b = m_buf.data();
@@ -606,18 +734,22 @@ void TXrdReadXML::Run()
             // The ">" that ends the tag, passing over quoted attribute values.
             const size_t size = m_buf.size();
             size_t i = m_pos + 1;
-            char quote = 0;
-            for (; i < size; ++i) {
+            for (;;) {
+                while (i < size && !is(b[i], ccTagStop))
+                    ++i;
+                if (i >= size)
+                    break;
                 const char c = b[i];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '>') {
+                if (c == '>') {
                     end = i;
                     break;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
                 }
+                ++i;
+                while (i < size && b[i] != c)
+                    ++i;
+                if (i >= size)
+                    break;
+                ++i;
             }
         }
         if (end == std::string::npos) {
@@ -679,8 +811,52 @@ bool equalsNoCase(std::string_view a, std::string_view b)
 
 }  // namespace
 
+namespace {
+
+// Plain decimals ("-12", "0.26") as cell values are written: the digits as an integer m below
+// 2^53 and k <= 22 digits after the point give m / 10^k exactly rounded, the same double as
+// the general conversion. Anything else is left to it.
+bool plainDecimal(std::string_view s, double& out)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = s.data();
+    const char* const e = p + s.size();
+    const bool neg = p < e && *p == '-';
+    if (neg)
+        ++p;
+    if (p == e || e - p > 17)
+        return false;
+    uint64_t m = 0;
+    int digits = 0, frac = -1;
+    for (; p < e; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            m = m * 10 + uint64_t(c - '0');
+            ++digits;
+            if (frac >= 0)
+                ++frac;
+        } else if (c == '.' && frac < 0) {
+            frac = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || m >= (uint64_t(1) << 53))
+        return false;
+    double v = double(m);
+    if (frac > 0)
+        v /= kPow10[frac];
+    out = neg ? -v : v;
+    return true;
+}
+
+}  // namespace
+
 bool TryXmlStrToFloat(std::string_view text, double& out)
 {
+    if (plainDecimal(text, out))
+        return true;
     text = trimBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);

@@ -120,6 +120,11 @@ private:
     size_t DecodeReference(const char* p, const char* end, std::string& out);
     void StartTag(size_t start, size_t end);
     void EndTagAt(size_t start, size_t end);
+    // Quick scans of the common tag shapes at m_pos; false leaves the tag to the full scan.
+    bool QuickStartTag();
+    bool QuickEndTag();
+    void OpenElement(std::string_view qname, bool selfClose);
+    void CloseElement();
     void CheckOutsideText();
     [[noreturn]] void Fail(const QString& text, size_t at) const;
     [[noreturn]] void FailEof() const;

@@ -266,6 +266,28 @@ TXRDBase* TCT_Cell::HandleElement(TXRDReader& r)
     return nullptr;
 }
 
+namespace {
+// The cell type as the files write it, without the search of the whole enumeration.
+int cellType(std::string_view v)
+{
+    if (v.size() == 1) {
+        switch (v[0]) {
+        case 'b': return 0;
+        case 'n': return 1;
+        case 'd': return 2;
+        case 'e': return 3;
+        case 's': return 4;
+        default: break;
+        }
+    } else if (v == "str") {
+        return 5;
+    } else if (v == "inlineStr") {
+        return 6;
+    }
+    return XrdEnumValue(xeCellType, v, 0);
+}
+}  // namespace
+
 void TCT_Cell::AssignAttributes(const TXrdXMLAttributeList& a)
 {
     XRD_ATTRIBUTES(a)
@@ -274,7 +296,7 @@ void TCT_Cell::AssignAttributes(const TXrdXMLAttributeList& a)
     else if (n.size() == 1 && n[0] == 's')
         S = toInt(v);
     else if (n.size() == 1 && n[0] == 't')
-        T = XrdEnumValue(xeCellType, v, 0);
+        T = cellType(v);
     else if (n == "cm" || n == "vm" || n == "ph") {
     }
     XRD_END_ATTRIBUTES
