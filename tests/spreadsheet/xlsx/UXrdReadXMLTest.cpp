@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
+#include <random>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 namespace {
@@ -44,6 +48,27 @@ public:
 private:
     QByteArray m_data;
     int64_t m_piece, m_pos = 0;
+};
+
+// Records every detail an element parser can see: namespaces, prefixes and attributes.
+class DetailRecorder : public TXrdReadXML {
+public:
+    QString Log;
+
+protected:
+    void BeginTag() override
+    {
+        Log += QStringLiteral("<%1|%2|%3").arg(int(TagNs())).arg(XrdToQString(TagPrefix()), GetTagName());
+        for (int i = 0; i < Attributes().Count(); ++i) {
+            const TXrdXmlAttribute& a = Attributes().Item(i);
+            Log += QStringLiteral(" %1|%2|%3=%4").arg(int(a.Ns)).arg(XrdToQString(a.Prefix), XrdToQString(a.Local), XrdToQString(a.Value));
+        }
+        Log += QStringLiteral(" @%1>").arg(CurrentLine());
+    }
+    void EndTag() override
+    {
+        Log += QStringLiteral("</%1|%2|%3=%4 @%5>").arg(int(TagNs())).arg(XrdToQString(TagPrefix()), GetTagName(), GetContent()).arg(CurrentLine());
+    }
 };
 
 QString parse(const QByteArray& xml)
@@ -180,4 +205,77 @@ TEST(XrdReadXML, BooleansAndIntegers)
     EXPECT_EQ(XmlStrToIntDef(QStringLiteral("#FF0000"), -1), 16711680);
     EXPECT_EQ(XmlStrToIntDef(QStringLiteral("x"), -1), -1);
     EXPECT_EQ(XmlNameHashRS(QStringLiteral("countASubtotal")), uint32_t(136608790));
+}
+
+TEST(XrdReadXML, PlainAndUnusualTagShapesGiveTheSameEvents)
+{
+    // Each pair differs only in blanks, quotes or line ends, so that one side takes the quick
+    // scan of plain tags and the other the full scan; cut into pieces of every small size.
+    const char* ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"urn:r\"";
+    struct Pair {
+        const char* plain;
+        const char* unusual;
+    } pairs[] = {
+        {"<c r=\"A1\" s=\"3\" t=\"s\"><v>12</v></c>", "<c\tr='A1'  s = \"3\"\nt=\"s\" ><v >12</v ></c\n>"},
+        {"<row r=\"2\"/><c/>", "<row r='2' /><c />"},
+        {"<c r=\"A1\" a=\"x'y\" b='q\"w'><is><t>a b</t></is></c>", "<c r = 'A1' a=\"x'y\" b='q\"w' ><is ><t >a b</t ></is ></c >"},
+        {"<c r=\"A1\" v=\"1>2\"></c>", "<c r='A1' v='1>2' ></c>"},
+    };
+    for (const Pair& p : pairs) {
+        const QByteArray a = QByteArray("<sheet ") + ns + "><x/>" + p.plain + "</sheet>";
+        const QByteArray b = QByteArray("<sheet ") + ns + "><x/>" + p.unusual + "</sheet>";
+        QString want;
+        for (int piece : {1, 2, 3, 5, 8, 13, 65536}) {
+            DetailRecorder ra, rb;
+            SlowStream sa(a, piece), sb(b, piece);
+            ra.LoadFromStream(sa);
+            rb.LoadFromStream(sb);
+            // Line numbers differ where the unusual side has line ends; compare without them.
+            const QString la = QString(ra.Log).remove(QRegularExpression(QStringLiteral(" @\\d+"))),
+                          lb = QString(rb.Log).remove(QRegularExpression(QStringLiteral(" @\\d+")));
+            EXPECT_EQ(la.toStdString(), lb.toStdString()) << " piece " << piece;
+            if (want.isEmpty())
+                want = ra.Log;
+            EXPECT_EQ(ra.Log.toStdString(), want.toStdString()) << " piece " << piece;
+        }
+    }
+
+    // Namespaces: prefixed attributes, a default namespace changed on an inner element, and an
+    // attribute that only looks like a declaration.
+    const QByteArray xml = QByteArray("<sheet ") + ns +
+                           "><c r:id=\"7\" xmlnsx=\"1\"/><d xmlns=\"urn:other\"><e f=\"1\"/></d><r:g h=\"2\"></r:g><e/>\n<e/></sheet>";
+    DetailRecorder r;
+    r.LoadFromBytes(xml.constData(), size_t(xml.size()), QStringLiteral("ns.xml"));
+    EXPECT_EQ(r.Log.toStdString(), QStringLiteral("<1||sheet @1><1||c 6|r|id=7 0||xmlnsx=1 @1></1||c= @1><6||d @1><6||e 0||f=1 @1></6||e= @1>"
+                                    "</6||d= @1><6|r|g 0||h=2 @1></6|r|g= @1><1||e @1></1||e= @1><1||e @2></1||e= @2></1||sheet= @2>").toStdString());
+}
+
+TEST(XrdReadXML, PlainDecimalsReadAsTheGeneralConversion)
+{
+    // Every decimal a sheet writes must give the very double of the general conversion.
+    std::mt19937_64 rng(42);
+    const char* fixed[] = {"0", "-0", "0.", ".5", "-.5", "00012", "9007199254740991", "9007199254740993",
+                           "0.1", "0.3", "123456789012345.6", "1.7976931348623157", "-2.2250738585072014",
+                           "0.0000000000000000000001", "0.00000000000000000000001", "4.35", "1-2", "1..2", "-", "."};
+    std::vector<std::string> texts(std::begin(fixed), std::end(fixed));
+    for (int i = 0; i < 200000; ++i) {
+        std::string t = (rng() & 7) == 0 ? "-" : "";
+        const int digits = 1 + int(rng() % 17);
+        const int point = int(rng() % (digits + 2)) - 1;   // -1: none
+        for (int d = 0; d < digits; ++d) {
+            if (d == point)
+                t += '.';
+            t += char('0' + rng() % 10);
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        double want = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), want, std::chars_format::general);
+        const bool ok = r.ec == std::errc() && r.ptr == t.data() + t.size();
+        double got = 0;
+        ASSERT_EQ(TryXmlStrToFloat(t, got), ok) << t;
+        if (ok)
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << " " << got << " " << want;
+    }
 }
