@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -36,20 +37,19 @@ public:
     }
     // The texts of the row, which must not lie before the next one not taken (rows passed
     // over are dropped); false when it does, or when it could not be rendered here (the
-    // caller renders it itself).
+    // caller renders it itself). Only the reader's thread calls it.
     bool Take(int row, std::vector<QString>& texts)
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (row < m_taken || row > m_last)
+        int taken = m_taken.load();
+        if (row < taken || row > m_last)
             return false;
-        while (m_taken < row) {
-            if (!waitFor(lock, m_taken))
+        while (taken < row) {
+            if (!waitFor(taken))
                 return false;
-            ++m_taken;
+            m_taken.store(++taken);
         }
-        if (!waitFor(lock, row))
+        if (!waitFor(row))
             return false;
-        lock.unlock();
         // The slot stays this row's until m_taken moves past it.
         const Slot& slot = m_slots[size_t(row) % RingSize];
         texts.resize(size_t(m_columns));
@@ -57,19 +57,19 @@ public:
         for (int c = 0; c < m_columns; ++c) {
             const qsizetype end = slot.ends[size_t(c)];
             QString& text = texts[size_t(c)];
-            if (end < 0)
+            if (end < 0) {
                 text = QString();
-            else
-                text = QString(reinterpret_cast<const QChar*>(slot.chars.data() + start), end - start);
-            start = end < 0 ? start : end;
+                continue;
+            }
+            text = QString(reinterpret_cast<const QChar*>(slot.chars.data() + start), end - start);
+            start = end;
         }
-        lock.lock();
-        ++m_taken;
+        m_taken.store(row + 1);
         // The renderer, once the ring is full, waits until half of it is free again.
-        const bool wake = m_rendererWaiting && m_next - m_taken <= RingSize / 2;
-        lock.unlock();
-        if (wake)
+        if (m_rendererWaiting.load() && m_next.load() - (row + 1) <= RingSize / 2) {
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_changed.notify_all();
+        }
         return true;
     }
 
@@ -79,35 +79,34 @@ private:
         std::vector<char16_t> chars;
         std::vector<qsizetype> ends;  // per column, the end of its characters; -1 for a null text
     };
-    // Waits until the row is rendered; false when it cannot be.
-    bool waitFor(std::unique_lock<std::mutex>& lock, int row)
+    // Waits until the row is rendered; false when it cannot be. The flags and counters are
+    // sequentially consistent: of a waiter raising its flag and the other side moving its
+    // counter, one always sees the other, so no wake-up is lost.
+    bool waitFor(int row)
     {
-        if (m_next > row)
+        if (m_next.load() > row)
             return true;
-        m_readerWaiting = true;
-        if (m_rendererWaiting)
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_readerWaiting.store(true);
+        if (m_rendererWaiting.load())
             m_changed.notify_all();
-        m_changed.wait(lock, [&] { return m_next > row || m_failed || m_next > m_last; });
-        m_readerWaiting = false;
-        return m_next > row;
+        m_changed.wait(lock, [&] { return m_next.load() > row || m_failed.load() || m_next.load() > m_last; });
+        m_readerWaiting.store(false);
+        return m_next.load() > row;
     }
     void run()
     {
         QString text;
-        for (;;) {
-            int row;
-            {
+        for (int row = m_next.load(); row <= m_last; ++row) {
+            if (row - m_taken.load() >= RingSize) {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                if (m_next - m_taken >= RingSize) {
-                    m_rendererWaiting = true;
-                    m_changed.wait(lock, [&] { return m_stop || m_next - m_taken <= RingSize / 2; });
-                    m_rendererWaiting = false;
-                }
-                if (m_stop || m_next > m_last)
-                    return;
-                row = m_next;
+                m_rendererWaiting.store(true);
+                m_changed.wait(lock, [&] { return m_stop || row - m_taken.load() <= RingSize / 2; });
+                m_rendererWaiting.store(false);
             }
-            // The slot's row was taken: only this thread writes it until m_next moves on.
+            if (m_stop.load())
+                return;
+            // The slot's earlier row was taken: only this thread writes it until m_next moves on.
             Slot& slot = m_slots[size_t(row) % RingSize];
             bool failed = false;
             try {
@@ -126,17 +125,14 @@ private:
                 failed = true;  // the reader renders this row itself and meets the failure there
             }
             text = QString();
-            bool wake;
-            {
+            if (failed)
+                m_failed.store(true);
+            else
+                m_next.store(row + 1);
+            if (m_readerWaiting.load()) {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (failed)
-                    m_failed = true;
-                else
-                    m_next = row + 1;
-                wake = m_readerWaiting;
-            }
-            if (wake)
                 m_changed.notify_all();
+            }
             if (failed)
                 return;
         }
@@ -148,12 +144,12 @@ private:
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_next;   // the first row not rendered yet
-    int m_taken;  // the first row not taken yet
-    bool m_stop = false;
-    bool m_failed = false;
-    bool m_readerWaiting = false;
-    bool m_rendererWaiting = false;
+    std::atomic<int> m_next;   // the first row not rendered yet
+    std::atomic<int> m_taken;  // the first row not taken yet
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_readerWaiting{false};
+    std::atomic<bool> m_rendererWaiting{false};
     std::thread m_thread;
 };
 
