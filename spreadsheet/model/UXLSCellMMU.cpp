@@ -400,6 +400,8 @@ TXLSCellMMU::Block* TXLSCellMMU::block(int row) const
 TXLSCellMMU::Block* TXLSCellMMU::blockForWrite(int row)
 {
     const int bi = row / kRowsPerBlock;
+    if (bi == m_lastBlock)   // the block most recently written always exists
+        return m_blocks[static_cast<std::size_t>(bi)].get();
     if (static_cast<std::size_t>(bi) >= m_blocks.size())
         m_blocks.resize(static_cast<std::size_t>(bi) + 1);
     auto& slot = m_blocks[static_cast<std::size_t>(bi)];
@@ -424,6 +426,9 @@ TXLSCellMMU::Block* TXLSCellMMU::blockForWrite(int row)
 
 void TXLSCellMMU::checkPos(int col, int row) const
 {
+    if (static_cast<unsigned>(col) <= static_cast<unsigned>(XLS_MAXCOL) &&
+        static_cast<unsigned>(row) <= static_cast<unsigned>(XLS_MAXROW))
+        return;
     if (!PositionIsValid(col, row))
         throw EXLSError(QStringLiteral("Cell %1 (column %2, row %3) is outside the sheet")
                             .arg(col >= 0 && row >= 0 ? CellRefText(col, row) : QStringLiteral("?"))
