@@ -190,37 +190,44 @@ bool TSmlDataSST::itemEquals(int index, QStringView text) const
     return true;
 }
 
-// Rotate-left-by-2 XOR over the UTF-16 units; the same value whatever the storage width.
+// FNV-1a over the UTF-16 units; the same value whatever the storage width.
 std::uint32_t TSmlDataSST::hashText(QStringView text)
 {
-    std::uint32_t h = 0;
+    std::uint32_t h = 2166136261u;
     for (QChar c : text)
-        h = ((h << 2) | (h >> 30)) ^ c.unicode();
+        h = (h ^ c.unicode()) * 16777619u;
     return h;
 }
 
 std::uint32_t TSmlDataSST::hashLatin1(const std::uint8_t* p, std::uint32_t n)
 {
-    std::uint32_t h = 0;
+    std::uint32_t h = 2166136261u;
     for (std::uint32_t i = 0; i < n; ++i)
-        h = ((h << 2) | (h >> 30)) ^ p[i];
+        h = (h ^ p[i]) * 16777619u;
     return h;
 }
 
 std::uint32_t TSmlDataSST::hashUtf16(const void* p, std::uint32_t n)
 {
     const auto* b = static_cast<const std::uint8_t*>(p);
-    std::uint32_t h = 0;
+    std::uint32_t h = 2166136261u;
     for (std::uint32_t i = 0; i < n; ++i) {
         char16_t u;
         std::memcpy(&u, b + 2 * i, 2);
-        h = ((h << 2) | (h >> 30)) ^ u;
+        h = (h ^ u) * 16777619u;
     }
     return h;
 }
 
 namespace {
-std::size_t mix(std::uint32_t h) { return static_cast<std::size_t>(h * 0x9E3779B1u); }
+// The slot is taken from the low bits: fold the high bits into them first.
+std::size_t mix(std::uint32_t h)
+{
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    return static_cast<std::size_t>(h);
+}
 }  // namespace
 
 void TSmlDataSST::hashGrow()

@@ -397,11 +397,11 @@ TXLSCellMMU::Block* TXLSCellMMU::block(int row) const
     return b < m_blocks.size() ? m_blocks[b].get() : nullptr;
 }
 
-TXLSCellMMU::Block* TXLSCellMMU::blockForWrite(int row)
+static_assert(kRowsPerBlock == 256, "blockForWrite divides by shifting");
+
+TXLSCellMMU::Block* TXLSCellMMU::newBlockForWrite(int row)
 {
     const int bi = row / kRowsPerBlock;
-    if (bi == m_lastBlock)   // the block most recently written always exists
-        return m_blocks[static_cast<std::size_t>(bi)].get();
     if (static_cast<std::size_t>(bi) >= m_blocks.size())
         m_blocks.resize(static_cast<std::size_t>(bi) + 1);
     auto& slot = m_blocks[static_cast<std::size_t>(bi)];
@@ -424,16 +424,12 @@ TXLSCellMMU::Block* TXLSCellMMU::blockForWrite(int row)
     return slot.get();
 }
 
-void TXLSCellMMU::checkPos(int col, int row) const
+void TXLSCellMMU::badPos(int col, int row) const
 {
-    if (static_cast<unsigned>(col) <= static_cast<unsigned>(XLS_MAXCOL) &&
-        static_cast<unsigned>(row) <= static_cast<unsigned>(XLS_MAXROW))
-        return;
-    if (!PositionIsValid(col, row))
-        throw EXLSError(QStringLiteral("Cell %1 (column %2, row %3) is outside the sheet")
-                            .arg(col >= 0 && row >= 0 ? CellRefText(col, row) : QStringLiteral("?"))
-                            .arg(col)
-                            .arg(row));
+    throw EXLSError(QStringLiteral("Cell %1 (column %2, row %3) is outside the sheet")
+                        .arg(col >= 0 && row >= 0 ? CellRefText(col, row) : QStringLiteral("?"))
+                        .arg(col)
+                        .arg(row));
 }
 
 std::uint32_t TXLSCellMMU::rowEnd(const Block* b, int idx) const

@@ -232,7 +232,13 @@ private:
     struct Entry;
 
     Block* block(int row) const;
-    Block* blockForWrite(int row);
+    // Rows are written in order: the block last written is returned without a call.
+    Block* blockForWrite(int row)
+    {
+        const unsigned bi = static_cast<unsigned>(row) >> 8;   // 256 rows a block
+        return static_cast<int>(bi) == m_lastBlock ? m_blocks[bi].get() : newBlockForWrite(row);
+    }
+    Block* newBlockForWrite(int row);
     std::uint8_t* placeCell(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
     std::uint8_t* rebuildRow(Block* b, int idx, int col, std::uint8_t kind, std::uint32_t dataSize);
     std::uint8_t* insertBytes(Block* b, int idx, std::uint32_t pos, std::uint32_t count);
@@ -240,7 +246,13 @@ private:
     std::uint32_t rowEnd(const Block* b, int idx) const;
     std::uint32_t newRowVector(Block* b, int idx, std::uint32_t extra);
     void afterStore(int col, int row, int xf);
-    void checkPos(int col, int row) const;
+    void checkPos(int col, int row) const
+    {
+        if (static_cast<unsigned>(col) > static_cast<unsigned>(XLS_MAXCOL) ||
+            static_cast<unsigned>(row) > static_cast<unsigned>(XLS_MAXROW))
+            badPos(col, row);
+    }
+    [[noreturn]] void badPos(int col, int row) const;
     void writeFormula(std::uint8_t* p, std::uint8_t kind, std::uint32_t length);
 
     int m_sheetIndex;

@@ -622,10 +622,11 @@ bool TXrdReadXML::QuickEndTag()
     const char* b = m_buf.data();
     const std::string_view top = std::string_view(m_names).substr(m_nameStarts.back());
     const size_t n = top.size();
-    if (m_pos + 2 + n >= m_buf.size() || b[m_pos + 2 + n] != '>' || std::memcmp(b + m_pos + 2, top.data(), n) != 0)
+    if (m_pos + 2 + n >= m_buf.size() || b[m_pos + 2 + n] != '>')
         return false;
-    for (const char c : top)
-        if (c == ':')
+    const char* const q = b + m_pos + 2;
+    for (size_t i = 0; i < n; ++i)   // names are short: no library call
+        if (q[i] != top[i] || q[i] == ':')
             return false;
     m_tagNs = m_defaultNsValid ? m_defaultNs : Resolve({}, m_pos);
     m_local = std::string_view(b + m_pos + 2, n);
