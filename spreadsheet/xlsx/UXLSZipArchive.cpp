@@ -3,7 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -288,6 +291,169 @@ struct TXLSOwnerStream::Inflater {
     }
 };
 
+// Inflates a whole deflated entry, read into memory beforehand, into a ring of pieces on a
+// thread of its own; the reader takes the pieces in order. The checks are those of the
+// reading in place, and a failure reaches the reader after the pieces inflated before it;
+// the last piece is only handed over once the entry's size and CRC are right.
+class TXLSOwnerStream::InflateAhead {
+public:
+    InflateAhead(QByteArray compressed, const TXLSZipFile& entry, QString name)
+        : m_compressed(std::move(compressed)), m_expected(entry.UncompressedSize), m_crcExpected(entry.Crc32),
+          m_name(std::move(name))
+    {
+        for (Piece& piece : m_pieces)
+            piece.data.resize(PieceSize);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~InflateAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    // Up to count bytes; 0 at the end of the entry. Raises the entry's failure in its place.
+    int64_t Read(char* buffer, int64_t count)
+    {
+        int64_t produced = 0;
+        while (produced < count) {
+            if (!m_holding) {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                if (m_published == m_taken && !m_done && m_error.isNull())
+                    m_changed.wait(lock, [&] { return m_published > m_taken || m_done || !m_error.isNull(); });
+                if (m_published == m_taken) {
+                    if (!m_error.isNull()) {
+                        if (produced > 0)
+                            return produced;  // the failure comes with the next call
+                        throw EXLSXReadError(m_error);
+                    }
+                    break;  // the end
+                }
+                m_holding = true;
+                m_offset = 0;
+            }
+            const Piece& piece = m_pieces[size_t(m_taken % Ring)];
+            const int64_t n = std::min<int64_t>(count - produced, int64_t(piece.size - m_offset));
+            std::memcpy(buffer + produced, piece.data.data() + m_offset, size_t(n));
+            produced += n;
+            m_offset += size_t(n);
+            if (m_offset == piece.size) {
+                m_holding = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    ++m_taken;
+                }
+                m_changed.notify_all();
+            }
+        }
+        return produced;
+    }
+
+private:
+    static constexpr size_t PieceSize = 256 * 1024;
+    static constexpr int64_t Ring = 4;
+    struct Piece {
+        std::vector<char> data;
+        size_t size = 0;
+    };
+    void fail(const QString& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_error = QStringLiteral("%1 (ZIP entry %2)").arg(text, m_name);
+        m_changed.notify_all();
+    }
+    void run()
+    {
+        z_stream z{};
+        if (inflateInit2(&z, -15) != Z_OK) {
+            fail(QStringLiteral("ZLib decompress error"));
+            return;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(m_compressed.data());
+        z.avail_in = uInt(m_compressed.size());
+        int64_t outPos = 0;
+        uint32_t crc = 0;
+        bool ended = false;
+        while (!ended) {
+            int64_t slot;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || m_published - m_taken < Ring; });
+                if (m_stop)
+                    break;
+                slot = m_published;
+            }
+            Piece& piece = m_pieces[size_t(slot % Ring)];
+            piece.size = 0;
+            QString failure;
+            while (piece.size < PieceSize) {
+                z.next_out = reinterpret_cast<Bytef*>(piece.data.data() + piece.size);
+                z.avail_out = uInt(PieceSize - piece.size);
+                const uInt inBefore = z.avail_in;
+                const int rc = inflate(&z, Z_NO_FLUSH);
+                const int64_t n = int64_t(PieceSize - piece.size) - int64_t(z.avail_out);
+                if (n > 0) {
+                    crc = uint32_t(crc32(crc, reinterpret_cast<const Bytef*>(piece.data.data() + piece.size), uInt(n)));
+                    piece.size += size_t(n);
+                    outPos += n;
+                    if (outPos > m_expected) {
+                        failure = QStringLiteral("ZIP entry size mismatch: more data than declared");
+                        break;
+                    }
+                }
+                if (rc == Z_STREAM_END) {
+                    ended = true;
+                    if (outPos != m_expected)
+                        failure = QStringLiteral("ZIP entry size mismatch: %1 bytes read, %2 expected").arg(outPos).arg(m_expected);
+                    else if (crc != m_crcExpected)
+                        failure = QStringLiteral("CRC error in ZIP file");
+                    break;
+                }
+                if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                    failure = QStringLiteral("ZLib decompress error");
+                    break;
+                }
+                if (n == 0 && inBefore == z.avail_in && z.avail_in == 0) {
+                    failure = QStringLiteral("ZLib decompress error: the compressed data ends early");
+                    break;
+                }
+            }
+            if (!failure.isNull()) {
+                fail(failure);
+                break;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (piece.size > 0)
+                    ++m_published;
+                if (ended)
+                    m_done = true;
+            }
+            m_changed.notify_all();
+        }
+        inflateEnd(&z);
+    }
+
+    QByteArray m_compressed;
+    const int64_t m_expected;
+    const uint32_t m_crcExpected;
+    const QString m_name;
+    Piece m_pieces[Ring];
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int64_t m_published = 0;  // pieces handed over
+    int64_t m_taken = 0;      // pieces the reader is done with
+    bool m_done = false;
+    bool m_stop = false;
+    QString m_error;
+    // The reader's side.
+    bool m_holding = false;
+    size_t m_offset = 0;
+    std::thread m_thread;
+};
+
 TXLSOwnerStream::TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFile& entry)
     : m_archive(archive), m_entry(entry)
 {
@@ -297,6 +463,16 @@ TXLSOwnerStream::TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFil
         m_inflate = std::make_unique<Inflater>();
         if (!m_inflate->ok)
             Fail(QStringLiteral("ZLib decompress error"));
+        // A large entry (a big sheet) is inflated on a thread while it is parsed. Its
+        // compressed bytes are read here, so that only this thread reads the archive.
+        constexpr int64_t AheadFrom = 4 << 20, AheadUpTo = 256 << 20;
+        if (m_entry.UncompressedSize >= AheadFrom && m_entry.CompressedSize > 0 && m_entry.CompressedSize <= AheadUpTo) {
+            QByteArray compressed(qsizetype(m_entry.CompressedSize), Qt::Uninitialized);
+            const int64_t got = m_archive.Source()->ReadAt(m_entry.DataOffset, compressed.data(), m_entry.CompressedSize);
+            // A short archive is left to the reading in place, which names the place.
+            if (got == m_entry.CompressedSize)
+                m_ahead = std::make_unique<InflateAhead>(std::move(compressed), m_entry, Name());
+        }
     }
 }
 
@@ -340,6 +516,12 @@ int64_t TXLSOwnerStream::Read(char* buffer, int64_t count)
     }
     if (m_entry.Method != 8)
         throw EXLSXReadError(QStringLiteral("ZIP file is not open"));
+    if (m_ahead) {
+        const int64_t n = m_ahead->Read(buffer, count);
+        if (n == 0)
+            m_ended = true;
+        return n;
+    }
 
     z_stream& z = m_inflate->z;
     int64_t produced = 0;

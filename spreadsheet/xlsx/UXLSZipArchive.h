@@ -46,6 +46,9 @@ private:
     bool m_ended = false;
     struct Inflater;
     std::unique_ptr<Inflater> m_inflate;
+    // A large deflated entry is inflated by a helper thread, a few pieces ahead of the reader.
+    class InflateAhead;
+    std::unique_ptr<InflateAhead> m_ahead;
 };
 
 // The archive interface the package layer uses.

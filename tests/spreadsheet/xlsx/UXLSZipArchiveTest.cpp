@@ -188,3 +188,49 @@ TEST(XLSZipArchive, OpeningReadsOnlyTheDirectory)
     EXPECT_EQ(readAll(*s), QByteArray("<a/>"));
     EXPECT_LT(src.Bytes, 200 * 1024);
 }
+
+TEST(XLSZipArchive, LargeDeflatedEntryReadWhileInflatedAhead)
+{
+    // Large enough to be inflated on a helper thread.
+    const QByteArray big = pseudoText(9 << 20);
+    const QByteArray zip = build({{"a.xml", big, 8}, {"b.xml", "bbbb", 0}});
+    for (int request : {1000, 65536, 1 << 20}) {
+        TXLSMemorySource src(zip);
+        TXLSZipArchive a;
+        a.OpenRead(&src);
+        auto s = a.OpenFile(QStringLiteral("a.xml"));
+        EXPECT_EQ(readAll(*s, request), big) << request;
+        char c;
+        EXPECT_EQ(s->Read(&c, 1), 0);
+    }
+    {
+        // Left after a few bytes: the stream ends without waiting for the rest.
+        TXLSMemorySource src(zip);
+        TXLSZipArchive a;
+        a.OpenRead(&src);
+        auto s = a.OpenFile(QStringLiteral("a.xml"));
+        QByteArray head(100, '\0');
+        EXPECT_EQ(s->Read(head.data(), 100), 100);
+        EXPECT_EQ(head, big.left(100));
+    }
+    // Damaged deflate data near the end, and a CRC that does not match: errors, never short
+    // or wrong data.
+    QByteArray bad = zip;
+    const int at = zip.indexOf("b.xml") - 2000;
+    for (int i = at; i < at + 40; ++i)
+        bad[i] = char(bad[i] ^ 0x5A);
+    const QString damaged = openError(bad);
+    EXPECT_TRUE(damaged.contains(QLatin1String("ZLib decompress error")) || damaged.contains(QLatin1String("CRC")) ||
+                damaged.contains(QLatin1String("size mismatch")))
+        << damaged.toStdString();
+    QByteArray crc = zip;
+    crc[14] = char(crc[14] ^ 0x01);  // the local header's CRC
+    const int central = crc.lastIndexOf(QByteArray("PK\x01\x02", 4), crc.lastIndexOf("b.xml"));
+    const int centralA = crc.lastIndexOf(QByteArray("PK\x01\x02", 4), central - 1);
+    if (centralA >= 0)
+        crc[centralA + 16] = char(crc[centralA + 16] ^ 0x01);  // and the directory's
+    const QString crcError = openError(crc);
+    EXPECT_TRUE(crcError.startsWith(QLatin1String("CRC error in ZIP file")))
+        << crcError.toStdString();
+    EXPECT_NE(crcError, QStringLiteral("no error"));
+}
