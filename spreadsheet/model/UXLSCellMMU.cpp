@@ -98,6 +98,16 @@ std::uint32_t formulaPartOffset(const TXLSCellHandle& cell)
 
 }  // namespace
 
+namespace {
+// nearbyint under the default rounding (to nearest, ties to even) for |y| < 2^51, without a
+// library call: adding and taking away 1.5 * 2^52 leaves y rounded to an integer.
+inline double roundNearest(double y)
+{
+    constexpr double kShift = 6755399441055744.0;
+    return (y + kShift) - kShift;
+}
+}  // namespace
+
 std::uint8_t XLSPackFloat(double x, std::uint8_t out[8], int& size)
 {
     if (x == std::trunc(x) && !(x == 0 && std::signbit(x)) && x >= -2147483648.0 && x <= 2147483647.0) {
@@ -120,7 +130,7 @@ std::uint8_t XLSPackFloat(double x, std::uint8_t out[8], int& size)
     // Hundredths and ten-thousandths, only when decoding gives x back exactly.
     const double ax = std::fabs(x);
     if (x != 0 && ax < 21474836.0) {
-        const double c = std::nearbyint(x * 100.0);
+        const double c = roundNearest(x * 100.0);
         if (static_cast<double>(static_cast<std::int32_t>(c)) / 100.0 == x) {
             const auto n = static_cast<std::int32_t>(c);
             std::memcpy(out, &n, 4);
@@ -128,7 +138,7 @@ std::uint8_t XLSPackFloat(double x, std::uint8_t out[8], int& size)
             return XLS_KIND_CENT;
         }
         if (ax < 214748.0) {
-            const double t = std::nearbyint(x * 10000.0);
+            const double t = roundNearest(x * 10000.0);
             if (static_cast<double>(static_cast<std::int32_t>(t)) / 10000.0 == x) {
                 const auto n = static_cast<std::int32_t>(t);
                 std::memcpy(out, &n, 4);

@@ -135,6 +135,17 @@ void TXLSReadBIFF::ReadBody(uint16_t id, int length)
 
 bool TXLSReadBIFF::NextRecord()
 {
+    {
+        // A clear stream in memory: header and body are taken in place.
+        TBIFFHeader h;
+        const uint8_t* body = nullptr;
+        if (m_stream.TakeClearRecord(h, body)) {
+            m_id = h.RecID;
+            m_len = h.Length;
+            m_rec = h.Length == 0 ? m_buffer.data() : body;
+            return true;
+        }
+    }
     TBIFFHeader h;
     if (m_stream.ReadHeader(h) != 4)
         return false;

@@ -61,6 +61,26 @@ public:
 
     // Reads the next 4-byte header in clear; returns the bytes read (4, or less at the end).
     int ReadHeader(TBIFFHeader& header);
+    // The next whole record of a clear stream, in place: the header is read and the body
+    // (length bytes at body) passed over. False, with nothing consumed, for an encrypted
+    // stream or when fewer bytes are left than the header and its body need.
+    bool TakeClearRecord(TBIFFHeader& header, const uint8_t*& body)
+    {
+        const qint64 left = m_data.size() - m_pos;
+        if (m_encrypted || left < 4)
+            return false;
+        const auto* p = reinterpret_cast<const uint8_t*>(m_data.constData()) + m_pos;
+        const uint16_t length = uint16_t(p[2] | (p[3] << 8));
+        if (left - 4 < length)
+            return false;
+        header.RecID = uint16_t(p[0] | (p[1] << 8));
+        header.Length = length;
+        m_lastBodyStart = m_pos + 4;
+        m_lastLength = length;
+        body = p + 4;
+        m_pos += 4 + length;
+        return true;
+    }
     // Reads up to count bytes (joined from continuation records while a continue read is
     // active), decrypting when the workbook is encrypted; returns the bytes read.
     int Read(void* buffer, int count);
