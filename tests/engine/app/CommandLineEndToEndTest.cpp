@@ -1,124 +1,10 @@
 // The real program on the command line, with no display, against the test PostgreSQL.
-#include "support/PgTestSchema.h"
-
-#include "engine/cmdline/UBatchOptions.h"
-#include "foundation/UCryptUtil.h"
-#include "platform/UniQuery.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
+#include "CommandLineFixture.h"
 
 namespace {
+using e2e::CommandLineEndToEnd;
+using e2e::RunResult;
 
-struct RunResult {
-    int exitCode = -1;
-    QString out, err;
-};
-
-class CommandLineEndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_work = m_dir.filePath(QStringLiteral("my data"));
-        QDir().mkpath(m_work);
-        m_workbook = m_work + QStringLiteral("/orders book.xlsx");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_SOURCE_DIR "/examples/orders.xlsx"), m_workbook));
-    }
-
-    // Runs the program with a home of its own, without DISPLAY or WAYLAND_DISPLAY.
-    RunResult run(const QStringList& args, const QString& program = QStringLiteral(MORVANE_BINARY))
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), m_dir.filePath(QStringLiteral("docs")));
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(m_dir.path());
-        p.start(program, args);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        RunResult r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
-
-    static QString readFile(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-    static void writeFile(const QString& path, const QString& text)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-    }
-
-    void createTable(TUniConnection& conn, const QString& schema)
-    {
-        conn.ExecSQL(QStringLiteral(
-                         "create table %1.orders (order_id integer primary key, customer varchar(60), product text, "
-                         "order_date date, shipped_at timestamp, quantity integer, unit_price numeric(12,2), "
-                         "paid boolean, note text)")
-                         .arg(schema));
-    }
-
-    // A session of the example workbook into <schema>.orders.
-    QString sessionText(const QString& schema, const QString& loadType, const QString& targetDB) const
-    {
-        return QStringLiteral(
-                   "[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
-                   "SourceStoreType=File\r\nSourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\n"
-                   "DestSchema=%2\r\nDestTable=orders\r\nLoadType=%3\r\n"
-                   "DestFields=order_id***|customer***|product***|order_date**auto detect*|"
-                   "shipped_at**auto detect*|quantity***|unit_price***N/A|paid***|note***\r\n"
-                   "LoadRowsType=All\r\nErrorsToAllow=0\r\n")
-                   .arg(m_workbook, schema, loadType) +
-               targetDB;
-    }
-
-    static QString targetDB(const testenv::PgParams& p, bool encrypted)
-    {
-        return QStringLiteral("[TargetDB]\r\nServer=%1\r\nPort=%2\r\nDatabase=%3\r\nUsername=%4\r\n"
-                              "PasswordEncrypted=%5\r\nPassword=%6\r\nSavePassword=1\r\nUseUnicode=1\r\n")
-            .arg(p.host, p.port, p.database, p.user, encrypted ? QStringLiteral("1") : QStringLiteral("0"),
-                 encrypted ? EncryptPassword(p.password) : p.password);
-    }
-
-    static QStringList logonParams(const testenv::PgParams& p)
-    {
-        return {QStringLiteral("postgres_server=") + p.host, QStringLiteral("postgres_port=") + p.port,
-                QStringLiteral("postgres_database=") + p.database, QStringLiteral("postgres_username=") + p.user,
-                QStringLiteral("postgres_password=") + p.password};
-    }
-
-    static qint64 count(TUniConnection& conn, const QString& table)
-    {
-        TUniQuery q(&conn);
-        q.SetSQL(QStringLiteral("select count(*) from ") + table);
-        q.Open();
-        return q.Fields(0).AsString().toLongLong();
-    }
-
-    QTemporaryDir m_dir;
-    QString m_work, m_workbook;
-};
-
-// 48 data rows, one of them with a text where a date belongs.
-constexpr int kGoodRows = 47;
 
 TEST_F(CommandLineEndToEnd, SessionWithBlanksInPathsLogsOnFromTargetDB)
 {
@@ -247,44 +133,6 @@ TEST_F(CommandLineEndToEnd, FailuresAndTheirExitStatus)
     const RunResult version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_TRUE(version.out.startsWith(QStringLiteral("morvane ")));
-}
-
-TEST_F(CommandLineEndToEnd, ShellScriptAndTunnel)
-{
-    REQUIRE_PG(pg);
-    REQUIRE_SSH(ssh);
-    ScopedPgSchema schema(pg, QStringLiteral("e2e"));
-    TUniConnection conn;
-    testenv::configure(conn, pg);
-    conn.Connect();
-    createTable(conn, schema.quoted());
-    // The database port is reached through the SSH server: the session names the database
-    // server as seen from the SSH host.
-    QString tunnel = targetDB(pg, false);
-    tunnel += QStringLiteral("UseSSH=1\r\nSSHHost=%1\r\nSSHPort=%2\r\nSSHUserName=%3\r\nSSHPassword=%4\r\n"
-                             "SSHPasswordEncrypted=0\r\nSSHSavePassword=1\r\n")
-                  .arg(ssh.host, ssh.port, ssh.user, ssh.password);
-    // A command-line run cannot ask about an unknown host key: the key is known beforehand,
-    // as after a first logon from the window or an ssh-keyscan into the program's known_hosts.
-    QProcess scan;
-    scan.start(QStringLiteral("ssh-keyscan"), {QStringLiteral("-p"), ssh.port, ssh.host});
-    ASSERT_TRUE(scan.waitForFinished(30000));
-    const QByteArray keys = scan.readAllStandardOutput();
-    ASSERT_FALSE(keys.isEmpty());
-    QDir().mkpath(m_dir.filePath(QStringLiteral("config/Morvane")));
-    writeFile(m_dir.filePath(QStringLiteral("config/Morvane/known_hosts")), QString::fromUtf8(keys));
-    const QString session = m_work + QStringLiteral("/it's $tunnelled.xlf");
-    writeFile(session, sessionText(schema.name(), QStringLiteral("1"), tunnel));
-    TBatchOptions batch;
-    batch.Program = QStringLiteral(MORVANE_BINARY);
-    batch.PresetFromSession(session);
-    batch.LogFile = m_work + QStringLiteral("/tunnel \"run\".log");
-    ASSERT_TRUE(batch.Validate()) << batch.ErrorText.toStdString();
-    batch.Save();
-    const QString script = batch.BatchFile, log = batch.LogFile;
-    const RunResult r = run({script}, QStringLiteral("/bin/sh"));
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString() << readFile(log).toStdString();
-    EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".orders")), kGoodRows);
 }
 
 }  // namespace

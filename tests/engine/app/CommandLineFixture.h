@@ -1,0 +1,124 @@
+#pragma once
+// The real program on the command line, with no display, against the test PostgreSQL.
+#include "support/PgTestSchema.h"
+
+#include "engine/cmdline/UBatchOptions.h"
+#include "foundation/UCryptUtil.h"
+#include "platform/UniQuery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+
+struct RunResult {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class CommandLineEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_work = m_dir.filePath(QStringLiteral("my data"));
+        QDir().mkpath(m_work);
+        m_workbook = m_work + QStringLiteral("/orders book.xlsx");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_SOURCE_DIR "/examples/orders.xlsx"), m_workbook));
+    }
+
+    // Runs the program with a home of its own, without DISPLAY or WAYLAND_DISPLAY.
+    RunResult run(const QStringList& args, const QString& program = QStringLiteral(MORVANE_BINARY))
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), m_dir.filePath(QStringLiteral("docs")));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(m_dir.path());
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        RunResult r;
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    static QString readFile(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    static void writeFile(const QString& path, const QString& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    void createTable(TUniConnection& conn, const QString& schema)
+    {
+        conn.ExecSQL(QStringLiteral(
+                         "create table %1.orders (order_id integer primary key, customer varchar(60), product text, "
+                         "order_date date, shipped_at timestamp, quantity integer, unit_price numeric(12,2), "
+                         "paid boolean, note text)")
+                         .arg(schema));
+    }
+
+    // A session of the example workbook into <schema>.orders.
+    QString sessionText(const QString& schema, const QString& loadType, const QString& targetDB) const
+    {
+        return QStringLiteral(
+                   "[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                   "SourceStoreType=File\r\nSourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\n"
+                   "DestSchema=%2\r\nDestTable=orders\r\nLoadType=%3\r\n"
+                   "DestFields=order_id***|customer***|product***|order_date**auto detect*|"
+                   "shipped_at**auto detect*|quantity***|unit_price***N/A|paid***|note***\r\n"
+                   "LoadRowsType=All\r\nErrorsToAllow=0\r\n")
+                   .arg(m_workbook, schema, loadType) +
+               targetDB;
+    }
+
+    static QString targetDB(const testenv::PgParams& p, bool encrypted)
+    {
+        return QStringLiteral("[TargetDB]\r\nServer=%1\r\nPort=%2\r\nDatabase=%3\r\nUsername=%4\r\n"
+                              "PasswordEncrypted=%5\r\nPassword=%6\r\nSavePassword=1\r\nUseUnicode=1\r\n")
+            .arg(p.host, p.port, p.database, p.user, encrypted ? QStringLiteral("1") : QStringLiteral("0"),
+                 encrypted ? EncryptPassword(p.password) : p.password);
+    }
+
+    static QStringList logonParams(const testenv::PgParams& p)
+    {
+        return {QStringLiteral("postgres_server=") + p.host, QStringLiteral("postgres_port=") + p.port,
+                QStringLiteral("postgres_database=") + p.database, QStringLiteral("postgres_username=") + p.user,
+                QStringLiteral("postgres_password=") + p.password};
+    }
+
+    static qint64 count(TUniConnection& conn, const QString& table)
+    {
+        TUniQuery q(&conn);
+        q.SetSQL(QStringLiteral("select count(*) from ") + table);
+        q.Open();
+        return q.Fields(0).AsString().toLongLong();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_work, m_workbook;
+};
+
+}  // namespace e2e
+
+// 48 data rows, one of them with a text where a date belongs.
+constexpr int kGoodRows = 47;
