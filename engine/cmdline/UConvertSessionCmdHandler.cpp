@@ -25,8 +25,10 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
                 throw Exception(QStringLiteral("Log File can not set to Source Data File."));
         }
     }
+    // The outputer observes the executor's status: it goes first, before the executor.
+    std::unique_ptr<TSessionExecutor> executor;
     std::unique_ptr<TOutputer> outputer(m_factory->NewOutputer(sessionFile, logFile));
-    std::unique_ptr<TSessionExecutor> executor(m_factory->NewExecutor(sessionFile));
+    executor.reset(m_factory->NewExecutor(sessionFile));
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
     executor->SetCommandLineRun(true);

@@ -108,6 +108,11 @@ bool TConvertSessionExecutor::Execute()
         m_result.RunFailed = true;
         ok = false;
     }
+    // The run is over: the status no longer calls the outputer, so either may be freed first.
+    if (m_convertOutputer) {
+        m_convertOutputer->Unbind();
+        m_convertOutputer = nullptr;
+    }
     return ok;
 }
 

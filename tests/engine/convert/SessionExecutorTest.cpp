@@ -129,6 +129,22 @@ TEST_F(SessionExecutorTest, OneItemWritesNoSummaryBlock)
     EXPECT_TRUE(r.AllSucceeded());
 }
 
+TEST_F(SessionExecutorTest, RunLeavesNoOutputerBoundSoEitherMayBeFreedFirst)
+{
+    auto s = session(QStringLiteral("one.xlf"), QStringLiteral("[Load]\r\nSourceFile=/run/one.xls\r\nDestTable=t\r\nLoadType=0\r\n"));
+    ASSERT_TRUE(s);
+    auto executor = std::make_unique<TConvertSessionExecutor>();
+    TLogConvertOutputer outputer;
+    outputer.SetLogFile(log);
+    executor->SetSession(s.get());
+    executor->SetOutputer(&outputer);
+    EXPECT_TRUE(executor->Execute());
+    TConvertStatus* status = executor->Converter()->Status();
+    EXPECT_FALSE(status->OnEnd);
+    EXPECT_FALSE(status->OnProgress);
+    executor.reset();  // the outputer outlives the executor and its status
+}
+
 TEST_F(SessionExecutorTest, SetWithAFailingItemListsItAndDoesNotPassItOn)
 {
     // The second item fails in its configuration, then (another run) inside the converter.
