@@ -255,7 +255,7 @@ TEST(MyIniFile, CharsetsOfInput)
         {"utf8-bom", QByteArray("\xEF\xBB\xBF[S]\r\nk=\xE2\x82\xAC\r\n"), QStringLiteral("€")},
         {"utf8", QByteArray("[S]\nk=\xC3\xA4\n"), QStringLiteral("ä")},
         {"cp1252", QByteArray("[S]\nk=\x80 \xE4\n"), QStringLiteral("€ ä")},
-        {"utf16be", QByteArray("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE4", 20), QStringLiteral("ä")},
+        {"utf16be", QByteArray("\xFE\xFF\0[\0S\0]\0\n\0k\0=\0\xE4", 16), QStringLiteral("ä")},
         {"no-final-eol", QByteArray("[S]\nk=last"), QStringLiteral("last")},
     };
     for (const Case& c : cases) {
