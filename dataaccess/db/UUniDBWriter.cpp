@@ -417,21 +417,7 @@ void TUniDBWriter::Write()
         row = std::move(m_spare.back());
         m_spare.pop_back();
     }
-    row.recordNo = RecordCount;
-    row.dateLog = DateLog;
-    DateLog.clear();
-    row.error.clear();
-    row.state = rsSent;
-    row.synced = false;
-    const int n = Query->ParamCount();
-    row.values.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const TUniParam& p = Query->Param(i);
-        Value& v = row.values[size_t(i)];
-        v.null = p.IsNull();
-        v.binary = p.IsBinary();
-        CopyBytes(v.data, p.Data());
-    }
+    CaptureRow(row);
     m_open.push_back(std::move(row));
     try {
         SendRow(m_open.back());
@@ -558,6 +544,26 @@ void TUniDBWriter::EndPipeline()
         const QByteArray sql = "DEALLOCATE \"" + m_multiName + '"';
         PQclear(PQexec(pg, sql.constData()));
         m_multiName.clear();
+    }
+}
+
+// The row being written as it stands in the statement's parameters, kept until its answer.
+void TUniDBWriter::CaptureRow(Row& row)
+{
+    row.recordNo = RecordCount;
+    row.dateLog = DateLog;
+    DateLog.clear();
+    row.error.clear();
+    row.state = rsSent;
+    row.synced = false;
+    const int n = Query->ParamCount();
+    row.values.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const TUniParam& p = Query->Param(i);
+        Value& v = row.values[size_t(i)];
+        v.null = p.IsNull();
+        v.binary = p.IsBinary();
+        CopyBytes(v.data, p.Data());
     }
 }
 
@@ -958,21 +964,7 @@ void TUniDBWriter::WriteGrouped(Row& spare)
         return;
     }
     Row& row = m_open.emplace_back(std::move(spare));
-    row.recordNo = RecordCount;
-    row.dateLog = DateLog;
-    DateLog.clear();
-    row.error.clear();
-    row.state = rsSent;
-    row.synced = false;
-    const int n = Query->ParamCount();
-    row.values.resize(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const TUniParam& p = Query->Param(i);
-        Value& v = row.values[size_t(i)];
-        v.null = p.IsNull();
-        v.binary = p.IsBinary();
-        CopyBytes(v.data, p.Data());
-    }
+    CaptureRow(row);
     try {
         if (!m_inGroup) {
             SendCommand("BEGIN");

@@ -108,6 +108,7 @@ private:
     // Pipelined flows.
     void BeginPipeline();
     void EndPipeline();
+    void CaptureRow(Row& row);
     void SendRow(Row& row);
     void SendSync();
     // Reads whatever answers are there (wait: block until at least one arrives).
