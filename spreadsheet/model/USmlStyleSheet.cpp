@@ -52,26 +52,6 @@ int TSmlXFs::AddXF(std::unique_ptr<TSmlXF> xf)
     return Add(std::move(xf))->Index;
 }
 
-void TSmlXFEditor::UseXF(TSmlXF* xf)
-{
-    if (!xf)
-        return;
-    ++xf->UseCount;
-    if (xf->NumFmt)
-        ++xf->NumFmt->UseCount;
-    if (xf->Font)
-        ++xf->Font->UseCount;
-    if (xf->Fill)
-        ++xf->Fill->UseCount;
-    if (xf->Border)
-        ++xf->Border->UseCount;
-}
-
-void TSmlXFEditor::UseXF(int index)
-{
-    UseXF(m_styleSheet->XFs.Find(index));
-}
-
 void TSmlXFEditor::ReleaseXF(TSmlXF* xf)
 {
     if (!xf)

@@ -70,8 +70,22 @@ public:
     explicit TSmlXFEditor(TSmlDataStyleSheet* styleSheet) : m_styleSheet(styleSheet) {}
     // One use more for the XF and its number format, font, fill and border. An index outside
     // the XF list counts nothing (the cell keeps its index; rendering decides).
-    void UseXF(int index);
-    void UseXF(TSmlXF* xf);
+    // Inline: the cell store calls these once per cell.
+    inline void UseXF(int index);
+    void UseXF(TSmlXF* xf)
+    {
+        if (!xf)
+            return;
+        ++xf->UseCount;
+        if (xf->NumFmt)
+            ++xf->NumFmt->UseCount;
+        if (xf->Font)
+            ++xf->Font->UseCount;
+        if (xf->Fill)
+            ++xf->Fill->UseCount;
+        if (xf->Border)
+            ++xf->Border->UseCount;
+    }
     void UseDefaultXF() { UseXF(0); }
     void ReleaseXF(TSmlXF* xf);
     void ReleaseXF(int index);
@@ -120,3 +134,8 @@ public:
     // when the XF is missing or names no format.
     TSmlNumberFormat* NumFmtOfXF(int xfIndex);
 };
+
+inline void TSmlXFEditor::UseXF(int index)
+{
+    UseXF(m_styleSheet->XFs.Find(index));
+}

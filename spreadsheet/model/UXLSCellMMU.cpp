@@ -330,8 +330,11 @@ struct TXLSCellMMU::Block {
 
     void reserve(std::uint64_t need)
     {
-        if (need <= cap)
-            return;
+        if (need > cap) [[unlikely]]
+            grow(need);
+    }
+    [[gnu::noinline]] void grow(std::uint64_t need)
+    {
         if (need > 0xFFFFFFF0u)
             throw EXLSError(QStringLiteral("Cell store: a block of 256 rows exceeds 4 GB"));
         std::uint64_t c = std::max<std::uint64_t>({need, std::uint64_t(cap) * 2, 1024});
@@ -378,6 +381,8 @@ void TXLSCellMMU::Clear()
     m_blocks.clear();
     m_blocks.shrink_to_fit();
     m_lastBlock = -1;
+    m_appRow = -1;
+    m_appBlock = nullptr;
     m_declared.SetEmpty();
     m_extent.SetEmpty();
     m_cellCount = 0;
@@ -500,7 +505,62 @@ void TXLSCellMMU::resizeRow(Block* b, int idx, std::uint32_t oldSize, std::uint3
     }
 }
 
-std::uint8_t* TXLSCellMMU::placeCell(int col, int row, std::uint8_t kind, std::uint32_t s)
+[[gnu::always_inline]] inline std::uint8_t* TXLSCellMMU::placeCell(int col, int row, std::uint8_t kind,
+                                                                 std::uint32_t s)
+{
+    // Fast path: a fixed-size cell after the last one of the row at the end of its block.
+    if (row == m_appRow && !(kind & XLS_KIND_VAR)) {
+        Block* b = m_appBlock;
+        const std::uint32_t off = m_appOff;
+        const auto ucol = static_cast<std::uint32_t>(col);
+        const std::uint32_t cc = rd16(b->buf + off);
+        if (ucol >= cc) {
+            m_cacheRow = -1;
+            const std::uint32_t used = b->used;
+            if (cc > 0 && ucol == cc) {
+                const std::uint32_t lr = rd32(b->buf + off + 2);
+                const std::uint8_t* run = b->buf + off + lr;
+                if (run[1] == kind && run[0] < 127) {
+                    b->reserve(std::uint64_t(used) + s);
+                    std::uint8_t* p = b->buf + off;
+                    ++p[lr];
+                    wr16(p, static_cast<std::uint16_t>(ucol + 1));
+                    b->used = used + s;
+                    return b->buf + used;
+                }
+            }
+            const std::uint32_t gap = ucol - cc;
+            const std::uint32_t gb = gapBytes(gap);
+            b->reserve(std::uint64_t(used) + gb + 2 + s);
+            std::uint8_t* p = b->buf + off;
+            wr16(p, static_cast<std::uint16_t>(ucol + 1));
+            wr32(p + 2, used - off + gb);
+            std::uint8_t* q = writeGap(b->buf + used, gap);
+            q[0] = 1;
+            q[1] = kind;
+            b->used = used + gb + 2 + s;
+            return q + 2;
+        }
+    }
+    return placeCellGeneral(col, row, kind, s);
+}
+
+std::uint8_t* TXLSCellMMU::placeCellGeneral(int col, int row, std::uint8_t kind, std::uint32_t s)
+{
+    m_appRow = -1;
+    std::uint8_t* q = placeCellSlow(col, row, kind, s);
+    // The row takes the append path from now on when its vector ends the block.
+    Block* b = m_blocks[static_cast<std::size_t>(row / kRowsPerBlock)].get();
+    const int idx = row % kRowsPerBlock;
+    if (rowEnd(b, idx) == b->used) {
+        m_appRow = row;
+        m_appBlock = b;
+        m_appOff = static_cast<std::uint32_t>(b->offsets[idx]);
+    }
+    return q;
+}
+
+std::uint8_t* TXLSCellMMU::placeCellSlow(int col, int row, std::uint8_t kind, std::uint32_t s)
 {
     m_cacheRow = -1;
     Block* b = blockForWrite(row);
@@ -1099,6 +1159,7 @@ bool TXLSCellMMU::GetRowHeader(int row, TXLSRowHeader& h) const
 
 void TXLSCellMMU::SetRowHeader(int row, const TXLSRowHeader& h)
 {
+    m_appRow = -1;
     TXLSRowHeader old;
     if (PrepareRow(row)) {
         Block* b = blockForWrite(row);
@@ -1205,6 +1266,7 @@ bool TXLSCellMMU::NextCell()
 
 void TXLSCellMMU::Compact()
 {
+    m_appRow = -1;
     for (auto& b : m_blocks)
         if (b)
             b->shrink();

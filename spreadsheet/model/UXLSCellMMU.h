@@ -240,6 +240,8 @@ private:
     }
     Block* newBlockForWrite(int row);
     std::uint8_t* placeCell(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
+    std::uint8_t* placeCellGeneral(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
+    std::uint8_t* placeCellSlow(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
     std::uint8_t* rebuildRow(Block* b, int idx, int col, std::uint8_t kind, std::uint32_t dataSize);
     std::uint8_t* insertBytes(Block* b, int idx, std::uint32_t pos, std::uint32_t count);
     void resizeRow(Block* b, int idx, std::uint32_t oldSize, std::uint32_t newSize);
@@ -264,6 +266,12 @@ private:
     TXLSCellArea m_extent;
     std::int64_t m_cellCount = 0;
     TXLSFormulaHelper m_formula;
+
+    // Append cache: the row whose vector ends its block's used bytes (the row being written in
+    // order), so a cell after its last one is appended without the general placement.
+    int m_appRow = -1;
+    Block* m_appBlock = nullptr;
+    std::uint32_t m_appOff = 0;
 
     // Lookup cache: the run last visited.
     mutable int m_cacheRow = -1;

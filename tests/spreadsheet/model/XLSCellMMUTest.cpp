@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -360,7 +361,12 @@ TEST(XLSCellMMU, UseCountsAndClear)
 
 // Random stores in any order against a plain map: every cell reads back, iteration visits
 // exactly the stored cells in row and column order.
-TEST(XLSCellMMU, RandomStoresMatchAReferenceMap)
+namespace {
+
+// Stores 20,000 random cells and checks every one and the iteration order against a plain map.
+// In order: rows and columns mostly ascending as readers write them (the append path), with
+// steps back, rewrites of the last cell, row headers and runs past 127 mixed in.
+void storesMatchAReferenceMap(bool inOrder)
 {
     Store s;
     for (int i = 0; i < 5; ++i)
@@ -376,9 +382,30 @@ TEST(XLSCellMMU, RandomStoresMatchAReferenceMap)
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % n;
     };
+    int curRow = 0, curCol = -1;
     for (int i = 0; i < 20000; ++i) {
-        const int row = static_cast<int>(rnd(600));
-        const int col = static_cast<int>(rnd(10) < 8 ? rnd(40) : rnd(400));
+        int row = static_cast<int>(rnd(600));
+        int col = static_cast<int>(rnd(10) < 8 ? rnd(40) : rnd(400));
+        if (inOrder) {
+            const std::uint32_t step = rnd(100);
+            if (step < 3) {
+                curRow += 1 + static_cast<int>(rnd(300));  // also into later blocks
+                curCol = -1;
+            } else if (step < 5) {
+                s.cells.SetRowXF(curRow + static_cast<int>(rnd(3)), static_cast<int>(rnd(3)));
+            }
+            if (step == 5 || step == 6) {
+                col = static_cast<int>(rnd(300));  // back inside the row or ahead
+                row = step == 5 ? curRow : std::max(0, curRow - 1);
+            } else if (step == 7 && curCol >= 0) {
+                row = curRow, col = curCol;  // the last cell again
+            } else {
+                curCol += rnd(8) == 0 ? 1 + static_cast<int>(rnd(200)) : 1;
+                if (curCol > 16000)
+                    curCol = 0, ++curRow;
+                row = curRow, col = curCol;
+            }
+        }
         const int kind = static_cast<int>(rnd(5));
         const int xf = static_cast<int>(rnd(3));
         const double v = rnd(4) == 0 ? rnd(1000) / 7.0 : static_cast<double>(rnd(300));
@@ -424,6 +451,18 @@ TEST(XLSCellMMU, RandomStoresMatchAReferenceMap)
             break;
     }
     EXPECT_EQ(it, ref.end());
+}
+
+}  // namespace
+
+TEST(XLSCellMMU, RandomStoresMatchAReferenceMap)
+{
+    storesMatchAReferenceMap(false);
+}
+
+TEST(XLSCellMMU, StoresInRowOrderMatchAReferenceMap)
+{
+    storesMatchAReferenceMap(true);
 }
 
 // Every packed form decodes to the same bits: random bit patterns, hundredths,
