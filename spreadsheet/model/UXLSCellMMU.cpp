@@ -106,9 +106,9 @@ inline double roundNearest(double y)
     constexpr double kShift = 6755399441055744.0;
     return (y + kShift) - kShift;
 }
-}  // namespace
 
-std::uint8_t XLSPackFloat(double x, std::uint8_t out[8], int& size)
+// Inline in the per-cell store; XLSPackFloat is its out-of-line form.
+[[gnu::always_inline]] inline std::uint8_t packFloat(double x, std::uint8_t out[8], int& size)
 {
     if (x == std::trunc(x) && !(x == 0 && std::signbit(x)) && x >= -2147483648.0 && x <= 2147483647.0) {
         const auto n = static_cast<std::int32_t>(x);
@@ -150,6 +150,12 @@ std::uint8_t XLSPackFloat(double x, std::uint8_t out[8], int& size)
     std::memcpy(out, &x, 8);
     size = 8;
     return XLS_KIND_DOUBLE;
+}
+}  // namespace
+
+std::uint8_t XLSPackFloat(double x, std::uint8_t out[8], int& size)
+{
+    return packFloat(x, out, size);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -697,7 +703,7 @@ std::uint8_t* TXLSCellMMU::rebuildRow(Block* b, int idx, int col, std::uint8_t k
     return b->buf + off + targetPos;
 }
 
-void TXLSCellMMU::afterStore(int col, int row, int xf)
+[[gnu::always_inline]] inline void TXLSCellMMU::afterStore(int col, int row, int xf)
 {
     m_styleSheet->XFEditor.UseXF(xf);
     ++m_cellCount;
@@ -758,7 +764,7 @@ void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf)
     checkPos(col, row);
     std::uint8_t bytes[8];
     int size = 0;
-    std::uint8_t kind = XLSPackFloat(value, bytes, size);
+    std::uint8_t kind = packFloat(value, bytes, size);
     const bool hasXF = xf16(xf) != 0;
     if (hasXF)
         kind |= XLS_KIND_XF;
