@@ -8,6 +8,7 @@ PACKAGES=(
   libpq-dev libssh-dev libcurl4-openssl-dev libpcre2-dev zlib1g-dev libjpeg-dev libssl-dev
   postgresql postgresql-client openssh-server openssh-client xvfb
   python3 python3-openpyxl python3-xlsxwriter locales
+  clang libclang-rt-14-dev
 )
 
 missing=()
