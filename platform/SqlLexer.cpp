@@ -15,6 +15,26 @@ bool isIdentChar(QChar c)
     return c.isLetterOrNumber() || c == u'_' || c == u'$';
 }
 
+// From just after an opening quote: the position after the closing one (a doubled quote is
+// part of the text; with backslash escapes a backslash takes the next character along).
+qsizetype skipQuoted(const QString& s, qsizetype i, QChar quote, bool backslashEscapes)
+{
+    const qsizetype n = s.size();
+    while (i < n) {
+        if (backslashEscapes && s[i] == u'\\') {
+            i += 2;
+        } else if (s[i] == quote) {
+            if (i + 1 < n && s[i + 1] == quote)
+                i += 2;
+            else
+                return i + 1;
+        } else {
+            ++i;
+        }
+    }
+    return i;
+}
+
 // Walks the text and calls `onCode(i)` for every character that lies outside strings,
 // identifiers in double quotes, dollar quotes and comments; `onCode` returns how many
 // characters it consumed (0 or 1 means "go on with the next one").
@@ -52,55 +72,17 @@ void scan(const QString& s, F onCode)
         // E'...' with backslash escapes
         if ((c == u'e' || c == u'E') && i + 1 < n && s[i + 1] == u'\''
             && (i == 0 || !isIdentChar(s[i - 1]))) {
-            i += 2;
-            while (i < n) {
-                if (s[i] == u'\\') {
-                    i += 2;
-                } else if (s[i] == u'\'') {
-                    if (i + 1 < n && s[i + 1] == u'\'') {
-                        i += 2;
-                    } else {
-                        ++i;
-                        break;
-                    }
-                } else {
-                    ++i;
-                }
-            }
+            i = skipQuoted(s, i + 2, u'\'', true);
             continue;
         }
         // '...' with doubled quotes
         if (c == u'\'') {
-            ++i;
-            while (i < n) {
-                if (s[i] == u'\'') {
-                    if (i + 1 < n && s[i + 1] == u'\'') {
-                        i += 2;
-                    } else {
-                        ++i;
-                        break;
-                    }
-                } else {
-                    ++i;
-                }
-            }
+            i = skipQuoted(s, i + 1, u'\'', false);
             continue;
         }
         // "identifier" with doubled quotes
         if (c == u'"') {
-            ++i;
-            while (i < n) {
-                if (s[i] == u'"') {
-                    if (i + 1 < n && s[i + 1] == u'"') {
-                        i += 2;
-                    } else {
-                        ++i;
-                        break;
-                    }
-                } else {
-                    ++i;
-                }
-            }
+            i = skipQuoted(s, i + 1, u'"', false);
             continue;
         }
         // $tag$ ... $tag$ (a '$' inside an identifier or before a digit is no quote)

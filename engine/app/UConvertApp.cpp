@@ -36,11 +36,6 @@ TConvertApp::~TConvertApp()
     m_batchFileCreator.reset();
 }
 
-void TConvertApp::Run()
-{
-    TApp::Run();
-}
-
 bool TConvertApp::DatesAsIsoText()
 {
     return g_datesAsIso;

@@ -12,9 +12,6 @@ class TConvertApp : public TApp {
 public:
     ~TConvertApp() override;
 
-    // Run, then the instance frees itself.
-    void Run() override;
-
     TConvertSessionObjectFactory* SessionObjectFactory() const { return m_sessionFactory.get(); }
     TLogonBatchFileCreator* BatchFileCreator() const { return m_batchFileCreator.get(); }
 

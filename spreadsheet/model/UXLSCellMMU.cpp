@@ -733,30 +733,28 @@ void TXLSCellMMU::StoreBlank(int col, int row, int xf)
     afterStore(col, row, xf);
 }
 
-void TXLSCellMMU::StoreBoolean(int col, int row, bool value, int xf)
+// A cell of one value byte (boolean, error code), with its XF when it has one.
+void TXLSCellMMU::storeByteCell(int col, int row, std::uint8_t kind, std::uint8_t value, int xf)
 {
     checkPos(col, row);
     const bool hasXF = xf16(xf) != 0;
-    std::uint8_t* p = placeCell(col, row, XLS_KIND_BOOLEAN | (hasXF ? XLS_KIND_XF : 0), hasXF ? 3 : 1);
+    std::uint8_t* p = placeCell(col, row, kind | (hasXF ? XLS_KIND_XF : 0), hasXF ? 3 : 1);
     if (hasXF) {
         wr16(p, xf16(xf));
         p += 2;
     }
-    *p = value ? 1 : 0;
+    *p = value;
     afterStore(col, row, xf);
+}
+
+void TXLSCellMMU::StoreBoolean(int col, int row, bool value, int xf)
+{
+    storeByteCell(col, row, XLS_KIND_BOOLEAN, value ? 1 : 0, xf);
 }
 
 void TXLSCellMMU::StoreError(int col, int row, std::uint8_t code, int xf)
 {
-    checkPos(col, row);
-    const bool hasXF = xf16(xf) != 0;
-    std::uint8_t* p = placeCell(col, row, XLS_KIND_ERROR | (hasXF ? XLS_KIND_XF : 0), hasXF ? 3 : 1);
-    if (hasXF) {
-        wr16(p, xf16(xf));
-        p += 2;
-    }
-    *p = code;
-    afterStore(col, row, xf);
+    storeByteCell(col, row, XLS_KIND_ERROR, code, xf);
 }
 
 void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf)

@@ -239,6 +239,7 @@ private:
         return static_cast<int>(bi) == m_lastBlock ? m_blocks[bi].get() : newBlockForWrite(row);
     }
     Block* newBlockForWrite(int row);
+    void storeByteCell(int col, int row, std::uint8_t kind, std::uint8_t value, int xf);
     std::uint8_t* placeCell(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
     std::uint8_t* placeCellGeneral(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
     std::uint8_t* placeCellSlow(int col, int row, std::uint8_t kind, std::uint32_t dataSize);
