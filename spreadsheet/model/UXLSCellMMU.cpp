@@ -9,6 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace {
 
 constexpr std::uint32_t kRowHead = 12;  // column count, last-run offset, row header
@@ -323,17 +325,106 @@ std::uint32_t TXLSFormulaHelper::StoredSize()
 // ---------------------------------------------------------------------------------------------
 // Blocks
 
+// Memory of the blocks of a large sheet. Writers fill blocks one after another, so the
+// buffers are carved one after the other from big chunks taken in 2 MB pages where the
+// system has them: one page fault per 2 MB instead of one per 4 KB, which on a virtual
+// machine is a large part of the cost of storing a big sheet. The buffer carved last can
+// grow and shrink in place; any other buffer that must grow moves to the heap.
+struct TXLSCellMMU::Arena {
+    struct Chunk {
+        void* map = nullptr;
+        std::size_t mapSize = 0;
+        std::uint8_t* base = nullptr;
+        std::size_t size = 0;
+    };
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+    std::vector<Chunk> chunks;
+    std::uint8_t* top = nullptr;  // first free byte of the last chunk
+    std::uint8_t* end = nullptr;
+    std::uint8_t* last = nullptr;  // the buffer carved last
+
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena()
+    {
+        for (const Chunk& c : chunks)
+            munmap(c.map, c.mapSize);
+    }
+
+    // A buffer of n bytes at the top; nullptr when no chunk can be had.
+    std::uint8_t* take(std::size_t n)
+    {
+        if (std::size_t(end - top) < n && !addChunk(n))
+            return nullptr;
+        last = top;
+        top += n;
+        return last;
+    }
+    // Room left for the buffer carved last to grow in place.
+    std::size_t roomAfter(const std::uint8_t* buf, std::size_t cap) const
+    {
+        return buf == last && buf + cap == top ? std::size_t(end - top) : 0;
+    }
+    void resizeLast(const std::uint8_t* buf, std::size_t newCap) { top = const_cast<std::uint8_t*>(buf) + newCap; }
+    // Gives the whole pages past the top back to the system.
+    void trim()
+    {
+        if (chunks.empty())
+            return;
+        const auto from = (reinterpret_cast<std::uintptr_t>(top) + kHuge - 1) & ~std::uintptr_t(kHuge - 1);
+        const auto to = reinterpret_cast<std::uintptr_t>(end);
+        if (from < to)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
+
+private:
+    bool addChunk(std::size_t n)
+    {
+        std::size_t size = chunks.empty() ? kHuge : std::min<std::size_t>(chunks.back().size * 2, 16 * kHuge);
+        size = std::max(size, (n + kHuge - 1) / kHuge * kHuge);
+        const std::size_t mapSize = size + kHuge;
+        void* map = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED)
+            return false;
+        auto* base = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(map) + kHuge - 1) &
+                                                     ~std::uintptr_t(kHuge - 1));
+        madvise(base, size, MADV_HUGEPAGE);
+        chunks.push_back({map, mapSize, base, size});
+        top = base;
+        end = base + size;
+        last = nullptr;
+        return true;
+    }
+};
+
 struct TXLSCellMMU::Block {
     std::uint8_t* buf = nullptr;
     std::uint32_t used = 0;
     std::uint32_t cap = 0;
+    Arena* arena = nullptr;  // set while buf lies in the arena
     std::int32_t offsets[kRowsPerBlock];
 
     Block() { std::fill(std::begin(offsets), std::end(offsets), -1); }
-    ~Block() { std::free(buf); }
+    ~Block()
+    {
+        if (!arena)
+            std::free(buf);
+    }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
+    // Starts the block with the given capacity in the arena (on the heap when it has none).
+    void reserveIn(Arena* a, std::uint32_t n)
+    {
+        if (auto* p = a->take(n)) {
+            buf = p;
+            cap = n;
+            arena = a;
+        } else {
+            reserve(n);
+        }
+    }
     void reserve(std::uint64_t need)
     {
         if (need > cap) [[unlikely]]
@@ -345,6 +436,25 @@ struct TXLSCellMMU::Block {
             throw EXLSError(QStringLiteral("Cell store: a block of 256 rows exceeds 4 GB"));
         std::uint64_t c = std::max<std::uint64_t>({need, std::uint64_t(cap) * 2, 1024});
         c = std::min<std::uint64_t>(c, 0xFFFFFFF0u);
+        if (arena) {
+            const std::size_t room = arena->roomAfter(buf, cap);
+            if (room >= need - cap) {
+                c = std::min<std::uint64_t>(c, cap + room);
+                arena->resizeLast(buf, std::size_t(c));
+                cap = static_cast<std::uint32_t>(c);
+                return;
+            }
+            auto* p = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(c)));
+            if (!p)
+                throw std::bad_alloc();
+            std::memcpy(p, buf, used);
+            if (buf == arena->last && buf + cap == arena->top)
+                arena->resizeLast(buf, 0);  // the space left behind is the top: give it back
+            arena = nullptr;
+            buf = p;
+            cap = static_cast<std::uint32_t>(c);
+            return;
+        }
         auto* p = static_cast<std::uint8_t*>(std::realloc(buf, static_cast<std::size_t>(c)));
         if (!p)
             throw std::bad_alloc();
@@ -355,6 +465,13 @@ struct TXLSCellMMU::Block {
     {
         if (cap == used)
             return;
+        if (arena) {
+            if (buf == arena->last && buf + cap == arena->top) {
+                arena->resizeLast(buf, used);
+                cap = used;
+            }
+            return;
+        }
         if (used == 0) {
             std::free(buf);
             buf = nullptr;
@@ -386,6 +503,7 @@ void TXLSCellMMU::Clear()
 {
     m_blocks.clear();
     m_blocks.shrink_to_fit();
+    m_arena.reset();
     m_lastBlock = -1;
     m_appRow = -1;
     m_appBlock = nullptr;
@@ -437,8 +555,14 @@ TXLSCellMMU::Block* TXLSCellMMU::newBlockForWrite(int row)
         }
         if (!slot) {
             slot = std::make_unique<Block>();
-            if (hint)
+            // A sheet past a few blocks is a large one: its blocks go to the arena.
+            if (hint >= 4096 && bi >= 4) {
+                if (!m_arena)
+                    m_arena = std::make_unique<Arena>();
+                slot->reserveIn(m_arena.get(), hint);
+            } else if (hint) {
                 slot->reserve(hint);
+            }
         }
         m_lastBlock = bi;
     }
@@ -1274,6 +1398,8 @@ void TXLSCellMMU::Compact()
     for (auto& b : m_blocks)
         if (b)
             b->shrink();
+    if (m_arena)
+        m_arena->trim();
     m_entries.clear();
     m_entries.shrink_to_fit();
     m_work.clear();

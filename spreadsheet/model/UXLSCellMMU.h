@@ -228,6 +228,7 @@ public:
     static int KindSize(std::uint8_t kind);
 
 private:
+    struct Arena;
     struct Block;
     struct Entry;
 
@@ -261,6 +262,7 @@ private:
     int m_sheetIndex;
     TSmlDataStyleSheet* m_styleSheet;
     TSmlDataSST* m_sst;
+    std::unique_ptr<Arena> m_arena;  // before the blocks: they may lie in it
     std::vector<std::unique_ptr<Block>> m_blocks;
     int m_lastBlock = -1;  // the block most recently written
     TXLSCellArea m_declared;

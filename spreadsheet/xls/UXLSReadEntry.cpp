@@ -10,6 +10,8 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
+
 namespace {
 
 bool isZip(const QByteArray& head)
@@ -26,19 +28,31 @@ bool isPlainBIFF(const QByteArray& data)
     return hi == 0x00 || hi == 0x02 || hi == 0x04 || hi == 0x08;
 }
 
-// Memory for a whole file, mapped with its pages made at once: far cheaper than taking a
-// page fault for every 4 KB of a large workbook.
+// Memory for a whole file. Taken in 2 MB pages where the system has them (one fault per
+// 2 MB instead of one per 4 KB, which on a virtual machine is most of the cost of reading a
+// large workbook), else made at once.
 class TFileBuffer {
 public:
     explicit TFileBuffer(qint64 size) : m_size(size_t(size))
     {
-        void* p = mmap(nullptr, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        m_data = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+        constexpr size_t huge = size_t(2) << 20;
+        const size_t rounded = (m_size + huge - 1) / huge * huge;
+        m_mapSize = rounded + huge;
+        void* p = mmap(nullptr, m_mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            m_map = nullptr;
+            m_data = nullptr;
+            return;
+        }
+        m_map = static_cast<char*>(p);
+        m_data = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m_map) + huge - 1) & ~uintptr_t(huge - 1));
+        if (madvise(m_data, rounded, MADV_HUGEPAGE) != 0)
+            madvise(m_data, m_size, MADV_WILLNEED);
     }
     ~TFileBuffer()
     {
-        if (m_data)
-            munmap(m_data, m_size);
+        if (m_map)
+            munmap(m_map, m_mapSize);
     }
     TFileBuffer(const TFileBuffer&) = delete;
     TFileBuffer& operator=(const TFileBuffer&) = delete;
@@ -46,6 +60,8 @@ public:
 
 private:
     size_t m_size;
+    size_t m_mapSize = 0;
+    char* m_map;
     char* m_data;
 };
 

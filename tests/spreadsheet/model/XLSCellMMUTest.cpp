@@ -465,6 +465,46 @@ TEST(XLSCellMMU, StoresInRowOrderMatchAReferenceMap)
     storesMatchAReferenceMap(true);
 }
 
+// A large sheet: blocks after the first few are carved one after another from big chunks.
+// Growing the block written last, going back to grow earlier ones (they move out), compacting
+// and writing again after the compaction all keep every cell.
+TEST(XLSCellMMU, LargeSheetBlocksGrowMoveAndCompact)
+{
+    Store s;
+    std::map<std::pair<int, int>, double> ref;
+    auto put = [&](int col, int row, double v) {
+        s.cells.StoreFloat(col, row, v, 0);
+        ref[{row, col}] = v;
+    };
+    for (int r = 0; r < 4000; ++r)
+        for (int c = 0; c < 12; ++c)
+            put(c, r, r * 100.0 + c + (c % 3 ? 0.5 : 0));
+    for (int r = 3990; r < 4000; ++r)  // widens the block written last (grows in place)
+        for (int c = 12; c < 400; c += 7)
+            put(c, r, r + c / 1000.0);
+    for (int r = 1100; r < 3000; r += 97)  // earlier blocks grow: they move out of the chunk
+        for (int c = 20; c < 300; c += 13)
+            put(c, r, -r - c * 0.25);
+    s.cells.Compact();
+    for (int r = 3000; r < 3100; ++r)
+        put(500, r, r * 3.0);
+    for (int r = 4000; r < 4600; ++r)
+        for (int c = 0; c < 12; ++c)
+            put(c, r, r * 7.0 + c);
+    EXPECT_EQ(s.cells.CellCount(), static_cast<std::int64_t>(ref.size()));
+    for (const auto& [pos, v] : ref)
+        ASSERT_TRUE(sameBits(TXLSCellMMU::GetFloat(s.find(pos.second, pos.first)), v)) << pos.first << "," << pos.second;
+    std::size_t seen = 0;
+    s.cells.BeginRows(0);
+    while (s.cells.CurrentRow() >= 0) {
+        while (s.cells.NextCell())
+            ++seen;
+        if (!s.cells.NextRow())
+            break;
+    }
+    EXPECT_EQ(seen, ref.size());
+}
+
 // Every packed form decodes to the same bits: random bit patterns, hundredths,
 // ten-thousandths and integers around the packing limits.
 TEST(XLSCellMMU, PackingIsLosslessForManyValues)
