@@ -945,7 +945,11 @@ void TUniDBWriter::WriteGrouped(Row& spare)
         if (m_segmentFailed)
             Recover();
         if (int(m_open.size()) >= Window) {
-            SendCommit();
+            // Rows of groups already committed are settled by their answers; the open group
+            // ends early only when it holds every open row (ending it sends its held-back rows
+            // one by one, which costs the server far more than a several-row statement).
+            if (int(m_open.size()) <= m_groupRows)
+                SendCommit();
             while (int(m_open.size()) >= Window && !m_sent.empty() && !m_segmentFailed)
                 Pump(true);
             if (int(m_open.size()) >= Window || m_segmentFailed)

@@ -49,6 +49,7 @@ public:
     std::vector<TWriteFailure> TakeFailures() override;
     void Flush() override;
     bool DefersFailures() const override { return Flow != wfOneByOne; }
+    qint64 SettledThrough() const override { return m_open.empty() ? RecordCount : m_open.front().recordNo - 1; }
 
     virtual void Prepare();
     virtual void Finish();

@@ -52,6 +52,9 @@ public:
     // read or set-value failure, on stop, and before AfterWork).
     virtual void Flush() {}
     virtual bool DefersFailures() const { return false; }
+    // Every row up to this Write call number has its outcome, and the failures among them
+    // were handed out by TakeFailures (or are handed out by the next call).
+    virtual qint64 SettledThrough() const { return 0; }
 
     QString GetDescription() { return QStringLiteral("DataWriter class ") + className() + QStringLiteral("\r\n Desc: ") + GetDesc(); }
     int GetColumnCount() { return int(GetFieldNames()->size()); }

@@ -145,8 +145,13 @@ void TGridDataConverter::ConvertOneRecord()
         // Rows whose outcome is open never exceed the errors still allowed.
         allowance = ErrorsToAllow > 0 ? std::max(0, ErrorsToAllow - Status()->ErrorCount) : -1;
         DataWriter->SetErrorAllowance(allowance);
-        if (m_pendingCount == m_pending.size())
-            CollectDeferredFailures(true);
+        if (m_pendingCount == m_pending.size()) {
+            // Rows the writer has settled make room; waiting for every row in flight would
+            // stall the stream to the server.
+            CollectDeferredFailures(false);
+            if (m_pendingCount == m_pending.size())
+                CollectDeferredFailures(true);
+        }
         PendingRow& row = m_pending[(m_pendingHead + m_pendingCount) % m_pending.size()];
         row.sequence = m_writeNo + 1;
         row.position = DataReader->GetPositionText();
@@ -249,6 +254,8 @@ void TGridDataConverter::CollectDeferredFailures(bool wait)
     }
     if (wait)
         dropPendingThrough(m_writeNo);  // every row has its outcome now
+    else
+        dropPendingThrough(DataWriter->SettledThrough());
 }
 
 void TGridDataConverter::BeforeErrorLimitTest()

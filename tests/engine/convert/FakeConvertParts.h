@@ -76,9 +76,12 @@ public:
     }
     void Flush() override
     {
+        ++Flushes;
         while (!m_open.empty())
             resolveOne();
     }
+    qint64 SettledThrough() const override { return m_open.empty() ? m_recordNo : m_open.front().no - 1; }
+    int Flushes = 0;
 
 private:
     struct Open {

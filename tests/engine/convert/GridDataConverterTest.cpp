@@ -229,3 +229,25 @@ TEST(GridDataConverter, DeferredFailuresAreRecordedLikeImmediateOnes)
         }
     }
 }
+
+TEST(GridDataConverter, LongDeferredRunWaitsForRowsInFlightOnlyAtItsEnd)
+{
+    // Rows the writer has settled leave the converter's list of open rows as it goes, so a
+    // long run never stops to wait for every row in flight; failures far into it are still
+    // recorded like immediate ones.
+    QList<QStringList> rows = Rows(20000);
+    for (int i : {3, 17000, 19998})
+        rows[i][2] = QStringLiteral("BADWRITE");
+    ConvertRun direct(rows, 0);
+    direct.converter.Execute();
+    ConvertRun deferred(rows, 0);
+    deferred.writer.Deferred = true;
+    deferred.writer.Lag = 64;
+    deferred.converter.Execute();
+    EXPECT_EQ(deferred.errors.join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
+              direct.errors.join(u'|').replace(direct.dir.path(), QStringLiteral("D")));
+    EXPECT_EQ(deferred.writer.Written.size(), 19997);
+    EXPECT_EQ(FileBytes(deferred.bad), FileBytes(direct.bad));
+    EXPECT_EQ(deferred.status().ConvertedRows, direct.status().ConvertedRows);
+    EXPECT_EQ(deferred.writer.Flushes, 1);  // after the last row
+}
