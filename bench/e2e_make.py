@@ -1,13 +1,14 @@
 #!/usr/bin/python3
 """Writes the end-to-end benchmark workbook: ROWS x 10 columns with shared strings, dates,
-timestamps, numbers with formats, booleans and empty cells (xlsxwriter, constant memory)."""
+timestamps, numbers with formats, booleans and empty cells (xlsxwriter; its constant-memory
+mode would write the texts inline instead of into the shared string table)."""
 import datetime
 import sys
 
 import xlsxwriter
 
 path, rows = sys.argv[1], int(sys.argv[2])
-wb = xlsxwriter.Workbook(path, {"constant_memory": True})
+wb = xlsxwriter.Workbook(path)
 ws = wb.add_worksheet("Data")
 date_fmt = wb.add_format({"num_format": "yyyy-mm-dd"})
 ts_fmt = wb.add_format({"num_format": "yyyy-mm-dd hh:mm:ss"})

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 
+#include <malloc.h>
+
 TMorvane* TMorvane::Instance(const QString& executablePath)
 {
     if (s_instance)
@@ -79,6 +81,14 @@ int ProgramMain(int argc, char** argv)
     // The mode is decided from the raw arguments, before any Qt application object: the
     // command line must run without a display.
     const bool commandLine = argc > 1;
+    if (commandLine) {
+        // A run allocates and frees buffers of rows, texts and workbook parts all the time:
+        // freed memory is kept for reuse instead of being handed back to the system and
+        // faulted in again a moment later.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 128 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+    }
     std::unique_ptr<QCoreApplication> core;
     if (commandLine)
         core = std::make_unique<QCoreApplication>(argc, argv);

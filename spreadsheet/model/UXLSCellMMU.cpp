@@ -1,5 +1,6 @@
 #include "spreadsheet/model/UXLSCellMMU.h"
 
+#include "platform/LargeBuffer.h"
 #include "spreadsheet/model/USmlSST.h"
 #include "spreadsheet/model/USmlStyleSheet.h"
 
@@ -8,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -326,31 +325,15 @@ std::uint32_t TXLSFormulaHelper::StoredSize()
 // Blocks
 
 // Memory of the blocks of a large sheet. Writers fill blocks one after another, so the
-// buffers are carved one after the other from big chunks taken in 2 MB pages where the
-// system has them: one page fault per 2 MB instead of one per 4 KB, which on a virtual
-// machine is a large part of the cost of storing a big sheet. The buffer carved last can
-// grow and shrink in place; any other buffer that must grow moves to the heap.
+// buffers are carved one after the other from big chunks (taken in large pages where the
+// system has them, see TLargeBuffer). The buffer carved last can grow and shrink in place;
+// any other buffer that must grow moves to the heap.
 struct TXLSCellMMU::Arena {
-    struct Chunk {
-        void* map = nullptr;
-        std::size_t mapSize = 0;
-        std::uint8_t* base = nullptr;
-        std::size_t size = 0;
-    };
-    static constexpr std::size_t kHuge = std::size_t(2) << 20;
-    std::vector<Chunk> chunks;
+    static constexpr std::size_t kChunk = std::size_t(2) << 20;
+    std::vector<TLargeBuffer> chunks;
     std::uint8_t* top = nullptr;  // first free byte of the last chunk
     std::uint8_t* end = nullptr;
     std::uint8_t* last = nullptr;  // the buffer carved last
-
-    Arena() = default;
-    Arena(const Arena&) = delete;
-    Arena& operator=(const Arena&) = delete;
-    ~Arena()
-    {
-        for (const Chunk& c : chunks)
-            munmap(c.map, c.mapSize);
-    }
 
     // A buffer of n bytes at the top; nullptr when no chunk can be had.
     std::uint8_t* take(std::size_t n)
@@ -364,36 +347,29 @@ struct TXLSCellMMU::Arena {
     // Room left for the buffer carved last to grow in place.
     std::size_t roomAfter(const std::uint8_t* buf, std::size_t cap) const
     {
-        return buf == last && buf + cap == top ? std::size_t(end - top) : 0;
+        return isLast(buf, cap) ? std::size_t(end - top) : 0;
     }
+    bool isLast(const std::uint8_t* buf, std::size_t cap) const { return buf == last && buf + cap == top; }
     void resizeLast(const std::uint8_t* buf, std::size_t newCap) { top = const_cast<std::uint8_t*>(buf) + newCap; }
-    // Gives the whole pages past the top back to the system.
+    // Gives the pages past the top back to the system.
     void trim()
     {
-        if (chunks.empty())
-            return;
-        const auto from = (reinterpret_cast<std::uintptr_t>(top) + kHuge - 1) & ~std::uintptr_t(kHuge - 1);
-        const auto to = reinterpret_cast<std::uintptr_t>(end);
-        if (from < to)
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        if (!chunks.empty())
+            chunks.back().Release(std::size_t(top - reinterpret_cast<std::uint8_t*>(chunks.back().Data())));
     }
 
 private:
     bool addChunk(std::size_t n)
     {
-        std::size_t size = chunks.empty() ? kHuge : std::min<std::size_t>(chunks.back().size * 2, 16 * kHuge);
-        size = std::max(size, (n + kHuge - 1) / kHuge * kHuge);
-        const std::size_t mapSize = size + kHuge;
-        void* map = mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (map == MAP_FAILED)
+        std::size_t size = chunks.empty() ? kChunk : std::min<std::size_t>(chunks.back().Size() * 2, 16 * kChunk);
+        size = std::max(size, (n + kChunk - 1) / kChunk * kChunk);
+        TLargeBuffer chunk(size);
+        if (!chunk.Data())
             return false;
-        auto* base = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(map) + kHuge - 1) &
-                                                     ~std::uintptr_t(kHuge - 1));
-        madvise(base, size, MADV_HUGEPAGE);
-        chunks.push_back({map, mapSize, base, size});
-        top = base;
-        end = base + size;
+        top = reinterpret_cast<std::uint8_t*>(chunk.Data());
+        end = top + size;
         last = nullptr;
+        chunks.push_back(std::move(chunk));
         return true;
     }
 };
@@ -448,7 +424,7 @@ struct TXLSCellMMU::Block {
             if (!p)
                 throw std::bad_alloc();
             std::memcpy(p, buf, used);
-            if (buf == arena->last && buf + cap == arena->top)
+            if (arena->isLast(buf, cap))
                 arena->resizeLast(buf, 0);  // the space left behind is the top: give it back
             arena = nullptr;
             buf = p;
@@ -466,7 +442,7 @@ struct TXLSCellMMU::Block {
         if (cap == used)
             return;
         if (arena) {
-            if (buf == arena->last && buf + cap == arena->top) {
+            if (arena->isLast(buf, cap)) {
                 arena->resizeLast(buf, used);
                 cap = used;
             }

@@ -1,5 +1,7 @@
 #include "spreadsheet/xlsx/UXLSZipArchive.h"
 
+#include "platform/LargeBuffer.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -297,7 +299,7 @@ struct TXLSOwnerStream::Inflater {
 // the last piece is only handed over once the entry's size and CRC are right.
 class TXLSOwnerStream::InflateAhead {
 public:
-    InflateAhead(QByteArray compressed, const TXLSZipFile& entry, QString name)
+    InflateAhead(TLargeBuffer compressed, const TXLSZipFile& entry, QString name)
         : m_compressed(std::move(compressed)), m_expected(entry.UncompressedSize), m_crcExpected(entry.Crc32),
           m_name(std::move(name))
     {
@@ -371,8 +373,8 @@ private:
             fail(QStringLiteral("ZLib decompress error"));
             return;
         }
-        z.next_in = reinterpret_cast<Bytef*>(m_compressed.data());
-        z.avail_in = uInt(m_compressed.size());
+        z.next_in = reinterpret_cast<Bytef*>(m_compressed.Data());
+        z.avail_in = uInt(m_compressed.Size());
         int64_t outPos = 0;
         uint32_t crc = 0;
         bool ended = false;
@@ -436,7 +438,7 @@ private:
         inflateEnd(&z);
     }
 
-    QByteArray m_compressed;
+    TLargeBuffer m_compressed;
     const int64_t m_expected;
     const uint32_t m_crcExpected;
     const QString m_name;
@@ -467,8 +469,8 @@ TXLSOwnerStream::TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFil
         // compressed bytes are read here, so that only this thread reads the archive.
         constexpr int64_t AheadFrom = 4 << 20, AheadUpTo = 256 << 20;
         if (m_entry.UncompressedSize >= AheadFrom && m_entry.CompressedSize > 0 && m_entry.CompressedSize <= AheadUpTo) {
-            QByteArray compressed(qsizetype(m_entry.CompressedSize), Qt::Uninitialized);
-            const int64_t got = m_archive.Source()->ReadAt(m_entry.DataOffset, compressed.data(), m_entry.CompressedSize);
+            TLargeBuffer compressed(size_t(m_entry.CompressedSize));
+            const int64_t got = compressed.Data() ? m_archive.Source()->ReadAt(m_entry.DataOffset, compressed.Data(), m_entry.CompressedSize) : -1;
             // A short archive is left to the reading in place, which names the place.
             if (got == m_entry.CompressedSize)
                 m_ahead = std::make_unique<InflateAhead>(std::move(compressed), m_entry, Name());
