@@ -4,6 +4,7 @@
 #include "dataaccess/db/UUniSqlExecutor.h"
 #include "dataaccess/logon/UDBLogon.h"
 #include "engine/cmdline/UConvertSessionCmdHandler.h"
+#include "engine/excelsource/UNativeExcelObject.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UMyIniFile.h"
@@ -89,6 +90,7 @@ bool TDBConvertCmdLineProcessor::Process()
 {
     m_sessionFile = TrimmedParamValue(QStringLiteral("session"));
     m_workspaceFile = TrimmedParamValue(QStringLiteral("workspace"));
+    PrefetchSourceWorkbook();
     if (!Logon())
         return false;
     if (!m_workspaceFile.isEmpty()) {
@@ -114,6 +116,28 @@ bool TDBConvertCmdLineProcessor::Process()
         }
     }
     return true;
+}
+
+void TDBConvertCmdLineProcessor::PrefetchSourceWorkbook() const
+{
+    if (m_sessionFile.isEmpty() || !QFileInfo(m_sessionFile).isFile())
+        return;
+    try {
+        TMyIniFile ini(m_sessionFile);
+        for (const QString& section : ini.ReadSections()) {
+            if (ini.ReadString(section, QStringLiteral("SourceType"), QString()).compare(QLatin1String("Excel"), Qt::CaseInsensitive) != 0 ||
+                !ini.ReadString(section, QStringLiteral("SourceUrl"), QString()).isEmpty())
+                continue;
+            const QString file = ini.ReadString(section, QStringLiteral("SourceFile"), QString());
+            const QString suffix = QFileInfo(file).suffix().toLower();
+            if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
+                TNativeExcelObject::Prefetch(file);
+                return;
+            }
+        }
+    } catch (const std::exception&) {
+        // Only a head start: the run reads the session and the workbook itself.
+    }
 }
 
 bool TDBConvertCmdLineProcessor::Logon()

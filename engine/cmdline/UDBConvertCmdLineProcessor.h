@@ -24,6 +24,8 @@ protected:
     bool Process() override;
     QStringList ProtectedFiles() const override;
     bool Logon();
+    // A session's source workbook starts being read while the program logs on.
+    void PrefetchSourceWorkbook() const;
     void RunWorkspace();
     void RunSession();
     void RunSqlFile();

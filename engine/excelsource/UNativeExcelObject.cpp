@@ -5,6 +5,10 @@
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -25,6 +29,65 @@ bool TNativeExcelObject::stampOf(const QString& path, FileStamp& out)
     return true;
 }
 
+struct TNativeExcelObject::PrefetchSlot {
+    std::mutex mutex;
+    std::thread thread;
+    FileStamp stamp;  // of the file when its reading began; empty path: no prefetch
+    std::unique_ptr<TXLSDocument> document;  // null when the reading failed
+    ~PrefetchSlot()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+TNativeExcelObject::PrefetchSlot& TNativeExcelObject::prefetchSlot()
+{
+    static PrefetchSlot slot;
+    return slot;
+}
+
+void TNativeExcelObject::Prefetch(const QString& fileName)
+{
+    FileStamp stamp;
+    if (fileName.isEmpty() || !stampOf(QFileInfo(fileName).absoluteFilePath(), stamp) || !QFileInfo(fileName).isFile())
+        return;
+    PrefetchSlot& slot = prefetchSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (slot.thread.joinable())
+        return;  // one workbook at a time
+    slot.stamp = stamp;
+    slot.document.reset();
+    slot.thread = std::thread([&slot, path = stamp.path] {
+        auto document = std::make_unique<TXLSDocument>();
+        try {
+            document->SetFilename(path);
+            document->Read();
+        } catch (...) {
+            document.reset();  // the load meets the failure itself
+        }
+        slot.document = std::move(document);  // read by the taker after join
+    });
+}
+
+std::unique_ptr<TXLSDocument> TNativeExcelObject::takePrefetched(const FileStamp& stamp)
+{
+    PrefetchSlot& slot = prefetchSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    if (slot.stamp.path.isEmpty())
+        return nullptr;
+    FileStamp wanted = stamp;
+    wanted.path = QFileInfo(stamp.path).absoluteFilePath();
+    if (wanted.path != slot.stamp.path)
+        return nullptr;  // another workbook: it may still be asked for
+    if (slot.thread.joinable())
+        slot.thread.join();
+    std::unique_ptr<TXLSDocument> document = std::move(slot.document);
+    const bool same = wanted == slot.stamp;  // else the file changed since its reading began
+    slot.stamp = {};
+    return same ? std::move(document) : nullptr;
+}
+
 void TNativeExcelObject::Open()
 {
     m_sheet = nullptr;
@@ -33,8 +96,20 @@ void TNativeExcelObject::Open()
     if (stamped && !m_stamp.path.isEmpty() && stamp == m_stamp)
         return;  // the workbook in memory is this file as it is now
     m_stamp = {};
+    if (stamped) {
+        if (std::unique_ptr<TXLSDocument> document = takePrefetched(stamp)) {
+            // Read while the program logged on; the file has not changed since.
+            document->SetFilename(FileName());
+            m_document = std::move(document);
+            ++m_parseCount;
+            m_lastPrefetched = true;
+            m_stamp = stamp;
+            return;
+        }
+    }
     try {
         m_document->SetFilename(FileName());
+        m_lastPrefetched = false;
         m_document->Read();
         ++m_parseCount;
     } catch (const std::exception& e) {

@@ -22,8 +22,16 @@ public:
 
     // How many times a workbook was actually parsed (the cache's hits do not count).
     int ParseCount() const { return m_parseCount; }
+    // Whether the last parse was the one started by Prefetch.
+    bool LastParsePrefetched() const { return m_lastPrefetched; }
     // Forgets the parsed workbook, so that the next load reads the file again.
     void Invalidate() { m_stamp = {}; }
+
+    // Starts reading the named local workbook on a thread of its own, so that it is parsed
+    // while the program does other work (logging on). The next load of that very file (same
+    // path, size, modification time and identity) takes the result; a read that failed is
+    // dropped and the load reads the file itself, so its errors are those of a plain load.
+    static void Prefetch(const QString& fileName);
 
 protected:
     void Open() override;
@@ -42,9 +50,14 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
     static bool stampOf(const QString& path, FileStamp& out);
+    struct PrefetchSlot;
+    static PrefetchSlot& prefetchSlot();
+    // The prefetched workbook of that stamp; null when there is none (waits for the reading).
+    static std::unique_ptr<TXLSDocument> takePrefetched(const FileStamp& stamp);
 
     std::unique_ptr<TXLSDocument> m_document;
     TXLSWorksheet* m_sheet = nullptr;  // the current sheet
     FileStamp m_stamp;                 // of the workbook in m_document; empty path: none
     int m_parseCount = 0;
+    bool m_lastPrefetched = false;
 };

@@ -74,6 +74,57 @@ TEST(NativeExcelObject, UnchangedWorkbookIsParsedOnce)
     EXPECT_EQ(excel.SheetNames(), QStringList({"Items"}));
 }
 
+// A workbook read ahead is taken by the next load of that very file; a changed file, another
+// file or a failed read leave the load to read the file itself, with its own errors.
+TEST(NativeExcelObject, PrefetchedWorkbookIsTakenOnlyWhenItIsThatFileUnchanged)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("book.xlsx"));
+    const QString other = dir.filePath(QStringLiteral("other.xlsx"));
+    ASSERT_TRUE(QFile::copy(Fixture("sheets.xlsx"), file));
+    ASSERT_TRUE(QFile::copy(Fixture("items.xlsx"), other));
+
+    TNativeExcelObject::Prefetch(file);
+    TNativeExcelObject first;
+    first.Load(other);  // not the workbook read ahead
+    EXPECT_FALSE(first.LastParsePrefetched());
+    EXPECT_EQ(first.SheetNames(), QStringList({"Items"}));
+    TNativeExcelObject excel;
+    excel.Load(file);
+    EXPECT_TRUE(excel.LastParsePrefetched());
+    EXPECT_EQ(excel.SheetNames(), QStringList({"Data", "Low"}));
+    excel.SetCurrentSheet(0);
+    EXPECT_EQ(excel.CellDisplayText(2, 4), QStringLiteral("2024-01-01"));
+    excel.Load(file);  // the cache, not a second take
+    EXPECT_EQ(excel.ParseCount(), 1);
+
+    // Changed after its reading began: read again.
+    TNativeExcelObject::Prefetch(file);
+    struct timeval times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimes(QFile::encodeName(file).constData(), times), 0);
+    TNativeExcelObject changed;
+    changed.Load(file);
+    EXPECT_FALSE(changed.LastParsePrefetched());
+    EXPECT_EQ(changed.SheetNames(), QStringList({"Data", "Low"}));
+
+    // A workbook that cannot be read: the load's own error.
+    const QString broken = Fixture("broken.xlsx");
+    QString plain, ahead;
+    try {
+        TNativeExcelObject().Load(broken);
+    } catch (const Exception& e) {
+        plain = e.message();
+    }
+    TNativeExcelObject::Prefetch(broken);
+    try {
+        TNativeExcelObject().Load(broken);
+    } catch (const Exception& e) {
+        ahead = e.message();
+    }
+    EXPECT_FALSE(plain.isEmpty());
+    EXPECT_EQ(ahead, plain);
+}
+
 TEST(DirectExcelReader, ReadsDisplayTextsOfAWorkbook)
 {
     TDirectExcelReader reader;
