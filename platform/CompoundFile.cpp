@@ -3,7 +3,12 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,16 +50,36 @@ void TCompoundFile::OpenFile(const QString& fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
-    OpenMemory(data, fileName);
+    OpenDescriptor(f.handle(), fileName);
+}
+
+void TCompoundFile::OpenDescriptor(int fd, const QString& fileName)
+{
+    Close();
+    m_name = fileName;
+    m_fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_fd < 0)
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (fstat(m_fd, &st) != 0) {
+        const int err = errno;
+        Close();
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    m_size = qint64(st.st_size);
+    try {
+        Parse();
+    } catch (...) {
+        Close();
+        throw;
+    }
 }
 
 void TCompoundFile::OpenMemory(const QByteArray& data, const QString& displayName)
 {
     Close();
     m_data = data;
+    m_size = data.size();
     m_name = displayName;
     try {
         Parse();
@@ -66,6 +91,10 @@ void TCompoundFile::OpenMemory(const QByteArray& data, const QString& displayNam
 
 void TCompoundFile::Close()
 {
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_size = 0;
     m_data.clear();
     m_fat.clear();
     m_miniFat.clear();
@@ -81,7 +110,7 @@ void TCompoundFile::Fail(const QString& what) const
 
 uint32_t TCompoundFile::SectorCount() const
 {
-    const qint64 body = m_data.size() - m_sectorSize;
+    const qint64 body = m_size - m_sectorSize;
     if (body <= 0)
         return 0;
     // A last sector cut short by the writer still counts; its missing bytes read as zeros.
@@ -89,12 +118,59 @@ uint32_t TCompoundFile::SectorCount() const
     return n > 0xFFFFFFF0 ? 0xFFFFFFF0u : uint32_t(n);
 }
 
-const char* TCompoundFile::Sector(uint32_t sector) const
+void TCompoundFile::ReadAt(qint64 offset, char* buffer, qint64 n) const
+{
+    if (n <= 0)
+        return;
+    const qint64 inFile = std::clamp<qint64>(m_size - offset, 0, n);
+    if (m_fd < 0) {
+        if (inFile > 0)
+            std::memcpy(buffer, m_data.constData() + offset, size_t(inFile));
+    } else {
+        qint64 done = 0;
+        while (done < inFile) {
+            const ssize_t r = ::pread(m_fd, buffer + done, size_t(inFile - done), off_t(offset + done));
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw EInOutError(
+                    QStringLiteral("Cannot read file \"%1\". %2").arg(m_name, QString::fromLocal8Bit(std::strerror(errno))));
+            }
+            if (r == 0)
+                throw EInOutError(QStringLiteral("The file \"%1\" became shorter while it was read: it ends before byte %2 "
+                                                 "of the %3 it had when opened")
+                                      .arg(m_name)
+                                      .arg(offset + done + 1)
+                                      .arg(m_size));
+            done += r;
+        }
+    }
+    if (inFile < n)
+        std::memset(buffer + inFile, 0, size_t(n - inFile));
+}
+
+bool TCompoundFile::LoadSector(uint32_t sector, char* buffer) const
 {
     const qint64 off = (qint64(sector) + 1) * m_sectorSize;
-    if (off + m_sectorSize > m_data.size())
-        return nullptr;
-    return m_data.constData() + off;
+    if (off + m_sectorSize > m_size)
+        return false;
+    ReadAt(off, buffer, m_sectorSize);
+    return true;
+}
+
+void TCompoundFile::ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const
+{
+    size_t i = 0;
+    while (i < sectors.size() && total > 0) {
+        size_t j = i + 1;
+        while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1)
+            ++j;
+        const qint64 n = std::min<qint64>(total, qint64(j - i) * m_sectorSize);
+        ReadAt((qint64(sectors[i]) + 1) * m_sectorSize, out, n);
+        out += n;
+        total -= n;
+        i = j;
+    }
 }
 
 std::vector<uint32_t> TCompoundFile::Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxSectors,
@@ -121,11 +197,13 @@ std::vector<uint32_t> TCompoundFile::Chain(const std::vector<uint32_t>& table, u
 
 void TCompoundFile::Parse()
 {
-    if (!IsCompoundFile(m_data))
+    char header[512];
+    ReadAt(0, header, sizeof header);
+    if (!IsCompoundFile(header, std::min<qint64>(m_size, 512)))
         Fail(QStringLiteral("no compound-file signature"));
-    if (m_data.size() < 512)
+    if (m_size < 512)
         Fail(QStringLiteral("the header is incomplete"));
-    const char* h = m_data.constData();
+    const char* h = header;
     m_majorVersion = le16(h + 26);
     if (le16(h + 28) != 0xFFFE)
         Fail(QStringLiteral("wrong byte-order mark"));
@@ -137,7 +215,7 @@ void TCompoundFile::Parse()
     if (miniShift != 6)
         Fail(QStringLiteral("unsupported mini sector size 2^%1").arg(miniShift));
     m_miniSectorSize = 64;
-    if (m_data.size() < m_sectorSize)
+    if (m_size < m_sectorSize)
         Fail(QStringLiteral("the header is incomplete"));
     const uint32_t numFatSectors = le32(h + 44);
     const uint32_t firstDir = le32(h + 48);
@@ -161,6 +239,7 @@ void TCompoundFile::Parse()
             break;
         fatSectors.push_back(s);
     }
+    std::vector<char> sectorBuf(static_cast<size_t>(m_sectorSize));
     {
         uint32_t s = firstDifat;
         std::vector<bool> seen(nSectors, false);
@@ -173,8 +252,8 @@ void TCompoundFile::Parse()
             seen[s] = true;
             if (++count > numDifat && numDifat != 0)
                 Fail(QStringLiteral("the allocation-table extension is longer than its header says"));
-            const char* p = Sector(s);
-            if (!p)
+            const char* p = sectorBuf.data();
+            if (!LoadSector(s, sectorBuf.data()))
                 Fail(QStringLiteral("the allocation-table extension sector %1 is cut short").arg(s));
             for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < numFatSectors; ++i) {
                 const uint32_t f = le32(p + 4 * i);
@@ -198,12 +277,14 @@ void TCompoundFile::Parse()
             if (seen[s])
                 Fail(QStringLiteral("allocation sector %1 is listed twice").arg(s));
             seen[s] = true;
-            const char* p = Sector(s);
-            if (!p)
+            if ((qint64(s) + 2) * m_sectorSize > m_size)
                 Fail(QStringLiteral("allocation sector %1 is cut short").arg(s));
-            for (uint32_t j = 0; j < perSector; ++j)
-                m_fat[i * perSector + j] = le32(p + 4 * j);
         }
+        // Read in runs of consecutive sectors (writers put the table in one piece).
+        std::vector<char> raw(fatSectors.size() * size_t(m_sectorSize));
+        ReadSectors(fatSectors, raw.data(), qint64(raw.size()));
+        for (size_t i = 0; i < m_fat.size(); ++i)
+            m_fat[i] = le32(raw.data() + 4 * i);
     }
 
     // Directory.
@@ -270,36 +351,32 @@ void TCompoundFile::Parse()
     }
     const DirEntry& root = m_dir[0];
     if (root.size > 0 && root.start != kEndOfChain) {
-        if (root.size > uint64_t(m_data.size()))
+        if (root.size > uint64_t(m_size))
             Fail(QStringLiteral("the mini stream is larger than the file"));
         m_miniStream = ReadChain(root.start, root.size, "mini stream");
     }
 }
 
-QByteArray TCompoundFile::ReadChain(uint32_t start, uint64_t size, const char* what) const
+std::vector<uint32_t> TCompoundFile::CheckedChain(uint32_t start, uint64_t size, const char* what) const
 {
     const bool whole = size == uint64_t(-1);
     const uint32_t nSectors = SectorCount();
     uint64_t maxSectors = whole ? nSectors : (size + m_sectorSize - 1) / m_sectorSize;
     if (!whole && maxSectors > nSectors)
         Fail(QStringLiteral("the %1 (%2 bytes) is larger than the file").arg(QLatin1String(what)).arg(size));
-    const std::vector<uint32_t> chain = Chain(m_fat, start, maxSectors, nSectors, what);
+    std::vector<uint32_t> chain = Chain(m_fat, start, maxSectors, nSectors, what);
     if (!whole && chain.size() < maxSectors)
         Fail(QStringLiteral("the %1 ends after %2 of %3 bytes").arg(QLatin1String(what)).arg(chain.size() * m_sectorSize).arg(size));
+    return chain;
+}
+
+QByteArray TCompoundFile::ReadChain(uint32_t start, uint64_t size, const char* what) const
+{
+    const bool whole = size == uint64_t(-1);
+    const std::vector<uint32_t> chain = CheckedChain(start, size, what);
     const qint64 total = whole ? qint64(chain.size()) * m_sectorSize : qint64(size);
     QByteArray out(total, Qt::Uninitialized);
-    char* dst = out.data();
-    qint64 left = total;
-    for (uint32_t s : chain) {
-        const qint64 off = (qint64(s) + 1) * m_sectorSize;
-        const qint64 n = std::min<qint64>(left, m_sectorSize);
-        const qint64 avail = std::clamp<qint64>(m_data.size() - off, 0, n);
-        std::memcpy(dst, m_data.constData() + off, size_t(avail));
-        if (avail < n)
-            std::memset(dst + avail, 0, size_t(n - avail));
-        dst += n;
-        left -= n;
-    }
+    ReadSectors(chain, out.data(), total);
     return out;
 }
 
@@ -349,13 +426,27 @@ qint64 TCompoundFile::StreamSize(const QString& name) const
     return i < 0 ? -1 : qint64(m_dir[size_t(i)].size);
 }
 
+std::vector<uint32_t> TCompoundFile::StreamChain(const QString& name, uint64_t& size) const
+{
+    const int i = FindStream(name);
+    if (i < 0)
+        throw ECompoundFileError(QStringLiteral("The compound file \"%1\" has no stream \"%2\"").arg(m_name, name));
+    const DirEntry& d = m_dir[size_t(i)];
+    size = d.size;
+    if (d.size == 0)
+        return {};
+    if (d.size > uint64_t(m_size))
+        Fail(QStringLiteral("stream \"%1\" claims %2 bytes, more than the file holds").arg(d.name).arg(d.size));
+    return CheckedChain(d.start, d.size, "stream");
+}
+
 bool TCompoundFile::StreamSpan(const QString& name, qint64& offset, qint64& size) const
 {
     const int i = FindStream(name);
     if (i < 0)
         return false;
     const DirEntry& d = m_dir[size_t(i)];
-    if (d.size < m_miniCutoff || d.size > uint64_t(m_data.size()))
+    if (d.size < m_miniCutoff || d.size > uint64_t(m_size))
         return false;
     const uint64_t want = (d.size + m_sectorSize - 1) / m_sectorSize;
     const std::vector<uint32_t> chain = Chain(m_fat, d.start, want, SectorCount(), "stream");
@@ -365,9 +456,31 @@ bool TCompoundFile::StreamSpan(const QString& name, qint64& offset, qint64& size
         if (chain[k] != chain[k - 1] + 1)
             return false;
     offset = (qint64(chain.front()) + 1) * m_sectorSize;
-    if (offset + qint64(d.size) > m_data.size())
+    if (offset + qint64(d.size) > m_size)
         return false;
     size = qint64(d.size);
+    return true;
+}
+
+bool TCompoundFile::StreamExtents(const QString& name, std::vector<TExtent>& extents) const
+{
+    extents.clear();
+    const int i = FindStream(name);
+    if (i >= 0 && m_dir[size_t(i)].size < m_miniCutoff)
+        return false;
+    uint64_t size = 0;
+    const std::vector<uint32_t> chain = StreamChain(name, size);
+    qint64 left = qint64(size);
+    size_t k = 0;
+    while (k < chain.size() && left > 0) {
+        size_t j = k + 1;
+        while (j < chain.size() && chain[j] == chain[j - 1] + 1)
+            ++j;
+        const qint64 n = std::min<qint64>(left, qint64(j - k) * m_sectorSize);
+        extents.push_back({(qint64(chain[k]) + 1) * m_sectorSize, n});
+        left -= n;
+        k = j;
+    }
     return true;
 }
 
@@ -379,7 +492,7 @@ QByteArray TCompoundFile::ReadStream(const QString& name) const
     const DirEntry& d = m_dir[size_t(i)];
     if (d.size == 0)
         return QByteArray();
-    if (d.size > uint64_t(m_data.size()))
+    if (d.size > uint64_t(m_size))
         Fail(QStringLiteral("stream \"%1\" claims %2 bytes, more than the file holds").arg(d.name).arg(d.size));
     if (d.size < m_miniCutoff)
         return ReadMiniChain(d.start, d.size);

@@ -2,7 +2,12 @@
 // Read-only access to OLE compound files (the "structured storage" container of .xls
 // workbooks): header, sector allocation table with its extension beyond the header,
 // directory, mini stream and mini allocation table. A file is opened from a path or from
-// bytes held in memory; the streams at the top level of the file are read whole.
+// bytes held in memory; the streams at the top level of the file are read whole, or located
+// as runs of file bytes (extents) for a reader that reads them piece by piece.
+//
+// A file is not read whole: opening it reads the header, the allocation tables, the
+// directory and the mini stream; the descriptor stays open for positioned reads of the rest
+// (ReadAt), so a large stream costs no memory of its own until it is read.
 //
 // Every sector chain is checked while it is followed: a chain that loops, names a sector
 // outside the file or ends before its stream's size is reached raises ECompoundFileError
@@ -22,6 +27,7 @@ MORVANE_EXCEPTION(ECompoundFileError, EInOutError)
 class TCompoundFile {
 public:
     TCompoundFile() = default;
+    ~TCompoundFile() { Close(); }
     TCompoundFile(const TCompoundFile&) = delete;
     TCompoundFile& operator=(const TCompoundFile&) = delete;
 
@@ -35,6 +41,9 @@ public:
     // display name appears in error texts. Both check the header, the allocation tables
     // and the directory.
     void OpenFile(const QString& fileName);
+    // Opens a file through a descriptor the caller has open (it is duplicated: the caller may
+    // close its own afterwards); the name appears in error texts.
+    void OpenDescriptor(int fd, const QString& fileName);
     void OpenMemory(const QByteArray& data, const QString& displayName = QStringLiteral("(memory)"));
     void Close();
 
@@ -49,8 +58,26 @@ public:
     // bytes, which a reader may use in place instead of a copy. The chain is checked as
     // ReadStream checks it.
     bool StreamSpan(const QString& name, qint64& offset, qint64& size) const;
-    // The opened bytes.
+    // The opened bytes (empty for a file opened by name or descriptor).
     const QByteArray& Data() const { return m_data; }
+
+    // A run of bytes of the file.
+    struct TExtent {
+        qint64 offset = 0;
+        qint64 length = 0;
+    };
+    // The runs of the file holding a stream of regular sectors, in stream order, consecutive
+    // sectors merged; their lengths add up to the stream's size. False for a stream in the
+    // mini stream (ReadStream gives those: they are small). The chain is checked as
+    // ReadStream checks it; a missing stream raises.
+    bool StreamExtents(const QString& name, std::vector<TExtent>& extents) const;
+    // Reads n bytes of the file at offset. Bytes past the end the file had when it was
+    // opened read as zeros (a last sector cut short by its writer); a file that has become
+    // shorter since, or fails to read, raises EInOutError naming the file.
+    void ReadAt(qint64 offset, char* buffer, qint64 n) const;
+    // Size of the file (or the bytes) when opened.
+    qint64 FileSize() const { return m_size; }
+    const QString& Name() const { return m_name; }
     // Size as the directory gives it (-1 when the stream is missing).
     qint64 StreamSize(const QString& name) const;
 
@@ -68,16 +95,27 @@ private:
     void Parse();
     [[noreturn]] void Fail(const QString& what) const;
     uint32_t SectorCount() const;
-    const char* Sector(uint32_t sector) const;  // sector data, nullptr when beyond the file
+    // Reads a whole sector into buffer; false when it does not lie wholly inside the file.
+    bool LoadSector(uint32_t sector, char* buffer) const;
+    // Reads the given sectors one after the other into out (total bytes), merging the reads of
+    // consecutive sectors.
+    void ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const;
+    // The checked chain of a stream of regular sectors.
+    std::vector<uint32_t> StreamChain(const QString& name, uint64_t& size) const;
     // Follows a chain of the given table from start; stops at end of chain or after
     // maxSectors; loops, bad sectors and early ends raise.
     std::vector<uint32_t> Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxSectors,
                                 uint32_t limit, const char* what) const;
+    // The chain of a stream of the given size (uint64_t(-1): as long as it goes), checked
+    // to reach that size.
+    std::vector<uint32_t> CheckedChain(uint32_t start, uint64_t size, const char* what) const;
     QByteArray ReadChain(uint32_t start, uint64_t size, const char* what) const;
     QByteArray ReadMiniChain(uint32_t start, uint64_t size) const;
     int FindStream(const QString& name) const;
 
-    QByteArray m_data;
+    QByteArray m_data;  // the file in memory (OpenMemory)
+    int m_fd = -1;      // else the open file
+    qint64 m_size = 0;  // bytes of the file when opened
     QString m_name;
     int m_sectorSize = 512;
     int m_miniSectorSize = 64;

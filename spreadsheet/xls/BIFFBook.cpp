@@ -72,6 +72,16 @@ void TBIFFBook::LoadFromFile()
 
 void TBIFFBook::LoadFromStream(const QByteArray* data)
 {
+    Load(data, nullptr);
+}
+
+void TBIFFBook::LoadFromCompoundFile(const TCompoundFile& file)
+{
+    Load(nullptr, &file);
+}
+
+void TBIFFBook::Load(const QByteArray* data, const TCompoundFile* file)
+{
     Clear();
     m_sheets.Clear();
     struct AtLeastOneSheet {
@@ -83,5 +93,5 @@ void TBIFFBook::LoadFromStream(const QByteArray* data)
         }
     } guard{this};
     TXLSReadBIFF reader(m_model, this);
-    reader.Read(data);
+    reader.Read(data, file);
 }

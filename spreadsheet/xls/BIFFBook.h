@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class TCompoundFile;
+
 class TSheets;
 
 class TBasicSheet {
@@ -87,10 +89,14 @@ public:
     // file when data is null. Exceptions of the reader pass unchanged; afterwards the sheet
     // list holds at least one sheet.
     void LoadFromStream(const QByteArray* data);
+    // Reads the workbook stream of a compound file the caller has open, as LoadFromStream.
+    void LoadFromCompoundFile(const TCompoundFile& file);
     // One default sheet, version of the last load 0.
     void Clear();
 
 private:
+    void Load(const QByteArray* data, const TCompoundFile* file);
+
     TSmlManager* m_model;
     TExcelVersion m_version = xvExcel97;
     TExcelVersion m_loadedVersion = xvNone;

@@ -66,13 +66,14 @@ QString TXLSReadBIFF::Text8(const uint8_t* p, qsizetype n) const
 // ---------------------------------------------------------------------------------------------
 // The loop
 
-void TXLSReadBIFF::Read(const QByteArray* data)
+void TXLSReadBIFF::Read(const QByteArray* data, const TCompoundFile* file)
 {
     m_sheetIndex = -1;
     m_substream = -1;
     m_sheetNames.clear();
     if (data)
         m_stream.SetSourceData(*data);
+    m_stream.SetSourceFile(file);
     const int version = m_stream.OpenRead(m_book->FileName);
     m_version = version;
     m_book->SetVersion(TExcelVersion(version));
@@ -123,8 +124,7 @@ void TXLSReadBIFF::ReadBody(uint16_t id, int length)
             m_stream.Seek(0, 2);
             throw EXLSError(QStringLiteral("The record body ends after %1 of its %2 bytes").arg(left).arg(length));
         }
-        m_rec = reinterpret_cast<const uint8_t*>(m_stream.Data()) + m_stream.Position();
-        m_stream.Seek(length, 1);
+        m_rec = m_stream.TakeClear(length);
         return;
     }
     const bool bof = (id & 0xFF) == 0x09;

@@ -32,8 +32,8 @@ public:
     ~TXLSReadBIFF();
 
     // Reads the whole workbook: from data when given (a compound file or a plain BIFF file),
-    // else from the container's file name.
-    void Read(const QByteArray* data);
+    // from the open compound file when given, else from the container's file name.
+    void Read(const QByteArray* data, const TCompoundFile* file = nullptr);
 
 private:
     struct SheetEntry {

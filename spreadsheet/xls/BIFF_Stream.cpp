@@ -15,23 +15,14 @@ QString notAWorkbook()
     return QStringLiteral("The file is not an Excel workbook");
 }
 
-QByteArray readWholeFile(const QString& fileName)
-{
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
-    return data;
-}
-
 }  // namespace
 
 int TXLSStream::OpenRead(const QString& fileName)
 {
     Close();
-    if (m_source || m_hasSourceData) {
+    if (m_sourceFile) {
+        OpenStorageFile(*m_sourceFile);
+    } else if (m_source || m_hasSourceData) {
         QByteArray data = m_sourceData;
         if (m_source) {
             if (!m_source->isOpen() && !m_source->open(QIODevice::ReadOnly))
@@ -48,29 +39,46 @@ int TXLSStream::OpenRead(const QString& fileName)
         else
             OpenPlainData(data);
     } else {
-        QByteArray data = readWholeFile(fileName);
-        if (TCompoundFile::IsCompoundFile(data))
-            OpenStorageData(data, fileName);
-        else
+        QFile f(fileName);
+        if (!f.open(QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+        if (TCompoundFile::IsCompoundFile(f.peek(8))) {
+            m_ownFile = std::make_unique<TCompoundFile>();
+            m_ownFile->OpenDescriptor(f.handle(), fileName);
+            OpenStorageFile(*m_ownFile);
+        } else {
+            QByteArray data = f.readAll();
+            if (f.error() != QFileDevice::NoError)
+                throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
             OpenPlainData(data);
+        }
     }
     return m_version;
 }
+
+namespace {
+
+// "Workbook" (BIFF8) wins over "Book" (BIFF5/7).
+QString workbookStream(const TCompoundFile& cf, int& version)
+{
+    if (cf.HasStream(QStringLiteral("Workbook"))) {
+        version = xlsversion::Excel97;
+        return QStringLiteral("Workbook");
+    }
+    if (cf.HasStream(QStringLiteral("Book"))) {
+        version = xlsversion::Excel50;
+        return QStringLiteral("Book");
+    }
+    throw EXLSError(notAWorkbook());
+}
+
+}  // namespace
 
 void TXLSStream::OpenStorageData(const QByteArray& data, const QString& displayName)
 {
     TCompoundFile cf;
     cf.OpenMemory(data, displayName);
-    QString name;
-    if (cf.HasStream(QStringLiteral("Workbook"))) {
-        name = QStringLiteral("Workbook");
-        m_version = xlsversion::Excel97;
-    } else if (cf.HasStream(QStringLiteral("Book"))) {
-        name = QStringLiteral("Book");
-        m_version = xlsversion::Excel50;
-    } else {
-        throw EXLSError(notAWorkbook());
-    }
+    const QString name = workbookStream(cf, m_version);
     // A stream stored in one run of sectors is read in place, without a copy.
     qint64 offset = 0, size = 0;
     if (cf.StreamSpan(name, offset, size)) {
@@ -79,13 +87,39 @@ void TXLSStream::OpenStorageData(const QByteArray& data, const QString& displayN
     } else {
         m_data = cf.ReadStream(name);
     }
+    SetWholeStream();
+}
+
+void TXLSStream::OpenStorageFile(const TCompoundFile& file)
+{
+    const QString name = workbookStream(file, m_version);
+    if (!file.StreamExtents(name, m_extents)) {  // a small stream in the mini stream
+        m_data = file.ReadStream(name);
+        SetWholeStream();
+        return;
+    }
+    m_file = &file;
+    m_extentStart.clear();
+    qint64 at = 0;
+    for (const TCompoundFile::TExtent& e : m_extents) {
+        m_extentStart.push_back(at);
+        at += e.length;
+    }
+    m_size = at;
+    for (auto& w : m_windows)
+        if (!w)
+            w.reset(new char[size_t(kWindow)]);
+    m_win = m_windows[0].get();
+    m_window = 0;
+    m_winStart = 0;
+    m_winLen = 0;
     m_pos = 0;
 }
 
 void TXLSStream::OpenPlainData(const QByteArray& data)
 {
     m_data = data;
-    m_pos = 0;
+    SetWholeStream();
     m_version = xlsversion::None;
     if (m_data.size() >= 4 && uint8_t(m_data[0]) == 0x09) {
         switch (uint8_t(m_data[1])) {
@@ -97,10 +131,28 @@ void TXLSStream::OpenPlainData(const QByteArray& data)
     }
 }
 
+void TXLSStream::SetWholeStream()
+{
+    m_file = nullptr;
+    m_size = m_data.size();
+    m_win = m_data.constData();
+    m_winStart = 0;
+    m_winLen = m_size;
+    m_pos = 0;
+}
+
 void TXLSStream::Close()
 {
     m_data.clear();
     m_backing.clear();
+    m_file = nullptr;
+    m_ownFile.reset();
+    m_extents.clear();
+    m_extentStart.clear();
+    m_size = 0;
+    m_win = nullptr;
+    m_winStart = 0;
+    m_winLen = 0;
     m_pos = 0;
     m_version = 0;
     m_continueRead = false;
@@ -112,21 +164,91 @@ void TXLSStream::Close()
 
 qint64 TXLSStream::Seek(qint64 offset, int origin)
 {
-    qint64 base = origin == 1 ? m_pos : origin == 2 ? m_data.size() : 0;
-    m_pos = std::clamp<qint64>(base + offset, 0, m_data.size());
+    qint64 base = origin == 1 ? m_pos : origin == 2 ? m_size : 0;
+    m_pos = std::clamp<qint64>(base + offset, 0, m_size);
     return m_pos;
+}
+
+qint64 TXLSStream::Refill(qint64 need)
+{
+    const qint64 at = m_pos - m_winStart;
+    if (!m_file)  // the whole stream is at hand
+        return std::max<qint64>(0, m_winLen - at);
+    const qint64 want = std::min(std::min(need, kWindow), m_size - m_pos);
+    if (want <= 0)
+        return std::max<qint64>(0, m_winLen - at);
+    // The other buffer takes the unread bytes of this one and what follows them; this one
+    // stays as it is until the next refill.
+    char* next = m_windows[m_window ^ 1].get();
+    qint64 keep = 0;
+    if (at >= 0 && at < m_winLen) {
+        keep = m_winLen - at;
+        std::memcpy(next, m_win + at, size_t(keep));
+    }
+    const qint64 n = std::min(kWindow - keep, m_size - m_pos - keep);
+    ReadStreamAt(m_pos + keep, next + keep, n);
+    m_window ^= 1;
+    m_win = next;
+    m_winStart = m_pos;
+    m_winLen = keep + n;
+    return m_winLen;
+}
+
+void TXLSStream::ReadStreamAt(qint64 offset, char* buffer, qint64 n)
+{
+    size_t k = size_t(std::upper_bound(m_extentStart.begin(), m_extentStart.end(), offset) - m_extentStart.begin()) - 1;
+    while (n > 0 && k < m_extents.size()) {
+        const qint64 in = offset - m_extentStart[k];
+        const qint64 take = std::min(n, m_extents[k].length - in);
+        m_file->ReadAt(m_extents[k].offset + in, buffer, take);
+        buffer += take;
+        offset += take;
+        n -= take;
+        ++k;
+    }
+}
+
+bool TXLSStream::TakeClearRecordRefill(TBIFFHeader& header, const uint8_t*& body)
+{
+    if (m_encrypted || !m_file || Fill(4) < 4)
+        return false;
+    const auto* h = reinterpret_cast<const uint8_t*>(m_win) + (m_pos - m_winStart);
+    const int length = h[2] | (h[3] << 8);
+    if (Fill(4 + length) < 4 + length)
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_win) + (m_pos - m_winStart);
+    header.RecID = uint16_t(p[0] | (p[1] << 8));
+    header.Length = uint16_t(length);
+    m_lastBodyStart = m_pos + 4;
+    m_lastLength = length;
+    body = p + 4;
+    m_pos += 4 + length;
+    return true;
+}
+
+const uint8_t* TXLSStream::TakeClear(int length)
+{
+    if (length < 0 || m_size - m_pos < length || Fill(length) < length)
+        return nullptr;
+    const auto* p = reinterpret_cast<const uint8_t*>(m_win) + (m_pos - m_winStart);
+    m_pos += length;
+    return p;
 }
 
 int TXLSStream::RawRead(void* buffer, int count)
 {
-    if (count <= 0)
-        return 0;
-    const qint64 n = std::min<qint64>(count, m_data.size() - m_pos);
-    if (n <= 0)
-        return 0;
-    std::memcpy(buffer, m_data.constData() + m_pos, size_t(n));
-    m_pos += n;
-    return int(n);
+    char* out = static_cast<char*>(buffer);
+    int done = 0;
+    while (done < count) {
+        const qint64 avail = Fill(std::min<qint64>(count - done, kWindow));
+        const qint64 n = std::min<qint64>(count - done, std::min(avail, m_size - m_pos));
+        if (n <= 0)
+            break;
+        std::memcpy(out + done, m_win + (m_pos - m_winStart), size_t(n));
+        m_pos += n;
+        done += int(n);
+    }
+    return done;
 }
 
 int TXLSStream::ReadHeader(TBIFFHeader& header)
@@ -171,7 +293,7 @@ int TXLSStream::Read(void* buffer, int count)
                 throw EXLSError(QStringLiteral("CONTINUE record is missing"));
             }
             m_pieceStart = m_pos;
-            m_pieceEnd = std::min<qint64>(m_pos + h.Length, m_data.size());
+            m_pieceEnd = std::min<qint64>(m_pos + h.Length, m_size);
             if (h.RecID == 0x0866)  // the record's own header fields are not part of the data
                 m_pos = std::min(m_pos + 14, m_pieceEnd);
             continue;
@@ -188,11 +310,11 @@ int TXLSStream::Read(void* buffer, int count)
     return done;
 }
 
-uint16_t TXLSStream::PeekRecordId() const
+uint16_t TXLSStream::PeekRecordId()
 {
-    if (m_data.size() - m_pos < 4)
+    if (m_size - m_pos < 4 || Fill(4) < 4)
         return 0;
-    const char* p = m_data.constData() + m_pos;
+    const char* p = m_win + (m_pos - m_winStart);
     return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
 }
 
@@ -203,7 +325,7 @@ void TXLSStream::BeginContinueRead()
     m_continueRead = true;
     // The body being read is that of the last header.
     m_pieceStart = m_lastBodyStart;
-    m_pieceEnd = std::min<qint64>(m_lastBodyStart + m_lastLength, m_data.size());
+    m_pieceEnd = std::min<qint64>(m_lastBodyStart + m_lastLength, m_size);
 }
 
 void TXLSStream::EndContinueRead()

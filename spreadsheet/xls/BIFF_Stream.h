@@ -4,16 +4,24 @@
 // out record headers and bodies, joins continuation records on request and decrypts the
 // bodies of an RC4-encrypted BIFF8 workbook.
 //
-// The whole stream is held in memory. Decryption is tied to the byte offset in the stream
-// (the key of 1024-byte block b, key-stream byte offset mod 1024), so it stays right across
-// record headers, bodies read in clear, skipped bodies, peeks and seeks.
+// A workbook given in memory, a plain file and a small stream are held whole. The stream of a
+// compound file opened by name (or handed over open) is read through one window buffer,
+// refilled by positioned reads of the file: a large workbook costs a window, not its size.
+//
+// Decryption is tied to the byte offset in the stream (the key of 1024-byte block b,
+// key-stream byte offset mod 1024), so it stays right across record headers, bodies read in
+// clear, skipped bodies, peeks, seeks and refills of the window.
+#include "platform/CompoundFile.h"
 #include "spreadsheet/model/UXLSUtils.h"
 #include "spreadsheet/xls/BIFF_MD5.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class QIODevice;
 
@@ -45,6 +53,8 @@ public:
         m_sourceData = data;
         m_hasSourceData = true;
     }
+    // A compound file the caller has opened (and keeps open while the stream is read).
+    void SetSourceFile(const TCompoundFile* file) { m_sourceFile = file; }
 
     // Opens the workbook and returns its version: 6 "Workbook", 5 "Book" (both present:
     // "Workbook"), 2/3/4 for a plain file by its first BOF record, 0 for a plain file that
@@ -53,7 +63,8 @@ public:
     void Close();
 
     int Version() const { return m_version; }
-    qint64 Size() const { return m_data.size(); }
+    // Size of the stream (as the directory of a compound file gives it).
+    qint64 Size() const { return m_size; }
     qint64 Position() const { return m_pos; }
     // origin 0 from the beginning, 1 from the current position, 2 from the end; the
     // position is kept inside the stream.
@@ -64,15 +75,20 @@ public:
     // The next whole record of a clear stream, in place: the header is read and the body
     // (length bytes at body) passed over. False, with nothing consumed, for an encrypted
     // stream or when fewer bytes are left than the header and its body need.
+    //
+    // A body (or TakeClear's bytes) handed out in place stays valid while less than a window
+    // of the stream is read after it: a record handler may peek at and read the records that
+    // follow its own.
     bool TakeClearRecord(TBIFFHeader& header, const uint8_t*& body)
     {
-        const qint64 left = m_data.size() - m_pos;
-        if (m_encrypted || left < 4)
-            return false;
-        const auto* p = reinterpret_cast<const uint8_t*>(m_data.constData()) + m_pos;
+        const qint64 at = m_pos - m_winStart;
+        const qint64 left = m_winLen - at;
+        if (m_encrypted || at < 0 || left < 4)
+            return TakeClearRecordRefill(header, body);
+        const auto* p = reinterpret_cast<const uint8_t*>(m_win) + at;
         const uint16_t length = uint16_t(p[2] | (p[3] << 8));
         if (left - 4 < length)
-            return false;
+            return TakeClearRecordRefill(header, body);
         header.RecID = uint16_t(p[0] | (p[1] << 8));
         header.Length = length;
         m_lastBodyStart = m_pos + 4;
@@ -81,6 +97,10 @@ public:
         m_pos += 4 + length;
         return true;
     }
+    // length contiguous bytes at the position as the stream stores them (never decrypted),
+    // in place; the position moves past them. nullptr, with nothing consumed, when fewer are
+    // left.
+    const uint8_t* TakeClear(int length);
     // Reads up to count bytes (joined from continuation records while a continue read is
     // active), decrypting when the workbook is encrypted; returns the bytes read.
     int Read(void* buffer, int count);
@@ -88,7 +108,7 @@ public:
     // BOF bodies are never encrypted.
     int ReadBOFBody(void* buffer, int count) { return ReadClear(buffer, count); }
     // The id of the next record, without moving; 0 at the end of the stream.
-    uint16_t PeekRecordId() const;
+    uint16_t PeekRecordId();
 
     void BeginContinueRead();
     void EndContinueRead();
@@ -100,12 +120,26 @@ public:
     bool SetPassword(const uint8_t* filePass, int length, const QString& password);
     bool Encrypted() const { return m_encrypted; }
 
-    // Direct access for readers that scan a body in place (clear bytes only).
-    const char* Data() const { return m_data.constData(); }
+    // Bytes of the window buffer of a stream read from a file.
+    static constexpr qint64 kWindow = 256 * 1024;
 
 private:
     void OpenStorageData(const QByteArray& data, const QString& displayName);
+    void OpenStorageFile(const TCompoundFile& file);
     void OpenPlainData(const QByteArray& data);
+    void SetWholeStream();
+    // Makes the window hold min(need, bytes left) bytes from the position (need at most
+    // kWindow); returns the bytes the window holds from the position.
+    qint64 Fill(qint64 need)
+    {
+        const qint64 at = m_pos - m_winStart;
+        if (at >= 0 && m_winLen - at >= std::min(need, m_size - m_pos))
+            return m_winLen - at;
+        return Refill(need);
+    }
+    qint64 Refill(qint64 need);
+    void ReadStreamAt(qint64 offset, char* buffer, qint64 n);
+    bool TakeClearRecordRefill(TBIFFHeader& header, const uint8_t*& body);
     int RawRead(void* buffer, int count);
     void Decrypt(qint64 offset, uint8_t* data, int n);
     void MakeBlockKey(uint32_t block);
@@ -114,9 +148,27 @@ private:
     QByteArray m_sourceData;
     bool m_hasSourceData = false;
 
-    QByteArray m_data;     // the workbook stream (may point into m_backing)
+    const TCompoundFile* m_sourceFile = nullptr;
+
+    QByteArray m_data;     // the workbook stream held whole (may point into m_backing)
     QByteArray m_backing;  // the compound file when m_data lies inside it
+    qint64 m_size = 0;
     qint64 m_pos = 0;
+    // The bytes of the stream at [m_winStart, m_winStart + m_winLen) lie at m_win: the whole
+    // of m_data, or a window buffer.
+    const char* m_win = nullptr;
+    qint64 m_winStart = 0;
+    qint64 m_winLen = 0;
+
+    // A stream read from a file: the file, the runs of it holding the stream and where each
+    // run starts in the stream; two window buffers, filled in turn, so that a refill keeps
+    // the bytes handed out last.
+    std::unique_ptr<TCompoundFile> m_ownFile;
+    const TCompoundFile* m_file = nullptr;
+    std::vector<TCompoundFile::TExtent> m_extents;
+    std::vector<qint64> m_extentStart;
+    std::unique_ptr<char[]> m_windows[2];
+    int m_window = 0;
     int m_version = 0;
 
     bool m_continueRead = false;

@@ -1,9 +1,14 @@
 #include "platform/CompoundFile.h"
 #include "support/CfbWriter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +116,88 @@ TEST(CompoundFile, OpensFromFile)
     EXPECT_THROW(cf.OpenFile(tmp.fileName() + ".none"), EFOpenError);
 }
 
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// A stream whose sectors are not consecutive: its extents are the runs of the chain, and
+// reading them from the file (or the bytes) gives the stream.
+TEST(CompoundFile, ExtentsOfFragmentedChains)
+{
+    struct Case {
+        const char* label;
+        int shift, scatter;
+        qsizetype size;
+        size_t extents;
+    };
+    const std::vector<Case> cases = {
+        {"one run", 9, 0, 70000, 1},
+        {"runs of 3", 9, 3, 70000, 46},  // 137 sectors
+        {"single sectors", 9, 1, 5000, 10},
+        {"4096-byte sectors in pairs", 12, 2, 70001, 9},  // 18 sectors
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QByteArray data = pattern(c.size, 9), small = pattern(300, 10);
+        testcfb::Options o;
+        o.sectorShift = c.shift;
+        o.scatterRun = c.scatter;
+        const QByteArray file = testcfb::BuildFile({{"Small", small}, {"Workbook", data}}, o);
+        const QString path = writeFile(dir, QStringLiteral("frag.xls"), file);
+        TCompoundFile fromFile, fromMemory;
+        fromFile.OpenFile(path);
+        fromMemory.OpenMemory(file);
+        for (TCompoundFile* cf : {&fromFile, &fromMemory}) {
+            EXPECT_EQ(cf->ReadStream("Workbook"), data);
+            EXPECT_EQ(cf->ReadStream("Small"), small);
+            std::vector<TCompoundFile::TExtent> ext;
+            ASSERT_TRUE(cf->StreamExtents("Workbook", ext));
+            EXPECT_EQ(ext.size(), c.extents);
+            QByteArray joined;
+            for (const TCompoundFile::TExtent& e : ext) {
+                QByteArray part(e.length, Qt::Uninitialized);
+                cf->ReadAt(e.offset, part.data(), e.length);
+                joined += part;
+            }
+            EXPECT_EQ(joined, data);
+            EXPECT_FALSE(cf->StreamExtents("Small", ext));  // in the mini stream
+            EXPECT_THROW(cf->StreamExtents("Missing", ext), ECompoundFileError);
+            qint64 off = 0, size = 0;
+            EXPECT_EQ(cf->StreamSpan("Workbook", off, size), c.extents == 1);
+        }
+    }
+}
+
+// A file that becomes shorter after it was opened gives an error naming it; bytes missing
+// since the file was written short (its last sector) read as zeros.
+TEST(CompoundFile, FileCutShortAfterOpening)
+{
+    QTemporaryDir dir;
+    const QByteArray data = pattern(20000, 11);
+    const QString path = writeFile(dir, QStringLiteral("shrinking.xls"), testcfb::BuildFile({{"Workbook", data}}, {9, true, false}));
+    TCompoundFile cf;
+    cf.OpenFile(path);
+    QByteArray tail(10, 'x');
+    cf.ReadAt(cf.FileSize() - 4, tail.data(), tail.size());  // past the end at opening: zeros
+    EXPECT_EQ(tail.right(6), QByteArray(6, '\0'));
+    std::vector<TCompoundFile::TExtent> ext;
+    ASSERT_TRUE(cf.StreamExtents("Workbook", ext));
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), ext.front().offset + 10000), 0);
+    try {
+        cf.ReadStream("Workbook");
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.message().contains(path) && e.message().contains("shorter")) << e.message().toStdString();
+    }
+    EXPECT_THROW(cf.ReadAt(ext.front().offset + 9990, tail.data(), 20), EInOutError);
+}
+
 // Each damage must give a clear error naming the file, never a crash or a hang.
 TEST(CompoundFile, DamagedFilesAreRefused)
 {
@@ -144,18 +231,29 @@ TEST(CompoundFile, DamagedFilesAreRefused)
         {"signature only", [](testcfb::Layout& l) { l.file.truncate(8); }, "header"},
         {"too many allocation sectors", [](testcfb::Layout& l) { l.file[44] = char(0x7F); }, "allocation"},
     };
+    // The same checks and texts whether the file is opened as bytes or read from disk.
+    QTemporaryDir dir;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
         testcfb::Layout l = testcfb::Build({{"Workbook", data}}, {9, true, false});
         c.damage(l);
-        try {
-            TCompoundFile cf;
-            cf.OpenMemory(l.file, QStringLiteral("bad.xls"));
-            cf.ReadStream("Workbook");
-            ADD_FAILURE() << "no error";
-        } catch (const ECompoundFileError& e) {
-            EXPECT_TRUE(e.message().contains("bad.xls")) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QLatin1String(c.expect))) << e.message().toStdString();
+        const QString path = writeFile(dir, QStringLiteral("bad.xls"), l.file);
+        for (const bool onDisk : {false, true}) {
+            SCOPED_TRACE(std::string(c.label) + (onDisk ? " (file)" : " (memory)"));
+            try {
+                TCompoundFile cf;
+                if (onDisk)
+                    cf.OpenFile(path);
+                else
+                    cf.OpenMemory(l.file, QStringLiteral("bad.xls"));
+                std::vector<TCompoundFile::TExtent> ext;
+                if (onDisk)
+                    cf.StreamExtents("Workbook", ext);
+                cf.ReadStream("Workbook");
+                ADD_FAILURE() << "no error";
+            } catch (const ECompoundFileError& e) {
+                EXPECT_TRUE(e.message().contains("bad.xls")) << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.expect))) << e.message().toStdString();
+            }
         }
     }
     EXPECT_FALSE(TCompoundFile::IsCompoundFile(QByteArray("PK\x03\x04 not a compound file")));

@@ -1,5 +1,6 @@
 #include "support/CfbWriter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace testcfb {
@@ -56,25 +57,42 @@ Layout Build(const Streams& streams, const Options& o)
 
     // Sector plan: mini stream, regular streams, directory, mini FAT, FAT, DIFAT.
     unsigned next = 0;
-    std::vector<std::pair<unsigned, unsigned>> runs;  // (start, count) chains
-    auto alloc = [&](qsizetype bytes) {
+    std::vector<std::vector<unsigned>> chains;  // the sectors of each chain, in chain order
+    auto alloc = [&](qsizetype bytes, int scatter = 0) {
         const unsigned n = ceilDiv(bytes, ss);
         const unsigned s = next;
         next += n;
-        runs.push_back({s, n});
-        return std::make_pair(s, n);
+        std::vector<unsigned> chain;
+        if (scatter <= 0) {
+            for (unsigned k = 0; k < n; ++k)
+                chain.push_back(s + k);
+        } else {
+            // Runs of scatter sectors, the last run first in the file.
+            const unsigned r = unsigned(scatter);
+            for (unsigned first = 0; first < n; first += r) {
+                const unsigned len = std::min(r, n - first);
+                const unsigned physical = s + (n - first - len);
+                for (unsigned k = 0; k < len; ++k)
+                    chain.push_back(physical + k);
+            }
+        }
+        chains.push_back(chain);
+        return chain;
     };
-    auto miniRun = mini.isEmpty() ? std::make_pair(kEnd, 0u) : alloc(mini.size());
-    std::vector<std::pair<unsigned, unsigned>> streamRuns(streams.size(), {kEnd, 0});
+    const std::vector<unsigned> miniChain = mini.isEmpty() ? std::vector<unsigned>{} : alloc(mini.size());
+    const auto miniRun = std::make_pair(miniChain.empty() ? kEnd : miniChain.front(), unsigned(miniChain.size()));
+    std::vector<std::vector<unsigned>> streamChains(streams.size());
     for (size_t i = 0; i < streams.size(); ++i) {
         if (l.inMini[i] || streams[i].second.isEmpty())
             continue;
-        streamRuns[i] = alloc(streams[i].second.size());
-        l.streamStart[i] = streamRuns[i].first;
+        streamChains[i] = alloc(streams[i].second.size(), o.scatterRun);
+        l.streamStart[i] = streamChains[i].front();
     }
     const unsigned nEntries = unsigned(streams.size()) + 1;
-    auto dirRun = alloc(qsizetype(nEntries) * 128);
-    auto miniFatRun = miniFat.empty() ? std::make_pair(kEnd, 0u) : alloc(qsizetype(miniFat.size()) * 4);
+    const std::vector<unsigned> dirChain = alloc(qsizetype(nEntries) * 128);
+    const auto dirRun = std::make_pair(dirChain.front(), unsigned(dirChain.size()));
+    const std::vector<unsigned> miniFatChain = miniFat.empty() ? std::vector<unsigned>{} : alloc(qsizetype(miniFat.size()) * 4);
+    const auto miniFatRun = std::make_pair(miniFatChain.empty() ? kEnd : miniFatChain.front(), unsigned(miniFatChain.size()));
     // FAT and DIFAT sizes depend on each other: grow until they cover every sector.
     unsigned fatN = 1, difN = 0;
     for (;;) {
@@ -96,9 +114,9 @@ Layout Build(const Streams& streams, const Options& o)
     l.dirStart = dirRun.first;
 
     std::vector<unsigned> fat(size_t(fatN) * perSector, kFree);
-    for (auto [s, n] : runs)
-        for (unsigned k = 0; k < n; ++k)
-            fat[s + k] = k + 1 < n ? s + k + 1 : kEnd;
+    for (const std::vector<unsigned>& c : chains)
+        for (size_t k = 0; k < c.size(); ++k)
+            fat[c[k]] = k + 1 < c.size() ? c[k + 1] : kEnd;
     for (unsigned k = 0; k < fatN; ++k)
         fat[fatStart + k] = kFatSect;
     for (unsigned k = 0; k < difN; ++k)
@@ -139,9 +157,13 @@ Layout Build(const Streams& streams, const Options& o)
     // Mini stream, streams, mini FAT.
     if (!mini.isEmpty())
         std::memcpy(f.data() + sec(miniRun.first), mini.constData(), size_t(mini.size()));
-    for (size_t i = 0; i < streams.size(); ++i)
-        if (!l.inMini[i] && !streams[i].second.isEmpty())
-            std::memcpy(f.data() + sec(streamRuns[i].first), streams[i].second.constData(), size_t(streams[i].second.size()));
+    for (size_t i = 0; i < streams.size(); ++i) {
+        const QByteArray& d = streams[i].second;
+        for (size_t k = 0; k < streamChains[i].size(); ++k) {
+            const qsizetype from = qsizetype(k) * ss;
+            std::memcpy(f.data() + sec(streamChains[i][k]), d.constData() + from, size_t(std::min<qsizetype>(ss, d.size() - from)));
+        }
+    }
     for (size_t i = 0; i < miniFat.size(); ++i)
         put32(f, sec(miniFatRun.first) + qsizetype(i) * 4, miniFat[i]);
     // Directory.

@@ -14,6 +14,9 @@ struct Options {
     int sectorShift = 9;          // 9: 512-byte sectors (version 3), 12: 4096 (version 4)
     bool noMiniStream = false;    // every stream in regular sectors
     bool reverseDirTree = false;  // link the top-level entries through left links instead of right
+    // Above 0: the sectors of each stream in regular sectors are not consecutive: they come in
+    // runs of this many sectors, the runs stored in reverse order (a fragmented chain).
+    int scatterRun = 0;
 };
 
 using Streams = std::vector<std::pair<QString, QByteArray>>;

@@ -5,8 +5,14 @@
 #include "support/CfbWriter.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
 
 using namespace testbiff;
 
@@ -72,11 +78,11 @@ TEST(BIFFUtils, DecodeRKAndStrings)
 }
 
 // A BIFF8 stream whose records straddle 1024-byte boundaries in many ways.
-QByteArray plainStream()
+QByteArray plainStream(int records = 300)
 {
     Stream s;
     s.bof(0x0005);
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < records; ++i)
         s.rec(0x0099, QByteArray(i % 37 + (i % 5 == 0 ? 1019 : 0), char('a' + i % 26)));
     s.bof(0x0010);
     s.number(1, 2, 3.5);
@@ -84,19 +90,42 @@ QByteArray plainStream()
     return s.bytes;
 }
 
-QByteArray inCompoundFile(const QByteArray& wb, const char* name = "Workbook")
+QByteArray inCompoundFile(const QByteArray& wb, const char* name = "Workbook", int scatter = 0)
 {
-    return testcfb::BuildFile({{QString::fromLatin1(name), wb}});
+    testcfb::Options o;
+    o.scatterRun = scatter;
+    return testcfb::BuildFile({{QString::fromLatin1(name), wb}}, o);
 }
 
-TEST(BIFFStream, DecryptsByOffsetAcrossBlocksSkipsAndSeeks)
+QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes, const QString& name = QStringLiteral("book.xls"))
 {
-    const QByteArray plain = plainStream();
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// The stream opened from bytes in memory or, through the window, from a file.
+void openStream(TXLSStream& st, const QTemporaryDir& dir, const QByteArray& file, bool fromFile)
+{
+    if (fromFile) {
+        ASSERT_EQ(st.OpenRead(writeFile(dir, file)), 6);
+    } else {
+        st.SetSourceData(file);
+        ASSERT_EQ(st.OpenRead(QString()), 6);
+    }
+}
+
+void decryptingWalk(bool fromFile)
+{
+    const QByteArray plain = plainStream(fromFile ? 4000 : 300);
+    ASSERT_TRUE(!fromFile || plain.size() > 3 * TXLSStream::kWindow);
     const QByteArray enc = Encrypt(plain, DefaultPassword());
     ASSERT_NE(enc.mid(200, 1000), plain.mid(200 - 58, 1000));
+    QTemporaryDir dir;
     TXLSStream st;
-    st.SetSourceData(inCompoundFile(enc));
-    ASSERT_EQ(st.OpenRead(QString()), 6);
+    openStream(st, dir, inCompoundFile(enc, "Workbook", fromFile ? 5 : 0), fromFile);
     TBIFFHeader h;
     ASSERT_EQ(st.ReadHeader(h), 4);
     QByteArray bof(h.Length, 0);
@@ -138,6 +167,25 @@ TEST(BIFFStream, DecryptsByOffsetAcrossBlocksSkipsAndSeeks)
         ++n;
     }
     EXPECT_EQ(st.ReadHeader(h), 0);
+    // Back to a record far behind: the key stream follows.
+    if (fromFile) {
+        const qsizetype at = plain.indexOf(QByteArray(1019 + 10, char('a' + 10 % 26))) - 4;
+        ASSERT_GT(at, 0);
+        st.Seek(at + 58, 0);  // FILEPASS (4 + 54 bytes) sits before it in the encrypted stream
+        ASSERT_EQ(st.ReadHeader(h), 4);
+        QByteArray got(h.Length, 0);
+        ASSERT_EQ(st.Read(got.data(), h.Length), h.Length);
+        EXPECT_EQ(got, plain.mid(at + 4, h.Length));
+    }
+}
+
+TEST(BIFFStream, DecryptsByOffsetAcrossBlocksSkipsAndSeeks)
+{
+    // In memory, and from a file with a fragmented chain over several windows.
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "file" : "memory");
+        decryptingWalk(fromFile);
+    }
 }
 
 TEST(BIFFStream, WrongPasswordIsRefused)
@@ -235,6 +283,187 @@ TEST(BIFFStream, ContinueReadJoinsPhysicalRecords)
         EXPECT_EQ(e.message(), "CONTINUE record is missing");
     }
     st.EndContinueRead();
+}
+
+// A stream of several windows: records of every size (up to a whole 8224-byte body) land
+// across window boundaries, a continue-joined read is longer than a window, and the chain
+// is fragmented. Every accessor gives what the stream in memory gives.
+QByteArray largeStream(QByteArray& joinedPayload, qsizetype& joinedAt)
+{
+    Stream s;
+    s.bof(0x0005);
+    uint32_t x = 7;
+    for (int i = 0; i < 900; ++i) {
+        x = x * 1103515245u + 12345u;
+        const int len = i % 50 == 0 ? 8224 : int((x >> 8) % 2400);
+        QByteArray body(len, Qt::Uninitialized);
+        for (int k = 0; k < len; ++k)
+            body[k] = char(i * 31 + k);
+        s.rec(uint16_t(0x0100 + i % 200), body);
+        if (i == 300) {  // 48 physical records, 394,752 bytes: more than a window
+            joinedAt = s.bytes.size();
+            joinedPayload.clear();
+            for (int k = 0; k < 48 * 8224; ++k)
+                joinedPayload += char(k * 13 + k / 8224);
+            s.rec(0x00EB, joinedPayload.mid(0, 8224));
+            for (int k = 1; k < 48; ++k)
+                s.rec(0x003C, joinedPayload.mid(k * 8224, 8224));
+        }
+    }
+    s.eof();
+    return s.bytes;
+}
+
+TEST(BIFFStream, WindowedFileReadsEqualTheStreamInMemory)
+{
+    QByteArray payload;
+    qsizetype joinedAt = 0;
+    const QByteArray wb = largeStream(payload, joinedAt);
+    ASSERT_GT(wb.size(), 4 * TXLSStream::kWindow);
+    struct Case {
+        const char* label;
+        int scatter;
+        bool fromFile;
+    };
+    QTemporaryDir dir;
+    for (const Case& c : {Case{"memory", 0, false}, Case{"file, one run", 0, true}, Case{"file, runs of 3 sectors", 3, true},
+                          Case{"file, single sectors", 1, true}}) {
+        SCOPED_TRACE(c.label);
+        TXLSStream st;
+        openStream(st, dir, inCompoundFile(wb, "Workbook", c.scatter), c.fromFile);
+        ASSERT_EQ(st.Size(), wb.size());
+        std::vector<qsizetype> starts;
+        qsizetype p = 0;
+        int n = 0;
+        TBIFFHeader h;
+        while (p < wb.size()) {
+            ASSERT_EQ(st.Position(), p);
+            starts.push_back(p);
+            const unsigned id = uchar(wb[p]) | (uchar(wb[p + 1]) << 8);
+            const int len = uchar(wb[p + 2]) | (uchar(wb[p + 3]) << 8);
+            const QByteArray want = wb.mid(p + 4, len);
+            if (p == joinedAt) {
+                ASSERT_EQ(st.ReadHeader(h), 4);
+                st.BeginContinueRead();
+                QByteArray got(payload.size(), 0);
+                ASSERT_EQ(st.Read(got.data(), int(got.size())), int(got.size()));
+                st.EndContinueRead();
+                EXPECT_EQ(got, payload);
+                p += payload.size() + 4 * 48;
+                ++n;
+                continue;
+            }
+            switch (n++ % 4) {
+            case 0: {
+                const uint8_t* body = nullptr;
+                ASSERT_TRUE(st.TakeClearRecord(h, body));
+                ASSERT_EQ(h.RecID, id);
+                ASSERT_EQ(h.Length, len);
+                ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(body), len), want) << "record at " << p;
+                break;
+            }
+            case 1: {
+                ASSERT_EQ(st.ReadHeader(h), 4);
+                QByteArray got(len, 0);
+                ASSERT_EQ(st.Read(got.data(), len), len);
+                ASSERT_EQ(got, want) << "record at " << p;
+                break;
+            }
+            case 2: {
+                ASSERT_EQ(st.ReadHeader(h), 4);
+                const uint8_t* body = st.TakeClear(len);
+                ASSERT_TRUE(body);
+                ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(body), len), want) << "record at " << p;
+                break;
+            }
+            default:
+                ASSERT_EQ(st.PeekRecordId(), id);
+                ASSERT_EQ(st.ReadHeader(h), 4);
+                st.Seek(len, 1);
+            }
+            p += 4 + len;
+        }
+        EXPECT_EQ(st.PeekRecordId(), 0);
+        EXPECT_EQ(st.ReadHeader(h), 0);
+        EXPECT_EQ(st.TakeClear(1), nullptr);
+
+        // Backwards.
+        for (size_t k = starts.size(); k-- > 0;) {
+            if (k % 7 != 0)
+                continue;
+            ASSERT_EQ(st.Seek(starts[k], 0), starts[k]);
+            const uint8_t* body = nullptr;
+            ASSERT_TRUE(st.TakeClearRecord(h, body));
+            ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(body), h.Length), wb.mid(starts[k] + 4, h.Length));
+        }
+        // A body taken in place stays valid while the two records after it are peeked at
+        // and read (as a FORMULA takes its SHRFMLA and STRING), also across a refill.
+        QByteArray next(9000, 0);
+        st.Seek(0, 0);
+        for (size_t k = 0; k < starts.size(); ++k) {
+            if (starts[k] == joinedAt)
+                continue;
+            ASSERT_EQ(st.Seek(starts[k], 0), starts[k]);
+            const uint8_t* body = nullptr;
+            ASSERT_TRUE(st.TakeClearRecord(h, body));
+            const int len = h.Length;
+            for (int follow = 0; follow < 2 && st.PeekRecordId() != 0; ++follow)
+                if (st.ReadHeader(h) == 4)
+                    st.Read(next.data(), h.Length);
+            ASSERT_EQ(QByteArray(reinterpret_cast<const char*>(body), len), wb.mid(starts[k] + 4, len)) << "record at " << starts[k];
+        }
+        st.Seek(-8, 2);
+        QByteArray last(8, 0);
+        EXPECT_EQ(st.ReadClear(last.data(), 100), 8);
+        EXPECT_EQ(last, wb.right(8));
+        st.Seek(0, 0);
+        EXPECT_EQ(st.PeekRecordId(), 0x0809);
+        st.Seek(-qint64(wb.size()) / 2, 2);
+        QByteArray half(int(wb.size() - wb.size() / 2), 0);
+        EXPECT_EQ(st.ReadClear(half.data(), int(half.size())), half.size());  // a read of several windows
+        EXPECT_EQ(half, wb.right(half.size()));
+    }
+}
+
+// Another program cuts the file short while it is read: an error naming the file, never
+// short data.
+TEST(BIFFStream, FileCutShortWhileReadIsAnError)
+{
+    QByteArray payload;
+    qsizetype joinedAt = 0;
+    const QByteArray wb = largeStream(payload, joinedAt);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, inCompoundFile(wb, "Workbook", 3), QStringLiteral("shrinking.xls"));
+    for (const int way : {0, 1, 2}) {
+        SCOPED_TRACE(way);
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(dir, inCompoundFile(wb, "Workbook", 3), QStringLiteral("shrinking.xls"));
+        TXLSStream st;
+        ASSERT_EQ(st.OpenRead(path), 6);
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), wb.size() / 2), 0);
+        try {
+            TBIFFHeader h;
+            const uint8_t* body = nullptr;
+            std::vector<char> buf(70000);
+            for (;;) {
+                if (way == 0) {
+                    if (!st.TakeClearRecord(h, body))
+                        break;
+                } else if (way == 1) {
+                    if (st.ReadHeader(h) != 4)
+                        break;
+                    st.Read(buf.data(), h.Length);
+                } else {  // one read of the whole stream
+                    std::vector<char> all(size_t(wb.size()));
+                    st.ReadClear(all.data(), int(all.size()));
+                    break;
+                }
+            }
+            ADD_FAILURE() << "no error at " << st.Position();
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.message().contains(path)) << e.message().toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "support/CfbWriter.h"
 #include "support/TestEnv.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -542,6 +543,70 @@ TEST_F(XLSRead, LargeWorkbook)
     EXPECT_EQ(ws->GetAsString(2, rows - 1), QString::number(rows - 1));
     EXPECT_EQ(ws->GetAsString(1, 12345), "-12345");
     EXPECT_EQ(ws->GetAsString(6, 54321), "543216");
+}
+
+// A workbook of several window lengths read from the file (through the window) gives what
+// the same workbook read from memory gives: the stream's sectors in one run or scattered,
+// shared strings continued across window boundaries, encrypted or not.
+TEST_F(XLSRead, FileRoadEqualsMemoryRoad)
+{
+    Stream g;
+    QStringList strings;
+    for (int i = 0; i < 12000; ++i)
+        strings << (i % 3 ? QStringLiteral("shared string %1 %2").arg(i).arg(QString(i % 40, QChar(u'a' + i % 26)))
+                          : QString::fromUtf8("строка %1 ").arg(i) + QString(i % 30, QChar(0x0436)));
+    g.sst(strings);
+    g.format(170, QStringLiteral("0.000"));
+    g.xf(0, 170);
+    const unsigned rows = 12000;
+    Stream s;
+    s.dimensions(0, rows, 0, 5);
+    for (unsigned r = 0; r < rows; ++r) {
+        s.labelSst(r, 0, r).number(r, 1, r * 1.5, 21).rk(r, 2, (r << 2) | 2);
+        if (r % 50 == 0)
+            s.label(r, 3, QString(r % 4000, QChar(u'x')) + QString::number(r));
+        if (r % 7 == 0)
+            s.rec(0x0099, QByteArray(int(r % 8000), char(r)));  // records of many lengths, read past
+    }
+    const QByteArray plain = Workbook({{QStringLiteral("First"), s.bytes}, {QStringLiteral("Second"), s.bytes}}, g.bytes);
+    ASSERT_GT(plain.size(), 6 * 256 * 1024);
+
+    // The memory road on the plain workbook is the reference.
+    TXLSDocument ref;
+    {
+        QBuffer buf;
+        buf.setData(cfb(plain));
+        buf.open(QIODevice::ReadOnly);
+        ref.LoadFromStream(buf);
+    }
+    ASSERT_EQ(ref.GetCount(), 2);
+    EXPECT_EQ(ref.GetItems(1)->GetAsString(0, 11997), QString::fromUtf8("строка 11997 ") + QString(11997 % 30, QChar(0x0436)));
+    EXPECT_EQ(ref.GetItems(1)->GetAsString(3, 11950), QString(11950 % 4000, QChar(u'x')) + "11950");
+
+    struct Case {
+        const char* label;
+        int shift, scatter;
+        bool encrypted;
+    };
+    for (const Case& c : {Case{"one run", 9, 0, false}, Case{"scattered", 9, 3, false},
+                          Case{"scattered, encrypted", 9, 5, true}, Case{"4096-byte sectors, single", 12, 1, true}}) {
+        SCOPED_TRACE(c.label);
+        testcfb::Options o;
+        o.sectorShift = c.shift;
+        o.scatterRun = c.scatter;
+        auto doc = load(testcfb::BuildFile({{QStringLiteral("Workbook"), c.encrypted ? Encrypt(plain, DefaultPassword()) : plain}}, o));
+        ASSERT_EQ(doc->GetCount(), 2);
+        for (int k = 0; k < 2; ++k) {
+            const TXLSWorksheet* a = ref.GetItems(k);
+            const TXLSWorksheet* b = doc->GetItems(k);
+            EXPECT_EQ(b->GetName(), a->GetName());
+            ASSERT_EQ(b->GetLastRow(), a->GetLastRow());
+            ASSERT_EQ(b->GetLastCol(), a->GetLastCol());
+            for (int r = 0; r <= a->GetLastRow(); ++r)
+                for (int col = 0; col <= a->GetLastCol(); ++col)
+                    ASSERT_EQ(fmtText(b, col, r), fmtText(a, col, r)) << k << ": " << col << "," << r;
+        }
+    }
 }
 
 // Random damage to a valid workbook: an error or a read, never a crash (sanitizer builds
