@@ -67,6 +67,7 @@ S
 }
 
 results=()
+declare -A secs_of=()
 measure() {  # label rows table command...
   local label="$1" rows="$2" table="$3"; shift 3
   make_table "$table"
@@ -76,6 +77,7 @@ measure() {  # label rows table command...
   t1=$(date +%s.%N)
   rss=$(tail -1 "$W/rss")
   local secs; secs=$(echo "$t1 - $t0" | bc -l)
+  secs_of[$table]=$secs
   local sum; sum=$(checksum "$table")
   results+=("$(printf '%-34s %8d rows %8.2f s %10.0f rows/s %8.1f MB  %s' "$label" "$rows" "$secs" \
     "$(echo "$rows / $secs" | bc -l)" "$(echo "$rss / 1024" | bc -l)" "$sum")")
@@ -99,4 +101,8 @@ echo
 printf '%s\n' "${results[@]}"
 echo
 echo "checksums of the .xlsx routes must agree, and those of the two .xls routes."
+fastest=$(printf '%s\n' "${secs_of[t_ssconvert]}" "${secs_of[t_openpyxl]}" | sort -g | head -1)
+printf 'morvane .xlsx: %.1fx faster than the fastest other spreadsheet route (target at least 5x); %.1fx the \\copy floor (target at most 3x)\n' \
+  "$(echo "$fastest / ${secs_of[t_morvane_xlsx]}" | bc -l)" "$(echo "${secs_of[t_morvane_xlsx]} / ${secs_of[t_copy]}" | bc -l)"
+printf 'morvane .xls:  %.1fx faster than ssconvert .xls + \\copy\n' "$(echo "${secs_of[t_ssconvert_xls]} / ${secs_of[t_morvane_xls]}" | bc -l)"
 tail -3 "$W/xlsx.log" | tr -d '\r'
