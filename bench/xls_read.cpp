@@ -6,7 +6,9 @@
 // dates, as a spreadsheet program writes them) is generated in a child process, so that its
 // memory does not count, then read; prints seconds, cells/s, peak RSS and the ratio of the
 // peak to the size of the workbook stream. Targets: 20 M cells/s, peak under 3x the stream.
+// With --encrypt the stream is protected with RC4 and the default password first.
 #include "spreadsheet/model/UXLSDocument.h"
+#include "support/BiffBuilder.h"
 #include "support/CfbWriter.h"
 
 #include <QDir>
@@ -166,6 +168,9 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = argc > 1 && argv[1][0] != '-' ? QString::fromLocal8Bit(argv[1]) : tmp.path();
     const int rows = argc > 2 && argv[2][0] != '-' ? std::atoi(argv[2]) : 65536;
+    bool encrypt = false;
+    for (int i = 1; i < argc; ++i)
+        encrypt = encrypt || std::strcmp(argv[i], "--encrypt") == 0;
     const std::string path = QDir(folder).filePath(QStringLiteral("bench_%1.xls").arg(rows)).toStdString();
 
     qint64 cells = 0;
@@ -177,7 +182,9 @@ int main(int argc, char** argv)
     if (pid == 0) {
         close(pipefd[0]);
         qint64 n = 0;
-        const QByteArray stream = makeStream(rows, n);
+        QByteArray stream = makeStream(rows, n);
+        if (encrypt)
+            stream = testbiff::Encrypt(stream, testbiff::DefaultPassword());
         const QByteArray file = testcfb::BuildFile({{QStringLiteral("Workbook"), stream}});
         QFile f(QString::fromStdString(path));
         if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
@@ -209,9 +216,9 @@ int main(int argc, char** argv)
     const double secs = t.nsecsElapsed() / 1e9;
     const long peak = peakRssKiB();
     const TXLSWorksheet* ws = doc.GetItems(0);
-    std::printf("xls load %d x 20: %lld cells in %.3f s = %.2f M cells/s; peak RSS %.1f MB (%.1f MB before), "
+    std::printf("xls load%s %d x 20: %lld cells in %.3f s = %.2f M cells/s; peak RSS %.1f MB (%.1f MB before), "
                 "stream %.1f MB, read peak / stream = %.2f; last cell \"%s\"\n",
-                rows, cells, secs, cells / secs / 1e6, peak / 1024.0, before / 1024.0, streamSize / 1048576.0,
+                encrypt ? " (RC4)" : "", rows, cells, secs, cells / secs / 1e6, peak / 1024.0, before / 1024.0, streamSize / 1048576.0,
                 (peak - before) * 1024.0 / double(streamSize),
                 qPrintable(ws->GetAsFmtString(19, ws->GetLastRow())));
 
