@@ -1,5 +1,7 @@
 #include "platform/CompoundFile.h"
 
+#include "platform/FileAccess.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -127,23 +129,16 @@ void TCompoundFile::ReadAt(qint64 offset, char* buffer, qint64 n) const
         if (inFile > 0)
             std::memcpy(buffer, m_data.constData() + offset, size_t(inFile));
     } else {
-        qint64 done = 0;
-        while (done < inFile) {
-            const ssize_t r = ::pread(m_fd, buffer + done, size_t(inFile - done), off_t(offset + done));
-            if (r < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw EInOutError(
-                    QStringLiteral("Cannot read file \"%1\". %2").arg(m_name, QString::fromLocal8Bit(std::strerror(errno))));
-            }
-            if (r == 0)
-                throw EInOutError(QStringLiteral("The file \"%1\" became shorter while it was read: it ends before byte %2 "
-                                                 "of the %3 it had when opened")
-                                      .arg(m_name)
-                                      .arg(offset + done + 1)
-                                      .arg(m_size));
-            done += r;
-        }
+        const qint64 done = readFileAt(m_fd, buffer, inFile, offset);
+        if (done < 0)
+            throw EInOutError(
+                QStringLiteral("Cannot read file \"%1\". %2").arg(m_name, QString::fromLocal8Bit(std::strerror(errno))));
+        if (done < inFile)
+            throw EInOutError(QStringLiteral("The file \"%1\" became shorter while it was read: it ends before byte %2 "
+                                             "of the %3 it had when opened")
+                                  .arg(m_name)
+                                  .arg(offset + done + 1)
+                                  .arg(m_size));
     }
     if (inFile < n)
         std::memset(buffer + inFile, 0, size_t(n - inFile));
@@ -158,18 +153,27 @@ bool TCompoundFile::LoadSector(uint32_t sector, char* buffer) const
     return true;
 }
 
-void TCompoundFile::ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const
+std::vector<TCompoundFile::TExtent> TCompoundFile::Runs(const std::vector<uint32_t>& sectors, qint64 total) const
 {
+    std::vector<TExtent> runs;
     size_t i = 0;
     while (i < sectors.size() && total > 0) {
         size_t j = i + 1;
         while (j < sectors.size() && sectors[j] == sectors[j - 1] + 1)
             ++j;
         const qint64 n = std::min<qint64>(total, qint64(j - i) * m_sectorSize);
-        ReadAt((qint64(sectors[i]) + 1) * m_sectorSize, out, n);
-        out += n;
+        runs.push_back({(qint64(sectors[i]) + 1) * m_sectorSize, n});
         total -= n;
         i = j;
+    }
+    return runs;
+}
+
+void TCompoundFile::ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const
+{
+    for (const TExtent& run : Runs(sectors, total)) {
+        ReadAt(run.offset, out, run.length);
+        out += run.length;
     }
 }
 
@@ -470,17 +474,7 @@ bool TCompoundFile::StreamExtents(const QString& name, std::vector<TExtent>& ext
         return false;
     uint64_t size = 0;
     const std::vector<uint32_t> chain = StreamChain(name, size);
-    qint64 left = qint64(size);
-    size_t k = 0;
-    while (k < chain.size() && left > 0) {
-        size_t j = k + 1;
-        while (j < chain.size() && chain[j] == chain[j - 1] + 1)
-            ++j;
-        const qint64 n = std::min<qint64>(left, qint64(j - k) * m_sectorSize);
-        extents.push_back({(qint64(chain[k]) + 1) * m_sectorSize, n});
-        left -= n;
-        k = j;
-    }
+    extents = Runs(chain, qint64(size));
     return true;
 }
 

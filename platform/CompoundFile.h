@@ -100,6 +100,8 @@ private:
     // Reads the given sectors one after the other into out (total bytes), merging the reads of
     // consecutive sectors.
     void ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const;
+    // The first total bytes of the sectors as runs of consecutive sectors in the file.
+    std::vector<TExtent> Runs(const std::vector<uint32_t>& sectors, qint64 total) const;
     // The checked chain of a stream of regular sectors.
     std::vector<uint32_t> StreamChain(const QString& name, uint64_t& size) const;
     // Follows a chain of the given table from start; stops at end of chain or after

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 namespace {
 
 QString reasonFor(const QFile& file, int savedErrno)
@@ -49,4 +51,21 @@ void writeFileBytes(QFile& file, const QByteArray& bytes)
         const int err = errno;
         throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(file.fileName(), reasonFor(file, err)));
     }
+}
+
+qint64 readFileAt(int fd, char* buffer, qint64 count, qint64 offset)
+{
+    qint64 done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buffer + done, size_t(count - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
 }

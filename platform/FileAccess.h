@@ -10,3 +10,7 @@ void openFileForRead(QFile& file, const QString& fileName);
 void createFileForWrite(QFile& file, const QString& fileName);
 // Writes every byte; raises EInOutError naming the file.
 void writeFileBytes(QFile& file, const QByteArray& bytes);
+// Reads up to count bytes at offset of an open descriptor, going on after partial reads and
+// interruptions; returns the bytes read (fewer only at the end of the file), or -1 with
+// errno set.
+qint64 readFileAt(int fd, char* buffer, qint64 count, qint64 offset);

@@ -1,5 +1,7 @@
 #include "spreadsheet/xlsx/UXLSStream.h"
 
+#include "platform/FileAccess.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -31,19 +33,10 @@ TXLSFileSource::~TXLSFileSource()
 
 int64_t TXLSFileSource::ReadAt(int64_t offset, char* buffer, int64_t count) const
 {
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(m_fd, buffer + done, size_t(count - done), off_t(offset + done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EInOutError(QStringLiteral("Read error in file \"%1\". %2")
-                                  .arg(m_name, QString::fromLocal8Bit(std::strerror(errno))));
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
+    const qint64 done = readFileAt(m_fd, buffer, count, offset);
+    if (done < 0)
+        throw EInOutError(QStringLiteral("Read error in file \"%1\". %2")
+                              .arg(m_name, QString::fromLocal8Bit(std::strerror(errno))));
     return done;
 }
 
