@@ -57,8 +57,9 @@ TEST_P(CompoundFileShapes, StreamsReadBackByteEqual)
         ASSERT_TRUE(cf.StreamSpan("Book", off, size));
         EXPECT_EQ(cf.Data().mid(off, size), b);
     }
-    if (a.size() < 4096)
+    if (a.size() < 4096) {
         EXPECT_FALSE(cf.StreamSpan("Workbook", off, size));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
