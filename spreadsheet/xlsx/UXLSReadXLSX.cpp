@@ -431,6 +431,8 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
         rowOpen = false;
     };
     doc.OnColumn = [&](TCT_Col& c) { ReadCol(c); };
+    if (FastRowsEnabled)
+        doc.SetFastContent("sheetData", 2, [this, &doc](const char* data, size_t size) { return FastRows(data, size, doc); });
     doc.LoadFromStream(*s);
     if (doc.RootElement().DocumentElement != "worksheet")
         throw EXLSXReadError(QStringLiteral("The part \"%1\" of sheet \"%2\" holds no worksheet").arg(s->Name(), sheet->Name));
@@ -462,6 +464,290 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
     FCells->Compact();
     FSheet = nullptr;
     FCells = nullptr;
+}
+
+bool TXLSReadXLSX::FastRowsEnabled = true;
+
+namespace {
+
+inline bool isBlank(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+inline const char* skipBlanks(const char* p, const char* end)
+{
+    while (p < end && isBlank(*p))
+        ++p;
+    return p;
+}
+
+inline bool startsWith(const char* p, const char* end, std::string_view s)
+{
+    return size_t(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+}
+
+// name="value" at p; the position after the closing quote, or nullptr for anything the
+// general scan would read otherwise (blanks around "=", references, tabs or line ends in the
+// value, which it normalises) or refuse.
+const char* scanAttribute(const char* p, const char* end, std::string_view& name, std::string_view& value)
+{
+    const char* const n0 = p;
+    while (p < end && *p != '=' && !isBlank(*p) && *p != '>' && *p != '/' && *p != '<' && *p != '"' && *p != '\'')
+        ++p;
+    if (p == n0 || p + 1 >= end || *p != '=' || (p[1] != '"' && p[1] != '\''))
+        return nullptr;
+    name = std::string_view(n0, size_t(p - n0));
+    const char q = p[1];
+    p += 2;
+    const char* const v0 = p;
+    while (p < end && *p != q) {
+        const char c = *p;
+        if (c == '<' || c == '&' || c == '\t' || c == '\n' || c == '\r')
+            return nullptr;
+        ++p;
+    }
+    if (p >= end)
+        return nullptr;
+    value = std::string_view(v0, size_t(p - v0));
+    return p + 1;
+}
+
+// Decimal digits only, at most 9 of them.
+inline bool plainIndex(std::string_view v, int& out)
+{
+    if (v.empty() || v.size() > 9)
+        return false;
+    int x = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9')
+            return false;
+        x = x * 10 + (c - '0');
+    }
+    out = x;
+    return true;
+}
+
+// A prefixed attribute the element parsers pass over: its prefix must be declared (and not
+// declare one itself).
+inline bool ignoredAttribute(std::string_view name, const TXRDDocBase& doc)
+{
+    const size_t colon = name.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == name.size())
+        return false;
+    const std::string_view prefix = name.substr(0, colon);
+    return prefix != "xmlns" && doc.PrefixBound(prefix);
+}
+
+inline int cellTypeOf(std::string_view t)
+{
+    if (t.size() == 1) {
+        switch (t[0]) {
+        case 'b': return 0;
+        case 'n': return 1;
+        case 'd': return 2;
+        case 'e': return 3;
+        case 's': return 4;
+        default: return -1;
+        }
+    }
+    if (t == "str")
+        return 5;
+    if (t == "inlineStr")
+        return 6;
+    return -1;
+}
+
+}  // namespace
+
+size_t TXLSReadXLSX::FastRows(const char* data, size_t size, const TXRDDocBase& doc)
+{
+    // Plain rows (only "r" and "spans") of cells with "r", "s", "t" and at most one <v> value
+    // or plain inline string: what spreadsheet programs write for data. Each row is scanned whole first; a row of any
+    // other shape is left to the element parsers, so that every row is read one way or the
+    // other, with the same result and the same errors.
+    const char* const end = data + size;
+    const char* p = data;
+    size_t taken = 0;
+    while (FAreas.empty()) {
+        const char* q = skipBlanks(p, end);
+        const char* rowEnd = nullptr;
+        if (!startsWith(q, end, "<row") || !ScanFastRow(q, end, doc, rowEnd))
+            break;
+        FCurRow = FFastRow;
+        FLastCol = -1;
+        for (const FastCell& c : FFastCells) {
+            ++FCellCount;
+            FLastCol = c.Col;
+            if (c.Type == 7)
+                StoreText(c.Col, c.Row, c.V, c.XF);   // a plain inline string
+            else
+                StoreValue(c.Col, c.Row, c.XF, c.Type, c.HasV, c.V);
+        }
+        ++FRowCount;
+        FPrevRow = FCurRow;
+        p = rowEnd;
+        taken = size_t(p - data);
+    }
+    return taken;
+}
+
+bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase& doc, const char*& rowEnd)
+{
+    FFastCells.clear();
+    p += 4;   // "<row"
+    int r = 0;
+    bool selfClose = false;
+    std::string_view name, value;
+    for (;;) {
+        if (p >= end)
+            return false;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (p + 1 >= end || p[1] != '>')
+                return false;
+            p += 2;
+            selfClose = true;
+            break;
+        }
+        if (!isBlank(*p))
+            return false;
+        p = skipBlanks(p, end);
+        if (p < end && (*p == '>' || *p == '/'))
+            continue;
+        p = p < end ? scanAttribute(p, end, name, value) : nullptr;
+        if (!p)
+            return false;
+        if (name == "r") {
+            if (!plainIndex(value, r))
+                return false;
+        } else if (name != "spans" && !ignoredAttribute(name, doc)) {
+            return false;
+        }
+    }
+    if (r > XLS_MAXROW + 1)
+        return false;
+    const int row = r > 0 ? r - 1 : FPrevRow + 1;
+    if (row > XLS_MAXROW)
+        return false;
+    FFastRow = row;
+    int lastCol = -1;
+    while (!selfClose) {
+        p = skipBlanks(p, end);
+        if (startsWith(p, end, "</row>")) {
+            p += 6;
+            break;
+        }
+        if (!startsWith(p, end, "<c") || p + 2 >= end || !(isBlank(p[2]) || p[2] == '>' || p[2] == '/'))
+            return false;
+        p += 2;
+        std::string_view ref;
+        int xf = 0, type = 1;
+        bool cellClosed = false;
+        for (;;) {
+            if (p >= end)
+                return false;
+            if (*p == '>') {
+                ++p;
+                break;
+            }
+            if (*p == '/') {
+                if (p + 1 >= end || p[1] != '>')
+                    return false;
+                p += 2;
+                cellClosed = true;
+                break;
+            }
+            if (!isBlank(*p))
+                return false;
+            p = skipBlanks(p, end);
+            if (p < end && (*p == '>' || *p == '/'))
+                continue;
+            p = p < end ? scanAttribute(p, end, name, value) : nullptr;
+            if (!p)
+                return false;
+            if (name == "r") {
+                ref = value;
+            } else if (name == "s") {
+                if (!plainIndex(value, xf))
+                    return false;
+            } else if (name == "t") {
+                type = cellTypeOf(value);
+                if (type < 0)
+                    return false;
+            } else if (name != "cm" && name != "vm" && name != "ph" && !ignoredAttribute(name, doc)) {
+                return false;
+            }
+        }
+        bool hasV = false;
+        std::string_view v;
+        if (!cellClosed) {
+            p = skipBlanks(p, end);
+            if (type == 6 && startsWith(p, end, "<is>")) {
+                // A plain inline string: <is><t>text</t></is>, the text's xml:space aside.
+                p = skipBlanks(p + 4, end);
+                if (startsWith(p, end, "<t>"))
+                    p += 3;
+                else if (startsWith(p, end, "<t xml:space=\"preserve\">"))
+                    p += 24;
+                else
+                    return false;
+                const char* const t0 = p;
+                while (p < end && *p != '<') {
+                    if (*p == '&' || *p == '\r')
+                        return false;
+                    ++p;
+                }
+                if (!startsWith(p, end, "</t>"))
+                    return false;
+                v = std::string_view(t0, size_t(p - t0));
+                p = skipBlanks(p + 4, end);
+                if (!startsWith(p, end, "</is>"))
+                    return false;
+                p = skipBlanks(p + 5, end);
+                type = 7;
+            } else if (startsWith(p, end, "<v>")) {
+                p += 3;
+                const char* const v0 = p;
+                while (p < end && *p != '<') {
+                    if (*p == '&' || *p == '\r')
+                        return false;
+                    ++p;
+                }
+                if (!startsWith(p, end, "</v>"))
+                    return false;
+                v = std::string_view(v0, size_t(p - v0));
+                hasV = true;
+                p = skipBlanks(p + 4, end);
+            }
+            if (!startsWith(p, end, "</c>"))
+                return false;
+            p += 4;
+        }
+        int col = 0, cellRow = 0;
+        if (ref.empty()) {
+            col = lastCol + 1;
+            cellRow = row;
+            if (col > XLS_MAXCOL)
+                return false;
+        } else if (!parseCellRef(ref, col, cellRow)) {
+            return false;
+        }
+        lastCol = col;
+        if (xf >= FXFCount)
+            return false;
+        if (type == 4 && !v.empty()) {
+            int64_t index = -1;
+            if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
+                return false;
+        }
+        FFastCells.push_back({col, cellRow, xf, int8_t(type), hasV, v});
+    }
+    rowEnd = p;
+    return true;
 }
 
 void TXLSReadXLSX::CellError(const QString& what, int col, int row)
@@ -553,26 +839,30 @@ void TXLSReadXLSX::ReadCell(TCT_Cell& c)
         }
     }
 
-    const std::string_view v = c.V;
-    switch (c.T) {
-    case 6:   // inline string
-        if (c.Is.WasRead() && c.Is.R.Count() == 0)
+    if (c.T == 6 && c.Is.WasRead()) {   // inline string
+        if (c.Is.R.Count() == 0)
             StoreText(col, row, c.Is.T, xf);
-        else if (c.Is.WasRead())
+        else
             FCells->StoreString(col, row, RichText(c.Is, nullptr), xf);
-        else if (c.HasV)
+        return;
+    }
+    StoreValue(col, row, xf, c.T, c.HasV, c.V);
+}
+
+void TXLSReadXLSX::StoreValue(int col, int row, int xf, int type, bool hasV, std::string_view v)
+{
+    if (type == 6) {   // an inline string given as a value
+        if (hasV)
             StoreText(col, row, v, xf);
         else
             FCells->StoreBlank(col, row, xf);
         return;
-    default:
-        break;
     }
     if (v.empty()) {
         FCells->StoreBlank(col, row, xf);
         return;
     }
-    switch (c.T) {
+    switch (type) {
     case 0:
         FCells->StoreBoolean(col, row, XrdStrToBool(v), xf);
         break;

@@ -29,6 +29,10 @@ public:
     // 1900 leap-year day; minus 1462 in the 1904 system); false when the text is not one.
     static bool IsoToSerial(std::string_view text, bool date1904, double& serial);
 
+    // Rows of the common shape are read straight from the sheet text (see FastRows); off, every
+    // row goes through the element parsers. Both give the same model.
+    static bool FastRowsEnabled;
+
 private:
     struct FormulaArea {
         TXLSCellArea Area;
@@ -45,6 +49,14 @@ private:
     void CheckWorkbookParts(TCT_Workbook& wb);
 
     void ReadCell(TCT_Cell& cell);
+    // The value of a cell without formula or inline rich text, by cell type (0 b, 1 n, 2 d,
+    // 3 e, 4 s, 5 str, 6 inlineStr), with or without a <v> element.
+    void StoreValue(int col, int row, int xf, int type, bool hasV, std::string_view v);
+    // The rows of the common shape at data, whole; returns the bytes taken (0: none).
+    size_t FastRows(const char* data, size_t size, const TXRDDocBase& doc);
+    // Scans one such row at p into FFastCells; false (nothing stored) for any other shape, a
+    // value the element parsers would refuse, or a row cut by end.
+    bool ScanFastRow(const char* p, const char* end, const TXRDDocBase& doc, const char*& rowEnd);
     void ReadRow(TCT_Row& row);
     void ReadCol(TCT_Col& col);
     void StoreFormulaCell(TCT_Cell& cell, int col, int row, int xf);
@@ -80,6 +92,14 @@ private:
     int FPrevRow = -1;     // row of the previous row element
     std::vector<FormulaArea> FAreas;
     QString FText;         // scratch text
+    struct FastCell {
+        int Col, Row, XF;
+        int8_t Type;
+        bool HasV;
+        std::string_view V;
+    };
+    std::vector<FastCell> FFastCells;  // the cells of the row being scanned
+    int FFastRow = -1;                 // its row
 };
 
 // The .xlsx road of the facade: fills the document's model from a stream.

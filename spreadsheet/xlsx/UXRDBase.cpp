@@ -70,6 +70,16 @@ void TXRDDocBase::LoadFromBytes(const QByteArray& bytes, const QString& partName
     FReader->Finish();
 }
 
+void TXRDDocBase::SetFastContent(std::string name, int depth, TXrdReadXML::TFastContent handler)
+{
+    FReader->SetFastContent(std::move(name), depth, std::move(handler));
+}
+
+bool TXRDDocBase::PrefixBound(std::string_view prefix) const
+{
+    return FReader->PrefixBound(prefix);
+}
+
 void TXRDReader::Start(TXRDBase* root)
 {
     Reset();

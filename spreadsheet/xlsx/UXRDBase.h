@@ -116,6 +116,9 @@ public:
     // Parses the part.
     void LoadFromStream(TXLSInStream& stream);
     void LoadFromBytes(const QByteArray& bytes, const QString& partName);
+    // Children of an element read straight from the text (see TXrdReadXML::SetFastContent).
+    void SetFastContent(std::string name, int depth, TXrdReadXML::TFastContent handler);
+    bool PrefixBound(std::string_view prefix) const;
 
 protected:
     TXrdPErrors FErrors;

@@ -153,6 +153,16 @@ void TXrdReadXML::SplitName(std::string_view name, bool element, TXrdNs& ns, std
     ns = Resolve(prefix, m_pos);
 }
 
+bool TXrdReadXML::PrefixBound(std::string_view prefix) const
+{
+    if (prefix == "xml")
+        return true;
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+        if (it->Prefix == prefix)
+            return true;
+    return false;
+}
+
 TXrdNs TXrdReadXML::Resolve(std::string_view prefix, size_t at)
 {
     if (prefix.empty() && m_defaultNsValid)
@@ -701,6 +711,15 @@ void TXrdReadXML::Run()
         }
         if (m_pos + 1 < m_buf.size()) {
             const char c1 = m_buf[m_pos + 1];
+            if (m_fast && m_depth == m_fastDepth && c1 != '/' &&
+                std::string_view(m_names).substr(m_nameStarts.back()) == m_fastName) {
+                const size_t taken = m_fast(m_buf.data() + m_pos, m_buf.size() - m_pos);
+                if (taken > 0) {
+                    m_pos += taken;
+                    first = false;
+                    continue;
+                }
+            }
             if (c1 == '/' ? QuickEndTag() : (c1 != '!' && c1 != '?' && QuickStartTag())) {
                 first = false;
                 continue;

@@ -84,6 +84,21 @@ public:
     void Stop();
     const QString& PartName() const { return m_partName; }
 
+    // A reader of whole child elements straight from the text. Inside an open element of the
+    // given unprefixed name at the given depth (the document element is depth 1), at each
+    // child start tag it is handed the unconsumed input from there; it returns how many bytes
+    // it took (whole elements only: the document is again inside that element after them), or
+    // 0 to leave the next element to the general scan, which then reads it as always.
+    using TFastContent = std::function<size_t(const char* data, size_t size)>;
+    void SetFastContent(std::string name, int depth, TFastContent handler)
+    {
+        m_fastName = std::move(name);
+        m_fastDepth = depth;
+        m_fast = std::move(handler);
+    }
+    // Whether the prefix is declared where the scan stands.
+    bool PrefixBound(std::string_view prefix) const;
+
 protected:
     // A start tag; the tag's names and attributes are available.
     virtual void BeginTag() {}
@@ -134,6 +149,9 @@ private:
 
     QString m_partName;
     bool m_stop = false;
+    TFastContent m_fast;
+    std::string m_fastName;
+    int m_fastDepth = -1;
 
     // Input: a stream, or bytes in memory.
     TXLSInStream* m_in = nullptr;

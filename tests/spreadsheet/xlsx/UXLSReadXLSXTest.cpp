@@ -5,8 +5,11 @@
 #include "support/TestEnv.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ziptest;
 
@@ -410,4 +413,122 @@ TEST(XLSReadXLSX, LibreOfficeShapedPartsAndMacroSheets)
     TXLSRowHeader h;
     ASSERT_TRUE(ws->Cells().GetRowHeader(1, h));
     EXPECT_EQ(h.Height, 600);
+}
+
+namespace {
+
+// Everything the reader stores of a workbook, as text: sheets, used ranges, each cell (kind,
+// XF, value as text, formula) and each row header; or the read's error.
+QString modelDump(const std::function<std::unique_ptr<TXLSDocument>()>& read)
+{
+    std::unique_ptr<TXLSDocument> doc;
+    try {
+        doc = read();
+    } catch (const Exception& e) {
+        return QStringLiteral("error: ") + e.message();
+    }
+    QString out;
+    for (int s = 0; s < doc->GetCount(); ++s) {
+        TXLSWorksheet* ws = doc->GetItems(s);
+        out += QStringLiteral("sheet %1 [%2]\n").arg(ws->GetName(), usedRange(ws));
+        TXLSCellMMU& cells = ws->Cells();
+        cells.BeginRows(0);
+        while (cells.CurrentRow() >= 0) {
+            TXLSRowHeader h;
+            if (cells.GetRowHeader(cells.CurrentRow(), h))
+                out += QStringLiteral("row %1 %2 %3 %4 %5\n").arg(cells.CurrentRow()).arg(h.Flags).arg(h.XF).arg(h.OutlineLevel).arg(h.Height);
+            while (cells.NextCell()) {
+                const TXLSCellHandle& c = cells.CurrentCell();
+                const int col = cells.CurrentCol(), row = cells.CurrentRow();
+                out += QStringLiteral("%1 k%2 x%3 %4|%5\n")
+                           .arg(CellRefText(col, row))
+                           .arg(int(c.Kind))
+                           .arg(TXLSCellMMU::GetXF(c))
+                           .arg(ws->GetAsString(col, row), c.IsFormula() ? TXLSCellMMU::GetFormulaText(c) : QString());
+            }
+            if (!cells.NextRow())
+                break;
+        }
+    }
+    return out;
+}
+
+struct FastRowsSwitch {
+    explicit FastRowsSwitch(bool on) { TXLSReadXLSX::FastRowsEnabled = on; }
+    ~FastRowsSwitch() { TXLSReadXLSX::FastRowsEnabled = true; }
+};
+
+}  // namespace
+
+// Rows of the common shape are read straight from the text, the others by the element parsers:
+// both ways give the same model, values and errors, for written workbooks and for sheets of
+// every shape at the edge of the quick road (prefixed attributes, blanks between elements,
+// references and line ends in values, missing references, bad indexes, formulas among plain
+// cells, rows cut by the end of the reading buffer).
+TEST(XLSReadXLSX, RowsReadStraightFromTheTextEqualTheElementParsers)
+{
+    QStringList files;
+    for (const char* dir : {"spreadsheet/xlsx", "engine"})
+        for (const QString& name : QDir(testenv::dataFile(QLatin1String(dir))).entryList({QStringLiteral("*.xlsx")}))
+            files << testenv::dataFile(QLatin1String(dir) + u'/' + name);
+    ASSERT_GE(files.size(), 10);
+    for (const QString& file : files) {
+        QString slow, fast;
+        {
+            FastRowsSwitch off(false);
+            slow = modelDump([&] { return readFile(file); });
+        }
+        fast = modelDump([&] { return readFile(file); });
+        EXPECT_EQ(fast.toStdString(), slow.toStdString()) << file.toStdString();
+    }
+
+    const QByteArray sst = QByteArray("<sst ") + kMain + "><si><t>a</t></si><si><t>b</t></si></sst>";
+    QByteArray big;
+    for (int r = 1; r <= 6000; ++r)
+        big += "<row r=\"" + QByteArray::number(r) + "\" spans=\"1:4\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+               QByteArray::number(r * 3) + "</v></c><c r=\"B" + QByteArray::number(r) + "\" t=\"s\"><v>" +
+               QByteArray::number(r % 2) + "</v></c><c r=\"C" + QByteArray::number(r) + "\" s=\"0\" t=\"str\"><v>text " +
+               QByteArray::number(r) + "</v></c></row>";
+    const char* shapes[] = {
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"3\"><c r=\"C3\" t=\"s\"><v>1</v></c><c t=\"b\"><v>1</v></c></row>",
+        "<row><c><v>1</v></c><c><v>2</v></c></row><row><c/><c s=\"0\"/><c t=\"s\"/></row><row r=\"0\"><c><v>4</v></c></row>",
+        "\n  <row r=\"1\" spans=\"1:2\" x14ac:dyDescent=\"0.25\">\n    <c r=\"A1\">\n      <v>1</v>\n    </c>\n  </row>\n",
+        "<row r=\"1\" x15:dy=\"1\"><c r=\"A1\"><v>1</v></c></row>",   // unbound prefix: an error either way
+        "<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&amp;b</v></c><c r=\"B1\" t=\"str\"><v>line\r\nend</v></c></row>",
+        "<row r=\"1\"><c r=\"A1\" t=\"e\"><v>#N/A</v></c><c r=\"B1\" t=\"d\"><v>2024-02-29T12:00:00</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><v>plain</v></c><c r=\"D1\" t=\"inlineStr\"><is><t>in</t></is></c><c r=\"E1\" t=\"n\"><v></v></c></row>",
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><f>A1*2</f><v>2</v></c><c r=\"B2\"><v>5</v></c></row>"
+        "<row r=\"3\"><c r=\"A3\"><f t=\"shared\" ref=\"A3:A5\" si=\"0\">A2*2</f><v>4</v></c></row><row r=\"4\"><c r=\"A4\"><v>8</v></c></row>",
+        "<row r=\"1\" ht=\"20\" customHeight=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\" s=\"0\" customFormat=\"1\"><c r=\"A2\"><v>2</v></c></row>",
+        "<row r=\"1\"><c r=\"A1\" cm=\"1\" vm=\"2\"><v>1</v></c><c r=\"B1\" foo=\"1\"><v>2</v></c></row>",
+        "<row r=\"2\"><c r=\"A2\"><v>1</v></c></row><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>",   // rows out of order
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>7</v></c></row>",
+        "<row r=\"1\"><c r=\"A1\" s=\"9\"><v>1</v></c></row>",
+        "<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>",
+        "<row r=\"1048577\"><c><v>1</v></c></row>",
+        "<row r=\"1\"><c r=\"A1\" t=\"x\"><v>1</v></c></row>",
+        "<row r=\"1\"><c r=\"A1\"><v> 12 </v></c><c r='B1' t='b'><v>true</v></c><c  r=\"C1\"  ><v>3</v></c></row>",
+        "<row r=\"1\"><c r=\"A1\"><v>1</v><extLst/></c></row>",
+        "<row r=\"1\" xmlns:q=\"urn:q\" q:a=\"1\"><c r=\"A1\"><v>1</v></c></row>",
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>plain</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> sp </t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t></t></is></c><c r=\"D1\" t=\"inlineStr\"><is>\n<t>nl</t>\n</is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>ri</t></r><r><t>ch</t></r></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>a&lt;b</t></is></c></row>"
+        "<row r=\"4\"><c r=\"A4\"><is><t>not inline</t></is></c><c r=\"B4\" t=\"inlineStr\"><is><t>is</t></is><v>and v</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><t/></is></c><c r=\"B5\" t=\"inlineStr\"><is><t>\u00e9\u4e2d_x0041_</t></is></c></row>",
+    };
+    std::vector<QByteArray> sheets;
+    for (const char* s : shapes)
+        sheets.push_back(QByteArray(s));
+    sheets.push_back(big);
+    for (const QByteArray& data : sheets) {
+        const QByteArray zip = build(package(workbookXml(1), {sheetXml(data)}, sst));
+        QString slow, fast;
+        {
+            FastRowsSwitch off(false);
+            slow = modelDump([&] { return readBytes(zip); });
+        }
+        fast = modelDump([&] { return readBytes(zip); });
+        EXPECT_EQ(fast.toStdString(), slow.toStdString()) << data.left(200).toStdString();
+    }
 }
