@@ -165,8 +165,9 @@ TEST(XrdReadXML, NumbersIgnoreTheLocale)
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
     const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    if (german)   // the locale really reads and writes a decimal comma
+    if (german) {   // the locale really reads and writes a decimal comma
         EXPECT_STREQ(std::localeconv()->decimal_point, ",");
+    }
     struct Case {
         const char* text;
         double value;
@@ -275,7 +276,8 @@ TEST(XrdReadXML, PlainDecimalsReadAsTheGeneralConversion)
         const bool ok = r.ec == std::errc() && r.ptr == t.data() + t.size();
         double got = 0;
         ASSERT_EQ(TryXmlStrToFloat(t, got), ok) << t;
-        if (ok)
+        if (ok) {
             ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << " " << got << " " << want;
+        }
     }
 }
