@@ -513,6 +513,54 @@ const char* scanAttribute(const char* p, const char* end, std::string_view& name
     return p + 1;
 }
 
+// The attributes of a start tag from p (just after its name) to its ">" or "/>": each one is
+// handed to take(name, value), which returns false to refuse it. Returns the position after
+// the tag (selfClose set), or nullptr when the tag is refused, malformed or cut by end.
+template <class Take>
+const char* scanTag(const char* p, const char* end, bool& selfClose, Take take)
+{
+    std::string_view name, value;
+    for (;;) {
+        if (p >= end)
+            return nullptr;
+        if (*p == '>') {
+            selfClose = false;
+            return p + 1;
+        }
+        if (*p == '/') {
+            if (p + 1 >= end || p[1] != '>')
+                return nullptr;
+            selfClose = true;
+            return p + 2;
+        }
+        if (!isBlank(*p))
+            return nullptr;
+        p = skipBlanks(p, end);
+        if (p < end && (*p == '>' || *p == '/'))
+            continue;
+        p = p < end ? scanAttribute(p, end, name, value) : nullptr;
+        if (!p || !take(name, value))
+            return nullptr;
+    }
+}
+
+// Plain character data from p up to the closing tag close: no markup, references or carriage
+// returns (the general scan decodes and normalises those). The position after the closing
+// tag, or nullptr.
+const char* scanText(const char* p, const char* end, std::string_view close, std::string_view& text)
+{
+    const char* const t0 = p;
+    while (p < end && *p != '<') {
+        if (*p == '&' || *p == '\r')
+            return nullptr;
+        ++p;
+    }
+    if (!startsWith(p, end, close))
+        return nullptr;
+    text = std::string_view(t0, size_t(p - t0));
+    return p + close.size();
+}
+
 // Decimal digits only, at most 9 of them.
 inline bool plainIndex(std::string_view v, int& out)
 {
@@ -537,25 +585,6 @@ inline bool ignoredAttribute(std::string_view name, const TXRDDocBase& doc)
         return false;
     const std::string_view prefix = name.substr(0, colon);
     return prefix != "xmlns" && doc.PrefixBound(prefix);
-}
-
-inline int cellTypeOf(std::string_view t)
-{
-    if (t.size() == 1) {
-        switch (t[0]) {
-        case 'b': return 0;
-        case 'n': return 1;
-        case 'd': return 2;
-        case 'e': return 3;
-        case 's': return 4;
-        default: return -1;
-        }
-    }
-    if (t == "str")
-        return 5;
-    if (t == "inlineStr")
-        return 6;
-    return -1;
 }
 
 }  // namespace
@@ -595,39 +624,15 @@ size_t TXLSReadXLSX::FastRows(const char* data, size_t size, const TXRDDocBase& 
 bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase& doc, const char*& rowEnd)
 {
     FFastCells.clear();
-    p += 4;   // "<row"
     int r = 0;
     bool selfClose = false;
-    std::string_view name, value;
-    for (;;) {
-        if (p >= end)
-            return false;
-        if (*p == '>') {
-            ++p;
-            break;
-        }
-        if (*p == '/') {
-            if (p + 1 >= end || p[1] != '>')
-                return false;
-            p += 2;
-            selfClose = true;
-            break;
-        }
-        if (!isBlank(*p))
-            return false;
-        p = skipBlanks(p, end);
-        if (p < end && (*p == '>' || *p == '/'))
-            continue;
-        p = p < end ? scanAttribute(p, end, name, value) : nullptr;
-        if (!p)
-            return false;
-        if (name == "r") {
-            if (!plainIndex(value, r))
-                return false;
-        } else if (name != "spans" && !ignoredAttribute(name, doc)) {
-            return false;
-        }
-    }
+    p = scanTag(p + 4, end, selfClose, [&](std::string_view name, std::string_view value) {   // after "<row"
+        if (name == "r")
+            return plainIndex(value, r);
+        return name == "spans" || ignoredAttribute(name, doc);
+    });
+    if (!p)
+        return false;
     if (r > XLS_MAXROW + 1)
         return false;
     const int row = r > 0 ? r - 1 : FPrevRow + 1;
@@ -643,45 +648,24 @@ bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase
         }
         if (!startsWith(p, end, "<c") || p + 2 >= end || !(isBlank(p[2]) || p[2] == '>' || p[2] == '/'))
             return false;
-        p += 2;
         std::string_view ref;
         int xf = 0, type = 1;
         bool cellClosed = false;
-        for (;;) {
-            if (p >= end)
-                return false;
-            if (*p == '>') {
-                ++p;
-                break;
-            }
-            if (*p == '/') {
-                if (p + 1 >= end || p[1] != '>')
-                    return false;
-                p += 2;
-                cellClosed = true;
-                break;
-            }
-            if (!isBlank(*p))
-                return false;
-            p = skipBlanks(p, end);
-            if (p < end && (*p == '>' || *p == '/'))
-                continue;
-            p = p < end ? scanAttribute(p, end, name, value) : nullptr;
-            if (!p)
-                return false;
+        p = scanTag(p + 2, end, cellClosed, [&](std::string_view name, std::string_view value) {   // after "<c"
             if (name == "r") {
                 ref = value;
-            } else if (name == "s") {
-                if (!plainIndex(value, xf))
-                    return false;
-            } else if (name == "t") {
-                type = cellTypeOf(value);
-                if (type < 0)
-                    return false;
-            } else if (name != "cm" && name != "vm" && name != "ph" && !ignoredAttribute(name, doc)) {
-                return false;
+                return true;
             }
-        }
+            if (name == "s")
+                return plainIndex(value, xf);
+            if (name == "t") {
+                type = XlsxCellTypeCode(value);
+                return type >= 0;
+            }
+            return name == "cm" || name == "vm" || name == "ph" || ignoredAttribute(name, doc);
+        });
+        if (!p)
+            return false;
         bool hasV = false;
         std::string_view v;
         if (!cellClosed) {
@@ -695,33 +679,20 @@ bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase
                     p += 24;
                 else
                     return false;
-                const char* const t0 = p;
-                while (p < end && *p != '<') {
-                    if (*p == '&' || *p == '\r')
-                        return false;
-                    ++p;
-                }
-                if (!startsWith(p, end, "</t>"))
+                p = scanText(p, end, "</t>", v);
+                if (!p)
                     return false;
-                v = std::string_view(t0, size_t(p - t0));
-                p = skipBlanks(p + 4, end);
+                p = skipBlanks(p, end);
                 if (!startsWith(p, end, "</is>"))
                     return false;
                 p = skipBlanks(p + 5, end);
                 type = 7;
             } else if (startsWith(p, end, "<v>")) {
-                p += 3;
-                const char* const v0 = p;
-                while (p < end && *p != '<') {
-                    if (*p == '&' || *p == '\r')
-                        return false;
-                    ++p;
-                }
-                if (!startsWith(p, end, "</v>"))
+                p = scanText(p + 3, end, "</v>", v);
+                if (!p)
                     return false;
-                v = std::string_view(v0, size_t(p - v0));
                 hasV = true;
-                p = skipBlanks(p + 4, end);
+                p = skipBlanks(p, end);
             }
             if (!startsWith(p, end, "</c>"))
                 return false;

@@ -266,9 +266,7 @@ TXRDBase* TCT_Cell::HandleElement(TXRDReader& r)
     return nullptr;
 }
 
-namespace {
-// The cell type as the files write it, without the search of the whole enumeration.
-int cellType(std::string_view v)
+int XlsxCellTypeCode(std::string_view v)
 {
     if (v.size() == 1) {
         switch (v[0]) {
@@ -277,14 +275,22 @@ int cellType(std::string_view v)
         case 'd': return 2;
         case 'e': return 3;
         case 's': return 4;
-        default: break;
+        default: return -1;
         }
-    } else if (v == "str") {
-        return 5;
-    } else if (v == "inlineStr") {
-        return 6;
     }
-    return XrdEnumValue(xeCellType, v, 0);
+    if (v == "str")
+        return 5;
+    if (v == "inlineStr")
+        return 6;
+    return -1;
+}
+
+namespace {
+// The cell type as the files write it, without the search of the whole enumeration.
+int cellType(std::string_view v)
+{
+    const int code = XlsxCellTypeCode(v);
+    return code >= 0 ? code : XrdEnumValue(xeCellType, v, 0);
 }
 }  // namespace
 

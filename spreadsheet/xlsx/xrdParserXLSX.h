@@ -10,6 +10,10 @@
 
 class TXRDDocXLSX;
 
+// The cell types as files write them ("b" 0, "n" 1, "d" 2, "e" 3, "s" 4, "str" 5,
+// "inlineStr" 6); -1 for any other text.
+int XlsxCellTypeCode(std::string_view v);
+
 // --- small property elements (an attribute "val") -----------------------------------------------
 
 class TCT_BooleanProperty : public TXRDBase {
