@@ -5,6 +5,8 @@
 
 #include <libpq-fe.h>
 
+#include <cerrno>
+
 #include <poll.h>
 
 TUniPipeline::TUniPipeline(TUniQuery& query) : m_query(query)
@@ -72,61 +74,80 @@ qint64 TUniPipeline::Send()
     return seq;
 }
 
+bool TUniPipelineAnswers::Read(TUniConnection* conn, const std::function<bool()>& awaiting,
+                               const std::function<void(pg_result*)>& take)
+{
+    PGconn* pg = conn->Handle();
+    m_flushed = PQflush(pg);  // 0 all sent, 1 more to send, -1 error
+    if (m_flushed < 0 || PQconsumeInput(pg) != 1)
+        throw EUniError(conn->ErrorText(nullptr));
+    bool progressed = false;
+    while (awaiting() && !PQisBusy(pg)) {
+        PGresult* res = PQgetResult(pg);
+        if (!res) {
+            if (!m_expectNull)
+                break;
+            m_expectNull = false;
+            progressed = true;
+            continue;
+        }
+        progressed = true;
+        m_expectNull = PQresultStatus(res) != PGRES_PIPELINE_SYNC;
+        take(res);
+    }
+    if (PQstatus(pg) != CONNECTION_OK)
+        throw EUniError(conn->ErrorText(nullptr));
+    return progressed;
+}
+
+void TUniPipelineAnswers::Wait(TUniConnection* conn) const
+{
+    pollfd pfd{PQsocket(conn->Handle()), short(POLLIN | (m_flushed == 1 ? POLLOUT : 0)), 0};
+    if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
+        throw EUniError(QStringLiteral("Waiting for the server failed."));
+}
+
+void TUniPipeline::take(PGresult* res)
+{
+    if (PQresultStatus(res) == PGRES_PIPELINE_SYNC) {
+        PQclear(res);
+        m_current.Sequence = m_pending.front();
+        m_pending.pop_front();
+        if (!m_haveResult) {
+            m_current.Ok = false;
+            m_current.Message = QStringLiteral("No answer from the server for this row.");
+        }
+        m_done.push_back(m_current);
+        m_current = TUniPipelineResult();
+        m_haveResult = false;
+        return;
+    }
+    m_haveResult = true;
+    if (PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK) {
+        m_current.Ok = true;
+        m_current.RowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
+    } else {
+        m_current.Ok = false;
+        m_current.Message = m_query.Connection()->ErrorText(res);
+        if (const char* s = PQresultErrorField(res, PG_DIAG_SQLSTATE))
+            m_current.SqlState = QString::fromLatin1(s);
+    }
+    PQclear(res);
+}
+
 void TUniPipeline::pump(bool wait)
 {
     TUniConnection* conn = m_query.Connection();
-    PGconn* pg = conn->Handle();
-    for (;;) {
-        const int flushed = PQflush(pg);  // 0 all sent, 1 more to send, -1 error
-        if (flushed < 0)
-            fail(conn->ErrorText(nullptr));
-        if (PQconsumeInput(pg) != 1)
-            fail(conn->ErrorText(nullptr));
-        bool progressed = false;
-        while (!m_pending.empty() && !PQisBusy(pg)) {
-            PGresult* res = PQgetResult(pg);
-            if (!res) {
-                if (!m_expectNull)
-                    break;
-                m_expectNull = false;
-                progressed = true;
-                continue;
-            }
-            progressed = true;
-            const ExecStatusType st = PQresultStatus(res);
-            if (st == PGRES_PIPELINE_SYNC) {
-                PQclear(res);
-                m_current.Sequence = m_pending.front();
-                m_pending.pop_front();
-                if (!m_haveResult) {
-                    m_current.Ok = false;
-                    m_current.Message = QStringLiteral("No answer from the server for this row.");
-                }
-                m_done.push_back(m_current);
-                m_current = TUniPipelineResult();
-                m_haveResult = false;
-                continue;
-            }
-            m_haveResult = true;
-            m_expectNull = true;
-            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
-                m_current.Ok = true;
-                m_current.RowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
-            } else {
-                m_current.Ok = false;
-                m_current.Message = conn->ErrorText(res);
-                if (const char* s = PQresultErrorField(res, PG_DIAG_SQLSTATE))
-                    m_current.SqlState = QString::fromLatin1(s);
-            }
-            PQclear(res);
+    try {
+        for (;;) {
+            const bool progressed = m_answers.Read(
+                conn, [this] { return !m_pending.empty(); }, [this](PGresult* res) { take(res); });
+            if (!wait || progressed)
+                return;
+            m_answers.Wait(conn);
         }
-        if (PQstatus(pg) != CONNECTION_OK)
-            fail(conn->ErrorText(nullptr));
-        if (!wait || progressed)
-            return;
-        pollfd pfd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-        if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
-            fail(QStringLiteral("Waiting for the server failed."));
+    } catch (const EUniError& e) {
+        fail(e.message());
     }
 }
 

@@ -14,9 +14,29 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
+class TUniConnection;
 class TUniQuery;
+struct pg_result;
+
+// Reading the answers of a connection in pipeline mode, for any sender: a round sends what
+// libpq holds, hands every result that has arrived to the taker and passes over the null that
+// ends the results of each query (none follows a Sync's answer).
+class TUniPipelineAnswers {
+public:
+    // Reads what has arrived and hands each result to take (which clears it) while awaiting()
+    // holds; returns whether anything arrived. Raises EUniError when the connection fails.
+    bool Read(TUniConnection* conn, const std::function<bool()>& awaiting, const std::function<void(pg_result*)>& take);
+    // Blocks until the server has sent something (or libpq can send what it still holds).
+    void Wait(TUniConnection* conn) const;
+    void Reset() { m_expectNull = false; }
+
+private:
+    bool m_expectNull = false;
+    int m_flushed = 0;  // of the last round: 1 when libpq still holds data to send
+};
 
 struct TUniPipelineResult {
     qint64 Sequence = 0;      // number given by Send, from 1
@@ -51,6 +71,7 @@ public:
 
 private:
     void pump(bool wait);
+    void take(pg_result* res);
     void fail(const QString& message);
 
     TUniQuery& m_query;
@@ -59,6 +80,6 @@ private:
     std::deque<qint64> m_pending;           // sent, no Sync answer yet
     std::vector<TUniPipelineResult> m_done;  // answered, not taken
     bool m_haveResult = false;               // the result of m_pending.front() arrived
-    bool m_expectNull = false;               // a query's results end with one null
+    TUniPipelineAnswers m_answers;
     TUniPipelineResult m_current;
 };

@@ -8,10 +8,8 @@
 
 #include <libpq-fe.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <poll.h>
 
 namespace {
 
@@ -508,7 +506,7 @@ void TUniDBWriter::BeginPipeline()
         throw EDatabaseError(FailureText(conn->ErrorText(nullptr)));
     PQsetnonblocking(pg, 1);
     m_piping = true;
-    m_expectNull = false;
+    m_answers.Reset();
     m_syncErrored = false;
     m_segmentFailed = false;
     m_segmentRows.clear();
@@ -601,102 +599,84 @@ void TUniDBWriter::SendSync()
 void TUniDBWriter::Pump(bool wait)
 {
     TUniConnection* conn = Connection();
-    PGconn* pg = conn->Handle();
     for (;;) {
-        const int flushed = PQflush(pg);
-        if (flushed < 0 || PQconsumeInput(pg) != 1)
-            throw EUniError(conn->ErrorText(nullptr));
-        bool progressed = false;
-        while (!m_sent.empty() && !PQisBusy(pg)) {
-            PGresult* res = PQgetResult(pg);
-            if (!res) {
-                if (!m_expectNull)
-                    break;
-                m_expectNull = false;
-                progressed = true;
-                continue;
-            }
-            progressed = true;
-            const ExecStatusType st = PQresultStatus(res);
-            Sent& front = m_sent.front();
-            if (front.sync) {
-                if (st == PGRES_PIPELINE_SYNC) {
-                    for (Row* r : m_segmentRows)
-                        r->synced = true;
-                    m_segmentRows.clear();
-                    m_sent.pop_front();
-                    m_expectNull = false;
-                } else {
-                    // An error answering the Sync itself: the group's commit failed.
-                    m_syncErrored = true;
-                    m_syncError = conn->ErrorText(res);
-                    m_expectNull = true;
-                }
-                PQclear(res);
-                continue;
-            }
-            if (front.multi > 0) {
-                // Several rows in one statement: a failure does not tell which row failed, so
-                // every one of them counts as not executed and is settled one by one.
-                const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-                for (int i = 0; i < front.multi; ++i)
-                    front.rows[size_t(i)]->state = ok ? rsExecuted : rsAborted;
-                if (!ok && st != PGRES_PIPELINE_ABORTED)
-                    m_segmentFailed = true;
-                PQclear(res);
-                m_sent.pop_front();
-                m_expectNull = true;
-                continue;
-            }
-            if (!front.row) {
-                // BEGIN, COMMIT or ROLLBACK of the grouped flow.
-                const int commitRows = front.commitRows;
-                if (commitRows >= 0 && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)) {
-                    // The group is committed: its rows are the oldest open ones.
-                    for (int i = 0; i < commitRows && !m_open.empty(); ++i)
-                        PopFront();
-                    m_segmentRows.clear();
-                } else if (commitRows >= 0 && st != PGRES_PIPELINE_ABORTED) {
-                    m_syncErrored = true;
-                    m_syncError = conn->ErrorText(res);
-                    m_segmentFailed = true;
-                }
-                PQclear(res);
-                m_sent.pop_front();
-                m_expectNull = true;
-                continue;
-            }
-            Row* r = front.row;
-            if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
-                r->state = rsExecuted;
-            } else if (st == PGRES_PIPELINE_ABORTED) {
-                r->state = rsAborted;
-            } else {
-                r->state = rsFailed;
-                r->error = conn->ErrorText(res);
-                m_segmentFailed = true;
-            }
-            PQclear(res);
-            m_segmentRows.push_back(r);
-            m_sent.pop_front();
-            m_expectNull = true;
-        }
-        if (PQstatus(pg) != CONNECTION_OK)
-            throw EUniError(conn->ErrorText(nullptr));
+        const bool progressed =
+            m_answers.Read(conn, [this] { return !m_sent.empty(); }, [this](PGresult* res) { takeAnswer(res); });
         if (!wait || progressed || m_sent.empty())
             return;
         // The server sends what it holds only at a Sync or when asked to: ask before waiting
         // for answers that no Sync follows yet.
         if (m_unsynced > 0 && !m_flushRequested) {
-            if (PQsendFlushRequest(pg) != 1)
+            if (PQsendFlushRequest(conn->Handle()) != 1)
                 throw EUniError(conn->ErrorText(nullptr));
             m_flushRequested = true;
             continue;
         }
-        pollfd pfd{PQsocket(pg), short(POLLIN | (flushed == 1 ? POLLOUT : 0)), 0};
-        if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
-            throw EUniError(QStringLiteral("Waiting for the server failed."));
+        m_answers.Wait(conn);
     }
+}
+
+void TUniDBWriter::takeAnswer(PGresult* res)
+{
+    TUniConnection* conn = Connection();
+    const ExecStatusType st = PQresultStatus(res);
+    Sent& front = m_sent.front();
+    if (front.sync) {
+        if (st == PGRES_PIPELINE_SYNC) {
+            for (Row* r : m_segmentRows)
+                r->synced = true;
+            m_segmentRows.clear();
+            m_sent.pop_front();
+        } else {
+            // An error answering the Sync itself: the group's commit failed.
+            m_syncErrored = true;
+            m_syncError = conn->ErrorText(res);
+        }
+        PQclear(res);
+        return;
+    }
+    if (front.multi > 0) {
+        // Several rows in one statement: a failure does not tell which row failed, so
+        // every one of them counts as not executed and is settled one by one.
+        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        for (int i = 0; i < front.multi; ++i)
+            front.rows[size_t(i)]->state = ok ? rsExecuted : rsAborted;
+        if (!ok && st != PGRES_PIPELINE_ABORTED)
+            m_segmentFailed = true;
+        PQclear(res);
+        m_sent.pop_front();
+        return;
+    }
+    if (!front.row) {
+        // BEGIN, COMMIT or ROLLBACK of the grouped flow.
+        const int commitRows = front.commitRows;
+        if (commitRows >= 0 && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)) {
+            // The group is committed: its rows are the oldest open ones.
+            for (int i = 0; i < commitRows && !m_open.empty(); ++i)
+                PopFront();
+            m_segmentRows.clear();
+        } else if (commitRows >= 0 && st != PGRES_PIPELINE_ABORTED) {
+            m_syncErrored = true;
+            m_syncError = conn->ErrorText(res);
+            m_segmentFailed = true;
+        }
+        PQclear(res);
+        m_sent.pop_front();
+        return;
+    }
+    Row* r = front.row;
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
+        r->state = rsExecuted;
+    } else if (st == PGRES_PIPELINE_ABORTED) {
+        r->state = rsAborted;
+    } else {
+        r->state = rsFailed;
+        r->error = conn->ErrorText(res);
+        m_segmentFailed = true;
+    }
+    PQclear(res);
+    m_segmentRows.push_back(r);
+    m_sent.pop_front();
 }
 
 void TUniDBWriter::WaitAll()

@@ -16,6 +16,7 @@
 // exceed the error allowance, so a run that stops at its error limit writes no extra row.
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBWriter.h"
+#include "platform/UniPipeline.h"
 #include "platform/UniQuery.h"
 
 #include <QByteArray>
@@ -114,6 +115,8 @@ private:
     void SendSync();
     // Reads whatever answers are there (wait: block until at least one arrives).
     void Pump(bool wait);
+    // One answer of the server, for the oldest thing sent.
+    void takeAnswer(pg_result* res);
     void ResolveRowSyncUntil(int maxOpen);
     void SettleRowSync();
     void ResolveGroup();
@@ -149,7 +152,7 @@ private:
     bool m_flushRequested = false;  // a flush was asked for since the last send    // rows at the end of m_open held back for a several-row statement
     QByteArray m_multiName;  // prepared several-row INSERT ('' = none)
     int m_groupRows = 0;
-    bool m_expectNull = false;
+    TUniPipelineAnswers m_answers;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
     QString m_syncError;
     int m_groupLimit = 1000;         // current group size (shrinks after failures)
