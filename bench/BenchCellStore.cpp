@@ -2,12 +2,12 @@
 // two-decimal amounts and arbitrary doubles, most with an XF) and 30% shared-string indexes,
 // stored row by row as the readers do. Prints cells per second for storing and for reading
 // every cell back, the heap bytes per cell the store holds, and the peak memory.
+#include "BenchMemory.h"
 #include "spreadsheet/model/USmlSST.h"
 #include "spreadsheet/model/USmlStyleSheet.h"
 #include "spreadsheet/model/UXLSCellMMU.h"
 
 #include <malloc.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <ctime>
@@ -19,13 +19,6 @@ std::size_t heapBytes()
 {
     const struct mallinfo2 mi = mallinfo2();
     return mi.uordblks + mi.hblkhd;
-}
-
-long peakKiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
 }
 
 }  // namespace
@@ -90,6 +83,6 @@ int main()
     std::printf("heap held by the store  %.2f bytes/cell (%zu bytes; store's own count %zu)\n",
                 double(after - before) / n, after - before, cells.MemoryUsed());
     std::printf("shared strings          %zu bytes for %d strings\n", sst.MemoryUsed(), kStrings);
-    std::printf("peak memory             %ld KiB\n", peakKiB());
+    std::printf("peak memory             %ld KiB\n", PeakRssKiB());
     return 0;
 }

@@ -3,26 +3,19 @@
 // parsed format per id, and the same cells read back through the workbook facade
 // (GetAsFmtString: cell lookup, XF, number format, text). Prints cells per second and the
 // peak memory of the process.
+#include "BenchMemory.h"
 #include "spreadsheet/model/UCellFmtText.h"
 #include "spreadsheet/model/USmlManager.h"
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include <QString>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-long peakKiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
-}
 
 void run(const char* label, TCellFmtText& renderer, int id, const QString& format, const std::vector<double>& values,
          bool freshString)
@@ -80,7 +73,7 @@ int main()
         ws->Cells().StoreFloat(0, r, dates[size_t(r)], dateXF->Index);
         ws->Cells().StoreFloat(1, r, amounts[size_t(r)], amountXF->Index);
     }
-    std::printf("peak memory after storing 2,000,000 cells: %ld KiB\n", peakKiB());
+    std::printf("peak memory after storing 2,000,000 cells: %ld KiB\n", PeakRssKiB());
     for (int col = 0; col < 2; ++col) {
         std::size_t chars = 0;
         const auto t0 = std::chrono::steady_clock::now();
@@ -91,6 +84,6 @@ int main()
                     col == 0 ? "GetAsFmtString, yyyy-mm-dd hh:mm:ss" : "GetAsFmtString, #,##0.00", double(n) / secs, n,
                     secs, chars);
     }
-    std::printf("peak memory: %ld KiB\n", peakKiB());
+    std::printf("peak memory: %ld KiB\n", PeakRssKiB());
     return 0;
 }

@@ -5,6 +5,7 @@
 // row). Prints rows per second, cells per second and the peak memory of the process.
 //
 //   bench_convert_loop [book.xlsx|book.xls]
+#include "BenchMemory.h"
 #include "dataaccess/io/UBadFileCreator.h"
 #include "dataaccess/io/UDataReader.h"
 #include "dataaccess/io/UDataWriter.h"
@@ -16,19 +17,11 @@
 #include <QDir>
 #include <QStringList>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 
 namespace {
-
-long peakKiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
-}
 
 // Rows made up on the fly: cell (r, c) is a short number text.
 class TGeneratedReader : public TDataReader {
@@ -102,7 +95,7 @@ void run(const char* label, TDataReader& reader, int columns)
     converter.Execute();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("%-28s %9lld rows  %8.3f s  %12.0f rows/s  %12.0f cells/s  peak %ld KiB\n", label,
-                static_cast<long long>(writer.rows), s, double(writer.rows) / s, double(writer.rows) * columns / s, peakKiB());
+                static_cast<long long>(writer.rows), s, double(writer.rows) / s, double(writer.rows) * columns / s, PeakRssKiB());
 }
 
 }  // namespace

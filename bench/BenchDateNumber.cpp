@@ -2,13 +2,13 @@
 // worst case of values no layout matches), conversion of a column's values for PostgreSQL
 // under its fixed format, and number classification and conversion. Prints values per
 // second and the peak memory of the process.
+#include "BenchMemory.h"
 #include "foundation/UNumberFormatParser.h"
 #include "foundation/UPostgresDateFormatParser.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -18,13 +18,6 @@
 namespace {
 
 constexpr int kValues = 100000;
-
-long peakKiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
-}
 
 void timed(const char* label, const std::vector<QString>& values, const std::function<std::size_t(const QString&)>& work)
 {
@@ -99,6 +92,6 @@ int main()
     timed("numbers, convert under the column's class", amounts,
           [&](const QString& v) { return std::size_t(numbers.ConvertNumber(v, column, QStringLiteral("DB")).size()); });
 
-    std::printf("peak memory: %ld KiB\n", peakKiB());
+    std::printf("peak memory: %ld KiB\n", PeakRssKiB());
     return 0;
 }

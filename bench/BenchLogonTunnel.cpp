@@ -2,6 +2,7 @@
 // once over a logon from a session section through the SSH tunnel, in one run. Needs the
 // services of scripts/services.sh (TEST_PG_* and TEST_SSH_*); rows as the first argument
 // (default 50,000). Prints rows/s for every flow of the writer and the peak memory.
+#include "BenchMemory.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBTableStruct.h"
 #include "dataaccess/db/UUniDBWriter.h"
@@ -16,20 +17,12 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
-
-long peakKiB()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
-}
 
 QString env(const char* name)
 {
@@ -142,6 +135,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
         return 1;
     }
-    std::printf("peak memory %ld KiB\n", peakKiB());
+    std::printf("peak memory %ld KiB\n", PeakRssKiB());
     return 0;
 }

@@ -8,6 +8,7 @@
 // default durability settings (the first line printed shows which one was used).
 // The one-row-at-a-time flow writes `slowrows` rows (it is slow by design); `bigrows` > 0
 // adds a grouped run of that many rows and prints the peak memory before and after it.
+#include "BenchMemory.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBTableStruct.h"
 #include "dataaccess/db/UUniDBWriter.h"
@@ -24,16 +25,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
 
 namespace {
-
-long PeakKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 QString Env(const char* name)
 {
@@ -160,18 +153,18 @@ int main(int argc, char** argv)
                     qPrintable(conn.ExecScalar(QStringLiteral("show synchronous_commit"))));
         int failures = 0;
         const double oneByOne = RunWriter(factory, schema, wfOneByOne, slowRows, failures);
-        std::printf("one row at a time  %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", slowRows, oneByOne, failures, PeakKb());
+        std::printf("one row at a time  %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", slowRows, oneByOne, failures, PeakRssKiB());
         const double rowSync = RunWriter(factory, schema, wfPipelineRowSync, rows, failures);
-        std::printf("pipeline, row sync %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", rows, rowSync, failures, PeakKb());
+        std::printf("pipeline, row sync %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", rows, rowSync, failures, PeakRssKiB());
         const double grouped = RunWriter(factory, schema, wfPipelineGrouped, rows, failures);
-        std::printf("pipeline, grouped  %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", rows, grouped, failures, PeakKb());
+        std::printf("pipeline, grouped  %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", rows, grouped, failures, PeakRssKiB());
         const double copy = RunCopy(conn, schema, rows);
-        std::printf("COPY               %9d rows  %10.0f rows/s  peak %ld KB\n", rows, copy, PeakKb());
+        std::printf("COPY               %9d rows  %10.0f rows/s  peak %ld KB\n", rows, copy, PeakRssKiB());
         std::printf("default (grouped) / one at a time: %.1fx   default / COPY: %.2f\n", grouped / oneByOne, grouped / copy);
         if (bigRows > 0) {
-            const long before = PeakKb();
+            const long before = PeakRssKiB();
             const double big = RunWriter(factory, schema, wfPipelineGrouped, bigRows, failures);
-            std::printf("pipeline, grouped  %9d rows  %10.0f rows/s  peak before %ld KB, after %ld KB\n", bigRows, big, before, PeakKb());
+            std::printf("pipeline, grouped  %9d rows  %10.0f rows/s  peak before %ld KB, after %ld KB\n", bigRows, big, before, PeakRssKiB());
         }
         conn.ExecSQL(QStringLiteral("drop schema \"%1\" cascade").arg(schema));
     } catch (const Exception& e) {

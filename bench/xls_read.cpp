@@ -7,6 +7,7 @@
 // memory does not count, then read; prints seconds, cells/s, peak RSS and the ratio of the
 // peak to the size of the workbook stream. Targets: 20 M cells/s, peak under 3x the stream.
 // With --encrypt the stream is protected with RC4 and the default password first.
+#include "BenchMemory.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "support/BiffBuilder.h"
 #include "support/CfbWriter.h"
@@ -23,20 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-long peakRssKiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
 
 void put(QByteArray& b, unsigned v, int n)
 {
@@ -207,14 +194,14 @@ int main(int argc, char** argv)
     cells = info[0];
     streamSize = info[1];
 
-    const long before = peakRssKiB();
+    const long before = PeakRssKiB();
     QElapsedTimer t;
     t.start();
     TXLSDocument doc;
     doc.SetFilename(QString::fromStdString(path));
     doc.Read();
     const double secs = t.nsecsElapsed() / 1e9;
-    const long peak = peakRssKiB();
+    const long peak = PeakRssKiB();
     const TXLSWorksheet* ws = doc.GetItems(0);
     std::printf("xls load%s %d x 20: %lld cells in %.3f s = %.2f M cells/s; peak RSS %.1f MB (%.1f MB before), "
                 "stream %.1f MB, read peak / stream = %.2f; last cell \"%s\"\n",

@@ -8,6 +8,7 @@
 //    is read, and converted to CSV by ssconvert (gnumeric) when it is installed; prints the
 //    ratio of the two times.
 // Generation runs in a child process so that its memory does not count.
+#include "BenchMemory.h"
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include <QCoreApplication>
@@ -28,20 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-long peakRssKiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return -1;
-    char line[256];
-    long kb = -1;
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, "VmHWM:", 6) == 0)
-            kb = std::atol(line + 6);
-    std::fclose(f);
-    return kb;
-}
 
 void generateBig(const std::string& path, int rows)
 {
@@ -167,14 +154,14 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     const double load = loadSeconds(big, cells);
     const double cpu = cpuSeconds() - cpu0;
-    const long rssLoad = peakRssKiB();
+    const long rssLoad = PeakRssKiB();
     std::printf("xlsx load  %d x 4: %lld cells in %.3f s = %.2f M cells/s (CPU %.3f s = %.2f M cells/s), peak RSS %.1f MB (file %.1f MB)\n",
                 rows, cells, load, cells / load / 1e6, cpu, cells / cpu / 1e6, rssLoad / 1024.0,
                 QFile(big).size() / 1048576.0);
     QString sample;
     const double full = readSeconds(big, cells, sample);
     std::printf("xlsx load + displayed text of every cell: %lld cells in %.3f s = %.2f M cells/s, peak RSS %.1f MB\n",
-                cells, full, cells / full / 1e6, peakRssKiB() / 1024.0);
+                cells, full, cells / full / 1e6, PeakRssKiB() / 1024.0);
 
     const double ours = readSeconds(mixed, cells, sample);
     std::printf("mixed 100000 x 10: %.3f s (%lld cells, %.2f M cells/s; C3 shows \"%s\")\n", ours, cells,
