@@ -2,6 +2,7 @@
 // displayed texts) over arbitrary bytes. Input that is not a compound file is taken as the
 // workbook stream itself and packed into one, so that the mutations reach the records.
 // Seeds: the .xls fixtures under tests/data/spreadsheet/xls and small record streams.
+#include "FuzzShowCells.h"
 #include "platform/CompoundFile.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "support/CfbWriter.h"
@@ -21,12 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TXLSDocument doc;
     try {
         doc.ReadBIFFStream(buf);
-        for (int s = 0; s < doc.GetCount(); ++s) {
-            TXLSWorksheet* ws = doc.GetItems(s);
-            for (int r = 0; r <= ws->GetLastRow() && r < 50; ++r)
-                for (int c = 0; c <= ws->GetLastCol() && c < 50; ++c)
-                    (void)ws->GetAsFmtString(c, r);
-        }
+        ShowCells(doc);
     } catch (const Exception&) {
     }
     return 0;

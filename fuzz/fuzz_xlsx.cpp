@@ -1,5 +1,6 @@
 // Fuzz target: a whole .xlsx read (ZIP, package, XML, workbook model) over arbitrary bytes.
 // Seeds: the .xlsx fixtures under tests/data/spreadsheet/xlsx.
+#include "FuzzShowCells.h"
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include <QBuffer>
@@ -15,12 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TXLSDocument doc;
     try {
         doc.LoadFromStream(buf, false);
-        for (int s = 0; s < doc.GetCount(); ++s) {
-            TXLSWorksheet* ws = doc.GetItems(s);
-            for (int r = 0; r <= ws->GetLastRow() && r < 50; ++r)
-                for (int c = 0; c <= ws->GetLastCol() && c < 50; ++c)
-                    (void)ws->GetAsFmtString(c, r);
-        }
+        ShowCells(doc);
     } catch (const Exception&) {
     }
     return 0;
