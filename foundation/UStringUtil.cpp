@@ -135,3 +135,17 @@ QString ExcludeTrailingChar(const QString& text, QChar c)
         return text.left(text.size() - 1);
     return text;
 }
+
+bool StrToBoolDef(const QString& text, bool defaultValue)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (ok)
+        return d != 0;
+    return defaultValue;
+}

@@ -30,3 +30,6 @@ QString ExcludeTrailingChar(const QString& text, QChar c);
 // Blanks and control characters (up to U+0020) removed at both ends / at the end.
 QString TrimBlanks(const QString& text);
 QString TrimRightBlanks(const QString& text);
+// Text to Boolean: "True"/"False" in any case, or a number (non-zero is true); anything else
+// gives the default.
+bool StrToBoolDef(const QString& text, bool defaultValue);

@@ -3,6 +3,7 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBUtil.h"
 #include "foundation/ULog.h"
+#include "foundation/UStringUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
 
@@ -39,19 +40,6 @@ QString InsideParentheses(const QString& value)
 bool IsNA(const QString& value)
 {
     return value.size() == 3 && value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0;
-}
-
-// A boolean text: "true"/"false" in any case, or a number (not zero is true); false otherwise.
-bool BoolOf(const QString& value)
-{
-    const QString t = value.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    return ok && d != 0;
 }
 
 bool IsDecimalInteger(const QString& t)
@@ -274,7 +262,7 @@ void TUniDBWriter::SetValue(int index, const QString& value)
                 BindNull(param, type);
                 return;
             }
-            param.SetAsBoolean(BoolOf(value));
+            param.SetAsBoolean(StrToBoolDef(value, false));
             return;
         }
         if (IsFloatGroupType(type)) {

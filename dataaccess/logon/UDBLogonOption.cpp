@@ -4,6 +4,7 @@
 #include "dataaccess/logon/USSHConnection.h"
 #include "foundation/UCryptUtil.h"
 #include "foundation/UMyIniFile.h"
+#include "foundation/UStringUtil.h"
 #include "platform/IniFile.h"
 #include "platform/UniConnection.h"
 #include "platform/UserSettingsStore.h"

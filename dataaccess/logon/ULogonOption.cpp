@@ -129,20 +129,6 @@ void TLogonOption::ProtectFile(const QString& fileName)
         ::chmod(path.constData(), st.st_mode & 0700);
 }
 
-bool TLogonOption::StrToBoolDef(const QString& text, bool defaultValue)
-{
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok)
-        return d != 0;
-    return defaultValue;
-}
-
 QString TLogonOption::ParamValue(const QStringList& params, const QString& name)
 {
     for (const QString& line : params) {

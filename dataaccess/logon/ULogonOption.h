@@ -63,9 +63,6 @@ public:
     UserSettingsStore Store() const;
     void SetStoreFile(const QString& filePath) { m_storeFile = filePath; }
 
-    // The platform's text-to-Boolean conversion: "True"/"False" in any case, or a number
-    // (non-zero is true); anything else gives the default.
-    static bool StrToBoolDef(const QString& text, bool defaultValue);
     // The value of name in name=value lines (names without regard to case), trimmed.
     static QString ParamValue(const QStringList& params, const QString& name);
 

@@ -5,6 +5,7 @@
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "foundation/UCryptUtil.h"
+#include "foundation/UStringUtil.h"
 #include "platform/IniFile.h"
 #include "platform/UniConnection.h"
 #include "platform/UserSettingsStore.h"
@@ -172,7 +173,7 @@ TEST_F(LogonOptionStore, MissingValuesOfAnEntry)
     TPostgresDBLogonOption o;
     o.LoadFromRegistry(QStringLiteral("old"));
     EXPECT_EQ(o.UseUnicode, QStringLiteral("0"));
-    EXPECT_FALSE(TLogonOption::StrToBoolDef(o.UseUnicode, true));
+    EXPECT_FALSE(StrToBoolDef(o.UseUnicode, true));
     EXPECT_FALSE(o.SavePassword);
     EXPECT_FALSE(o.UseSSH);
     EXPECT_EQ(o.Server, QStringLiteral("h"));
@@ -438,5 +439,5 @@ TEST(LogonOptionBool, PlatformConversion)
     const Case cases[] = {{"True", false, true}, {"false", true, false}, {"TRUE", false, true}, {"-1", false, true},
                           {"0", true, false},    {"1", false, true},     {"yes", false, false}, {"", true, true}};
     for (const Case& c : cases)
-        EXPECT_EQ(TLogonOption::StrToBoolDef(QString::fromLatin1(c.text), c.def), c.expected) << c.text;
+        EXPECT_EQ(StrToBoolDef(QString::fromLatin1(c.text), c.def), c.expected) << c.text;
 }

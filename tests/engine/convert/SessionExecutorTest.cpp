@@ -174,8 +174,9 @@ TEST_F(SessionExecutorTest, SetWithAFailingItemListsItAndDoesNotPassItOn)
         const int at = int(lines.indexOf(QStringLiteral("Convert Failed")));
         ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
         EXPECT_EQ(lines[at + 1], QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
-        if (QLatin1String(kind) == QLatin1String("convert"))
+        if (QLatin1String(kind) == QLatin1String("convert")) {
             EXPECT_EQ(lines[at + 2], QStringLiteral("relation \"t\" does not exist"));
+        }
         const QStringList tail = lines.mid(lines.size() - 8);
         EXPECT_EQ(tail, QStringList({"Total Convert Records: 5", "End Convert", "Total 3 files", "Converted 3 files",
                                      "Succeeded 2 files", "Failed (partly) 1 files", "Failed (partly) files:", failedItem}))
