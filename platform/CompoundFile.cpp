@@ -49,9 +49,8 @@ bool TCompoundFile::IsCompoundFileName(const QString& fileName)
 void TCompoundFile::OpenFile(const QString& fileName)
 {
     Close();
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    QFile f;
+    openFileForRead(f, fileName);
     OpenDescriptor(f.handle(), fileName);
 }
 

@@ -1,5 +1,6 @@
 #include "spreadsheet/model/UXLSDocument.h"
 
+#include "platform/FileAccess.h"
 #include "spreadsheet/model/UXLSCellText.h"
 
 #include <QFile>
@@ -200,9 +201,8 @@ void TXLSDocument::LoadFromFile(const QString& fileName)
     const QString ext = QFileInfo(fileName).suffix().toLower();
     const bool dotted = QFileInfo(fileName).fileName().contains(u'.');
     if (!dotted || (ext != QLatin1StringView("xls") && ext != QLatin1StringView("xlm"))) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        QFile file;
+        openFileForRead(file, fileName);
         LoadFromStream(file, true);
         return;
     }

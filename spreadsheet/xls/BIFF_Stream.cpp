@@ -1,6 +1,7 @@
 #include "spreadsheet/xls/BIFF_Stream.h"
 
 #include "platform/CompoundFile.h"
+#include "platform/FileAccess.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -39,9 +40,8 @@ int TXLSStream::OpenRead(const QString& fileName)
         else
             OpenPlainData(data);
     } else {
-        QFile f(fileName);
-        if (!f.open(QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+        QFile f;
+        openFileForRead(f, fileName);
         if (TCompoundFile::IsCompoundFile(f.peek(8))) {
             m_ownFile = std::make_unique<TCompoundFile>();
             m_ownFile->OpenDescriptor(f.handle(), fileName);
@@ -216,14 +216,7 @@ bool TXLSStream::TakeClearRecordRefill(TBIFFHeader& header, const uint8_t*& body
     const int length = h[2] | (h[3] << 8);
     if (Fill(4 + length) < 4 + length)
         return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(m_win) + (m_pos - m_winStart);
-    header.RecID = uint16_t(p[0] | (p[1] << 8));
-    header.Length = uint16_t(length);
-    m_lastBodyStart = m_pos + 4;
-    m_lastLength = length;
-    body = p + 4;
-    m_pos += 4 + length;
-    return true;
+    return TakeClearRecord(header, body);  // the whole record is in the window now
 }
 
 const uint8_t* TXLSStream::TakeClear(int length)

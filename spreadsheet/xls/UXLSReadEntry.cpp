@@ -2,6 +2,7 @@
 // package goes to the .xlsx reader whatever the name says, a compound file or a plain BIFF
 // file to the record reader, and anything else (an HTML or CSV export named .xls) is refused.
 #include "platform/CompoundFile.h"
+#include "platform/FileAccess.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/xls/BIFFBook.h"
 
@@ -56,9 +57,8 @@ void readBIFF(TXLSDocument& document, const QByteArray& data)
 
 void XLSReadBIFFFile(TXLSDocument& document, const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QFile file;
+    openFileForRead(file, fileName);
     const QByteArray head = file.peek(8);
     if (isZip(head)) {
         readXLSX(document, file);
