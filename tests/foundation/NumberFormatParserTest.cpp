@@ -187,8 +187,9 @@ TEST(NumberFormatParser, RoundTripThroughPostgres)
             if (value != QLatin1String(kError)
                 && db.exec(QStringLiteral("select $1::%1::text").arg(QLatin1String(types[i])), {value}, &row))
                 got = row.value(0);
-            if (got == QLatin1String(kError) && value != QLatin1String(kError))
+            if (got == QLatin1String(kError) && value != QLatin1String(kError)) {
                 EXPECT_FALSE(db.lastError().isEmpty());  // the server says why
+            }
             EXPECT_EQ(got, QString::fromLatin1(expected[i])) << c.text << " -> " << value.toStdString() << " as " << types[i];
         }
     }

@@ -27,9 +27,12 @@ QString dataFile(const QString& relative);
 
 }  // namespace testenv
 
-// In a test body: fails under CI, else skips, when the service is not configured.
+// In a test body: fails under CI, else skips, when the service is not configured. The _IN
+// form fills a variable that exists already (a fixture's member).
 #define REQUIRE_PG(params)                                                               \
     testenv::PgParams params;                                                            \
+    REQUIRE_PG_IN(params)
+#define REQUIRE_PG_IN(params)                                                            \
     if (!testenv::pgParams(params)) {                                                    \
         if (testenv::inCI())                                                             \
             FAIL() << "TEST_PG_* variables are missing (start the tests through scripts/test.sh)"; \

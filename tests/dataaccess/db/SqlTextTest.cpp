@@ -123,12 +123,7 @@ TEST_F(SqlText, LiteralValues)
 
 TEST(DBTableStruct, FillStructInTableOrder)
 {
-    testenv::PgParams pg;
-    if (!testenv::pgParams(pg)) {
-        if (testenv::inCI())
-            FAIL() << "TEST_PG_* variables are missing";
-        GTEST_SKIP() << "no test PostgreSQL";
-    }
+    REQUIRE_PG(pg);
     RegisterPostgresDBClasses();
     ScopedPgSchema schema(pg, QStringLiteral("fill"));
     TDBObjectFactory factory(QStringLiteral("Postgres"));

@@ -36,11 +36,7 @@ class UniDBReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testenv::pgParams(pg)) {
-            if (testenv::inCI())
-                FAIL() << "TEST_PG_* variables are missing";
-            GTEST_SKIP() << "no test PostgreSQL";
-        }
+        REQUIRE_PG_IN(pg)
         RegisterPostgresDBClasses();
         schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("reader"));
         testenv::configure(conn, pg);

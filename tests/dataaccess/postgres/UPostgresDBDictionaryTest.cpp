@@ -13,11 +13,7 @@ class PostgresDictionary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testenv::pgParams(pg)) {
-            if (testenv::inCI())
-                FAIL() << "TEST_PG_* variables are missing (start the tests through scripts/test.sh)";
-            GTEST_SKIP() << "no test PostgreSQL";
-        }
+        REQUIRE_PG_IN(pg)
         RegisterPostgresDBClasses();
         schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("Sales Data"));
         testenv::configure(conn, pg);

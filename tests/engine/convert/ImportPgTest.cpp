@@ -49,11 +49,7 @@ class ImportPgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testenv::pgParams(pg)) {
-            if (testenv::inCI())
-                FAIL() << "TEST_PG_* variables are missing";
-            GTEST_SKIP() << "no test PostgreSQL";
-        }
+        REQUIRE_PG_IN(pg)
         RegisterPostgresDBClasses();
         TPostgresDateFormatParser::RegisterClass();
         RegisterConvertRunClasses();
