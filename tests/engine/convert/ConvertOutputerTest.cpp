@@ -13,8 +13,9 @@
 
 namespace {
 
-// The messages of a run log, without their time stamps.
-QStringList LogMessages(const QString& file)
+// Every line of a run log, without its time stamp: a line that continues a message stays a
+// line of its own.
+QStringList LogLines(const QString& file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
@@ -92,7 +93,7 @@ TEST(LogConvertOutputer, WritesErrorsStopDescriptionsAndSummary)
     // The outputer is gone: the status no longer calls it.
     status.Finish();
 
-    const QStringList lines = LogMessages(log);
+    const QStringList lines = LogLines(log);
     ASSERT_EQ(lines.size(), 11) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Set Value Error, at  Row 1"));
     EXPECT_EQ(lines[1], QStringLiteral("bad"));

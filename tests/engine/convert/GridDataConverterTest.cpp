@@ -1,5 +1,6 @@
 // The converter loop with an in-memory reader and a fake writer: run-log lines, error limit,
 // stop, bad rows, deferred writer failures and the final step's failure.
+#include "RunLogMessages.h"
 #include "FakeConvertParts.h"
 
 #include "engine/convert/UGridDataConverter.h"
@@ -11,25 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList LogMessages(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QString& line : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
-        const int close = line.indexOf(QStringLiteral("] "));
-        if (line.startsWith(QLatin1Char('[')) && close > 0)
-            out << line.mid(close + 2);
-        else if (!out.isEmpty())
-            out.last() += QStringLiteral("\n") + line;  // a message that spans lines
-    }
-    for (QString& s : out)
-        while (s.endsWith(QLatin1Char('\n')))
-            s.chop(1);
-    return out;
-}
 
 QByteArray FileBytes(const QString& file)
 {

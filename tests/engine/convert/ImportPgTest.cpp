@@ -1,6 +1,7 @@
 // Whole runs of session files into the test PostgreSQL: .xlsx and .xls workbooks into a table
 // with Append, Replace and Update, into a SQL file, a folder of workbooks, and rows that end
 // in the bad-row file.
+#include "RunLogMessages.h"
 #include "engine/convert/UConvertSessionExecutor.h"
 #include "engine/convert/ULogConvertOutputer.h"
 #include "engine/options/UFileSourceOptions.h"
@@ -22,22 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QStringList LogMessages(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QString& line : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
-        const int close = int(line.indexOf(QStringLiteral("] ")));
-        if (line.startsWith(QLatin1Char('[')) && close > 0)
-            out << line.mid(close + 2);
-        else if (!out.isEmpty() && !line.isEmpty())
-            out.last() += QLatin1Char('\n') + line;
-    }
-    return out;
-}
 
 QByteArray FileBytes(const QString& file)
 {

@@ -1,6 +1,7 @@
 // The executor over sessions of in-memory workbooks and a fake writer: run-log lines of one
 // and of several items, failures in configuring and in converting an item, partly converted
 // items, stop, the final step's failure, the counts of the run and the recent-session file.
+#include "RunLogMessages.h"
 #include "FakeConvertParts.h"
 
 #include "engine/convert/UConvertSessionExecutor.h"
@@ -40,20 +41,6 @@ public:
     }
     void PrepareWriter() override { DataWriter = Writer(); }
 };
-
-QStringList LogMessages(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QString& line : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
-        const int close = line.indexOf(QStringLiteral("] "));
-        if (line.startsWith(QLatin1Char('[')) && close > 0)
-            out << line.mid(close + 2);
-    }
-    return out;
-}
 
 class SessionExecutorTest : public ::testing::Test {
 protected:
