@@ -30,28 +30,6 @@ SshTunnelSettings settingsFor(const testenv::SshParams& p, const QString& knownH
     return s;
 }
 
-// Holds 127.0.0.1:port like another program would.
-struct PortHolder {
-    int fd = -1;
-    explicit PortHolder(int port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(quint16(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~PortHolder()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 // A port P with P and P+1 free.
 int twoFreePorts()
 {
@@ -173,7 +151,7 @@ TEST(SshTunnel, ForwardsSeveralConnectionsAndStopsCleanly)
     QTemporaryDir dir;
     const int first = twoFreePorts();
     ASSERT_GT(first, 0);
-    PortHolder held(first);
+    testenv::PortHolder held(first);
     ASSERT_GE(held.fd, 0);
 
     SshTunnel t;
@@ -206,7 +184,7 @@ TEST(SshTunnel, AllPortsBusyGivesNoPort)
 {
     const int first = twoFreePorts();
     ASSERT_GT(first, 0);
-    PortHolder a(first), b(first + 1);
+    testenv::PortHolder a(first), b(first + 1);
     SshTunnel t;
     EXPECT_EQ(t.listen(first, 2), -1);
     EXPECT_TRUE(SshTunnel::isLocalPortBusy(first));

@@ -2,6 +2,11 @@
 
 #include <QDir>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace testenv {
 
 static QString env(const char* name)
@@ -95,4 +100,25 @@ QString ScopedTestHome::configHome() const
 QString ScopedTestHome::documents() const
 {
     return m_dir.path() + QStringLiteral("/Documents");
+}
+
+testenv::PortHolder::PortHolder(int port)
+{
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;  // connections of an earlier tunnel may linger in TIME_WAIT
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+}
+
+testenv::PortHolder::~PortHolder()
+{
+    if (fd >= 0)
+        ::close(fd);
 }

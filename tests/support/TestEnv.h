@@ -25,6 +25,15 @@ QString pgConnInfo(const PgParams& p);
 QString dataDir();
 QString dataFile(const QString& relative);
 
+// Holds 127.0.0.1:port like another program would (fd -1 when the port was taken).
+struct PortHolder {
+    int fd = -1;
+    explicit PortHolder(int port);
+    ~PortHolder();
+    PortHolder(const PortHolder&) = delete;
+    PortHolder& operator=(const PortHolder&) = delete;
+};
+
 }  // namespace testenv
 
 // In a test body: fails under CI, else skips, when the service is not configured. The _IN

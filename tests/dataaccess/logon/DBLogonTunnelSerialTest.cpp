@@ -43,30 +43,6 @@ QString errorOf(const std::function<void()>& f)
     return QStringLiteral("<no error>");
 }
 
-// Holds 127.0.0.1:port like another program would.
-struct PortHolder {
-    int fd = -1;
-    explicit PortHolder(int port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;  // connections of an earlier tunnel may linger in TIME_WAIT
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(quint16(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
-    ~PortHolder()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size());
@@ -276,7 +252,7 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
 
     // 4217 held by another program: 4218; and the next tunnel starts at 4218.
     {
-        PortHolder held(4217);
+        testenv::PortHolder held(4217);
         ASSERT_GE(held.fd, 0);
         ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
         EXPECT_EQ(logon.GetTunnel()->LocalPort, 4218);
@@ -325,9 +301,9 @@ TEST_F(TunnelLogon, WrongPasswordsAndBusyPortsGiveTheTexts)
             first = p;
     }
     ASSERT_GT(first, 0);
-    std::vector<std::unique_ptr<PortHolder>> held;
+    std::vector<std::unique_ptr<testenv::PortHolder>> held;
     for (int i = 0; i < 20; ++i)
-        held.push_back(std::make_unique<PortHolder>(first + i));
+        held.push_back(std::make_unique<testenv::PortHolder>(first + i));
     file = writeSection(dir, pg, ssh, pg.password, ssh.password);
     logon.GetTunnel()->LocalPort = first;
     error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
