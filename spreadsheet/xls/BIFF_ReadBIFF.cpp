@@ -377,8 +377,9 @@ void TXLSReadBIFF::RecDimensions()
     TXLSCellArea a;
     if (m_version >= xlsversion::Excel97) {
         Need(12);
-        a.Row1 = int32_t(GetDWord(m_rec));
-        a.Row2 = int32_t(GetDWord(m_rec + 4)) - 1;
+        // Only a hint of the writer; a row number past any sheet is clamped, not wrapped.
+        a.Row1 = int32_t(std::min<uint32_t>(GetDWord(m_rec), INT32_MAX));
+        a.Row2 = int32_t(std::min<uint32_t>(GetDWord(m_rec + 4), INT32_MAX)) - 1;
         a.Col1 = GetWord(m_rec + 8);
         a.Col2 = GetWord(m_rec + 10) - 1;
     } else {

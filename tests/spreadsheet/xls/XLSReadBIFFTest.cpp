@@ -222,6 +222,15 @@ TEST_F(XLSRead, SheetsAndSubstreams)
     auto empty = load(oneSheet(e.bytes));
     EXPECT_EQ(empty->GetItems(0)->GetLastRow(), -1);
     EXPECT_EQ(empty->GetItems(0)->GetLastCol(), -1);
+
+    // DIMENSIONS with row numbers past any sheet is only a wrong hint: the cells still load.
+    for (const unsigned rows : {0x80000000u, 0xFFFFFFFFu}) {
+        Stream d;
+        d.dimensions(rows, rows, 0, 1).number(2, 0, 7);
+        auto wild = load(oneSheet(d.bytes));
+        EXPECT_EQ(wild->GetItems(0)->GetLastRow(), 2) << rows;
+        EXPECT_EQ(wild->GetItems(0)->GetAsString(0, 2), "7") << rows;
+    }
 }
 
 TEST_F(XLSRead, ContainerSheetNames)
