@@ -1,0 +1,117 @@
+#include "foundation/UDateTimeValue.h"
+
+#include <cmath>
+
+namespace {
+
+void appendDigits(QString& out, qint64 value, int width)
+{
+    char buf[24];
+    int n = 0;
+    do {
+        buf[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    while (n > 0)
+        out += QLatin1Char(buf[--n]);
+}
+
+// The 1900 system's day 1 is 1899-12-31 until its fictitious day 60; later days count from
+// 1899-12-30.
+const qint64 kEpoch18991230 = TDateTimeValue::DaysFromCivil(1899, 12, 30);
+const qint64 kEpoch19040101 = TDateTimeValue::DaysFromCivil(1904, 1, 1);
+const qint64 kLastDay = TDateTimeValue::DaysFromCivil(9999, 12, 31);
+
+}  // namespace
+
+qint64 TDateTimeValue::DaysFromCivil(int year, int month, int day)
+{
+    const qint64 y = qint64(year) - (month <= 2 ? 1 : 0);
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void TDateTimeValue::CivilFromDays(qint64 days, int& year, int& month, int& day)
+{
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    day = int(doy - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+bool TDateTimeValue::IsValidCivil(int year, int month, int day)
+{
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& out)
+{
+    out = TDateTimeValue();
+    if (!std::isfinite(serial) || serial < 0 || serial > 4.0e6)
+        return false;
+    const double micros = std::floor(serial * double(MicrosPerDay) + 0.5);
+    const qint64 total = qint64(micros);
+    const qint64 serialDay = total / MicrosPerDay;
+    out.Micros = total % MicrosPerDay;
+    out.HasTime = true;
+    if (date1904) {
+        out.Days = kEpoch19040101 + serialDay;
+        out.HasDate = true;
+    } else if (serialDay != 0 && serialDay != 60) {
+        out.Days = kEpoch18991230 + serialDay + (serialDay < 60 ? 1 : 0);
+        out.HasDate = true;
+    }
+    return !out.HasDate || out.Days <= kLastDay;
+}
+
+void TDateTimeValue::AppendIsoDate(QString& out) const
+{
+    int y = 0, m = 0, d = 0;
+    CivilFromDays(Days, y, m, d);
+    appendDigits(out, y, 4);
+    out += QLatin1Char('-');
+    appendDigits(out, m, 2);
+    out += QLatin1Char('-');
+    appendDigits(out, d, 2);
+}
+
+void TDateTimeValue::AppendIsoTime(QString& out) const
+{
+    const qint64 seconds = Micros / 1000000;
+    appendDigits(out, seconds / 3600, 2);
+    out += QLatin1Char(':');
+    appendDigits(out, seconds / 60 % 60, 2);
+    out += QLatin1Char(':');
+    appendDigits(out, seconds % 60, 2);
+    const qint64 fraction = Micros % 1000000;
+    if (fraction != 0) {
+        out += QLatin1Char('.');
+        appendDigits(out, fraction, 6);
+    }
+}
+
+void TDateTimeValue::AppendIsoTimestamp(QString& out, bool withOffset) const
+{
+    AppendIsoDate(out);
+    out += QLatin1Char(' ');
+    AppendIsoTime(out);
+    if (withOffset && HasOffset) {
+        const int minutes = (OffsetSeconds < 0 ? -OffsetSeconds : OffsetSeconds) / 60;
+        out += QLatin1Char(OffsetSeconds < 0 ? '-' : '+');
+        appendDigits(out, minutes / 60, 2);
+        out += QLatin1Char(':');
+        appendDigits(out, minutes % 60, 2);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// A date, a time of day, or both, as a value apart from any text: what a date/time cell holds
+// or what a date text means under its layout. Writers bind it as ISO 8601 text, which the
+// database reads the same whatever its date style, so no value is ever re-read by a guess.
+//
+// Days count from 1970-01-01 in the proleptic Gregorian calendar; the time of day is kept to
+// the microsecond, the finest unit PostgreSQL stores.
+#include <QString>
+#include <QtGlobal>
+
+struct TDateTimeValue {
+    qint64 Days = 0;     // valid when HasDate
+    qint64 Micros = 0;   // microseconds since midnight, 0 .. MicrosPerDay - 1; valid when HasTime
+    bool HasDate = false;
+    bool HasTime = false;
+    bool HasOffset = false;  // a zone offset was given
+    int OffsetSeconds = 0;   // east of UTC
+
+    static constexpr qint64 MicrosPerDay = 86400LL * 1000000LL;
+
+    bool operator==(const TDateTimeValue&) const = default;
+
+    // Days of a civil date (any year, month 1..12, day 1..31; not checked) and back.
+    static qint64 DaysFromCivil(int year, int month, int day);
+    static void CivilFromDays(qint64 days, int& year, int& month, int& day);
+    // The date exists (1 <= month <= 12, the day within its month) and lies in 1..9999.
+    static bool IsValidCivil(int year, int month, int day);
+
+    // The value a spreadsheet serial stands for. Serials of the 1900 date system count whole
+    // days from 1899-12-31, with the fictitious 1900-02-29 as day 60, so day 61 onwards count
+    // from 1899-12-30; the 1904 system counts from 1904-01-01. The fraction is the time of
+    // day, rounded to the microsecond (a carry into the next day moves the date). Day 0 of the
+    // 1900 system ("1900-01-00") and day 60 are no dates: the value then has its time only.
+    // False for a negative or non-finite serial, and past 9999-12-31.
+    static bool FromSerial(double serial, bool date1904, TDateTimeValue& out);
+
+    // "yyyy-mm-dd", "hh:mm:ss" with ".ffffff" when the microseconds are not 0, the two
+    // joined by a blank, and the offset as "+hh:mm" when HasOffset. Appended to out.
+    void AppendIsoDate(QString& out) const;
+    void AppendIsoTime(QString& out) const;
+    void AppendIsoTimestamp(QString& out, bool withOffset) const;
+};

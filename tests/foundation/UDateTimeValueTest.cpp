@@ -1,0 +1,88 @@
+#include "foundation/UDateTimeValue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QString iso(const TDateTimeValue& v)
+{
+    QString out;
+    if (v.HasDate)
+        v.AppendIsoDate(out);
+    if (v.HasTime) {
+        if (!out.isEmpty())
+            out += QLatin1Char(' ');
+        v.AppendIsoTime(out);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(DateTimeValue, SerialsOfBothDateSystems)
+{
+    struct Case {
+        double serial;
+        bool date1904;
+        const char* expected;  // nullptr: refused
+        const char* trap;
+    } cases[] = {
+        {1, false, "1900-01-01 00:00:00", "day 1 of the 1900 system"},
+        {59, false, "1900-02-28 00:00:00", "last day before the fictitious leap day"},
+        {60, false, "00:00:00", "1900-02-29 does not exist: no date"},
+        {61, false, "1900-03-01 00:00:00", "days after it count from 1899-12-30"},
+        {0, false, "00:00:00", "day 0 (1900-01-00) is no date"},
+        {0.75, false, "18:00:00", "a time-only cell"},
+        {45000.3125, false, "2023-03-15 07:30:00", "a date and time"},
+        {0.999999999999, false, "1900-01-01 00:00:00", "rounding to the microsecond carries into day 1"},
+        {45000 + 1.5 / 86400e3, false, "2023-03-15 00:00:00.001500", "a fraction of a millisecond"},
+        {0, true, "1904-01-01 00:00:00", "day 0 of the 1904 system"},
+        {43538, true, "2023-03-15 00:00:00", "the 1904 system is 1462 days behind"},
+        {2958465, false, "9999-12-31 00:00:00", "the last day"},
+        {2958466, false, nullptr, "past 9999-12-31"},
+        {-1, false, nullptr, "negative"},
+        {std::numeric_limits<double>::quiet_NaN(), false, nullptr, "not a number"},
+        {std::numeric_limits<double>::infinity(), false, nullptr, "infinite"},
+    };
+    for (const Case& c : cases) {
+        TDateTimeValue v;
+        const bool ok = TDateTimeValue::FromSerial(c.serial, c.date1904, v);
+        if (!c.expected) {
+            EXPECT_FALSE(ok) << c.trap;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.trap;
+        EXPECT_EQ(iso(v), QString::fromLatin1(c.expected)) << c.trap;
+    }
+}
+
+TEST(DateTimeValue, CivilDaysAndOffsets)
+{
+    for (qint64 days : {-719162LL, -1LL, 0LL, 1LL, 11016LL, 19431LL, 2932896LL}) {
+        int y = 0, m = 0, d = 0;
+        TDateTimeValue::CivilFromDays(days, y, m, d);
+        EXPECT_EQ(TDateTimeValue::DaysFromCivil(y, m, d), days);
+    }
+    EXPECT_EQ(TDateTimeValue::DaysFromCivil(1970, 1, 1), 0);
+    EXPECT_TRUE(TDateTimeValue::IsValidCivil(2024, 2, 29));
+    EXPECT_FALSE(TDateTimeValue::IsValidCivil(2023, 2, 29));
+    EXPECT_FALSE(TDateTimeValue::IsValidCivil(1900, 2, 29));
+    EXPECT_TRUE(TDateTimeValue::IsValidCivil(2000, 2, 29));
+    EXPECT_FALSE(TDateTimeValue::IsValidCivil(2023, 4, 31));
+    EXPECT_FALSE(TDateTimeValue::IsValidCivil(0, 1, 1));
+
+    TDateTimeValue v;
+    v.HasDate = v.HasTime = v.HasOffset = true;
+    v.Days = TDateTimeValue::DaysFromCivil(2023, 3, 15);
+    v.Micros = (7 * 3600 + 30 * 60) * 1000000LL;
+    v.OffsetSeconds = -(5 * 3600 + 30 * 60);
+    QString out;
+    v.AppendIsoTimestamp(out, true);
+    EXPECT_EQ(out, QStringLiteral("2023-03-15 07:30:00-05:30"));
+    out.clear();
+    v.AppendIsoTimestamp(out, false);
+    EXPECT_EQ(out, QStringLiteral("2023-03-15 07:30:00"));
+}
