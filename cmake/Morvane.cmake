@@ -19,21 +19,26 @@ function(morvane_library target folder)
   endif()
 endfunction()
 
-# morvane_test_suite(<name> <folder> LIBS <libs...>)
-# One test executable per folder under tests/, every TEST discovered for ctest.
+# morvane_test_suite(<name> <folder> [MAIN <main target>] LIBS <libs...>)
+# One test executable per folder under tests/, every TEST discovered for ctest. MAIN names the
+# test entry point (default morvane_test_main_core: a QCoreApplication, no display).
 # Files named *SerialTest.cpp go to a second executable <name>_serial whose tests never run
 # at the same time as each other (they share a machine-wide resource, such as fixed ports).
 function(morvane_test_suite name folder)
-  cmake_parse_arguments(MT "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(MT "" "MAIN" "LIBS" ${ARGN})
+  if(NOT MT_MAIN)
+    set(MT_MAIN morvane_test_main_core)
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
   set(serial ${srcs})
   list(FILTER serial INCLUDE REGEX "SerialTest\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "SerialTest\\.cpp$")
   if(srcs)
-    morvane_test_executable(${name} "" ${srcs} LIBS ${MT_LIBS})
+    morvane_test_executable(${name} "" ${srcs} LIBS ${MT_MAIN} ${MT_LIBS})
   endif()
   if(serial)
-    morvane_test_executable(${name}_serial "RESOURCE_LOCK;serial_machine_resources" ${serial} LIBS ${MT_LIBS})
+    morvane_test_executable(${name}_serial "RESOURCE_LOCK;serial_machine_resources" ${serial}
+                            LIBS ${MT_MAIN} ${MT_LIBS})
   endif()
 endfunction()
 

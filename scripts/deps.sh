@@ -9,6 +9,7 @@ PACKAGES=(
   postgresql postgresql-client openssh-server openssh-client xvfb
   python3 python3-openpyxl python3-xlsxwriter locales
   clang libclang-rt-14-dev
+  systemd
 )
 
 missing=()

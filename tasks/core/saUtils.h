@@ -1,0 +1,46 @@
+#pragma once
+// Free-standing helpers of the scheduled tasks: texts for day and month bit sets, ISO date-time
+// and duration texts, the locale's date and time texts of a trigger, and the two comparisons
+// of task names. Nothing here touches files or processes; none of it consults the C locale.
+//
+// Bit sets: days of the week bit 0 = Sunday ... bit 6 = Saturday; months bit 0 = January ...
+// bit 11 = December. Durations are ISO 8601 texts ("P1DT2H3M", "PT1H", "PT0S", "P90D").
+#include "platform/LocaleSettings.h"
+
+#include <QDateTime>
+#include <QString>
+
+// "1, 3, 12" for January, March and December; empty for the empty set.
+QString MonthsToText(unsigned months);
+// The long names of the set days in the locale, Sunday first, joined by ", ".
+QString DaysToText(unsigned days, const LocaleSettings& locale = LocaleSettings::current());
+
+// "YYYY-MM-DDTHH:MM:SS" taken by position (anything after the 19th character, such as a zone
+// suffix, is ignored) as a local date and time. The empty text gives an invalid (null) value;
+// another text that is not a date and time raises EConvertError naming it.
+QDateTime IsoDateTimeToDateTime(const QString& text);
+// The inverse for a start boundary: "2024-03-05T07:30:00" (seconds always ":00").
+QString DateTimeToIsoText(const QDateTime& value);
+
+// "P%dDT%dH%dM", "PT%dH%dM" or "PT%dM" (0 gives "PT0M").
+QString MinutesToDuration(unsigned minutes);
+// Days ("D" of the date part), hours and minutes ("H", "M" of the part after "T") of an ISO
+// duration. Without a "T" there is no time part: "P1M" is a month, not a minute, and counts 0.
+// Seconds, weeks, months and years are not counted.
+unsigned DurationToMinutes(const QString& duration);
+// The decimal number written by the digits right before position pos (0-based) of the text;
+// 0 when no digit stands there.
+unsigned DigitsBeforeToInt(const QString& text, qsizetype pos);
+
+// Task names in the user's locale: without regard to case (TaskCompareText) and with regard
+// to case (TaskCompareStr); -1, 0 or 1.
+int TaskCompareText(const QString& a, const QString& b);
+int TaskCompareStr(const QString& a, const QString& b);
+
+// The value by a locale pattern in the program's format letters (see LocaleSettings):
+// d dd ddd dddd, m mm mmm mmmm (minutes right after h or hh), yy yyyy, h hh, n nn, s ss,
+// AMPM and am/pm, "/" and ":" as the locale's separators, text in double quotes as it stands.
+QString FormatLocaleDateTime(const QString& pattern, const QDateTime& value,
+                             const LocaleSettings& locale = LocaleSettings::current());
+// A run time as the task list shows it (short date and long time), "Never" for a null value.
+QString RunTimeText(const QDateTime& value, const LocaleSettings& locale = LocaleSettings::current());

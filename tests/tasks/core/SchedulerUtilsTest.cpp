@@ -1,0 +1,95 @@
+// Texts of bit sets, ISO dates and durations, locale date texts and the name comparisons.
+#include "tasks/core/saUtils.h"
+
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SchedulerUtils, MonthAndDayTexts)
+{
+    EXPECT_EQ(MonthsToText(1u | 4u | 2048u), QStringLiteral("1, 3, 12"));
+    EXPECT_EQ(MonthsToText(0), QString());
+    EXPECT_EQ(DaysToText(1u | 64u, LocaleSettings::enUS()), QStringLiteral("Sunday, Saturday"));
+    LocaleSettings german = LocaleSettings::enUS();
+    german.longDayNames = {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"};
+    EXPECT_EQ(DaysToText(2u | 32u, german), QStringLiteral("Montag, Freitag"));
+}
+
+TEST(SchedulerUtils, DurationTables)
+{
+    struct Case {
+        unsigned minutes;
+        const char* text;
+    };
+    const Case toText[] = {
+        {0, "PT0M"}, {59, "PT59M"}, {60, "PT1H0M"}, {1440, "P1DT0H0M"}, {1563, "P1DT2H3M"},
+    };
+    for (const Case& c : toText)
+        EXPECT_EQ(MinutesToDuration(c.minutes), QString::fromLatin1(c.text)) << c.minutes;
+
+    const Case toMinutes[] = {
+        {1563, "P1DT2H3M"},
+        {60, "PT1H"},
+        {0, "PT0S"},                // seconds are not counted
+        {0, "P1M"},                 // trap: a month, not a minute (no time part)
+        {1, "PT1M"},                // the minute after "T"
+        {1440, "P1D"},              // a date part without a time part still counts its days
+        {90 * 1440, "P90D"},        // the delete-after time of the properties form
+        {12 * 60, "PT12H"},
+        {0, ""},
+        {0, "Immediately"},
+    };
+    for (const Case& c : toMinutes)
+        EXPECT_EQ(DurationToMinutes(QString::fromLatin1(c.text)), c.minutes) << c.text;
+
+    EXPECT_EQ(DigitsBeforeToInt(QStringLiteral("P12D"), 3), 12u);
+    EXPECT_EQ(DigitsBeforeToInt(QStringLiteral("PD"), 1), 0u);
+}
+
+TEST(SchedulerUtils, IsoDateTimes)
+{
+    EXPECT_EQ(IsoDateTimeToDateTime(QStringLiteral("2024-03-05T07:30:15+01:00")),
+              QDateTime(QDate(2024, 3, 5), QTime(7, 30, 15)));
+    EXPECT_FALSE(IsoDateTimeToDateTime(QString()).isValid());
+    for (const char* bad : {"2024-13-05T07:30:15", "2024-03-05 07:30:15", "yesterday", "2024-03-05"}) {
+        try {
+            IsoDateTimeToDateTime(QString::fromLatin1(bad));
+            ADD_FAILURE() << bad;
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(bad))) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(DateTimeToIsoText(QDateTime(QDate(2024, 3, 5), QTime(7, 30, 59))), QStringLiteral("2024-03-05T07:30:00"));
+}
+
+TEST(SchedulerUtils, NameComparisons)
+{
+    EXPECT_EQ(TaskCompareText(QStringLiteral("backup"), QStringLiteral("Backup")), 0);
+    EXPECT_EQ(TaskCompareText(QStringLiteral("apple"), QStringLiteral("Banana")), -1);
+    EXPECT_EQ(TaskCompareText(QStringLiteral("Zebra"), QStringLiteral("apple")), 1);
+    EXPECT_NE(TaskCompareStr(QStringLiteral("backup"), QStringLiteral("Backup")), 0);
+    EXPECT_EQ(TaskCompareStr(QStringLiteral("Backup"), QStringLiteral("Backup")), 0);
+}
+
+TEST(SchedulerUtils, LocaleDateAndTimeTexts)
+{
+    const QDateTime t(QDate(2024, 3, 5), QTime(19, 7, 9));
+    const LocaleSettings us = LocaleSettings::enUS();
+    EXPECT_EQ(FormatLocaleDateTime(us.shortDateFormat, t, us), QStringLiteral("3/5/2024"));
+    EXPECT_EQ(FormatLocaleDateTime(us.shortTimeFormat, t, us), QStringLiteral("7:07 PM"));
+    EXPECT_EQ(FormatLocaleDateTime(us.longTimeFormat, t, us), QStringLiteral("7:07:09 PM"));
+    LocaleSettings de = us;
+    de.dateSeparator = u'.';
+    de.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    de.shortTimeFormat = QStringLiteral("hh:nn");
+    EXPECT_EQ(FormatLocaleDateTime(de.shortDateFormat, t, de), QStringLiteral("05.03.2024"));
+    EXPECT_EQ(FormatLocaleDateTime(de.shortTimeFormat, t, de), QStringLiteral("19:07"));
+    EXPECT_EQ(FormatLocaleDateTime(QStringLiteral("dddd, mmmm d \"at\" hh:mm"), t, us),
+              QStringLiteral("Tuesday, March 5 at 19:07"));
+    EXPECT_EQ(RunTimeText(QDateTime(), us), QStringLiteral("Never"));
+    EXPECT_EQ(RunTimeText(t, us), QStringLiteral("3/5/2024 7:07:09 PM"));
+}
+
+}  // namespace
