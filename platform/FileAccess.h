@@ -8,8 +8,19 @@ void openFileForRead(QFile& file, const QString& fileName);
 // Creates the file or empties an existing one for writing; raises EInOutError
 // "Cannot create file "<name>". <reason>".
 void createFileForWrite(QFile& file, const QString& fileName);
-// Writes every byte; raises EInOutError naming the file.
-void writeFileBytes(QFile& file, const QByteArray& bytes);
+// Creates a file that did not exist, for writing, with the process's default permissions.
+// Never opens an existing name and never follows a symbolic link (O_CREAT | O_EXCL |
+// O_NOFOLLOW): a name taken by anything at all (a file, a folder, a link, even a dangling one,
+// a device, a pipe) gives Exists. Failed comes with the system's reason. (An open descriptor
+// leaves the QFile without a name: the caller keeps it.)
+enum class NewFileResult { Created, Exists, Failed };
+NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reason = nullptr);
+// An input file that the program reads whole (a session, a workspace): empty when it is a
+// regular file of at most maxBytes that can be opened for reading, else why not
+// ("not exists", "is not a regular file", "is larger than 16 MiB", or the system's reason).
+QString inputFileProblem(const QString& fileName, qint64 maxBytes);
+// Writes every byte; raises EInOutError naming the file (fileName, else the QFile's own name).
+void writeFileBytes(QFile& file, const QByteArray& bytes, const QString& fileName = QString());
 // Reads up to count bytes at offset of an open descriptor, going on after partial reads and
 // interruptions; returns the bytes read (fewer only at the end of the file), or -1 with
 // errno set.

@@ -1,23 +1,41 @@
 #include "dataaccess/io/UBadFileCreator.h"
 
 #include "dataaccess/io/UDataReader.h"
-#include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/Folders.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+// Names tried after the proposed one is taken: enough for every run of one second.
+constexpr int MaxRunNames = 100;
+
+QString MessageOf(const std::exception& e)
+{
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
 TBadFileCreator::TBadFileCreator() : Writer(std::make_unique<TTxtWriter>())
 {
+    Writer->SetSeparator(QStringLiteral(","));
+    Writer->SetQuoteChar(QStringLiteral("\""));
+    Writer->RemoveLineBreaks = false;
 }
 
 TBadFileCreator::~TBadFileCreator()
 {
     try {
-        if (Opened)
-            Writer->AfterWork();
+        EndCreate();
     } catch (...) {
     }
 }
@@ -27,12 +45,50 @@ QString TBadFileCreator::FallbackFolder()
     return userDocumentsFolder() + QStringLiteral("/Morvane");
 }
 
+QString TBadFileCreator::RunFileName(const QString& fileName, const QString& stamp, qint64 pid, int n)
+{
+    const qsizetype slash = fileName.lastIndexOf(u'/');
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const bool hasExt = dot > slash + 1;
+    QString name = (hasExt ? fileName.left(dot) : fileName) + u'-' + stamp + u'-' + QString::number(pid);
+    if (n > 1)
+        name += u'-' + QString::number(n);
+    return name + (hasExt ? fileName.mid(dot) : QString());
+}
+
+std::unique_ptr<QFile> TBadFileCreator::CreateNear(const QString& fileName, QString& created, QString& reason)
+{
+    auto file = std::make_unique<QFile>();
+    created = fileName;
+    switch (createNewFile(*file, fileName, &reason)) {
+    case NewFileResult::Created:
+        return file;
+    case NewFileResult::Failed:
+        return nullptr;
+    case NewFileResult::Exists:
+        break;
+    }
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const qint64 pid = QCoreApplication::applicationPid();
+    for (int n = 1; n <= MaxRunNames; ++n) {
+        created = RunFileName(fileName, stamp, pid, n);
+        switch (createNewFile(*file, created, &reason)) {
+        case NewFileResult::Created:
+            return file;
+        case NewFileResult::Failed:
+            return nullptr;
+        case NewFileResult::Exists:
+            break;
+        }
+    }
+    reason = QStringLiteral("the name and %1 names of this run are taken").arg(MaxRunNames);
+    return nullptr;
+}
+
 void TBadFileCreator::SetDataReader(TDataReader* reader)
 {
     DataReader = reader;
     FileName = reader->GetBadFileName();
-    Writer->SetSeparator(QStringLiteral(","));
-    Writer->SetQuoteChar(QStringLiteral("\""));
     Writer->SetWriteHeader(reader->GetHeader());
     ColumnCount = reader->GetColumnCount();
     QStringList names;
@@ -43,26 +99,52 @@ void TBadFileCreator::SetDataReader(TDataReader* reader)
 
 void TBadFileCreator::StartCreate()
 {
+    EndCreate();  // a file left open by an earlier run of this object
     HasRows = false;
+    RowCount = 0;
+    FallbackReason.clear();
+    WriteFailure.clear();
+    const QString wanted = FileName;
+    if (wanted.isEmpty())
+        throw EInOutError(QStringLiteral("The source names no bad-row file."));
+    QString reason, created;
+    std::unique_ptr<QFile> file = CreateNear(wanted, created, reason);
+    if (!file) {
+        const QString fallback = FallbackFolder() + u'/' + QFileInfo(wanted).fileName();
+        makeFolderPath(FallbackFolder());
+        QString fallbackReason;
+        file = CreateNear(fallback, created, fallbackReason);
+        if (!file)
+            throw EInOutError(QStringLiteral("Cannot create the bad-row file \"%1\" (%2) nor \"%3\" (%4); nothing was imported.")
+                                  .arg(wanted, reason, fallback, fallbackReason));
+        FallbackReason = QStringLiteral("cannot create \"%1\": %2").arg(wanted, reason);
+        TLog::Global()->Info(QStringLiteral("Bad-row file ") + created + QStringLiteral(", because ") + FallbackReason);
+    }
+    FileName = created;
+    m_ownsFile = true;
+    Writer->AttachFile(std::move(file), created);
+    Opened = true;
+    try {
+        Writer->WriteHeaderLine();
+    } catch (const std::exception& e) {
+        const QString message = MessageOf(e);
+        EndCreate();
+        throw EInOutError(QStringLiteral("Cannot write the bad-row file \"%1\": %2").arg(FileName, message));
+    }
+}
+
+void TBadFileCreator::Fail(const QString& text)
+{
+    TLog::Global()->Error(text);
+    if (WriteFailure.isEmpty())
+        WriteFailure = text;
 }
 
 void TBadFileCreator::WriteRecord()
 {
     if (!Opened) {
-        HasRows = false;
-        try {
-            if (!TryWriteTextFile(FileName).isEmpty()) {
-                const QString folder = FallbackFolder();
-                makeFolderPath(folder);
-                FileName = folder + u'/' + QFileInfo(FileName).fileName();
-            }
-            Writer->SetFileName(FileName);
-            Writer->BeforeWork();
-            Opened = true;
-        } catch (const Exception& e) {
-            TLog::Global()->Debug(QStringLiteral("Create bad file error: ") + e.message());
-            return;
-        }
+        Fail(QStringLiteral("Write bad file error: the bad-row file is not open; a rejected row is not recorded."));
+        return;
     }
     try {
         Writer->BeginRecord();
@@ -70,8 +152,9 @@ void TBadFileCreator::WriteRecord()
             Writer->SetValue(i, DataReader->GetValue(i));
         Writer->Write();
         HasRows = true;
-    } catch (const Exception& e) {
-        TLog::Global()->Debug(QStringLiteral("Write bad file error: ") + e.message());
+        ++RowCount;
+    } catch (const std::exception& e) {
+        Fail(QStringLiteral("Write bad file error: ") + MessageOf(e));
     }
 }
 
@@ -81,10 +164,12 @@ void TBadFileCreator::EndCreate()
         Opened = false;
         try {
             Writer->AfterWork();
-        } catch (const Exception& e) {
-            TLog::Global()->Debug(QStringLiteral("Close bad file error: ") + e.message());
+        } catch (const std::exception& e) {
+            Fail(QStringLiteral("Close bad file error: ") + MessageOf(e));
         }
     }
-    if (!HasRows && !FileName.isEmpty())
+    // Only the file this run created, and only when it holds no row.
+    if (m_ownsFile && !HasRows)
         QFile::remove(FileName);
+    m_ownsFile = false;
 }

@@ -1,9 +1,22 @@
 #pragma once
 // The bad-row file of one conversion item: rows whose values cannot be set or whose write
-// fails are copied there as the source gave them (comma-delimited, every value in double
-// quotes, CR LF). The file is created at the first rejected row (in the documents folder's
-// "Morvane" subfolder when the source's folder cannot be written) and deleted at the end of a
-// run that rejected none. No failure of this file ever stops the run.
+// fails are copied there as the source gave them: comma-delimited, every value in double
+// quotes (a quote doubled, line breaks kept inside the quotes, so the file reads back as the
+// same values), lines ending with CR LF, a header line of column names when the source has
+// one.
+//
+// Every run gets a file of its own, created when the run starts, before any row is written:
+// the name the reader proposes (book.xlsx gives book_bad.csv beside it) or, when anything
+// already has that name (an earlier run's file, a concurrent run's, a planted link, a pipe),
+// the same name with "-<yyyymmdd-hhmmss>-<pid>" before the extension (then "-2", "-3", ...).
+// The file is always a new regular file: an existing name is never opened and a symbolic
+// link never followed. When the source's folder cannot take it, the file goes to the
+// documents folder's "Morvane" subfolder; when it can be created nowhere, StartCreate raises
+// EInOutError naming both places and the run must not start. At the end a file that received
+// no row is removed again; files of other runs are never touched.
+//
+// A row that cannot be written into the file (a full disk) is not lost silently: the failure
+// is kept in WriteFailure for the run to report.
 #include "dataaccess/io/UTxtWriter.h"
 #include "platform/Object.h"
 
@@ -11,6 +24,7 @@
 
 #include <memory>
 
+class QFile;
 class TDataReader;
 
 class TBadFileCreator : public TObject {
@@ -19,23 +33,40 @@ public:
     TBadFileCreator();
     ~TBadFileCreator() override;
 
-    // Right after the reader was opened: file name, header flag and columns from the reader
-    // (not owned).
+    // Right after the reader was opened: the proposed file name, header flag and columns from
+    // the reader (not owned).
     void SetDataReader(TDataReader* reader);
-    // When the run starts.
+    // When the run starts: creates this run's file (FileName) and writes the header line.
+    // Raises EInOutError when no file can be created.
     void StartCreate();
     // Once per rejected row: the reader's raw values of the current row.
     void WriteRecord();
-    // When the run ends: closes the file; deletes it when no row was written.
+    // When the run ends: closes the file; removes it when no row was written.
     void EndCreate();
 
+    // The name the reader proposes until StartCreate, then the path of this run's file.
     QString FileName;
     bool Opened = false;
     bool HasRows = false;
+    qint64 RowCount = 0;  // rows written into the file this run
     TDataReader* DataReader = nullptr;
     std::unique_ptr<TTxtWriter> Writer;
     int ColumnCount = 0;
+    // Why the file is not beside the source (empty when it is).
+    QString FallbackReason;
+    // The first failure to write or close the file this run (empty when none): rows may be
+    // missing from it.
+    QString WriteFailure;
 
     // The folder that takes the file when the source's folder cannot: documents + "/Morvane".
     static QString FallbackFolder();
+    // "<name>-<stamp>-<pid>[-n]<ext>" for the n-th try (n from 1; the first has no "-n").
+    static QString RunFileName(const QString& fileName, const QString& stamp, qint64 pid, int n);
+
+private:
+    // A new file at the name or, when taken, at one of its run names (the one used goes to
+    // created); null with the reason when the folder cannot take one.
+    static std::unique_ptr<QFile> CreateNear(const QString& fileName, QString& created, QString& reason);
+    void Fail(const QString& text);
+    bool m_ownsFile = false;
 };

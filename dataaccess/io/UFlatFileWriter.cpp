@@ -21,6 +21,15 @@ void TFlatFileWriter::OpenFile()
         WriteBytes(QByteArray("\xFF\xFE", 2));
 }
 
+void TFlatFileWriter::AttachFile(std::unique_ptr<QFile> file, const QString& fileName)
+{
+    CloseFile();
+    FileName = ExpandedFileName = fileName;
+    Stream = std::move(file);
+    if (Unicode)
+        WriteBytes(QByteArray("\xFF\xFE", 2));
+}
+
 void TFlatFileWriter::CloseFile()
 {
     if (!Stream)
@@ -37,5 +46,5 @@ void TFlatFileWriter::WriteBytes(const QByteArray& bytes)
 {
     if (!Stream)
         throw EInOutError(QStringLiteral("File \"%1\" is not open.").arg(ExpandedFileName));
-    writeFileBytes(*Stream, bytes);
+    writeFileBytes(*Stream, bytes, ExpandedFileName);
 }

@@ -16,6 +16,9 @@ public:
     // empty line); a failed probe raises its message (EInOutError). Then opens the stream at
     // the file's start and, when Unicode, writes FF FE.
     void OpenFile();
+    // Writes into a file the caller opened (and created for this run) instead of opening one
+    // by name; fileName names it in messages. When Unicode, writes FF FE.
+    void AttachFile(std::unique_ptr<QFile> file, const QString& fileName);
     void CloseFile();
     // Writes the bytes; raises EInOutError naming the file.
     void WriteBytes(const QByteArray& bytes);

@@ -26,6 +26,11 @@ void TTxtWriter::AppendQuoted(const QString& text)
 void TTxtWriter::BeforeWork()
 {
     OpenFile();
+    WriteHeaderLine();
+}
+
+void TTxtWriter::WriteHeaderLine()
+{
     if (!WriteHeader)
         return;
     Line.clear();

@@ -8,7 +8,10 @@ class TTxtWriter : public TFlatFileWriter {
 public:
     TTxtWriter() = default;
 
+    // Opens the file and writes the header line.
     void BeforeWork() override;
+    // The line of column names, when WriteHeader.
+    void WriteHeaderLine();
     void AfterWork() override;
     void BeginRecord() override;
     void SetValue(int index, const QString& value) override;
@@ -28,7 +31,8 @@ public:
 
 private:
     // Quote char + escaped text + quote char: a double quote is doubled when it is the quote
-    // character; CR becomes a blank and LF goes when RemoveLineBreaks.
+    // character; CR becomes a blank and LF goes when RemoveLineBreaks (a value enclosed in
+    // double quotes keeps its line breaks otherwise, as delimited text allows).
     void AppendQuoted(const QString& text);
     QByteArray m_bytes;
 };

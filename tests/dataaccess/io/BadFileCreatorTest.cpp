@@ -1,14 +1,21 @@
-// The bad-row file: created at the first rejected row, quoted raw values with CR LF, a header
-// when the source has one, the documents folder when the source's folder cannot be written,
-// and no file at all after a run without rejects.
+// The bad-row file: a new file of its own for every run, created before the first row (never
+// an existing name, never through a link), quoted raw values that keep their line breaks, a
+// header when the source has one, the documents folder when the source's folder cannot take
+// it, a clear failure when nothing can, and no file left by a run without rejects.
 #include "dataaccess/io/UBadFileCreator.h"
+#include "platform/Exceptions.h"
 #include "support/MemoryDataReader.h"
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,65 +25,153 @@ QByteArray ReadAll(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
+void Write(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
 }  // namespace
 
 TEST(BadFileCreator, RejectedRowsWithHeaderQuotesAndLineBreaks)
 {
     QTemporaryDir dir;
     TMemoryDataReader reader({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")},
-                             {{"1", "a \"b\"", "x\r\ny"}, {"2", "ok", ""}, {"", "", "z"}});
+                             {{"1", "a \"b\"", "x\r\ny"}, {"2", "ok", ""}, {"", "", "line 1\nline 2"}});
     reader.SetHeader(true);
     reader.BadFileName = dir.filePath(QStringLiteral("book_bad.csv"));
     reader.Open();
     TBadFileCreator bad;
     bad.SetDataReader(&reader);
     bad.StartCreate();
-    EXPECT_FALSE(QFile::exists(reader.BadFileName));  // not before the first rejected row
+    // Created when the run starts, before any row: a run that cannot record rejects never begins.
+    EXPECT_EQ(bad.FileName, reader.BadFileName);
+    EXPECT_EQ(ReadAll(reader.BadFileName), QByteArray("\"id\",\"name\",\"note\"\r\n"));
     bad.WriteRecord();
     reader.GotoIndex(3);
     bad.WriteRecord();  // a row whose first column failed still gives every value
     bad.EndCreate();
     EXPECT_TRUE(bad.HasRows);
+    EXPECT_EQ(bad.RowCount, 2);
+    // Line breaks stay inside the quotes: the file reads back as the values the source held.
     EXPECT_EQ(ReadAll(reader.BadFileName), QByteArray("\"id\",\"name\",\"note\"\r\n"
-                                                      "\"1\",\"a \"\"b\"\"\",\"x y\"\r\n"
-                                                      "\"\",\"\",\"z\"\r\n"));
+                                                      "\"1\",\"a \"\"b\"\"\",\"x\r\ny\"\r\n"
+                                                      "\"\",\"\",\"line 1\nline 2\"\r\n"));
 }
 
-TEST(BadFileCreator, NoRejectsLeaveNoFileNotEvenAnOldOne)
+TEST(BadFileCreator, NoRejectsRemoveOnlyTheRunsOwnFile)
 {
     QTemporaryDir dir;
     TMemoryDataReader reader({QStringLiteral("a")}, {{"1"}});
     reader.BadFileName = dir.filePath(QStringLiteral("s_bad.csv"));
-    {
-        QFile stale(reader.BadFileName);
-        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-        stale.write("stale");
-    }
+    Write(reader.BadFileName, "an earlier run's rejects");
     reader.Open();
     TBadFileCreator bad;
     bad.SetDataReader(&reader);
     bad.StartCreate();
+    EXPECT_NE(bad.FileName, reader.BadFileName);
+    EXPECT_TRUE(QFile::exists(bad.FileName));
     bad.EndCreate();
-    EXPECT_FALSE(QFile::exists(reader.BadFileName));
+    EXPECT_FALSE(QFile::exists(bad.FileName));
+    EXPECT_EQ(ReadAll(reader.BadFileName), QByteArray("an earlier run's rejects"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("s_bad.csv")});
 }
 
-TEST(BadFileCreator, AFolderThatCannotBeWrittenSendsTheFileToDocuments)
+TEST(BadFileCreator, ATakenNameIsNeverOpenedAndEachRunGetsItsOwnFile)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("book_bad.csv"));
+    const QString precious = dir.filePath(QStringLiteral("precious.txt"));
+    struct Case {
+        const char* trap;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"a link to a file the runner may write", [&] { Write(precious, "precious"); QFile::link(precious, name); }},
+        {"a dangling link, which creating through would make the target", [&] { QFile::link(precious, name); }},
+        {"a pipe, whose opening would block the run", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0); }},
+        {"a folder", [&] { QDir().mkdir(name); }},
+        {"an earlier run's file", [&] { Write(name, "earlier"); }},
+    };
+    const QRegularExpression runName(QStringLiteral("/book_bad-\\d{8}-\\d{6}-%1\\.csv$").arg(QCoreApplication::applicationPid()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile::remove(precious);
+        QFile::remove(name);
+        QDir().rmdir(name);
+        c.plant();
+        const bool hadPrecious = QFile::exists(precious);
+        TMemoryDataReader reader({QStringLiteral("a")}, {{"row"}});
+        reader.BadFileName = name;
+        reader.Open();
+        TBadFileCreator bad;
+        bad.SetDataReader(&reader);
+        bad.StartCreate();
+        EXPECT_TRUE(runName.match(bad.FileName).hasMatch()) << bad.FileName.toStdString();
+        bad.WriteRecord();
+        bad.EndCreate();
+        EXPECT_EQ(ReadAll(bad.FileName), QByteArray("\"row\"\r\n"));
+        if (hadPrecious)
+            EXPECT_EQ(ReadAll(precious), QByteArray("precious"));
+        else
+            EXPECT_FALSE(QFile::exists(precious));
+        QFile::remove(bad.FileName);
+    }
+
+    // Runs at once over one workbook (same second, same process here) never share a file.
+    QFile::remove(name);
+    QDir().rmdir(name);
+    TMemoryDataReader reader({QStringLiteral("a")}, {{"row"}});
+    reader.BadFileName = name;
+    reader.Open();
+    TBadFileCreator runs[3];
+    QStringList files;
+    for (TBadFileCreator& run : runs) {
+        run.SetDataReader(&reader);
+        run.StartCreate();
+        run.WriteRecord();
+        files << run.FileName;
+    }
+    for (TBadFileCreator& run : runs)
+        run.EndCreate();
+    files.removeDuplicates();
+    EXPECT_EQ(files.size(), 3);
+    for (const QString& f : files)
+        EXPECT_EQ(ReadAll(f), QByteArray("\"row\"\r\n")) << f.toStdString();
+}
+
+TEST(BadFileCreator, AFolderThatCannotBeWrittenSendsTheFileToDocumentsElseTheRunDoesNotStart)
 {
     ScopedTestHome home;
     QTemporaryDir dir;
     // A path under a regular file cannot be created, whoever runs the test.
-    {
-        QFile plain(dir.filePath(QStringLiteral("plain")));
-        ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    }
+    Write(dir.filePath(QStringLiteral("plain")), "");
     TMemoryDataReader reader({QStringLiteral("a"), QStringLiteral("b")}, {{"1", "2"}});
     reader.BadFileName = dir.filePath(QStringLiteral("plain/book_bad.csv"));
     reader.Open();
+    {
+        TBadFileCreator bad;
+        bad.SetDataReader(&reader);
+        bad.StartCreate();
+        bad.WriteRecord();
+        bad.EndCreate();
+        EXPECT_EQ(bad.FileName, home.documents() + QStringLiteral("/Morvane/book_bad.csv"));
+        EXPECT_TRUE(bad.FallbackReason.contains(reader.BadFileName)) << bad.FallbackReason.toStdString();
+        EXPECT_EQ(ReadAll(bad.FileName), QByteArray("\"1\",\"2\"\r\n"));
+    }
+    // Neither place can take it: StartCreate names both, and no row may be converted.
+    qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(dir.filePath(QStringLiteral("plain/docs"))));
     TBadFileCreator bad;
     bad.SetDataReader(&reader);
-    bad.StartCreate();
-    bad.WriteRecord();
-    bad.EndCreate();
-    EXPECT_EQ(bad.FileName, home.documents() + QStringLiteral("/Morvane/book_bad.csv"));
-    EXPECT_EQ(ReadAll(bad.FileName), QByteArray("\"1\",\"2\"\r\n"));
+    try {
+        bad.StartCreate();
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create the bad-row file \"") + reader.BadFileName))
+            << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(dir.filePath(QStringLiteral("plain/docs/Morvane/book_bad.csv"))))
+            << e.message().toStdString();
+    }
+    EXPECT_FALSE(bad.Opened);
 }

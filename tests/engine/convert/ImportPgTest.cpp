@@ -133,7 +133,8 @@ TEST_F(ImportPgTest, WorkbookIntoATableWithAppendReplaceAndUpdate)
     r = run(replace);
     EXPECT_TRUE(r.AllSucceeded());
     EXPECT_EQ(items(), five);
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("items_bad.csv"))));
+    // The clean run leaves no file of its own and never touches the earlier run's.
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("items_bad*")}), QStringList{QStringLiteral("items_bad.csv")});
     // Update by key changes rows 2 and 4 only.
     const QString update = session(QStringLiteral("update.xlf"), QStringLiteral("SourceFile=") + copyFixture("items_update.xlsx") +
                                                                      QStringLiteral("\r\nLoadType=2\r\nUpdateKey=id\r\n") + QLatin1String(DayFields));

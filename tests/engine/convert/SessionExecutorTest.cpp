@@ -60,6 +60,7 @@ protected:
         books[QStringLiteral("/run/set/b.xls")] = {cols, {{"3", "c", "3"}}};
         books[QStringLiteral("/run/set/c.xls")] = {cols, {{"4", "d", "4"}, {"5", "e", "5"}, {"6", "f", "6"}}};
         log = dir.filePath(QStringLiteral("run.log"));
+        fakes::BadFileFolder() = dir.path();
     }
 
     std::unique_ptr<TConvertSession> session(const QString& name, const QString& text)

@@ -26,6 +26,13 @@ inline std::map<QString, std::pair<QStringList, QList<QStringList>>>& Workbooks(
     return books;
 }
 
+// The folder of the fake workbooks' bad-row files ("<name>_bad.csv"); every run creates one.
+inline QString& BadFileFolder()
+{
+    static QString folder = QDir::tempPath();
+    return folder;
+}
+
 }  // namespace fakes
 
 class TFakeSourceOptions : public TSourceOptions {
@@ -40,6 +47,7 @@ public:
             throw Exception(QStringLiteral("Can not find file: ") + DataFile);
         reader->Columns = book->second.first;
         reader->Rows = book->second.second;
+        reader->BadFileName = fakes::BadFileFolder() + u'/' + QFileInfo(DataFile).completeBaseName() + QStringLiteral("_bad.csv");
         ++Prepared;
     }
     QString SourceText() override { return Sheet.isEmpty() ? DataFile : DataFile + QStringLiteral(" sheet: ") + Sheet; }
