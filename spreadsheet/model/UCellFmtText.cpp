@@ -117,6 +117,26 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
     mask.FormatNumberTo(value, m_locale, m_date1904, out, colour);
 }
 
+void TCellFmtText::FormatTextTo(const QString& text, int formatId, const QString& formatText, QString& out,
+                                qint32* colour)
+{
+    if (colour)
+        *colour = NoMaskColor;
+    if (formatId == 0 || formatText.isEmpty() || formatId == ShortDateId || formatId == LongTimeId ||
+        formatId == DateTimeId) {
+        out = text;
+        return;
+    }
+    const TExcelMask* mask = nullptr;
+    try {
+        mask = &maskFor(formatId, formatText);
+    } catch (const EConvertError&) {
+        out = text;  // a format that cannot be parsed leaves the text as it is
+        return;
+    }
+    mask->FormatTextTo(text, out, colour);
+}
+
 QString TCellFmtText::BooleanText(bool value)
 {
     return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

@@ -38,6 +38,11 @@ public:
     QString FormatNumber(double value, int formatId, const QString& formatText, qint32* colour = nullptr);
     void FormatNumberTo(double value, int formatId, const QString& formatText, QString& out, qint32* colour = nullptr);
 
+    // The text of a text cell under the number format with this id and text: the format's
+    // text section when it has one ("_(@_)" pads the text), else the text as it is.
+    void FormatTextTo(const QString& text, int formatId, const QString& formatText, QString& out,
+                      qint32* colour = nullptr);
+
     // The general number text with this renderer's locale.
     QString GeneralText(double value) const { return GeneralNumberText(value, m_locale); }
 

@@ -236,10 +236,10 @@ void putGeneral(const Dec15& d, bool negative, QChar decimalSeparator, TextBuf& 
             out.put(decimalSeparator);
             out.putAscii(digits + 1, len - 1);
         }
+        // The exponent as the application writes it: always signed, at least two digits.
         out.put(u'E');
-        if (e < 0)
-            out.put(u'-');
-        out.putNumber(e < 0 ? -e : e, 0);
+        out.put(e < 0 ? u'-' : u'+');
+        out.putNumber(e < 0 ? -e : e, 2);
     }
 }
 
@@ -898,6 +898,13 @@ private:
             }
         }
         t.swap(out);
+        bool elapsed = false, calendar = false;
+        for (const TMaskData& tok : t) {
+            elapsed |= tok.kind == TMaskKind::ElapsedHour || tok.kind == TMaskKind::ElapsedMinute ||
+                       tok.kind == TMaskKind::ElapsedSecond;
+            calendar |= tok.kind >= TMaskKind::Year2 && tok.kind <= TMaskKind::DayLong;
+        }
+        m_sec.signedDuration = elapsed && !calendar;
     }
 
     TMaskSection& m_sec;
@@ -1198,39 +1205,30 @@ void renderScientific(const TMaskSection& sec, double v, bool negative, const Re
     }
 }
 
-// Closest fraction p/q of x in [0, 1) with q <= maxDen (ties to the smaller denominator).
-void bestFraction(double x, long long maxDen, long long& num, long long& den)
+// The fraction the application shows for rem / D in [0, 1): the last convergent of its
+// continued fraction whose denominator is at most maxDen. Semiconvergents are never taken, so
+// 0.3 under one digit is 1/3, not the closer 2/7. The expansion runs on the exact decimal
+// value (Euclid on integers): repeated reciprocals of a double drift within a few steps.
+using U128 = unsigned __int128;
+
+void lastConvergent(U128 rem, U128 D, long long maxDen, long long& num, long long& den)
 {
-    long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;
-    double r = x;
-    for (int iter = 0; iter < 64; ++iter) {
-        const double a = std::floor(r);
-        if (a > 1e12)
+    U128 p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    U128 a0 = rem, b0 = D;  // the remaining ratio a0 / b0
+    while (b0 != 0) {
+        const U128 a = a0 / b0;
+        if (q1 != 0 && a > (U128(maxDen) - q0) / q1)
+            break;  // the next denominator would not fit
+        const U128 p2 = a * p1 + p0;
+        const U128 q2 = a * q1 + q0;
+        if (q2 > U128(maxDen))
             break;
-        const long long ai = (long long)a;
-        const long long p2 = ai * p1 + p0;
-        const long long q2 = ai * q1 + q0;
-        if (q2 > maxDen) {
-            // Best semiconvergent with the largest admissible multiple.
-            const long long k = (maxDen - q0) / q1;
-            const long long ps = p0 + k * p1;
-            const long long qs = q0 + k * q1;
-            const double e1 = std::fabs(x - double(p1) / double(q1));
-            const double es = std::fabs(x - double(ps) / double(qs));
-            if (k > 0 && es < e1) {
-                num = ps, den = qs;
-            } else {
-                num = p1, den = q1;
-            }
-            return;
-        }
         p0 = p1, q0 = q1, p1 = p2, q1 = q2;
-        const double f = r - a;
-        if (f < 1e-15 || std::fabs(x - double(p1) / double(q1)) < 1e-15)
-            break;
-        r = 1.0 / f;
+        const U128 r = a0 - a * b0;
+        a0 = b0;
+        b0 = r;
     }
-    num = p1, den = q1;
+    num = (long long)p1, den = (long long)q1;
 }
 
 void putPadded(long long value, const TMaskSection& sec, DigitRole role, bool leftAlign, const RenderContext& ctx)
@@ -1274,15 +1272,26 @@ void renderFraction(const TMaskSection& sec, double v, bool negative, const Rend
         putGeneral(toDec15(v), false, ctx.loc.decimalSeparator, ctx.out);
         return;
     }
-    long long whole = (long long)std::floor(v);
-    const double frac = v - double(whole);
+    // The value as the application holds it, 15 significant digits: whole + rem / D.
+    const Dec15 d = toDec15(v);
+    long long whole = 0;
+    U128 rem = 0, D = 1;
+    const int decimals = 14 - d.e;
+    if (d.n != 0 && decimals <= 0) {
+        whole = (long long)(d.n * kPow10u[-decimals]);
+    } else if (d.n != 0 && decimals <= 36) {
+        for (int i = 0; i < decimals; ++i)
+            D *= 10;
+        whole = (long long)(d.n / D);
+        rem = d.n % D;
+    }  // else below 1E-22: nothing a fraction of up to nine digits can show
     long long num = 0, den = 1;
     if (sec.fixedDenominator > 0) {
         den = sec.fixedDenominator;
-        num = (long long)std::floor(frac * double(den) + 0.5);
+        num = (long long)((rem * U128(den) * 2 + D) / (2 * D));  // halves up
     } else {
         const int digits = std::clamp(sec.denDigits, 1, 9);
-        bestFraction(frac, (long long)kPow10u[digits] - 1, num, den);
+        lastConvergent(rem, D, (long long)kPow10u[digits] - 1, num, den);
     }
     if (num >= den) {
         whole += num / den;
@@ -1516,6 +1525,7 @@ void TExcelMask::SetMask(const QString& format, TMaskDialect dialect)
     for (auto& s : m_sections)
         s = TMaskSection();
     m_conditional = false;
+    m_textSection = -1;
     if (format.isEmpty()) {
         // No format at all: the general number text.
         m_count = 1;
@@ -1553,6 +1563,58 @@ void TExcelMask::SetMask(const QString& format, TMaskDialect dialect)
             break;
         }
     }
+    if (m_numberCount < m_count)
+        m_textSection = m_numberCount;
+    else if (m_count == 4)
+        m_textSection = 3;
+    // A lone "@" shows the text as it is: no section to apply.
+    if (m_textSection >= 0) {
+        const TMaskSection& sec = m_sections[m_textSection];
+        if (sec.tokens.size() == 1 && sec.tokens[0].kind == TMaskKind::TextValue && sec.colour == NoMaskColor)
+            m_textSection = -1;
+    }
+}
+
+QString TExcelMask::FormatText(const QString& text, qint32* colour) const
+{
+    QString out;
+    FormatTextTo(text, out, colour);
+    return out;
+}
+
+void TExcelMask::FormatTextTo(const QString& text, QString& out, qint32* colour) const
+{
+    if (colour)
+        *colour = NoMaskColor;
+    if (m_textSection < 0) {
+        out = text;
+        return;
+    }
+    const TMaskSection& sec = m_sections[m_textSection];
+    if (colour)
+        *colour = sec.colour;
+    TextBuf buf;
+    for (const TMaskData& tok : sec.tokens) {
+        switch (tok.kind) {
+        case TMaskKind::TextValue:
+        case TMaskKind::General:
+            buf.put(text);
+            break;
+        case TMaskKind::Literal:
+        case TMaskKind::Percent:
+        case TMaskKind::Comma:
+        case TMaskKind::DecimalPoint:
+            if (tok.ch)
+                buf.put(tok.ch);
+            break;
+        case TMaskKind::LiteralText:
+            buf.put(reinterpret_cast<const char16_t*>(sec.texts.constData()) + tok.textPos, tok.textLen);
+            break;
+        default:
+            break;  // digit placeholders and date parts mean nothing for a text
+        }
+    }
+    buf.assignTo(out);
 }
 
 QString TExcelMask::FormatNumber(double value, const LocaleSettings& locale, bool date1904, qint32* colour) const
@@ -1645,7 +1707,9 @@ void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool dat
         renderFraction(sec, v, negative, ctx);
         break;
     case TSectionKind::DateTime:
-        if (negative || !renderDate(sec, v, date1904, ctx)) {
+        if (negative && sec.signedDuration)
+            buf.put(u'-');
+        if ((negative && !sec.signedDuration) || !renderDate(sec, v, date1904, ctx)) {
             // Outside the calendar: the number itself rather than a wrong date.
             buf.truncate(0);
             putGeneralValue(x, locale.decimalSeparator, buf);

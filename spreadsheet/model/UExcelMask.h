@@ -107,6 +107,9 @@ struct TMaskSection {
     // DateTime sections.
     int subSecondDigits = 0;
     bool showsSeconds = false;
+    // An elapsed time ("[h]:mm", "[mm]:ss") without calendar parts: a negative value shows as
+    // a negative duration ("-28:48") rather than as a number.
+    bool signedDuration = false;
     // "[$-F800]" / "[$-F400]": the section stands for the system's long date / long time,
     // its own tokens being the fallback written for other systems.
     std::uint8_t systemFormat = 0;  // 0 none, 1 long date, 2 long time
@@ -115,7 +118,8 @@ struct TMaskSection {
 };
 
 // The general number text of a value: 15 significant digits, fixed notation from 1E-4 up to
-// below 1E15, scientific otherwise ("5E-5", "1.5E17"), the locale's decimal separator.
+// below 1E15, scientific otherwise with a signed exponent of at least two digits ("5E-05",
+// "1.5E+17"), the locale's decimal separator.
 QString GeneralNumberText(double value, const LocaleSettings& locale = LocaleSettings::current());
 void GeneralNumberTextTo(double value, const LocaleSettings& locale, QString& out);
 void GeneralNumberTextTo(double value, QChar decimalSeparator, QString& out);
@@ -145,6 +149,13 @@ public:
     void FormatNumberTo(double value, const LocaleSettings& locale, bool date1904, QString& out,
                         qint32* colour = nullptr) const;
 
+    // The text section ("_(@_)", the fourth section, or the one holding "@") shows a text cell:
+    // each "@" stands for the text, the literals around it are kept. Without a text section a
+    // text shows as it is.
+    bool HasTextSection() const { return m_textSection >= 0; }
+    void FormatTextTo(const QString& text, QString& out, qint32* colour = nullptr) const;
+    QString FormatText(const QString& text, qint32* colour = nullptr) const;
+
     int SectionCount() const { return m_count; }
     const TMaskSection& Section(int i) const { return m_sections[i]; }
 
@@ -153,6 +164,7 @@ private:
     TMaskSection m_sections[4];
     int m_count = 0;
     int m_numberCount = 0;  // sections for numbers: those before the text section, at most 3
+    int m_textSection = -1;  // the section that shows texts, or -1
     bool m_conditional = false;
 };
 

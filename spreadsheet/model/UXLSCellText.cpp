@@ -29,6 +29,19 @@ QString FormatNumberByXF(TSmlManager& model, double value, int xfIndex, std::uin
     return text;
 }
 
+QString FormatTextByXF(TSmlManager& model, const QString& text, int xfIndex, std::uint32_t* color)
+{
+    const TSmlNumberFormat* format = model.StyleSheet().NumFmtOfXF(xfIndex);
+    if (!format || format->Id() == 0 || format->FormatText().isEmpty())
+        return text;
+    qint32 colour = NoMaskColor;
+    QString out;
+    model.FmtText().FormatTextTo(text, format->Id(), format->FormatText(), out, &colour);
+    if (color)
+        *color = std::uint32_t(colour);
+    return out;
+}
+
 QString CellValueToFmtText(TSmlManager& model, const TXLSCellMMU& cells, const TXLSCellHandle& cell,
                            std::uint32_t* color)
 {
@@ -49,9 +62,9 @@ QString CellValueToFmtText(TSmlManager& model, const TXLSCellMMU& cells, const T
     case xctErrorFormula:
         return CellErrorText(TXLSCellMMU::GetFormulaError(cell));
     case xctString:
-        return cells.GetString(cell);
+        return FormatTextByXF(model, cells.GetString(cell), TXLSCellMMU::GetXF(cell), color);
     case xctStringFormula:
-        return TXLSCellMMU::GetFormulaString(cell);
+        return FormatTextByXF(model, TXLSCellMMU::GetFormulaString(cell), TXLSCellMMU::GetXF(cell), color);
     case xctFloat:
         return FormatNumberByXF(model, TXLSCellMMU::GetFloat(cell), TXLSCellMMU::GetXF(cell), color);
     case xctFloatFormula:

@@ -49,7 +49,7 @@ const Shown kShown[] = {
     {-2.25, "# ?/?", "-2 1/4"},
     {5, "# ?/?", "5    "},
     {0.01, "# ?/?", "0    "},
-    {3.14159, "# ?\?/??", "3 14/99"},
+    {3.14159, "# ?\?/??", "3  1/7 "},  // 22/7: the semiconvergent 311/99 is closer but not shown
     {1.25, "# ?\?/??", "1  1/4 "},
     {45000, "m/d/yyyy", "3/15/2023"},
     {45000, "d-mmm-yy", "15-Mar-23"},
@@ -139,6 +139,16 @@ const Shown kShown[] = {
     {1.25, "?/4", "5/4"},
     {0.99, "# ?/?", "1    "},
     {0.2, "# ?/10", " 2/10"},
+    // The last convergent whose denominator fits, never a closer semiconvergent.
+    {12.3, "# ?/?", "12 1/3"},    // not 12 2/7
+    {0.7, "# ?/?", " 2/3"},       // not 5/7
+    {0.3, "?/?", "1/3"},
+    {0.1, "# ?/?", "0    "},      // 1/10 does not fit one digit
+    {0.1, "# ??/??", "  1/10"},
+    {0.45, "# ??/??", "  9/20"},
+    {-12.3, "# ?/?", "-12 1/3"},
+    {2.7182818, "# ???/???", "2 385/536"},
+    {0.3 + 1e-12, "# ?/?", " 1/3"},  // the expansion of the decimal value, not of drifting reciprocals
     // Dates.
     {45000, "mmm d, yyyy", "Mar 15, 2023"},
     {45000, "mmmm d, yyyy", "March 15, 2023"},
@@ -178,6 +188,13 @@ const Shown kShown[] = {
     {0.99, "[h]", "23"},
     {0.0625, "[mm]:ss", "90:00"},
     {0.01, "[ss]", "864"},
+    // Negative durations keep their sign; a clock time or a date has none to show.
+    {-1.2, "[h]", "-28"},
+    {-1.2, "[h]:mm:ss", "-28:48:00"},
+    {-0.0625, "[mm]:ss", "-90:00"},
+    {-0.01, "[ss]", "-864"},
+    {-1.5, "[h]:mm;@", "-36:00"},
+    {-1.2, "d [h]", "-1.2"},
     {1.5, "[mm]:ss", "2160:00"},
     {0, "hh:mm:ss AM/PM", "12:00:00 AM"},
     {0.5, "h AM/PM", "12 PM"},

@@ -1,5 +1,6 @@
 // Displayed texts through the workbook facade: a cell's XF leads to its number format, the
-// built-in ids render as the application renders them, and only numbers are formatted.
+// built-in ids render as the application renders them, numbers take the number sections and
+// texts the text section.
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include "platform/Exceptions.h"
@@ -51,12 +52,12 @@ TEST(XLSFmtString, BuiltinFormatIds)
         {3, 1234567.5, "1,234,568"}, {4, -1234.567, "-1,234.57"}, {5, 1234.5, "1234.5"},
         {6, -1234.5, "-1234.5"},     {7, 0.5, "0.5"},             {8, 12, "12"},
         {9, 0.256, "26%"},          {10, 0.12345, "12.35%"},     {11, 98765, "9.88E+04"},
-        {12, 1.25, "1 1/4"},        {13, 3.14159, "3 14/99"},    {14, 45000.75, "3/15/2023"},
+        {12, 1.25, "1 1/4"},        {13, 3.14159, "3  1/7 "},    {14, 45000.75, "3/15/2023"},
         {15, 45000, "15-Mar-23"},   {16, 45000, "15-Mar"},       {17, 45000, "Mar-23"},
         {18, 0.5625, "1:30 PM"},    {19, 0.75, "6:00:00 PM"},    {20, 0.5625, "1:30:00 PM"},
         {21, 0.75, "18:00:00"},     {22, 45000.5625, "3/15/2023 1:30:00 PM"},
         {23, 7, "7"},               {24, 7.5, "7.5"},            {25, -7, "-7"},
-        {26, 0.001, "0.001"},       {27, 1e20, "1E20"},          {28, 45000, "45000"},
+        {26, 0.001, "0.001"},       {27, 1e20, "1E+20"},          {28, 45000, "45000"},
         {29, 1, "1"},               {30, 2, "2"},                {31, 3, "3"},
         {32, 4, "4"},               {33, 5, "5"},                {34, 6, "6"},
         {35, 7, "7"},               {36, 8, "8"},                {37, 1234, "1,234 "},
@@ -98,7 +99,9 @@ TEST(XLSFmtString, CustomFormatsAndTheirCache)
     EXPECT_EQ(colour, 0x0000FFu);
 }
 
-TEST(XLSFmtString, OnlyNumbersAreFormatted)
+// Numbers take the number sections, texts (string cells and string results) the text
+// section; booleans and errors keep their fixed texts.
+TEST(XLSFmtString, TextsTakeTheTextSectionOthersKeepTheirTexts)
 {
     ScopedLocaleSettings locale(LocaleSettings::enUS());
     FmtBook book;
@@ -117,14 +120,64 @@ TEST(XLSFmtString, OnlyNumbersAreFormatted)
     f.Col = 5, f.Row = 0, f.XF = xf;
     f.SetFloatResult(0.5);
     c.StoreFormula();
-    EXPECT_EQ(book.ws->GetAsFmtString(0, 0), "12");
+    EXPECT_EQ(book.ws->GetAsFmtString(0, 0), "text:12");
+    EXPECT_EQ(book.ws->GetAsString(0, 0), "12");  // the plain text ignores the format
     EXPECT_EQ(book.ws->GetAsFmtString(1, 0), "TRUE");
     EXPECT_EQ(book.ws->GetAsFmtString(2, 0), "#DIV/0!");
     EXPECT_EQ(book.ws->GetAsFmtString(3, 0), "12.00");
-    EXPECT_EQ(book.ws->GetAsFmtString(4, 0), "abc");
+    EXPECT_EQ(book.ws->GetAsFmtString(4, 0), "text:abc");
     EXPECT_EQ(book.ws->GetAsFmtString(5, 0), "0.50");
     EXPECT_EQ(book.ws->GetAsFmtString(6, 0), "");  // missing
     EXPECT_EQ(book.ws->GetAsString(3, 0), "12");  // the plain text ignores the format
+}
+
+// A text cell shows through its format's text section: the section holding "@" wherever it
+// stands, or the fourth one; formats without one leave the text as it is.
+TEST(XLSFmtString, TextSectionOfTheFormat)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    FmtBook book;
+    struct Case {
+        const char* format;  // nullptr: the built-in id 49 ("@")
+        const char* text;
+        const char* shown;
+        std::uint32_t colour;
+    } cases[] = {
+        {"_(@_)", "abc", " abc ", 0xFFFFFFFFu},  // the blanks of "(" and ")"
+        {"_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)", "abc", " abc ", 0xFFFFFFFFu},  // accounting
+        {"_-* #,##0_-;-* #,##0_-;_-* \"-\"_-;_-@_-", "x y", " x y ", 0xFFFFFFFFu},
+        {"\"Name: \"@", "Ann", "Name: Ann", 0xFFFFFFFFu},
+        {"@\" kg\"", "5", "5 kg", 0xFFFFFFFFu},
+        {"@@", "ab", "abab", 0xFFFFFFFFu},
+        {"0;0;0;\"n/a\"", "abc", "n/a", 0xFFFFFFFFu},  // a fourth section without "@" replaces the text
+        {"0;-0;;[Red]@", "abc", "abc", 0x0000FFu},
+        {"m/d/yyyy;@", "2023", "2023", 0xFFFFFFFFu},  // "@" marks the text section, not a negative one
+        {"#,##0.00", "1,5", "1,5", 0xFFFFFFFFu},      // no text section: as it is
+        {"General", "  padded ", "  padded ", 0xFFFFFFFFu},
+        {"@", "007", "007", 0xFFFFFFFFu},
+        {nullptr, "007", "007", 0xFFFFFFFFu},
+        {"yyyy-mm-dd", "text", "text", 0xFFFFFFFFu},
+        {"0.00 @", "abc", "abc", 0xFFFFFFFFu},  // "@" among digits makes no text section
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        const int xf = c.format ? book.xfFor(164 + row, c.format) : book.xfFor(49);
+        book.ws->Cells().StoreString(0, row, QString::fromUtf8(c.text), xf);
+        TXLSCellHandle cell;
+        ASSERT_TRUE(book.ws->Cells().FindCell(0, row, cell));
+        std::uint32_t colour = 0;
+        EXPECT_EQ(book.ws->GetFmtStringOfCell(cell, &colour).toStdString(), c.shown) << (c.format ? c.format : "id 49");
+        EXPECT_EQ(colour, c.colour) << (c.format ? c.format : "id 49");
+        EXPECT_EQ(book.ws->GetAsString(0, row).toStdString(), c.text);
+        ++row;
+    }
+    // The cached text result of a formula takes the same section.
+    TXLSFormulaHelper& f = book.ws->Cells().FormulaHelper();
+    f.Clear();
+    f.Col = 1, f.Row = 0, f.XF = book.xfFor(200, "_(@_)");
+    f.SetStringResult(QStringLiteral("r"));
+    book.ws->Cells().StoreFormula();
+    EXPECT_EQ(book.ws->GetAsFmtString(1, 0), " r ");
 }
 
 TEST(XLSFmtString, Date1904Workbook)

@@ -493,6 +493,100 @@ TEST_F(XLSRead, Encryption)
         EXPECT_EQ(error(cfb(e)), prefix + "E1002: Unknown type of encryption");
 }
 
+// Every FILEPASS the reader cannot open ends the read with the encryption error, whatever
+// its variant and wherever the sheet list stands: never a workbook read as if it were clear
+// (an encrypted sheet list decodes to no sheets, which would read as one empty sheet).
+TEST_F(XLSRead, EncryptedWorkbooksItCannotOpenAreRefused)
+{
+    // Globals laid out as the spreadsheet application writes them, FILEPASS ahead of them.
+    Stream g;
+    g.rec(0x00E1, u16(1200)).rec(0x00C1, u16(0)).rec(0x00E2, {}).rec(0x005C, QByteArray(112, ' '));
+    g.rec(0x0161, u16(0)).rec(0x003D, QByteArray(18, '\0')).dateMode(false);
+    g.sst({QStringLiteral("name"), QStringLiteral("total")});
+    Stream s;
+    s.dimensions(0, 3, 0, 2);
+    s.labelSst(0, 0, 0).labelSst(0, 1, 1);
+    for (unsigned r = 1; r < 3; ++r)
+        s.number(r, 0, r).number(r, 1, r * 2.5);
+    const QByteArray plain = Workbook({{QStringLiteral("Data"), s.bytes}, {QStringLiteral("More"), s.bytes}}, g.bytes);
+    const QByteArray plain5 = Workbook({{QStringLiteral("Data"), s.bytes}}, {}, 5);
+    // A FILEPASS record with the given body right after the globals BOF, nothing encrypted.
+    auto withFilePass = [](const QByteArray& stream, const QByteArray& body) {
+        const int bofLen = int(uchar(stream[2]) | (uchar(stream[3]) << 8));
+        return stream.left(4 + bofLen) + u16(0x002F) + u16(unsigned(body.size())) + body + stream.mid(4 + bofLen);
+    };
+    const QByteArray salt = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+    const QByteArray rc4 = Encrypt(plain, QStringLiteral("Geheim!2024"), salt);
+    const QByteArray rc4Body = rc4.mid(24, 54);  // the FILEPASS body after the 16-byte BOF
+    const QString missing = QStringLiteral("E1003: File is encrypted, password missing.");
+    const QString unknown = QStringLiteral("E1002: Unknown type of encryption");
+    struct Case {
+        const char* label;
+        QByteArray file;
+        QString expected;  // what the message holds
+    } cases[] = {
+        {"RC4 1.1 with a password of its own", cfb(rc4), missing},
+        {"RC4 1.1, a 4096-byte-sector file", testcfb::BuildFile({{QStringLiteral("Workbook"), rc4}}, {12}), missing},
+        {"RC4 1.1, the password longer than 15", cfb(Encrypt(plain, QString(20, u'p'), salt)), missing},
+        {"RC4 1.1 with an empty password", cfb(Encrypt(plain, QString(), salt)), missing},
+        {"RC4 1.1 body cut short", cfb(withFilePass(plain, rc4Body.left(40))), unknown},
+        {"RC4 1.1 body with trailing bytes", cfb(withFilePass(plain, rc4Body + QByteArray(10, 'x'))), missing},
+        {"XOR obfuscation", cfb(withFilePass(plain, u16(0) + u16(0x1234) + u16(0xABCD))), unknown},
+        {"CryptoAPI RC4 4.2", cfb(withFilePass(plain, u16(1) + u16(4) + u16(2) + u32(0x10) + QByteArray(180, 'c'))), unknown},
+        {"CryptoAPI RC4 3.2", cfb(withFilePass(plain, u16(1) + u16(3) + u16(2) + u32(0x10) + QByteArray(180, 'c'))), unknown},
+        {"RC4 version 2.1", cfb(withFilePass(plain, u16(1) + u16(2) + u16(1) + rc4Body.mid(6))), unknown},
+        {"an unknown encryption type", cfb(withFilePass(plain, u16(2) + rc4Body.mid(2))), unknown},
+        {"a FILEPASS of one byte", cfb(withFilePass(plain, u8(1))), QStringLiteral("too short")},
+        {"BIFF5 XOR obfuscation", cfb(withFilePass(plain5, u16(0x1234) + u16(0xABCD)), "Book"), unknown},
+        {"BIFF5 XOR whose key is 1", cfb(withFilePass(plain5, u16(1) + u16(0xABCD)), "Book"), unknown},
+    };
+    for (const Case& c : cases) {
+        const QString message = error(c.file);
+        EXPECT_TRUE(message.contains(c.expected)) << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Error on reading record # 1, 002F "))) << c.label;
+    }
+    // The same workbook under the default password reads whole.
+    auto doc = load(cfb(Encrypt(plain, DefaultPassword(), salt)));
+    ASSERT_EQ(doc->GetCount(), 2);
+    EXPECT_EQ(doc->GetItems(1)->GetName(), "More");
+    EXPECT_EQ(fmtText(doc->GetItems(1), 1, 2), "5");
+    EXPECT_EQ(fmtText(doc->GetItems(0), 1, 0), "total");
+}
+
+// The used range is the extent of the cells a sheet holds, whatever DIMENSIONS declares: a
+// sheet declaring every row and column of a sheet over 18 cells reads as 6 rows of 3 columns.
+TEST_F(XLSRead, DeclaredDimensionIsOnlyAHint)
+{
+    auto sheet = [](unsigned rowLimit, unsigned colLimit, bool withDimensions) {
+        Stream s;
+        if (withDimensions)
+            s.dimensions(0, rowLimit, 0, colLimit);
+        for (unsigned r = 0; r < 6; ++r)
+            s.number(r, 0, r).rk(r, 1, (r << 2) | 2).label(r, 2, QStringLiteral("t%1").arg(r));
+        return s.bytes;
+    };
+    struct Case {
+        const char* label;
+        unsigned rowLimit, colLimit;
+        bool withDimensions;
+    } cases[] = {
+        {"every row and column", 1048576, 16384, true},
+        {"row limit past any sheet", 0xFFFFFFFFu, 0xFFFF, true},
+        {"smaller than the cells", 1, 1, true},
+        {"empty", 0, 0, true},
+        {"none", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        auto doc = load(oneSheet(sheet(c.rowLimit, c.colLimit, c.withDimensions)));
+        const TXLSWorksheet* ws = doc->GetItems(0);
+        EXPECT_EQ(ws->GetFirstRow(), 0) << c.label;
+        EXPECT_EQ(ws->GetLastRow(), 5) << c.label;
+        EXPECT_EQ(ws->GetFirstCol(), 0) << c.label;
+        EXPECT_EQ(ws->GetLastCol(), 2) << c.label;
+        EXPECT_EQ(fmtText(ws, 2, 5), "t5") << c.label;
+    }
+}
+
 // Every length and count inside a record is checked against the record's bytes.
 TEST_F(XLSRead, MalformedRecordsAreErrors)
 {

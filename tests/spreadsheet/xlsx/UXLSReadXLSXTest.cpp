@@ -120,7 +120,7 @@ TEST(XLSReadXLSX, OpenpyxlWorkbook)
                        // A formula without a cached value shows nothing, not 0.
                        {0, "E1", xctStringFormula, QString(), QStringLiteral("*")},
                        {0, "A2", xctString, QStringLiteral("R&D <x>"), QStringLiteral("*")},
-                       {0, "B2", xctFloat, QStringLiteral("1.23456789012346E19"), QStringLiteral("*")},
+                       {0, "B2", xctFloat, QStringLiteral("1.23456789012346E+19"), QStringLiteral("*")},
                        // openpyxl writes the text unescaped; in the file format it stands for "A".
                        {0, "C2", xctString, QStringLiteral("A"), QStringLiteral("*")},
                        {0, "D2", xctFloat, QStringLiteral("0.125"), QStringLiteral("0.000")},
@@ -238,6 +238,23 @@ TEST(XLSReadXLSX, CellTypesAndPositions)
     ASSERT_TRUE(ws->Cells().GetRowHeader(1, h));
     EXPECT_EQ(h.Height, 300);
     EXPECT_EQ(TXLSReadXLSX::DecodeEscapes("_x005F_x0041_ _x0041_ _x00zz_ _x004"), QStringLiteral("_x0041_ A _x00zz_ _x004"));
+}
+
+// The used range is the extent of the cells: a sheet declaring A1:XFD1048576 over 18 cells
+// in three columns reads as A1:C6, at the cost of its cells.
+TEST(XLSReadXLSX, DeclaredDimensionIsOnlyAHint)
+{
+    QByteArray data;
+    for (int r = 1; r <= 6; ++r)
+        data += QByteArray("<row r=\"") + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+                QByteArray::number(r) + "</v></c><c r=\"B" + QByteArray::number(r) + "\" t=\"inlineStr\"><is><t>b" +
+                QByteArray::number(r) + "</t></is></c><c r=\"C" + QByteArray::number(r) + "\" t=\"b\"><v>1</v></c></row>";
+    for (const char* dim : {"A1:XFD1048576", "A1", "D4:Z9", ""}) {
+        auto doc = readBytes(build(package(workbookXml(1), {sheetXml(data, dim)})));
+        TXLSWorksheet* ws = doc->GetItems(0);
+        EXPECT_EQ(usedRange(ws), QStringLiteral("A1:C6")) << dim;
+        EXPECT_EQ(ws->GetAsString(1, 5), QStringLiteral("b6")) << dim;
+    }
 }
 
 TEST(XLSReadXLSX, IsoDates)
