@@ -1,5 +1,6 @@
 #include "engine/app/UApp.h"
 
+#include "foundation/UExceptionStat.h"
 #include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
 
@@ -8,6 +9,29 @@
 #include <cstdio>
 
 TApp* TApp::s_instance = nullptr;
+
+namespace {
+
+TApp::TExceptionReporter& exceptionReporter()
+{
+    static TApp::TExceptionReporter r;
+    return r;
+}
+
+std::function<void()>& updateCheckStarter()
+{
+    static std::function<void()> s;
+    return s;
+}
+
+QString messageText(const std::exception& e)
+{
+    if (const auto* x = dynamic_cast<const Exception*>(&e))
+        return x->message();
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
 
 TApp::TApp(const QString& executablePath)
     : m_appName(AppNameOf(executablePath))
@@ -55,10 +79,37 @@ void TApp::Run()
         }
         return;
     }
+    StartUpdateCheck();
     m_gui = true;
     InitLogs();
-    RunGUI();
+    try {
+        RunGUI();
+    } catch (...) {
+        DoneLogs();
+        throw;
+    }
     DoneLogs();
+}
+
+void TApp::StartUpdateCheck()
+{
+    if (updateCheckStarter())
+        updateCheckStarter()();
+}
+
+void TApp::SetUpdateCheckStarter(std::function<void()> starter)
+{
+    updateCheckStarter() = std::move(starter);
+}
+
+void TApp::SetExceptionReporter(TExceptionReporter reporter)
+{
+    exceptionReporter() = std::move(reporter);
+}
+
+const TApp::TExceptionReporter& TApp::ExceptionReporter()
+{
+    return exceptionReporter();
 }
 
 QString TApp::GetSystemInfo() const
@@ -72,6 +123,7 @@ void TApp::InitLogs()
     m_fileAppender = std::make_unique<TFileLogAppender>(GetExceptionLogFileName(m_appName));
     m_fileAppender->SetErrorLevel();
     TLog::Global()->AddAppender(m_fileAppender.get());
+    TExceptionStat::Init();
 }
 
 void TApp::DoneLogs()
@@ -80,13 +132,23 @@ void TApp::DoneLogs()
         TLog::Global()->RemoveAppender(m_fileAppender.get());
         m_fileAppender.reset();
     }
+    if (m_gui)
+        TExceptionStat::Done();
 }
 
 void TApp::HandleException(const std::exception& e)
 {
-    TLog::Global()->Error(QString::fromUtf8(e.what()));
-    if (!m_gui)
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
+    const QString message = messageText(e);
+    TLog::Global()->Error(message);
+    if (!m_gui) {
         std::fprintf(stderr, "%s\n", e.what());
+        return;
+    }
+    if (exceptionReporter())
+        exceptionReporter()(message);
+    TExceptionStat::Clear();
 }
 
 bool IsGUIMode()

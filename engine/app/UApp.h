@@ -2,6 +2,12 @@
 // The application object: one per process, reached through Instance(). It decides between
 // the command line (any parameter) and the window, keeps the window mode's error logs, and
 // gives the system information that travels with an error report.
+//
+// Window mode (Run without parameters), in this order: StartUpdateCheck, the GUI flag,
+// InitLogs ("exception.log" at error level on Global, and TExceptionStat's appender), RunGUI,
+// DoneLogs (both appenders taken off Global, then freed; also when RunGUI raises).
+// The windows install two hooks here: the error report (SetExceptionReporter) and the start
+// of the update check (SetUpdateCheckStarter); the engine itself shows nothing.
 #include "foundation/ULog.h"
 #include "platform/Object.h"
 
@@ -9,6 +15,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 class TApp : public TObject {
@@ -37,15 +44,25 @@ public:
     // The process's exit status after Run (0 success, 1 partly, 2 failed).
     int ExitCode() const { return m_exitCode; }
 
-    // The unhandled-exception handler: error level on Global (and, on the command line, on
-    // stderr).
+    // The unhandled-exception handler: the message at error level on Global; on the command
+    // line also on stderr; in window mode the error report with the message, then
+    // TExceptionStat::Clear. An EAbort is silent.
     void HandleException(const std::exception& e);
+
+    // The error report of window mode (the windows' ShowExceptionReport); also shown when the
+    // application object cannot be created in window mode.
+    using TExceptionReporter = std::function<void(const QString& message)>;
+    static void SetExceptionReporter(TExceptionReporter reporter);
+    static const TExceptionReporter& ExceptionReporter();
+    // Started first in window mode; nothing until the windows install it.
+    static void SetUpdateCheckStarter(std::function<void()> starter);
 
     // The executable's file name without folder and without its first ".exe" (with case).
     static QString AppNameOf(const QString& executablePath);
 
 protected:
     explicit TApp(const QString& executablePath);
+    void StartUpdateCheck();
     void InitLogs();
     void DoneLogs();
     void SetExitCode(int code) { m_exitCode = code; }

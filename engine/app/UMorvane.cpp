@@ -57,6 +57,12 @@ const char* const UsageText =
     "Exit status: 0 every item succeeded, 1 rows were rejected or an item was partly done,\n"
     "2 the run failed.\n";
 
+TWindowModeStarter& windowModeStarter()
+{
+    static TWindowModeStarter starter;
+    return starter;
+}
+
 QString ParamOf(int argc, char** argv, const char* name)
 {
     const size_t n = std::strlen(name);
@@ -67,6 +73,17 @@ QString ParamOf(int argc, char** argv, const char* name)
 }
 
 }  // namespace
+
+void SetWindowModeStarter(TWindowModeStarter starter)
+{
+    windowModeStarter() = std::move(starter);
+}
+
+bool HasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
 
 int ProgramMain(int argc, char** argv)
 {
@@ -89,6 +106,15 @@ int ProgramMain(int argc, char** argv)
         mallopt(M_TRIM_THRESHOLD, 128 << 20);
         mallopt(M_TOP_PAD, 16 << 20);
     }
+    const bool window = !commandLine && windowModeStarter();
+    if (window && !HasDisplay()) {
+        // Qt would abort without a display: say what is missing and what runs without one.
+        std::fprintf(stderr,
+                     "morvane: no display for the main window (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are "
+                     "unset).\nStart it in a desktop session, or run a session without a window: "
+                     "morvane session=<file.xlf> logfile=<file.log>\n");
+        return 2;
+    }
     std::unique_ptr<QCoreApplication> core;
     if (commandLine)
         core = std::make_unique<QCoreApplication>(argc, argv);
@@ -100,12 +126,17 @@ int ProgramMain(int argc, char** argv)
     TMorvane* app = nullptr;
     try {
         InitializeUnits();
+        if (window)
+            core = windowModeStarter()(argc, argv);
         app = TMorvane::Instance(QString::fromLocal8Bit(argv[0]));
     } catch (const EAbort&) {
         return 2;
     } catch (const std::exception& e) {
-        // Never a window here: the message goes to stderr and to the log file when one is named.
+        // The command line never shows a window: the message goes to stderr and to the log
+        // file when one is named. Window mode shows the error report as well.
         std::fprintf(stderr, "%s\n", e.what());
+        if (window && QCoreApplication::instance() && TApp::ExceptionReporter())
+            TApp::ExceptionReporter()(QString::fromUtf8(e.what()));
         TLog::Global()->Error(QString::fromUtf8(e.what()));
         if (commandLine)
             WriteLogLine(ParamOf(argc, argv, "logfile"), TLogger::FormatLogMessage(llError, QString::fromUtf8(e.what())));

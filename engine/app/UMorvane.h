@@ -2,6 +2,11 @@
 // The product's application class and the start-up of the process.
 #include "engine/app/UTollark.h"
 
+#include <functional>
+#include <memory>
+
+class QCoreApplication;
+
 class TMorvane : public TTollark {
     MORVANE_OBJECT(TMorvane)
 public:
@@ -16,5 +21,16 @@ private:
 // the loggers, the settings file "config.ini", the classes found by qualified name.
 void InitializeUnits();
 
+// The start of window mode, installed by the windows when they are linked (main.cpp): makes
+// the QApplication from the real argc/argv (argc lives as long as it) and registers the
+// window classes. Called without parameters only, after the display check, before the
+// application object exists; the command line never calls it and never makes a widget.
+using TWindowModeStarter = std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)>;
+void SetWindowModeStarter(TWindowModeStarter starter);
+// True when Qt can find a display: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM is set.
+bool HasDisplay();
+
 // The whole program: start-up, the application object, its run; returns the exit status.
+// Without parameters and without a display it says so on stderr and returns 2; a failed
+// creation of the application object in window mode shows the error report, then returns 2.
 int ProgramMain(int argc, char** argv);

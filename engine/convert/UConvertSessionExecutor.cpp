@@ -14,6 +14,7 @@
 #include "engine/options/USourceSetOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
+#include "foundation/UExceptionStat.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
@@ -113,6 +114,8 @@ bool TConvertSessionExecutor::Execute()
         m_convertOutputer->Unbind();
         m_convertOutputer = nullptr;
     }
+    // In window mode an error logged during the run opens the error report once.
+    TExceptionStat::ReportErrors(QStringLiteral("Convert Has Exception."));
     return ok;
 }
 

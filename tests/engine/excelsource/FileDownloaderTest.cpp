@@ -3,7 +3,7 @@
 #include "engine/excelsource/UFileDownloader.h"
 #include "platform/Exceptions.h"
 #include "support/TestEnv.h"
-#include "HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 #include <QFile>
 #include <QProcess>
@@ -76,6 +76,9 @@ TEST(FileDownloader, KnownLengthChunkedAndRedirect)
     const QString redirected = dir.filePath(QStringLiteral("redirected.xlsx"));
     d.Download(server.url("/redirect"), redirected);
     EXPECT_EQ(ReadAll(redirected), expected);
+    // The server's request log: each download asked once, the redirect followed.
+    EXPECT_EQ(server.Requests(), (QStringList{QStringLiteral("GET /book.xlsx"), QStringLiteral("GET /chunked"),
+                                              QStringLiteral("GET /redirect"), QStringLiteral("GET /book.xlsx")}));
 
     // An .xlsx body asked for under an ".xls" name keeps an extension the reader recognises.
     const QString asXls = dir.filePath(QStringLiteral("report.xls"));

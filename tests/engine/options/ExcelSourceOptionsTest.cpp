@@ -1,6 +1,6 @@
 // The Excel source options: keys, the quoted sheet round trip, texts, the reader they set up,
 // and the download of a URL source before the first read on the command line.
-#include "../excelsource/HttpTestServer.h"
+#include "support/HttpTestServer.h"
 
 #include "engine/excelsource/UExcelReader.h"
 #include "engine/options/UExcelSourceOptions.h"

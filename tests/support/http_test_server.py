@@ -1,15 +1,16 @@
 #!/usr/bin/python3
-"""A small HTTP server on 127.0.0.1 for the download tests. Prints its port on the first line.
+"""A small HTTP server on 127.0.0.1 for the tests. Prints its port on the first line, then
+"REQUEST <method> <path>" for every request it receives, before answering it.
 
 Paths: /book.xlsx (Content-Length), /chunked (chunked body), /missing (404), /redirect
-(302 to /book.xlsx), /slow (chunked, one block every 50 ms for 10 s).
-The body of /book.xlsx and /chunked is the file given as the first argument.
+(302 to /book.xlsx), /slow (chunked, one block every 50 ms for 10 s); any other path is a 404.
+The body of /book.xlsx and /chunked is the file given as the first argument (none: empty).
 """
 import http.server
 import sys
 import time
 
-BODY = open(sys.argv[1], "rb").read()
+BODY = open(sys.argv[1], "rb").read() if len(sys.argv) > 1 else b""
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -34,6 +35,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
 
     def do_GET(self):
+        print("REQUEST GET " + self.path, flush=True)
         if self.path == "/book.xlsx":
             self.send_response(200)
             self.send_header("Content-Length", str(len(BODY)))
