@@ -1,6 +1,6 @@
 #include "spreadsheet/xlsx/UOPC_XLSX.h"
 
-#include "ZipBuilder.h"
+#include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/xlsx/UXLSReadXLSX.h"
 
-#include "ZipBuilder.h"
+#include "support/ZipBuilder.h"
 #include "support/TestEnv.h"
 
 #include <QBuffer>

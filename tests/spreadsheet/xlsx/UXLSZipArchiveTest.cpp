@@ -1,6 +1,6 @@
 #include "spreadsheet/xlsx/UXLSZipArchive.h"
 
-#include "ZipBuilder.h"
+#include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
 
