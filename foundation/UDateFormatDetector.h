@@ -31,12 +31,19 @@ public:
 
     // The layout name of the value; never fails.
     virtual QString Detect(const QString& value);
+    // The position in Formats() of the first entry at or after `from` whose pattern matches
+    // the value; -1 when none does.
+    int DetectIndex(const QString& value, int from = 0);
+    // One flag per entry of Formats(): whether its pattern matches the value.
+    void MatchAll(const QString& value, std::vector<char>& matches);
 
     // The table in matching order; built once and never changed.
     const std::vector<TDateFormatEntry>& Formats() const { return m_formats; }
 
 private:
     void BuildFormatTable();
+    // Writes the upper-cased UTF-8 value into m_subject.
+    void Prepare(const QString& value);
 
     std::vector<TDateFormatEntry> m_formats;
     std::vector<std::unique_ptr<TPcreRegex>> m_compiled;

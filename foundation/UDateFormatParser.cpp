@@ -114,7 +114,8 @@ QString TDateLocaleTranslator::TranslateDayNames(const QString& value) const
 
 TDateFormatParser::TDateFormatParser()
     : m_detector(std::make_unique<TDateFormatDetector>()),
-      m_translator(std::make_unique<TDateLocaleTranslator>())
+      m_translator(std::make_unique<TDateLocaleTranslator>()),
+      m_words(std::make_unique<TDateWords>(LocaleSettings::current()))
 {
 }
 
@@ -130,11 +131,12 @@ void TDateFormatParser::ensureFormats()
         const QString key = translated.toLower();
         if (!m_translatedToDetector.contains(key))
             m_translatedNames << translated;
+        m_translatedIndexOfEntry.push_back(int(m_translatedNames.indexOf(translated, 0)));
         // A translated name that occurs again keeps its place and takes the later name.
         m_translatedToDetector.insert(key, e.Name);
     }
     InitNativeFormats();
-    m_formatList = QStringList{autoDetect()} + m_translatedNames;
+    m_formatList = QStringList{autoDetect(), detectPerRecord()} + m_translatedNames;
     m_defaultFormat = TranslateFormat(QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
 }
 
@@ -183,50 +185,148 @@ QString TDateFormatParser::DetectFormat(const QString& value)
     return translated;
 }
 
-QString TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int column)
+namespace {
+
+// Values the writers store as NULL in a date field: no sample of a layout.
+bool isNullSample(const QString& value)
 {
-    const QString def = DefaultFormat();
-    if (rows.isEmpty() || column < 0 || rows.first().size() < column + 1)
-        return def;
-    QString result = def;
+    static const char* const kNullDates[] = {"null", "(null)", "0000-00-00 00:00:00.0", "00-00-0000", "1899-12-30",
+                                             "1899-12-30 00:00:00"};
+    if (value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0)
+        return true;
+    for (const char* n : kNullDates)
+        if (value == QLatin1String(n))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool TDateFormatParser::IsPerValueFormat(const QString& format)
+{
+    const QString f = format.trimmed();
+    return f.isEmpty() || f.compare(autoDetect(), Qt::CaseInsensitive) == 0 ||
+           f.compare(detectPerRecord(), Qt::CaseInsensitive) == 0;
+}
+
+const TDateLayout& TDateFormatParser::TableLayout(std::size_t i)
+{
+    if (m_tableLayouts.size() != m_detector->Formats().size())
+        m_tableLayouts.resize(m_detector->Formats().size());
+    if (!m_tableLayouts[i])
+        m_tableLayouts[i] = std::make_unique<TDateLayout>(m_detector->Formats()[i].Name);
+    return *m_tableLayouts[i];
+}
+
+const TDateLayout& TDateFormatParser::LayoutOf(const QString& format)
+{
+    for (const auto& layout : m_recentLayouts)
+        if (layout->Format().size() == format.size() && layout->Format() == format)
+            return *layout;
+    if (m_recentLayouts.size() >= 16)
+        m_recentLayouts.erase(m_recentLayouts.begin());
+    m_recentLayouts.push_back(std::make_unique<TDateLayout>(format));
+    return *m_recentLayouts.back();
+}
+
+int TDateFormatParser::DetectLayout(const QString& value, TDateTimeValue& out)
+{
+    for (int i = m_detector->DetectIndex(value); i >= 0; i = m_detector->DetectIndex(value, i + 1))
+        if (TableLayout(std::size_t(i)).Parse(value, *m_words, out))
+            return i;
+    out = TDateTimeValue();
+    return -1;
+}
+
+int TDateFormatParser::CommonLayout(const TSampleRows& rows, int column, bool skipNullTexts)
+{
+    ensureFormats();
+    // Entries that share a translated name ("YYYY-MM-DD HH24:MI:SS.MS" stands for one to three
+    // fraction digits) are one layout for the user: a value fits it when it fits any of them.
+    const std::size_t entries = m_detector->Formats().size();
+    std::vector<char> candidates;
+    std::vector<char> fits;
+    std::vector<char> matches;
+    TDateTimeValue scratch;
     for (const QStringList& row : rows) {
         // A row shorter than the column holds no value there.
-        const QString value = column < row.size() ? row[column] : QString();
-        if (value.isEmpty() || value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0)
+        const QString value = column < row.size() ? row[column].trimmed() : QString();
+        if (value.isEmpty() || (skipNullTexts && isNullSample(value)))
             continue;
-        result = RawDetect(value);
-        if (result.startsWith(QLatin1String("mm/dd")) || result.startsWith(QLatin1String("mm-dd")))
-            continue;  // month and day may be swapped: let a later value decide
-        if (result.compare(TDateFormatDetector::cannotDetect(), Qt::CaseInsensitive) == 0)
-            continue;
-        break;
+        if (candidates.empty())
+            candidates.assign(std::size_t(m_translatedNames.size()), 1);
+        m_detector->MatchAll(value, matches);
+        fits.assign(candidates.size(), 0);
+        for (std::size_t i = 0; i < entries; ++i) {
+            const std::size_t t = std::size_t(m_translatedIndexOfEntry[i]);
+            if (candidates[t] && !fits[t] && matches[i] && TableLayout(i).Parse(value, *m_words, scratch))
+                fits[t] = 1;
+        }
+        bool any = false;
+        for (std::size_t t = 0; t < candidates.size(); ++t) {
+            candidates[t] = candidates[t] && fits[t];
+            any = any || candidates[t];
+        }
+        if (!any)
+            return -1;
     }
-    if (result.compare(TDateFormatDetector::cannotDetect(), Qt::CaseInsensitive) == 0)
-        result = def;
-    if (result != def)
-        result = TranslateFormat(result);
-    return result;
+    for (std::size_t t = 0; t < candidates.size(); ++t)
+        if (candidates[t])
+            return int(t);
+    return -1;
+}
+
+QString TDateFormatParser::DetectColumnFormat(const TSampleRows& rows, int column)
+{
+    if (rows.isEmpty() || column < 0 || rows.first().size() < column + 1)
+        return DefaultFormat();
+    const int i = CommonLayout(rows, column, true);
+    return i < 0 ? detectPerRecord() : m_translatedNames.at(i);
 }
 
 QString TDateFormatParser::DetectColumnFormatStrict(const TSampleRows& rows, int column)
 {
-    QString result = cannotDetectUpper();
     if (rows.isEmpty() || column < 0 || rows.first().size() < column + 1)
-        return result;
-    for (const QStringList& row : rows) {
-        const QString value = column < row.size() ? row[column] : QString();
-        if (value.isEmpty())
-            continue;
-        result = RawDetect(value);
-        if (result.contains(QLatin1String("mm/dd")) || result.contains(QLatin1String("mm-dd")))
-            continue;
-        if (result.compare(TDateFormatDetector::cannotDetect(), Qt::CaseInsensitive) == 0)
-            continue;
-        break;
+        return cannotDetectUpper();
+    const int i = CommonLayout(rows, column, false);
+    return i < 0 ? cannotDetectUpper() : m_translatedNames.at(i);
+}
+
+bool TDateFormatParser::TryParseDateTime(const QString& value, const QString& format, TDateTimeValue& out, QString* why)
+{
+    out = TDateTimeValue();
+    if (why)
+        why->clear();
+    const QStringView text = QStringView(value).trimmed();
+    if (text.isEmpty())
+        return false;
+    if (IsPerValueFormat(format)) {
+        if (DetectLayout(value.trimmed(), out) >= 0)
+            return true;
+        if (why)
+            *why = QStringLiteral("'%1' matches none of the date formats (%2)")
+                       .arg(value, format.trimmed().isEmpty() ? detectPerRecord() : format.trimmed());
+        return false;
     }
-    if (result != cannotDetectUpper())
-        result = TranslateFormat(result);
-    return result;
+    QString reason;
+    if (LayoutOf(format).Parse(text, *m_words, out, why ? &reason : nullptr))
+        return true;
+    if (why) {
+        *why = QStringLiteral("'%1' does not match the date format %2").arg(value, format.trimmed());
+        if (!reason.isEmpty())
+            *why += QStringLiteral(": ") + reason;
+    }
+    return false;
+}
+
+bool TDateFormatParser::ParseDateTime(const QString& value, const QString& format, TDateTimeValue& out)
+{
+    QString why;
+    if (TryParseDateTime(value, format, out, &why))
+        return true;
+    if (why.isEmpty())
+        return false;  // nothing to store
+    throw EConvertError(why);
 }
 
 QString TDateFormatParser::ConvertValue(const QString& value, const QString& format)

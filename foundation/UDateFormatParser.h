@@ -9,7 +9,13 @@
 // names (TranslateFormat of a detector name: what the user sees and session files keep), and
 // the two choices that are no layout, "Auto Detect" (the value passes unchanged) and
 // "detect per record" (each value is detected by itself).
+//
+// ParseDateTime reads a value itself, strictly and completely, under a field's format (see
+// UDateLayout.h): the value the text shows, or EConvertError naming the value and the format.
+// Column detection chooses a layout that every sample fits that way.
 #include "foundation/UDateFormatDetector.h"
+#include "foundation/UDateLayout.h"
+#include "foundation/UDateTimeValue.h"
 #include "platform/LocaleSettings.h"
 #include "platform/Object.h"
 
@@ -80,20 +86,41 @@ public:
     // Empties the caches of formats found to carry local month names or AM/PM designators.
     void ClearLocaleFormatCache();
 
-    // Translated layout of a column over the sample rows; the default when nothing decides.
-    // The first layout that is not ambiguous (month first) decides; a row shorter than the
-    // column counts as an empty value.
+    // Translated layout of a column over the sample rows: the first layout of the table that
+    // every sample fits strictly, so one 31/12/1999 among 05/03/2023 makes the column day
+    // first, and values that fit both orders stay month first. Empty values, N/A, null,
+    // (null) and the null dates of the writers are no samples; a row shorter than the column
+    // counts as an empty value. When no layout fits every sample (mixed layouts, values that
+    // are no dates, or no sample at all), "detect per record". Without rows, or with the
+    // column beyond the first row, DefaultFormat.
     QString DetectColumnFormat(const TSampleRows& rows, int column);
-    // The same, but "CANNOT DETECT" when nothing decides; layouts holding "mm/dd" or "mm-dd"
-    // count as ambiguous. Callers treat "CANNOT DETECT" (any case) as "not a date".
+    // The same choice, used to tell date columns from others: only empty values are skipped,
+    // and "CANNOT DETECT" when no layout fits every sample. Callers treat "CANNOT DETECT"
+    // (any case) as "not a date".
     QString DetectColumnFormatStrict(const TSampleRows& rows, int column);
+
+    // Reads the value strictly and completely under the format: a translated or detector
+    // name, a PostgreSQL to_timestamp pattern ("DD/MM/YYYY HH12:MI AM"), or "Auto Detect",
+    // "detect per record" or an empty format, which detect each value by itself (the first
+    // layout of the table that the value fits). True with `out` set when the value holds a
+    // date or time; HasDate and HasTime say which, as the layout holds them (serial layouts:
+    // as the serial holds them). False, with `out` empty, for an empty or blank value: there
+    // is nothing to store. A value that does not fit raises EConvertError naming the value
+    // and the format ("'18:00' does not match the date format YYYY-MM-DD HH24:MI:SS").
+    bool ParseDateTime(const QString& value, const QString& format, TDateTimeValue& out);
+    // The same without raising: false when the value is empty or does not fit; `why` gets
+    // the message ParseDateTime would raise (empty for an empty value).
+    bool TryParseDateTime(const QString& value, const QString& format, TDateTimeValue& out, QString* why = nullptr);
+    // The layout of a format text, compiled once and kept while the format is in use.
+    const TDateLayout& LayoutOf(const QString& format);
+    const TDateWords& Words() const { return *m_words; }
 
     // The value as text for the database, prepared for the format (a translated name, a
     // detector name, "Auto Detect" or "detect per record"). An empty value comes back empty.
     // An Excel serial that is no number, or out of the date range, raises EConvertError.
     QString ConvertValue(const QString& value, const QString& format);
 
-    // "Auto Detect" followed by the translated names, in table order.
+    // "Auto Detect", "detect per record", then the translated names in table order.
     const QStringList& FormatList();
     // Translated name -> detector name (names compared without regard to case); the text
     // itself when it is no translated name.
@@ -120,11 +147,25 @@ protected:
 
 private:
     void ConvertExcelSerial();
+    // True when the format detects each value by itself.
+    static bool IsPerValueFormat(const QString& format);
+    // The table layout of entry i, compiled from its detector name.
+    const TDateLayout& TableLayout(std::size_t i);
+    // The first entry the value fits strictly, -1 when none.
+    int DetectLayout(const QString& value, TDateTimeValue& out);
+    // The first translated name (position in m_translatedNames) whose layouts every sample of
+    // the column fits strictly; -1 when none does or there is no sample.
+    int CommonLayout(const TSampleRows& rows, int column, bool skipNullTexts);
 
     std::unique_ptr<TDateFormatDetector> m_detector;
     std::unique_ptr<TDateLocaleTranslator> m_translator;
+    std::unique_ptr<TDateWords> m_words;
+    std::vector<std::unique_ptr<TDateLayout>> m_tableLayouts;  // by table entry, compiled on first use
+    // Layouts of the formats met lately (one per date column, a few at most).
+    std::vector<std::unique_ptr<TDateLayout>> m_recentLayouts;
     bool m_formatsReady = false;
     QStringList m_translatedNames;             // in table order, each once
+    std::vector<int> m_translatedIndexOfEntry;  // table entry -> its name in m_translatedNames
     QHash<QString, QString> m_translatedToDetector;  // lower-cased translated name -> detector name
     QStringList m_formatList;
     QString m_defaultFormat;

@@ -27,13 +27,11 @@ QString unwrapIsoDate(const QString& value)
     return value.mid(from, end - from);
 }
 
-// Month names written out ("March", "September", and local long names such as "Oktober"
-// once their abbreviation is English) cut to the three letters of the English abbreviation:
-// PostgreSQL's MON field takes abbreviations only.
-void shortenMonthNames(QString& value)
+// Names written out ("March", "September", "Wednesday", and local long month names such as
+// "Oktober" once their abbreviation is English) cut to the three letters of the English
+// abbreviation: PostgreSQL's MON and DY fields take abbreviations only.
+void shortenNames(QString& value, const char* const* names, int count)
 {
-    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                          "jul", "aug", "sep", "oct", "nov", "dec"};
     auto isLetter = [](QChar c) { return c.isLetter(); };
     qsizetype i = 0;
     while (i < value.size()) {
@@ -46,8 +44,8 @@ void shortenMonthNames(QString& value)
             ++end;
         if (end - i > 3) {
             const QStringView head = QStringView(value).mid(i, 3);
-            for (const char* m : kMonths) {
-                if (head.compare(QLatin1String(m), Qt::CaseInsensitive) == 0) {
+            for (int k = 0; k < count; ++k) {
+                if (head.compare(QLatin1String(names[k]), Qt::CaseInsensitive) == 0) {
                     value.remove(i + 3, end - i - 3);
                     end = i + 3;
                     break;
@@ -56,6 +54,19 @@ void shortenMonthNames(QString& value)
         }
         i = end;
     }
+}
+
+void shortenMonthNames(QString& value)
+{
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    shortenNames(value, kMonths, 12);
+}
+
+void shortenDayNames(QString& value)
+{
+    static const char* const kDays[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+    shortenNames(value, kDays, 7);
 }
 
 const bool g_registered = [] {
@@ -166,8 +177,10 @@ void TPostgresDateFormatParser::AdjustValue()
     if (t.monthName)
         shortenMonthNames(CurrentValue);
     // Local day names (PostgreSQL checks a DY field against the English names).
-    if (t.dayName)
+    if (t.dayName) {
         CurrentValue = Translator().TranslateDayNames(CurrentValue);
+        shortenDayNames(CurrentValue);
+    }
     if (t.isoDate)
         CurrentValue = unwrapIsoDate(CurrentValue);
     if (t.zone || t.zulu)

@@ -8,18 +8,18 @@
 TEST(DateFormatDetector, TableHoldsDistinctOrderedEntries)
 {
     TDateFormatDetector d;
-    ASSERT_EQ(d.Formats().size(), 75u);
+    ASSERT_EQ(d.Formats().size(), 92u);
     QSet<QString> names, patterns;
     for (const auto& e : d.Formats()) {
         names.insert(e.Name);
         patterns.insert(e.Pattern.toUpper());
         EXPECT_FALSE(e.Pattern.contains(u'=')) << qPrintable(e.Pattern);
     }
-    EXPECT_EQ(names.size(), 75);
-    EXPECT_EQ(patterns.size(), 75);
+    EXPECT_EQ(names.size(), 92);
+    EXPECT_EQ(patterns.size(), 92);
     // The samples walk the table in order: one value per entry.
-    ASSERT_EQ(std::size(kDateSamples), 75u);
-    for (std::size_t i = 0; i < 75; ++i)
+    ASSERT_EQ(std::size(kDateSamples), 92u);
+    for (std::size_t i = 0; i < 92; ++i)
         EXPECT_EQ(d.Formats()[i].Name, QString::fromUtf8(kDateSamples[i].layout)) << "entry " << i + 1;
 }
 
@@ -58,6 +58,13 @@ TEST(DateFormatDetector, OrderAndEdgeCases)
         {"15 M\xC3\xA4rz 2020", "dd mon yyyy"},                    // non-ASCII month name
         {"05/01/2020", "mm/dd/yyyy"},                              // shadowed day-first layouts
         {"05-01-2020", "dd-mm-yyyy"},
+        {"03/05/2023 07:30", "mm/dd/yyyy hh24:mi"},               // month first, as for the date alone
+        {"13/05/2023 07:30", "dd/mm/yyyy hh24:mi"},
+        {"6:00PM", "hh:mi AM"},                                    // designator without a blank
+        {"Wed, 15 Mar 2023", "dy, dd mon yyyy"},
+        {"Wednesday, 15 March 2023", "dy, dd mon yyyy"},           // day names written out as well
+        {"15-Mar", "Cannot Detect"},                               // no year: no layout
+        {"Mar-23", "Cannot Detect"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(d.Detect(QString::fromUtf8(c.value)), QString::fromUtf8(c.name)) << c.value;

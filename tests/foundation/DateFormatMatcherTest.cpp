@@ -31,9 +31,12 @@ TEST(DateFormatMatcher, ProposesFormatsForDateFieldsOnly)
     const TSampleRows rows{{"Ann", "13/02/1990"}, {"Bob", "xx"}};
     EXPECT_TRUE(matcher.IsEnabled());
     EXPECT_EQ(matcher.MatchFormat("name", 1, rows), QString());
-    EXPECT_EQ(matcher.MatchFormat("born", 1, rows), QStringLiteral("DD/MM/YYYY"));
-    // Only undetectable values: the parser's default.
-    EXPECT_EQ(matcher.MatchFormat("born", 0, rows), table.parser.DefaultFormat());
+    EXPECT_EQ(matcher.MatchFormat("born", 1, {{"Ann", "13/02/1990"}, {"Bob", ""}}), QStringLiteral("DD/MM/YYYY"));
+    // A value that is no date leaves no layout for the whole column: each value on its own.
+    EXPECT_EQ(matcher.MatchFormat("born", 1, rows), QStringLiteral("detect per record"));
+    EXPECT_EQ(matcher.MatchFormat("born", 0, rows), QStringLiteral("detect per record"));
+    // No sample rows at all: the parser's default.
+    EXPECT_EQ(matcher.MatchFormat("born", 1, {}), table.parser.DefaultFormat());
     EXPECT_EQ(matcher.GetFormatList(), table.parser.FormatList());
     EXPECT_THROW(matcher.MatchFormat("missing", 1, rows), Exception);
 }

@@ -22,12 +22,13 @@ TSampleRows column(std::initializer_list<const char*> values)
 TEST(DateFormatParser, FormatListsAndTranslatedNames)
 {
     TDateFormatParser base;
-    EXPECT_EQ(base.FormatList().size(), 76);
+    EXPECT_EQ(base.FormatList().size(), 94);  // the two choices that are no layout, then 92 layouts
     EXPECT_EQ(base.FormatList().first(), QStringLiteral("Auto Detect"));
+    EXPECT_EQ(base.FormatList().at(1), QStringLiteral("detect per record"));
     EXPECT_EQ(base.DefaultFormat(), QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
 
     TPostgresDateFormatParser pg;
-    EXPECT_EQ(pg.FormatList().size(), 72);  // six names share two translated ones
+    EXPECT_EQ(pg.FormatList().size(), 90);  // six names share two translated ones
     EXPECT_EQ(pg.DefaultFormat(), QStringLiteral("YYYY-MM-DD HH24:MI:SS"));
     EXPECT_EQ(pg.DetectorNameOf(QStringLiteral("YYYY-MM-DD HH24:MI:SS.MS")), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fff"));
     EXPECT_EQ(pg.DetectorNameOf(QStringLiteral("yyyy-mm-dd hh24:mi:ss.us")), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffffff"));
@@ -79,35 +80,57 @@ TEST(DateFormatParser, PostgresPatterns)
     EXPECT_EQ(base.GetDatabaseFormat(QStringLiteral("Excel Date")), QStringLiteral("Excel Date"));
 }
 
+// A column's layout is one that every sample fits; without one, each value is read by itself.
 TEST(DateFormatParser, ColumnDetection)
 {
     TPostgresDateFormatParser pg;
     const QString def = pg.DefaultFormat();
+    const QString perRecord = QStringLiteral("detect per record");
     const struct {
         std::initializer_list<const char*> values;
         QString loose;
         QString strict;
+        const char* trap;
     } cases[] = {
-        {{"01/02/2020", "03/04/2020"}, "MM/DD/YYYY", "MM/DD/YYYY"},
-        {{"01/02/2020", "13/04/2020"}, "DD/MM/YYYY", "DD/MM/YYYY"},   // the second value decides
-        {{"N/A", "", "2020-01-05"}, "YYYY-MM-DD", "YYYY-MM-DD"},
-        {{"n/a"}, def, "CANNOT DETECT"},                              // strict does not skip N/A
-        {{"abc", "x y"}, def, "CANNOT DETECT"},
-        {{"2020-01-05", "abc"}, "YYYY-MM-DD", "CANNOT DETECT"},        // strict: "mm-dd" inside counts as ambiguous
-        {{"43835"}, "EXCEL DATE", "EXCEL DATE"},
+        {{"01/02/2020", "03/04/2020"}, "MM/DD/YYYY", "MM/DD/YYYY", "both orders fit: month first"},
+        {{"01/02/2020", "13/04/2020"}, "DD/MM/YYYY", "DD/MM/YYYY", "the second value decides"},
+        {{"05/03/2023", "06/03/2023", "31/12/1999", "07/03/2023"}, "DD/MM/YYYY", "DD/MM/YYYY",
+         "one day-first value among many decides"},
+        {{"3/15/2023", "05/03/2023"}, "MM/DD/YYYY", "MM/DD/YYYY", "one month-first value decides"},
+        {{"05/03/2023", "31/12/1999", "12/31/1999"}, perRecord, "CANNOT DETECT", "both orders in one column"},
+        {{"N/A", "", "2020-01-05", "null"}, "YYYY-MM-DD", "CANNOT DETECT", "null texts are no samples (strict: N/A is)"},
+        {{"n/a"}, perRecord, "CANNOT DETECT", "no sample at all"},
+        {{"abc", "x y"}, perRecord, "CANNOT DETECT", "values that are no dates"},
+        {{"2020-01-05", "abc"}, perRecord, "CANNOT DETECT", "one value that is no date"},
+        {{"2020-01-05", "2020-01-05 13:04:05"}, perRecord, "CANNOT DETECT", "dates and time stamps mixed"},
+        {{"43835", "43836"}, "EXCEL DATE", "EXCEL DATE", "serial numbers"},
+        {{"2020-02-30"}, perRecord, "CANNOT DETECT", "the shape fits, the day does not exist"},
+        {{"18:00", "6:00"}, "HH24:MI", "HH24:MI", "time of day"},
+        {{"6:00 PM", "11:30 AM"}, "HH:MI AM", "HH:MI AM", "12-hour time"},
+        {{"Jan 5 2020 22:30"}, perRecord, "CANNOT DETECT", "the pattern fits a layout with AM/PM, the value has none"},
+        {{" 2020-01-05 "}, "YYYY-MM-DD", "YYYY-MM-DD", "blanks around a value"},
+        {{"2020-01-05 13:04:05.1", "2020-01-05 13:04:05.123"}, "YYYY-MM-DD HH24:MI:SS.MS", "YYYY-MM-DD HH24:MI:SS.MS",
+         "fractions of one to three digits"},
     };
     for (const auto& c : cases) {
         const TSampleRows rows = column(c.values);
-        EXPECT_EQ(pg.DetectColumnFormat(rows, 1), c.loose) << *c.values.begin();
-        EXPECT_EQ(pg.DetectColumnFormatStrict(rows, 1), c.strict) << *c.values.begin();
+        EXPECT_EQ(pg.DetectColumnFormat(rows, 1), c.loose) << c.trap;
+        EXPECT_EQ(pg.DetectColumnFormatStrict(rows, 1), c.strict) << c.trap;
+        // Whatever a column gets, every sample that is a date reads under it.
+        TDateTimeValue v;
+        for (const char* value : c.values)
+            if (c.loose != perRecord && QString::fromUtf8(value).trimmed().size() > 0 &&
+                QString::fromUtf8(value).compare(QLatin1String("n/a"), Qt::CaseInsensitive) != 0 &&
+                QString::fromUtf8(value) != QLatin1String("null"))
+                EXPECT_TRUE(pg.TryParseDateTime(QString::fromUtf8(value), c.loose, v)) << c.trap << ": " << value;
     }
     EXPECT_EQ(pg.DetectColumnFormat({}, 0), def);
     EXPECT_EQ(pg.DetectColumnFormatStrict({}, 0), QStringLiteral("CANNOT DETECT"));
     EXPECT_EQ(pg.DetectColumnFormat(column({"2020-01-05"}), 2), def);  // beyond the first row
     // A later row shorter than the column counts as an empty value.
-    TSampleRows ragged{{"a", "01/02/2020"}, {"b"}, {"c", "2020-01-05"}};
-    EXPECT_EQ(pg.DetectColumnFormat(ragged, 1), QStringLiteral("YYYY-MM-DD"));
-    EXPECT_EQ(pg.DetectColumnFormatStrict(ragged, 1), QStringLiteral("YYYY-MM-DD"));
+    TSampleRows ragged{{"a", "01/02/2020"}, {"b"}, {"c", "13/02/2020"}};
+    EXPECT_EQ(pg.DetectColumnFormat(ragged, 1), QStringLiteral("DD/MM/YYYY"));
+    EXPECT_EQ(pg.DetectColumnFormatStrict(ragged, 1), QStringLiteral("DD/MM/YYYY"));
     EXPECT_EQ(pg.DetectFormat(QStringLiteral("nothing")), def);
     EXPECT_EQ(pg.DetectFormat(QStringLiteral("15/01/2020")), QStringLiteral("DD/MM/YYYY"));
 }

@@ -150,3 +150,67 @@ TEST(DatePostgresRoundTrip, SerialsAndOffsetsIntoColumns)
         EXPECT_EQ(row.value(0), QString::fromUtf8(c.expected)) << c.value << " into " << c.column;
     }
 }
+
+// The strict reading against the server's own: for well-formed values the server's
+// to_timestamp (UTC session) is the oracle; where it is lenient, we refuse what it guesses.
+TEST(DatePostgresRoundTrip, StrictReadingAgreesWithTheServer)
+{
+    REQUIRE_PG(pg);
+    PgProbe db(pg);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.exec(QStringLiteral("set timezone = 'UTC'")));
+    ScopedLocaleSettings scoped(testlocales::enUS());
+    TPostgresDateFormatParser parser;
+    const struct {
+        const char* value;
+        const char* pattern;
+        bool serverOnly;  // the server reads it, we refuse it
+        const char* trap;
+    } cases[] = {
+        {"20230315", "YYYYMMDD", false, "digits without separators"},
+        {"15/03/2023 07:30 PM", "DD/MM/YYYY HH12:MI AM", false, "12-hour clock"},
+        {"15/03/2023 12:05 AM", "DD/MM/YYYY HH12:MI AM", false, "12 AM"},
+        {"15/03/2023 12:05 PM", "DD/MM/YYYY HH12:MI AM", false, "12 PM"},
+        {"Mar 15, 2023", "Mon DD, YYYY", false, "month name"},
+        {"MARCH 15, 2023", "MONTH DD, YYYY", false, "month name written out"},
+        {"Wed, 15 Mar 2023", "DY, DD MON YYYY", false, "day name"},
+        {"15.03.2023 07:30:05", "DD.MM.YYYY HH24:MI:SS", false, "German time stamp"},
+        {"2023-03-15 07:30:05.123456", "YYYY-MM-DD HH24:MI:SS.US", false, "microseconds"},
+        {"2023-03-15 07:30:05.5", "YYYY-MM-DD HH24:MI:SS.MS", false, "tenths under MS"},
+        {"2023-03-15T07:30:05", "YYYY-MM-DD\"T\"HH24:MI:SS", false, "quoted T"},
+        {"15-MAR-23", "DD-MON-YY", false, "two-digit year"},
+        {"70-01-01", "YY-MM-DD", false, "two-digit year 70"},
+        {"69-12-31", "YY-MM-DD", false, "two-digit year 69"},
+        {"2024-02-29", "YYYY-MM-DD", false, "leap day"},
+        {"2023-03-15 07:30:00 +05:30", "YYYY-MM-DD HH24:MI:SS TZH:TZM", false, "offset applied"},
+        {"2023-03-15 07:30:00 -03", "YYYY-MM-DD HH24:MI:SS TZH", false, "offset in hours"},
+        {"202303", "YYYYMM", false, "a month of a year"},
+        // The server's lenient readings that must not become data.
+        {"18:00", "YYYY-MM-DD HH24:MI:SS", true, "a time read as the year 18"},
+        {"2023-03-15 07:30:00", "YYYY-MM-DD", true, "a time dropped"},
+        {"15/03/2023", "DD.MM.YYYY", true, "another separator"},
+    };
+    for (const auto& c : cases) {
+        const QString value = QString::fromUtf8(c.value);
+        const QString pattern = QString::fromUtf8(c.pattern);
+        TDateTimeValue v;
+        QString why;
+        const bool ours = parser.TryParseDateTime(value, pattern, v, &why);
+        QStringList row;
+        const bool server = db.exec(QStringLiteral("select to_timestamp($1, $2)::text"), {value, pattern}, &row);
+        if (c.serverOnly) {
+            EXPECT_FALSE(ours) << c.trap;
+            EXPECT_TRUE(why.contains(value) && why.contains(pattern)) << why.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(ours) << c.trap << ": " << why.toStdString();
+        ASSERT_TRUE(server) << c.trap << ": " << db.lastError().toStdString();
+        v.HasTime = true;
+        QString iso;
+        v.AppendIsoTimestamp(iso, true);
+        QStringList same;
+        ASSERT_TRUE(db.exec(QStringLiteral("select $1::timestamptz = to_timestamp($2, $3)"), {iso, value, pattern}, &same));
+        EXPECT_EQ(same.value(0), QStringLiteral("t")) << c.trap << ": ours " << iso.toStdString() << ", server "
+                                                      << row.value(0).toStdString();
+    }
+}

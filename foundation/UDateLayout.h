@@ -1,0 +1,100 @@
+#pragma once
+// A date or time layout compiled once from a format text and matched strictly against values:
+// every character of the value must be taken by the layout, and every field must be in range
+// (month 1-12, the day within its month, hour 0-23 or 1-12 with a day-half designator, minutes
+// and seconds 0-59, fractions rounded to the microsecond, zone offsets within ±15:59). A
+// value that fits gives a TDateTimeValue; one that does not gives false and the reason. No
+// value is ever completed by a guess: a layout without a year or a month refuses every value.
+//
+// Format texts in either vocabulary, letters in any case:
+// - the detector's names: yyyy yy mm dd mon dy hh24 hh mi ss, runs of f (up to that many
+//   fraction digits), AM, TZR (a zone offset, or Z), a T between date and time, Z after the
+//   seconds (UTC); "Excel Date", "Excel Time", "Excel DateTime" (a spreadsheet serial of the
+//   1900 date system) and "ISODate" (ISODate("...") around an ISO 8601 time stamp);
+// - PostgreSQL to_timestamp patterns: YYYY YY MM MON MONTH DD DY DAY HH HH12 HH24 MI SS MS US
+//   FF1-FF6 AM PM A.M. P.M. TZH TZM TZ OF, "quoted text"; FM and FX are accepted and ignored.
+// Anything else is literal text: letters compare without regard to case, a blank takes one
+// or more blanks of the value (no-break blanks included). Blanks before a day-half designator
+// or a zone offset are optional, and a zone offset at the end of the value may be left out.
+// A 12-hour field without a designator in the layout reads the hour as written (0-23); month
+// and day names are English or the locale's, short or written out; a day name must be the
+// weekday of the date.
+//
+// Parse allocates nothing on success; a layout is meant to be compiled once per format.
+#include "foundation/UDateTimeValue.h"
+#include "platform/LocaleSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+// The words a value may use for months, weekdays and day halves.
+struct TDateWords {
+    TDateWords();  // English only
+    explicit TDateWords(const LocaleSettings& locale);
+
+    // Each month's (January first) and weekday's (Sunday first) accepted names, longest first.
+    std::vector<QStringList> Months;
+    std::vector<QStringList> Days;
+    std::vector<QStringList> Halves;  // day-half designators: before noon, after noon
+};
+
+class TDateLayout {
+public:
+    explicit TDateLayout(const QString& format);
+
+    const QString& Format() const { return m_format; }
+    bool HasDate() const { return m_hasDate; }
+    bool HasTime() const { return m_hasTime; }
+
+    // True when the whole value (blanks around it ignored) fits the layout; `out` then holds
+    // the value. False otherwise, with the reason in `why` when given ("day 30 does not exist
+    // in February 2023", or empty when the shape does not fit).
+    bool Parse(QStringView value, const TDateWords& words, TDateTimeValue& out, QString* why = nullptr) const;
+
+private:
+    enum class Kind { Fields, ExcelDate, ExcelTime, ExcelDateTime, IsoDate };
+    enum class Tok {
+        Literal,     // one character
+        Blank,       // one or more blanks
+        Year4,
+        Year2,
+        Month,
+        MonthName,
+        Day,
+        DayName,
+        Hour24,
+        Hour12,
+        Minute,
+        Second,
+        Fraction,    // up to Width digits after the point
+        AmPm,
+        Offset,      // +hh[:mm], +hhmm, or Z
+        OffsetHour,  // +hh
+        OffsetMinute,
+        Zulu         // Z after the time: UTC
+    };
+    struct Token {
+        Tok kind = Tok::Literal;
+        QChar ch;       // Literal
+        int width = 2;  // digits of a number field, or fraction digits
+        bool fixed = false;  // exactly `width` digits (numbers run on to the next field)
+    };
+
+    void compile(const QString& format);
+    bool parseFields(QStringView value, const TDateWords& words, TDateTimeValue& out, QString* why) const;
+    bool parseSerial(QStringView value, TDateTimeValue& out, QString* why) const;
+    bool parseIsoDate(QStringView value, const TDateWords& words, TDateTimeValue& out, QString* why) const;
+
+    QString m_format;
+    Kind m_kind = Kind::Fields;
+    std::vector<Token> m_tokens;
+    bool m_hasDate = false;
+    bool m_hasTime = false;
+    bool m_hasYear = false;
+    bool m_hasMonth = false;
+    bool m_hasAmPm = false;
+    std::vector<TDateLayout> m_iso;  // ISODate: the ISO 8601 shapes inside the wrapper
+};
