@@ -48,3 +48,16 @@ QString GetParam(const QString& text, int n)
     }
     return param;
 }
+
+QString ShellQuote(const QString& word)
+{
+    QString out = QStringLiteral("'");
+    for (QChar c : word) {
+        if (c == u'\'')
+            out += QStringLiteral("'\\''");
+        else
+            out += c;
+    }
+    out += u'\'';
+    return out;
+}

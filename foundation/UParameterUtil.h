@@ -10,3 +10,6 @@ QString GetNextParam(const QString& text, qsizetype& pos);
 int GetParamCount(const QString& text);
 // Parameter n, counting from 0 for the first; empty when there are fewer.
 QString GetParam(const QString& text, int n);
+
+// One word quoted for the POSIX shell: in single quotes, a quote inside written as '\''.
+QString ShellQuote(const QString& word);

@@ -18,3 +18,8 @@ bool runShellCommand(const QString& command, const QString& folder, QByteArray& 
 // True when something listens on the TCP port of 127.0.0.1: binding the port fails with
 // "address in use", or (where binding is not allowed) a connection is accepted.
 bool isLocalPortInUse(int port);
+
+// The login name of the user this process runs as ($USER when the account has no entry).
+QString currentUserName();
+// The computer's host name.
+QString localHostName();

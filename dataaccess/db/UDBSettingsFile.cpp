@@ -2,12 +2,6 @@
 
 #include "dataaccess/db/UDBImportSettings.h"
 #include "dataaccess/db/UDBReadSettings.h"
-#include "foundation/USystemUtil.h"
-
-QString GetConfigIniFileName()
-{
-    return GetAppDataSubFolder(QStringLiteral("Morvane")) + QStringLiteral("config.ini");
-}
 
 void LoadDBSettings()
 {

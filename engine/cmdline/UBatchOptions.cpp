@@ -1,6 +1,7 @@
 #include "engine/cmdline/UBatchOptions.h"
 
 #include "dataaccess/logon/UDBLogonOption.h"
+#include "foundation/UParameterUtil.h"
 #include "platform/Exceptions.h"
 
 #include <QCoreApplication>
@@ -35,15 +36,7 @@ void TBatchOptions::PresetFromSession(const QString& sessionFile)
 
 QString TBatchOptions::ShellQuote(const QString& word)
 {
-    QString out = QStringLiteral("'");
-    for (QChar c : word) {
-        if (c == u'\'')
-            out += QStringLiteral("'\\''");
-        else
-            out += c;
-    }
-    out += u'\'';
-    return out;
+    return ::ShellQuote(word);
 }
 
 QString TBatchOptions::ProgramPath()

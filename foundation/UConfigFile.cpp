@@ -1,0 +1,8 @@
+#include "foundation/UConfigFile.h"
+
+#include "foundation/USystemUtil.h"
+
+QString GetConfigIniFileName()
+{
+    return GetAppDataSubFolder(QStringLiteral("Morvane")) + QStringLiteral("config.ini");
+}

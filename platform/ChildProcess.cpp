@@ -1,0 +1,117 @@
+#include "platform/ChildProcess.h"
+
+#include "platform/SystemError.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0 && !m_finished) {
+        sendSignal(SIGKILL);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& folder, QString& errorText)
+{
+    std::vector<QByteArray> args;
+    args.push_back(QFile::encodeName(program));
+    for (const QString& a : arguments)
+        args.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+
+    // The child reports a failed chdir or exec through this pipe; it closes on a good exec.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        errorText = QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(errno));
+        return false;
+    }
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int err = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        errorText = QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(err));
+        return false;
+    }
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        const int devNull = ::open("/dev/null", O_RDONLY);
+        if (devNull >= 0) {
+            ::dup2(devNull, STDIN_FILENO);
+            if (devNull != STDIN_FILENO)
+                ::close(devNull);
+        }
+        struct { int step; int err; } failure{0, 0};
+        if (!dir.isEmpty() && ::chdir(dir.constData()) != 0) {
+            failure = {1, errno};
+        } else {
+            ::execvp(argv[0], argv.data());
+            failure = {2, errno};
+        }
+        [[maybe_unused]] ssize_t n = ::write(report[1], &failure, sizeof failure);
+        ::_exit(127);
+    }
+    ::setpgid(pid, pid);  // also from here, so that a signal right away reaches the group
+    ::close(report[1]);
+    struct { int step; int err; } failure{0, 0};
+    ssize_t n;
+    do {
+        n = ::read(report[0], &failure, sizeof failure);
+    } while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == ssize_t(sizeof failure)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        errorText = failure.step == 1
+                        ? QStringLiteral("Cannot change to the folder \"%1\": %2").arg(folder, systemErrorText(failure.err))
+                        : QStringLiteral("Cannot run \"%1\": %2").arg(program, systemErrorText(failure.err));
+        return false;
+    }
+    m_pid = pid;
+    m_finished = false;
+    return true;
+}
+
+bool ChildProcess::poll()
+{
+    if (m_finished || m_pid <= 0)
+        return m_finished;
+    int status = 0;
+    pid_t r;
+    do {
+        r = ::waitpid(m_pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r == m_pid) {
+        m_finished = true;
+        if (WIFEXITED(status)) {
+            m_exitCode = WEXITSTATUS(status);
+            m_signal = 0;
+        } else if (WIFSIGNALED(status)) {
+            m_exitCode = -1;
+            m_signal = WTERMSIG(status);
+        }
+    }
+    return m_finished;
+}
+
+void ChildProcess::sendSignal(int sig)
+{
+    if (m_pid > 0 && !m_finished)
+        ::kill(-m_pid, sig);
+}

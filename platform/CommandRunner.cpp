@@ -1,0 +1,66 @@
+#include "platform/CommandRunner.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+QString CommandResult::message() const
+{
+    if (!started)
+        return errorText;
+    const QString err = QString::fromUtf8(standardError).trimmed();
+    if (!err.isEmpty())
+        return err;
+    const QString out = QString::fromUtf8(standardOutput).trimmed();
+    return out.isEmpty() ? QStringLiteral("exit code %1").arg(exitCode) : out;
+}
+
+QString ProcessCommandRunner::resolve(const QString& program)
+{
+    const QString folder = qEnvironmentVariable("MORVANE_TASK_COMMANDS");
+    if (!folder.isEmpty() && !program.contains(u'/')) {
+        const QFileInfo candidate(folder + u'/' + program);
+        if (candidate.isFile() && candidate.isExecutable())
+            return candidate.absoluteFilePath();
+    }
+    return program;
+}
+
+CommandResult ProcessCommandRunner::run(const QString& program, const QStringList& arguments, const QByteArray& input)
+{
+    CommandResult r;
+    QProcess p;
+    p.setProgram(resolve(program));
+    p.setArguments(arguments);
+    p.start();
+    if (!p.waitForStarted(m_timeoutMs)) {
+        r.errorText = QStringLiteral("Cannot run %1: %2").arg(program, p.errorString());
+        return r;
+    }
+    r.started = true;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(m_timeoutMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        r.errorText = QStringLiteral("%1 did not finish within %2 seconds").arg(program).arg(m_timeoutMs / 1000);
+    }
+    r.standardOutput = p.readAllStandardOutput();
+    r.standardError = p.readAllStandardError();
+    if (p.exitStatus() == QProcess::NormalExit && r.errorText.isEmpty())
+        r.exitCode = p.exitCode();
+    return r;
+}
+
+bool ProcessCommandRunner::startDetached(const QString& program, const QStringList& arguments, QString* errorText)
+{
+    QProcess p;
+    p.setProgram(resolve(program));
+    p.setArguments(arguments);
+    p.setStandardInputFile(QProcess::nullDevice());
+    if (p.startDetached())
+        return true;
+    if (errorText)
+        *errorText = QStringLiteral("Cannot run %1: %2").arg(program, p.errorString());
+    return false;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// External commands (systemctl, crontab, a program started on its own) behind one narrow
+// interface, so the scheduler's backends can be driven by a fake that records what they ask.
+//
+// ProcessCommandRunner runs the real programs, found in PATH; when the environment variable
+// MORVANE_TASK_COMMANDS names a folder, a program of that name in it is run instead (tests
+// of the windows point it at recording scripts). Nothing goes through a shell.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+struct CommandResult {
+    bool started = false;  // false: the program could not be started (errorText says why)
+    int exitCode = -1;     // -1 when it did not exit normally
+    QByteArray standardOutput;
+    QByteArray standardError;
+    QString errorText;
+
+    bool succeeded() const { return started && exitCode == 0; }
+    // The program's own message (its standard error, else its output), trimmed, or errorText.
+    QString message() const;
+};
+
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    // Runs the program with the arguments, writes input to its standard input and waits for
+    // its end.
+    virtual CommandResult run(const QString& program, const QStringList& arguments,
+                              const QByteArray& input = QByteArray()) = 0;
+    // Starts the program on its own (not waited for, not a child of this process once it runs).
+    // False with errorText set when it cannot be started.
+    virtual bool startDetached(const QString& program, const QStringList& arguments, QString* errorText) = 0;
+};
+
+class ProcessCommandRunner : public CommandRunner {
+public:
+    // Waits at most timeoutMs for a command's end (the command is then killed).
+    explicit ProcessCommandRunner(int timeoutMs = 60000) : m_timeoutMs(timeoutMs) {}
+    CommandResult run(const QString& program, const QStringList& arguments, const QByteArray& input) override;
+    bool startDetached(const QString& program, const QStringList& arguments, QString* errorText) override;
+
+    // The path run for a program name (the override folder's file when it has one).
+    static QString resolve(const QString& program);
+
+private:
+    int m_timeoutMs;
+};

@@ -1,0 +1,473 @@
+#include "tasks/core/UTaskBackend.h"
+
+#include "foundation/UParameterUtil.h"
+#include "platform/CommandRunner.h"
+#include "tasks/core/UTaskCalendar.h"
+#include "tasks/core/UTaskErrors.h"
+#include "tasks/core/UTaskStore.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// The longest escaped name: "morvane-task-" (13) + name + "@" + three digits + ".service" (8)
+// stays within 255 characters.
+constexpr int kMaxEscapedName = 255 - 13 - 1 - 3 - 8;
+constexpr int kMaxTriggers = 999;
+
+void writeTextFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(text.toUtf8()) != text.toUtf8().size() || !f.flush())
+        throw ESchedulerError(QStringLiteral("cannot write \"%1\": %2").arg(path, f.errorString()));
+}
+
+void removeFile(const QString& path)
+{
+    QFile f(path);
+    if (f.exists() && !f.remove())
+        throw ESchedulerError(QStringLiteral("cannot remove \"%1\": %2").arg(path, f.errorString()));
+}
+
+QString commandText(const QString& program, const QStringList& arguments)
+{
+    return (QStringList{program} + arguments).join(u' ');
+}
+
+}  // namespace
+
+QString TaskNameOfFile(const QString& taskFile)
+{
+    return RemoveJobExtension(QFileInfo(taskFile).fileName());
+}
+
+QString DefaultRunnerPath()
+{
+    if (QCoreApplication::instance()) {
+        const QFileInfo beside(QCoreApplication::applicationDirPath() + QStringLiteral("/morvane-task"));
+        if (beside.isFile() && beside.isExecutable())
+            return beside.absoluteFilePath();
+    }
+    const QString inPath = QStandardPaths::findExecutable(QStringLiteral("morvane-task"));
+    return inPath.isEmpty() ? QStringLiteral("morvane-task") : inPath;
+}
+
+QString SystemdExecQuote(const QString& word)
+{
+    QString out = QStringLiteral("\"");
+    for (QChar c : word) {
+        if (c == u'\\' || c == u'"')
+            out += u'\\';
+        else if (c == u'%' || c == u'$')
+            out += c;  // "%%" and "$$"
+        out += c;
+    }
+    return out + u'"';
+}
+
+QString DesktopExecQuote(const QString& word)
+{
+    QString quoted = QStringLiteral("\"");
+    for (QChar c : word) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        else if (c == u'%')
+            quoted += u'%';
+        quoted += c;
+    }
+    quoted += u'"';
+    // The Exec key is a string value: its own escapes come on top.
+    QString out;
+    for (QChar c : quoted) {
+        if (c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString CronEscape(const QString& command)
+{
+    QString out;
+    for (QChar c : command) {
+        if (c == u'\\' || c == u'%')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString SystemdEscape(const QString& text)
+{
+    QString out;
+    const QByteArray bytes = text.toUtf8();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ':' ||
+                           b == '_' || (b == '.' && i > 0);
+        if (b == '/')
+            out += u'-';
+        else if (plain)
+            out += QChar(b);
+        else
+            out += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString TaskUnitBaseName(const QString& taskName)
+{
+    QString escaped = SystemdEscape(taskName);
+    if (escaped.size() > kMaxEscapedName) {
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(taskName.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+        qsizetype cut = kMaxEscapedName - 9;
+        // Never inside "\xNN": step back to the start of an escape that the cut would split.
+        for (qsizetype back = 1; back <= 3 && cut - back >= 0; ++back) {
+            if (escaped[cut - back] == u'\\') {
+                cut -= back;
+                break;
+            }
+        }
+        escaped = escaped.left(cut) + u'_' + hash;
+    }
+    return QStringLiteral("morvane-task-") + escaped;
+}
+
+// ---- autostart entries ----
+
+TAutostartEntries::TAutostartEntries(const QString& configHome) : m_folder(configHome + QStringLiteral("/autostart")) {}
+
+QString TAutostartEntries::fileOf(const QString& taskName) const
+{
+    return m_folder + u'/' + TaskUnitBaseName(taskName) + QStringLiteral(".desktop");
+}
+
+int TAutostartEntries::logonTriggerNumber(const TTaskDefinition& task)
+{
+    if (!task.enabled)
+        return 0;
+    for (size_t i = 0; i < task.triggers.size(); ++i) {
+        if (task.triggers[i].type == ttAtLogon && IsUsableTrigger(task.triggers[i]))
+            return int(i) + 1;
+    }
+    return 0;
+}
+
+void TAutostartEntries::update(const QString& taskFile, const TTaskDefinition& task, const QString& runnerPath) const
+{
+    const QString taskName = TaskNameOfFile(taskFile);
+    const int number = logonTriggerNumber(task);
+    if (number == 0) {
+        remove(taskFile);
+        return;
+    }
+    QString name = taskName;
+    name.replace(u'\\', QStringLiteral("\\\\"));
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Morvane task %1\n"
+                                        "Comment=Runs the scheduled task at logon\nExec=%2 %3 %4\n"
+                                        "NoDisplay=true\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+                             .arg(name, DesktopExecQuote(runnerPath), DesktopExecQuote(taskFile),
+                                  DesktopExecQuote(QString::number(number)));
+    writeTextFile(fileOf(taskName), text);
+}
+
+void TAutostartEntries::remove(const QString& taskFile) const
+{
+    const QString taskName = TaskNameOfFile(taskFile);
+    removeFile(fileOf(taskName));
+}
+
+// ---- systemd user manager ----
+
+TSystemdUserBackend::TSystemdUserBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome)
+    : m_commands(commands), m_runner(runnerPath), m_unitFolder(configHome + QStringLiteral("/systemd/user")),
+      m_autostart(configHome)
+{
+}
+
+bool TSystemdUserBackend::available()
+{
+    return m_commands.run(QStringLiteral("systemctl"), {QStringLiteral("--user"), QStringLiteral("show-environment")})
+        .succeeded();
+}
+
+QString TSystemdUserBackend::serviceText(const QString& taskFile) const
+{
+    QString name = TaskNameOfFile(taskFile);
+    name.replace(u'%', QStringLiteral("%%"));
+    return QStringLiteral("[Unit]\nDescription=Morvane task \"%1\"\n\n"
+                          "[Service]\nType=oneshot\nTimeoutStartSec=infinity\n"
+                          "ExecStart=%2 %3 \"%i\"\n")
+        .arg(name, SystemdExecQuote(m_runner), SystemdExecQuote(taskFile));
+}
+
+QString TSystemdUserBackend::timerText(const QString& taskName, const TTriggerRecord& trigger, int number, bool persistent)
+{
+    QString name = taskName;
+    name.replace(u'%', QStringLiteral("%%"));
+    QString timer = QStringLiteral("[Unit]\nDescription=Morvane task \"%1\", trigger %2\n\n[Timer]\n").arg(name).arg(number);
+    if (trigger.type == ttAtStartup) {
+        timer += QStringLiteral("OnBootSec=1min\n");
+    } else {
+        timer += QStringLiteral("OnCalendar=") + OnCalendarText(trigger) + u'\n';
+        if (persistent)
+            timer += QStringLiteral("Persistent=true\n");
+    }
+    return timer + QStringLiteral("\n[Install]\nWantedBy=timers.target\n");
+}
+
+QList<int> TSystemdUserBackend::timerNumbers(const TTaskDefinition& task)
+{
+    QList<int> out;
+    if (!task.enabled)
+        return out;
+    for (size_t i = 0; i < task.triggers.size(); ++i) {
+        const TTriggerRecord& t = task.triggers[i];
+        if (IsUsableTrigger(t) && (IsTimeTriggerType(t.type) || t.type == ttAtStartup))
+            out << int(i) + 1;
+    }
+    return out;
+}
+
+QStringList TSystemdUserBackend::existingTimers(const QString& base) const
+{
+    QStringList out;
+    for (const QString& f : QDir(m_unitFolder).entryList({QStringLiteral("*.timer")}, QDir::Files)) {
+        if (f.startsWith(base + u'@'))
+            out << f;
+    }
+    return out;
+}
+
+void TSystemdUserBackend::systemctl(const QStringList& arguments)
+{
+    const QStringList args = QStringList{QStringLiteral("--user")} + arguments;
+    const CommandResult r = m_commands.run(QStringLiteral("systemctl"), args);
+    if (!r.succeeded())
+        throw ESchedulerError(QStringLiteral("%1 failed: %2").arg(commandText(QStringLiteral("systemctl"), args), r.message()));
+}
+
+void TSystemdUserBackend::install(const QString& taskFile, const TTaskDefinition& task)
+{
+    const QString taskName = TaskNameOfFile(taskFile);
+    if (task.triggers.size() > size_t(kMaxTriggers))
+        throw ESchedulerError(QStringLiteral("%1 triggers; at most %2 can be scheduled.")
+                                  .arg(task.triggers.size()).arg(kMaxTriggers));
+    const QString base = TaskUnitBaseName(taskName);
+    const QStringList old = existingTimers(base);
+    if (!old.isEmpty())
+        systemctl(QStringList{QStringLiteral("disable"), QStringLiteral("--now")} + old);
+    for (const QString& f : old)
+        removeFile(m_unitFolder + u'/' + f);
+
+    writeTextFile(m_unitFolder + u'/' + base + QStringLiteral("@.service"), serviceText(taskFile));
+    QStringList calendarTimers, bootTimers;
+    for (int n : timerNumbers(task)) {
+        const TTriggerRecord& t = task.triggers[size_t(n - 1)];
+        const QString unit = QStringLiteral("%1@%2.timer").arg(base).arg(n);
+        writeTextFile(m_unitFolder + u'/' + unit, timerText(taskName, t, n, task.startWhenAvailable));
+        (t.type == ttAtStartup ? bootTimers : calendarTimers) << unit;
+    }
+    m_autostart.update(taskFile, task, m_runner);
+    systemctl({QStringLiteral("daemon-reload")});
+    if (!calendarTimers.isEmpty())
+        systemctl(QStringList{QStringLiteral("enable"), QStringLiteral("--now")} + calendarTimers);
+    // A boot timer started now would fire at once (its time since boot has passed): it is only
+    // enabled, so the user manager starts it at the next boot.
+    if (!bootTimers.isEmpty())
+        systemctl(QStringList{QStringLiteral("enable")} + bootTimers);
+}
+
+void TSystemdUserBackend::remove(const QString& taskFile)
+{
+    const QString taskName = TaskNameOfFile(taskFile);
+    const QString base = TaskUnitBaseName(taskName);
+    const QStringList old = existingTimers(base);
+    const QString service = m_unitFolder + u'/' + base + QStringLiteral("@.service");
+    if (!old.isEmpty())
+        systemctl(QStringList{QStringLiteral("disable"), QStringLiteral("--now")} + old);
+    for (const QString& f : old)
+        removeFile(m_unitFolder + u'/' + f);
+    const bool hadService = QFile::exists(service);
+    removeFile(service);
+    m_autostart.remove(taskFile);
+    if (!old.isEmpty() || hadService)
+        systemctl({QStringLiteral("daemon-reload")});
+}
+
+void TSystemdUserBackend::runNow(const QString& taskFile)
+{
+    const QString taskName = TaskNameOfFile(taskFile);
+    const QString base = TaskUnitBaseName(taskName);
+    if (!QFile::exists(m_unitFolder + u'/' + base + QStringLiteral("@.service")))
+        throw ESchedulerError(QStringLiteral("its units are not installed"));
+    systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), base + QStringLiteral("@0.service")});
+}
+
+bool TSystemdUserBackend::isInstalled(const QString& taskFile, const TTaskDefinition& task) const
+{
+    const QString taskName = TaskNameOfFile(taskFile);
+    const QString base = TaskUnitBaseName(taskName);
+    if (!QFile::exists(m_unitFolder + u'/' + base + QStringLiteral("@.service")))
+        return false;
+    for (int n : timerNumbers(task)) {
+        if (!QFile::exists(QStringLiteral("%1/%2@%3.timer").arg(m_unitFolder, base).arg(n)))
+            return false;
+    }
+    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(taskName));
+}
+
+// ---- crontab ----
+
+namespace {
+
+// What identifies a task's lines: its quoted task file followed by the quoted trigger number.
+QString cronTaskMarker(const QString& taskFile)
+{
+    return u' ' + CronEscape(ShellQuote(taskFile)) + QStringLiteral(" '");
+}
+
+}  // namespace
+
+TCrontabBackend::TCrontabBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome)
+    : m_commands(commands), m_runner(runnerPath), m_autostart(configHome)
+{
+}
+
+bool TCrontabBackend::available()
+{
+    const CommandResult r = m_commands.run(QStringLiteral("crontab"), {QStringLiteral("-l")});
+    return r.started && (r.exitCode == 0 || r.standardError.contains("no crontab for"));
+}
+
+QByteArray TCrontabBackend::read() const
+{
+    const CommandResult r = m_commands.run(QStringLiteral("crontab"), {QStringLiteral("-l")});
+    if (r.started && r.exitCode != 0 && r.standardError.contains("no crontab for"))
+        return {};
+    if (!r.succeeded())
+        throw ESchedulerError(QStringLiteral("crontab -l failed: %1").arg(r.message()));
+    return r.standardOutput;
+}
+
+void TCrontabBackend::write(const QByteArray& crontab)
+{
+    const CommandResult r = m_commands.run(QStringLiteral("crontab"), {QStringLiteral("-")}, crontab);
+    if (!r.succeeded())
+        throw ESchedulerError(QStringLiteral("crontab - failed: %1").arg(r.message()));
+}
+
+QStringList TCrontabBackend::cronLines(const QString& taskFile, const TTaskDefinition& task) const
+{
+    QStringList lines;
+    for (int n : TSystemdUserBackend::timerNumbers(task)) {
+        const QString command = ShellQuote(m_runner) + u' ' + ShellQuote(taskFile) + u' ' + ShellQuote(QString::number(n));
+        lines << CronTimeFields(task.triggers[size_t(n - 1)]) + u' ' + CronEscape(command);
+    }
+    return lines;
+}
+
+QByteArray TCrontabBackend::replaceTaskLines(const QByteArray& crontab, const QString& taskFile, const QStringList& newLines)
+{
+    QList<QByteArray> lines = crontab.split('\n');
+    const bool endsWithBreak = crontab.endsWith('\n');
+    if (endsWithBreak)
+        lines.removeLast();
+    const auto isLine = [](const QByteArray& line, const QByteArray& marker) {
+        return line == marker || line == marker + '\r';
+    };
+    qsizetype begin = -1, end = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (begin < 0 && isLine(lines[i], blockBegin()))
+            begin = i;
+        else if (begin >= 0 && isLine(lines[i], blockEnd())) {
+            end = i;
+            break;
+        }
+    }
+    const QByteArray marker = cronTaskMarker(taskFile).toUtf8();
+    QList<QByteArray> block;
+    if (begin >= 0 && end > begin) {
+        for (qsizetype i = begin + 1; i < end; ++i) {
+            if (!lines[i].contains(marker))
+                block << lines[i];
+        }
+    }
+    for (const QString& l : newLines)
+        block << l.toUtf8();
+
+    QByteArray out;
+    const auto append = [&](const QByteArray& line) { out += line + '\n'; };
+    if (begin >= 0 && end > begin) {
+        for (qsizetype i = 0; i < begin; ++i)
+            append(lines[i]);
+        if (!block.isEmpty()) {
+            append(lines[begin]);
+            for (const QByteArray& l : block)
+                append(l);
+            append(lines[end]);
+        }
+        for (qsizetype i = end + 1; i < lines.size(); ++i)
+            append(lines[i]);
+        if (!endsWithBreak && end + 1 < lines.size())
+            out.chop(1);  // the last line had no line break
+        return out;
+    }
+    out = crontab;
+    if (block.isEmpty())
+        return out;
+    if (!out.isEmpty() && !out.endsWith('\n'))
+        out += '\n';
+    append(blockBegin());
+    for (const QByteArray& l : block)
+        append(l);
+    append(blockEnd());
+    return out;
+}
+
+void TCrontabBackend::install(const QString& taskFile, const TTaskDefinition& task)
+{
+    const QByteArray before = read();
+    const QByteArray after = replaceTaskLines(before, taskFile, cronLines(taskFile, task));
+    if (after != before)
+        write(after);
+    m_autostart.update(taskFile, task, m_runner);
+}
+
+void TCrontabBackend::remove(const QString& taskFile)
+{
+    const QByteArray before = read();
+    const QByteArray after = replaceTaskLines(before, taskFile, {});
+    if (after != before)
+        write(after);
+    m_autostart.remove(taskFile);
+}
+
+void TCrontabBackend::runNow(const QString& taskFile)
+{
+    QString error;
+    if (!m_commands.startDetached(m_runner, {taskFile, QStringLiteral("0")}, &error))
+        throw ESchedulerError(error);
+}
+
+bool TCrontabBackend::isInstalled(const QString& taskFile, const TTaskDefinition& task) const
+{
+    QByteArray crontab;
+    try {
+        crontab = read();
+    } catch (const Exception&) {
+        return false;
+    }
+    for (const QString& line : cronLines(taskFile, task)) {
+        if (!crontab.contains(line.toUtf8()))
+            return false;
+    }
+    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(TaskNameOfFile(taskFile)));
+}

@@ -1,0 +1,130 @@
+#pragma once
+// Where scheduled tasks are handed over to the system, behind one interface: systemd's user
+// manager (TSystemdUserBackend) or the user's crontab (TCrontabBackend). Both start the
+// runner "morvane-task <task file> <trigger number>", which applies what their calendars
+// cannot say, the limits and the retries, so a task behaves alike on either.
+//
+// A logon trigger is an XDG autostart entry on both ("morvane-task-<name>.desktop" in
+// $XDG_CONFIG_HOME/autostart/): the desktop session starts it at each login.
+//
+// Every external command goes through the CommandRunner given at construction. Failures raise
+// ESchedulerError naming the command and its own message, or the file and the system's reason;
+// the callers add the task's name.
+#include "tasks/core/UTaskDefinition.h"
+
+#include <QString>
+#include <QStringList>
+
+class CommandRunner;
+
+class TTaskBackend {
+public:
+    virtual ~TTaskBackend() = default;
+    // "systemd" or "crontab".
+    virtual QString name() const = 0;
+    // True when the service answers (asked each time).
+    virtual bool available() = 0;
+    // Schedules the task as stored in taskFile, replacing what was scheduled for it before. A
+    // disabled task, and disabled or unusable triggers, get nothing that starts them.
+    virtual void install(const QString& taskFile, const TTaskDefinition& task) = 0;
+    // Unschedules the task; nothing to do when nothing was scheduled.
+    virtual void remove(const QString& taskFile) = 0;
+    // Starts the task's runner now, as trigger 0 (on demand), without waiting for it.
+    virtual void runNow(const QString& taskFile) = 0;
+    // True when what install() made for the task is in place.
+    virtual bool isInstalled(const QString& taskFile, const TTaskDefinition& task) const = 0;
+};
+
+// The task's name from its file ("Backup" from ".../Backup.job").
+QString TaskNameOfFile(const QString& taskFile);
+// The runner beside the running program, else "morvane-task" from PATH.
+QString DefaultRunnerPath();
+
+// Quoting of one word for the places a command line is written into.
+// systemd's ExecStart: in double quotes, "\" and '"' escaped, "%" as "%%", "$" as "$$".
+QString SystemdExecQuote(const QString& word);
+// A desktop entry's Exec value: in double quotes with '"', "`", "$", "\" escaped, "%" as "%%",
+// then "\" doubled once more as the entry's string values need.
+QString DesktopExecQuote(const QString& word);
+// A crontab command: "\" and "%" escaped with "\" (cron turns a bare "%" into a line break).
+QString CronEscape(const QString& command);
+
+// A name as systemd-escape writes it: "/" as "-", every byte of any other character but
+// ASCII letters, digits, ":", "_" and "." (not leading) as "\xNN".
+QString SystemdEscape(const QString& text);
+// "morvane-task-" + the escaped task name, kept short enough that every unit of the task stays
+// within systemd's 255 characters: a longer name is cut (never inside "\xNN") and completed
+// by "_" and eight hexadecimal digits of a hash of the whole name.
+QString TaskUnitBaseName(const QString& taskName);
+
+// The autostart entries of logon triggers, shared by both backends.
+class TAutostartEntries {
+public:
+    explicit TAutostartEntries(const QString& configHome);
+    QString fileOf(const QString& taskName) const;
+    // Writes (or removes, when the task has no usable logon trigger or is disabled) the entry
+    // that starts the runner for the task's first usable logon trigger.
+    void update(const QString& taskFile, const TTaskDefinition& task, const QString& runnerPath) const;
+    void remove(const QString& taskFile) const;
+    static int logonTriggerNumber(const TTaskDefinition& task);  // 0 when none
+
+private:
+    QString m_folder;
+};
+
+class TSystemdUserBackend : public TTaskBackend {
+public:
+    // configHome: $XDG_CONFIG_HOME (units in <configHome>/systemd/user).
+    TSystemdUserBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome);
+
+    QString name() const override { return QStringLiteral("systemd"); }
+    bool available() override;
+    void install(const QString& taskFile, const TTaskDefinition& task) override;
+    void remove(const QString& taskFile) override;
+    void runNow(const QString& taskFile) override;
+    bool isInstalled(const QString& taskFile, const TTaskDefinition& task) const override;
+
+    const QString& unitFolder() const { return m_unitFolder; }
+    // The unit texts (also for tests and the README's examples).
+    QString serviceText(const QString& taskFile) const;
+    static QString timerText(const QString& taskName, const TTriggerRecord& trigger, int number, bool persistent);
+    // The timers install() makes: trigger numbers of the usable time and startup triggers.
+    static QList<int> timerNumbers(const TTaskDefinition& task);
+
+private:
+    QStringList existingTimers(const QString& base) const;
+    void systemctl(const QStringList& arguments);
+
+    CommandRunner& m_commands;
+    QString m_runner;
+    QString m_unitFolder;
+    TAutostartEntries m_autostart;
+};
+
+class TCrontabBackend : public TTaskBackend {
+public:
+    TCrontabBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome);
+
+    QString name() const override { return QStringLiteral("crontab"); }
+    bool available() override;
+    void install(const QString& taskFile, const TTaskDefinition& task) override;
+    void remove(const QString& taskFile) override;
+    void runNow(const QString& taskFile) override;
+    bool isInstalled(const QString& taskFile, const TTaskDefinition& task) const override;
+
+    // The crontab lines install() writes for the task.
+    QStringList cronLines(const QString& taskFile, const TTaskDefinition& task) const;
+    // The crontab with the task's lines in the marked block replaced by newLines; every line
+    // outside the block stays byte for byte; an emptied block goes away with its markers.
+    static QByteArray replaceTaskLines(const QByteArray& crontab, const QString& taskFile, const QStringList& newLines);
+    static QByteArray blockBegin() { return QByteArrayLiteral("# BEGIN Morvane tasks"); }
+    static QByteArray blockEnd() { return QByteArrayLiteral("# END Morvane tasks"); }
+
+private:
+    QByteArray read() const;
+    void write(const QByteArray& crontab);
+
+    CommandRunner& m_commands;
+    QString m_runner;
+    TAutostartEntries m_autostart;
+};

@@ -1,0 +1,115 @@
+#pragma once
+// One scheduled task as it is stored: a program to run (one action), its settings and its
+// triggers, kept as one ini document:
+//
+//   [Task]      Application, Parameters, WorkingDirectory, Comment, Creator (texts);
+//               Enabled, AllowDemandStart, DisallowStartIfOnBatteries, StartWhenAvailable,
+//               WakeToRun (0/1); ExecutionTimeLimit, RestartInterval, DeleteExpiredTaskAfter
+//               (ISO durations), RestartCount; Data (base64, at most 65,535 bytes)
+//   [Trigger1]  Type (TTriggerType number), Enabled, BeginDate, EndDate (yyyy-mm-dd),
+//   [Trigger2]  HasEndDate, StartTime (hh:mm), DaysInterval, WeeksInterval, DaysOfWeek,
+//   ...         DaysOfMonth, Months (bit sets), WhichWeek (1 first ... 4 fourth, 5 last),
+//               MinutesDuration, MinutesInterval, KillAtDurationEnd, UserName
+//
+// Texts are written in double quotes with "\" , CR and LF escaped, so every text (blanks at
+// either end, quotes, line breaks) reads back exactly. Reading is lenient: a missing key takes
+// its default; a number that does not read takes its default too.
+#include <QByteArray>
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class IniDocument;
+
+// The kinds of trigger. Those from ttOnIdle on, but for ttAtStartup and ttAtLogon, are not
+// offered here (no idle or session events reach a user timer) and are never stored.
+enum TTriggerType : int {
+    ttOnce = 0,
+    ttDaily = 1,
+    ttWeekly = 2,
+    ttMonthlyDate = 3,
+    ttMonthlyDow = 4,
+    ttOnIdle = 5,
+    ttAtStartup = 6,
+    ttAtLogon = 7,
+    ttOnConnect = 8,
+    ttOnDisconnect = 9,
+    ttOnLock = 10,
+    ttOnUnlock = 11,
+    ttUnknown = 12,
+};
+
+// True for the seven kinds a task can hold.
+bool IsOfferedTriggerType(int type);
+// True for the kinds that run at a time of day (once, daily, weekly, both monthly kinds).
+bool IsTimeTriggerType(int type);
+
+// The week of the month of a day-of-week monthly trigger.
+enum TWhichWeek : int { wwFirst = 1, wwSecond = 2, wwThird = 3, wwFourth = 4, wwLast = 5 };
+
+struct TTriggerRecord {
+    TTriggerType type = ttOnce;
+    bool enabled = true;
+    QDate beginDate;
+    QDate endDate;
+    bool hasEndDate = false;
+    int startHour = 0;
+    int startMinute = 0;
+    unsigned minutesDuration = 0;  // repetition: kept, not applied
+    unsigned minutesInterval = 0;
+    bool killAtDurationEnd = false;
+    unsigned daysInterval = 1;   // daily: every n days from the begin date
+    unsigned weeksInterval = 1;  // weekly: every n weeks from the begin date's week
+    unsigned daysOfWeek = 0;     // bit 0 Sunday ... bit 6 Saturday
+    unsigned daysOfMonth = 0;    // bit 0 day 1 ... bit 30 day 31
+    unsigned months = 0;         // bit 0 January ... bit 11 December
+    int whichWeek = wwFirst;
+    QString userName;            // kept for the windows (a logon trigger's user)
+
+    bool operator==(const TTriggerRecord&) const = default;
+};
+
+// The time settings, in the order of the properties form.
+enum TTimeSetting : int {
+    tsExecutionTimeLimit = 0,
+    tsRestartInterval = 1,
+    tsRestartCount = 2,
+    tsDeleteExpiredTaskAfter = 3,
+    tsIdleWaitTimeout = 4,  // not kept: no idle trigger
+    tsIdleDuration = 5,     // not kept
+};
+
+struct TTaskDefinition {
+    QString application;
+    QString parameters;
+    QString workingDirectory;
+    QString comment;
+    QString creator;
+    bool enabled = true;
+    bool allowDemandStart = true;
+    bool disallowStartIfOnBatteries = false;
+    bool startWhenAvailable = false;
+    bool wakeToRun = false;  // kept; a user timer cannot wake the computer
+    // ISO durations (tsRestartCount: decimal text); "PT72H" is the default limit, "PT0S" none.
+    std::array<QString, 6> timeSettings{QStringLiteral("PT72H"), QString(), QString(), QString(), QString(), QString()};
+    QByteArray data;
+    std::vector<TTriggerRecord> triggers;
+
+    bool operator==(const TTaskDefinition&) const = default;
+
+    // The run-time limit in milliseconds; 0 for none (empty, "PT0S" or no whole minute).
+    quint64 executionLimitMs() const;
+    // Restarts after a failed run and the pause before each.
+    int restartCount() const;
+    quint64 restartIntervalMs() const;
+    // True when a finished task is removed once its delay (DeleteExpiredTaskAfter) passed.
+    bool deletesWhenExpired() const { return !timeSettings[tsDeleteExpiredTaskAfter].isEmpty(); }
+
+    IniDocument toDocument() const;
+    static TTaskDefinition fromDocument(const IniDocument& doc);
+};
+
+// The largest private data block a task keeps.
+constexpr int kMaxTaskDataBytes = 65535;

@@ -1,0 +1,39 @@
+#include "tasks/core/UTaskSettings.h"
+
+#include "foundation/UConfigFile.h"
+#include "platform/IniFile.h"
+#include "tasks/core/UTaskBackend.h"
+#include "tasks/core/UTaskErrors.h"
+
+#include <QFileInfo>
+
+QString TTaskSettings::Backend()
+{
+    return BackendFrom(GetConfigIniFileName());
+}
+
+QString TTaskSettings::BackendFrom(const QString& configFile)
+{
+    if (!QFileInfo::exists(configFile))
+        return {};
+    return TIniFile(configFile).ReadString(QStringLiteral("Tasks"), QStringLiteral("Backend"), QString()).trimmed().toLower();
+}
+
+std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome)
+{
+    const QString forced = TTaskSettings::Backend();
+    if (!forced.isEmpty() && forced != QStringLiteral("systemd") && forced != QStringLiteral("crontab"))
+        throw ESchedulerError(QStringLiteral("Unknown task backend \"%1\" in section [Tasks] of %2 (use \"systemd\" or \"crontab\").")
+                                  .arg(forced, GetConfigIniFileName()));
+    if (forced.isEmpty() || forced == QStringLiteral("systemd")) {
+        auto systemd = std::make_unique<TSystemdUserBackend>(commands, runnerPath, configHome);
+        if (systemd->available())
+            return systemd;
+    }
+    if (forced.isEmpty() || forced == QStringLiteral("crontab")) {
+        auto cron = std::make_unique<TCrontabBackend>(commands, runnerPath, configHome);
+        if (cron->available())
+            return cron;
+    }
+    throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+}

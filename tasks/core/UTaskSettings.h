@@ -1,0 +1,27 @@
+#pragma once
+// The scheduled tasks' section of config.ini and the choice of backend.
+//
+//   [Tasks]
+//   Backend=systemd     use systemd's user manager (fails when it does not answer)
+//   Backend=crontab     use the user's crontab
+//   (missing or empty)  systemd's user manager when it answers, else the crontab
+#include <QString>
+
+#include <memory>
+
+class CommandRunner;
+class TTaskBackend;
+
+class TTaskSettings {
+public:
+    TTaskSettings() = delete;
+    // "Backend" of "[Tasks]" in config.ini, trimmed and lower-cased; empty when not set.
+    static QString Backend();
+    static QString BackendFrom(const QString& configFile);
+};
+
+// The backend to use: the one config.ini forces, else the first that answers. Raises
+// ESchedulerError "Task Scheduler service is not running." when none answers, and names the
+// value when config.ini asks for an unknown one.
+std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const QString& runnerPath,
+                                                const QString& configHome);

@@ -1,0 +1,181 @@
+#include "tasks/core/UTaskStore.h"
+
+#include "foundation/USystemUtil.h"
+#include "platform/FileLock.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "tasks/core/UTaskErrors.h"
+#include "tasks/core/saUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kJob = QStringLiteral(".job");
+
+bool hasJobExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot >= 0 && TaskCompareText(name.mid(dot), kJob) == 0;
+}
+
+QString stateTime(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+}
+
+QDateTime parseStateTime(const std::optional<QString>& text)
+{
+    if (!text || text->isEmpty())
+        return {};
+    return QDateTime::fromString(*text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted"};
+
+}  // namespace
+
+QString AppendJobExtension(const QString& name)
+{
+    return hasJobExtension(name) ? name : name + kJob;
+}
+
+QString RemoveJobExtension(const QString& name)
+{
+    return hasJobExtension(name) ? name.left(name.size() - 4) : name;
+}
+
+void CheckTaskName(const QString& name)
+{
+    QString reason;
+    if (name.trimmed().isEmpty())
+        reason = QStringLiteral("a task needs a name");
+    else if (name.startsWith(u'.'))
+        reason = QStringLiteral("it must not start with \".\"");
+    else if (name.contains(u'/'))
+        reason = QStringLiteral("it must not hold \"/\"");
+    else if (name.contains(u'"'))
+        reason = QStringLiteral("it must not hold a double quote");
+    else {
+        for (QChar c : name) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.category() == QChar::Other_Control) {
+                reason = QStringLiteral("it must not hold a control character");
+                break;
+            }
+        }
+    }
+    if (!reason.isEmpty())
+        throw ETaskError(QStringLiteral("The task name \"%1\" cannot be used: %2.").arg(name, reason));
+}
+
+TTaskStore::TTaskStore() : TTaskStore(defaultFolder()) {}
+
+TTaskStore::TTaskStore(const QString& folder) : m_folder(folder)
+{
+    if (!m_folder.endsWith(u'/'))
+        m_folder += u'/';
+}
+
+QString TTaskStore::defaultFolder()
+{
+    return GetAppDataSubFolder(QStringLiteral("Morvane")) + QStringLiteral("tasks/");
+}
+
+QString TTaskStore::fileOf(const QString& storedName) const
+{
+    return m_folder + AppendJobExtension(storedName);
+}
+
+QStringList TTaskStore::storedNames() const
+{
+    QStringList out;
+    const QDir dir(m_folder);
+    for (const QFileInfo& fi : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (hasJobExtension(fi.fileName()) && !fi.fileName().startsWith(u'.'))
+            out << fi.fileName();
+    }
+    return out;
+}
+
+bool TTaskStore::exists(const QString& storedName) const
+{
+    return QFileInfo(fileOf(storedName)).isFile();
+}
+
+TTaskDefinition TTaskStore::loadFile(const QString& taskFile)
+{
+    QFile f(taskFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ETaskError(QStringLiteral("Could not read task file \"%1\": %2").arg(taskFile, f.errorString()));
+    return TTaskDefinition::fromDocument(IniDocument::fromBytes(f.readAll()));
+}
+
+void TTaskStore::save(const QString& storedName, const TTaskDefinition& task) const
+{
+    const QString name = RemoveJobExtension(storedName);
+    CheckTaskName(name);
+    if (task.data.size() > kMaxTaskDataBytes)
+        throw ETaskError(QStringLiteral("The data of task \"%1\" holds %2 bytes; a task keeps at most %3.")
+                             .arg(name).arg(task.data.size()).arg(kMaxTaskDataBytes));
+    if (!makeFolderPath(m_folder))
+        throw ETaskError(QStringLiteral("Could not save task \"%1\": cannot create the folder \"%2\".").arg(name, m_folder));
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    try {
+        TIniFile::saveDocument(fileOf(storedName), task.toDocument(), 0600, true, true);
+    } catch (const Exception& e) {
+        throw ETaskError(QStringLiteral("Could not save task \"%1\": %2").arg(name, e.message()));
+    }
+}
+
+void TTaskStore::removeFiles(const QString& taskFile)
+{
+    for (const QString& file : {taskFile, stateFileOf(taskFile), lockFileOf(taskFile)}) {
+        QFile f(file);
+        if (f.exists() && !f.remove())
+            throw ETaskError(QStringLiteral("cannot remove \"%1\": %2").arg(file, f.errorString()));
+    }
+}
+
+TTaskRunState TTaskStore::loadState(const QString& taskFile)
+{
+    const IniDocument doc = TIniFile::loadDocument(stateFileOf(taskFile));
+    TTaskRunState s;
+    const QString section = QStringLiteral("State");
+    const QString result = doc.value(section, QStringLiteral("Result")).value_or(QString());
+    for (int i = 0; i < int(std::size(kResults)); ++i) {
+        if (result == QLatin1String(kResults[i]))
+            s.result = TTaskRunState::Result(i);
+    }
+    s.lastStart = parseStateTime(doc.value(section, QStringLiteral("LastStart")));
+    s.lastEnd = parseStateTime(doc.value(section, QStringLiteral("LastEnd")));
+    s.exitCode = doc.value(section, QStringLiteral("ExitCode")).value_or(QString()).toInt();
+    s.signal = doc.value(section, QStringLiteral("Signal")).value_or(QString()).toInt();
+    s.pid = doc.value(section, QStringLiteral("Pid")).value_or(QString()).toLongLong();
+    s.trigger = doc.value(section, QStringLiteral("Trigger")).value_or(QString()).toInt();
+    s.message = doc.value(section, QStringLiteral("Message")).value_or(QString());
+    return s;
+}
+
+void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
+{
+    IniDocument doc;
+    const QString section = QStringLiteral("State");
+    doc.setValue(section, QStringLiteral("Result"), QString::fromLatin1(kResults[int(state.result)]));
+    doc.setValue(section, QStringLiteral("LastStart"), stateTime(state.lastStart));
+    doc.setValue(section, QStringLiteral("LastEnd"), stateTime(state.lastEnd));
+    doc.setValue(section, QStringLiteral("ExitCode"), QString::number(state.exitCode));
+    doc.setValue(section, QStringLiteral("Signal"), QString::number(state.signal));
+    doc.setValue(section, QStringLiteral("Pid"), QString::number(state.pid));
+    doc.setValue(section, QStringLiteral("Trigger"), QString::number(state.trigger));
+    QString message = state.message;
+    message.replace(u'\n', u' ').replace(u'\r', u' ');
+    doc.setValue(section, QStringLiteral("Message"), u'"' + message + u'"');
+    TIniFile::saveDocument(stateFileOf(taskFile), doc, 0600, true, true);
+}
+
+bool TTaskStore::isRunning(const QString& taskFile)
+{
+    return ExclusiveFileLock::isHeld(lockFileOf(taskFile));
+}

@@ -1,0 +1,555 @@
+#include "tasks/core/saTask.h"
+
+#include "platform/CommandRunner.h"
+#include "platform/Folders.h"
+#include "platform/SystemInfo.h"
+#include "tasks/core/UTaskCalendar.h"
+#include "tasks/core/UTaskRunner.h"
+#include "tasks/core/UTaskSettings.h"
+#include "tasks/core/saUtils.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+QString TaskStatusText(TTaskStatus status)
+{
+    static const char* const texts[] = {"Ready",      "Running",           "Disabled", "Has not run", "No more runs",
+                                        "Not scheduled", "Terminated",     "No valid triggers", "Unknown",
+                                        "Disabled",   "Queued",            "Ready",    "Running"};
+    return status >= 0 && status <= ts2Running ? QString::fromLatin1(texts[status]) : QString();
+}
+
+QString VistaFlagText(TTaskVistaFlag flag)
+{
+    static const char* const texts[] = {"Allow task to be run on demand",
+                                        "Force stop runing task",
+                                        "Start if the computer is on AC power",
+                                        "Stop if switches to battery power",
+                                        "Enabled",
+                                        "Hiden",
+                                        "Start if the computer is idle",
+                                        "Stop on idle end",
+                                        "Restart if the idle resume",
+                                        "Start if the connection Avaible",
+                                        "Start as soon as possible",
+                                        "Wake the computer to run task",
+                                        "Start Only when user logged on"};
+    return flag >= 0 && flag <= tfvNeedLogon ? QString::fromLatin1(texts[flag]) : QString();
+}
+
+// ---- TTaskItem ----
+
+TTaskItem::TTaskItem(TTaskScheduler* scheduler, const QString& storedName, bool isNew)
+    : m_scheduler(scheduler), m_storedName(storedName), m_isNew(isNew), m_loaded(isNew), m_dirty(isNew)
+{
+    if (isNew)
+        m_def.creator = currentUserName();
+}
+
+TTaskItem::~TTaskItem() = default;
+
+QString TTaskItem::TaskFile() const
+{
+    return m_scheduler->Store().fileOf(m_storedName);
+}
+
+void TTaskItem::ensureLoaded() const
+{
+    if (!m_loaded)
+        const_cast<TTaskItem*>(this)->Activate();
+}
+
+const TTaskDefinition& TTaskItem::Definition() const
+{
+    ensureLoaded();
+    return m_def;
+}
+
+TTaskDefinition& TTaskItem::def()
+{
+    ensureLoaded();
+    m_dirty = true;
+    return m_def;
+}
+
+void TTaskItem::requireSaved() const
+{
+    if (m_isNew)
+        throw ETaskError(QStringLiteral("Task \"%1\" is not activated.").arg(Name()));
+}
+
+QString TTaskItem::ApplicationName() const
+{
+    const QString app = Definition().application;
+    return app.isEmpty() ? QStringLiteral("Empty") : app;
+}
+
+void TTaskItem::SetApplicationName(const QString& value)
+{
+    def().application = value;
+    if (m_currentAction == 0)
+        m_currentAction = 1;
+}
+
+QString TTaskItem::Parameters() const
+{
+    return Definition().parameters;
+}
+
+void TTaskItem::SetParameters(const QString& value)
+{
+    def().parameters = value;
+}
+
+QString TTaskItem::WorkingDirectory() const
+{
+    return Definition().workingDirectory;
+}
+
+void TTaskItem::SetWorkingDirectory(const QString& value)
+{
+    def().workingDirectory = value;
+}
+
+QString TTaskItem::Comment() const
+{
+    return Definition().comment;
+}
+
+void TTaskItem::SetComment(const QString& value)
+{
+    def().comment = value;
+}
+
+QString TTaskItem::Creator() const
+{
+    return Definition().creator;
+}
+
+void TTaskItem::SetCreator(const QString& value)
+{
+    def().creator = value;
+}
+
+QString TTaskItem::AccountName() const
+{
+    return currentUserName();
+}
+
+bool TTaskItem::Enabled() const
+{
+    return Definition().enabled;
+}
+
+void TTaskItem::SetEnabled(bool value)
+{
+    def().enabled = value;
+}
+
+quint32 TTaskItem::MaxRunTime() const
+{
+    const quint64 ms = Definition().executionLimitMs();
+    return ms == 0 || ms >= 0xFFFFFFFFull ? 0xFFFFFFFFu : quint32(ms);
+}
+
+void TTaskItem::SetMaxRunTime(quint32 ms)
+{
+    def().timeSettings[tsExecutionTimeLimit] = ms == 0xFFFFFFFFu ? QStringLiteral("PT0S") : MinutesToDuration(ms / 60000);
+}
+
+TTaskVistaFlags TTaskItem::VistaFlags() const
+{
+    const TTaskDefinition& d = Definition();
+    TTaskVistaFlags f = 0;
+    if (d.allowDemandStart)
+        f |= VistaFlag(tfvAllowDemandStart);
+    if (d.disallowStartIfOnBatteries)
+        f |= VistaFlag(tfvDisallowStartIfOnBatteries);
+    if (d.enabled)
+        f |= VistaFlag(tfvEnabled);
+    if (d.startWhenAvailable)
+        f |= VistaFlag(tfvStartWhenAvailable);
+    if (d.wakeToRun)
+        f |= VistaFlag(tfvWakeToRun);
+    return f;
+}
+
+void TTaskItem::SetVistaFlags(TTaskVistaFlags flags)
+{
+    TTaskDefinition& d = def();
+    d.allowDemandStart = flags & VistaFlag(tfvAllowDemandStart);
+    d.disallowStartIfOnBatteries = flags & VistaFlag(tfvDisallowStartIfOnBatteries);
+    d.enabled = flags & VistaFlag(tfvEnabled);
+    d.startWhenAvailable = flags & VistaFlag(tfvStartWhenAvailable);
+    d.wakeToRun = flags & VistaFlag(tfvWakeToRun);
+}
+
+void TTaskItem::GetTimeProperties(std::array<QString, 6>& values) const
+{
+    const TTaskDefinition& d = Definition();
+    for (int i = 0; i < 4; ++i)
+        values[size_t(i)] = d.timeSettings[size_t(i)];
+    values[4].clear();
+    values[5].clear();
+}
+
+void TTaskItem::SetTimeProperties(const std::array<QString, 6>& values)
+{
+    const QString count = values[tsRestartCount].trimmed();
+    bool ok = true;
+    if (!count.isEmpty())
+        count.toInt(&ok);
+    if (!ok || count.toInt() < 0)
+        throw EConvertError(QStringLiteral("'%1' is not a valid restart count").arg(values[tsRestartCount]));
+    TTaskDefinition& d = def();
+    for (int i = 0; i < 4; ++i)
+        d.timeSettings[size_t(i)] = values[size_t(i)];
+}
+
+int TTaskItem::ActionsCount() const
+{
+    return Definition().application.isEmpty() ? 0 : 1;
+}
+
+void TTaskItem::InsertAction(int kind)
+{
+    if (kind == kExecAction && m_currentAction == 0)
+        m_currentAction = 1;
+}
+
+void TTaskItem::RemoveAction(int index)
+{
+    if (index == 1 && ActionsCount() == 1) {
+        TTaskDefinition& d = def();
+        d.application.clear();
+        d.parameters.clear();
+        d.workingDirectory.clear();
+        m_currentAction = 0;
+    }
+}
+
+void TTaskItem::GetTasksLists(QStringList& details, QStringList& kinds) const
+{
+    if (ActionsCount() == 1) {
+        kinds << QStringLiteral("Start a programm");
+        details << Definition().application;
+    }
+}
+
+QByteArray TTaskItem::GetBinaryData() const
+{
+    return Definition().data;
+}
+
+void TTaskItem::SetBinaryData(const QByteArray& data)
+{
+    if (data.size() > kMaxTaskDataBytes)
+        throw ETaskError(QStringLiteral("The data of task \"%1\" holds %2 bytes; a task keeps at most %3.")
+                             .arg(Name()).arg(data.size()).arg(kMaxTaskDataBytes));
+    def().data = data;
+}
+
+TTriggers& TTaskItem::Triggers()
+{
+    ensureLoaded();
+    if (!m_triggers) {
+        m_triggers = std::make_unique<TTriggers>(this);
+        m_triggers->InitTriggers();
+    }
+    return *m_triggers;
+}
+
+QString TTaskItem::TriggerString() const
+{
+    TTriggers& triggers = const_cast<TTaskItem*>(this)->Triggers();
+    if (triggers.Count() == 0)
+        return QStringLiteral("Task not scheduled");
+    if (triggers.Count() == 1)
+        return triggers.Items(0)->AsString();
+    return QStringLiteral("Multiple schedule times");
+}
+
+void TTaskItem::SetTriggerRecords(const std::vector<TTriggerRecord>& records)
+{
+    ensureLoaded();
+    if (m_def.triggers != records) {
+        m_def.triggers = records;
+        m_dirty = true;
+    }
+}
+
+TTaskStatus TTaskItem::Status() const
+{
+    requireSaved();
+    const TTaskDefinition& d = Definition();
+    const QString file = TaskFile();
+    if (TTaskStore::isRunning(file))
+        return tsRunning;
+    if (!d.enabled)
+        return tsDisabled;
+    if (d.triggers.empty())
+        return tsNotScheduled;
+    if (std::none_of(d.triggers.begin(), d.triggers.end(), [](const TTriggerRecord& t) { return IsUsableTrigger(t); }))
+        return tsNoValidTriggers;
+    if (TTaskBackend* backend = m_scheduler->Backend(); backend && !backend->isInstalled(file, d))
+        return tsNotScheduled;
+    if (!HasLaterRun(d, m_scheduler->Now()))
+        return tsNoMoreRuns;
+    const TTaskRunState state = TTaskStore::loadState(file);
+    if (state.result == TTaskRunState::Result::Terminated)
+        return tsTerminated;
+    if (state.result == TTaskRunState::Result::None)
+        return tsHasNotRun;
+    return tsReady;
+}
+
+quint32 TTaskItem::ExitCode() const
+{
+    requireSaved();
+    return quint32(TTaskStore::loadState(TaskFile()).exitCode);
+}
+
+QDateTime TTaskItem::MostRecentRunTime() const
+{
+    requireSaved();
+    return TTaskStore::loadState(TaskFile()).lastStart;
+}
+
+QDateTime TTaskItem::NextRunTime() const
+{
+    requireSaved();
+    const TTaskDefinition& d = Definition();
+    return d.enabled ? NextRunTimeOf(d, m_scheduler->Now()) : QDateTime();
+}
+
+void TTaskItem::Activate()
+{
+    if (!m_scheduler->Active())
+        throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+    if (m_isNew) {
+        m_loaded = true;
+        return;
+    }
+    try {
+        m_def = TTaskStore::loadFile(TaskFile());
+    } catch (const Exception&) {
+        throw ESchedulerError(QStringLiteral("Could not activate \"%1\" task.").arg(Name()));
+    }
+    m_loaded = true;
+    m_dirty = false;
+    m_currentAction = m_def.application.isEmpty() ? 0 : 1;
+    if (m_triggers)
+        m_triggers->InitTriggers();
+}
+
+void TTaskItem::Deactivate(bool saveChanges)
+{
+    if (!saveChanges) {
+        if (!m_isNew && m_dirty) {
+            m_loaded = false;  // unsaved changes go; the stored task is read again when used
+            m_dirty = false;
+            m_triggers.reset();
+        }
+        return;
+    }
+    if (m_triggers)
+        m_triggers->UpdateTriggers();
+    if (!m_dirty)
+        return;
+    ensureLoaded();
+    m_scheduler->Store().save(m_storedName, m_def);
+    m_isNew = false;
+    m_dirty = false;
+    if (TTaskBackend* backend = m_scheduler->Backend()) {
+        try {
+            backend->install(TaskFile(), m_def);
+        } catch (const Exception& e) {
+            throw ETaskError(QStringLiteral("Could not schedule task \"%1\": %2").arg(Name(), e.message()));
+        }
+    }
+}
+
+void TTaskItem::Run()
+{
+    requireSaved();
+    TTaskBackend* backend = m_scheduler->Backend();
+    if (!backend)
+        throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+    try {
+        backend->runNow(TaskFile());
+    } catch (const Exception& e) {
+        throw ETaskError(QStringLiteral("Could not run task \"%1\": %2").arg(Name(), e.message()));
+    }
+}
+
+// ---- TTaskScheduler ----
+
+TTaskScheduler::TTaskScheduler() : TTaskScheduler(Setup{}) {}
+
+TTaskScheduler::TTaskScheduler(Setup setup)
+    : m_setup(std::move(setup)),
+      m_store(m_setup.storeFolder.isEmpty() ? TTaskStore::defaultFolder() : m_setup.storeFolder)
+{
+    if (m_setup.configHome.isEmpty())
+        m_setup.configHome = userAppDataFolder();
+    if (m_setup.runnerPath.isEmpty())
+        m_setup.runnerPath = DefaultRunnerPath();
+    if (!m_setup.commands) {
+        m_ownCommands = std::make_unique<ProcessCommandRunner>();
+        m_setup.commands = m_ownCommands.get();
+    }
+}
+
+TTaskScheduler::~TTaskScheduler()
+{
+    Clear();
+}
+
+void TTaskScheduler::SetActive(bool value)
+{
+    if (value)
+        Open();
+    else
+        Close();
+}
+
+void TTaskScheduler::Open()
+{
+    m_backend.reset();
+    m_backend = ChooseTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome);
+}
+
+void TTaskScheduler::Close()
+{
+    m_backend.reset();
+}
+
+QString TTaskScheduler::TargetComputer() const
+{
+    return localHostName();
+}
+
+QDateTime TTaskScheduler::Now() const
+{
+    return m_setup.clock ? m_setup.clock->now() : QDateTime::currentDateTime();
+}
+
+void TTaskScheduler::requireActive() const
+{
+    if (!Active())
+        throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+}
+
+TTaskItem* TTaskScheduler::Items(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw ESchedulerError(QStringLiteral("Task index out of bounds (%1)").arg(index));
+    return m_items[size_t(index)].get();
+}
+
+void TTaskScheduler::Clear()
+{
+    while (!m_items.empty())
+        m_items.pop_back();
+}
+
+qsizetype TTaskScheduler::findExact(const QString& storedName) const
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        if (m_items[i]->StoredName() == storedName)
+            return qsizetype(i);
+    }
+    return -1;
+}
+
+void TTaskScheduler::insertSorted(std::unique_ptr<TTaskItem> item)
+{
+    const auto before = [](const std::unique_ptr<TTaskItem>& a, const std::unique_ptr<TTaskItem>& b) {
+        const int c = TaskCompareText(a->StoredName(), b->StoredName());
+        return c != 0 ? c < 0 : TaskCompareStr(a->StoredName(), b->StoredName()) < 0;
+    };
+    const auto at = std::upper_bound(m_items.begin(), m_items.end(), item, before);
+    m_items.insert(at, std::move(item));
+}
+
+void TTaskScheduler::Refresh()
+{
+    Clear();
+    requireActive();
+    const QDateTime now = Now();
+    for (const QString& stored : m_store.storedNames()) {
+        const QString file = m_store.fileOf(stored);
+        // A task that deletes itself once expired goes, as the runner would remove it.
+        try {
+            const TTaskDefinition task = TTaskStore::loadFile(file);
+            if (IsExpiredTask(task, TTaskStore::loadState(file).lastEnd, now) && !TTaskStore::isRunning(file)) {
+                m_backend->remove(file);
+                TTaskStore::removeFiles(file);
+                continue;
+            }
+        } catch (const Exception&) {
+            // listed all the same: its item reports what is wrong with it
+        }
+        auto item = std::make_unique<TTaskItem>(this, stored, false);
+        bool canAdd = true;
+        if (m_onBeforeTaskAdded)
+            m_onBeforeTaskAdded(*this, *item, canAdd);
+        if (canAdd)
+            insertSorted(std::move(item));
+    }
+}
+
+TTaskItem* TTaskScheduler::ActivateTask(const QString& taskName)
+{
+    if (m_autoRefresh)
+        Refresh();
+    const QString key = AppendJobExtension(taskName);
+    if (const qsizetype at = findExact(key); at >= 0)
+        return m_items[size_t(at)].get();
+    if (!m_store.exists(key))
+        return nullptr;
+    auto item = std::make_unique<TTaskItem>(this, key, false);
+    TTaskItem* raw = item.get();
+    insertSorted(std::move(item));
+    return raw;
+}
+
+TTaskItem* TTaskScheduler::CreateNewItem(const QString& taskName)
+{
+    if (m_autoRefresh)
+        Refresh();
+    requireActive();
+    const QString key = AppendJobExtension(taskName);
+    CheckTaskName(RemoveJobExtension(key));
+    const qsizetype at = findExact(key);
+    if (at >= 0 || m_store.exists(key)) {
+        if (m_duplicate == tdError)
+            throw ETaskError(QStringLiteral("Task with the name \"%1\" already exists.").arg(taskName));
+        return at >= 0 ? m_items[size_t(at)].get() : ActivateTask(taskName);
+    }
+    auto item = std::make_unique<TTaskItem>(this, key, true);
+    TTaskItem* raw = item.get();
+    insertSorted(std::move(item));
+    return raw;
+}
+
+void TTaskScheduler::DeleteTask(const QString& taskName)
+{
+    requireActive();
+    const QString key = AppendJobExtension(taskName);
+    const qsizetype at = findExact(key);
+    const bool listed = at >= 0;
+    if (listed)
+        m_items.erase(m_items.begin() + at);
+    const QString file = m_store.fileOf(key);
+    const bool stored = QFileInfo::exists(file);
+    try {
+        m_backend->remove(file);
+        TTaskStore::removeFiles(file);
+    } catch (const Exception& e) {
+        throw ETaskError(QStringLiteral("Could not delete task \"%1\": %2").arg(taskName, e.message()));
+    }
+    if (!stored && !listed)
+        throw ETaskError(QStringLiteral("Could not delete task \"%1\": there is no such task.").arg(taskName));
+}

@@ -1,0 +1,258 @@
+#pragma once
+// The task scheduler (TTaskScheduler) and its scheduled tasks (TTaskItem), on the task store
+// of tasks/core/UTaskStore.h and one backend (systemd's user manager or the crontab).
+//
+// Usage (what the task windows do):
+//   TTaskScheduler s;  s.SetActive(true);   // raises "Task Scheduler service is not running."
+//   s.Refresh();                            // the stored tasks, sorted by name ignoring case
+//   TTaskItem* t = s.CreateNewItem("Backup");
+//   t->SetApplicationName("/home/me/orders.sh");
+//   t->Triggers().Add(ttDaily)->SetStartTime(QTime(7, 30));
+//   t->Deactivate(true);                    // writes Backup.job and schedules it
+//
+// Nothing is stored before Deactivate(true): a new item has no status, exit code or run times
+// ("Task "%s" is not activated.") until then. Lookups compare names exactly over the whole
+// list. DeleteTask removes the task from the store and the backend even when it is not
+// listed, and raises ETaskError naming the task when its file or its units stay.
+//
+// What the original platform offered and this one does not: other accounts and passwords
+// (tasks run as the current user), priorities, idle and session triggers, e-mail and message
+// actions (one program per task), waking the computer from a user timer (kept, not applied).
+#include "tasks/core/UTaskBackend.h"
+#include "tasks/core/UTaskDefinition.h"
+#include "tasks/core/UTaskErrors.h"
+#include "tasks/core/UTaskStore.h"
+#include "tasks/core/saTriggers.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CommandRunner;
+class TTaskClock;
+class TTaskScheduler;
+
+enum TTaskStatus : int {
+    tsReady = 0,
+    tsRunning = 1,
+    tsDisabled = 2,
+    tsHasNotRun = 3,
+    tsNoMoreRuns = 4,
+    tsNotScheduled = 5,
+    tsTerminated = 6,
+    tsNoValidTriggers = 7,
+    ts2Unknown = 8,
+    ts2Disabled = 9,
+    ts2Queued = 10,
+    ts2Ready = 11,
+    ts2Running = 12,
+};
+// "Ready", "Running", "Disabled", "Has not run", "No more runs", "Not scheduled",
+// "Terminated", "No valid triggers", "Unknown", "Disabled", "Queued", "Ready", "Running".
+QString TaskStatusText(TTaskStatus status);
+
+enum TTaskDuplicate : int { tdError = 0, tdActivateFirst = 1 };
+enum TTaskInstancesPolicy : int { tipParallel = 0, tipQueue = 1, tipIgnoreNew = 2, tipStopExisting = 3 };
+
+// The settings flags; those offered here are kept, the others read as absent and are ignored.
+enum TTaskVistaFlag : int {
+    tfvAllowDemandStart = 0,            // "Allow task to be run on demand"
+    tfvAllowHardTerminate = 1,
+    tfvDisallowStartIfOnBatteries = 2,  // "Start if the computer is on AC power"
+    tfvStopIfGoingOnBatteries = 3,
+    tfvEnabled = 4,                     // "Enabled"
+    tfvHidden = 5,
+    tfvRunOnlyIfIdle = 6,
+    tfvStopOnIdleEnd = 7,
+    tfvRestartOnIdle = 8,
+    tfvRunOnlyIfNetworkAvailable = 9,
+    tfvStartWhenAvailable = 10,         // "Start as soon as possible"
+    tfvWakeToRun = 11,                  // "Wake the computer to run task" (kept, not applied)
+    tfvNeedLogon = 12,
+};
+using TTaskVistaFlags = unsigned;
+constexpr TTaskVistaFlags VistaFlag(TTaskVistaFlag f) { return 1u << f; }
+// The flags a task keeps.
+constexpr TTaskVistaFlags kOfferedVistaFlags = VistaFlag(tfvAllowDemandStart) | VistaFlag(tfvDisallowStartIfOnBatteries) |
+                                               VistaFlag(tfvEnabled) | VistaFlag(tfvStartWhenAvailable) |
+                                               VistaFlag(tfvWakeToRun);
+// The texts the properties form shows for the 13 flags, in order.
+QString VistaFlagText(TTaskVistaFlag flag);
+
+// The one kind of action: start a program.
+constexpr int kExecAction = 0;
+
+class TTaskItem {
+public:
+    TTaskItem(TTaskScheduler* scheduler, const QString& storedName, bool isNew);
+    ~TTaskItem();
+    TTaskItem(const TTaskItem&) = delete;
+    TTaskItem& operator=(const TTaskItem&) = delete;
+
+    // The stored name ("Backup.job") and the name shown ("Backup").
+    const QString& StoredName() const { return m_storedName; }
+    QString Name() const { return RemoveJobExtension(m_storedName); }
+    QString TaskFile() const;
+    TTaskScheduler* TaskScheduler() const { return m_scheduler; }
+
+    // "Empty" while no program is set.
+    QString ApplicationName() const;
+    void SetApplicationName(const QString& value);
+    QString Parameters() const;
+    void SetParameters(const QString& value);
+    QString WorkingDirectory() const;
+    void SetWorkingDirectory(const QString& value);
+    QString Comment() const;
+    void SetComment(const QString& value);
+    QString Creator() const;
+    void SetCreator(const QString& value);
+    // The current user: tasks run as the user who schedules them.
+    QString AccountName() const;
+    bool Enabled() const;
+    void SetEnabled(bool value);
+    // The run-time limit in milliseconds; 0xFFFFFFFF for none. Writing 0xFFFFFFFF stores
+    // "PT0S"; another value is stored in whole minutes (90,000 gives "PT1M").
+    quint32 MaxRunTime() const;
+    void SetMaxRunTime(quint32 ms);
+    TTaskVistaFlags VistaFlags() const;
+    void SetVistaFlags(TTaskVistaFlags flags);
+    // A running task is never started twice.
+    TTaskInstancesPolicy TaskInstancesPolicy() const { return tipIgnoreNew; }
+    void SetTaskInstancesPolicy(TTaskInstancesPolicy) {}
+    // [0] run-time limit, [1] restart interval, [2] restart count, [3] delete expired task
+    // after; [4] and [5] (idle) are always empty.
+    void GetTimeProperties(std::array<QString, 6>& values) const;
+    void SetTimeProperties(const std::array<QString, 6>& values);
+
+    // The one program action.
+    int CurrentAction() const { return m_currentAction; }
+    void SetCurrentAction(int index) { m_currentAction = index; }
+    int ActionsCount() const;
+    void InsertAction(int kind);  // a program action when there is none; other kinds: nothing
+    void RemoveAction(int index); // index 1 clears the program
+    // "Start a programm" and the program, when there is one.
+    void GetTasksLists(QStringList& details, QStringList& kinds) const;
+
+    // At most 65,535 bytes (ETaskError naming the task and the size beyond that).
+    QByteArray GetBinaryData() const;
+    void SetBinaryData(const QByteArray& data);
+
+    TTriggers& Triggers();
+    // "Task not scheduled", the one trigger's text, or "Multiple schedule times".
+    QString TriggerString() const;
+
+    // From the store, the state file and the backend; raise "Task "%s" is not activated."
+    // for an item never saved.
+    TTaskStatus Status() const;
+    quint32 ExitCode() const;
+    QDateTime MostRecentRunTime() const;  // null when it has not run
+    QDateTime NextRunTime() const;        // null when no time trigger will fire
+
+    bool IsDirty() const { return m_dirty; }
+    bool IsSaved() const { return !m_isNew; }
+
+    // Reads the stored task (ESchedulerError "Could not activate "%s" task." when its file
+    // cannot be read; "Task Scheduler service is not running." when the scheduler is closed).
+    void Activate();
+    // With saveChanges, when there are unsaved changes: writes the task and schedules it.
+    // Without: drops unsaved changes of a stored task.
+    void Deactivate(bool saveChanges);
+    // Runs the task now (the runner as trigger 0).
+    void Run();
+
+    // Internals for the triggers.
+    const TTaskDefinition& Definition() const;
+    void SetTriggerRecords(const std::vector<TTriggerRecord>& records);
+    void MarkDirty() { m_dirty = true; }
+
+private:
+    TTaskDefinition& def();
+    void ensureLoaded() const;
+    void requireSaved() const;
+
+    TTaskScheduler* m_scheduler;
+    QString m_storedName;
+    bool m_isNew;
+    mutable bool m_loaded;
+    mutable TTaskDefinition m_def;
+    mutable std::unique_ptr<TTriggers> m_triggers;
+    bool m_dirty;
+    int m_currentAction = 0;
+};
+
+class TTaskScheduler {
+public:
+    using BeforeTaskAdded = std::function<void(TTaskScheduler& sender, TTaskItem& task, bool& canAdd)>;
+
+    // What the scheduler works on; empty values take the user's: the store folder, $XDG_CONFIG_HOME
+    // for units and autostart entries, the runner beside the program, the real commands.
+    struct Setup {
+        QString storeFolder;
+        QString configHome;
+        QString runnerPath;
+        CommandRunner* commands = nullptr;  // not owned
+        TTaskClock* clock = nullptr;        // not owned
+    };
+
+    TTaskScheduler();
+    explicit TTaskScheduler(Setup setup);
+    ~TTaskScheduler();
+    TTaskScheduler(const TTaskScheduler&) = delete;
+    TTaskScheduler& operator=(const TTaskScheduler&) = delete;
+
+    // True while a backend is open.
+    bool Active() const { return m_backend != nullptr; }
+    void SetActive(bool value);
+    // Chooses the backend (config.ini's "[Tasks]" "Backend", else the first that answers);
+    // raises ESchedulerError "Task Scheduler service is not running." when none answers.
+    void Open();
+    void Close();
+
+    bool AutoRefresh() const { return m_autoRefresh; }
+    void SetAutoRefresh(bool value) { m_autoRefresh = value; }
+    TTaskDuplicate Duplicate() const { return m_duplicate; }
+    void SetDuplicate(TTaskDuplicate value) { m_duplicate = value; }
+    void SetOnBeforeTaskAdded(BeforeTaskAdded handler) { m_onBeforeTaskAdded = std::move(handler); }
+    QString Version() const { return QStringLiteral("2.0.9"); }
+    void SetVersion(const QString&) {}
+    // The host name.
+    QString TargetComputer() const;
+
+    int Count() const { return int(m_items.size()); }
+    // Raises ESchedulerError "Task index out of bounds (%d)".
+    TTaskItem* Items(int index) const;
+
+    // Reads the stored tasks again (an expired task that deletes itself is removed).
+    void Refresh();
+    void Clear();
+    // The listed or stored task of that name; null when there is none.
+    TTaskItem* ActivateTask(const QString& taskName);
+    // A new task (not stored until its item is saved); a name already listed or stored raises
+    // ETaskError "Task with the name "%s" already exists." under tdError and gives that task
+    // under tdActivateFirst. A name that cannot be a task name raises ETaskError.
+    TTaskItem* CreateNewItem(const QString& taskName);
+    void DeleteTask(const QString& taskName);
+
+    TTaskStore& Store() { return m_store; }
+    TTaskBackend* Backend() const { return m_backend.get(); }
+    QDateTime Now() const;
+
+private:
+    qsizetype findExact(const QString& storedName) const;
+    void insertSorted(std::unique_ptr<TTaskItem> item);
+    void requireActive() const;
+
+    Setup m_setup;
+    TTaskStore m_store;
+    std::unique_ptr<CommandRunner> m_ownCommands;
+    std::unique_ptr<TTaskBackend> m_backend;
+    std::vector<std::unique_ptr<TTaskItem>> m_items;
+    bool m_autoRefresh = false;
+    TTaskDuplicate m_duplicate = tdError;
+    BeforeTaskAdded m_onBeforeTaskAdded;
+};

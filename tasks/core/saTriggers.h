@@ -1,0 +1,111 @@
+#pragma once
+// The triggers of a scheduled task item: TTriggers, the item's collection, and TTrigger, one
+// trigger holding its stored record (TTriggerRecord). Changes mark the item dirty; the item's
+// Deactivate(true) writes them (UpdateTriggers) before it saves.
+//
+// The seven kinds offered are once, daily, weekly, monthly by date, monthly by weekday, at
+// startup and at logon; Add() of any other kind gives null and adds nothing. A trigger's
+// Enabled concerns that trigger alone. Texts (AsString) use the locale given, the process's by
+// default: "At %s on %s", "At %s every day", "At %s every %d days", "At %s every %s of every
+// week, starting %s", "At %s every %s of every %d weeks, starting %s", "At %s on day %s of
+// month %s, starting %s", "Runs at %s on the %s %s of month %s, starting %s", "On system
+// startup", "At logon".
+#include "platform/LocaleSettings.h"
+#include "tasks/core/UTaskDefinition.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+#include <memory>
+#include <vector>
+
+class TTaskItem;
+class TTriggers;
+
+// The kind details of a trigger (what the record's union holds), one record for all kinds.
+struct TTriggerDetails {
+    unsigned daysInterval = 1;
+    unsigned weeksInterval = 1;
+    unsigned daysOfWeek = 0;
+    unsigned daysOfMonth = 0;
+    unsigned months = 0;
+    int whichWeek = wwFirst;
+};
+
+// Weeks of the month as a set: bit 0 first ... bit 3 fourth, bit 4 last.
+enum TVistaMDOWWeek : int { tvmdowFirst = 0, tvmdowSecond = 1, tvmdowThird = 2, tvmdowFourth = 3, tvmdowLast = 4 };
+using TVistaMDOWWeeks = unsigned;
+
+class TTrigger {
+public:
+    explicit TTrigger(TTriggers* owner, const TTriggerRecord& record = {});
+
+    TTriggerType TriggerType() const { return m_record.type; }
+    void SetTriggerType(TTriggerType type);
+    QDate BeginDate() const { return m_record.beginDate; }
+    void SetBeginDate(const QDate& date);
+    QDate EndDate() const { return m_record.endDate; }
+    void SetEndDate(const QDate& date);
+    bool HasEndDate() const { return m_record.hasEndDate; }
+    void SetHasEndDate(bool value);
+    // Hours and minutes (seconds dropped).
+    QTime StartTime() const { return QTime(m_record.startHour, m_record.startMinute); }
+    void SetStartTime(const QTime& time);
+    // The begin date at the start time.
+    QDateTime StartDateTime() const;
+    // Repetition in minutes: kept, not applied by the runner.
+    unsigned Duration() const { return m_record.minutesDuration; }
+    void SetDuration(unsigned minutes);
+    unsigned Interval() const { return m_record.minutesInterval; }
+    void SetInterval(unsigned minutes);
+    bool KillAtDurationEnd() const { return m_record.killAtDurationEnd; }
+    void SetKillAtDurationEnd(bool value);
+    bool Enabled() const { return m_record.enabled; }
+    void SetEnabled(bool value);
+    TTriggerDetails Details() const;
+    void SetDetails(const TTriggerDetails& details);
+    // The week of a day-of-week monthly trigger as a set of one.
+    TVistaMDOWWeeks VistaMonthlyDOWWeeks() const;
+    void SetVistaMonthlyDOWWeeks(TVistaMDOWWeeks weeks);  // the last week wins over others
+    QString UserName() const { return m_record.userName; }
+    void SetUserName(const QString& name);
+    unsigned ConnectionType() const { return m_connectionType; }
+    void SetConnectionType(unsigned type) { m_connectionType = type; }
+
+    QString AsString(const LocaleSettings& locale = LocaleSettings::current()) const;
+    const TTriggerRecord& Record() const { return m_record; }
+
+private:
+    void changed();
+
+    TTriggers* m_owner;
+    TTriggerRecord m_record;
+    unsigned m_connectionType = 0;
+};
+
+class TTriggers {
+public:
+    explicit TTriggers(TTaskItem* item) : m_item(item) {}
+
+    int Count() const { return int(m_items.size()); }
+    // Raises ETriggerError "Trigger index out of bounds (%d)".
+    TTrigger* Items(int index) const;
+    // A new trigger of the kind with today's date as begin date; null for a kind not offered.
+    TTrigger* Add(TTriggerType type);
+    void Clear();
+    // Rebuilds the collection from the item's stored triggers.
+    void InitTriggers();
+    // Writes every trigger into the item's task.
+    void UpdateTriggers();
+    // No trigger: "<Task not scheduled>"; one: its text; more: "%d. %s" each.
+    void GetTriggerStrings(QStringList& list, const LocaleSettings& locale = LocaleSettings::current()) const;
+
+    TTaskItem* TaskItem() const { return m_item; }
+    void changed();
+
+private:
+    TTaskItem* m_item;
+    std::vector<std::unique_ptr<TTrigger>> m_items;
+};
