@@ -15,9 +15,17 @@
 
 namespace {
 
-// The longest escaped name: "morvane-task-" (13) + name + "@" + three digits + ".service" (8)
-// stays within 255 characters.
-constexpr int kMaxEscapedName = 255 - 13 - 1 - 3 - 8;
+// systemd keeps a name within 255 characters twice: the unit's own ("morvane-task-" + name +
+// "@" + instance + ".service") and the slice it puts a template's instances in ("system-" or
+// "app-" + the prefix escaped once more + ".slice"), where every "\\" and "-" grows by three
+// characters. The escaped name may cost at most this much, counting 4 for each "\\".
+constexpr int kMaxEscapedCost = 255 - int(sizeof("system-") - 1) - int(sizeof(".slice") - 1) - (13 + 2 * 3);
+
+int escapedCost(const QString& escaped)
+{
+    return int(escaped.size() + 3 * escaped.count(u'\\'));
+}
+
 constexpr int kMaxTriggers = 999;
 
 void writeTextFile(const QString& path, const QString& text)
@@ -96,11 +104,23 @@ QString CronEscape(const QString& command)
 {
     QString out;
     for (QChar c : command) {
-        if (c == u'\\' || c == u'%')
+        if (c == u'%')
             out += u'\\';
         out += c;
     }
     return out;
+}
+
+QString CronShellQuote(const QString& word)
+{
+    QString out = QStringLiteral("'");
+    for (QChar c : word) {
+        if (c == u'\'')
+            out += QStringLiteral("'\"'\"'");
+        else
+            out += c;
+    }
+    return out + u'\'';
 }
 
 QString SystemdEscape(const QString& text)
@@ -124,18 +144,20 @@ QString SystemdEscape(const QString& text)
 QString TaskUnitBaseName(const QString& taskName)
 {
     QString escaped = SystemdEscape(taskName);
-    if (escaped.size() > kMaxEscapedName) {
+    if (escapedCost(escaped) > kMaxEscapedCost) {
+        // Whole characters only: a cut inside a character's bytes would leave invalid UTF-8.
         const QString hash = QString::fromLatin1(
             QCryptographicHash::hash(taskName.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
-        qsizetype cut = kMaxEscapedName - 9;
-        // Never inside "\xNN": step back to the start of an escape that the cut would split.
-        for (qsizetype back = 1; back <= 3 && cut - back >= 0; ++back) {
-            if (escaped[cut - back] == u'\\') {
-                cut -= back;
+        escaped.clear();
+        for (qsizetype i = 0; i < taskName.size();) {
+            const qsizetype len = taskName[i].isHighSurrogate() && i + 1 < taskName.size() ? 2 : 1;
+            const QString piece = i > 0 && taskName[i] == u'.' ? QStringLiteral(".") : SystemdEscape(taskName.mid(i, len));
+            if (escapedCost(escaped + piece) > kMaxEscapedCost - 9)
                 break;
-            }
+            escaped += piece;
+            i += len;
         }
-        escaped = escaped.left(cut) + u'_' + hash;
+        escaped += u'_' + hash;
     }
     return QStringLiteral("morvane-task-") + escaped;
 }
@@ -331,7 +353,7 @@ namespace {
 // What identifies a task's lines: its quoted task file followed by the quoted trigger number.
 QString cronTaskMarker(const QString& taskFile)
 {
-    return u' ' + CronEscape(ShellQuote(taskFile)) + QStringLiteral(" '");
+    return u' ' + CronEscape(CronShellQuote(taskFile)) + QStringLiteral(" '");
 }
 
 }  // namespace
@@ -367,8 +389,12 @@ void TCrontabBackend::write(const QByteArray& crontab)
 QStringList TCrontabBackend::cronLines(const QString& taskFile, const TTaskDefinition& task) const
 {
     QStringList lines;
+    for (const QString& path : {m_runner, taskFile}) {
+        if (path.contains(u'\\'))  // cron's own escapes differ between its versions
+            throw ESchedulerError(QStringLiteral("the crontab cannot carry the path \"%1\": it holds a backslash").arg(path));
+    }
     for (int n : TSystemdUserBackend::timerNumbers(task)) {
-        const QString command = ShellQuote(m_runner) + u' ' + ShellQuote(taskFile) + u' ' + ShellQuote(QString::number(n));
+        const QString command = CronShellQuote(m_runner) + u' ' + CronShellQuote(taskFile) + u' ' + CronShellQuote(QString::number(n));
         lines << CronTimeFields(task.triggers[size_t(n - 1)]) + u' ' + CronEscape(command);
     }
     return lines;

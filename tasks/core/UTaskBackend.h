@@ -46,15 +46,19 @@ QString SystemdExecQuote(const QString& word);
 // A desktop entry's Exec value: in double quotes with '"', "`", "$", "\" escaped, "%" as "%%",
 // then "\" doubled once more as the entry's string values need.
 QString DesktopExecQuote(const QString& word);
-// A crontab command: "\" and "%" escaped with "\" (cron turns a bare "%" into a line break).
+// A crontab command: "%" escaped with "\" (cron turns a bare "%" into a line break).
 QString CronEscape(const QString& command);
+// One word for the shell that cron runs: in single quotes, a quote inside as '"'"' (no
+// backslash, whose handling differs between cron versions; paths holding one are refused).
+QString CronShellQuote(const QString& word);
 
 // A name as systemd-escape writes it: "/" as "-", every byte of any other character but
 // ASCII letters, digits, ":", "_" and "." (not leading) as "\xNN".
 QString SystemdEscape(const QString& text);
-// "morvane-task-" + the escaped task name, kept short enough that every unit of the task stays
-// within systemd's 255 characters: a longer name is cut (never inside "\xNN") and completed
-// by "_" and eight hexadecimal digits of a hash of the whole name.
+// "morvane-task-" + the escaped task name, kept short enough that every unit of the task, and
+// the slice systemd derives from the template's name, stay within systemd's 255 characters: a
+// longer name is cut between characters and completed by "_" and eight hexadecimal digits of
+// a hash of the whole name.
 QString TaskUnitBaseName(const QString& taskName);
 
 // The autostart entries of logon triggers, shared by both backends.
