@@ -1,0 +1,122 @@
+// End to end: a batch script written by the batch-file options is scheduled as a task (through
+// the fake command runner), and the ExecStart of its unit, run by hand as systemd would run it
+// for its trigger, imports the example workbook into the test PostgreSQL and records exit code
+// 0 in the task's state file.
+#include "TaskTestSupport.h"
+
+#include "engine/app/CommandLineFixture.h"
+
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
+#include "tasks/core/saTask.h"
+
+namespace {
+
+// The words of an ExecStart line as systemd reads them, "%i" given the instance.
+QStringList execStartWords(const QString& line, const QString& instance)
+{
+    QStringList words;
+    for (qsizetype i = 0; i < line.size();) {
+        while (i < line.size() && line[i] == u' ')
+            ++i;
+        if (i >= line.size())
+            break;
+        EXPECT_EQ(line[i], u'"') << line.toStdString();
+        QString word;
+        for (++i; i < line.size() && line[i] != u'"'; ++i) {
+            if (line[i] == u'\\' && i + 1 < line.size())
+                word += line[++i];
+            else if ((line[i] == u'%' || line[i] == u'$') && i + 1 < line.size() && line[i + 1] == line[i])
+                word += line[i++];
+            else if (line[i] == u'%' && i + 1 < line.size() && line[i + 1] == u'i')
+                word += instance, ++i;
+            else
+                word += line[i];
+        }
+        ++i;
+        words << word;
+    }
+    return words;
+}
+
+class TaskEndToEnd : public e2e::CommandLineEndToEnd {};
+
+TEST_F(TaskEndToEnd, ScheduledBatchScriptImportsWhenItsExecStartRuns)
+{
+    REQUIRE_PG(pg);
+    ScopedTestHome home;
+    ScopedPgSchema schema(pg, QStringLiteral("task_e2e"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    conn.ExecSQL(QStringLiteral("create table %1.orders (order_id integer primary key, customer varchar(60), product text, "
+                                "order_date text, shipped_at text, quantity integer, unit_price numeric(12,2), paid boolean, "
+                                "note text)")
+                     .arg(schema.quoted()));
+
+    // The session and its batch script, as the batch-file dialog writes them.
+    const QString session = m_work + QStringLiteral("/nightly orders.xlf");
+    writeFile(session, QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                                      "SourceStoreType=File\r\nSourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\n"
+                                      "DestSchema=%2\r\nDestTable=orders\r\nLoadType=1\r\nLoadRowsType=All\r\nErrorsToAllow=0\r\n")
+                           .arg(m_workbook, schema.name()));
+    TPostgresDBLogonOption logon;
+    logon.Server = pg.host;
+    logon.Port = pg.port;
+    logon.Database = pg.database;
+    logon.Username = pg.user;
+    logon.Password = pg.password;
+    logon.SavePassword = true;
+    TLogonBatchOptions batch;
+    batch.DestLogonOption = &logon;
+    batch.PresetFromSession(session);
+    batch.Program = QStringLiteral(MORVANE_BINARY);
+    ASSERT_TRUE(batch.Validate()) << batch.ErrorText.toStdString();
+    batch.Save();
+
+    // Scheduled daily at this minute through the fake command runner.
+    tasktest::FakeCommandRunner commands;
+    TTaskScheduler::Setup setup;
+    setup.configHome = home.configHome();
+    setup.runnerPath = tasktest::runnerBinary();
+    setup.commands = &commands;
+    TTaskScheduler scheduler(setup);
+    scheduler.SetActive(true);
+    TTaskItem* task = scheduler.CreateNewItem(QStringLiteral("Nightly orders 100%"));
+    task->SetApplicationName(batch.BatchFile);
+    task->SetWorkingDirectory(m_work);
+    const QDateTime now = QDateTime::currentDateTime();
+    TTrigger* daily = task->Triggers().Add(ttDaily);
+    daily->SetBeginDate(now.date());
+    daily->SetStartTime(now.time());
+    task->Deactivate(true);
+    ASSERT_TRUE(commands.systemctlLines().contains(
+        QStringLiteral("systemctl --user enable --now morvane-task-Nightly\\x20orders\\x20100\\x25@1.timer")));
+
+    const QString service = QString::fromUtf8(tasktest::readFile(
+        home.configHome() + QStringLiteral("/systemd/user/morvane-task-Nightly\\x20orders\\x20100\\x25@.service")));
+    const qsizetype at = service.indexOf(QStringLiteral("ExecStart="));
+    ASSERT_GE(at, 0) << service.toStdString();
+    const QString line = service.mid(at + 10, service.indexOf(u'\n', at) - at - 10);
+    const QStringList words = execStartWords(line, QStringLiteral("1"));
+    ASSERT_EQ(words, (QStringList{tasktest::runnerBinary(), task->TaskFile(), QStringLiteral("1")}));
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    p.setProcessEnvironment(env);
+    p.start(words[0], words.mid(1));
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("ran: exit code 0"))) << err.toStdString();
+    EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".orders")), kGoodRows + 1);
+    const TTaskRunState state = TTaskStore::loadState(task->TaskFile());
+    EXPECT_EQ(state.result, TTaskRunState::Result::Finished);
+    EXPECT_EQ(state.exitCode, 0);
+    EXPECT_EQ(state.trigger, 1);
+    EXPECT_TRUE(readFile(batch.LogFile).contains(QStringLiteral("Start Convert")));
+    EXPECT_EQ(task->Status(), tsReady);
+}
+
+}  // namespace
