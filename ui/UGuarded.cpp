@@ -1,0 +1,43 @@
+#include "ui/UGuarded.h"
+
+#include "engine/app/UApp.h"
+#include "foundation/UExceptionStat.h"
+#include "foundation/ULog.h"
+#include "platform/Exceptions.h"
+#include "ui/UExceptionReport.h"
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* x = dynamic_cast<const Exception*>(&e))
+        return x->message();
+    return QString::fromUtf8(e.what());
+}
+
+namespace {
+
+void handle(const std::exception& e)
+{
+    if (TApp::Exists()) {
+        TApp::Instance()->HandleException(e);
+        return;
+    }
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
+    const QString message = ExceptionText(e);
+    TLog::Global()->Error(message);
+    ShowExceptionReport(message);
+    TExceptionStat::Clear();
+}
+
+}  // namespace
+
+void HandleUiException()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        handle(e);
+    } catch (...) {
+        handle(Exception(QStringLiteral("Unknown exception")));
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+// What window mode makes findable by name, in two steps:
+//
+// 1. registerUiClasses(): the window classes created by qualified name through TRttiUtil,
+//    first "UPostgresLogonForm.TPostgresLogonForm" (the logon object creates its form at
+//    once when that class is registered). Called once in window mode, after the
+//    QApplication exists and before the application object is created; the command line
+//    never calls it, so it never builds a widget. Later windows add their classes here.
+// 2. RegisterWizardPages(factory): the wizard pages, into the session object factory of the
+//    application object (RegisterFormClass(name, creator)); called by the window run before
+//    the main window opens. Later wizard pages add themselves here.
+class TConvertSessionObjectFactory;
+
+void registerUiClasses();
+void RegisterWizardPages(TConvertSessionObjectFactory& factory);

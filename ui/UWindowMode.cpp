@@ -1,0 +1,60 @@
+#include "ui/UWindowMode.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/logon/USSHConnection.h"
+#include "engine/app/UTollark.h"
+#include "platform/SshTunnel.h"
+#include "ui/UExceptionReport.h"
+#include "ui/UGuarded.h"
+#include "ui/UMainForm.h"
+#include "ui/UPrompter.h"
+#include "ui/URegisterUiClasses.h"
+
+#include <QTimer>
+
+TMorvaneApplication::TMorvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TMorvaneApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleUiException();
+        return false;
+    }
+}
+
+std::unique_ptr<QCoreApplication> StartWindowMode(int& argc, char** argv)
+{
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<TMorvaneApplication>(argc, argv);
+    InstallExceptionReport();
+    registerUiClasses();
+    return app;
+}
+
+void InstallLogonHooks(TDBLogon& logon)
+{
+    logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo& info) {
+        return Prompter().Message(QStringLiteral("Confirm"), SshTunnel::hostKeyPromptText(info),
+                                  TPrompter::Icon::Question, TPrompter::Buttons::OkCancel) == TPrompter::Answer::Ok;
+    });
+    logon.SetMessageShower([](const QString& text) { Prompter().ShowMessage(text); });
+}
+
+int RunWindow(TTollark& app)
+{
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvane"));
+    if (app.SessionObjectFactory())
+        RegisterWizardPages(*app.SessionObjectFactory());
+    if (TDBObjectFactory* dest = app.DestDBFactory())
+        InstallLogonHooks(*dest->GetDBLogon());
+
+    TMainForm form;
+    if (qEnvironmentVariable("MORVANE_TEST_CLOSE_MAIN_WINDOW") == QLatin1String("1"))
+        QObject::connect(&form, &TMainForm::Shown, &form, [&form] { QTimer::singleShot(0, &form, &QWidget::close); });
+    form.show();
+    return QApplication::exec();
+}
