@@ -334,10 +334,31 @@ QString TDateFormatParser::ConvertValue(const QString& value, const QString& for
     CurrentValue = value;
     if (value.isEmpty())
         return CurrentValue;
-    if (format.compare(detectPerRecord(), Qt::CaseInsensitive) == 0)
-        CurrentFormat = m_detector->Detect(value);
-    else
-        CurrentFormat = DetectorNameOf(format);
+    if (format.compare(detectPerRecord(), Qt::CaseInsensitive) == 0) {
+        // Each value read strictly by the first layout it fits and written as ISO 8601 text,
+        // which the database reads by the column's type: no one pattern fits such a column.
+        TDateTimeValue v;
+        if (!ParseDateTime(value, format, v))
+            return CurrentValue;  // blanks only
+        CurrentFormat = format;
+        CurrentValue.clear();
+        if (v.HasDate)
+            v.AppendIsoDate(CurrentValue);
+        if (v.HasTime) {
+            if (v.HasDate)
+                CurrentValue += u' ';
+            v.AppendIsoTime(CurrentValue);
+        }
+        if (v.HasOffset) {
+            const int minutes = (v.OffsetSeconds < 0 ? -v.OffsetSeconds : v.OffsetSeconds) / 60;
+            CurrentValue += QStringLiteral("%1%2:%3")
+                                .arg(QChar(v.OffsetSeconds < 0 ? u'-' : u'+'))
+                                .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+                                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+        }
+        return CurrentValue;
+    }
+    CurrentFormat = DetectorNameOf(format);
     if (!NativeFormats.isEmpty() && NativeFormats.contains(CurrentFormat))
         ConvertNativeValue();
     else if (CurrentFormat == QLatin1String("Excel DateTime") || CurrentFormat == QLatin1String("Excel Date")

@@ -118,6 +118,10 @@ public:
     // The value as text for the database, prepared for the format (a translated name, a
     // detector name, "Auto Detect" or "detect per record"). An empty value comes back empty.
     // An Excel serial that is no number, or out of the date range, raises EConvertError.
+    // Under "detect per record" the value is read strictly (ParseDateTime, which raises for
+    // a value no layout fits) and written as ISO 8601 text: "yyyy-mm-dd", "hh:mm:ss[.ffffff]"
+    // or both, with "+hh:mm" when the value has an offset; GetDatabaseFormat gives no
+    // pattern for it, so the database reads it by the column's type.
     QString ConvertValue(const QString& value, const QString& format);
 
     // "Auto Detect", "detect per record", then the translated names in table order.

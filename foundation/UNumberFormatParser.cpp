@@ -6,6 +6,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -30,25 +31,168 @@ QString cleaned(const QString& text)
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-bool hasDigit(const QString& s)
+// Currency symbols and codes a sheet shows before or after a number, longest first.
+const QStringList& currencies()
 {
-    for (QChar c : s)
-        if (isAsciiDigit(c))
-            return true;
-    return false;
+    static const QStringList list = [] {
+        QStringList l = {
+            QStringLiteral("$"), QStringLiteral("€"), QStringLiteral("£"), QStringLiteral("¥"), QStringLiteral("￥"),
+            QStringLiteral("¢"), QStringLiteral("₹"), QStringLiteral("₩"), QStringLiteral("₽"), QStringLiteral("₺"),
+            QStringLiteral("₪"), QStringLiteral("₫"), QStringLiteral("฿"), QStringLiteral("₴"), QStringLiteral("₦"),
+            QStringLiteral("₱"), QStringLiteral("₡"), QStringLiteral("₲"), QStringLiteral("₵"), QStringLiteral("₸"),
+            QStringLiteral("₼"), QStringLiteral("₾"), QStringLiteral("元"), QStringLiteral("円"), QStringLiteral("원"),
+            QStringLiteral("R$"), QStringLiteral("US$"), QStringLiteral("C$"), QStringLiteral("CA$"), QStringLiteral("A$"),
+            QStringLiteral("AU$"), QStringLiteral("NZ$"), QStringLiteral("HK$"), QStringLiteral("S$"), QStringLiteral("MX$"),
+            QStringLiteral("NT$"), QStringLiteral("kr"), QStringLiteral("kr."), QStringLiteral("Kč"), QStringLiteral("zł"),
+            QStringLiteral("Ft"), QStringLiteral("lei"), QStringLiteral("лв"), QStringLiteral("лв."), QStringLiteral("руб"),
+            QStringLiteral("руб."), QStringLiteral("Fr."), QStringLiteral("SFr."), QStringLiteral("R"), QStringLiteral("RM"),
+            QStringLiteral("Rp"), QStringLiteral("Rs"), QStringLiteral("Rs."), QStringLiteral("TL"), QStringLiteral("KM"),
+            QStringLiteral("ден"),
+        };
+        for (const char* code : {"USD", "EUR", "GBP", "JPY", "CHF", "CNY", "SEK", "NOK", "DKK", "PLN", "CZK", "HUF",
+                                 "RON", "BGN", "RUB", "TRY", "INR", "KRW", "BRL", "MXN", "CAD", "AUD", "NZD", "HKD",
+                                 "SGD", "ZAR", "ILS", "THB", "IDR", "MYR", "PHP", "VND", "TWD", "UAH", "AED", "SAR",
+                                 "ISK", "ARS", "CLP", "COP", "PEN"})
+            l << QString::fromLatin1(code);
+        std::stable_sort(l.begin(), l.end(), [](const QString& x, const QString& y) { return x.size() > y.size(); });
+        return l;
+    }();
+    return list;
 }
 
-// The digits and separators of a displayed number without what Excel puts around them:
-// brackets of a negative, a sign, a dollar sign, a percent sign, a trailing minus.
-QString numberCore(QString t)
+// The length of the currency standing at p within s (0: none); a currency of letters must
+// not run on into further letters ("EURO" is no "EUR").
+qsizetype currencyAt(QStringView s, qsizetype p)
 {
-    t = t.trimmed();
-    if (t.startsWith(u'(') && t.endsWith(u')'))
-        t = t.mid(1, t.size() - 2).trimmed();
-    while (!t.isEmpty() && (t.front() == u'-' || t.front() == u'+' || t.front() == u'$'))
-        t = t.mid(1).trimmed();
-    while (!t.isEmpty() && (t.back() == u'-' || t.back() == u'%'))
-        t = t.left(t.size() - 1).trimmed();
+    const QStringView rest = s.mid(p);
+    for (const QString& c : currencies()) {
+        if (!rest.startsWith(c, Qt::CaseInsensitive))
+            continue;
+        const qsizetype end = p + c.size();
+        if (end < s.size() && s[end].isLetter() && c.back().isLetter())
+            continue;
+        return c.size();
+    }
+    return 0;
+}
+
+bool isMinusSign(QChar c) { return c == u'-' || c == QChar(0x2212); }
+bool isBlankMark(QChar c) { return c.isSpace(); }  // blanks, U+00A0 and U+202F included
+bool isApostrophe(QChar c) { return c == u'\'' || c == QChar(0x2019); }
+
+// A displayed number taken apart: the core holds the digits with their separators and an
+// exponent; around it a sheet may show a currency (symbol or code, before or after, with or
+// without blanks), a sign in front or a minus behind, brackets around a negative and a
+// percent sign. One currency, one sign of any kind, brackets in pairs; a currency and a
+// percent sign do not go together. A text of a minus alone (with blanks and a currency at
+// most) is the accounting zero.
+struct NumberText {
+    QStringView core;
+    bool negative = false;
+    bool percent = false;
+    bool accountingZero = false;
+};
+
+bool splitNumber(QStringView t, NumberText& out)
+{
+    out = NumberText();
+    const qsizetype n = t.size();
+    qsizetype start = -1;
+    for (qsizetype i = 0; i < n; ++i)
+        if (isAsciiDigit(t[i])) {
+            start = (i > 0 && (t[i - 1] == u'.' || t[i - 1] == u',')) ? i - 1 : i;
+            break;
+        }
+    if (start < 0) {
+        bool minus = false, currency = false;
+        for (qsizetype i = 0; i < n;) {
+            qsizetype len = 0;
+            if (isBlankMark(t[i]))
+                ++i;
+            else if (isMinusSign(t[i]) && !minus)
+                minus = true, ++i;
+            else if (!currency && (len = currencyAt(t, i)) > 0)
+                currency = true, i += len;
+            else
+                return false;
+        }
+        out.accountingZero = minus;
+        return minus;
+    }
+    qsizetype end = start;
+    while (end < n) {
+        const QChar c = t[end];
+        if (isAsciiDigit(c)) {
+            ++end;
+        } else if ((c == u'.' || c == u',' || isApostrophe(c) || isBlankMark(c)) && end + 1 < n && isAsciiDigit(t[end + 1])) {
+            ++end;
+        } else if ((c == u'E' || c == u'e') && end > start) {
+            qsizetype q = end + 1;
+            if (q < n && (t[q] == u'+' || t[q] == u'-'))
+                ++q;
+            if (q >= n || !isAsciiDigit(t[q]))
+                break;
+            end = q;
+        } else {
+            break;
+        }
+    }
+    bool sign = false, minus = false, open = false, close = false, trailing = false, currency = false;
+    for (qsizetype i = 0; i < start;) {
+        const QStringView prefix = t.left(start);
+        qsizetype len = 0;
+        if (isBlankMark(t[i])) {
+            ++i;
+        } else if (t[i] == u'(' && !open) {
+            open = true;
+            ++i;
+        } else if ((isMinusSign(t[i]) || t[i] == u'+') && !sign) {
+            sign = true;
+            minus = t[i] != u'+';
+            ++i;
+        } else if (!currency && (len = currencyAt(prefix, i)) > 0) {
+            currency = true;
+            i += len;
+        } else {
+            return false;
+        }
+    }
+    for (qsizetype i = end; i < n;) {
+        qsizetype len = 0;
+        if (isBlankMark(t[i])) {
+            ++i;
+        } else if (t[i] == u')' && open && !close) {
+            close = true;
+            ++i;
+        } else if (t[i] == u'%' && !out.percent) {
+            out.percent = true;
+            ++i;
+        } else if (isMinusSign(t[i]) && !trailing) {
+            trailing = true;
+            ++i;
+        } else if (!currency && (len = currencyAt(t, i)) > 0) {
+            currency = true;
+            i += len;
+        } else {
+            return false;
+        }
+    }
+    if (open != close || (out.percent && currency))
+        return false;
+    if (int(sign) + int(trailing) + int(open) > 1)
+        return false;  // "--5", "-(5)", "+5-": one sign at most
+    out.negative = minus || trailing || open;
+    out.core = t.mid(start, end - start);
+    return true;
+}
+
+// The core of a displayed number, for classifying it; the text itself when it is no number.
+QString numberCore(const QString& text)
+{
+    const QString t = text.trimmed();
+    NumberText parts;
+    if (splitNumber(t, parts) && !parts.accountingZero)
+        return parts.core.toString();
     return t;
 }
 
@@ -225,10 +369,9 @@ TNumberFormat TNumberFormatParser::GetNumberFormat(const QString& text) const
 
 bool TNumberFormatParser::IsNethedland(const QString& text) const
 {
-    const QString t = text.trimmed();
-    if (t.endsWith(u'-'))
-        return hasDigit(t);  // a lone "-" is no number at all
-    const QString core = numberCore(t);
+    // A minus behind the number ("12,5-", "1,234.50-") says nothing about the decimal
+    // separator: the digits decide.
+    const QString core = numberCore(text);
     const qsizetype firstComma = core.indexOf(u',');
     if (firstComma < 0)
         return false;
@@ -324,9 +467,9 @@ QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format
         if (readDisplayedNumber(text, format == nfNethedland || DecimalSeparator == u',', out))
             return out;
     }
-    QString t = cleaned(text);
+    const QString t = cleaned(text);
     if (t.isEmpty())
-        return t;
+        notANumber(text);
     if (isTrueWord(t))
         return QStringLiteral("1");
     if (isFalseWord(t))
@@ -334,67 +477,58 @@ QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format
     if (format == nfHex)
         return ConvertHex(t);
 
-    bool negative = false;
-    auto takeSign = [&](QString& s) {
-        if (s.startsWith(u'-') || s.startsWith(u'+')) {
-            if (s.front() == u'-')
-                negative = !negative;
-            s = s.mid(1).trimmed();
-            return true;
-        }
-        return false;
-    };
-    QString s = t;
-    if (s.startsWith(u'(') && s.endsWith(u')')) {
-        negative = true;
-        s = s.mid(1, s.size() - 2).trimmed();
-    }
-    takeSign(s);
-    if (s.startsWith(u'$')) {
-        s = s.mid(1).trimmed();
-        takeSign(s);
-    }
-    if (s.endsWith(u'-') && !negative) {
-        negative = true;
-        s.chop(1);
-    }
-    int shift = 0;
-    if (s.endsWith(u'%')) {
-        shift -= 2;
-        s.chop(1);
-    }
+    NumberText parts;
+    if (!splitNumber(t, parts))
+        notANumber(text);
+    if (parts.accountingZero)
+        return QStringLiteral("0");
+    int shift = parts.percent ? -2 : 0;
     // Exponent.
-    qsizetype e = s.indexOf(u'E');
+    const QStringView core = parts.core;
+    qsizetype e = core.indexOf(u'E');
     if (e < 0)
-        e = s.indexOf(u'e');
-    QString mantissa = s;
+        e = core.indexOf(u'e');
+    QString mantissa = (e < 0 ? core : core.left(e)).toString();
     if (e >= 0) {
-        QString exp = s.mid(e + 1);
-        mantissa = s.left(e);
+        QStringView exp = core.mid(e + 1);
         if (exp.startsWith(u'+'))
             exp = exp.mid(1);
         bool ok = false;
         const int n = exp.toInt(&ok);
-        if (!ok || exp.isEmpty() || !(isAsciiDigit(exp.back())) || n > 1000 || n < -1000)
+        if (!ok || exp.isEmpty() || n > 1000 || n < -1000)
             notANumber(text);
         shift += n;
     }
-    // Mantissa: digits and separators only.
+    // Blanks and apostrophes only ever group thousands ("1 234,50", "1'234.50"); one kind of
+    // them in a number.
+    QChar blankGroup;
+    for (QChar& c : mantissa) {
+        if (isBlankMark(c))
+            c = u' ';
+        else if (isApostrophe(c))
+            c = u'\'';
+        else
+            continue;
+        if (!blankGroup.isNull() && blankGroup != c)
+            notANumber(text);
+        blankGroup = c;
+    }
     int commas = 0, points = 0;
     for (QChar c : mantissa) {
         if (c == u',')
             ++commas;
         else if (c == u'.')
             ++points;
-        else if (!isAsciiDigit(c))
-            notANumber(text);
     }
-    if (!hasDigit(mantissa))
-        notANumber(text);
 
     QChar decimal = QChar();  // none
     QChar group = QChar();
-    if (commas && points) {
+    if (!blankGroup.isNull()) {
+        group = blankGroup;
+        if (commas + points > 1)
+            notANumber(text);
+        decimal = commas ? u',' : points ? u'.' : QChar();
+    } else if (commas && points) {
         const qsizetype lastComma = mantissa.lastIndexOf(u',');
         const qsizetype lastPoint = mantissa.lastIndexOf(u'.');
         decimal = lastPoint > lastComma ? u'.' : u',';
@@ -462,7 +596,7 @@ QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format
         intPart = QStringLiteral("0");
     QString out;
     out.reserve(intPart.size() + fracPart.size() + 2);
-    if (negative)
+    if (parts.negative)
         out += u'-';
     out += intPart;
     if (!fracPart.isEmpty()) {

@@ -109,6 +109,9 @@ QString TPostgresDateFormatParser::GetDatabaseFormat(const QString& storedFormat
     // The spreadsheet serial layouts have fixed patterns; their names must not go through the
     // translation below, which would quote their letters T.
     const QString trimmed = storedFormat.trimmed();
+    // Values detected one by one come as ISO 8601 text (ConvertValue): no pattern.
+    if (trimmed.compare(detectPerRecord(), Qt::CaseInsensitive) == 0)
+        return QString();
     if (trimmed.compare(QLatin1String("Excel DateTime"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("YYYY-MM-DD HH24:MI:SS");
     if (trimmed.compare(QLatin1String("Excel Date"), Qt::CaseInsensitive) == 0)

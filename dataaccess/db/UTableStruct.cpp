@@ -91,7 +91,18 @@ void TTableStruct::DetectDateFormats(const TSampleRows& rows)
             continue;
         if (index > n - 1)
             raiseColumnBeyondSample(name, index, n);
-        DateFormats[e] = name + u'=' + DateFormatParser->DetectColumnFormat(rows, index);
+        // The field's null text stands for no date: it is no sample of a layout.
+        const qsizetype nt = NullTexts.IndexOfName(name);
+        const QString nullText = nt >= 0 ? NullTexts.ValueAt(nt) : QString();
+        if (nullText.isEmpty()) {
+            DateFormats[e] = name + u'=' + DateFormatParser->DetectColumnFormat(rows, index);
+            continue;
+        }
+        TSampleRows samples = rows;
+        for (QStringList& row : samples)
+            if (index < row.size() && row[index].compare(nullText, Qt::CaseInsensitive) == 0)
+                row[index].clear();
+        DateFormats[e] = name + u'=' + DateFormatParser->DetectColumnFormat(samples, index);
     }
 }
 

@@ -57,7 +57,9 @@ public:
     bool HasAutoDetectDateFormat() const;
 
     // Replaces every "auto detect" date format of a field in FieldNames by the format detected
-    // over the sample rows. A field whose position lies beyond the sample's cells raises
+    // over the sample rows (the field's null text counts as an empty value there: a layout
+    // every other sample fits, else "detect per record"). A field whose position lies beyond
+    // the sample's cells raises
     // "TTableStruct.Read, FieldName: ..."; an entry for a field outside FieldNames is skipped.
     void DetectDateFormats(const TSampleRows& rows);
     // Types and date formats anew from the sample rows: exactly the fields whose samples show

@@ -117,12 +117,16 @@ TEST(DateFormatParser, ColumnDetection)
         EXPECT_EQ(pg.DetectColumnFormat(rows, 1), c.loose) << c.trap;
         EXPECT_EQ(pg.DetectColumnFormatStrict(rows, 1), c.strict) << c.trap;
         // Whatever a column gets, every sample that is a date reads under it.
+        if (c.loose == perRecord)
+            continue;
         TDateTimeValue v;
-        for (const char* value : c.values)
-            if (c.loose != perRecord && QString::fromUtf8(value).trimmed().size() > 0 &&
-                QString::fromUtf8(value).compare(QLatin1String("n/a"), Qt::CaseInsensitive) != 0 &&
-                QString::fromUtf8(value) != QLatin1String("null"))
-                EXPECT_TRUE(pg.TryParseDateTime(QString::fromUtf8(value), c.loose, v)) << c.trap << ": " << value;
+        for (const char* text : c.values) {
+            const QString value = QString::fromUtf8(text);
+            if (value.trimmed().isEmpty() || value.compare(QLatin1String("n/a"), Qt::CaseInsensitive) == 0 ||
+                value == QLatin1String("null"))
+                continue;
+            EXPECT_TRUE(pg.TryParseDateTime(value, c.loose, v)) << c.trap << ": " << text;
+        }
     }
     EXPECT_EQ(pg.DetectColumnFormat({}, 0), def);
     EXPECT_EQ(pg.DetectColumnFormatStrict({}, 0), QStringLiteral("CANNOT DETECT"));
@@ -210,8 +214,10 @@ TEST(DateFormatParser, LocalWordsBecomeEnglish)
         ScopedLocaleSettings scoped(testlocales::german());
         TPostgresDateFormatParser pg;
         EXPECT_EQ(pg.ConvertValue(QStringLiteral("15 Mai 2020"), QStringLiteral("DD MON YYYY")), QStringLiteral("15 may 2020"));
+        // Each value on its own: read strictly, written as ISO text.
         EXPECT_EQ(pg.ConvertValue(QStringLiteral("Mrz 15, 2020"), QStringLiteral("detect per record")),
-                  QStringLiteral("mar 15, 2020"));
+                  QStringLiteral("2020-03-15"));
+        EXPECT_EQ(pg.GetDatabaseFormat(QStringLiteral("detect per record")), QString());
         EXPECT_EQ(pg.ConvertValue(QStringLiteral("Mo, 06 Jan 2020"), QStringLiteral("DY, DD MON YYYY")),
                   QStringLiteral("mon, 06 jan 2020"));
         // A layout without month names leaves the value alone.
@@ -243,7 +249,10 @@ TEST(DateFormatParser, BaseParserLeavesValues)
     EXPECT_EQ(base.ConvertValue(QStringLiteral("2020-01-05 12:00:00+08:00"), QStringLiteral("yyyy-mm-dd hh24:mi:ssTZR")),
               QStringLiteral("2020-01-05 12:00:00+08:00"));
     EXPECT_EQ(base.ConvertValue(QStringLiteral("367"), QStringLiteral("Excel Date")), QStringLiteral("1901-01-01"));
-    EXPECT_EQ(base.ConvertValue(QStringLiteral("13/01/2020"), QStringLiteral("detect per record")), QStringLiteral("13/01/2020"));
+    EXPECT_EQ(base.ConvertValue(QStringLiteral("2020-01-13 18:00:00+08:00"), QStringLiteral("detect per record")),
+              QStringLiteral("2020-01-13 18:00:00+08:00"));
+    EXPECT_EQ(base.ConvertValue(QStringLiteral("6:00 PM"), QStringLiteral("detect per record")), QStringLiteral("18:00:00"));
+    EXPECT_THROW(base.ConvertValue(QStringLiteral("18:00 Uhr"), QStringLiteral("detect per record")), EConvertError);
 }
 
 TEST(DateFormatParser, PostgresParserIsCreatedByName)

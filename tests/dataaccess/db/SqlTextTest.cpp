@@ -66,6 +66,17 @@ TEST_F(SqlText, DateFormatsAndDateFieldsFromSampleRows)
     EXPECT_EQ(st.FieldTypes.keys(), QList<QString>{QStringLiteral("iso")});
     EXPECT_EQ(st.DateFormats.size(), 1);
     EXPECT_EQ(st.FieldTypes.value(QStringLiteral("iso")), ftDateTime);
+
+    // One day-first value decides the column; the field's null text is no sample; values of
+    // no single layout leave each value to be read by itself.
+    st.SetFieldNames({QStringLiteral("a"), QStringLiteral("d")});
+    st.DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("auto detect"));
+    st.NullTexts.SetValue(QStringLiteral("d"), QStringLiteral("none"));
+    st.DetectDateFormats({{"1", "05/03/2023"}, {"2", "NONE"}, {"3", "31/12/1999"}});
+    EXPECT_EQ(st.DateFormats.Value(QStringLiteral("d")), QStringLiteral("DD/MM/YYYY"));
+    st.DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("auto detect"));
+    st.DetectDateFormats({{"1", "05/03/2023"}, {"2", "2023-03-05"}});
+    EXPECT_EQ(st.DateFormats.Value(QStringLiteral("d")), QStringLiteral("detect per record"));
 }
 
 TEST_F(SqlText, ParameterNamesAndStatements)
