@@ -641,18 +641,18 @@ protected:
         return {};
     }
 
-    void Run(const RunSpec& run)
-    {
-        SCOPED_TRACE(run.name.toStdString());
-        const std::vector<Column>& cols = *run.columns;
-
-        // Rows: values the run stores share rows; each other value has a row of its own.
+    // The sheet of a run: a header row of field names, then rows whose first cell is the row's
+    // id ("r" and its sheet row). Values the run stores share rows; each other value has a row
+    // of its own, so that a rejection costs no other value its check.
+    struct Layout {
         testbook::Sheet sheet{QStringLiteral("Values"), {}};
-        std::vector<Cell> header{Cell::Text(QStringLiteral("id"))};
-        for (const Column& c : cols)
-            header.push_back(Cell::Text(QString::fromLatin1(c.name)));
-        sheet.rows.push_back(header);
-        std::map<int, std::vector<Placed>> placed;  // by 0-based sheet row
+        std::map<int, std::vector<Placed>> rows;  // by sheet row (1-based, the header is row 1)
+    };
+
+    static Layout Lay(const RunSpec& run)
+    {
+        const std::vector<Column>& cols = *run.columns;
+        Layout l;
         std::vector<Placed> alone;
         std::vector<int> depth(cols.size(), 0);
         for (size_t c = 0; c < cols.size(); ++c)
@@ -661,29 +661,51 @@ protected:
                     continue;
                 const Placed p{&cols[c], int(c) + 1, &v, Derive(cols[c], v, run.textCells)};
                 if (p.expect.kind == Expect::Value || p.expect.kind == Expect::Null)
-                    placed[1 + depth[c]++].push_back(p);
+                    l.rows[2 + depth[c]++].push_back(p);
                 else
                     alone.push_back(p);
             }
-        int next = 1 + *std::max_element(depth.begin(), depth.end());
+        int next = 2 + *std::max_element(depth.begin(), depth.end());
         for (const Placed& a : alone)
-            placed[next++].push_back(a);
-        for (auto& [row, values] : placed) {
+            l.rows[next++].push_back(a);
+
+        std::vector<Cell> header{Cell::Text(QStringLiteral("id"))};
+        for (const Column& c : cols)
+            header.push_back(Cell::Text(QString::fromLatin1(c.name)));
+        l.sheet.rows.push_back(header);
+        for (const auto& [row, values] : l.rows) {
             std::vector<Cell> cells(cols.size() + 1);
-            cells[0] = Cell::Text(QStringLiteral("r%1").arg(row + 1));
+            cells[0] = Cell::Text(RowId(row));
             for (const Placed& p : values)
                 cells[size_t(p.column)] = CellOf(*p.col, *p.val, run);
-            sheet.rows.push_back(cells);
+            l.sheet.rows.push_back(cells);
         }
+        return l;
+    }
 
-        const QString book = m_work + u'/' + run.name + (run.xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx"));
-        const QString bad = m_work + u'/' + run.name + QStringLiteral("_bad.csv");
-        const QString log = m_work + u'/' + run.name + QStringLiteral(".log");
-        const QString session = m_work + u'/' + run.name + QStringLiteral(".xlf");
+    static QString RowId(int sheetRow) { return QStringLiteral("r%1").arg(sheetRow); }
+
+    // What a run left: the program's answer, its log, the table and the bad-row file.
+    struct Outcome {
+        RunResult result;
+        QStringList log;                                                 // entries
+        std::map<QString, std::vector<std::optional<QString>>> stored;  // by id, every column as text
+        std::map<QString, QStringList> bad;                              // by id, the line's values
+        std::map<QString, int> seen;                                     // by id: table rows + bad-row lines
+        qint64 tableRows = 0, badRows = 0;
+    };
+
+    // Writes the workbook and the session, creates the table and runs the program.
+    Outcome Import(const RunSpec& run, const testbook::Sheet& sheet)
+    {
+        const std::vector<Column>& cols = *run.columns;
+        const QString base = m_work + u'/' + run.name;
+        const QString book = base + (run.xls ? QStringLiteral(".xls") : QStringLiteral(".xlsx"));
+        const QString session = base + QStringLiteral(".xlf"), log = base + QStringLiteral(".log");
         {
-            testbook::Book b{{sheet}, run.date1904};
             QFile f(book);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            const testbook::Book b{{sheet}, run.date1904};
             f.write(run.xls ? testbook::XlsFile(b) : testbook::XlsxFile(b));
         }
         QString create = QStringLiteral("create table %1.%2 (id text").arg(m_schema->quoted(), run.name);
@@ -700,11 +722,10 @@ protected:
                                .arg(book, m_schema->name(), run.name, fields) +
                                targetDB(m_pg, false));
 
-        const RunResult r = this->run({QStringLiteral("session=") + session, QStringLiteral("logfile=") + log});
-        const QString logText = readFile(log);
-        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 1) << r.err.toStdString() << logText.toStdString();
+        Outcome o;
+        o.result = this->run({QStringLiteral("session=") + session, QStringLiteral("logfile=") + log});
+        o.log = LogEntries(readFile(log));
 
-        // The table, every value as text.
         QString select = QStringLiteral("select id");
         for (const Column& c : cols) {
             const QString n = QString::fromLatin1(c.name);
@@ -714,95 +735,115 @@ protected:
         TUniQuery q(&m_conn);
         q.SetSQL(select + QStringLiteral(" from %1.%2").arg(m_schema->quoted(), run.name));
         q.Open();
-        std::map<QString, std::vector<std::optional<QString>>> stored;
-        std::map<QString, int> seen;
-        qint64 tableRows = 0;
         for (; !q.Eof(); q.Next()) {
             const QString id = q.Fields(0).AsString();
-            ++seen[id];
-            ++tableRows;
-            auto& values = stored[id];
+            ++o.seen[id];
+            ++o.tableRows;
+            auto& values = o.stored[id];
             for (int i = 0; i < q.FieldCount(); ++i)
                 values.push_back(q.Fields(i).IsNull() ? std::nullopt : std::optional<QString>(q.Fields(i).AsString()));
         }
-
         // The bad-row file: the header line, then the rejected rows as the source shows them.
-        const std::vector<QStringList> badLines = ReadCsv(readFile(bad));
-        std::map<QString, QStringList> badRows;
-        for (size_t i = 1; i < badLines.size(); ++i) {
-            ++seen[badLines[i].value(0)];
-            badRows[badLines[i].value(0)] = badLines[i];
+        const std::vector<QStringList> lines = ReadCsv(readFile(base + QStringLiteral("_bad.csv")));
+        for (size_t i = 1; i < lines.size(); ++i) {
+            ++o.seen[lines[i].value(0)];
+            ++o.badRows;
+            o.bad[lines[i].value(0)] = lines[i];
         }
-        EXPECT_EQ(r.exitCode, badRows.empty() ? 0 : 1) << r.err.toStdString();
+        return o;
+    }
 
-        // Nothing lost: every source row once, in the table or in the bad-row file.
-        const qint64 sourceRows = qint64(placed.size());
-        EXPECT_EQ(tableRows + qint64(badLines.empty() ? 0 : badLines.size() - 1), sourceRows);
-        for (const auto& [row, values] : placed) {
-            const QString id = QStringLiteral("r%1").arg(row + 1);
-            EXPECT_EQ(seen[id], 1) << id.toStdString() << " is not once in the table and the bad-row file";
+    // Nothing lost: every source row once, in the table or in the bad-row file.
+    static void CheckNothingLost(const Layout& l, Outcome& o)
+    {
+        EXPECT_EQ(o.result.exitCode, o.badRows == 0 ? 0 : 1) << o.result.err.toStdString();
+        EXPECT_EQ(o.tableRows + o.badRows, qint64(l.rows.size())) << "rows in the table and the bad-row file";
+        for (const auto& [row, values] : l.rows)
+            EXPECT_EQ(o.seen[RowId(row)], 1) << RowId(row).toStdString() << " is not once in the table and the bad-row file";
+        for (const auto& [id, n] : o.seen)
+            EXPECT_TRUE(l.rows.count(id.mid(1).toInt()) && RowId(id.mid(1).toInt()) == id) << "a row not in the source: " << id.toStdString();
+    }
+
+    static QString RowMessage(const Outcome& o, int sheetRow)
+    {
+        for (const QString& e : o.log)
+            if (NamesRow(e, sheetRow) && e.contains(QLatin1String("Error")))
+                return Brief(e);
+        return QString();
+    }
+
+    // A rejected value: its row is in the bad-row file, as the source shows it, and a message
+    // names the row, the field and the displayed text.
+    static void CheckRejected(const Placed& p, int sheetRow, Outcome& o, const std::string& where)
+    {
+        const QString id = RowId(sheetRow);
+        const bool inTable = o.stored.count(id) > 0, inBad = o.bad.count(id) > 0;
+        if (inTable) {
+            const std::optional<QString>& got = o.stored[id][size_t(p.column)];
+            ADD_FAILURE() << where << ": stored, not rejected: " << got.value_or(QStringLiteral("NULL")).toStdString();
         }
-        for (const auto& [id, n] : seen)
-            EXPECT_TRUE(id.startsWith(u'r') && placed.count(id.mid(1).toInt() - 1)) << "unknown row " << id.toStdString();
+        if (!inBad)
+            return;
+        EXPECT_EQ(o.bad[id].value(p.column), p.val->shown) << where << ": the bad-row file shows the displayed text";
+        bool named = false;
+        for (const QString& e : o.log)
+            named = named || (NamesRow(e, sheetRow) && e.contains(QLatin1String("Set Value Error")) &&
+                              e.contains(QStringLiteral("[%1]").arg(QString::fromLatin1(p.col->name))) &&
+                              e.contains(QStringLiteral("Value: ") + p.val->shown));
+        EXPECT_TRUE(named) << where << ": no message names the row, field and text: " << RowMessage(o, sheetRow).toStdString();
+    }
 
-        const QStringList entries = LogEntries(logText);
-        auto rowMessage = [&](int sheetRow) {
-            for (const QString& e : entries)
-                if (NamesRow(e, sheetRow) && e.contains(QLatin1String("Error")))
-                    return Brief(e);
-            return QString();
-        };
-        for (const auto& [row, values] : placed) {
-            const int sheetRow = row + 1;
-            const QString id = QStringLiteral("r%1").arg(sheetRow);
-            const bool inTable = stored.count(id) > 0, inBad = badRows.count(id) > 0;
-            const bool mustStore = values.front().expect.kind == Expect::Value || values.front().expect.kind == Expect::Null;
-            if (mustStore && !inTable) {
+    static void CheckStored(const Placed& p, const std::optional<QString>& got, const std::string& where)
+    {
+        if (p.expect.kind == Expect::Null) {
+            EXPECT_FALSE(got.has_value()) << where << ": stored " << got.value_or(QString()).toStdString() << ", not NULL";
+            return;
+        }
+        if (!got) {
+            ADD_FAILURE() << where << ": stored NULL, not " << p.expect.value.toStdString();
+            return;
+        }
+        EXPECT_TRUE(SameValue(p.col->type, p.expect.value, *got))
+            << where << ": stored " << got->toStdString() << ", not " << p.expect.value.toStdString();
+    }
+
+    static void CheckValues(const Layout& l, Outcome& o)
+    {
+        for (const auto& [row, values] : l.rows) {
+            const QString id = RowId(row);
+            const Expect::Kind kind = values.front().expect.kind;
+            if ((kind == Expect::Value || kind == Expect::Null) && !o.stored.count(id)) {
                 QStringList what;
                 for (const Placed& p : values)
                     what << QStringLiteral("%1=\"%2\"").arg(QString::fromLatin1(p.col->name), p.val->shown);
-                ADD_FAILURE() << "row " << sheetRow << " (" << what.join(QStringLiteral(", ")).toStdString()
-                              << ") was rejected: " << rowMessage(sheetRow).toStdString();
+                ADD_FAILURE() << "row " << row << " (" << what.join(QStringLiteral(", ")).toStdString()
+                              << ") was rejected: " << RowMessage(o, row).toStdString();
                 continue;
             }
             for (const Placed& p : values) {
-                const std::string where = QStringLiteral("row %1, %2 (%3) \"%4\"")
-                                              .arg(sheetRow)
-                                              .arg(QString::fromLatin1(p.col->name), QString::fromLatin1(SqlType(p.col->type)), p.val->shown)
-                                              .toStdString() +
-                                          (*p.col->trap ? std::string(" [") + p.col->trap + "]" : std::string());
-                if (p.expect.kind == Expect::Skip)
-                    continue;
-                if (p.expect.kind == Expect::Reject) {
-                    EXPECT_TRUE(inBad && !inTable) << where << ": stored, not rejected: "
-                                                   << (inTable && stored[id][size_t(p.column)] ? stored[id][size_t(p.column)]->toStdString()
-                                                                                               : std::string("NULL"));
-                    if (inBad) {
-                        EXPECT_EQ(badRows[id].value(p.column), p.val->shown) << where << ": the bad-row file shows the displayed text";
-                    }
-                    // The message names the row, the field and the text.
-                    bool named = false;
-                    for (const QString& e : entries)
-                        named = named || (NamesRow(e, sheetRow) && e.contains(QLatin1String("Set Value Error")) &&
-                                          e.contains(QStringLiteral("[%1]").arg(QString::fromLatin1(p.col->name))) &&
-                                          e.contains(QStringLiteral("Value: ") + p.val->shown));
-                    EXPECT_TRUE(named || !inBad) << where << ": no message names the row, field and text: "
-                                                 << rowMessage(sheetRow).toStdString();
-                    continue;
-                }
-                const std::optional<QString>& got = stored[id][size_t(p.column)];
-                if (p.expect.kind == Expect::Null) {
-                    EXPECT_FALSE(got.has_value()) << where << ": stored " << got.value_or(QString()).toStdString() << ", not NULL";
-                    continue;
-                }
-                if (!got) {
-                    ADD_FAILURE() << where << ": stored NULL, not " << p.expect.value.toStdString();
-                    continue;
-                }
-                EXPECT_TRUE(SameValue(p.col->type, p.expect.value, *got))
-                    << where << ": stored " << got->toStdString() << ", not " << p.expect.value.toStdString();
+                const std::string where =
+                    QStringLiteral("row %1, %2 (%3) \"%4\"")
+                        .arg(row)
+                        .arg(QString::fromLatin1(p.col->name), QString::fromLatin1(SqlType(p.col->type)), p.val->shown)
+                        .toStdString() +
+                    (*p.col->trap ? std::string(" [") + p.col->trap + "]" : std::string());
+                if (p.expect.kind == Expect::Reject)
+                    CheckRejected(p, row, o, where);
+                else if (p.expect.kind != Expect::Skip)
+                    CheckStored(p, o.stored[id][size_t(p.column)], where);
             }
         }
+    }
+
+    void Run(const RunSpec& run)
+    {
+        SCOPED_TRACE(run.name.toStdString());
+        const Layout l = Lay(run);
+        Outcome o = Import(run, l.sheet);
+        ASSERT_TRUE(o.result.exitCode == 0 || o.result.exitCode == 1)
+            << o.result.err.toStdString() << o.log.join(QStringLiteral("\n")).toStdString();
+        CheckNothingLost(l, o);
+        CheckValues(l, o);
     }
 
     testenv::PgParams m_pg;
