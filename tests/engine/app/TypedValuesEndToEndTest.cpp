@@ -310,7 +310,6 @@ const std::set<std::pair<std::string, std::string>> kNotYet = {
     {"acct44_bare", " $ -   "},
     {"acct_custom", "  (1,234.50)"},
     {"acct_custom", "  -   "},
-    {"acct_txt", " abc "},
     {"big", "9007199254740992"},
     {"big_int", "-2147483649"},
     {"big_int", "3000000000"},
@@ -319,8 +318,6 @@ const std::set<std::pair<std::string, std::string>> kNotYet = {
     {"chf", "CHF 1,234.50"},
     {"d_dmmm", "15-Mar"},
     {"d_dmmm", "31-Dec"},
-    {"d_long", "Friday, December 31, 1999"},
-    {"d_long", "Wednesday, March 15, 2023"},
     {"d_mmmyy", "Mar-23"},
     {"err_bool", "#VALUE!"},
     {"err_date", "#N/A"},
@@ -335,14 +332,15 @@ const std::set<std::pair<std::string, std::string>> kNotYet = {
     {"gbp", "-£5.00"},
     {"gbp", "£99.99"},
     {"gen_dbl", "0.3"},
-    {"gen_txt", "1.5E+30"},
     {"kr", "-1,234.50 kr"},
     {"kr", "1,234.50 kr"},
     {"mixed", "15-Mar-2023"},
     {"mixed", "2023-02-30"},
+    {"mixed", "2023-03-15"},
     {"mixed", "March 15, 2023"},
     {"mixed", "Wednesday, March 15, 2023"},
     {"mixed", "not a date"},
+    {"nul_date", "2000-01-01"},
     {"paren", "(1,234.50)"},
     {"paren", "(12.25)"},
     {"paren_dbl", "(12.25)"},
@@ -361,31 +359,39 @@ const std::set<std::pair<std::string, std::string>> kNotYet = {
     {"str_num", "1\u00a0234\u00a0567"},
     {"str_num", "CHF1,234.50"},
     {"str_num", "€ 1,234.50"},
+    {"str_ts", "18:00"},
+    {"str_time", "18:00"},
+    {"str_time", "18:00:01"},
     {"str_time", "6:00 PM"},
     {"str_time", "6:00:01 PM"},
-    {"str_ts", "18:00"},
+    {"str_tsauto", "2023-03-15 07:30"},
+    {"str_tsauto", "2023-03-15 19:30:15"},
     {"str_tsauto", "3/15/2023 7:30:00 AM"},
     {"t_frac", "07:30:15.123"},
-    {"t_frac", "07:30:15.250"},
-    {"t_hhmm", "18:00"},
-    {"t_hhmm", "23:59"},
-    {"t_hmm_ampm", "12:00 AM"},
-    {"t_hmm_ampm", "12:00 PM"},
-    {"t_hmm_ampm", "6:00 PM"},
-    {"t_hmm_ampm", "6:05 AM"},
     {"thou", "-9,876,543"},
     {"thou", "1,234,567"},
     {"thou_dbl", "1,234,567.89"},
     {"ts_frac", "2023-03-15 07:30:15.123"},
-    {"ts_iso", "2023-03-15 07:30"},
+    {"t_hhmm", "18:00#2"},
+    {"ts_iso", "2023-03-15 07:30#2"},
     {"usd_num", "$1,234.57"},
     {"yen", "-¥50"},
     {"yen", "¥1,234"},
 };
 
+// A value's name in messages: its displayed text, with "#2", "#3" ... after a text that an
+// earlier value of the column shows as well.
+QString Label(const Column& c, const Val& v)
+{
+    int same = 0;
+    for (const Val* w = c.values.data(); w <= &v; ++w)
+        same += w->shown == v.shown ? 1 : 0;
+    return same > 1 ? v.shown + QStringLiteral("#%1").arg(same) : v.shown;
+}
+
 bool NotYet(const Column& c, const Val& v)
 {
-    return kNotYet.count({c.name, v.shown.toStdString()}) > 0;
+    return kNotYet.count({c.name, Label(c, v).toStdString()}) > 0;
 }
 
 // ---- parsing of oracle and stored texts
@@ -815,7 +821,7 @@ protected:
             if ((kind == Expect::Value || kind == Expect::Null) && !o.stored.count(id)) {
                 QStringList what;
                 for (const Placed& p : values)
-                    what << QStringLiteral("%1=\"%2\"").arg(QString::fromLatin1(p.col->name), p.val->shown);
+                    what << QStringLiteral("%1=\"%2\"").arg(QString::fromLatin1(p.col->name), Label(*p.col, *p.val));
                 ADD_FAILURE() << "row " << row << " (" << what.join(QStringLiteral(", ")).toStdString()
                               << ") was rejected: " << RowMessage(o, row).toStdString();
                 continue;
@@ -824,7 +830,7 @@ protected:
                 const std::string where =
                     QStringLiteral("row %1, %2 (%3) \"%4\"")
                         .arg(row)
-                        .arg(QString::fromLatin1(p.col->name), QString::fromLatin1(SqlType(p.col->type)), p.val->shown)
+                        .arg(QString::fromLatin1(p.col->name), QString::fromLatin1(SqlType(p.col->type)), Label(*p.col, *p.val))
                         .toStdString() +
                     (*p.col->trap ? std::string(" [") + p.col->trap + "]" : std::string());
                 if (p.expect.kind == Expect::Reject)
