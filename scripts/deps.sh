@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgtest-dev libgmock-dev
   libpq-dev libssh-dev libcurl4-openssl-dev libpcre2-dev zlib1g-dev libjpeg-dev libssl-dev
-  postgresql postgresql-client openssh-server openssh-client xvfb
+  postgresql postgresql-client openssh-server openssh-client xvfb xauth fonts-dejavu-core
   python3 python3-openpyxl python3-xlsxwriter locales
   clang libclang-rt-14-dev
   systemd

@@ -1,0 +1,301 @@
+// Window mode from start to end: the real program under Xvfb and without a display, the
+// application's window run in process (start log, appenders, a throwing slot, a failed
+// start), the executor's error report after a run, and the box of a failed reopen.
+#include "support/PgTestSchema.h"
+#include "support/ui/ScriptedPrompter.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "engine/app/UMorvane.h"
+#include "engine/convert/UConvertSessionExecutor.h"
+#include "engine/convert/ULogConvertOutputer.h"
+#include "engine/options/UTableDestOptions.h"
+#include "engine/session/UTollarkSessionObjectFactory.h"
+#include "foundation/UDebugHelper.h"
+#include "foundation/UExceptionStat.h"
+#include "foundation/URttiUtil.h"
+#include "foundation/USystemUtil.h"
+#include "platform/UniConnection.h"
+#include "ui/UExceptionReport.h"
+#include "ui/UGuarded.h"
+#include "ui/UMainForm.h"
+#include "ui/UPostgresLogonForm.h"
+#include "ui/UProcessMessages.h"
+#include "ui/UWindowMode.h"
+
+#include <QFile>
+#include <QMdiArea>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+struct ProgramRun {
+    int exitCode = -1;
+    bool crashed = true;
+    QString err;
+};
+
+// The real program with a home of its own; env changes the environment (removing a name
+// when its value is null).
+ProgramRun runProgram(const QString& home, const QString& program, const QStringList& args,
+                      const QList<QPair<QString, QString>>& env)
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("HOME"), home);
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    e.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    for (const auto& [name, value] : env) {
+        if (value.isNull())
+            e.remove(name);
+        else
+            e.insert(name, value);
+    }
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(home);
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    ProgramRun r;
+    r.crashed = p.exitStatus() != QProcess::NormalExit;
+    r.exitCode = p.exitCode();
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Everything window mode installs, taken back after the test.
+struct WindowModeGuard {
+    ~WindowModeGuard()
+    {
+        SetWindowModeStarter(nullptr);
+        TTollark::SetGUIRunner(nullptr);
+        TApp::SetExceptionReporter(nullptr);
+        TExceptionStat::SetReporter(nullptr);
+        RegisterLogonFormClasses();
+    }
+};
+
+}  // namespace
+
+TEST(WindowMode, RealProgramOpensUnderXvfbAndSaysWhenThereIsNoDisplay)
+{
+    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+    if (xvfbRun.isEmpty()) {
+        if (testenv::inCI())
+            FAIL() << "xvfb-run is missing (scripts/deps.sh installs xvfb and xauth)";
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    QTemporaryDir home;
+    const ProgramRun shown =
+        runProgram(home.path(), xvfbRun,
+                   {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1280x900x24"),
+                    QStringLiteral(MORVANE_BINARY)},
+                   {{QStringLiteral("QT_QPA_PLATFORM"), QString()},
+                    {QStringLiteral("MORVANE_TEST_CLOSE_MAIN_WINDOW"), QStringLiteral("1")}});
+    EXPECT_FALSE(shown.crashed);
+    EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    EXPECT_TRUE(readText(home.filePath(QStringLiteral("config/morvane/exception.log"))).isEmpty());
+
+    const ProgramRun noDisplay = runProgram(home.path(), QStringLiteral(MORVANE_BINARY), {},
+                                            {{QStringLiteral("DISPLAY"), QString()},
+                                             {QStringLiteral("WAYLAND_DISPLAY"), QString()},
+                                             {QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+    EXPECT_FALSE(noDisplay.crashed);  // no abort of Qt's
+    EXPECT_EQ(noDisplay.exitCode, 2);
+    EXPECT_TRUE(noDisplay.err.startsWith(QStringLiteral("morvane: no display for the main window"))) << noDisplay.err.toStdString();
+}
+
+TEST(WindowMode, RunLogsStartShowsTheShellHandlesASlotsErrorAndDetachesItsAppenders)
+{
+    ScopedTestHome home;
+    WindowModeGuard guard;
+    TScriptedPrompter prompter;
+    TScopedPrompter use(&prompter);
+    int argc = 1;
+    char name[] = "morvane";
+    char* argv[] = {name, nullptr};
+    InitializeUnits();
+    EXPECT_EQ(StartWindowMode(argc, argv), nullptr);  // the tests' application is window mode's
+    TTollark::SetGUIRunner(RunWindow);
+    const int appendersBefore = TLog::Global()->AppenderCount();
+    TMorvane* app = TMorvane::Instance(QStringLiteral("/opt/morvane/morvane"));
+    app->SetArguments({});
+
+    bool checked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        TMainForm* form = MainForm();
+        if (checked || !form || !form->isVisible())
+            return;
+        checked = true;
+        EXPECT_TRUE(TDebugHelper::GetLog().contains(QStringLiteral("[debug]\tStart morvane")));
+        EXPECT_EQ(TLog::Global()->AppenderCount(), appendersBefore + 2);  // exception.log and the statistics
+        EXPECT_TRUE(IsGUIMode());
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane"));
+        EXPECT_EQ(form->size(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
+        EXPECT_NE(qobject_cast<QMdiArea*>(form->centralWidget()), nullptr);
+        // A slot that raises: the report, an error line, the program goes on.
+        auto* button = new QPushButton(form);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         guarded([] { throw Exception(QStringLiteral("Boom in a slot")); }));
+        button->click();
+        EXPECT_FALSE(TExceptionStat::HasErrors());
+        EXPECT_TRUE(form->isVisible());
+        form->close();
+    });
+    poll.start(20);
+    app->Run();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(app->ExitCode(), 0);
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList{QStringLiteral("Boom in a slot")});
+    EXPECT_TRUE(readText(GetExceptionLogFileName(QStringLiteral("morvane"))).contains(QStringLiteral("[error]\tBoom in a slot")));
+    // Both window-mode appenders are off "Global" again.
+    EXPECT_EQ(TLog::Global()->AppenderCount(), appendersBefore);
+    EXPECT_EQ(TExceptionStat::Appender(), nullptr);
+    delete app;
+}
+
+TEST(WindowMode, AFailedStartShowsTheErrorBoxAndEndsWithStatus2)
+{
+    ScopedTestHome home;
+    WindowModeGuard guard;
+    TScriptedPrompter prompter;
+    TScopedPrompter use(&prompter);
+    SetWindowModeStarter([](int& argc, char** argv) {
+        auto made = StartWindowMode(argc, argv);
+        // The logon object builds its form while the application object is created.
+        TRttiUtil::RegisterFactory(QStringLiteral("UPostgresLogonForm.TPostgresLogonForm"),
+                                   QStringLiteral("TPostgresLogonForm"), nullptr, [](TComponent*) -> TComponent* {
+                                       throw Exception(QStringLiteral("The logon window cannot be built"));
+                                   });
+        return made;
+    });
+    char name[] = "morvane";
+    char* argv[] = {name, nullptr};
+    EXPECT_EQ(ProgramMain(1, argv), 2);
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")),
+              QStringList{QStringLiteral("The logon window cannot be built")});
+    EXPECT_FALSE(TApp::Exists());
+}
+
+namespace {
+
+class WindowModePg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PG_IN(pg)
+        RegisterPostgresDBClasses();
+        RegisterConvertRunClasses();
+        dbFactory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
+        testenv::configure(*dbFactory->GetConnection(), pg);
+        dbFactory->GetConnection()->Connect();
+    }
+    void TearDown() override { TTableDestOptions::DestDBObjectFactory() = nullptr; }
+
+    testenv::PgParams pg;
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    TScriptedPrompter prompter;
+    TScopedPrompter use{&prompter};
+    WindowModeGuard guard;
+    std::unique_ptr<TDBObjectFactory> dbFactory;
+};
+
+}  // namespace
+
+TEST_F(WindowModePg, ExecutorShowsConvertHasExceptionOnceAfterRejectedRowsOnlyInWindowMode)
+{
+    ScopedPgSchema schema(pg, QStringLiteral("winrun"));
+    TTableDestOptions::DestDBObjectFactory() = dbFactory.get();
+    dbFactory->GetConnection()->ExecSQL(
+        QStringLiteral("create table %1.items (id integer primary key, name text, amount numeric(10,2), day date)")
+            .arg(schema.quoted()));
+    const QString book = dir.filePath(QStringLiteral("items.xlsx"));
+    ASSERT_TRUE(QFile::copy(testenv::dataFile(QStringLiteral("engine/items.xlsx")), book));
+    auto session = [&](const char* loadType) {
+        const QString path = dir.filePath(QStringLiteral("items%1.xlf").arg(QLatin1String(loadType)));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(QStringLiteral("[Load]\r\nDestSchema=%1\r\nDestTable=items\r\nHeader=-1\r\nErrorsToAllow=0\r\n"
+                               "SourceFile=%2\r\nLoadType=%3\r\n"
+                               "DestFields=id*integer**|name*text**|amount*numeric**|day*date*yyyy-mm-dd*\r\n")
+                    .arg(schema.name(), book, QLatin1String(loadType))
+                    .toUtf8());
+        return path;
+    };
+    TTollarkSessionObjectFactory sessions;
+    auto run = [&](const QString& path) {
+        std::unique_ptr<TTaskSession> task = sessions.LoadSession(path);
+        TConvertSessionExecutor executor;
+        TLogConvertOutputer outputer;
+        outputer.SetLogFile(dir.filePath(QStringLiteral("run.log")));
+        executor.SetSession(task.get());
+        executor.SetOutputer(&outputer);
+        executor.SetProcessMessages(ProcessMessagesPump());
+        EXPECT_TRUE(executor.Execute());
+        return executor.Result();
+    };
+    const QString append = session("0");
+
+    InstallExceptionReport();
+    TExceptionStat::Init();  // window mode
+    EXPECT_TRUE(run(append).AllSucceeded());
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+    EXPECT_EQ(run(append).RowsRejected, 5);  // every key is there already
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList{QStringLiteral("Convert Has Exception.")});
+    EXPECT_TRUE(run(session("1")).AllSucceeded());  // a clean run after it shows nothing
+    EXPECT_EQ(prompter.Messages.size(), 1);
+    TExceptionStat::Done();  // the command line has no statistics: nothing shows
+    EXPECT_EQ(run(append).RowsRejected, 5);
+    EXPECT_EQ(prompter.Messages.size(), 1);
+}
+
+TEST_F(WindowModePg, AFailedReopenShowsTheServersMessageInOneBox)
+{
+    TUniConnection* admin = dbFactory->GetConnection();
+    const QString role = QStringLiteral("win_reopen_%1").arg(::getpid());
+    admin->ExecSQL(QStringLiteral("drop role if exists %1").arg(role));
+    admin->ExecSQL(QStringLiteral("create role %1 login password 'reopen-pw'").arg(role));
+    struct DropRole {
+        TUniConnection* c;
+        QString r;
+        ~DropRole()
+        {
+            try {
+                c->ExecSQL(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where usename = '%1'").arg(r));
+                c->ExecSQL(QStringLiteral("drop role if exists %1").arg(r));
+            } catch (...) {
+            }
+        }
+    } drop{admin, role};
+
+    TDBLogon logon(QStringLiteral("Postgres"));
+    InstallLogonHooks(logon);
+    TUniConnection* c = logon.GetConnection();
+    testenv::configure(*c, pg);
+    c->Username = role;
+    c->Password = QStringLiteral("reopen-pw");
+    c->Connect();
+    EXPECT_TRUE(logon.CheckConnection());  // a good connection: no box
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+
+    admin->ExecSQL(QStringLiteral("alter role %1 nologin").arg(role));
+    admin->ExecSQL(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where usename = '%1'").arg(role));
+    EXPECT_FALSE(logon.CheckConnection());
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_TRUE(prompter.Messages[0].Text.contains(QStringLiteral("is not permitted to log in")))
+        << prompter.Messages[0].Text.toStdString();
+}
