@@ -68,7 +68,7 @@ int main()
     const auto amounts = generate([](int i) { return QStringLiteral("%1,%2.50").arg(1 + i % 900).arg(100 + i % 900); });
 
     timed("detect, mixed layouts", mixed, [&](const QString& v) { return std::size_t(parser.Detector().Detect(v).size()); });
-    timed("detect, nothing matches (all 75 patterns tried)", undetectable,
+    timed("detect, nothing matches (all patterns tried)", undetectable,
           [&](const QString& v) { return std::size_t(parser.Detector().Detect(v).size()); });
 
     const QString plain = QStringLiteral("YYYY-MM-DD HH24:MI:SS");
@@ -85,12 +85,27 @@ int main()
     timed("convert, detect per record (mixed layouts)", mixed,
           [&](const QString& v) { return std::size_t(parser.ConvertValue(v, QStringLiteral("detect per record")).size()); });
 
+    TDateTimeValue value;
+    timed("strict read, YYYY-MM-DD HH24:MI:SS", isoValues,
+          [&](const QString& v) { return std::size_t(parser.ParseDateTime(v, plain, value)); });
+    timed("strict read, ISO with zone offset", zoneValues,
+          [&](const QString& v) { return std::size_t(parser.ParseDateTime(v, zoned, value)); });
+    timed("strict read, Excel serial date-times", serials,
+          [&](const QString& v) { return std::size_t(parser.ParseDateTime(v, excel, value)); });
+    timed("strict read, detect per record (mixed layouts)", mixed,
+          [&](const QString& v) { return std::size_t(parser.ParseDateTime(v, QStringLiteral("detect per record"), value)); });
+
     timed("numbers, classify + convert \"1,234.50\"", amounts, [&](const QString& v) {
         return std::size_t(numbers.ConvertNumber(v, numbers.GetNumberFormat(v), QStringLiteral("DB")).size());
     });
     const TNumberFormat column = numbers.GetNumberFormat(amounts.front());
     timed("numbers, convert under the column's class", amounts,
           [&](const QString& v) { return std::size_t(numbers.ConvertNumber(v, column, QStringLiteral("DB")).size()); });
+
+    const auto accounting = generate([](int i) { return QStringLiteral("(€ %1.%2,50)").arg(1 + i % 900).arg(100 + i % 900); });
+    const TNumberFormat comma = numbers.GetNumberFormat(accounting.front());
+    timed("numbers, convert \"(€ 1.234,50)\" under its class", accounting,
+          [&](const QString& v) { return std::size_t(numbers.ConvertNumber(v, comma, QStringLiteral("DB")).size()); });
 
     std::printf("peak memory: %ld KiB\n", PeakRssKiB());
     return 0;

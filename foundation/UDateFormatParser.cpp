@@ -342,20 +342,7 @@ QString TDateFormatParser::ConvertValue(const QString& value, const QString& for
             return CurrentValue;  // blanks only
         CurrentFormat = format;
         CurrentValue.clear();
-        if (v.HasDate)
-            v.AppendIsoDate(CurrentValue);
-        if (v.HasTime) {
-            if (v.HasDate)
-                CurrentValue += u' ';
-            v.AppendIsoTime(CurrentValue);
-        }
-        if (v.HasOffset) {
-            const int minutes = (v.OffsetSeconds < 0 ? -v.OffsetSeconds : v.OffsetSeconds) / 60;
-            CurrentValue += QStringLiteral("%1%2:%3")
-                                .arg(QChar(v.OffsetSeconds < 0 ? u'-' : u'+'))
-                                .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                                .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-        }
+        v.AppendIso(CurrentValue);
         return CurrentValue;
     }
     CurrentFormat = DetectorNameOf(format);

@@ -370,26 +370,20 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
             break;
         }
         case Tok::Month:
-            if (!readNumber(k, month))
-                return fail();
-            break;
         case Tok::Day:
-            if (!readNumber(k, day))
-                return fail();
-            break;
         case Tok::Hour24:
         case Tok::Hour12:
-            if (!readNumber(k, hour))
-                return fail();
-            break;
         case Tok::Minute:
-            if (!readNumber(k, minute))
+        case Tok::Second: {
+            int& field = k.kind == Tok::Month ? month
+                         : k.kind == Tok::Day ? day
+                         : k.kind == Tok::Minute ? minute
+                         : k.kind == Tok::Second ? second
+                                                 : hour;
+            if (!readNumber(k, field))
                 return fail();
             break;
-        case Tok::Second:
-            if (!readNumber(k, second))
-                return fail();
-            break;
+        }
         case Tok::Fraction: {
             int count = 0;
             qint64 nanos = 0;

@@ -107,11 +107,29 @@ void TDateTimeValue::AppendIsoTimestamp(QString& out, bool withOffset) const
     AppendIsoDate(out);
     out += QLatin1Char(' ');
     AppendIsoTime(out);
-    if (withOffset && HasOffset) {
-        const int minutes = (OffsetSeconds < 0 ? -OffsetSeconds : OffsetSeconds) / 60;
-        out += QLatin1Char(OffsetSeconds < 0 ? '-' : '+');
-        appendDigits(out, minutes / 60, 2);
-        out += QLatin1Char(':');
-        appendDigits(out, minutes % 60, 2);
+    if (withOffset)
+        AppendIsoOffset(out);
+}
+
+void TDateTimeValue::AppendIsoOffset(QString& out) const
+{
+    if (!HasOffset)
+        return;
+    const int minutes = (OffsetSeconds < 0 ? -OffsetSeconds : OffsetSeconds) / 60;
+    out += QLatin1Char(OffsetSeconds < 0 ? '-' : '+');
+    appendDigits(out, minutes / 60, 2);
+    out += QLatin1Char(':');
+    appendDigits(out, minutes % 60, 2);
+}
+
+void TDateTimeValue::AppendIso(QString& out) const
+{
+    if (HasDate)
+        AppendIsoDate(out);
+    if (HasTime) {
+        if (HasDate)
+            out += QLatin1Char(' ');
+        AppendIsoTime(out);
     }
+    AppendIsoOffset(out);
 }

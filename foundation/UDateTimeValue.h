@@ -39,4 +39,8 @@ struct TDateTimeValue {
     void AppendIsoDate(QString& out) const;
     void AppendIsoTime(QString& out) const;
     void AppendIsoTimestamp(QString& out, bool withOffset) const;
+    // The parts the value has: the date, the time, both joined by a blank, then the offset
+    // when HasOffset ("2023-03-15", "18:00:00", "2023-03-15 07:30:00+08:00").
+    void AppendIso(QString& out) const;
+    void AppendIsoOffset(QString& out) const;
 };

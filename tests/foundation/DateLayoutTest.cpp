@@ -13,28 +13,6 @@ namespace {
 
 const char* kError = "ERROR";
 
-// "yyyy-mm-dd", "hh:mm:ss[.ffffff]", both joined by a blank, and "+hh:mm" when an offset
-// was read: what the value holds, part by part.
-QString render(const TDateTimeValue& v)
-{
-    QString out;
-    if (v.HasDate)
-        v.AppendIsoDate(out);
-    if (v.HasTime) {
-        if (v.HasDate)
-            out += u' ';
-        v.AppendIsoTime(out);
-    }
-    if (v.HasOffset) {
-        const int minutes = (v.OffsetSeconds < 0 ? -v.OffsetSeconds : v.OffsetSeconds) / 60;
-        out += QStringLiteral("%1%2:%3")
-                   .arg(QChar(v.OffsetSeconds < 0 ? u'-' : u'+'))
-                   .arg(minutes / 60, 2, 10, QLatin1Char('0'))
-                   .arg(minutes % 60, 2, 10, QLatin1Char('0'));
-    }
-    return out;
-}
-
 // Parses, and for a refusal checks that the message names the value and the format.
 QString parse(TDateFormatParser& parser, const QString& value, const QString& format, QString* message = nullptr)
 {
@@ -42,7 +20,9 @@ QString parse(TDateFormatParser& parser, const QString& value, const QString& fo
     try {
         if (!parser.ParseDateTime(value, format, v))
             return QStringLiteral("EMPTY");
-        return render(v);
+        QString out;
+        v.AppendIso(out);
+        return out;
     } catch (const EConvertError& e) {
         EXPECT_TRUE(e.message().startsWith(u'\'' + value + u'\'')) << e.message().toStdString();
         if (message)
