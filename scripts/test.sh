@@ -24,22 +24,26 @@ ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}" --timeout 600 "$@" 2>&1 | 
 rc=${PIPESTATUS[0]}
 set -e
 
-# In CI (or on request) two more checks whose long output goes to files, shown on failure:
-# the spreadsheet tests under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz
-# targets of the .xlsx reader (60 s each).
-extra() {  # name script
-  local out="$BUILD_DIR/$1.log"
-  echo "== $1 (output in $out)"
-  if ! bash "$ROOT/scripts/$2" >"$out" 2>&1; then
+# In CI (or on request) more checks whose long output goes to files, shown on failure:
+# the spreadsheet tests under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz
+# targets of the .xlsx reader (60 s each), and a fresh render of the window gallery (every
+# image there, not blank, of its window's size).
+extra() {  # name script [arguments]
+  local name="$1" script="$2"
+  shift 2
+  local out="$BUILD_DIR/$name.log"
+  echo "== $name (output in $out)"
+  if ! bash "$ROOT/scripts/$script" "$@" >"$out" 2>&1; then
     tail -60 "$out"
-    echo "== $1 FAILED"
+    echo "== $name FAILED"
     rc=1
   else
-    grep -E '^\[  PASSED  \]|^Done [0-9]+ runs' "$out" || true
+    grep -E '^\[  PASSED  \]|^Done [0-9]+ runs|^ui-gallery: ' "$out" || true
   fi
 }
 if [ "${CI:-}" = "true" ] || [ "${MORVANE_SANITIZE:-0}" = "1" ]; then extra sanitize sanitize.sh; fi
 if [ "${CI:-}" = "true" ] || [ "${MORVANE_FUZZ:-0}" = "1" ]; then extra fuzz fuzz.sh; fi
+if [ "${CI:-}" = "true" ] || [ "${MORVANE_GALLERY:-0}" = "1" ]; then extra gallery gallery.sh --check; fi
 
 # The suite's closing lines once more, last.
 grep -E '^[0-9]+% tests passed|^Total Test time' "$CTEST_LOG" || true

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,7 +112,6 @@ void TPostgresLogonForm::BuildControls()
     btnConnect->setDefault(true);
     btnHelp = new QPushButton(QStringLiteral("&Help"), panel);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
     btnHelp->setAutoDefault(false);
     lblConnect = new QLabel(QStringLiteral("Not Connected"), panel);
     lblConnect->setObjectName(QStringLiteral("lblConnect"));

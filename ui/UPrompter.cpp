@@ -64,7 +64,10 @@ QMessageBox* TQtPrompter::NewMessageBox(QWidget* parent, const QString& title, c
 {
     auto* box = new QMessageBox(parent);
     box->setWindowTitle(title);
-    box->setText(text);
+    // Server messages indent their hint lines with a tab, which a label shows as a wide gap.
+    QString shown = text;
+    shown.replace(u'\t', QStringLiteral("  "));
+    box->setText(shown);
     switch (icon) {
     case Icon::None: box->setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box->setIcon(QMessageBox::Information); break;

@@ -38,7 +38,9 @@ std::unique_ptr<QCoreApplication> StartWindowMode(int& argc, char** argv)
 void InstallLogonHooks(TDBLogon& logon)
 {
     logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo& info) {
-        return Prompter().Message(QStringLiteral("Confirm"), SshTunnel::hostKeyPromptText(info),
+        // The caption names the server the question is about; the text is the tunnel's own.
+        return Prompter().Message(QStringLiteral("Confirm - %1:%2").arg(info.host).arg(info.port),
+                                  SshTunnel::hostKeyPromptText(info),
                                   TPrompter::Icon::Question, TPrompter::Buttons::OkCancel) == TPrompter::Answer::Ok;
     });
     logon.SetMessageShower([](const QString& text) { Prompter().ShowMessage(text); });

@@ -94,7 +94,7 @@ TEST_F(LogonTunnel, AnAcceptedHostKeyIsStoredAndTheNextLogonAsksNothing)
     driver.Then([](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("Confirm"));
+        EXPECT_TRUE(box->windowTitle().startsWith(QStringLiteral("Confirm - ")));
         EXPECT_TRUE(box->text().startsWith(QStringLiteral("The authenticity of server can not be verified.")));
         EXPECT_TRUE(box->text().contains(QStringLiteral("Fingerprint for the key received from server: ")));
         ModalDriver::Click(modal, QMessageBox::Ok);
@@ -146,7 +146,7 @@ TEST_F(LogonTunnel, ACancelledHostKeyEndsInTheSshMessageAndStoresNothing)
     EXPECT_TRUE(message.startsWith(QStringLiteral("Can not via ini login database %1. At SSH connect: ").arg(pg.database)))
         << message.toStdString();
     ASSERT_EQ(prompter.Messages.size(), 1);
-    EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Confirm"));
+    EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Confirm - %1:%2").arg(ssh.host, ssh.port));
     EXPECT_FALSE(logon->IsConnected());
     EXPECT_TRUE(readText(knownHosts()).isEmpty());
 }
