@@ -1,6 +1,7 @@
 #include "TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -60,6 +61,12 @@ QString dataDir()
 QString dataFile(const QString& relative)
 {
     return dataDir() + u'/' + relative;
+}
+
+QString readTextFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
 }  // namespace testenv

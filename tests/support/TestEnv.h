@@ -24,6 +24,8 @@ QString pgConnInfo(const PgParams& p);
 // Folder of checked-in test fixtures (tests/data).
 QString dataDir();
 QString dataFile(const QString& relative);
+// The whole file as UTF-8 text; empty when it cannot be read.
+QString readTextFile(const QString& path);
 
 // Holds 127.0.0.1:port like another program would (fd -1 when the port was taken).
 struct PortHolder {

@@ -27,12 +27,6 @@
 
 namespace {
 
-QString readText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // A recent entry (or a session's logon section) that asks for the tunnel to the test sshd;
 // the database is the test PostgreSQL as the SSH host sees it.
 void describeTunnel(TPostgresDBLogonOption& o, const testenv::PgParams& pg, const testenv::SshParams& ssh)
@@ -106,7 +100,7 @@ TEST_F(LogonTunnel, AnAcceptedHostKeyIsStoredAndTheNextLogonAsksNothing)
     EXPECT_EQ(logon->GetConnection()->Server, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(logon->GetConnection()->Port, logon->GetTunnel()->LocalPort);
     EXPECT_EQ(logon->GetConnection()->ExecScalar(QStringLiteral("select current_database()")), pg.database);
-    EXPECT_TRUE(readText(knownHosts()).contains(QStringLiteral("ssh-ed25519")));
+    EXPECT_TRUE(testenv::readTextFile(knownHosts()).contains(QStringLiteral("ssh-ed25519")));
     // The entry is named by the server and port typed, not by the tunnel's local end.
     const QString name = QStringLiteral("%1@%2:%3:%4").arg(pg.user, pg.host, pg.port, pg.database);
     EXPECT_TRUE(TPostgresDBLogonOption().GetEntryNames().contains(name));
@@ -148,5 +142,5 @@ TEST_F(LogonTunnel, ACancelledHostKeyEndsInTheSshMessageAndStoresNothing)
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Confirm - %1:%2").arg(ssh.host, ssh.port));
     EXPECT_FALSE(logon->IsConnected());
-    EXPECT_TRUE(readText(knownHosts()).isEmpty());
+    EXPECT_TRUE(testenv::readTextFile(knownHosts()).isEmpty());
 }

@@ -36,12 +36,6 @@
 
 namespace {
 
-QString readText(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 struct ProgramRun {
     int exitCode = -1;
     bool crashed = true;
@@ -106,7 +100,7 @@ TEST(WindowMode, RealProgramOpensUnderXvfbAndSaysWhenThereIsNoDisplay)
                     {QStringLiteral("MORVANE_TEST_CLOSE_MAIN_WINDOW"), QStringLiteral("1")}});
     EXPECT_FALSE(shown.crashed);
     EXPECT_EQ(shown.exitCode, 0) << shown.err.toStdString();
-    EXPECT_TRUE(readText(home.filePath(QStringLiteral("config/morvane/exception.log"))).isEmpty());
+    EXPECT_TRUE(testenv::readTextFile(home.filePath(QStringLiteral("config/morvane/exception.log"))).isEmpty());
 
     const ProgramRun noDisplay = runProgram(home.path(), QStringLiteral(MORVANE_BINARY), {},
                                             {{QStringLiteral("DISPLAY"), QString()},
@@ -160,7 +154,7 @@ TEST(WindowMode, RunLogsStartShowsTheShellHandlesASlotsErrorAndDetachesItsAppend
     EXPECT_TRUE(checked);
     EXPECT_EQ(app->ExitCode(), 0);
     EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList{QStringLiteral("Boom in a slot")});
-    EXPECT_TRUE(readText(GetExceptionLogFileName(QStringLiteral("morvane"))).contains(QStringLiteral("[error]\tBoom in a slot")));
+    EXPECT_TRUE(testenv::readTextFile(GetExceptionLogFileName(QStringLiteral("morvane"))).contains(QStringLiteral("[error]\tBoom in a slot")));
     // Both window-mode appenders are off "Global" again.
     EXPECT_EQ(TLog::Global()->AppenderCount(), appendersBefore);
     EXPECT_EQ(TExceptionStat::Appender(), nullptr);
