@@ -7,6 +7,8 @@
 // Plain data, no allocation: a reader fills one the caller owns, per cell.
 #include <QtGlobal>
 
+#include <cstdint>
+
 enum class TCellKind : quint8 {
     Text,      // only the displayed text counts (a string cell, or a reader without values)
     Empty,     // no cell, or a blank one
@@ -16,12 +18,27 @@ enum class TCellKind : quint8 {
     Error,     // #N/A, #DIV/0! ...: no value; the displayed text names the error
 };
 
+// A set of kinds, one bit per kind.
+using TCellKinds = std::uint8_t;
+constexpr TCellKinds CellKindBit(TCellKind kind) { return TCellKinds(1u << unsigned(kind)); }
+constexpr bool HasCellKind(TCellKinds kinds, TCellKind kind) { return (kinds & CellKindBit(kind)) != 0; }
+
 struct TCellValue {
     TCellKind Kind = TCellKind::Text;
     double Number = 0;
     bool Date1904 = false;  // DateTime: the workbook counts its serials from 1904-01-01
+    // The reader's own mark of how the value is displayed (a workbook reader: the cell's
+    // format), so that the reader can give the displayed text of the value later; -1: none.
+    qint32 Format = -1;
 
     void SetText() { Kind = TCellKind::Text; }
+    void SetEmpty() { Kind = TCellKind::Empty; }
+    // Number is the reader's error code.
+    void SetError(int code)
+    {
+        Kind = TCellKind::Error;
+        Number = code;
+    }
     void SetNumber(double value)
     {
         Kind = TCellKind::Number;

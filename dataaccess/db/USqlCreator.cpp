@@ -2,6 +2,7 @@
 
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBUtil.h"
+#include "dataaccess/db/UFieldValueConverter.h"
 #include "dataaccess/db/UTableStruct.h"
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
@@ -83,8 +84,6 @@ void TSqlCreator::Refresh()
     if (!TableStruct)
         return;
     ClassifyFields();
-    TDateFormatParser& parser = TableStruct->GetDateFormatParser();
-    const bool needFunction = DBHelper && DBHelper->NeedStringToDateFunction();
     const qsizetype n = TableStruct->FieldNames.size();
     m_fields.assign(size_t(n), FieldInfo());
     if (NumberFormats.size() != size_t(n))
@@ -104,14 +103,8 @@ void TSqlCreator::Refresh()
         f.hasNullText = nt >= 0;
         if (f.hasNullText)
             f.nullTextUpper = TableStruct->NullTexts.ValueAt(nt).toUpper();
-        f.dbDateFormat.clear();
-        if (f.isDate && needFunction && !f.dateFormat.trimmed().isEmpty() && f.dateFormat.toLower() != kAutoDetect) {
-            parser.NoTimeZone = f.noTimeZone;
-            const QString db = parser.GetDatabaseFormat(f.dateFormat);
-            if (!db.trimmed().isEmpty() && db.toLower() != kAutoDetect)
-                f.dbDateFormat = db;
-        }
     }
+    Values.Prepare();
 }
 
 void TSqlCreator::DetectDateFields(const TSampleRows& rows)
@@ -123,6 +116,7 @@ void TSqlCreator::DetectDateFields(const TSampleRows& rows)
         DateFields << TableStruct->DateFormats.NameAt(i);
     for (FieldInfo& f : m_fields)
         f.isDate = ContainsNoCase(DateFields, f.name);
+    Values.Prepare();
 }
 
 TFieldType TSqlCreator::GetFieldType(int index) const
@@ -161,32 +155,13 @@ QString TSqlCreator::PlainValueExpr(int index, const QString& argument) const
     return at < 0 ? out : out.replace(at, token.size(), argument);
 }
 
-QString TSqlCreator::DateValueExpr(int index, const QString& argument) const
-{
-    const FieldInfo& f = m_fields[size_t(index)];
-    if (f.dbDateFormat.isEmpty())
-        return PlainValueExpr(index, argument);
-    const TFieldType type = TableStruct->FieldTypes.isEmpty() ? ftDateTime : f.type;
-    // PostgreSQL has one string-to-date function for every type; a zone-specific variant
-    // does not exist there, so none is ever written.
-    return DBHelper->GetStringToDateFunction(type) + u'(' + argument + QStringLiteral(",'") +
-           DBHelper->QuoteString(f.dbDateFormat) + QStringLiteral("')");
-}
-
 QString TSqlCreator::GetValueExpr(int index) const
 {
-    const QString param = u':' + m_fields[size_t(index)].param;
-    if (m_fields[size_t(index)].isLob)
-        return PlainValueExpr(index, param);
-    if (m_fields[size_t(index)].isDate)
-        return DateValueExpr(index, param);
-    return PlainValueExpr(index, param);
+    return PlainValueExpr(index, u':' + m_fields[size_t(index)].param);
 }
 
 QString TSqlCreator::GetValueExprWith(int index, const QString& argument) const
 {
-    if (m_fields[size_t(index)].isDate && !m_fields[size_t(index)].isLob)
-        return DateValueExpr(index, argument);
     return PlainValueExpr(index, argument);
 }
 
@@ -302,20 +277,27 @@ bool TSqlCreator::IsNullDateText(const QString& value)
            value == QLatin1String("0000-00-00 00:00:00.0") || value == QLatin1String("00-00-0000");
 }
 
-QString TSqlCreator::ConvertDateValue(const QString& name, const QString& value)
-{
-    for (int i = 0; i < FieldCount(); ++i)
-        if (m_fields[size_t(i)].name == name)
-            return ConvertDateValueAt(i, value);
-    return TableStruct->GetDateFormatParser().ConvertValue(value, TableStruct->DateFormats.Value(name));
-}
-
-QString TSqlCreator::ConvertDateValueAt(int index, const QString& value)
+bool TSqlCreator::ParseDateValueAt(int index, const QString& value, TDateTimeValue& out)
 {
     const FieldInfo& f = m_fields[size_t(index)];
     TDateFormatParser& parser = TableStruct->GetDateFormatParser();
     parser.NoTimeZone = f.noTimeZone;
-    return parser.ConvertValue(value, f.dateFormat);
+    return parser.ParseDateTime(value, f.dateFormat, out);
+}
+
+QString TSqlCreator::DateValueTextAt(int index, const QString& value)
+{
+    const FieldInfo& f = m_fields[size_t(index)];
+    TDateTimeValue dt;
+    if (!ParseDateValueAt(index, value, dt))
+        return QString();
+    QString out, reason;
+    TValueField field = ValueFieldOf(f.type);
+    if (field != TValueField::Date && field != TValueField::Time)
+        field = TValueField::Timestamp;  // a date field known by its format alone, too
+    if (!DateTimeValueText(field, dt, !f.noTimeZone, out, reason))
+        throw EConvertError(QStringLiteral("'%1': %2").arg(value, reason));
+    return out;
 }
 
 QString TSqlCreator::ParseNumber(int index, const QString& value, const QString& target)
@@ -340,53 +322,28 @@ QString TSqlCreator::PrepareLiteralText(int index, const QString& value) const
     return s;
 }
 
-QString TSqlCreator::GetLiteralValueExpr(int index, const QString& rawValue)
+QString TSqlCreator::GetLiteralValueExpr(int index, const QString& value)
 {
-    const FieldInfo& f = m_fields[size_t(index)];
+    return GetLiteralValueExpr(index, TCellValue(), value);
+}
+
+QString TSqlCreator::GetLiteralValueExpr(int index, const TCellValue& cell, const QString& rawValue)
+{
+    const TValueField field = Values.FieldAt(index);
+    if (field != TValueField::Text) {
+        QString out;
+        QByteArray bytes;
+        if (Values.Convert(index, cell, rawValue, out, bytes) == TFieldValueConverter::TResult::Null)
+            return QStringLiteral("null");
+        if (field == TValueField::Integer || field == TValueField::Real || field == TValueField::Boolean)
+            return out;
+        return u'\'' + out + u'\'';  // ISO text: nothing in it can end the literal
+    }
     QString value = rawValue;
     if (IsNullTextAt(index, value))
         value = QStringLiteral("null");
     const QString prepared = PrepareLiteralText(index, value);
     const QString low = prepared.toLower().trimmed();
-    if (f.isDate) {
-        if (IsNullDateText(low))
-            return QStringLiteral("null");
-        const QString keyword = DBHelper->GetCurrentDateKeyword();
-        if (!keyword.isEmpty() && low == keyword)
-            return low;
-        // The converted value is quoted itself, so nothing in it can end the literal.
-        return DateValueExpr(index, u'\'' + DBHelper->QuoteString(ConvertDateValueAt(index, value)) + u'\'');
-    }
-    if (f.type == ftBoolean) {
-        if (value.isEmpty())
-            return QStringLiteral("null");
-        const QString number = ParseNumber(index, value, QStringLiteral("SQL"));
-        bool ok = false;
-        const qlonglong n = number.toLongLong(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(number));
-        return QString::number(n);
-    }
-    if (f.isNumeric) {
-        QString v = prepared;
-        QString l = low;
-        if (l.contains(u'(')) {
-            l = l.section(u'(', 1);
-            const qsizetype close = l.indexOf(u')');
-            l = close < 0 ? QString() : l.left(close);
-            v = l;
-        }
-        if (l == QLatin1String("null") || l == QLatin1String("n/a") || l.isEmpty())
-            return QStringLiteral("null");
-        const QString number = ParseNumber(index, v, QStringLiteral("SQL"));
-        // The normalised text is written as it stands (a detour through a double would alter
-        // long numbers), after checking that it is one number and nothing else.
-        bool ok = false;
-        number.toDouble(&ok);
-        if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v));
-        return number;
-    }
     if (low == QLatin1String("null"))
         return QStringLiteral("null");
     return PlainValueExpr(index, u'\'' + prepared + u'\'');

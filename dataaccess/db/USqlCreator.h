@@ -5,6 +5,7 @@
 // questions per field: parameter name, class (date, number, large object), NULL tests and the
 // number and date conversions.
 #include "dataaccess/db/UDBHelper.h"
+#include "dataaccess/db/UFieldValueConverter.h"
 #include "foundation/UDateFormatParser.h"
 #include "foundation/UNumberFormatParser.h"
 #include "platform/FieldTypes.h"
@@ -38,6 +39,8 @@ public:
     TTableStruct* TableStruct = nullptr;  // not owned
     std::unique_ptr<TDBHelper> DBHelper;
     std::vector<TNumberFormat> NumberFormats;
+    // The values of the fields, from cells or texts; prepared by every refresh.
+    TFieldValueConverter Values{this};
 
     // Takes the structure (not owned): parameter names, field classes, number formats reset,
     // the dialect helper of its database kind.
@@ -76,25 +79,34 @@ public:
     // The field has a NULL text in the structure and the value equals it without regard to case.
     bool IsNullText(const QString& name, const QString& value) const;
     bool IsNullTextAt(int index, const QString& value) const;
+    bool HasNullTextAt(int index) const { return m_fields[size_t(index)].hasNullText; }
     // Empty, exactly "null", "N/A" in any case, or one of the zero dates.
     static bool IsNullDateText(const QString& value);
-    // The value converted by the structure's date parser with the field's date format.
-    QString ConvertDateValue(const QString& name, const QString& value);
-    QString ConvertDateValueAt(int index, const QString& value);
+    // The value read strictly by the structure's date parser under the field's date format;
+    // false for an empty or blank value; EConvertError when it does not fit the format.
+    bool ParseDateValueAt(int index, const QString& value, TDateTimeValue& out);
+    // The same as the ISO text of the field's kind (date, time of day, or timestamp with the
+    // offset for a field with a time zone); '' for an empty or blank value. A value without
+    // the date (or time) the field needs raises EConvertError.
+    QString DateValueTextAt(int index, const QString& value);
     // Number text for the target "DB" (a bound parameter) or "SQL" (a literal); the first value
     // of a column fixes the column's number format.
     QString ParseNumber(int index, const QString& value, const QString& target);
 
-    // The value expression of field `index` in a statement (":p_x", or the string-to-date call).
+    // The value expression of field `index` in a statement (":p_x"). Dates and times are bound
+    // as ISO text, so no string-to-date function stands around them.
     QString GetValueExpr(int index) const;
     // The same expression around another argument (such as "$3").
     QString GetValueExprWith(int index, const QString& argument) const;
     // "insert into <table> (<fields>) values " followed by `rows` value lists whose arguments
     // are "$1", "$2" ... in row and field order: one statement for several rows.
     QString GetMultiRowInsertSql(int rows) const;
-    // The same expression with the value written in as an SQL literal (for SQL files): NULL
-    // texts and null dates become null, texts are quoted, numbers normalised.
+    // The same expression with the value written in as an SQL literal (for SQL files): the
+    // value the table writer binds (Values), numbers and booleans bare, dates and times as
+    // quoted ISO text, null for NULL; a text field's text quoted, with its line breaks as
+    // blanks, and null for a NULL text or the word null.
     virtual QString GetLiteralValueExpr(int index, const QString& value);
+    QString GetLiteralValueExpr(int index, const TCellValue& cell, const QString& text);
 
 private:
     struct FieldInfo {
@@ -102,7 +114,6 @@ private:
         QString param;
         QString dbType;
         QString dateFormat;    // as the structure holds it
-        QString dbDateFormat;  // pattern for the string-to-date function ('' = none)
         QString nullTextUpper;
         bool hasNullText = false;
         bool noTimeZone = true;
@@ -113,7 +124,6 @@ private:
     };
     void BuildParamNames();
     void ClassifyFields();
-    QString DateValueExpr(int index, const QString& argument) const;
     QString PlainValueExpr(int index, const QString& argument) const;
     QString PrepareLiteralText(int index, const QString& value) const;
     std::vector<TSqlPiece> InsertPieces() const;

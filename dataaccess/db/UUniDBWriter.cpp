@@ -16,67 +16,6 @@ namespace {
 
 enum RowState { rsSent = 0, rsExecuted = 1, rsFailed = 2, rsAborted = 3 };
 
-bool IsIntegerType(TFieldType t)
-{
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
-}
-
-bool IsFloatGroupType(TFieldType t)
-{
-    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftLargeint || t == ftFMTBcd || t == ftExtended ||
-           t == ftSingle;
-}
-
-// The text between the first "(" and the next ")" ('' when there is no ")"): "(15)" is 15.
-QString InsideParentheses(const QString& value)
-{
-    const qsizetype open = value.indexOf(u'(');
-    if (open < 0)
-        return value;
-    const qsizetype close = value.indexOf(u')', open + 1);
-    return close < 0 ? QString() : value.mid(open + 1, close - open - 1);
-}
-
-bool IsNA(const QString& value)
-{
-    return value.size() == 3 && value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0;
-}
-
-bool IsDecimalInteger(const QString& t)
-{
-    qsizetype i = 0;
-    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
-        ++i;
-    if (i == t.size())
-        return false;
-    for (; i < t.size(); ++i)
-        if (t[i] < u'0' || t[i] > u'9')
-            return false;
-    return true;
-}
-
-// A number text as the number parser writes it ("-", digits, "." and digits) that is short
-// enough to be a finite double: it needs no trial conversion.
-bool IsPlainFiniteNumber(const QString& t)
-{
-    if (t.isEmpty() || t.size() > 300)
-        return false;
-    qsizetype i = t[0] == u'-' ? 1 : 0;
-    const qsizetype digits = i;
-    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
-        ++i;
-    if (i == digits)
-        return false;
-    if (i == t.size())
-        return true;
-    if (t[i] != u'.')
-        return false;
-    const qsizetype fraction = ++i;
-    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
-        ++i;
-    return i != fraction && i == t.size();
-}
-
 // A copy of the bytes in the target's own memory, reused from row to row, so that the
 // parameter's buffer stays its own as well.
 void CopyBytes(QByteArray& target, const QByteArray& source)
@@ -182,7 +121,7 @@ void TUniDBWriter::Prepare()
     m_typeOfField.assign(size_t(FieldCount), ftUnknown);
     for (int i = 0; i < FieldCount; ++i) {
         m_paramOfField[size_t(i)] = Query->FindParam(SqlCreator->GetParamNameAt(i));
-        m_typeOfField[size_t(i)] = SqlCreator->GetFieldType(i);
+        m_typeOfField[size_t(i)] = SqlCreator->GetFieldType(i);  // the converter's type of the field
     }
     m_stmtName = Query->StatementName().toUtf8();
 }
@@ -219,89 +158,46 @@ void TUniDBWriter::BindNull(TUniParam& param, TFieldType type)
     param.DataType = type;
 }
 
+TCellKinds TUniDBWriter::ValueKinds(int index)
+{
+    return SqlCreator->Values.ValueKinds(index);
+}
+
 void TUniDBWriter::SetValue(int index, const QString& value)
+{
+    SetCellValue(index, TCellValue(), value);
+}
+
+void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QString& text)
 {
     if (index < 0 || index >= FieldCount || !m_paramOfField[size_t(index)])
         throw EConvertError(QStringLiteral("Column %1 is not among the %2 fields of ").arg(index).arg(FieldCount) + GetDesc());
-    const QString& name = TableStruct->FieldNames.at(index);
     TUniParam& param = *m_paramOfField[size_t(index)];
-    const TFieldType type = size_t(index) < m_typeOfField.size() ? m_typeOfField[size_t(index)] : SqlCreator->GetFieldType(index);
     param.Clear();
     try {
-        if (value == QLatin1String("null") || value == QLatin1String("(null)") || SqlCreator->IsNullTextAt(index, value)) {
-            BindNull(param, type);
-            return;
+        switch (SqlCreator->Values.Convert(index, value, text, m_valueText, m_valueBytes)) {
+        case TFieldValueConverter::TResult::Null:
+            BindNull(param, m_typeOfField[size_t(index)]);
+            break;
+        case TFieldValueConverter::TResult::Bytes:
+            param.DataType = m_typeOfField[size_t(index)];
+            param.SetAsBytes(m_valueBytes);
+            break;
+        case TFieldValueConverter::TResult::Text:
+            param.SetAsString(m_valueText);
+            break;
         }
-        if (IsLobFieldType(type)) {
-            param.DataType = type;
-            if (IsBinaryLobFieldType(type))
-                param.SetAsBytes(value.toUtf8());
-            else
-                param.SetAsString(value);
-            return;
-        }
-        if (IsIntegerType(type)) {
-            if (value.isEmpty() || IsNA(value)) {
-                BindNull(param, type);
-                return;
-            }
-            const QString number = SqlCreator->ParseNumber(index, InsideParentheses(value), QStringLiteral("DB"));
-            if (number.size() > 9) {
-                param.SetAsString(number);
-            } else {
-                bool ok = false;
-                const int n = number.toInt(&ok);
-                if (!ok)
-                    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(number));
-                param.SetAsInteger(n);
-            }
-            return;
-        }
-        if (type == ftBoolean) {
-            if (value.isEmpty() || IsNA(value)) {
-                BindNull(param, type);
-                return;
-            }
-            param.SetAsBoolean(StrToBoolDef(value, false));
-            return;
-        }
-        if (IsFloatGroupType(type)) {
-            if (value.isEmpty() || IsNA(value)) {
-                BindNull(param, type);
-                return;
-            }
-            const QString number = SqlCreator->ParseNumber(index, InsideParentheses(value), QStringLiteral("DB"));
-            const bool plain = IsPlainFiniteNumber(number);
-            bool ok = plain;
-            const double d = plain && type != ftLargeint ? 0.0 : number.toDouble(&ok);
-            if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(number));
-            // The number is bound as the exact text (a double would alter long numbers); a
-            // big integer column takes a fraction rounded as the server rounds a float.
-            if (type == ftLargeint && !IsDecimalInteger(number))
-                param.SetAsString(QString::number(qint64(std::nearbyint(d))));
-            else
-                param.SetAsString(number);
-            return;
-        }
-        if (IsDateTimeFieldType(type) || SqlCreator->IsDateFieldAt(index)) {
-            // Only the first rows' failures show their dates (see ReportFailure).
-            if (RecordCount < 20) {
-                DateLog += name;
-                DateLog += QLatin1String("=>\"");
-                DateLog += value;
-                DateLog += QLatin1String("\"    ");
-            }
-            if (TSqlCreator::IsNullDateText(value)) {
-                BindNull(param, type);
-                return;
-            }
-            param.SetAsString(SqlCreator->ConvertDateValueAt(index, value));
-            return;
-        }
-        param.SetAsString(value);
     } catch (const Exception& e) {
-        throw EConvertError(QStringLiteral("Set value to field ") + name + QStringLiteral("\r\n") + e.message());
+        throw EConvertError(QStringLiteral("Set value to field ") + TableStruct->FieldNames.at(index) + QStringLiteral("\r\n") +
+                            e.message());
+    }
+    // Only the first rows' failures show their dates (see ReportFailure): the text of a date
+    // value, or what was bound for a cell's date/time value.
+    if (RecordCount < 20 && SqlCreator->Values.IsDateAt(index)) {
+        DateLog += TableStruct->FieldNames.at(index);
+        DateLog += QLatin1String("=>\"");
+        DateLog += SqlCreator->Values.TakesValue(index, value) && !param.IsNull() ? m_valueText : text;
+        DateLog += QLatin1String("\"    ");
     }
 }
 

@@ -39,8 +39,12 @@ public:
 
     void BeforeWork() override;
     void AfterWork() override;
+    // Every value is bound as the SQL text generator's Values give it: a cell's value when the
+    // field takes it, else the displayed text parsed by the field's type and format.
     // "Set value to field <name>" CR LF <reason> when the value cannot be converted.
     void SetValue(int index, const QString& value) override;
+    TCellKinds ValueKinds(int index) override;
+    void SetCellValue(int index, const TCellValue& value, const QString& text) override;
     // The statement text, CR LF and the server's message when the row fails.
     void Write() override;
     // "To Table: " + the qualified table name.
@@ -135,6 +139,8 @@ private:
     void SendMulti();
     int OpenLimit() const;
 
+    QString m_valueText;     // the current value's text (reused from value to value)
+    QByteArray m_valueBytes;
     std::vector<TUniParam*> m_paramOfField;
     std::vector<TFieldType> m_typeOfField;  // the fields' types, looked up once per run
     std::vector<TWriteFailure> m_failures;

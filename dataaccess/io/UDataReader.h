@@ -1,8 +1,17 @@
 #pragma once
-// The row reader the conversion engine drives: rows numbered from 1, each cell as text.
+// The row reader the conversion engine drives: rows numbered from 1, each cell as its
+// displayed text and, where the source knows it, the value the cell holds (TCellValue): a
+// workbook's number, date/time or boolean. Readers that know no values give Kind Text, and
+// the text is the whole value.
+//
+// The value costs no rendering; a writer that takes it needs no text, and the engine then
+// asks for none (SetValuesWithoutText tells the reader ahead, so that it can skip rendering).
+#include "foundation/UCellValue.h"
 #include "platform/Object.h"
 
 #include <QString>
+
+#include <vector>
 
 class TDataReader : public TObject {
     MORVANE_OBJECT(TDataReader)
@@ -29,6 +38,15 @@ public:
     virtual QString GetValue(int column) = 0;
     // The text handed to the writer.
     virtual QString FilteredValue(int column) { return GetValue(column); }
+    // What the cell of `column` in the current row holds, without rendering its text.
+    virtual void GetCellValue(int column, TCellValue& out) { out.SetText(); }
+    // The displayed text of a value this reader gave (any kind but Text), as GetValue gave it
+    // for its cell: the text of a row that is no longer current, while the reader stays open.
+    virtual QString ValueText(const TCellValue& value) { return QString(); }
+    // Per column, the kinds of cells whose text the engine will not ask for on its way through
+    // the rows (the writer takes their values); a reader may skip rendering those texts ahead.
+    // GetValue still gives every text when asked. Empty: every text may be asked for.
+    virtual void SetValuesWithoutText(const std::vector<TCellKinds>& kinds) {}
     // Rows of the source; -1 when it cannot be known.
     virtual int GetTotalRows() = 0;
     virtual int GetColumnCount() = 0;

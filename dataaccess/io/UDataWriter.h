@@ -1,7 +1,12 @@
 #pragma once
-// The row writer the conversion engine drives. Per row: BeginRecord, SetValue(0..n-1), Write;
-// when a SetValue raises, the rest of the row and its Write are skipped, so every row starts
-// afresh.
+// The row writer the conversion engine drives. Per row: BeginRecord, SetCellValue(0..n-1)
+// (or SetValue with the text alone), Write; when a value raises, the rest of the row and its
+// Write are skipped, so every row starts afresh.
+//
+// A field takes a cell's value (a number, a date/time, a boolean) as it is when the writer
+// lists the value's kind in ValueKinds; the engine then renders no text for it. Every other
+// value arrives as the cell's displayed text.
+#include "foundation/UCellValue.h"
 #include "platform/Object.h"
 
 #include <QList>
@@ -31,6 +36,12 @@ public:
     virtual void AfterWork() {}
     virtual void BeginRecord() {}
     virtual void SetValue(int index, const QString& value) {}
+    // The kinds of cell values that field `index` takes without their text (never Text). Asked
+    // once per run, after BeforeWork. The base takes none: every value arrives as text.
+    virtual TCellKinds ValueKinds(int index) { return 0; }
+    // Sets field `index` from a cell: its value, and its displayed text, which is empty when
+    // ValueKinds(index) holds the value's kind. The base writes the text (SetValue).
+    virtual void SetCellValue(int index, const TCellValue& value, const QString& text) { SetValue(index, text); }
     virtual void Write() {}
     virtual QString GetDesc() { return QString(); }
     virtual bool NeedInitBySourceTableStruct() { return true; }

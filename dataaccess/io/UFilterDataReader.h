@@ -23,6 +23,9 @@ public:
     QString GetColumnName(int column) override { return DataReader->GetColumnName(column); }
     QString GetValue(int column) override { return DataReader->GetValue(column); }
     QString FilteredValue(int column) override { return DataReader->FilteredValue(column); }
+    void GetCellValue(int column, TCellValue& out) override { DataReader->GetCellValue(column, out); }
+    QString ValueText(const TCellValue& value) override { return DataReader->ValueText(value); }
+    void SetValuesWithoutText(const std::vector<TCellKinds>& kinds) override { DataReader->SetValuesWithoutText(kinds); }
     int GetTotalRows() override { return DataReader->GetTotalRows(); }
     int GetColumnCount() override { return DataReader->GetColumnCount(); }
     QString GetSourceDesc() override { return DataReader->GetSourceDesc(); }

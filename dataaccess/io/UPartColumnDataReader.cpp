@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 
+#include <algorithm>
+
 TPartColumnDataReader::TPartColumnDataReader(TDataReader* inner, const QStringList* selectedColumns)
     : TFilterDataReader(inner), SelectedColumns(selectedColumns)
 {
@@ -42,6 +44,34 @@ QString TPartColumnDataReader::GetValue(int column)
 QString TPartColumnDataReader::FilteredValue(int column)
 {
     return DataReader->FilteredValue(innerColumn(column));
+}
+
+void TPartColumnDataReader::GetCellValue(int column, TCellValue& out)
+{
+    DataReader->GetCellValue(innerColumn(column), out);
+}
+
+void TPartColumnDataReader::SetValuesWithoutText(const std::vector<TCellKinds>& kinds)
+{
+    if (kinds.empty()) {
+        DataReader->SetValuesWithoutText(kinds);
+        return;
+    }
+    std::vector<TCellKinds> inner(size_t(std::max(0, DataReader->GetColumnCount())), TCellKinds(0xFF));
+    std::vector<char> seen(inner.size(), 0);
+    for (int i = 0; i < GetColumnCount() && size_t(i) < kinds.size(); ++i) {
+        const int c = innerColumn(i);
+        if (c < 0)
+            continue;
+        if (size_t(c) >= inner.size()) {
+            inner.resize(size_t(c) + 1, TCellKinds(0xFF));
+            seen.resize(size_t(c) + 1, 0);
+        }
+        // A column shown twice needs the texts either use needs.
+        inner[size_t(c)] = seen[size_t(c)] ? TCellKinds(inner[size_t(c)] & kinds[size_t(i)]) : kinds[size_t(i)];
+        seen[size_t(c)] = 1;
+    }
+    DataReader->SetValuesWithoutText(inner);
 }
 
 int TPartColumnDataReader::GetColumnCount()

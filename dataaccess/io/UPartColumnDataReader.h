@@ -15,6 +15,9 @@ public:
     QString GetColumnName(int column) override;
     QString GetValue(int column) override;
     QString FilteredValue(int column) override;
+    void GetCellValue(int column, TCellValue& out) override;
+    // Columns not selected are never asked for: none of their texts is needed.
+    void SetValuesWithoutText(const std::vector<TCellKinds>& kinds) override;
     int GetColumnCount() override;
 
     const QStringList* SelectedColumns;

@@ -1,5 +1,7 @@
 #pragma once
 // Shows a window of the inner reader's rows: inner row `First` is row 1, at most `Count` rows.
+// Position texts are the inner reader's (a workbook's sheet and sheet row): the window's own
+// row number is not what the user finds in the source.
 #include "dataaccess/io/UFilterDataReader.h"
 
 class TPartRowDataReader : public TFilterDataReader {
@@ -8,7 +10,6 @@ public:
     TPartRowDataReader(TDataReader* inner, int first, int count) : TFilterDataReader(inner), First(first), Count(count) {}
 
     int GetIndex() override { return DataReader->GetIndex() - First + 1; }
-    QString GetPositionText() override { return QStringLiteral(" Row ") + QString::number(GetIndex()); }
     void GotoIndex(int index) override { DataReader->GotoIndex(index + First - 1); }
     // Over a source without a total (-1) the window has no total either, and HasNext ends
     // the window after Count rows itself.

@@ -82,6 +82,13 @@ void TSqlWriter::SetValue(int index, const QString& value)
     m_values[size_t(index)] = SqlCreator->GetLiteralValueExpr(index, value);
 }
 
+void TSqlWriter::SetCellValue(int index, const TCellValue& value, const QString& text)
+{
+    if (index < 0 || size_t(index) >= m_values.size())
+        throw EConvertError(QStringLiteral("Column %1 is not among the %2 fields of the statement.").arg(index).arg(m_values.size()));
+    m_values[size_t(index)] = SqlCreator->GetLiteralValueExpr(index, value, text);
+}
+
 void TSqlWriter::Write()
 {
     if (!Stream)

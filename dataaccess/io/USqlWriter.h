@@ -22,6 +22,10 @@ public:
     // The value is written into its own place of the statement (never searched for in the
     // text), so no value or parameter name can disturb another.
     void SetValue(int index, const QString& value) override;
+    // A cell's value that its field takes is written as the table writer binds it (numbers
+    // and booleans bare, dates and times as quoted ISO text); other cells by their text.
+    TCellKinds ValueKinds(int index) override { return SqlCreator->Values.ValueKinds(index); }
+    void SetCellValue(int index, const TCellValue& value, const QString& text) override;
     void Write() override;
     bool NeedInitBySourceTableStruct() override { return m_needInit; }
     bool NeedReadSourceSample() override { return m_needSample; }

@@ -18,7 +18,8 @@ QString MessageOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// Shows the bad-row file one row that is no longer the reader's current row.
+// Shows the bad-row file one row that is no longer the reader's current row (or a row that
+// could not be read whole).
 class TReplayReader : public TDataReader {
 public:
     explicit TReplayReader(TDataReader* inner, const QStringList& values) : m_inner(inner), m_values(values) {}
@@ -66,6 +67,8 @@ void TGridDataConverter::Init()
     log->Debug(QStringLiteral("TGridDataConverter.Init BadFileCreator.StartCreate"));
     BadFileCreator->StartCreate();
     ColumnCount = DataReader->GetColumnCount();
+    m_cells.assign(size_t(std::max(0, ColumnCount)), TCellValue());
+    m_withoutText.assign(size_t(std::max(0, ColumnCount)), TCellKinds(0));
     m_pendingHead = m_pendingCount = 0;
     m_writeNo = 0;
     if (DataWriter->DefersFailures() && m_pending.empty())
@@ -85,6 +88,7 @@ void TGridDataConverter::StartConvert()
     try {
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataWriter.BeforeWork"));
         DataWriter->BeforeWork();
+        TakeValueKinds();
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataReader.GotoIndex"));
         DataReader->GotoIndex(1);
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert Done"));
@@ -110,12 +114,34 @@ int TGridDataConverter::CurrentRowNumber()
     return DataReader->GetIndex();
 }
 
+void TGridDataConverter::TakeValueKinds()
+{
+    const TCellKinds textKind = CellKindBit(TCellKind::Text);
+    bool any = false;
+    for (int i = 0; i < ColumnCount; ++i) {
+        m_withoutText[size_t(i)] = TCellKinds(DataWriter->ValueKinds(i) & ~textKind);
+        any |= m_withoutText[size_t(i)] != 0;
+    }
+    try {
+        DataReader->SetValuesWithoutText(any ? m_withoutText : std::vector<TCellKinds>());
+    } catch (const std::exception& e) {
+        // Only a hint: a column the reader cannot show fails at its first row.
+        TLog::Global()->Debug(QStringLiteral("TGridDataConverter.StartConvert DataReader.SetValuesWithoutText: ") + MessageOf(e));
+    }
+}
+
 QStringList TGridDataConverter::RawValues()
 {
+    // The texts that can be read: a column whose text cannot be read shows as empty.
     QStringList values;
     values.reserve(ColumnCount);
-    for (int i = 0; i < ColumnCount; ++i)
-        values.append(DataReader->GetValue(i));
+    for (int i = 0; i < ColumnCount; ++i) {
+        try {
+            values.append(DataReader->GetValue(i));
+        } catch (const std::exception&) {
+            values.append(QString());
+        }
+    }
     return values;
 }
 
@@ -123,18 +149,28 @@ void TGridDataConverter::ConvertOneRecord()
 {
     DataWriter->BeginRecord();
     for (int i = 0; i < ColumnCount; ++i) {
+        TCellValue& cell = m_cells[size_t(i)];
         QString value;
         try {
-            value = DataReader->FilteredValue(i);
+            DataReader->GetCellValue(i, cell);
+            // A value the writer takes as it is needs no text.
+            if (!HasCellKind(m_withoutText[size_t(i)], cell.Kind))
+                value = DataReader->FilteredValue(i);
         } catch (const std::exception& e) {
             TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(") + QString::number(i) + QLatin1Char(')'));
             ReadError(MessageOf(e));
             return;
         }
         try {
-            DataWriter->SetValue(i, value);
+            DataWriter->SetCellValue(i, cell, value);
         } catch (const std::exception& e) {
             TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(") + QString::number(i) + QLatin1Char(')'));
+            if (HasCellKind(m_withoutText[size_t(i)], cell.Kind)) {
+                try {
+                    value = DataReader->FilteredValue(i);  // the message shows the displayed text
+                } catch (const std::exception&) {
+                }
+            }
             SetValueError(i, value, MessageOf(e));
             return;
         }
@@ -155,9 +191,16 @@ void TGridDataConverter::ConvertOneRecord()
         PendingRow& row = m_pending[(m_pendingHead + m_pendingCount) % m_pending.size()];
         row.sequence = m_writeNo + 1;
         row.position = DataReader->GetPositionText();
-        row.values.resize(ColumnCount);
-        for (int i = 0; i < ColumnCount; ++i)
-            row.values[i] = DataReader->GetValue(i);
+        // The texts that were read; the others are rendered from the values if the row fails.
+        row.texts.resize(size_t(ColumnCount));
+        row.hasText.resize(size_t(ColumnCount));
+        row.cells.assign(m_cells.begin(), m_cells.end());
+        for (int i = 0; i < ColumnCount; ++i) {
+            const bool read = !HasCellKind(m_withoutText[size_t(i)], m_cells[size_t(i)].Kind);
+            row.hasText[size_t(i)] = read;
+            if (read)
+                row.texts[size_t(i)] = DataReader->GetValue(i);
+        }
         ++m_pendingCount;
     }
     ++m_writeNo;
@@ -190,6 +233,23 @@ void TGridDataConverter::ReadError(const QString& message)
     CollectDeferredFailures(true);
     Status()->ErrorCount += 1;
     RecordError(QStringLiteral("Read Data Error, at: ") + DataReader->GetPositionText(), message);
+    // The row goes to the bad-row file with the texts that can be read, so that no row is lost.
+    const QStringList values = RawValues();
+    TReplayReader replay(DataReader, values);
+    WriteBadRecord(replay);
+}
+
+void TGridDataConverter::WriteBadRecord(TDataReader& replay)
+{
+    TDataReader* saved = BadFileCreator->DataReader;
+    BadFileCreator->DataReader = &replay;
+    try {
+        BadFileCreator->WriteRecord();
+    } catch (...) {
+        BadFileCreator->DataReader = saved;
+        throw;
+    }
+    BadFileCreator->DataReader = saved;
 }
 
 void TGridDataConverter::SetValueError(int column, const QString& value, const QString& message)
@@ -215,15 +275,7 @@ void TGridDataConverter::WriteError(const QString& position, const QStringList& 
     } else {
         // A row reported after later rows were read: show the bad-row file its own values.
         TReplayReader replay(DataReader, values);
-        TDataReader* saved = BadFileCreator->DataReader;
-        BadFileCreator->DataReader = &replay;
-        try {
-            BadFileCreator->WriteRecord();
-        } catch (...) {
-            BadFileCreator->DataReader = saved;
-            throw;
-        }
-        BadFileCreator->DataReader = saved;
+        WriteBadRecord(replay);
     }
 }
 
@@ -246,7 +298,11 @@ void TGridDataConverter::CollectDeferredFailures(bool wait)
         dropPendingThrough(failure.RecordNo - 1);
         if (m_pendingCount > 0 && m_pending[m_pendingHead].sequence == failure.RecordNo) {
             PendingRow& row = m_pending[m_pendingHead];
-            WriteError(row.position, row.values, failure.Message);
+            QStringList values;
+            values.reserve(ColumnCount);
+            for (size_t i = 0; i < row.texts.size(); ++i)
+                values.append(row.hasText[i] ? row.texts[i] : PendingText(row.cells[i]));
+            WriteError(row.position, values, failure.Message);
             dropPendingThrough(failure.RecordNo);
         } else {
             WriteError(QStringLiteral(" Row ?"), QStringList(), failure.Message);
@@ -256,6 +312,15 @@ void TGridDataConverter::CollectDeferredFailures(bool wait)
         dropPendingThrough(m_writeNo);  // every row has its outcome now
     else
         dropPendingThrough(DataWriter->SettledThrough());
+}
+
+QString TGridDataConverter::PendingText(const TCellValue& cell)
+{
+    try {
+        return DataReader->ValueText(cell);
+    } catch (const std::exception&) {
+        return QString();
+    }
 }
 
 void TGridDataConverter::BeforeErrorLimitTest()

@@ -3,10 +3,16 @@
 // recorded and (for values that cannot be set or rows that cannot be written) copied to the
 // bad-row file; one bad row never ends the item.
 //
+// Per cell the writer gets the cell's value and, unless it takes that kind of value as it
+// is, the displayed text; texts it does not need are never rendered on the way through the
+// rows, only for the messages and the bad-row file of a failed row. A row that cannot be read
+// goes to the bad-row file too, with the texts that can be read.
+//
 // A writer may report a row's failure only after later rows were sent (it keeps rows in
-// flight). The converter keeps the position and raw values of every row in flight and
+// flight). The converter keeps the position, values and texts of every row in flight and
 // records such a failure exactly as if that row's Write had failed at once.
 #include "engine/convert/UIterativeConverter.h"
+#include "foundation/UCellValue.h"
 
 #include <QStringList>
 
@@ -43,6 +49,11 @@ private:
     void ReadError(const QString& message);
     void SetValueError(int column, const QString& value, const QString& message);
     void WriteError(const QString& position, const QStringList& values, const QString& message);
+    void WriteBadRecord(TDataReader& replay);
+    // Per column, the kinds of values the writer takes without text; told to the reader.
+    void TakeValueKinds();
+    // The displayed text of a value of a row in flight ('' when it cannot be rendered).
+    QString PendingText(const TCellValue& cell);
     // Takes the failures the writer reports for rows sent earlier; with wait, until no row
     // is left in flight.
     void CollectDeferredFailures(bool wait);
@@ -56,11 +67,15 @@ private:
     struct PendingRow {
         qint64 sequence = 0;  // the row's Write call, counted from 1
         QString position;
-        QStringList values;
+        std::vector<QString> texts;     // the raw text of each column whose text was read
+        std::vector<char> hasText;
+        std::vector<TCellValue> cells;  // each column's value
     };
     static constexpr size_t PendingCapacity = 8192;
     std::vector<PendingRow> m_pending;
     size_t m_pendingHead = 0;
     size_t m_pendingCount = 0;
     qint64 m_writeNo = 0;
+    std::vector<TCellValue> m_cells;        // the current row's values
+    std::vector<TCellKinds> m_withoutText;  // per column, see TakeValueKinds
 };

@@ -2,6 +2,7 @@
 // A sheet-oriented view of one workbook for the Excel reader: the non-empty sheets in
 // workbook order with their row counts and first-row texts, the total of their rows, a
 // current sheet, and its cells by 1-based row and column.
+#include "foundation/UCellValue.h"
 #include "platform/Object.h"
 
 #include <QString>
@@ -40,6 +41,11 @@ public:
     virtual QVariant CellValue(int row, int column) = 0;
     virtual QString CellText(int row, int column) = 0;
     virtual QString CellDisplayText(int row, int column) = 0;
+    // What the cell holds, beside its displayed text; a view that knows no values gives Text.
+    virtual void CellTypedValue(int row, int column, TCellValue& out) { out.SetText(); }
+    // The displayed text of a value CellTypedValue gave (any kind but Text), while the same
+    // workbook is loaded.
+    virtual QString ValueDisplayText(const TCellValue& value) { return QString(); }
 
 protected:
     // Opens the workbook named by FileName(); the sheets are then the workbook's own, indexed

@@ -10,18 +10,22 @@
 #include <mutex>
 #include <thread>
 
-// Renders rows [first, last] of the current sheet in order into a ring of slots, ahead of
-// the reader by at most the ring's size. Only this thread touches the workbook while it runs.
-// A slot holds its row's characters in one buffer that is reused: the texts are made anew by
-// the reader, so every text is made and freed by the thread that uses it.
+// Reads rows [first, last] of the current sheet in order into a ring of slots, ahead of the
+// reader by at most the ring's size: each cell's value, and its displayed text unless the
+// column's kinds without text hold the value's kind. Only this thread touches the workbook
+// while it runs. A slot holds its row's characters in one buffer that is reused: the texts
+// are made anew by the reader, so every text is made and freed by the thread that uses it.
 class TExcelReader::TRowsAhead {
 public:
-    TRowsAhead(TExcelObject* excel, int first, int last, int columns)
-        : m_excel(excel), m_last(last), m_columns(columns), m_next(first), m_taken(first)
+    TRowsAhead(TExcelObject* excel, int first, int last, int columns, std::vector<TCellKinds> withoutText)
+        : m_excel(excel), m_last(last), m_columns(columns), m_withoutText(std::move(withoutText)), m_next(first),
+          m_taken(first)
     {
+        m_withoutText.resize(size_t(columns), TCellKinds(0));
         m_slots.resize(RingSize);
         for (Slot& slot : m_slots) {
             slot.ends.resize(size_t(columns));
+            slot.values.resize(size_t(columns));
             slot.chars.reserve(16 * size_t(columns));
         }
         m_thread = std::thread([this] { run(); });
@@ -35,10 +39,11 @@ public:
         m_changed.notify_all();
         m_thread.join();
     }
-    // The texts of the row, which must not lie before the next one not taken (rows passed
-    // over are dropped); false when it does, or when it could not be rendered here (the
-    // caller renders it itself). Only the reader's thread calls it.
-    bool Take(int row, std::vector<QString>& texts)
+    // The values and texts of the row (has: 1 where the text was rendered), which must not
+    // lie before the next one not taken (rows passed over are dropped); false when it does,
+    // or when it could not be read here (the caller reads it itself). Only the reader's
+    // thread calls it.
+    bool Take(int row, std::vector<TCellValue>& values, std::vector<QString>& texts, std::vector<char>& has)
     {
         int taken = m_taken.load();
         if (row < taken || row > m_last)
@@ -53,12 +58,16 @@ public:
         // The slot stays this row's until m_taken moves past it.
         const Slot& slot = m_slots[size_t(row) % RingSize];
         texts.resize(size_t(m_columns));
+        has.resize(size_t(m_columns));
+        values.assign(slot.values.begin(), slot.values.end());
         qsizetype start = 0;
         for (int c = 0; c < m_columns; ++c) {
             const qsizetype end = slot.ends[size_t(c)];
             QString& text = texts[size_t(c)];
+            has[size_t(c)] = end != NotRendered;
             if (end < 0) {
-                text = QString();
+                if (!text.isNull())
+                    text = QString();
                 continue;
             }
             text = QString(reinterpret_cast<const QChar*>(slot.chars.data() + start), end - start);
@@ -75,9 +84,12 @@ public:
 
 private:
     static constexpr int RingSize = 256;
+    static constexpr qsizetype NullText = -1;
+    static constexpr qsizetype NotRendered = -2;
     struct Slot {
         std::vector<char16_t> chars;
-        std::vector<qsizetype> ends;  // per column, the end of its characters; -1 for a null text
+        std::vector<qsizetype> ends;  // per column, the end of its characters, or NullText, NotRendered
+        std::vector<TCellValue> values;
     };
     // Waits until the row is rendered; false when it cannot be. The flags and counters are
     // sequentially consistent: of a waiter raising its flag and the other side moving its
@@ -112,9 +124,20 @@ private:
             try {
                 slot.chars.clear();
                 for (int c = 0; c < m_columns; ++c) {
-                    text = m_excel->CellDisplayText(row, c + 1);
+                    TCellValue& value = slot.values[size_t(c)];
+                    m_excel->CellTypedValue(row, c + 1, value);
+                    if (HasCellKind(m_withoutText[size_t(c)], value.Kind)) {
+                        slot.ends[size_t(c)] = NotRendered;
+                        continue;
+                    }
+                    if (value.Kind == TCellKind::Text)
+                        text = m_excel->CellDisplayText(row, c + 1);
+                    else if (value.Kind == TCellKind::Empty)
+                        text = QString();
+                    else
+                        text = m_excel->ValueDisplayText(value);
                     if (text.isNull()) {
-                        slot.ends[size_t(c)] = -1;
+                        slot.ends[size_t(c)] = NullText;
                         continue;
                     }
                     const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
@@ -141,6 +164,7 @@ private:
     TExcelObject* m_excel;
     const int m_last;
     const int m_columns;
+    std::vector<TCellKinds> m_withoutText;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -174,17 +198,37 @@ void TExcelReader::startAhead(int sheetRow)
     // Worth a thread only for a long run of rows.
     if (m_allSheets || columns <= 0 || last - sheetRow < 1000)
         return;
-    m_ahead = std::make_unique<TRowsAhead>(m_excel.get(), sheetRow, last, columns);
+    // After many texts that had to be rendered here after all, the ring renders them all.
+    std::vector<TCellKinds> withoutText = m_lateTexts < MaxLateTexts ? m_withoutText : std::vector<TCellKinds>();
+    m_ahead = std::make_unique<TRowsAhead>(m_excel.get(), sheetRow, last, columns, std::move(withoutText));
 }
 
 bool TExcelReader::takeAhead(int sheetRow)
 {
-    if (!m_ahead || !m_ahead->Take(sheetRow, m_rowTexts)) {
+    if (!m_ahead || !m_ahead->Take(sheetRow, m_rowValues, m_rowTexts, m_rowHas)) {
         stopAhead();
         return false;
     }
-    m_rowHas.assign(m_rowTexts.size(), char(1));
+    m_rowHasValue.assign(m_rowValues.size(), char(1));
     return true;
+}
+
+void TExcelReader::stopAheadForLateText()
+{
+    if (!m_ahead)
+        return;
+    // The ring starts again from the next row (it skipped a text that is needed after all).
+    stopAhead();
+    m_aheadTried = false;
+    ++m_lateTexts;
+}
+
+void TExcelReader::SetValuesWithoutText(const std::vector<TCellKinds>& kinds)
+{
+    stopAhead();
+    m_aheadTried = false;
+    m_withoutText = kinds;
+    m_lateTexts = 0;
 }
 
 void TExcelReader::SelectFirstSheet()
@@ -345,34 +389,85 @@ QString TExcelReader::GetColumnName(int column)
     return m_excel->CurrentHeader().value(column);
 }
 
-QString TExcelReader::GetValue(int column)
+bool TExcelReader::cacheRow(int& row)
 {
-    const int row = SheetRow();
+    row = SheetRow();
     const int sheet = m_excel->CurrentSheetIndex();
-    if (column < 0 || sheet < 0) {
-        stopAhead();
-        return m_excel->CellDisplayText(row, column + 1);
-    }
+    if (sheet < 0)
+        return false;
     if (sheet != m_cachedSheet || row != m_cachedRow || m_excel->Generation() != m_cachedGeneration) {
         m_cachedGeneration = m_excel->Generation();
         m_cachedSheet = sheet;
         m_cachedRow = row;
         if (!m_ahead && !m_aheadTried)
             startAhead(row);
-        if (!m_ahead || !takeAhead(row))
+        if (!m_ahead || !takeAhead(row)) {
             std::fill(m_rowHas.begin(), m_rowHas.end(), char(0));
+            std::fill(m_rowHasValue.begin(), m_rowHasValue.end(), char(0));
+        }
     }
-    if (m_ahead && (size_t(column) >= m_rowHas.size() || !m_rowHas[size_t(column)]))
-        stopAhead();  // the workbook is needed here
+    return true;
+}
+
+void TExcelReader::cacheColumn(int column)
+{
     if (size_t(column) >= m_rowHas.size()) {
         m_rowHas.resize(size_t(column) + 1, char(0));
         m_rowTexts.resize(size_t(column) + 1);
     }
+    if (size_t(column) >= m_rowHasValue.size()) {
+        m_rowHasValue.resize(size_t(column) + 1, char(0));
+        m_rowValues.resize(size_t(column) + 1);
+    }
+}
+
+QString TExcelReader::GetValue(int column)
+{
+    int row = 0;
+    if (column < 0 || !cacheRow(row)) {
+        stopAhead();
+        return m_excel->CellDisplayText(SheetRow(), column + 1);
+    }
+    cacheColumn(column);
     if (!m_rowHas[size_t(column)]) {
-        m_rowTexts[size_t(column)] = m_excel->CellDisplayText(row, column + 1);
+        // The workbook is needed here.
+        if (m_ahead && m_rowHasValue[size_t(column)])
+            stopAheadForLateText();
+        else
+            stopAhead();
+        const TCellValue& value = m_rowValues[size_t(column)];
+        if (m_rowHasValue[size_t(column)] && value.Kind != TCellKind::Text)
+            m_rowTexts[size_t(column)] = value.Kind == TCellKind::Empty ? QString() : m_excel->ValueDisplayText(value);
+        else
+            m_rowTexts[size_t(column)] = m_excel->CellDisplayText(row, column + 1);
         m_rowHas[size_t(column)] = 1;
     }
     return m_rowTexts[size_t(column)];
+}
+
+void TExcelReader::GetCellValue(int column, TCellValue& out)
+{
+    int row = 0;
+    if (column < 0 || !cacheRow(row)) {
+        stopAhead();
+        m_excel->CellTypedValue(SheetRow(), column + 1, out);
+        return;
+    }
+    cacheColumn(column);
+    if (!m_rowHasValue[size_t(column)]) {
+        stopAhead();  // the workbook is needed here
+        m_excel->CellTypedValue(row, column + 1, m_rowValues[size_t(column)]);
+        m_rowHasValue[size_t(column)] = 1;
+    }
+    out = m_rowValues[size_t(column)];
+}
+
+QString TExcelReader::ValueText(const TCellValue& value)
+{
+    if (value.Kind == TCellKind::Text || value.Kind == TCellKind::Empty)
+        return QString();
+    stopAheadForLateText();
+    return m_excel->ValueDisplayText(value);
 }
 
 int TExcelReader::GetColumnCount()

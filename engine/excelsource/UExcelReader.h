@@ -39,6 +39,9 @@ public:
     void Next() override;
     QString GetColumnName(int column) override;
     QString GetValue(int column) override;
+    void GetCellValue(int column, TCellValue& out) override;
+    QString ValueText(const TCellValue& value) override;
+    void SetValuesWithoutText(const std::vector<TCellKinds>& kinds) override;
     int GetTotalRows() override { return m_totalRows; }
     int GetColumnCount() override;
     QString GetSourceDesc() override;
@@ -50,11 +53,18 @@ public:
 
 private:
     class TRowsAhead;
-    // A helper thread renders the texts of the rows after the current one while the caller
-    // works on it (one named sheet read in order); any other use of the workbook stops it.
+    // A helper thread reads the values and renders the texts of the rows after the current
+    // one while the caller works on it (one named sheet read in order); any other use of the
+    // workbook stops it.
     void startAhead(int sheetRow);
     void stopAhead() const;
     bool takeAhead(int sheetRow);
+    // Stops the ring to render a text it skipped; it starts again at the next row.
+    void stopAheadForLateText();
+    // Positions the row cache on the current row (false: no current sheet) and gives the
+    // row's sheet row; makes room for a column.
+    bool cacheRow(int& row);
+    void cacheColumn(int column);
 
     void selectSheet(const QString& name);
     void selectIndex(int listIndex);
@@ -68,14 +78,21 @@ private:
     int m_firstSheetColumnCount = 0;
     int m_totalRows = 0;
     std::vector<int> m_sheetFirstIndex;  // ALL: the Index of each listed sheet's first data row
-    // The texts of the current row rendered so far: a value asked for twice (the converter
-    // keeps a row's texts for a late failure) is rendered once.
+    // The values and texts of the current row read so far: a text asked for twice (for a
+    // failure) is rendered once.
     void forgetRow() { m_cachedSheet = -1; }
     quint64 m_cachedGeneration = 0;
     int m_cachedSheet = -1;
     int m_cachedRow = -1;
     std::vector<QString> m_rowTexts;
     std::vector<char> m_rowHas;
+    std::vector<TCellValue> m_rowValues;
+    std::vector<char> m_rowHasValue;
+    // Per column, the kinds whose texts the ring need not render (SetValuesWithoutText), and
+    // how often a skipped text was needed after all; past MaxLateTexts the ring renders all.
+    std::vector<TCellKinds> m_withoutText;
+    int m_lateTexts = 0;
+    static constexpr int MaxLateTexts = 16;
     // " Sheet <name> Row " of the current sheet, for the position texts.
     QString m_positionPrefix;
     int m_positionSheet = -1;

@@ -172,3 +172,16 @@ QString TNativeExcelObject::CellDisplayText(int row, int column)
 {
     return m_sheet ? m_sheet->GetAsFmtString(column - 1, row - 1) : QString();
 }
+
+void TNativeExcelObject::CellTypedValue(int row, int column, TCellValue& out)
+{
+    if (m_sheet)
+        m_sheet->GetAsCellValue(column - 1, row - 1, out);
+    else
+        out.SetEmpty();
+}
+
+QString TNativeExcelObject::ValueDisplayText(const TCellValue& value)
+{
+    return m_sheet ? m_sheet->GetFmtStringOfValue(value) : QString();
+}

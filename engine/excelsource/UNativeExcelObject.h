@@ -18,6 +18,8 @@ public:
     QVariant CellValue(int row, int column) override;
     QString CellText(int row, int column) override;
     QString CellDisplayText(int row, int column) override;
+    void CellTypedValue(int row, int column, TCellValue& out) override;
+    QString ValueDisplayText(const TCellValue& value) override;
     void SetCurrentSheet(int index) override;
 
     // How many times a workbook was actually parsed (the cache's hits do not count).

@@ -137,6 +137,38 @@ void TCellFmtText::FormatTextTo(const QString& text, int formatId, const QString
     mask->FormatTextTo(text, out, colour);
 }
 
+TCellKind TCellFmtText::NumberKind(double value, int formatId, const QString& formatText)
+{
+    // The calendar of the date sections: serials from 0 up to 9999-12-31.
+    if (!(value >= 0) || value >= 2958466)
+        return TCellKind::Number;
+    if (formatId == ShortDateId || formatId == LongTimeId || formatId == DateTimeId)
+        return TCellKind::DateTime;
+    if (formatText.isEmpty())
+        return TCellKind::Number;
+    const TExcelMask* parsed = nullptr;
+    try {
+        parsed = &maskFor(formatId, formatText);
+    } catch (const EConvertError&) {
+        return TCellKind::Number;  // a format that cannot be parsed shows no date either
+    }
+    const TExcelMask& mask = *parsed;
+    if (mask.Section(0).systemFormat)
+        return TCellKind::DateTime;
+    const int index = mask.SectionIndexFor(value);
+    if (index < 0)
+        return TCellKind::Number;
+    const TMaskSection& section = mask.Section(index);
+    if (section.kind != TSectionKind::DateTime)
+        return TCellKind::Number;
+    if (value >= 1)
+        for (const TMaskData& token : section.tokens)
+            if (token.kind == TMaskKind::ElapsedHour || token.kind == TMaskKind::ElapsedMinute ||
+                token.kind == TMaskKind::ElapsedSecond)
+                return TCellKind::Number;  // a duration of a day or more is no time of day
+    return TCellKind::DateTime;
+}
+
 QString TCellFmtText::BooleanText(bool value)
 {
     return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");

@@ -5,6 +5,7 @@
 // their fixed texts. One renderer serves one workbook: it keeps the parsed format of every
 // number-format id it has met, so a million cells cost one parse per format, and it holds
 // the workbook's date system and the locale it renders with.
+#include "foundation/UCellValue.h"
 #include "platform/LocaleSettings.h"
 #include "platform/Object.h"
 #include "spreadsheet/model/UExcelMask.h"
@@ -42,6 +43,11 @@ public:
     // text section when it has one ("_(@_)" pads the text), else the text as it is.
     void FormatTextTo(const QString& text, int formatId, const QString& formatText, QString& out,
                       qint32* colour = nullptr);
+
+    // What a number under this format holds: DateTime when the section that renders it is a
+    // date or time section and the value lies in the calendar (an elapsed time such as
+    // "[h]:mm" only below one day, where it is a time of day), else Number.
+    TCellKind NumberKind(double value, int formatId, const QString& formatText);
 
     // The general number text with this renderer's locale.
     QString GeneralText(double value) const { return GeneralNumberText(value, m_locale); }

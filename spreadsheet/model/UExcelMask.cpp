@@ -1624,6 +1624,52 @@ QString TExcelMask::FormatNumber(double value, const LocaleSettings& locale, boo
     return out;
 }
 
+int TExcelMask::SectionIndexFor(double x, bool* showSign) const
+{
+    if (showSign)
+        *showSign = true;
+    const int count = m_numberCount;
+    if (count == 0)
+        return -1;  // only a text section
+    if (!m_conditional) {
+        if (count >= 2 && x < 0) {
+            if (showSign)
+                *showSign = false;
+            return 1;
+        }
+        return count >= 3 && x == 0 ? 2 : 0;
+    }
+    auto holds = [&](int i) -> bool {
+        const TMaskSection& s = m_sections[i];
+        if (s.condOp != TConditionOp::None)
+            return s.matches(x);
+        if (i == 0)
+            return count == 1 ? true : count == 2 ? x >= 0 : x > 0;
+        if (i == 1)
+            return m_sections[0].condOp != TConditionOp::None && count == 2 ? true : x < 0;
+        return true;
+    };
+    int idx = -1;
+    for (int i = 0; i < count; ++i) {
+        if (holds(i)) {
+            idx = i;
+            break;
+        }
+    }
+    if (idx < 0)
+        return -1;
+    // A section meant for negatives shows the magnitude; any other keeps the sign, so that
+    // "[>100]0;0" still tells -5 from 5.
+    const TMaskSection& s = m_sections[idx];
+    const bool implicitNegative = idx == 1 && s.condOp == TConditionOp::None &&
+                                  !(m_sections[0].condOp != TConditionOp::None && count == 2);
+    const bool explicitNegative =
+        (s.condOp == TConditionOp::Less || s.condOp == TConditionOp::LessEqual) && s.condValue <= 0;
+    if (showSign)
+        *showSign = !(implicitNegative || explicitNegative);
+    return idx;
+}
+
 void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool date1904, QString& result,
                                 qint32* colour) const
 {
@@ -1637,53 +1683,13 @@ void TExcelMask::FormatNumberTo(double x, const LocaleSettings& locale, bool dat
         return;
     }
     // Which section, and whether it shows the sign itself (the negative section shows |x|).
-    int idx = 0;
     bool showSign = true;
-    const int count = m_numberCount;
-    if (count == 0) {
-        // Only a text section: numbers show as General.
+    const int idx = SectionIndexFor(x, &showSign);
+    if (idx < 0) {
+        // No section for numbers, or none whose condition holds: the number shows as General.
         putGeneralValue(x, locale.decimalSeparator, buf);
         buf.assignTo(result);
         return;
-    }
-    if (!m_conditional) {
-        if (count >= 2 && x < 0) {
-            idx = 1;
-            showSign = false;
-        } else if (count >= 3 && x == 0) {
-            idx = 2;
-        }
-    } else {
-        auto holds = [&](int i) -> bool {
-            const TMaskSection& s = m_sections[i];
-            if (s.condOp != TConditionOp::None)
-                return s.matches(x);
-            if (i == 0)
-                return count == 1 ? true : count == 2 ? x >= 0 : x > 0;
-            if (i == 1)
-                return m_sections[0].condOp != TConditionOp::None && count == 2 ? true : x < 0;
-            return true;
-        };
-        idx = -1;
-        for (int i = 0; i < count; ++i) {
-            if (holds(i)) {
-                idx = i;
-                break;
-            }
-        }
-        if (idx < 0) {
-            putGeneralValue(x, locale.decimalSeparator, buf);
-            buf.assignTo(result);
-            return;
-        }
-        // A section meant for negatives shows the magnitude; any other keeps the sign, so that
-        // "[>100]0;0" still tells -5 from 5.
-        const TMaskSection& s = m_sections[idx];
-        const bool implicitNegative = idx == 1 && s.condOp == TConditionOp::None &&
-                                      !(m_sections[0].condOp != TConditionOp::None && count == 2);
-        const bool explicitNegative =
-            (s.condOp == TConditionOp::Less || s.condOp == TConditionOp::LessEqual) && s.condValue <= 0;
-        showSign = !(implicitNegative || explicitNegative);
     }
     const TMaskSection& sec = m_sections[idx];
     if (colour)

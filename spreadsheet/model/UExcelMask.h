@@ -158,6 +158,9 @@ public:
 
     int SectionCount() const { return m_count; }
     const TMaskSection& Section(int i) const { return m_sections[i]; }
+    // The section that renders this number (by sign, zero or condition), and whether it shows
+    // the sign itself; -1 when none does and the number shows as General.
+    int SectionIndexFor(double x, bool* showSign = nullptr) const;
 
 private:
     QString m_mask;

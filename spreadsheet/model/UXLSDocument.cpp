@@ -1,6 +1,7 @@
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include "platform/FileAccess.h"
+#include "spreadsheet/model/UCellFmtText.h"
 #include "spreadsheet/model/UXLSCellText.h"
 
 #include <QFile>
@@ -72,6 +73,75 @@ QString TXLSWorksheet::GetFmtStringOfCell(const TXLSCellHandle& cell, std::uint3
     if (m_workbook->ShowFormulas && cell.IsFormula())
         return TXLSCellMMU::GetFormulaText(cell);
     return CellValueToFmtText(*m_model, m_data->Cells(), cell, color);
+}
+
+void TXLSWorksheet::GetAsCellValue(int col, int row, TCellValue& out) const
+{
+    out.Format = -1;
+    TXLSCellHandle cell;
+    if (!m_data->Cells().FindCell(col, row, cell) || !cell.Data) {
+        out.SetEmpty();
+        return;
+    }
+    if (m_workbook->ShowFormulas && cell.IsFormula()) {
+        out.SetText();  // the formula text is what shows
+        return;
+    }
+    double number = 0;
+    switch (TXLSCellMMU::CellType(cell.Kind)) {
+    case xctNone:
+    case xctBlank:
+        out.SetEmpty();
+        return;
+    case xctBoolean:
+        out.SetBoolean(TXLSCellMMU::GetBoolean(cell));
+        return;
+    case xctBooleanFormula:
+        out.SetBoolean(TXLSCellMMU::GetFormulaBoolean(cell));
+        return;
+    case xctError:
+        out.SetError(TXLSCellMMU::GetError(cell));
+        return;
+    case xctErrorFormula:
+        out.SetError(TXLSCellMMU::GetFormulaError(cell));
+        return;
+    case xctString:
+    case xctStringFormula:
+        out.SetText();
+        return;
+    case xctFloat:
+        number = TXLSCellMMU::GetFloat(cell);
+        break;
+    case xctFloatFormula:
+        number = TXLSCellMMU::GetFormulaFloat(cell);
+        break;
+    }
+    const int xf = TXLSCellMMU::GetXF(cell);
+    const TSmlNumberFormat* format = m_model->StyleSheet().NumFmtOfXF(xf);
+    const TCellKind kind =
+        m_model->FmtText().NumberKind(number, format ? format->Id() : 0, format ? format->FormatText() : QString());
+    if (kind == TCellKind::DateTime)
+        out.SetDateTime(number, m_model->Date1904());
+    else
+        out.SetNumber(number);
+    out.Format = xf;
+}
+
+QString TXLSWorksheet::GetFmtStringOfValue(const TCellValue& value) const
+{
+    switch (value.Kind) {
+    case TCellKind::Text:
+    case TCellKind::Empty:
+        return QString();
+    case TCellKind::Boolean:
+        return XLSBooleanText(value.Number != 0);
+    case TCellKind::Error:
+        return CellErrorText(int(value.Number));
+    case TCellKind::Number:
+    case TCellKind::DateTime:
+        break;
+    }
+    return FormatNumberByXF(*m_model, value.Number, value.Format);
 }
 
 QVariant TXLSWorksheet::GetAsVariant(int col, int row) const

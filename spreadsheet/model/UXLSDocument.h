@@ -2,6 +2,7 @@
 // The workbook facade: the only way into the spreadsheet reader. The caller creates a
 // TXLSDocument, sets Filename, calls Read, lists the sheets and reads their cells (0-based,
 // column first). Everything is read into memory by Read; the getters only look at the model.
+#include "foundation/UCellValue.h"
 #include "spreadsheet/model/USmlManager.h"
 #include "spreadsheet/model/UXLSCellMMU.h"
 #include "spreadsheet/model/UXLSUtils.h"
@@ -31,6 +32,15 @@ public:
     QString GetAsString(int col, int row) const;
     // The displayed text ("" for a missing cell).
     QString GetAsFmtString(int col, int row) const;
+    // What the cell holds, without rendering its text: Empty for a missing or blank cell,
+    // Boolean, Error (Number: the error code), Text for a string, and for a number (a
+    // formula's cached one too) DateTime or Number by the section of its number format that
+    // applies to the value (TCellFmtText::NumberKind), with the workbook's 1904 flag. Format
+    // receives the cell's XF, so that GetFmtStringOfValue can render the value later.
+    void GetAsCellValue(int col, int row, TCellValue& out) const;
+    // The displayed text of a value that GetAsCellValue gave (any kind but Text): what
+    // GetAsFmtString shows for its cell.
+    QString GetFmtStringOfValue(const TCellValue& value) const;
     // Boolean, error text, string or double; a missing or blank cell gives the integer 0.
     QVariant GetAsVariant(int col, int row) const;
     // The formula text of a formula cell (may be empty); other cells raise

@@ -95,7 +95,7 @@ TEST_F(SqlText, ParameterNamesAndStatements)
               QStringLiteral("p_a_b,p_a_b_1,p_a_b_1_1,%1xxxx,%1_1,p_ID,p_tz").arg(base));
     EXPECT_EQ(sql.GetInsertSql(),
               QStringLiteral("insert into \"public\".\"t\" (\"a b\",\"a.b\",\"a-b\",\"%1\",\"%1y\",\"ID\",\"tz\") \r\n"
-                             "  values (:p_a_b,:p_a_b_1,:p_a_b_1_1,:%2xxxx,:%2_1,:p_ID,to_timestamp(:p_tz,'YYYY-MM-DD HH24:MI:SS')) ")
+                             "  values (:p_a_b,:p_a_b_1,:p_a_b_1_1,:%2xxxx,:%2_1,:p_ID,:p_tz) ")
                   .arg(longName, base));
     st.WriteMode = QStringLiteral("UPDATE");
     st.KeyField = QStringLiteral("id");
@@ -123,9 +123,9 @@ TEST_F(SqlText, LiteralValues)
     } cases[] = {
         {0, " NuLL ", "null"},       {0, "NIL", "null"},          {0, "it's", "'it''s'"},
         {0, "a'&b", "'a''&b'"},     {0, "x\r\ny", "'x  y'"},      {1, "N/A", "null"},
-        {1, "", "null"},            {1, "(15)", "15"},             {1, "12345678901234567890.5", "12345678901234567890.5"},
-        {2, "1899-12-30", "null"},  {2, "", "null"},               {2, "2020-01-31", "to_timestamp('2020-01-31','YYYY-MM-DD')"},
-        {3, "", "null"},            {3, "true", "1"},
+        {1, "", "null"},            {1, "(15)", "-15"},             {1, "12345678901234567890.5", "12345678901234567890.5"},
+        {2, "1899-12-30", "null"},  {2, "", "null"},               {2, "2020-01-31", "'2020-01-31'"},
+        {3, "", "null"},            {3, "true", "true"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sql.GetLiteralValueExpr(c.field, QString::fromUtf8(c.value)), QString::fromUtf8(c.literal)) << c.value;

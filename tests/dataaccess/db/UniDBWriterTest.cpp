@@ -114,8 +114,8 @@ TEST_F(UniDBWriterTest, NullRulesNumbersAndTextsInEveryFlow)
         TMemoryDataReader reader(st->FieldNames, data);
         const LoopResult r = RunWriterLoop(reader, *w);
         EXPECT_EQ(r.ErrorCount, 0) << r.Errors.join(u'\n').toStdString();
-        // No zone-specific function exists in PostgreSQL: the timestamptz column gets to_timestamp.
-        EXPECT_FALSE(w->Query->SQL().contains(QLatin1String("to_timestamp_tz")));
+        // Dates are bound as ISO text: no string-to-date function reads them by a pattern.
+        EXPECT_FALSE(w->Query->SQL().contains(QLatin1String("to_timestamp")));
         const QStringList got = rows(QStringLiteral(
             "select k, t, v, i, b, n, f, ok, d, ts, to_char(tz at time zone 'UTC', 'YYYY-MM-DD HH24:MI:SS') from %1 order by k")
                                          .arg(table("vals")));
@@ -123,9 +123,10 @@ TEST_F(UniDBWriterTest, NullRulesNumbersAndTextsInEveryFlow)
         EXPECT_EQ(got[0], QStringLiteral("1|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"));
         // Capital NULL is a text (the literal test is case-sensitive); the null text matches in any case.
         EXPECT_EQ(got[1], QStringLiteral("2|NULL|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>|<null>"));
-        EXPECT_EQ(got[2], QStringLiteral("3|O'Brien|<null>|15|9007199254740993|12345678901234567890.0123456789|1.5|t|"
+        // Parentheses are an accounting negative: the sign is kept.
+        EXPECT_EQ(got[2], QStringLiteral("3|O'Brien|<null>|-15|9007199254740993|12345678901234567890.0123456789|1.5|t|"
                                          "2020-01-31|2020-01-31 13:45:10|2020-01-31 13:45:10"));
-        EXPECT_EQ(got[3], QStringLiteral("4|%1||1234567890|-9223372036854775807|-0.0000000001|2.25|f|2021-12-31|"
+        EXPECT_EQ(got[3], QStringLiteral("4|%1||1234567890|-9223372036854775807|-0.0000000001|-2.25|f|2021-12-31|"
                                          "2021-12-31 23:59:59|2021-12-31 00:00:00").arg(long5000));
     }
 }

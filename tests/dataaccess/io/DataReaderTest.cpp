@@ -69,7 +69,9 @@ TEST(PartRowDataReader, WindowsOverTheInnerRows)
     window.GotoIndex(1);
     EXPECT_EQ(inner.GetIndex(), 5);
     EXPECT_EQ(window.GetIndex(), 1);
-    EXPECT_EQ(window.GetPositionText(), QStringLiteral(" Row 1"));
+    // The position is the inner reader's (for a workbook: the sheet and its row), not the
+    // window's own row number.
+    EXPECT_EQ(window.GetPositionText(), QStringLiteral(" Row 5"));
 }
 
 TEST(PartRowDataReader, SourceWithoutTotalStillStopsAfterCount)

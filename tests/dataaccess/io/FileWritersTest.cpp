@@ -147,7 +147,7 @@ TEST_F(SqlWriterTest, ReplaceKeepsABackupAndWritesEveryValueInItsPlace)
     WriteFile(dir.filePath(QStringLiteral("out.sql.bak")), "older");
     const QByteArray head = "insert into \"public\".\"t\" (\"k\",\"k 1\",\"n\",\"d\") \r\n  values (";
     EXPECT_EQ(run(QStringLiteral("REPLACE"), false),
-              "delete from \"public\".\"t\";\r\n" + head + "1,':p_k it''s :p_n',2.50,to_timestamp('2020-01-31','YYYY-MM-DD')) ;\r\n" +
+              "delete from \"public\".\"t\";\r\n" + head + "1,':p_k it''s :p_n',-2.50,'2020-01-31 00:00:00') ;\r\n" +
                   head + "2,null,null,null) ;\r\n");
     EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("out.sql.bak"))), QByteArray("previous"));
 }
@@ -156,7 +156,7 @@ TEST_F(SqlWriterTest, UpdatePutsTheKeyLastWithoutDisturbingSimilarNames)
 {
     st.KeyField = QStringLiteral("K");
     EXPECT_EQ(run(QStringLiteral("Update"), false),
-              QByteArray("update \"public\".\"t\" set \"k 1\"=':p_k it''s :p_n',\"n\"=2.50,\"d\"=to_timestamp('2020-01-31','YYYY-MM-DD')\r\n"
+              QByteArray("update \"public\".\"t\" set \"k 1\"=':p_k it''s :p_n',\"n\"=-2.50,\"d\"='2020-01-31 00:00:00'\r\n"
                          "where \"k\"=1 ;\r\n"
                          "update \"public\".\"t\" set \"k 1\"=null,\"n\"=null,\"d\"=null\r\nwhere \"k\"=2 ;\r\n"));
     st.KeyField = QStringLiteral("nosuch");

@@ -64,6 +64,22 @@ public:
                (int(m_open.size()) > Lag || (Allowance >= 0 && int(m_open.size()) > std::max(0, Allowance - int(m_failures.size() - before)))))
             resolveOne();
     }
+    // Fields whose number cells are taken as values (written as "#<number>"); the value 13
+    // is refused.
+    TCellKinds NumberKinds = 0;
+    QStringList TextsOfValues;  // the texts passed with the values
+    TCellKinds ValueKinds(int) override { return NumberKinds; }
+    void SetCellValue(int index, const TCellValue& value, const QString& text) override
+    {
+        if (!HasCellKind(NumberKinds, value.Kind)) {
+            SetValue(index, text);
+            return;
+        }
+        TextsOfValues << text;
+        if (value.Number == 13)
+            throw Exception(QStringLiteral("Unlucky number"));
+        Current << u'#' + QString::number(value.Number);
+    }
     QString GetDesc() override { return QStringLiteral("To: fake"); }
     bool NeedInitBySourceTableStruct() override { return false; }
     bool DefersFailures() const override { return Deferred; }
@@ -117,6 +133,20 @@ public:
             throw Exception(QStringLiteral("cannot read"));
         return GetValue(column);
     }
+    // With Typed, number texts are number cells; their texts come back from the values.
+    bool Typed = false;
+    void GetCellValue(int column, TCellValue& out) override
+    {
+        bool ok = false;
+        const double v = GetValue(column).toDouble(&ok);
+        if (!Typed || !ok) {
+            out.SetText();
+            return;
+        }
+        out.SetNumber(v);
+        out.Format = GetIndex() * 100 + column;
+    }
+    QString ValueText(const TCellValue& value) override { return Rows.value(value.Format / 100 - 1).value(value.Format % 100); }
 };
 
 class TTestItem : public TConvertItem {

@@ -128,8 +128,10 @@ TEST(GridDataConverter, RowErrorTexts)
     EXPECT_EQ(run.reader.Reads.value(2), 2);  // rows 1 and 3
     EXPECT_EQ(run.reader.Reads.value(3), 1);  // row 3 only
     EXPECT_TRUE(run.writer.Written.isEmpty());
-    // The read failure adds no row to the bad-row file.
-    EXPECT_EQ(FileBytes(run.bad), QByteArray("\"1\",\"a\",\"BADSET\",\"x\",\"y\"\r\n\"3\",\"b\",\"BADWRITE\",\"z\",\"q\"\r\n"));
+    // Every failed row reaches the bad-row file, the one that could not be read too (with the
+    // texts that can be read), so that no source row is lost.
+    EXPECT_EQ(FileBytes(run.bad), QByteArray("\"1\",\"a\",\"BADSET\",\"x\",\"y\"\r\n\"2\",\"BADREAD\",\"c\",\"d\",\"e\"\r\n"
+                                             "\"3\",\"b\",\"BADWRITE\",\"z\",\"q\"\r\n"));
 }
 
 TEST(GridDataConverter, OnlyFiveRowErrorsReachTheErrorLog)
@@ -232,4 +234,35 @@ TEST(GridDataConverter, LongDeferredRunWaitsForRowsInFlightOnlyAtItsEnd)
     EXPECT_EQ(FileBytes(deferred.bad), FileBytes(direct.bad));
     EXPECT_EQ(deferred.status().ConvertedRows, direct.status().ConvertedRows);
     EXPECT_EQ(deferred.writer.Flushes, 1);  // after the last row
+}
+
+TEST(GridDataConverter, ValuesTakenAsTheyAreNeedNoTextButFailuresShowIt)
+{
+    // Column 0 holds number cells that the writer takes as values: no text is read for them,
+    // yet a refused value, a row failing late and the bad-row file show the displayed texts.
+    QList<QStringList> rows = Rows(40);
+    for (int i : {4, 30})
+        rows[i][2] = QStringLiteral("BADWRITE");
+    ConvertRun direct(rows, 0);  // texts only
+    direct.converter.Execute();
+    for (const bool deferred : {false, true}) {
+        ConvertRun typed(rows, 0);
+        typed.reader.Typed = true;
+        typed.writer.NumberKinds = CellKindBit(TCellKind::Number);
+        typed.writer.Deferred = deferred;
+        typed.writer.Lag = 8;
+        typed.converter.Execute();
+        // Row 13's number is refused: the message shows its text; the bad-row file too.
+        EXPECT_EQ(typed.errors.value(1), QStringLiteral("Set Value Error, at  Row 13, Col: 0 [c0], Value: 13\r\nUnlucky number"));
+        EXPECT_EQ(typed.errors.size(), 4);
+        EXPECT_EQ(typed.errors.value(0), direct.errors.value(0)) << deferred;
+        EXPECT_EQ(typed.errors.value(2), direct.errors.value(1)) << deferred;
+        const QByteArray bad = FileBytes(typed.bad);
+        EXPECT_EQ(bad, QByteArray("\"5\",\"v5\",\"BADWRITE\"\r\n\"13\",\"v13\",\"w13\"\r\n\"31\",\"v31\",\"BADWRITE\"\r\n")) << deferred;
+        // No text of column 0 was read on the way (the refused value's only, for its message).
+        EXPECT_EQ(typed.reader.Reads.value(0), 1) << deferred;
+        EXPECT_EQ(typed.writer.TextsOfValues.size(), 40);
+        EXPECT_TRUE(typed.writer.TextsOfValues.join(QString()).isEmpty());
+        EXPECT_EQ(typed.writer.Written.value(0).value(0), QStringLiteral("#1"));
+    }
 }

@@ -1,6 +1,7 @@
 // The Excel reader's sheet selection, row numbering and texts over an in-memory workbook.
 #include "FakeExcelObject.h"
 
+#include "dataaccess/io/UPartRowDataReader.h"
 #include "engine/excelsource/UExcelReader.h"
 #include "platform/Exceptions.h"
 
@@ -281,4 +282,97 @@ TEST(ExcelReader, LongSheetReadInOrderPassedOverAndRewound)
     EXPECT_EQ(Message([&] { fx.reader->GetValue(1); }), QStringLiteral("bad cell at row 3001"));
     excel->FailRow = -1;
     fx.reader->Close();
+}
+
+namespace {
+
+// Number-like texts are number cells whose value renders back to the same text; every
+// rendering is counted.
+class TTypedExcelObject : public TCountingExcelObject {
+public:
+    using TCountingExcelObject::TCountingExcelObject;
+    void CellTypedValue(int row, int column, TCellValue& out) override
+    {
+        const QString text = TFakeExcelObject::CellDisplayText(row, column);
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (!ok) {
+            out.SetText();
+            return;
+        }
+        out.SetNumber(v);
+        out.Format = row * 100 + column;  // where its text is found again
+    }
+    std::atomic<int> ValuesRendered{0};
+    QString ValueDisplayText(const TCellValue& value) override
+    {
+        ++ValuesRendered;
+        return TFakeExcelObject::CellDisplayText(value.Format / 100, value.Format % 100);
+    }
+};
+
+}  // namespace
+
+TEST(ExcelReader, ValuesComeWithoutTheirTextsWhichAreRenderedOnlyWhenAsked)
+{
+    FakeSheet sheet = MakeSheet(QStringLiteral("Data"), 5001, 3, true, QStringLiteral("r"));
+    for (int r = 1; r < 5001; ++r) {
+        sheet.rows[r][0] = QString::number(r * 1.5);
+        sheet.rows[r][2] = QString::number(-r);
+    }
+    sheet.rows[40][2] = QStringLiteral("text among numbers");
+    auto* excel = new TTypedExcelObject({sheet});
+    ReaderFixture fx({});
+    fx.reader = std::make_unique<TExcelReader>(excel);
+    fx.reader->SetFileName(fx.file);
+    fx.reader->SetHeader(true);
+    fx.reader->Open();
+    // The writer takes numbers of columns 0 and 2 as they are.
+    const TCellKinds numbers = CellKindBit(TCellKind::Number);
+    fx.reader->SetValuesWithoutText({numbers, 0, numbers});
+    fx.reader->GotoIndex(1);
+    const int before = excel->Rendered;
+    int rows = 0;
+    TCellValue first;
+    while (fx.reader->HasNext()) {
+        const int sheetRow = fx.reader->SheetRow();
+        const QStringList& cells = sheet.rows[sheetRow - 1];
+        TCellValue v;
+        fx.reader->GetCellValue(0, v);
+        ASSERT_EQ(v.Kind, TCellKind::Number);
+        ASSERT_EQ(v.Number, cells[0].toDouble());
+        if (sheetRow == 2)
+            first = v;
+        fx.reader->GetCellValue(2, v);
+        ASSERT_EQ(v.Kind, sheetRow == 41 ? TCellKind::Text : TCellKind::Number) << sheetRow;
+        if (v.Kind == TCellKind::Text)  // a text cell's text is always at hand
+            ASSERT_EQ(fx.reader->GetValue(2), cells[2]);
+        ASSERT_EQ(fx.reader->GetValue(1), cells[1]);
+        if (sheetRow == 3001) {
+            // A skipped text asked for after all (a failed row) is rendered then; so is the
+            // text of a value of an earlier row.
+            EXPECT_EQ(fx.reader->GetValue(0), cells[0]);
+            EXPECT_EQ(fx.reader->ValueText(first), sheet.rows[1][0]);
+        }
+        ++rows;
+        fx.reader->Next();
+    }
+    EXPECT_EQ(rows, 5000);
+    // No number was rendered but the two asked for; the texts of text cells were (those read
+    // ahead when the late text stopped the ring again after it).
+    EXPECT_EQ(excel->ValuesRendered, 2);
+    EXPECT_GE(excel->Rendered - before, 5000 + 1);
+    EXPECT_LE(excel->Rendered - before, 5000 + 1 + 256);
+    fx.reader->Close();
+}
+
+TEST(ExcelReader, RowWindowErrorsNameTheSheetAndItsRow)
+{
+    ReaderFixture fx({MakeSheet(QStringLiteral("Orders"), 20, 2, true, QStringLiteral("r"))});
+    fx.reader->SetHeader(true);
+    fx.reader->Open();
+    TPartRowDataReader window(fx.reader.get(), 6, 5);  // 5 rows skipped
+    window.GotoIndex(1);
+    EXPECT_EQ(window.GetValue(0), QStringLiteral("r7_0"));
+    EXPECT_EQ(window.GetPositionText(), QStringLiteral(" Sheet Orders Row 7"));
 }

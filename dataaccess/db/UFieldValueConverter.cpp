@@ -1,0 +1,317 @@
+#include "dataaccess/db/UFieldValueConverter.h"
+
+#include "dataaccess/db/UDBUtil.h"
+#include "dataaccess/db/USqlCreator.h"
+#include "foundation/UDateTimeValue.h"
+#include "platform/Exceptions.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+bool IsIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
+}
+
+bool IsFloatGroupType(TFieldType t)
+{
+    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftLargeint || t == ftFMTBcd || t == ftExtended ||
+           t == ftSingle;
+}
+
+bool IsNA(const QString& value)
+{
+    return value.size() == 3 && value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsDecimalInteger(const QString& t)
+{
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+'))
+        ++i;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < u'0' || t[i] > u'9')
+            return false;
+    return true;
+}
+
+// A number text as the number parser writes it ("-", digits, "." and digits) that is short
+// enough to be a finite double: it needs no trial conversion.
+bool IsPlainFiniteNumber(const QString& t)
+{
+    if (t.isEmpty() || t.size() > 300)
+        return false;
+    qsizetype i = t[0] == u'-' ? 1 : 0;
+    const qsizetype digits = i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
+    if (i == digits)
+        return false;
+    if (i == t.size())
+        return true;
+    if (t[i] != u'.')
+        return false;
+    const qsizetype fraction = ++i;
+    while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
+        ++i;
+    return i != fraction && i == t.size();
+}
+
+// "true"/"false" in any case, or a number (true when it is not 0); anything else is no boolean.
+bool ReadBooleanText(const QString& text, bool& out)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        out = true;
+        return true;
+    }
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
+        out = false;
+        return true;
+    }
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    out = ok && d != 0;
+    return ok;
+}
+
+void AppendShortest(double value, QString& out)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(QLatin1String(buf, qsizetype(r.ptr - buf)));
+}
+
+}  // namespace
+
+TValueField ValueFieldOf(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+        return TValueField::Integer;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+    case ftExtended:
+    case ftSingle:
+        return TValueField::Real;
+    case ftDate:
+        return TValueField::Date;
+    case ftTime:
+        return TValueField::Time;
+    case ftDateTime:
+    case ftTimeStamp:
+    case ftTimeStampOffset:
+        return TValueField::Timestamp;
+    case ftBoolean:
+        return TValueField::Boolean;
+    default:
+        return TValueField::Text;
+    }
+}
+
+TCellKinds ValueKindsOf(TValueField field)
+{
+    const TCellKinds empty = CellKindBit(TCellKind::Empty);
+    switch (field) {
+    case TValueField::Text:
+        return 0;
+    case TValueField::Integer:
+    case TValueField::Real:
+        return empty | CellKindBit(TCellKind::Number);
+    case TValueField::Date:
+    case TValueField::Time:
+    case TValueField::Timestamp:
+        return empty | CellKindBit(TCellKind::DateTime);
+    case TValueField::Boolean:
+        return empty | CellKindBit(TCellKind::Boolean);
+    }
+    return 0;
+}
+
+bool CellValueText(TValueField field, const TCellValue& value, QString& out, QString& reason)
+{
+    out.resize(0);
+    switch (field) {
+    case TValueField::Text:
+        break;
+    case TValueField::Real:
+        if (!std::isfinite(value.Number)) {
+            reason = QStringLiteral("The cell holds no finite number.");
+            return false;
+        }
+        AppendShortest(value.Number, out);
+        return true;
+    case TValueField::Integer: {
+        // What the cell shows under "0": halves away from zero.
+        const double rounded = std::round(value.Number);
+        if (!(std::fabs(rounded) < 9223372036854775808.0)) {
+            reason = QStringLiteral("The number %1 lies outside the range of an integer field.").arg(value.Number, 0, 'g', 17);
+            return false;
+        }
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, qint64(rounded));
+        out.append(QLatin1String(buf, qsizetype(r.ptr - buf)));
+        return true;
+    }
+    case TValueField::Date:
+    case TValueField::Time:
+    case TValueField::Timestamp: {
+        TDateTimeValue dt;
+        if (!TDateTimeValue::FromSerial(value.Number, value.Date1904, dt)) {
+            reason = QStringLiteral("The date/time serial %1 lies outside the calendar.").arg(value.Number, 0, 'g', 17);
+            return false;
+        }
+        return DateTimeValueText(field, dt, false, out, reason);
+    }
+    case TValueField::Boolean:
+        out.append(value.Number != 0 ? QLatin1String("true") : QLatin1String("false"));
+        return true;
+    }
+    reason = QStringLiteral("A text field takes no cell value.");
+    return false;
+}
+
+bool DateTimeValueText(TValueField field, const TDateTimeValue& value, bool withOffset, QString& out, QString& reason)
+{
+    out.resize(0);
+    switch (field) {
+    case TValueField::Time:
+        if (!value.HasTime) {
+            reason = QStringLiteral("It holds a date without a time of day.");
+            return false;
+        }
+        value.AppendIsoTime(out);  // the date, if any, dropped
+        return true;
+    case TValueField::Date:
+        if (!value.HasDate) {
+            reason = QStringLiteral("It holds a time of day without a date.");
+            return false;
+        }
+        value.AppendIsoDate(out);  // the time of day, if any, dropped
+        return true;
+    case TValueField::Timestamp:
+        if (!value.HasDate) {
+            reason = QStringLiteral("It holds a time of day without a date.");
+            return false;
+        }
+        value.AppendIsoTimestamp(out, withOffset);  // a date alone is its midnight
+        return true;
+    default:
+        reason = QStringLiteral("The field takes no date or time.");
+        return false;
+    }
+}
+
+void TFieldValueConverter::Prepare()
+{
+    const int n = m_creator->FieldCount();
+    m_fields.assign(size_t(n), Field());
+    for (int i = 0; i < n; ++i) {
+        Field& f = m_fields[size_t(i)];
+        f.type = m_creator->GetFieldType(i);
+        f.isDate = IsDateTimeFieldType(f.type) || m_creator->IsDateFieldAt(i);
+        f.field = ValueFieldOf(f.type);
+        // A date field known only by its date format takes dates and times as timestamps.
+        if (f.field == TValueField::Text && f.isDate && !m_creator->IsLobFieldAt(i))
+            f.field = TValueField::Timestamp;
+        f.hasNullText = m_creator->HasNullTextAt(i);
+    }
+}
+
+TCellKinds TFieldValueConverter::ValueKinds(int index) const
+{
+    if (index < 0 || size_t(index) >= m_fields.size() || m_fields[size_t(index)].hasNullText)
+        return 0;
+    return ValueKindsOf(m_fields[size_t(index)].field);
+}
+
+TFieldValueConverter::TResult TFieldValueConverter::Convert(int index, const TCellValue& value, const QString& text,
+                                                            QString& out, QByteArray& bytes)
+{
+    const Field& f = m_fields[size_t(index)];
+    if (!HasCellKind(ValueKindsOf(f.field), value.Kind)) {
+        if (value.Kind == TCellKind::Error && f.field != TValueField::Text)
+            throw EConvertError(QStringLiteral("The cell holds the error value %1, not a value for this field.").arg(text));
+        return ConvertText(index, text, out, bytes);
+    }
+    if (f.hasNullText && m_creator->IsNullTextAt(index, text))
+        return TResult::Null;
+    if (value.Kind == TCellKind::Empty)
+        return TResult::Null;
+    if (!CellValueText(f.field, value, out, m_reason))
+        throw EConvertError(m_reason);
+    return TResult::Text;
+}
+
+TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const QString& value, QString& out,
+                                                                QByteArray& bytes)
+{
+    const Field& f = m_fields[size_t(index)];
+    const TFieldType type = f.type;
+    if (value == QLatin1String("null") || value == QLatin1String("(null)") || m_creator->IsNullTextAt(index, value))
+        return TResult::Null;
+    if (IsLobFieldType(type)) {
+        if (IsBinaryLobFieldType(type)) {
+            bytes = value.toUtf8();
+            return TResult::Bytes;
+        }
+        out = value;
+        return TResult::Text;
+    }
+    if (IsIntegerType(type)) {
+        if (value.isEmpty() || IsNA(value))
+            return TResult::Null;
+        out = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
+        if (out.size() <= 9) {
+            bool ok = false;
+            out.toInt(&ok);
+            if (!ok)
+                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(out));
+        }
+        return TResult::Text;
+    }
+    if (type == ftBoolean) {
+        if (value.isEmpty() || IsNA(value))
+            return TResult::Null;
+        bool b = false;
+        if (!ReadBooleanText(value, b))
+            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(value));
+        out = b ? QStringLiteral("true") : QStringLiteral("false");
+        return TResult::Text;
+    }
+    if (IsFloatGroupType(type)) {
+        if (value.isEmpty() || IsNA(value))
+            return TResult::Null;
+        const QString number = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
+        const bool plain = IsPlainFiniteNumber(number);
+        bool ok = plain;
+        const double d = plain && type != ftLargeint ? 0.0 : number.toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(number));
+        // The number is bound as the exact text (a double would alter long numbers); a big
+        // integer column takes a fraction rounded as the server rounds a float.
+        if (type == ftLargeint && !IsDecimalInteger(number))
+            out = QString::number(qint64(std::nearbyint(d)));
+        else
+            out = number;
+        return TResult::Text;
+    }
+    if (f.isDate) {
+        if (TSqlCreator::IsNullDateText(value))
+            return TResult::Null;
+        out = m_creator->DateValueTextAt(index, value);
+        return out.isEmpty() ? TResult::Null : TResult::Text;
+    }
+    out = value;
+    return TResult::Text;
+}

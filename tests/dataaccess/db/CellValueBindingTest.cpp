@@ -1,0 +1,241 @@
+// Cells of every kind into fields of every type on the test PostgreSQL: a typed field takes
+// the cell's value (never its display-rounded text), any other pairing takes the displayed
+// text, an error cell into a typed field is refused, and a NULL text compares with the
+// displayed text. The SQL-file writer's literals, run on the server, store the same values.
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UDBTableStruct.h"
+#include "dataaccess/db/UUniDBWriter.h"
+#include "dataaccess/io/USqlWriter.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "foundation/UPostgresDateFormatParser.h"
+#include "platform/UniConnection.h"
+#include "platform/UniQuery.h"
+#include "support/PgTestSchema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Cell {
+    TCellValue value;
+    QString text;  // the displayed text
+};
+
+Cell Number(double v, const char* text)
+{
+    Cell c{{}, QString::fromUtf8(text)};
+    c.value.SetNumber(v);
+    return c;
+}
+Cell Date(double serial, const char* text)
+{
+    Cell c{{}, QString::fromUtf8(text)};
+    c.value.SetDateTime(serial, false);
+    return c;
+}
+Cell Bool(bool v)
+{
+    Cell c{{}, v ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+    c.value.SetBoolean(v);
+    return c;
+}
+Cell Error(const char* text)
+{
+    Cell c{{}, QString::fromUtf8(text)};
+    c.value.SetError(7);
+    return c;
+}
+Cell Empty()
+{
+    Cell c{{}, QString()};
+    c.value.SetEmpty();
+    return c;
+}
+Cell Text(const char* text)
+{
+    return Cell{{}, QString::fromUtf8(text)};
+}
+
+class CellValueBindingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PG_IN(pg)
+        RegisterPostgresDBClasses();
+        TPostgresDateFormatParser::RegisterClass();
+        schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("cellvalues"));
+        factory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
+        testenv::configure(*factory->GetConnection(), pg);
+        factory->GetConnection()->Connect();
+    }
+    TUniConnection& conn() { return *factory->GetConnection(); }
+    QString table(const QString& name) const { return schema->quoted() + u'.' + name; }
+    void exec(const QString& sql) { conn().ExecSQL(sql); }
+    QString value(const QString& sql)
+    {
+        TUniQuery q(&conn());
+        q.SetSQL(sql);
+        q.Open();
+        if (q.Eof())
+            return QStringLiteral("<no row>");
+        return q.Fields(0).IsNull() ? QStringLiteral("<null>") : q.Fields(0).AsString();
+    }
+    std::unique_ptr<TDBTableStruct> structure(const QString& name, const QString& field)
+    {
+        auto st = std::make_unique<TDBTableStruct>();
+        st->SetFactory(factory.get());
+        st->Reset();
+        st->Schema = schema->name();
+        st->TableName = name;
+        st->WriteMode = QStringLiteral("Append");
+        st->FillStruct();
+        st->SetFieldNames({QStringLiteral("k"), field});
+        return st;
+    }
+    // One row (k, cell) through a writer as the engine passes it: no text for a value the
+    // field takes as it is. '' when it is stored, else the error.
+    static QString writeRow(TDataWriter& w, int k, const Cell& cell)
+    {
+        w.BeginRecord();
+        try {
+            TCellValue key;
+            w.SetCellValue(0, key, QString::number(k));
+            const bool textNeeded = !HasCellKind(w.ValueKinds(1), cell.value.Kind);
+            w.SetCellValue(1, cell.value, textNeeded ? cell.text : QString());
+            w.Write();
+        } catch (const Exception& e) {
+            return e.message();
+        }
+        return QString();
+    }
+
+    testenv::PgParams pg;
+    std::unique_ptr<ScopedPgSchema> schema;
+    std::unique_ptr<TDBObjectFactory> factory;
+};
+
+}  // namespace
+
+TEST_F(CellValueBindingTest, EveryFieldTypeTakesTheCellsValueOrRefusesIt)
+{
+    // Stored value as the server shows it, or "!" and a part of the refusal.
+    struct Case {
+        const char* column;  // the column type
+        Cell cell;
+        const char* stored;
+        const char* trap;
+    } cases[] = {
+        {"numeric", Number(123456.789, "1.23E+05"), "123456.789", "scientific display rounding is no data"},
+        {"numeric", Number(19.999, "20.00"), "19.999", "fixed decimals round the display only"},
+        {"numeric", Number(-12.25, "(12.25)"), "-12.25", "accounting parentheses keep the sign"},
+        {"numeric", Number(1234567.4, "1,234,567"), "1234567.4", "thousands without decimals"},
+        {"numeric", Number(0.1, "0.1"), "0.1", "the shortest text that reads back, not 0.1000000000000000055"},
+        {"numeric", Number(1e20, "1E+20"), "100000000000000000000", "an exponent the server reads"},
+        {"double precision", Number(0.1 + 0.2, "0.3"), "0.30000000000000004", "every bit of the double"},
+        {"real", Number(2.5, "2.50"), "2.5", "a real field"},
+        {"integer", Number(2.5, "3"), "3", "halves away from zero"},
+        {"integer", Number(-2.5, "-3"), "-3", "negative halves away from zero"},
+        {"integer", Number(19.4, "19"), "19", "below the half"},
+        {"integer", Number(3000000000.0, "3000000000"), "!out of range for type integer", "the server's range"},
+        {"bigint", Number(9007199254740992.0, "9.0072E+15"), "9007199254740992", "2^53 as is"},
+        {"bigint", Number(1e19, "1E+19"), "!outside the range of an integer field", "past 64 bits"},
+        {"date", Date(45000.75, "2023-03-15 18:00"), "2023-03-15", "the time of day dropped"},
+        {"date", Date(45000, "15-Mar"), "2023-03-15", "a display without the year"},
+        {"date", Date(0.75, "18:00"), "!a time of day without a date", "a time-only cell has no date"},
+        {"date", Date(60, "1900-02-29"), "!a time of day without a date", "the fictitious leap day"},
+        {"time", Date(0.75, "18:00"), "18:00:00", "a time-only cell"},
+        {"time", Date(45000.3125, "7:30 AM"), "07:30:00", "a 12-hour display"},
+        {"time", Date(0.5 + 1.0 / 86400000.0 * 1.5, "12:00"), "12:00:00.0015", "to the microsecond"},
+        {"timestamp", Date(45000.3125, "3/15/2023 7:30:00 AM"), "2023-03-15 07:30:00", "date and time"},
+        {"timestamp", Date(0.75, "18:00"), "!a time of day without a date", "no date to stand in"},
+        {"boolean", Bool(true), "true", "a boolean cell"},
+        {"boolean", Bool(false), "false", "false"},
+        {"text", Number(19.999, "20.00"), "20.00", "a text field takes the displayed text"},
+        {"text", Date(45000, "15-Mar"), "15-Mar", "dates too"},
+        {"text", Bool(true), "TRUE", "booleans too"},
+        {"text", Error("#N/A"), "#N/A", "an error shows its text"},
+        {"text", Empty(), "", "an empty cell is an empty text"},
+        {"numeric", Error("#N/A"), "!error value #N/A", "an error cell into a number field"},
+        {"date", Error("#DIV/0!"), "!error value #DIV/0!", "an error cell into a date field"},
+        {"boolean", Error("#N/A"), "!error value #N/A", "an error cell into a boolean field"},
+        {"numeric", Empty(), "<null>", "an empty cell is NULL"},
+        {"date", Empty(), "<null>", "an empty date"},
+        {"boolean", Empty(), "<null>", "an empty boolean"},
+        {"numeric", Text("12.5"), "12.5", "a text cell goes the text road"},
+        {"numeric", Date(45000, "2023-03-15"), "!2023-03-15", "a date into a number field is its text"},
+        {"boolean", Text("maybe"), "!not a valid boolean value", "a text that is no boolean is refused, never false"},
+        {"boolean", Text("FALSE"), "false", "a boolean text"},
+        {"date", Number(20230315, "20230315"), "2023-03-15", "a plain number into a date field: the text by the format"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        ++k;
+        const QString type = QString::fromLatin1(c.column);
+        exec(QStringLiteral("drop table if exists %1").arg(table("tv")));
+        exec(QStringLiteral("drop table if exists %1").arg(table("sv")));
+        exec(QStringLiteral("create table %1 (k int, v %2)").arg(table("tv"), type));
+        exec(QStringLiteral("create table %1 (k int, v %2)").arg(table("sv"), type));
+        auto st = structure(QStringLiteral("tv"), QStringLiteral("v"));
+        if (type == QLatin1String("date"))
+            st->DateFormats.SetValue(QStringLiteral("v"), QStringLiteral("yyyymmdd"));
+        TUniDBWriter w;
+        w.SetConnection(&conn());
+        w.SetTableStruct(st.get());
+        w.Flow = wfOneByOne;
+        w.BeforeWork();
+        const QString error = writeRow(w, k, c.cell);
+        w.AfterWork();
+        const QString expected = QString::fromUtf8(c.stored);
+        if (expected.startsWith(u'!')) {
+            EXPECT_TRUE(error.contains(expected.mid(1))) << c.trap << ": " << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(error, QString()) << c.trap;
+        const QString stored = value(QStringLiteral("select v::text from %1").arg(table("tv")));
+        EXPECT_EQ(stored, expected) << c.trap;
+
+        // The SQL file, run on the server, stores the same value.
+        QTemporaryDir dir;
+        auto sst = structure(QStringLiteral("sv"), QStringLiteral("v"));
+        sst->DateFormats = st->DateFormats;
+        TSqlWriter sw;
+        sw.SetTableStruct(sst.get());
+        sw.SetFileName(dir.filePath(QStringLiteral("out.sql")));
+        sw.BeforeWork();
+        ASSERT_EQ(writeRow(sw, k, c.cell), QString()) << c.trap;
+        sw.AfterWork();
+        QFile file(dir.filePath(QStringLiteral("out.sql")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString sql = QString::fromUtf8(file.readAll()).trimmed();
+        sql.chop(1);  // the ";"
+        exec(sql);
+        EXPECT_EQ(value(QStringLiteral("select v::text from %1").arg(table("sv"))), stored) << c.trap << ": " << sql.toStdString();
+    }
+}
+
+TEST_F(CellValueBindingTest, NullTextComparesWithTheDisplayedText)
+{
+    exec(QStringLiteral("create table %1 (k int, v numeric)").arg(table("nt")));
+    auto st = structure(QStringLiteral("nt"), QStringLiteral("v"));
+    st->NullTexts.SetValue(QStringLiteral("v"), QStringLiteral("-"));
+    TUniDBWriter w;
+    w.SetConnection(&conn());
+    w.SetTableStruct(st.get());
+    w.BeforeWork();
+    // With a NULL text the field needs every displayed text.
+    EXPECT_EQ(w.ValueKinds(1), TCellKinds(0));
+    EXPECT_EQ(writeRow(w, 1, Number(0, "-")), QString());  // the accounting zero shown "-"
+    EXPECT_EQ(writeRow(w, 2, Number(0.004, "0.00")), QString());
+    EXPECT_EQ(writeRow(w, 3, Text("-")), QString());
+    w.AfterWork();
+    TUniQuery q(&conn());
+    q.SetSQL(QStringLiteral("select coalesce(v::text, '<null>') from %1 order by k").arg(table("nt")));
+    q.Open();
+    QStringList got;
+    for (; !q.Eof(); q.Next())
+        got << q.Fields(0).AsString();
+    EXPECT_EQ(got, QStringList({"<null>", "0.004", "<null>"}));
+}
