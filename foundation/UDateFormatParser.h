@@ -103,8 +103,10 @@ public:
     // name, a PostgreSQL to_timestamp pattern ("DD/MM/YYYY HH12:MI AM"), or "Auto Detect",
     // "detect per record" or an empty format, which detect each value by itself (the first
     // layout of the table that the value fits). True with `out` set when the value holds a
-    // date or time; HasDate and HasTime say which, as the layout holds them (serial layouts:
-    // as the serial holds them). False, with `out` empty, for an empty or blank value: there
+    // date or time; HasDate and HasTime say which: what the layout holds, except that a date
+    // alone under a time stamp layout has no time (midnight for a time stamp column, nothing
+    // for a time column), and serial layouts give what the serial holds. Seconds, fractions
+    // and zone offsets at the end may be left out. False, with `out` empty, for an empty or blank value: there
     // is nothing to store. A value that does not fit raises EConvertError naming the value
     // and the format ("'18:00' does not match the date format YYYY-MM-DD HH24:MI:SS").
     bool ParseDateTime(const QString& value, const QString& format, TDateTimeValue& out);

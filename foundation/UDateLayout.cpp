@@ -317,13 +317,35 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
         while (p < n && value[p].isSpace())
             ++p;
     };
-    // What is left of the layout may all be left out: blanks and a zone offset.
-    auto restOptional = [&](std::size_t from) {
+    bool minuteRead = false;
+    bool lastWasField = false;  // the value may not end on a separator ("07:30:00.")
+    // Whether the value may end before the layout does: the date complete, and then either
+    // the whole time of day left out, or what follows the minutes (seconds, a fraction, a
+    // zone offset). A day-half designator is never left out.
+    auto canEndAt = [&](std::size_t from) {
+        const bool timeStarted = hour >= 0 || half >= 0;
+        if ((timeStarted && !minuteRead) || !lastWasField)
+            return false;
         for (std::size_t t = from; t < m_tokens.size(); ++t) {
-            const Tok k = m_tokens[t].kind;
-            if (k != Tok::Blank && k != Tok::Offset && k != Tok::OffsetHour && k != Tok::OffsetMinute &&
-                !(k == Tok::Literal && m_tokens[t].ch == u':'))
+            switch (m_tokens[t].kind) {
+            case Tok::Year4:
+            case Tok::Year2:
+            case Tok::Month:
+            case Tok::MonthName:
+            case Tok::Day:
+            case Tok::DayName:
+            case Tok::Zulu:  // "Z" in a layout is written text, not an offset that may be absent
                 return false;
+            case Tok::Hour24:
+            case Tok::Hour12:
+            case Tok::Minute:
+            case Tok::AmPm:
+                if (timeStarted)
+                    return false;
+                break;
+            default:
+                break;
+            }
         }
         return true;
     };
@@ -342,9 +364,14 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
         return true;
     };
 
-    bool complete = false;
-    for (std::size_t t = 0; t < m_tokens.size() && !complete; ++t) {
+    bool timeLeftOut = false;
+    for (std::size_t t = 0; t < m_tokens.size(); ++t) {
+        if (p == n && t > 0 && canEndAt(t)) {
+            timeLeftOut = hour < 0;
+            break;
+        }
         const Token& k = m_tokens[t];
+        lastWasField = k.kind != Tok::Literal && k.kind != Tok::Blank;
         switch (k.kind) {
         case Tok::Literal:
             if (p >= n || !sameLetter(value[p], k.ch))
@@ -382,6 +409,7 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
                                                  : hour;
             if (!readNumber(k, field))
                 return fail();
+            minuteRead = minuteRead || k.kind == Tok::Minute;
             break;
         }
         case Tok::Fraction: {
@@ -436,10 +464,6 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
         case Tok::Offset:
         case Tok::OffsetHour: {
             skipBlanks();
-            if (p == n && restOptional(t)) {
-                complete = true;
-                break;
-            }
             if (k.kind == Tok::Offset && p < n && (value[p] == u'Z' || value[p] == u'z')) {
                 ++p;
                 hasOffset = true;
@@ -526,7 +550,7 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
                                 .arg(QLatin1String(kDayTitles[actual]), QLatin1String(kDayTitles[weekday])));
         }
     }
-    if (m_hasTime) {
+    if (m_hasTime && !timeLeftOut) {
         if (hour < 0)
             hour = 0;
         if (m_hasAmPm) {

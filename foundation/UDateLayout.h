@@ -15,7 +15,10 @@
 //   FF1-FF6 AM PM A.M. P.M. TZH TZM TZ OF, "quoted text"; FM and FX are accepted and ignored.
 // Anything else is literal text: letters compare without regard to case, a blank takes one
 // or more blanks of the value (no-break blanks included). Blanks before a day-half designator
-// or a zone offset are optional, and a zone offset at the end of the value may be left out.
+// or a zone offset are optional. A value may end early when its date is complete: without
+// its time of day (a date alone under a time stamp layout; the value then has no time), or
+// after the minutes (seconds, fraction and zone offset taken as 0 and none); a date part, an
+// hour without minutes or a day-half designator are never left out.
 // A 12-hour field without a designator in the layout reads the hour as written (0-23); month
 // and day names are English or the locale's, short or written out; a day name must be the
 // weekday of the date.

@@ -185,6 +185,8 @@ TEST(DatePostgresRoundTrip, StrictReadingAgreesWithTheServer)
         {"2023-03-15 07:30:00 +05:30", "YYYY-MM-DD HH24:MI:SS TZH:TZM", false, "offset applied"},
         {"2023-03-15 07:30:00 -03", "YYYY-MM-DD HH24:MI:SS TZH", false, "offset in hours"},
         {"202303", "YYYYMM", false, "a month of a year"},
+        {"2023-03-15", "YYYY-MM-DD HH24:MI:SS", false, "a date alone under a time stamp layout"},
+        {"2023-03-15 07:30", "YYYY-MM-DD HH24:MI:SS", false, "seconds left out"},
         // The server's lenient readings that must not become data.
         {"18:00", "YYYY-MM-DD HH24:MI:SS", true, "a time read as the year 18"},
         {"2023-03-15 07:30:00", "YYYY-MM-DD", true, "a time dropped"},
