@@ -274,7 +274,8 @@ void TSmlManager::EndRead()
 {
     m_reading = false;
     m_styleSheet.ResolveIndexedColors();
-    m_sst.RebuildHash();
+    if (!m_sst.HashValid())  // the adders keep it up to date during a read
+        m_sst.RebuildHash();
     for (const auto& ws : m_worksheets)
         ws->Cells().Compact();
 }

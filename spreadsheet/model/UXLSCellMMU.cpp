@@ -35,8 +35,8 @@ struct SizeTable {
     std::int8_t size[256] = {};
     constexpr SizeTable()
     {
-        const std::int8_t base[13] = {0, 0, 1, 2, 4, 4, 4, 4, 8, 2, 4, 1, 1};
-        for (int k = 1; k <= 12; ++k) {
+        const std::int8_t base[14] = {0, 0, 1, 2, 4, 4, 4, 4, 8, 2, 4, 1, 1, 4};
+        for (int k = 1; k <= 13; ++k) {
             size[k] = base[k];
             size[k | 0x40] = static_cast<std::int8_t>(base[k] + 2);
         }
@@ -491,6 +491,8 @@ void TXLSCellMMU::Clear()
     m_curRow = -1;
     m_curCol = -1;
     m_formula.Clear();
+    m_invalid.clear();
+    m_invalid.shrink_to_fit();
     m_entries.clear();
     m_entries.shrink_to_fit();
     m_work.clear();
@@ -857,8 +859,44 @@ void TXLSCellMMU::StoreError(int col, int row, std::uint8_t code, int xf)
     storeByteCell(col, row, XLS_KIND_ERROR, code, xf);
 }
 
+namespace {
+// The text of a number no cell can hold, for its reason.
+QString nonFiniteText(double value)
+{
+    return std::isnan(value) ? QStringLiteral("NaN") : value < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+}
+}  // namespace
+
+void TXLSCellMMU::StoreInvalid(int col, int row, QStringView rawText, const QString& reason, int xf)
+{
+    checkPos(col, row);
+    const auto index = static_cast<std::uint32_t>(m_invalid.size());
+    m_invalid.push_back({rawText.left(XLS_MAXCELLTEXT).toString(), reason});
+    const bool hasXF = xf16(xf) != 0;
+    std::uint8_t* p = placeCell(col, row, XLS_KIND_INVALID | (hasXF ? XLS_KIND_XF : 0), hasXF ? 6 : 4);
+    if (hasXF) {
+        wr16(p, xf16(xf));
+        p += 2;
+    }
+    wr32(p, index);
+    afterStore(col, row, xf);
+}
+
+QString TXLSCellMMU::InvalidReason(const TXLSCellHandle& cell) const
+{
+    if (!IsInvalid(cell))
+        return QString();
+    const std::uint32_t i = rd32(cell.Data + ((cell.Kind & XLS_KIND_XF) ? 2 : 0));
+    return i < m_invalid.size() ? m_invalid[i].reason : QString();
+}
+
 void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf)
 {
+    if (!std::isfinite(value)) [[unlikely]] {
+        const QString text = nonFiniteText(value);
+        StoreInvalid(col, row, text, QStringLiteral("not a number: \"%1\"").arg(text), xf);
+        return;
+    }
     checkPos(col, row);
     std::uint8_t bytes[8];
     int size = 0;
@@ -883,12 +921,20 @@ void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf)
 void TXLSCellMMU::StoreString(int col, int row, QStringView text, int xf)
 {
     checkPos(col, row);
+    if (text.size() > XLS_MAXCELLTEXT) [[unlikely]] {
+        StoreInvalid(col, row, {}, QStringLiteral("cell too long"), xf);
+        return;
+    }
     StoreStringIndex(col, row, m_sst->AddSharedString(text), xf);
 }
 
 void TXLSCellMMU::StoreStringIndex(int col, int row, int index, int xf)
 {
     checkPos(col, row);
+    if (m_sst->HasTooLong() && m_sst->IsTooLong(index)) [[unlikely]] {
+        StoreInvalid(col, row, {}, QStringLiteral("cell too long"), xf);
+        return;
+    }
     m_sst->TakeReference(index);
     const bool wide = index > 0xFFFF;
     const bool hasXF = xf16(xf) != 0;
@@ -917,6 +963,16 @@ void TXLSCellMMU::StoreFormula()
     case xctBooleanFormula: kind = XLS_KIND_FORMULA_BOOLEAN; break;
     case xctErrorFormula: kind = XLS_KIND_FORMULA_ERROR; break;
     default: throw EXLSError(QStringLiteral("Invalid formula cell type"));
+    }
+    // A cached result no cell can hold makes the cell invalid; its formula is not kept.
+    if (f.CellType == xctFloatFormula && !std::isfinite(f.m_float)) [[unlikely]] {
+        const QString text = nonFiniteText(f.m_float);
+        StoreInvalid(f.Col, f.Row, text, QStringLiteral("not a number: \"%1\"").arg(text), f.XF);
+        return;
+    }
+    if (f.CellType == xctStringFormula && f.m_string.size() > XLS_MAXCELLTEXT) [[unlikely]] {
+        StoreInvalid(f.Col, f.Row, {}, QStringLiteral("cell too long"), f.XF);
+        return;
     }
     checkPos(f.Col, f.Row);
     const bool hasXF = xf16(f.XF) != 0;
@@ -1071,7 +1127,8 @@ TXLSCellType TXLSCellMMU::CellType(std::uint8_t kind)
     case XLS_KIND_SINGLE:
     case XLS_KIND_DOUBLE: return xctFloat;
     case XLS_KIND_SST16:
-    case XLS_KIND_SST32: return xctString;
+    case XLS_KIND_SST32:
+    case XLS_KIND_INVALID: return xctString;
     case XLS_KIND_BOOLEAN: return xctBoolean;
     case XLS_KIND_ERROR: return xctError;
     case XLS_KIND_FORMULA_FLOAT: return xctFloatFormula;
@@ -1143,6 +1200,10 @@ int TXLSCellMMU::GetStringIndex(const TXLSCellHandle& cell)
 
 QString TXLSCellMMU::GetString(const TXLSCellHandle& cell) const
 {
+    if (IsInvalid(cell)) [[unlikely]] {
+        const std::uint32_t k = rd32(cell.Data + ((cell.Kind & XLS_KIND_XF) ? 2 : 0));
+        return k < m_invalid.size() ? m_invalid[k].text : QString();
+    }
     const int i = GetStringIndex(cell);
     return i < 0 ? QString() : m_sst->GetItemText(i);
 }

@@ -10,6 +10,11 @@
 //   fixed run    count (1..127), kind byte, count cells of the kind's size
 //   formula cell 1, kind | 0x80, u32 length L, L bytes of the formula record
 // A kind byte's bits 0-4 are the kind, bit 6 means a u16 XF index starts the cell's data.
+//
+// A cell whose value cannot be taken as the file wrote it (a number cell whose text is not a
+// number, a text longer than a cell may hold) is kept as an invalid cell: it reads as a string
+// cell showing what the file wrote (nothing for a text too long), and InvalidReason tells why
+// its value must not be used. It is never stored as some other value.
 #include "spreadsheet/model/UXLSCellRef.h"
 #include "spreadsheet/model/UXLSUtils.h"
 
@@ -58,6 +63,7 @@ enum : std::uint8_t {
     XLS_KIND_SST32 = 10,
     XLS_KIND_BOOLEAN = 11,
     XLS_KIND_ERROR = 12,
+    XLS_KIND_INVALID = 13,  // u32 index into the store's invalid cells (a string cell to everything else)
     XLS_KIND_FORMULA_FLOAT = 20,
     XLS_KIND_FORMULA_STRING = 21,
     XLS_KIND_FORMULA_BOOLEAN = 22,
@@ -163,13 +169,25 @@ public:
     void StoreBlank(int col, int row, int xf);
     void StoreBoolean(int col, int row, bool value, int xf);
     void StoreError(int col, int row, std::uint8_t code, int xf);
+    // NaN and the infinities are no numbers a cell can hold: they make an invalid cell.
     void StoreFloat(int col, int row, double value, int xf);
-    // Adds the text to the shared string table (an equal string is reused).
+    // Adds the text to the shared string table (an equal string is reused); a text longer than
+    // XLS_MAXCELLTEXT characters makes an invalid cell ("cell too long").
     void StoreString(int col, int row, QStringView text, int xf);
     // One use more of the string; an index the table does not hold raises "SST String is Nil".
+    // A string the table marks too long makes an invalid cell.
     void StoreStringIndex(int col, int row, int index, int xf);
-    // Stores the cell the formula helper describes.
+    // Stores the cell the formula helper describes (an invalid cell when its cached number is
+    // not finite or its cached text is longer than a cell may hold).
     void StoreFormula();
+    // An invalid cell: it shows rawText (cut to the cell limit) and carries reason ("not a
+    // number: \"1,5\"", "cell too long").
+    void StoreInvalid(int col, int row, QStringView rawText, const QString& reason, int xf);
+    // Number of invalid cells stored since the last Clear (replaced ones included).
+    int InvalidCount() const { return int(m_invalid.size()); }
+    static bool IsInvalid(const TXLSCellHandle& cell) { return cell.Data && (cell.Kind & (0x1F | XLS_KIND_VAR)) == XLS_KIND_INVALID; }
+    // Why an invalid cell's value cannot be used; empty for any other cell.
+    QString InvalidReason(const TXLSCellHandle& cell) const;
     TXLSFormulaHelper& FormulaHelper() { return m_formula; }
 
     bool FindCell(int col, int row, TXLSCellHandle& cell) const;
@@ -269,6 +287,11 @@ private:
     TXLSCellArea m_extent;
     std::int64_t m_cellCount = 0;
     TXLSFormulaHelper m_formula;
+    struct Invalid {
+        QString text;
+        QString reason;
+    };
+    std::vector<Invalid> m_invalid;
 
     // Append cache: the row whose vector ends its block's used bytes (the row being written in
     // order), so a cell after its last one is appended without the general placement.

@@ -7,6 +7,9 @@
 
 constexpr int XLS_MAXCOL = 16383;    // XFD
 constexpr int XLS_MAXROW = 1048575;
+// The most characters (UTF-16 units) a cell's text may have, as the spreadsheet application
+// allows; a longer text makes the cell invalid ("cell too long").
+constexpr int XLS_MAXCELLTEXT = 32767;
 
 // Error values of cells; the texts are those the spreadsheet application shows.
 enum TSmlCellError : std::uint8_t {

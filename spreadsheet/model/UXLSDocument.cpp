@@ -23,6 +23,15 @@ TXLSCellType TXLSWorksheet::GetCellType(int col, int row) const
     return TXLSCellMMU::CellType(cell.Kind);
 }
 
+QString TXLSWorksheet::GetCellFault(int col, int row) const
+{
+    const TXLSCellMMU& cells = m_data->Cells();
+    TXLSCellHandle cell;
+    if (cells.InvalidCount() == 0 || !cells.FindCell(col, row, cell) || !TXLSCellMMU::IsInvalid(cell))
+        return QString();
+    return QStringLiteral("%1 (sheet \"%2\", cell %3)").arg(cells.InvalidReason(cell), GetName(), CellRefText(col, row));
+}
+
 QString TXLSWorksheet::GetAsString(int col, int row) const
 {
     const TXLSCellMMU& cells = m_data->Cells();

@@ -48,6 +48,13 @@ public:
     QString GetAsFormula(int col, int row) const;
     // The cell type; xctNone for a missing cell.
     TXLSCellType GetCellType(int col, int row) const;
+    // Whether the sheet holds a cell whose value cannot be used (see GetCellFault); false for
+    // nearly every sheet, so that readers ask per cell only when it is true.
+    bool HasFaultyCells() const { return m_data->Cells().InvalidCount() > 0; }
+    // Why the cell's value cannot be used, naming sheet and cell ("not a number: \"1,5\"
+    // (sheet \"Data\", cell A2)", "cell too long (sheet \"Data\", cell B7)"); empty for every
+    // other cell. Such a cell reads as a string cell showing the text its file wrote.
+    QString GetCellFault(int col, int row) const;
     // The displayed text of a cell already located in this sheet's store.
     QString GetFmtStringOfCell(const TXLSCellHandle& cell, std::uint32_t* color = nullptr) const;
 

@@ -3,6 +3,7 @@
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include <QFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -106,6 +107,104 @@ bool readDigits(std::string_view s, size_t& pos, size_t count, int& out)
 }
 
 QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+std::string_view trimXmlBlanks(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The decimal exponent of the leading digit of a decimal text ("0.00012e-3" is -7), for a
+// text the conversion found out of range: below 0 it is too small for a double, else too large.
+int64_t leadingExponent(std::string_view t)
+{
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        ++i;
+    int64_t intDigits = 0, zerosAfterPoint = 0;
+    bool seenNonZero = false, inFraction = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '.') {
+            inFraction = true;
+        } else if (c >= '0' && c <= '9') {
+            if (!inFraction) {
+                if (seenNonZero || c != '0') {
+                    seenNonZero = true;
+                    ++intDigits;
+                }
+            } else if (!seenNonZero) {
+                if (c == '0')
+                    ++zerosAfterPoint;
+                else
+                    seenNonZero = true;
+            }
+        } else {
+            break;
+        }
+    }
+    int64_t exponent = 0;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool neg = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (t[i] - '0'), int64_t(1) << 40);
+        if (neg)
+            exponent = -exponent;
+    }
+    return (intDigits > 0 ? intDigits - 1 : -(zerosAfterPoint + 1)) + exponent;
+}
+
+// The number a cell's value holds: a decimal with "." ("-1.5", "2.5E-3"); false for anything
+// else (words, a decimal comma, hexadecimal, NaN, infinities, a magnitude past the largest
+// double). A magnitude below the smallest double reads as 0.
+bool cellNumber(std::string_view v, double& out)
+{
+    if (TryXmlStrToFloat(v, out))
+        return std::isfinite(out);
+    std::string_view t = trimXmlBlanks(v);
+    const bool negative = !t.empty() && t.front() == '-';
+    std::string_view body = t;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-'))
+        body.remove_prefix(1);
+    double probe = 0;
+    const auto r = std::from_chars(body.data(), body.data() + body.size(), probe, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range && r.ptr == body.data() + body.size() && leadingExponent(body) < 0) {
+        out = negative ? -0.0 : 0.0;
+        return true;
+    }
+    return false;
+}
+
+// The boolean a cell's value holds: 0, 1, true or false (any case); false for anything else.
+bool cellBoolean(std::string_view v, bool& out)
+{
+    const std::string_view t = trimXmlBlanks(v);
+    if (t == "1" || (t.size() == 4 && (t[0] | 0x20) == 't' && (t[1] | 0x20) == 'r' && (t[2] | 0x20) == 'u' && (t[3] | 0x20) == 'e')) {
+        out = true;
+        return true;
+    }
+    if (t == "0" || (t.size() == 5 && (t[0] | 0x20) == 'f' && (t[1] | 0x20) == 'a' && (t[2] | 0x20) == 'l' &&
+                     (t[3] | 0x20) == 's' && (t[4] | 0x20) == 'e')) {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
+// The quoted raw text of a value for a message, cut when long.
+QString quoted(std::string_view v)
+{
+    QString t = utf8(v.substr(0, 64));
+    if (v.size() > 64)
+        t += QChar(0x2026);
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
 
 }  // namespace
 
@@ -251,22 +350,33 @@ TSmlFont* TXLSReadXLSX::RunFont(TCT_RPrElt& rpr)
     return f;
 }
 
-QString TXLSReadXLSX::RichText(TCT_Rst& rst, std::vector<TXLSFontRun>* runs)
+QString TXLSReadXLSX::RichText(TCT_Rst& rst, std::vector<TXLSFontRun>* runs, bool& tooLong)
 {
-    if (rst.R.Count() == 0)
-        return DecodeEscapes(rst.T);
+    tooLong = rst.TooLong;
+    if (tooLong)
+        return QString();
     QString text;
-    if (rst.HasT)
+    if (rst.R.Count() == 0) {
         text = DecodeEscapes(rst.T);
-    for (size_t i = 0; i < rst.R.Count(); ++i) {
-        TCT_RElt* r = rst.R[i];
-        if (runs) {
-            if (r->RPr.WasRead())
-                runs->push_back({int32_t(text.size()), RunFont(r->RPr)});
-            else if (!runs->empty() || !text.isEmpty())
-                runs->push_back({int32_t(text.size()), FManager->StyleSheet().Fonts.Find(0)});
+    } else {
+        if (rst.HasT)
+            text = DecodeEscapes(rst.T);
+        for (size_t i = 0; i < rst.R.Count(); ++i) {
+            TCT_RElt* r = rst.R[i];
+            if (runs) {
+                if (r->RPr.WasRead())
+                    runs->push_back({int32_t(text.size()), RunFont(r->RPr)});
+                else if (!runs->empty() || !text.isEmpty())
+                    runs->push_back({int32_t(text.size()), FManager->StyleSheet().Fonts.Find(0)});
+            }
+            text += DecodeEscapes(r->T);
         }
-        text += DecodeEscapes(r->T);
+    }
+    if (text.size() > XLS_MAXCELLTEXT) {
+        tooLong = true;
+        if (runs)
+            runs->clear();
+        return QString();
     }
     return text;
 }
@@ -276,17 +386,28 @@ void TXLSReadXLSX::ReadSST()
     std::unique_ptr<TXLSInStream> s = FPackage.GetSharedStrings();
     if (!s)
         return;
+    // The table holds no more than its part can write out; a part past any real workbook's is
+    // refused before it is inflated (its entry cannot deliver more than it declares).
+    if (s->GetSize() > SharedStringsPartLimit)
+        throw EXLSXReadError(QStringLiteral("The shared strings part \"%1\" of \"%2\" inflates to %3 bytes, more than the "
+                                            "%4 a shared-string table may hold")
+                                 .arg(s->Name(), FPackage.Archive().ArchiveName())
+                                 .arg(s->GetSize())
+                                 .arg(SharedStringsPartLimit));
     TXRDDocXLSX doc;
     PrepareDoc(doc);
     TSmlDataSST& sst = FManager->SST();
     std::vector<TXLSFontRun> runs;
     doc.Sst().OnItem = [&](TCT_Rst& item) {
-        if (item.R.Count() == 0) {
-            sst.AddPlainString(DecodeEscapes(item.T));
+        bool tooLong = false;
+        if (item.R.Count() == 0 && !item.TooLong) {
+            sst.AddPlainString(DecodeEscapes(item.T));   // a text past the cell limit is marked there
         } else {
             runs.clear();
-            const QString text = RichText(item, &runs);
-            if (runs.empty())
+            const QString text = RichText(item, &runs, tooLong);
+            if (tooLong)
+                sst.AddTooLongString();
+            else if (runs.empty())
                 sst.AddPlainString(text);
             else
                 sst.AddRichString(text, runs);
@@ -803,18 +924,30 @@ void TXLSReadXLSX::ReadCell(TCT_Cell& c)
                 h.AnchorCol = a.AnchorCol;
                 h.AnchorRow = a.AnchorRow;
                 h.FormulaType = a.Array ? xcftArrayChild97 : xcftDataTableChild;
-                SetCachedResult(h, c, col, row);
-                FCells->StoreFormula();
+                if (SetCachedResult(h, c, col, row))
+                    FCells->StoreFormula();
+                else
+                    FCells->StoreInvalid(col, row, FFault.Text, FFault.Reason, xf);
                 return;
             }
         }
     }
 
     if (c.T == 6 && c.Is.WasRead()) {   // inline string
-        if (c.Is.R.Count() == 0)
+        if (c.Is.R.Count() == 0 && !c.Is.TooLong) {
             StoreText(col, row, c.Is.T, xf);
-        else
-            FCells->StoreString(col, row, RichText(c.Is, nullptr), xf);
+        } else {
+            bool tooLong = false;
+            const QString text = RichText(c.Is, nullptr, tooLong);
+            if (tooLong)
+                FCells->StoreInvalid(col, row, {}, QStringLiteral("cell too long"), xf);
+            else
+                FCells->StoreString(col, row, text, xf);
+        }
+        return;
+    }
+    if (c.VTooLong) {
+        FCells->StoreInvalid(col, row, {}, QStringLiteral("cell too long"), xf);
         return;
     }
     StoreValue(col, row, xf, c.T, c.HasV, c.V);
@@ -834,12 +967,24 @@ void TXLSReadXLSX::StoreValue(int col, int row, int xf, int type, bool hasV, std
         return;
     }
     switch (type) {
-    case 0:
-        FCells->StoreBoolean(col, row, XrdStrToBool(v), xf);
+    case 0: {
+        bool b = false;
+        if (cellBoolean(v, b))
+            FCells->StoreBoolean(col, row, b, xf);
+        else
+            FCells->StoreInvalid(col, row, utf8(v), QStringLiteral("not a boolean: ") + quoted(v), xf);
         break;
-    case 1:
-        FCells->StoreFloat(col, row, XmlStrToFloat(v), xf);
+    }
+    case 1: {
+        double x = 0;
+        if (cellNumber(v, x))
+            FCells->StoreFloat(col, row, x, xf);
+        else if (trimXmlBlanks(v).empty())
+            FCells->StoreBlank(col, row, xf);
+        else
+            FCells->StoreInvalid(col, row, utf8(v), QStringLiteral("not a number: ") + quoted(v), xf);
         break;
+    }
     case 2: {
         double serial = 0;
         if (IsoToSerial(v, FManager->Date1904(), serial))
@@ -891,31 +1036,50 @@ void TXLSReadXLSX::StoreText(int col, int row, std::string_view text, int xf)
     FCells->StoreString(col, row, QStringView(FTextBuffer), xf);
 }
 
-void TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, int row)
+bool TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, int row)
 {
     const std::string_view v = c.V;
+    // The cell then shows the text its file wrote, or nothing for a text too long.
+    auto fault = [this, v](const QString& reason) {
+        FFault.Text = utf8(v.substr(0, size_t(XLS_MAXCELLTEXT)));
+        FFault.Reason = reason;
+        return false;
+    };
+    auto tooLong = [this] {
+        FFault.Text.clear();
+        FFault.Reason = QStringLiteral("cell too long");
+        return false;
+    };
+    if (c.VTooLong)
+        return tooLong();
     switch (c.T) {
     case 0:
-        if (!v.empty()) {
-            h.SetBooleanResult(XrdStrToBool(v));
-            return;
+        if (!trimXmlBlanks(v).empty()) {
+            bool b = false;
+            if (!cellBoolean(v, b))
+                return fault(QStringLiteral("not a boolean: ") + quoted(v));
+            h.SetBooleanResult(b);
+            return true;
         }
         break;
     case 1:
-        if (!v.empty()) {
-            h.SetFloatResult(XmlStrToFloat(v));
-            return;
+        if (!trimXmlBlanks(v).empty()) {
+            double x = 0;
+            if (!cellNumber(v, x))
+                return fault(QStringLiteral("not a number: ") + quoted(v));
+            h.SetFloatResult(x);
+            return true;
         }
         break;
     case 2: {
         double serial = 0;
         if (IsoToSerial(v, FManager->Date1904(), serial)) {
             h.SetFloatResult(serial);
-            return;
+            return true;
         }
         if (!v.empty()) {
             h.SetStringResult(utf8(v));
-            return;
+            return true;
         }
         break;
     }
@@ -926,29 +1090,40 @@ void TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, i
             h.SetErrorResult(code);
         else
             h.SetStringResult(text);   // #SPILL!, #CALC! ... kept as their text
-        return;
+        return true;
     }
     case 4: {
         int64_t index = -1;
         if (!v.empty()) {
             if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
                 CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
+            if (FManager->SST().IsTooLong(int(index)))
+                return tooLong();
             h.SetStringResult(FManager->SST().GetItemText(int(index)));
-            return;
+            return true;
         }
         break;
     }
     case 5:
         h.SetStringResult(DecodeEscapes(v));
-        return;
+        return true;
     case 6:
-        h.SetStringResult(c.Is.WasRead() ? RichText(c.Is, nullptr) : DecodeEscapes(v));
-        return;
+        if (c.Is.WasRead()) {
+            bool over = false;
+            const QString text = RichText(c.Is, nullptr, over);
+            if (over)
+                return tooLong();
+            h.SetStringResult(text);
+        } else {
+            h.SetStringResult(DecodeEscapes(v));
+        }
+        return true;
     default:
         break;
     }
     // No cached value (openpyxl writes none): an empty result, never a made-up 0.
     h.SetStringResult(QString());
+    return true;
 }
 
 void TXLSReadXLSX::StoreFormulaCell(TCT_Cell& c, int col, int row, int xf)
@@ -988,7 +1163,10 @@ void TXLSReadXLSX::StoreFormulaCell(TCT_Cell& c, int col, int row, int xf)
         break;
     }
     h.CalcOptions = (f.Aca ? 1 : 0) | (f.Bx ? 2 : 0) | (f.Ca ? 4 : 0);
-    SetCachedResult(h, c, col, row);
+    if (!SetCachedResult(h, c, col, row)) {
+        FCells->StoreInvalid(col, row, FFault.Text, FFault.Reason, xf);
+        return;
+    }
     FCells->StoreFormula();
 }
 

@@ -33,6 +33,9 @@ public:
     // row goes through the element parsers. Both give the same model.
     static bool FastRowsEnabled;
 
+    // The largest shared strings part read (uncompressed bytes): 1 GiB.
+    static constexpr int64_t SharedStringsPartLimit = int64_t(1) << 30;
+
 private:
     struct FormulaArea {
         TXLSCellArea Area;
@@ -60,8 +63,12 @@ private:
     void ReadRow(TCT_Row& row);
     void ReadCol(TCT_Col& col);
     void StoreFormulaCell(TCT_Cell& cell, int col, int row, int xf);
-    void SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& cell, int col, int row);
-    QString RichText(TCT_Rst& rst, std::vector<TXLSFontRun>* runs);
+    // The cached value of a formula cell into h; false (with FFault set) when it cannot be
+    // the cell's value, which is then stored as an invalid cell.
+    bool SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& cell, int col, int row);
+    // The text of a string item or inline string; tooLong when it is longer than a cell may
+    // hold (the text is then not built).
+    QString RichText(TCT_Rst& rst, std::vector<TXLSFontRun>* runs, bool& tooLong);
     // Stores the text of a string cell; plain ASCII text goes through a reused buffer.
     void StoreText(int col, int row, std::string_view text, int xf);
     TSmlFont* RunFont(TCT_RPrElt& rpr);
@@ -92,6 +99,10 @@ private:
     int FPrevRow = -1;     // row of the previous row element
     std::vector<FormulaArea> FAreas;
     QString FText;         // scratch text
+    struct Fault {
+        QString Text, Reason;
+    };
+    Fault FFault;          // why the last cached value could not be taken
     struct FastCell {
         int Col, Row, XF;
         int8_t Type;

@@ -84,7 +84,7 @@ void TXRDReader::Start(TXRDBase* root)
 {
     Reset();
     m_stack.clear();
-    m_stack.push_back({root, nullptr});
+    m_stack.push_back({root, nullptr, nullptr});
     m_skipDepth = 0;
     m_pendingText = nullptr;
 }
@@ -107,6 +107,7 @@ void TXRDReader::BeginTag()
         child = TXRDBase::Skip();
     } else if (InMainNs()) {
         m_pendingText = nullptr;
+        m_pendingTooLong = nullptr;
         child = parent->HandleElement(*this);
     } else if (TagNs() == xnsOther) {
         // Extension and markup-compatibility elements: ignorable by design.
@@ -119,12 +120,13 @@ void TXRDReader::BeginTag()
         return;
     }
     if (child == parent) {
-        m_stack.push_back({parent, m_pendingText});
+        m_stack.push_back({parent, m_pendingText, m_pendingTooLong});
         m_pendingText = nullptr;
+        m_pendingTooLong = nullptr;
         return;
     }
     child->FAssigned = xaRead;
-    m_stack.push_back({child, nullptr});
+    m_stack.push_back({child, nullptr, nullptr});
     if (Attributes().Count() > 0)
         child->AssignAttributes(Attributes());
 }
@@ -142,6 +144,8 @@ void TXRDReader::EndTag()
     if (f.Text) {
         const std::string_view c = RawContent();
         f.Text->assign(c.data(), c.size());
+        if (f.TooLong)
+            *f.TooLong = TextOverflow();
         return;
     }
     f.Obj->ElementEnd(*this);

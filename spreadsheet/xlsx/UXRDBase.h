@@ -130,9 +130,11 @@ class TXRDReader : public TXrdReadXML {
 public:
     explicit TXRDReader(TXRDDocBase* doc) : FDoc(doc) {}
     // In HandleElement: the child is a text-only element; its text goes to target when it ends.
-    TXRDBase* TakeText(TXRDBase* parent, std::string* target)
+    // A text longer than TextLimit leaves target empty and sets *tooLong (when given).
+    TXRDBase* TakeText(TXRDBase* parent, std::string* target, bool* tooLong = nullptr)
     {
         m_pendingText = target;
+        m_pendingTooLong = tooLong;
         return parent;
     }
     void Start(TXRDBase* root);
@@ -141,6 +143,7 @@ public:
     using TXrdReadXML::GetQName;
     using TXrdReadXML::GetTagName;
     using TXrdReadXML::RawContent;
+    using TXrdReadXML::TextOverflow;
     using TXrdReadXML::TagName;
     using TXrdReadXML::TagNs;
     // Whether the current element is in the SpreadsheetML namespace (or in none).
@@ -154,9 +157,11 @@ private:
     struct Frame {
         TXRDBase* Obj;
         std::string* Text;
+        bool* TooLong;
     };
     TXRDDocBase* FDoc;
     std::vector<Frame> m_stack;
     std::string* m_pendingText = nullptr;
+    bool* m_pendingTooLong = nullptr;
     int m_skipDepth = 0;
 };

@@ -241,7 +241,8 @@ void TXrdReadXML::Begin(const QString& partName)
     m_seenRoot = m_rootClosed = false;
     m_names.clear();
     m_nameStarts.clear();
-    m_text.clear();
+    ClearText();
+    m_inComment = m_inCData = false;
     m_bindings.clear();
     m_defaultNsValid = false;
     m_lastUri.clear();
@@ -376,8 +377,28 @@ size_t TXrdReadXML::DecodeReference(const char* p, const char* end, std::string&
     return size_t(semi - p) + 1;
 }
 
+void TXrdReadXML::CheckTextLimit()
+{
+    if (m_text.size() <= TextLimit)
+        return;
+    m_textOverflow = true;
+    m_textBytes = int64_t(m_text.size());
+    m_text.clear();
+}
+
 void TXrdReadXML::AppendText(const char* p, size_t n)
 {
+    if (m_depth == 0) {
+        // Outside the document element only blanks may stand; nothing of them is kept.
+        for (size_t i = 0; i < n; ++i)
+            if (!isSpace(p[i]))
+                Fail(QStringLiteral("Syntax error in XML: text outside the document element"), m_pos);
+        return;
+    }
+    if (m_textOverflow) {
+        m_textBytes += int64_t(n);
+        return;
+    }
     const char* end = p + n;
     while (p < end) {
         const char* q = p;
@@ -397,10 +418,15 @@ void TXrdReadXML::AppendText(const char* p, size_t n)
         }
         p = q;
     }
+    CheckTextLimit();
 }
 
 void TXrdReadXML::AppendCData(const char* p, size_t n)
 {
+    if (m_textOverflow) {
+        m_textBytes += int64_t(n);
+        return;
+    }
     const char* end = p + n;
     while (p < end) {
         const char* q = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
@@ -414,6 +440,39 @@ void TXrdReadXML::AppendCData(const char* p, size_t n)
         if (p < end && *p == '\n')
             ++p;
     }
+    CheckTextLimit();
+}
+
+bool TXrdReadXML::ContinueComment()
+{
+    const size_t e = m_buf.find("-->", m_pos);
+    if (e != std::string::npos) {
+        m_pos = e + 3;
+        m_inComment = false;
+        return true;
+    }
+    // Dropped as read; the last two bytes may begin the "-->".
+    if (m_buf.size() > m_pos + 2)
+        m_pos = m_buf.size() - 2;
+    return false;
+}
+
+bool TXrdReadXML::ContinueCData()
+{
+    const size_t e = m_buf.find("]]>", m_pos);
+    if (e != std::string::npos) {
+        AppendCData(m_buf.data() + m_pos, e - m_pos);
+        m_pos = e + 3;
+        m_inCData = false;
+        return true;
+    }
+    // Taken as read; the last two bytes may begin the "]]>", a CR waits for its LF.
+    size_t cut = m_buf.size() > m_pos + 2 ? m_buf.size() - 2 : m_pos;
+    if (cut > m_pos && m_buf[cut - 1] == '\r')
+        --cut;
+    AppendCData(m_buf.data() + m_pos, cut - m_pos);
+    m_pos = cut;
+    return false;
 }
 
 void TXrdReadXML::CheckOutsideText()
@@ -421,7 +480,7 @@ void TXrdReadXML::CheckOutsideText()
     for (char c : m_text)
         if (!isSpace(c))
             Fail(QStringLiteral("Syntax error in XML: text outside the document element"), m_pos);
-    m_text.clear();
+    ClearText();
 }
 
 void TXrdReadXML::StartTag(size_t start, size_t end)
@@ -535,11 +594,15 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
 
 void TXrdReadXML::OpenElement(std::string_view qname, bool selfClose)
 {
+    if (m_depth > DepthLimit)
+        Fail(QStringLiteral("XML elements are nested more than %1 deep").arg(DepthLimit), m_pos);
+    if (m_names.size() + qname.size() > TokenLimit)
+        Fail(QStringLiteral("XML element names longer than %1 bytes").arg(TokenLimit), m_pos);
     m_nameStarts.push_back(uint32_t(m_names.size()));
     m_names.append(qname);
-    m_text.clear();
+    ClearText();
     BeginTag();
-    m_text.clear();
+    ClearText();
     if (selfClose) {
         m_attrs.Clear();
         CloseElement();
@@ -549,7 +612,7 @@ void TXrdReadXML::OpenElement(std::string_view qname, bool selfClose)
 void TXrdReadXML::CloseElement()
 {
     EndTag();
-    m_text.clear();
+    ClearText();
     m_names.resize(m_nameStarts.back());
     m_nameStarts.pop_back();
     while (!m_bindings.empty() && m_bindings.back().Depth == m_depth) {
@@ -614,6 +677,8 @@ bool TXrdReadXML::QuickStartTag()
         if (++p >= size)
             return false;
     }
+    if (p - m_pos > TokenLimit)
+        return false;   // the full scan refuses it
     ++m_depth;
     m_tagNs = m_defaultNsValid ? m_defaultNs : Resolve({}, m_pos);
     m_local = qname;
@@ -683,14 +748,21 @@ void TXrdReadXML::Run()
     for (;;) {
         if (m_stop)
             return;
+        if (m_inComment || m_inCData) {
+            if (!(m_inComment ? ContinueComment() : ContinueCData()) && !Refill())
+                FailEof();
+            continue;
+        }
         const size_t lt = m_pos < m_buf.size() && m_buf[m_pos] == '<' ? m_pos : m_buf.find('<', m_pos);
         if (lt == std::string::npos) {
             // Text up to the end of the buffer; a reference or line end cut by the buffer's end
             // waits for more input.
+            // (A reference is at most a dozen bytes: an "&" further back without its ";" is
+            // malformed and left to the decoding, so that nothing waits for more input.)
             size_t cut = m_buf.size();
             const void* ampp = m_pos < cut ? memrchr(m_buf.data() + m_pos, '&', cut - m_pos) : nullptr;
             const size_t amp = ampp ? size_t(static_cast<const char*>(ampp) - m_buf.data()) : std::string::npos;
-            if (amp != std::string::npos && m_buf.find(';', amp) == std::string::npos)
+            if (amp != std::string::npos && cut - amp <= 12 && m_buf.find(';', amp) == std::string::npos)
                 cut = amp;
             if (cut > m_pos && m_buf[cut - 1] == '\r')
                 --cut;
@@ -729,19 +801,26 @@ void TXrdReadXML::Run()
         const char* b = m_buf.data();
         const size_t avail = m_buf.size() - m_pos;
         size_t end = std::string::npos;
-        enum { Tag, Comment, CData, Pi } kind = Tag;
+        enum { Tag, Pi } kind = Tag;
         if (avail < 2) {
             // need more
         } else if (b[m_pos + 1] == '!') {
+            // Comments and CDATA sections are read as a stream, whatever their length.
             if (avail >= 4 && std::memcmp(b + m_pos, "<!--", 4) == 0) {
-                kind = Comment;
-                const size_t e = m_buf.find("-->", m_pos + 4);
-                end = e == std::string::npos ? e : e + 2;
-            } else if (avail >= 9 && std::memcmp(b + m_pos, "<![CDATA[", 9) == 0) {
-                kind = CData;
-                const size_t e = m_buf.find("]]>", m_pos + 9);
-                end = e == std::string::npos ? e : e + 2;
-            } else if (avail >= 9) {
+                m_pos += 4;
+                m_inComment = true;
+                first = false;
+                continue;
+            }
+            if (avail >= 9 && std::memcmp(b + m_pos, "<![CDATA[", 9) == 0) {
+                if (m_depth == 0)
+                    Fail(QStringLiteral("Syntax error in XML: text outside the document element"), m_pos);
+                m_pos += 9;
+                m_inCData = true;
+                first = false;
+                continue;
+            }
+            if (avail >= 9) {
                 if (std::memcmp(b + m_pos, "<!DOCTYPE", 9) == 0)
                     Fail(QStringLiteral("Document type declarations are not allowed in XML"), m_pos);
                 Fail(QStringLiteral("Syntax error in XML: not well-formed (invalid token)"), m_pos);
@@ -772,19 +851,14 @@ void TXrdReadXML::Run()
                 ++i;
             }
         }
+        if (end == std::string::npos ? avail > TokenLimit : end - m_pos > TokenLimit)
+            Fail(QStringLiteral("Syntax error in XML: a tag longer than %1 bytes").arg(TokenLimit), m_pos);
         if (end == std::string::npos) {
             if (!Refill())
                 FailEof();
             continue;
         }
         switch (kind) {
-        case Comment:
-            break;
-        case CData:
-            if (m_depth == 0)
-                Fail(QStringLiteral("Syntax error in XML: text outside the document element"), m_pos);
-            AppendCData(m_buf.data() + m_pos + 9, end - 2 - (m_pos + 9));
-            break;
         case Pi:
             if (first && m_consumed == 0 && end - m_pos >= 6 && std::memcmp(b + m_pos, "<?xml", 5) == 0 && isSpace(b[m_pos + 5]))
                 CheckDeclaration(m_pos, end);

@@ -6,6 +6,12 @@
 // is known by its namespace and local name, whatever prefix the file uses), a DOCTYPE is
 // refused, and malformed or truncated XML is an error naming the part.
 //
+// Memory stays bounded whatever the part holds: the text of one element is kept up to
+// TextLimit bytes; past that it is counted and dropped as it is read, and TextOverflow tells
+// the element's reader (no cell text can be that long). Comments and CDATA sections are read
+// as a stream; a tag or processing instruction longer than TokenLimit bytes and elements
+// nested deeper than DepthLimit are errors naming the part.
+//
 // Numbers and booleans in XML are read with "." as decimal separator whatever the locale.
 #include "spreadsheet/xlsx/UXLSStream.h"
 
@@ -70,6 +76,13 @@ public:
 
 class TXrdReadXML {
 public:
+    // Bytes of an element's text kept: seven bytes a character (the longest form a character
+    // takes, an "_xHHHH_" escape) for the longest text a cell may hold, so that a longer text
+    // is longer than any cell for certain.
+    static constexpr size_t TextLimit = 7 * 32768;
+    static constexpr size_t TokenLimit = 16u << 20;
+    static constexpr int DepthLimit = 256;
+
     TXrdReadXML();
     virtual ~TXrdReadXML();
     TXrdReadXML(const TXrdReadXML&) = delete;
@@ -119,6 +132,10 @@ protected:
     // In EndTag: the character data since the last tag (for a leaf element, its whole text).
     std::string_view RawContent() const { return m_text; }
     bool HasContent() const { return !m_text.empty(); }
+    // In EndTag: the element's text was longer than TextLimit and was dropped (RawContent is
+    // then empty); TextBytes counts what it had.
+    bool TextOverflow() const { return m_textOverflow; }
+    int64_t TextBytes() const { return m_textOverflow ? m_textBytes : int64_t(m_text.size()); }
     QString GetContent() const { return QString::fromUtf8(m_text.data(), qsizetype(m_text.size())); }
     // Line of the current event (1-based), for messages.
     int64_t CurrentLine() const;
@@ -131,6 +148,17 @@ private:
     void CheckDeclaration(size_t start, size_t end);
     void AppendText(const char* p, size_t n);
     void AppendCData(const char* p, size_t n);
+    void ClearText()
+    {
+        m_text.clear();
+        m_textOverflow = false;
+        m_textBytes = 0;
+    }
+    // Past TextLimit: the text is dropped and only counted from here on.
+    void CheckTextLimit();
+    // Reads on in an open comment or CDATA section; true when it ended in the buffer.
+    bool ContinueComment();
+    bool ContinueCData();
     // Decodes a reference starting at p (an "&"); appends to out; returns the bytes consumed.
     size_t DecodeReference(const char* p, const char* end, std::string& out);
     void StartTag(size_t start, size_t end);
@@ -177,6 +205,10 @@ private:
     std::string_view m_local, m_prefix;
     TXrdXMLAttributeList m_attrs;
     std::string m_text;
+    bool m_textOverflow = false;    // the element's text passed TextLimit and is dropped
+    int64_t m_textBytes = 0;        // bytes of the text, dropped ones included
+    bool m_inComment = false;       // inside "<!--" whose "-->" is still to come
+    bool m_inCData = false;         // inside "<![CDATA[" whose "]]>" is still to come
     std::string m_scratch;          // decoded attribute values of the current tag
     struct RawAttr {
         std::string_view Name;

@@ -176,7 +176,7 @@ TXRDBase* TCT_RElt::HandleElement(TXRDReader& r)
 {
     const std::string_view n = r.TagName();
     if (n == "t")
-        return r.TakeText(this, &T);
+        return r.TakeText(this, &T, &TTooLong);
     if (n == "rPr")
         return &RPr;
     return nullptr;
@@ -187,13 +187,25 @@ TXRDBase* TCT_Rst::HandleElement(TXRDReader& r)
     const std::string_view n = r.TagName();
     if (n == "t") {
         HasT = true;
-        return r.TakeText(this, &T);
+        return TooLong ? Skip() : r.TakeText(this, &T, &TooLong);
     }
     if (n == "r")
-        return R.Add();
+        return TooLong ? Skip() : R.Add();
     if (n == "rPh" || n == "phoneticPr")
         return Skip();
     return nullptr;
+}
+
+void TCT_Rst::AfterTag(TXRDBase* child)
+{
+    // The only child objects are runs.
+    const auto* run = static_cast<const TCT_RElt*>(child);
+    RunBytes += run->T.size();
+    if (run->TTooLong || RunBytes + T.size() > TXrdReadXML::TextLimit) {
+        TooLong = true;
+        T.clear();
+        R.Clear();
+    }
 }
 
 // --- sheet data ---------------------------------------------------------------------------------
@@ -230,6 +242,7 @@ void TCT_CellFormula::AssignAttributes(const TXrdXMLAttributeList& a)
 
 void TCT_CellFormula::ElementEnd(TXRDReader& r)
 {
+    // A formula text past the reader's limit is dropped: the cell shows its cached value.
     const std::string_view c = r.RawContent();
     Content.assign(c.data(), c.size());
     if (!c.empty())
@@ -254,7 +267,7 @@ TXRDBase* TCT_Cell::HandleElement(TXRDReader& r)
     if (n.size() == 1) {
         if (n[0] == 'v') {
             HasV = true;
-            return r.TakeText(this, &V);
+            return r.TakeText(this, &V, &VTooLong);
         }
         if (n[0] == 'f')
             return &F;
@@ -318,6 +331,7 @@ void TCT_Cell::Clear()
         F.Clear();
     V.clear();
     HasV = false;
+    VTooLong = false;
     if (Is.FAssigned)
         Is.Clear();
 }

@@ -107,19 +107,25 @@ public:
     explicit TCT_RElt(TXRDDocBase* owner) : TXRDBase(owner), RPr(owner) {}
     TCT_RPrElt RPr;
     std::string T;
+    bool TTooLong = false;  // the text passed the reader's limit and was dropped
     TXRDBase* HandleElement(TXRDReader& r) override;
-    void Clear() override { TXRDBase::Clear(); RPr.Clear(); T.clear(); }
+    void Clear() override { TXRDBase::Clear(); RPr.Clear(); T.clear(); TTooLong = false; }
 };
 
 // A string item (si) or inline string (is): plain text, or runs.
+// Runs are kept while their texts together stay within the reader's text limit; past it
+// the item is marked too long and its runs are dropped, so one item never holds more.
 class TCT_Rst : public TXRDBase {
 public:
     explicit TCT_Rst(TXRDDocBase* owner) : TXRDBase(owner), R(owner) {}
     std::string T;
     bool HasT = false;
     TXRDObjectList<TCT_RElt> R;
+    bool TooLong = false;   // the text (plain or of the runs) passed the limit; nothing kept
+    size_t RunBytes = 0;    // bytes of the runs' texts so far
     TXRDBase* HandleElement(TXRDReader& r) override;
-    void Clear() override { TXRDBase::Clear(); T.clear(); HasT = false; R.Clear(); }
+    void AfterTag(TXRDBase* child) override;
+    void Clear() override { TXRDBase::Clear(); T.clear(); HasT = false; R.Clear(); TooLong = false; RunBytes = 0; }
 };
 
 // --- sheet data ---------------------------------------------------------------------------------
@@ -146,6 +152,7 @@ public:
     TCT_CellFormula F;
     std::string V;
     bool HasV = false;
+    bool VTooLong = false;  // the value passed the reader's limit and was dropped
     TCT_Rst Is;
     TXRDBase* HandleElement(TXRDReader& r) override;
     void AssignAttributes(const TXrdXMLAttributeList& a) override;

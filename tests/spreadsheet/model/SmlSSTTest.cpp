@@ -1,6 +1,8 @@
 #include "spreadsheet/model/USmlSST.h"
 #include "spreadsheet/model/USmlStyleSheet.h"
 
+#include "spreadsheet/model/UXLSCellRef.h"
+
 #include <gtest/gtest.h>
 
 TEST(SmlSST, PlainItemsRoundTrip)
@@ -90,4 +92,64 @@ TEST(SmlSST, RichItemsKeepRunsAndReleaseFonts)
     EXPECT_EQ(ss.Fonts.Count(), 1);  // the run's font went with its last use; font 0 is fixed
     EXPECT_EQ(sst.Count(), 0);
     EXPECT_THROW(sst.GetItemText(0), EXLSError);
+}
+
+// A text repeated a great many times is kept once: every index of it shares its bytes, and
+// adding the copies never walks a growing chain of equal entries (adding 200,000 copies
+// through every adder takes no longer than adding 200,000 different texts would).
+TEST(SmlSST, RepeatedTextsAreKeptOnce)
+{
+    TSmlDataStyleSheet ss;
+    TSmlDataSST sst(&ss);
+    constexpr int kCopies = 200000;
+    const std::uint8_t v[] = {'v'};
+    const char16_t w[] = {u'\u20ac'};
+    for (int i = 0; i < kCopies; ++i) {
+        sst.AddPlainString(u"v");
+        sst.Add8BitString(1, v);
+        sst.AddUTF16String(1, w);
+    }
+    ASSERT_EQ(sst.Count(), 3 * kCopies);
+    EXPECT_EQ(sst.GetItemText(0), QStringLiteral("v"));
+    EXPECT_EQ(sst.GetItemText(3 * kCopies - 1), QString(QChar(0x20AC)));
+    // 12 bytes an index (offset and use count, in vectors that grow by doubling) and next to
+    // nothing for the texts: an item of its own would take 36.
+    EXPECT_LT(sst.MemoryUsed(), std::size_t(3 * kCopies) * 24);
+    // The shared adder finds the first copy; uses are counted per index.
+    EXPECT_EQ(sst.AddSharedString(u"v"), 0);
+    sst.TakeReference(1);
+    EXPECT_EQ(sst.RefCount(1), 1);
+    EXPECT_EQ(sst.RefCount(0), 0);
+    sst.RebuildHash();
+    EXPECT_EQ(sst.AddSharedString(QString(QChar(0x20AC))), 2);
+}
+
+// A text longer than a cell may hold is not kept: its item says so and shows nothing.
+TEST(SmlSST, TooLongTextsAreMarkedNotKept)
+{
+    TSmlDataStyleSheet ss;
+    TSmlDataSST sst(&ss);
+    EXPECT_FALSE(sst.HasTooLong());
+    const QString atLimit(XLS_MAXCELLTEXT, u'a');
+    const QString over(XLS_MAXCELLTEXT + 1, u'a');
+    const int a = sst.AddPlainString(atLimit);
+    const int b = sst.AddPlainString(over);
+    const std::vector<char16_t> wide(XLS_MAXCELLTEXT + 1, u'\u20ac');
+    const int c = sst.AddUTF16String(int(wide.size()), wide.data());
+    const std::vector<std::uint8_t> bytes(XLS_MAXCELLTEXT + 1, 'b');
+    const int d = sst.Add8BitString(int(bytes.size()), bytes.data());
+    const int e = sst.AddRichString(over, {});
+    const int f = sst.AddSharedString(over);
+    EXPECT_TRUE(sst.HasTooLong());
+    EXPECT_FALSE(sst.IsTooLong(a));
+    EXPECT_EQ(sst.GetItemText(a).size(), XLS_MAXCELLTEXT);
+    for (int i : {b, c, d, e, f}) {
+        EXPECT_TRUE(sst.IsTooLong(i)) << i;
+        EXPECT_EQ(sst.GetItemText(i), QString()) << i;
+    }
+    EXPECT_NE(b, f);  // never shared: each is its own item
+    EXPECT_FALSE(sst.IsTooLong(-1));
+    EXPECT_FALSE(sst.IsTooLong(100));
+    sst.Clear();
+    EXPECT_FALSE(sst.HasTooLong());
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -69,7 +71,6 @@ TEST(XLSCellMMU, NumbersRoundTripBitForBit)
                              0.1 + 0.2,
                              21474836.47,
                              214748.3647,
-                             std::numeric_limits<double>::infinity(),
                              123456789012.5};
     for (int xf : {0, 7}) {
         Store s;
@@ -84,11 +85,79 @@ TEST(XLSCellMMU, NumbersRoundTripBitForBit)
             EXPECT_EQ(TXLSCellMMU::GetXF(h), xf);
         }
     }
-    // NaN keeps its bits too.
+}
+
+// A cell whose value cannot be taken as its file wrote it is kept as an invalid cell: a
+// string cell to every reader, showing the raw text, with the reason beside it; never 0.
+TEST(XLSCellMMU, InvalidCellsKeepTheirTextAndReason)
+{
     Store s;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    s.cells.StoreFloat(0, 0, nan, 0);
-    EXPECT_TRUE(sameBits(TXLSCellMMU::GetFloat(s.find(0, 0)), nan));
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* label;
+        std::function<void(TXLSCellMMU&, int col)> store;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"raw text", [](TXLSCellMMU& c, int col) { c.StoreInvalid(col, 2, u"1,5", QStringLiteral("not a number: \"1,5\""), 9); },
+         "1,5", "not a number: \"1,5\""},
+        {"NaN", [&](TXLSCellMMU& c, int col) { c.StoreFloat(col, 2, nan, 9); }, "NaN", "not a number: \"NaN\""},
+        {"infinity", [&](TXLSCellMMU& c, int col) { c.StoreFloat(col, 2, inf, 9); }, "inf", "not a number: \"inf\""},
+        {"minus infinity", [&](TXLSCellMMU& c, int col) { c.StoreFloat(col, 2, -inf, 9); }, "-inf", "not a number: \"-inf\""},
+        {"text one past the limit",
+         [](TXLSCellMMU& c, int col) { c.StoreString(col, 2, QString(XLS_MAXCELLTEXT + 1, u'y'), 9); }, "", "cell too long"},
+        {"formula with a NaN result",
+         [&](TXLSCellMMU& c, int col) {
+             TXLSFormulaHelper& f = c.FormulaHelper();
+             f.Clear();
+             f.Col = col, f.Row = 2, f.XF = 9;
+             f.Formula = QStringLiteral("A1/0");
+             f.SetFloatResult(nan);
+             c.StoreFormula();
+         },
+         "NaN", "not a number: \"NaN\""},
+        {"formula with a text result past the limit",
+         [](TXLSCellMMU& c, int col) {
+             TXLSFormulaHelper& f = c.FormulaHelper();
+             f.Clear();
+             f.Col = col, f.Row = 2, f.XF = 9;
+             f.SetStringResult(QString(XLS_MAXCELLTEXT + 1, u'z'));
+             c.StoreFormula();
+         },
+         "", "cell too long"},
+        {"shared string marked too long",
+         [&](TXLSCellMMU& c, int col) { c.StoreStringIndex(col, 2, s.sst.AddTooLongString(), 9); }, "", "cell too long"},
+    };
+    int col = 0;
+    for (const Case& c : cases)
+        c.store(s.cells, col++);
+    // Texts at the limit are cells like any other.
+    s.cells.StoreString(col, 2, QString(XLS_MAXCELLTEXT, u'k'), 9);
+    s.cells.StoreFloat(col + 1, 2, 1.5, 9);
+    col = 0;
+    for (const Case& c : cases) {
+        const TXLSCellHandle h = s.find(col++, 2);
+        EXPECT_TRUE(TXLSCellMMU::IsInvalid(h)) << c.label;
+        EXPECT_EQ(TXLSCellMMU::CellType(h.Kind), xctString) << c.label;
+        EXPECT_EQ(TXLSCellMMU::GetXF(h), 9) << c.label;
+        EXPECT_EQ(s.cells.GetString(h).toStdString(), c.text) << c.label;
+        EXPECT_EQ(s.cells.InvalidReason(h).toStdString(), c.reason) << c.label;
+        EXPECT_EQ(TXLSCellMMU::GetFloat(h), 0) << c.label;
+        EXPECT_EQ(TXLSCellMMU::GetStringIndex(h), -1) << c.label;
+    }
+    EXPECT_EQ(s.cells.InvalidCount(), int(std::size(cases)));
+    const TXLSCellHandle atLimit = s.find(col, 2);
+    EXPECT_FALSE(TXLSCellMMU::IsInvalid(atLimit));
+    EXPECT_EQ(s.cells.GetString(atLimit).size(), XLS_MAXCELLTEXT);
+    EXPECT_TRUE(s.cells.InvalidReason(s.find(col + 1, 2)).isEmpty());
+    // Replaced in the middle of its row, its neighbours keep their values and reasons.
+    s.cells.StoreFloat(1, 2, 7, 0);
+    EXPECT_EQ(TXLSCellMMU::GetFloat(s.find(1, 2)), 7);
+    EXPECT_EQ(s.cells.InvalidReason(s.find(0, 2)).toStdString(), "not a number: \"1,5\"");
+    EXPECT_EQ(s.cells.InvalidReason(s.find(2, 2)).toStdString(), "not a number: \"inf\"");
+    s.cells.Clear();
+    EXPECT_EQ(s.cells.InvalidCount(), 0);
 }
 
 TEST(XLSCellMMU, PackingPicksCompactKinds)
@@ -200,7 +269,7 @@ TEST(XLSCellMMU, FormulaHelperErrors)
     EXPECT_THROW(s.cells.StoreFormula(), EXLSError);  // no result type
     TXLSCellHandle h;
     EXPECT_FALSE(s.cells.FindCell(0, 0, h));
-    EXPECT_THROW(TXLSCellMMU::CellType(13), EXLSError);
+    EXPECT_THROW(TXLSCellMMU::CellType(14), EXLSError);
     EXPECT_THROW(TXLSCellMMU::CellType(0), EXLSError);
 }
 

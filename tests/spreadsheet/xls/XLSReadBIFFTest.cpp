@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace testbiff;
@@ -585,6 +586,54 @@ TEST_F(XLSRead, DeclaredDimensionIsOnlyAHint)
         EXPECT_EQ(ws->GetLastCol(), 2) << c.label;
         EXPECT_EQ(fmtText(ws, 2, 5), "t5") << c.label;
     }
+}
+
+// Values no cell can hold (NaN and infinities in NUMBER, RK and formula results) and texts
+// past 32,767 characters (LABEL, shared strings, a formula's STRING) are invalid cells with
+// their reason; texts at the limit read as they are.
+TEST_F(XLSRead, ValuesNoCellCanHoldAreInvalidCells)
+{
+    const QByteArray ptgInt = u8(0x1E) + u16(2);
+    auto formula = [&](unsigned row, unsigned col, const QByteArray& result) {
+        return u16(0x0006) + u16(unsigned(22 + ptgInt.size())) + u16(row) + u16(col) + u16(15) + result + u16(0) + u32(0) +
+               u16(unsigned(ptgInt.size())) + ptgInt;
+    };
+    const QString over(XLS_MAXCELLTEXT + 1, u'o');
+    const QString atLimit(XLS_MAXCELLTEXT, u'k');
+    Stream g;
+    g.sst({QStringLiteral("fine"), over, atLimit, QString(XLS_MAXCELLTEXT + 1, QChar(0x20AC))});
+    Stream s;
+    s.number(0, 0, std::numeric_limits<double>::quiet_NaN());
+    s.number(0, 1, -std::numeric_limits<double>::infinity());
+    s.rk(0, 2, 0x7FF00000u);  // the high word of +infinity
+    s.raw(formula(0, 3, f64(std::numeric_limits<double>::infinity())));
+    s.label(1, 0, over).label(1, 1, atLimit);
+    s.labelSst(2, 0, 0).labelSst(2, 1, 1).labelSst(2, 2, 2).labelSst(2, 3, 3);
+    s.raw(formula(3, 0, u8(0) + u8(0) + u8(0) + u8(0) + u8(0) + u8(0) + u16(0xFFFF))).rec(0x0207, str16(over));
+    auto doc = load(oneSheet(s.bytes, g.bytes));
+    const TXLSWorksheet* ws = doc->GetItems(0);
+    struct Case {
+        int col, row;
+        const char* shown;
+        const char* fault;
+    } cases[] = {
+        {0, 0, "NaN", "not a number: \"NaN\" (sheet \"S\", cell A1)"},
+        {1, 0, "-inf", "not a number: \"-inf\" (sheet \"S\", cell B1)"},
+        {2, 0, "inf", "not a number: \"inf\" (sheet \"S\", cell C1)"},
+        {3, 0, "inf", "not a number: \"inf\" (sheet \"S\", cell D1)"},
+        {0, 1, "", "cell too long (sheet \"S\", cell A2)"},
+        {0, 2, "fine", ""},
+        {1, 2, "", "cell too long (sheet \"S\", cell B3)"},
+        {3, 2, "", "cell too long (sheet \"S\", cell D3)"},
+        {0, 3, "", "cell too long (sheet \"S\", cell A4)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ws->GetAsString(c.col, c.row).toStdString(), c.shown) << c.col << "," << c.row;
+        EXPECT_EQ(ws->GetCellFault(c.col, c.row).toStdString(), c.fault) << c.col << "," << c.row;
+    }
+    EXPECT_EQ(ws->GetAsString(1, 1), atLimit);
+    EXPECT_EQ(ws->GetAsString(2, 2), atLimit);
+    EXPECT_TRUE(ws->GetCellFault(2, 2).isEmpty());
 }
 
 // Every length and count inside a record is checked against the record's bytes.

@@ -214,8 +214,8 @@ TEST(XLSReadXLSX, CellTypesAndPositions)
     checkCells(*doc,
                {
                    {0, "A2", xctString, QStringLiteral(" a&b\r"), QStringLiteral("*")},
-                   {0, "B2", xctBoolean, QStringLiteral("FALSE"), QStringLiteral("*")},
-                   {0, "C2", xctBoolean, QStringLiteral("FALSE"), QStringLiteral("*")},
+                   {0, "B2", xctString, QStringLiteral("2"), QStringLiteral("*")},    // no boolean: an invalid cell
+                   {0, "C2", xctString, QStringLiteral("yes"), QStringLiteral("*")},
                    {0, "D2", xctBoolean, QStringLiteral("TRUE"), QStringLiteral("*")},
                    {0, "E2", xctFloat, QStringLiteral("1500"), QStringLiteral("*")},
                    {0, "F2", xctError, QStringLiteral("#N/A"), QStringLiteral("*")},
@@ -255,6 +255,162 @@ TEST(XLSReadXLSX, DeclaredDimensionIsOnlyAHint)
         EXPECT_EQ(usedRange(ws), QStringLiteral("A1:C6")) << dim;
         EXPECT_EQ(ws->GetAsString(1, 5), QStringLiteral("b6")) << dim;
     }
+}
+
+// A value the cell's type cannot hold is kept as an invalid cell showing what the file wrote,
+// with a reason naming sheet, cell and text; never as 0 or FALSE. Both roads (rows read
+// straight from the text, and the element parsers that formulas take) agree.
+TEST(XLSReadXLSX, ValuesTheirTypeCannotHoldAreInvalidCells)
+{
+    struct Case {
+        const char* cell;   // the <c> element, at A<row>
+        const char* shown;  // GetAsString
+        const char* fault;  // "" for a valid cell
+    } cases[] = {
+        {"<c r=\"A1\"><v>abc</v></c>", "abc", "not a number: \"abc\""},
+        {"<c r=\"A2\"><v>1,5</v></c>", "1,5", "not a number: \"1,5\""},            // a broken locale's decimal comma
+        {"<c r=\"A3\"><v>0x10</v></c>", "0x10", "not a number: \"0x10\""},
+        {"<c r=\"A4\"><v>1e400</v></c>", "1e400", "not a number: \"1e400\""},       // past the largest double
+        {"<c r=\"A5\"><v>-1E+309</v></c>", "-1E+309", "not a number: \"-1E+309\""},
+        {"<c r=\"A6\"><v>NaN</v></c>", "NaN", "not a number: \"NaN\""},
+        {"<c r=\"A7\" t=\"n\"><v>inf</v></c>", "inf", "not a number: \"inf\""},
+        {"<c r=\"A8\"><v>1e-400</v></c>", "0", ""},                                    // below the smallest: 0
+        {"<c r=\"A9\"><v>-0.000e-99999</v></c>", "0", ""},
+        {"<c r=\"A10\"><v> 12.5 </v></c>", "12.5", ""},
+        {"<c r=\"A11\"><v>2.5E3</v></c>", "2500", ""},
+        {"<c r=\"A12\"><v> </v></c>", "", ""},                                         // blank
+        {"<c r=\"A13\" t=\"b\"><v>yes</v></c>", "yes", "not a boolean: \"yes\""},
+        {"<c r=\"A14\" t=\"b\"><v>TRUE</v></c>", "TRUE", ""},
+        {"<c r=\"A15\" t=\"b\"><v>0</v></c>", "FALSE", ""},
+        {"<c r=\"A16\"><f>X()</f><v>1,5</v></c>", "1,5", "not a number: \"1,5\""},  // a formula's cached number
+        {"<c r=\"A17\" t=\"b\"><f>Y()</f><v>maybe</v></c>", "maybe", "not a boolean: \"maybe\""},
+        {"<c r=\"A18\"><f>Z()</f><v>7.25</v></c>", "7.25", ""},
+    };
+    QByteArray data;
+    int row = 1;
+    for (const Case& c : cases)
+        data += "<row r=\"" + QByteArray::number(row++) + "\">" + QByteArray(c.cell) + "</row>";
+    for (bool fast : {true, false}) {
+        TXLSReadXLSX::FastRowsEnabled = fast;
+        auto doc = readBytes(build(package(workbookXml(1), {sheetXml(data)})));
+        TXLSReadXLSX::FastRowsEnabled = true;
+        TXLSWorksheet* ws = doc->GetItems(0);
+        EXPECT_TRUE(ws->HasFaultyCells());
+        row = 0;
+        for (const Case& c : cases) {
+            EXPECT_EQ(ws->GetAsString(0, row).toStdString(), c.shown) << c.cell << (fast ? "" : " (element parsers)");
+            const QString expected = *c.fault ? QStringLiteral("%1 (sheet \"Sheet1\", cell A%2)").arg(QString::fromUtf8(c.fault)).arg(row + 1)
+                                              : QString();
+            EXPECT_EQ(ws->GetCellFault(0, row).toStdString(), expected.toStdString()) << c.cell;
+            ++row;
+        }
+        EXPECT_EQ(ws->GetCellFault(5, 0), QString());  // a missing cell
+    }
+    auto clean = readBytes(build(package(workbookXml(1), {sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")})));
+    EXPECT_FALSE(clean->GetItems(0)->HasFaultyCells());
+}
+
+// A cell's text is at most 32,767 characters, whatever road it takes (inline string, shared
+// string, plain or in runs, a formula's cached text, a value); a longer one makes the cell
+// invalid ("cell too long") without keeping its text. A text far past the limit is dropped
+// as it is read; text between rows and elements is never kept.
+TEST(XLSReadXLSX, CellTextsPastTheLimitAreTooLong)
+{
+    const QByteArray over(XLS_MAXCELLTEXT + 1, 'y');
+    const QByteArray huge(300000, 'y');      // past the reader's text limit
+    const QByteArray escaped = QByteArray("_x0041_").repeated(XLS_MAXCELLTEXT + 1);  // at the reader's limit, one character too many
+    const QByteArray atLimit(XLS_MAXCELLTEXT, 'k');
+    const QByteArray sst = QByteArray("<sst ") + kMain + "><si><t>" + over + "</t></si><si><t>" + huge +
+                           "</t></si><si><r><t>" + huge.left(150000) + "</t></r><r><t>" + huge.left(150000) +
+                           "</t></r></si><si><t>" + atLimit + "</t></si><si><t>ok</t></si></sst>";
+    const QByteArray blanks(400000, ' ');
+    const QByteArray data =
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + over + "</t></is></c></row>" + blanks +
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + huge + "</t></is></c></row>\n\n" +
+        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c><c r=\"B3\" t=\"s\"><v>1</v></c><c r=\"C3\" t=\"s\"><v>2</v></c>"
+        "<c r=\"D3\" t=\"s\"><v>3</v></c><c r=\"E3\" t=\"s\"><v>4</v></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"str\"><f>A1</f><v>" + huge + "</v></c><c r=\"B4\" t=\"str\"><f>A1</f><v>" + over +
+        "</v></c><c r=\"C4\" t=\"s\"><f>A1</f><v>1</v></c><c r=\"D4\"><v>" + huge.left(300000).replace('y', '1') +
+        "</v></c></row>"
+        "<row r=\"5\"><c r=\"A5\" t=\"inlineStr\"><is><r><t>" + huge.left(200000) + "</t></r><r><t>" + huge.left(200000) +
+        "</t></r></is></c><c r=\"B5\" t=\"str\"><v>" + escaped + "</v></c><c r=\"C5\" t=\"inlineStr\"><is><t>" +
+        atLimit + "</t></is></c><c r=\"D5\"><f>" + huge + "</f><v>3</v></c></row>";
+    auto doc = readBytes(build(package(workbookXml(1), {sheetXml(data)}, sst)));
+    TXLSWorksheet* ws = doc->GetItems(0);
+    const char* tooLong[] = {"A1", "A2", "A3", "B3", "C3", "A4", "B4", "C4", "D4", "A5", "B5"};
+    for (const char* ref : tooLong) {
+        int col = 0, row = 0;
+        ASSERT_TRUE(ParseCellRef(QLatin1String(ref), col, row));
+        EXPECT_EQ(ws->GetCellFault(col, row), QStringLiteral("cell too long (sheet \"Sheet1\", cell %1)").arg(QLatin1String(ref)));
+        EXPECT_EQ(ws->GetAsString(col, row), QString()) << ref;
+    }
+    EXPECT_EQ(ws->GetAsString(3, 2).size(), XLS_MAXCELLTEXT);  // D3: at the limit
+    EXPECT_EQ(ws->GetAsString(4, 2), QStringLiteral("ok"));
+    EXPECT_EQ(ws->GetAsString(2, 4).size(), XLS_MAXCELLTEXT);  // C5
+    EXPECT_TRUE(ws->GetCellFault(3, 4).isEmpty());             // D5: the formula text is dropped, the value kept
+    EXPECT_EQ(ws->GetAsString(3, 4), QStringLiteral("3"));
+    EXPECT_EQ(ws->GetLastRow(), 4);
+}
+
+// Markup that takes no text keeps none, however long: comments and CDATA are streamed, and a
+// tag, a nesting or a name past the reader's limits is an error naming the part.
+TEST(XLSReadXLSX, LongMarkupIsStreamedOrRefused)
+{
+    const QByteArray comment = "<!--" + QByteArray(17 * 1024 * 1024, 'm') + "-->";  // longer than any tag may be
+    const QByteArray cdata = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[" + QByteArray(400000, 'c') +
+                             "]]></t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t><![CDATA[a<b]]></t></is></c></row>";
+    auto doc = readBytes(build(package(workbookXml(1), {sheetXml("<!-- - -->" + cdata + comment)})));
+    TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(ws->GetCellFault(0, 0), QStringLiteral("cell too long (sheet \"Sheet1\", cell A1)"));
+    EXPECT_EQ(ws->GetAsString(1, 0), QStringLiteral("a<b"));
+
+    QByteArray deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<x>";
+    const QByteArray longTag = "<row r=\"1\" " + QByteArray(17 * 1024 * 1024, 'a') + "=\"1\"/>";
+    struct Case {
+        const char* label;
+        QByteArray data;
+        const char* message;
+    } cases[] = {
+        {"nesting", deep, "XML elements are nested more than 256 deep"},
+        {"tag", longTag, "Syntax error in XML: a tag longer than 16777216 bytes"},
+        {"text outside the document", QByteArray(), "text outside the document element"},
+    };
+    for (const Case& c : cases) {
+        QByteArray sheet = c.data.isEmpty() ? sheetXml({}) + QByteArray(300000, ' ') + "x" : sheetXml(c.data);
+        const QString message = readError(build(package(workbookXml(1), {sheet})));
+        EXPECT_TRUE(message.contains(QLatin1String(c.message))) << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String("xl/worksheets/sheet1.xml"))) << c.label << ": " << message.toStdString();
+    }
+}
+
+// Repeated shared strings cost one text and an index each; the table's part is refused past
+// its limit before anything is inflated, naming file and part.
+TEST(XLSReadXLSX, SharedStringTableRepetitionAndLimit)
+{
+    const QByteArray sst = QByteArray("<sst ") + kMain + ">" + QByteArray("<si><t>v</t></si>").repeated(200000) + "</sst>";
+    auto doc = readBytes(build(package(workbookXml(1), {sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>199999</v></c></row>")}, sst)));
+    EXPECT_EQ(doc->Model().SST().Count(), 200000);
+    EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QStringLiteral("v"));
+    EXPECT_LT(doc->Model().SST().MemoryUsed(), std::size_t(200000) * 24);
+
+    // A part declaring more than the limit: its local and central sizes say 1 GiB + 1.
+    std::vector<Entry> entries = package(workbookXml(1), {sheetXml({})}, sst);
+    QByteArray zip = build(entries);
+    const QByteArray name = "xl/sharedStrings.xml";
+    const uint32_t declared = uint32_t(TXLSReadXLSX::SharedStringsPartLimit + 1);
+    for (qsizetype at = zip.indexOf(name); at >= 0; at = zip.indexOf(name, at + 1)) {
+        // The uncompressed size sits 4 bytes before the name's length in a local header (at
+        // name - 8) and 20 bytes before the name in a central entry (at name - 22).
+        const bool central = at >= 46 && zip.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
+        const qsizetype field = central ? at - 22 : at - 8;
+        for (int b = 0; b < 4; ++b)
+            zip[field + b] = char((declared >> (8 * b)) & 0xFF);
+    }
+    const QString message = readError(zip);
+    EXPECT_TRUE(message.contains(QLatin1String("xl/sharedStrings.xml"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QLatin1String("more than the 1073741824"))) << message.toStdString();
 }
 
 TEST(XLSReadXLSX, IsoDates)
