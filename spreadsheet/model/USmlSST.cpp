@@ -296,6 +296,27 @@ int TSmlDataSST::hashFind(const Chars& c) const
     return -1;
 }
 
+void TSmlDataSST::Reserve(std::size_t items, std::size_t textBytes)
+{
+    m_offsets.reserve(m_offsets.size() + items);
+    m_refs.reserve(m_refs.size() + items);
+    m_data.reserve(m_data.size() + textBytes + items * kHeaderSize / 2);
+    if (!m_hashValid)
+        RebuildHash();
+    std::size_t want = m_hash.size();
+    while ((m_hashUsed + items) * 4 > want * 3)
+        want *= 2;
+    if (want > m_hash.size()) {
+        std::vector<Slot> old;
+        old.swap(m_hash);
+        m_hash.assign(want, Slot{-1, 0});
+        m_hashUsed = 0;
+        for (const Slot& s : old)
+            if (s.index >= 0)
+                hashInsert(s.index, s.hash);
+    }
+}
+
 void TSmlDataSST::RebuildHash()
 {
     m_hash.assign(1024, Slot{-1, 0});

@@ -63,6 +63,10 @@ public:
     // Number of bytes the item keeps its characters in (1 or 2 per character).
     int CharSize(int index) const;
 
+    // Room for this many more items and bytes of text, so that a table whose size is known
+    // ahead grows without copying. Only a hint: the table grows past it as needed.
+    void Reserve(std::size_t items, std::size_t textBytes);
+
     void RebuildHash();
     bool HashValid() const { return m_hashValid; }
     // Releases every item (rich items give their font uses back) and the hash.

@@ -414,6 +414,15 @@ void TXLSReadXLSX::ReadSST()
         }
         item.Clear();
     };
+    // The declared count, trusted no further than the part's size allows (an item takes 17
+    // bytes at the least) and up to a few million items, reserves the table's room.
+    const int64_t partSize = s->GetSize();
+    doc.Sst().OnCount = [&sst, partSize](int64_t declared) {
+        const int64_t items = std::min<int64_t>({declared, partSize / 17, int64_t(4) << 20});
+        if (items > 0)
+            sst.Reserve(size_t(items), size_t(std::min<int64_t>(partSize, items * 16)));
+    };
+    doc.SetFastContent("sst", 1, [&sst](const char* data, size_t size) { return FastSharedStrings(data, size, sst); });
     doc.LoadFromStream(*s);
 }
 
@@ -709,6 +718,48 @@ inline bool ignoredAttribute(std::string_view name, const TXRDDocBase& doc)
 }
 
 }  // namespace
+
+size_t TXLSReadXLSX::FastSharedStrings(const char* data, size_t size, TSmlDataSST& sst)
+{
+    // Items of the common shape, <si><t>plain text</t></si> (the text's xml:space aside), are
+    // taken straight from the text; any other item is left to the element parsers, which give
+    // the same item. ASCII without escapes goes into the table as it stands.
+    const char* const end = data + size;
+    const char* p = data;
+    size_t taken = 0;
+    for (;;) {
+        const char* q = skipBlanks(p, end);
+        if (!startsWith(q, end, "<si>"))
+            break;
+        q += 4;
+        std::string_view text;
+        if (startsWith(q, end, "<t/>")) {
+            q += 4;
+        } else {
+            if (startsWith(q, end, "<t>"))
+                q += 3;
+            else if (startsWith(q, end, "<t xml:space=\"preserve\">"))
+                q += 24;
+            else
+                break;
+            q = scanText(q, end, "</t>", text);
+            if (!q)
+                break;
+        }
+        if (!startsWith(q, end, "</si>"))
+            break;
+        p = q + 5;
+        taken = size_t(p - data);
+        bool ascii = true;
+        for (size_t i = 0; ascii && i < text.size(); ++i)
+            ascii = uint8_t(text[i]) < 0x80 && !(text[i] == '_' && i + 1 < text.size() && text[i + 1] == 'x');
+        if (ascii)
+            sst.Add8BitString(int(std::min<size_t>(text.size(), size_t(INT32_MAX))), reinterpret_cast<const uint8_t*>(text.data()));
+        else
+            sst.AddPlainString(DecodeEscapes(text));
+    }
+    return taken;
+}
 
 size_t TXLSReadXLSX::FastRows(const char* data, size_t size, const TXRDDocBase& doc)
 {

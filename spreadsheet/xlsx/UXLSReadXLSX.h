@@ -45,6 +45,9 @@ private:
 
     void ReadStyles();
     void ReadSST();
+    // The string items of the common shape at data, whole, into the table; returns the bytes
+    // taken (0: none).
+    static size_t FastSharedStrings(const char* data, size_t size, TSmlDataSST& sst);
     void ReadWorkbook();
     void ReadWorksheets();
     void ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item);

@@ -488,6 +488,14 @@ TXRDBase* TCT_Sst::HandleElement(TXRDReader& r)
     return nullptr;
 }
 
+void TCT_Sst::AssignAttributes(const TXrdXMLAttributeList& a)
+{
+    int64_t n = 0;
+    const std::string_view* v = a.Find("uniqueCount");
+    if (v && OnCount && TryXmlStrToInt(*v, n) && n > 0)
+        OnCount(n);
+}
+
 void TCT_Sst::AfterTag(TXRDBase* child)
 {
     if (child == &Si && Si.FAssigned) {

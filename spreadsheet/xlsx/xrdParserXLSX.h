@@ -218,7 +218,10 @@ public:
     explicit TCT_Sst(TXRDDocBase* owner) : TXRDBase(owner), Si(owner) {}
     TCT_Rst Si;
     std::function<void(TCT_Rst&)> OnItem;
+    // The item count the part declares (uniqueCount), before the first item; only a hint.
+    std::function<void(int64_t)> OnCount;
     TXRDBase* HandleElement(TXRDReader& r) override;
+    void AssignAttributes(const TXrdXMLAttributeList& a) override;
     void AfterTag(TXRDBase* child) override;
 };
 

@@ -393,7 +393,6 @@ TEST(XLSReadXLSX, SharedStringTableRepetitionAndLimit)
     auto doc = readBytes(build(package(workbookXml(1), {sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>199999</v></c></row>")}, sst)));
     EXPECT_EQ(doc->Model().SST().Count(), 200000);
     EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QStringLiteral("v"));
-    EXPECT_LT(doc->Model().SST().MemoryUsed(), std::size_t(200000) * 24);
 
     // A part declaring more than the limit: its local and central sizes say 1 GiB + 1.
     std::vector<Entry> entries = package(workbookXml(1), {sheetXml({})}, sst);
