@@ -108,14 +108,6 @@ bool readDigits(std::string_view s, size_t& pos, size_t count, int& out)
 
 QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-std::string_view trimXmlBlanks(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // The decimal exponent of the leading digit of a decimal text ("0.00012e-3" is -7), for a
 // text the conversion found out of range: below 0 it is too small for a double, else too large.
@@ -167,7 +159,7 @@ bool cellNumber(std::string_view v, double& out)
 {
     if (TryXmlStrToFloat(v, out))
         return std::isfinite(out);
-    std::string_view t = trimXmlBlanks(v);
+    std::string_view t = XmlTrimBlanks(v);
     const bool negative = !t.empty() && t.front() == '-';
     std::string_view body = t;
     if (!body.empty() && (body.front() == '+' || body.front() == '-'))
@@ -184,7 +176,7 @@ bool cellNumber(std::string_view v, double& out)
 // The boolean a cell's value holds: 0, 1, true or false (any case); false for anything else.
 bool cellBoolean(std::string_view v, bool& out)
 {
-    const std::string_view t = trimXmlBlanks(v);
+    const std::string_view t = XmlTrimBlanks(v);
     if (t == "1" || (t.size() == 4 && (t[0] | 0x20) == 't' && (t[1] | 0x20) == 'r' && (t[2] | 0x20) == 'u' && (t[3] | 0x20) == 'e')) {
         out = true;
         return true;
@@ -1030,7 +1022,7 @@ void TXLSReadXLSX::StoreValue(int col, int row, int xf, int type, bool hasV, std
         double x = 0;
         if (cellNumber(v, x))
             FCells->StoreFloat(col, row, x, xf);
-        else if (trimXmlBlanks(v).empty())
+        else if (XmlTrimBlanks(v).empty())
             FCells->StoreBlank(col, row, xf);
         else
             FCells->StoreInvalid(col, row, utf8(v), QStringLiteral("not a number: ") + quoted(v), xf);
@@ -1105,7 +1097,7 @@ bool TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, i
         return tooLong();
     switch (c.T) {
     case 0:
-        if (!trimXmlBlanks(v).empty()) {
+        if (!XmlTrimBlanks(v).empty()) {
             bool b = false;
             if (!cellBoolean(v, b))
                 return fault(QStringLiteral("not a boolean: ") + quoted(v));
@@ -1114,7 +1106,7 @@ bool TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, i
         }
         break;
     case 1:
-        if (!trimXmlBlanks(v).empty()) {
+        if (!XmlTrimBlanks(v).empty()) {
             double x = 0;
             if (!cellNumber(v, x))
                 return fault(QStringLiteral("not a number: ") + quoted(v));

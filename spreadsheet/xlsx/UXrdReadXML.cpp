@@ -880,7 +880,9 @@ void TXrdReadXML::Run()
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s)
+}  // namespace
+
+std::string_view XmlTrimBlanks(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
         s.remove_prefix(1);
@@ -888,6 +890,8 @@ std::string_view trimBlanks(std::string_view s)
         s.remove_suffix(1);
     return s;
 }
+
+namespace {
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
@@ -951,7 +955,7 @@ bool TryXmlStrToFloat(std::string_view text, double& out)
 {
     if (plainDecimal(text, out))
         return true;
-    text = trimBlanks(text);
+    text = XmlTrimBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     if (text.empty())
@@ -1009,7 +1013,7 @@ bool TryXmlStrToBool(const QString& text, bool& out)
 
 bool TryXmlStrToInt(std::string_view text, int64_t& out)
 {
-    text = trimBlanks(text);
+    text = XmlTrimBlanks(text);
     if (!text.empty() && text.front() == '+')
         text.remove_prefix(1);
     int64_t v = 0;

@@ -230,6 +230,8 @@ private:
 
 // --- conversions of attribute and element text -------------------------------------------------
 
+// The text without the XML blanks (space, tab, CR, LF) around it.
+std::string_view XmlTrimBlanks(std::string_view s);
 // A number with "." as decimal separator; 0 when the text is not a number.
 double XmlStrToFloat(std::string_view text);
 double XmlStrToFloat(const QString& text);
