@@ -61,10 +61,30 @@ bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& ou
     out = TDateTimeValue();
     if (!std::isfinite(serial) || serial < 0 || serial > 4.0e6)
         return false;
-    const double micros = std::floor(serial * double(MicrosPerDay) + 0.5);
-    const qint64 total = qint64(micros);
-    const qint64 serialDay = total / MicrosPerDay;
-    out.Micros = total % MicrosPerDay;
+    // The day is split off before scaling: the whole serial times the microseconds of a day
+    // would add the product's rounding to the serial's own at present-day serials.
+    const double day = std::floor(serial);
+    qint64 serialDay = qint64(day);
+    const double exact = (serial - day) * double(MicrosPerDay);
+    qint64 micros = qint64(std::floor(exact + 0.5));
+    // A spreadsheet number holds 15 significant digits, about 4 microseconds at present-day
+    // serials: the whole second or millisecond within that reach is the time meant (a workbook
+    // writing 16 digits stores 08:16:10 as 08:16:10.0000006).
+    if (serial >= 1e-3) {
+        const double reach = 0.5 * std::pow(10.0, std::floor(std::log10(serial)) - 14) * double(MicrosPerDay);
+        for (const double unit : {1000000.0, 1000.0}) {
+            const double snapped = std::floor(exact / unit + 0.5) * unit;
+            if (std::fabs(snapped - exact) <= reach) {
+                micros = qint64(snapped);
+                break;
+            }
+        }
+    }
+    if (micros >= MicrosPerDay) {
+        micros -= MicrosPerDay;
+        ++serialDay;
+    }
+    out.Micros = micros;
     out.HasTime = true;
     if (date1904) {
         out.Days = kEpoch19040101 + serialDay;

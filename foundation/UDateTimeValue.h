@@ -29,7 +29,9 @@ struct TDateTimeValue {
     // The value a spreadsheet serial stands for. Serials of the 1900 date system count whole
     // days from 1899-12-31, with the fictitious 1900-02-29 as day 60, so day 61 onwards count
     // from 1899-12-30; the 1904 system counts from 1904-01-01. The fraction is the time of
-    // day, rounded to the microsecond (a carry into the next day moves the date). Day 0 of the
+    // day, rounded to the microsecond, or to the whole second or millisecond that lies within
+    // the 15 significant digits a spreadsheet number holds (some microseconds at present-day
+    // serials); a carry into the next day moves the date. Day 0 of the
     // 1900 system ("1900-01-00") and day 60 are no dates: the value then has its time only.
     // False for a negative or non-finite serial, and past 9999-12-31.
     static bool FromSerial(double serial, bool date1904, TDateTimeValue& out);

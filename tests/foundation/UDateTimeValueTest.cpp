@@ -59,6 +59,28 @@ TEST(DateTimeValue, SerialsOfBothDateSystems)
     }
 }
 
+TEST(DateTimeValue, WholeSecondsOfPresentDaySerialsStayWhole)
+{
+    // A serial written for a whole second comes back as that second: as the nearest double
+    // (the scaling must not add the product's rounding to the serial's own), and as the 16
+    // significant digits some workbook writers store (08:16:10 written 45292.34456018519 lies
+    // 0.6 microseconds past the second).
+    for (const double day : {45292.0, 60000.0, 2958000.0, 1.0}) {
+        for (int s = 0; s < 86400; s += 97) {
+            const double serial = day + s / 86400.0;
+            for (const double stored : {serial, QString::number(serial, 'g', 16).toDouble()}) {
+                TDateTimeValue v;
+                ASSERT_TRUE(TDateTimeValue::FromSerial(stored, false, v));
+                ASSERT_EQ(v.Micros, qint64(s) * 1000000) << qint64(day) << " " << s;
+            }
+        }
+    }
+    // Below a day the serial holds microseconds, and they are kept.
+    TDateTimeValue v;
+    ASSERT_TRUE(TDateTimeValue::FromSerial(0.5 + 3e-6 / 86400, false, v));
+    EXPECT_EQ(v.Micros, 43200000003);
+}
+
 TEST(DateTimeValue, CivilDaysAndOffsets)
 {
     for (qint64 days : {-719162LL, -1LL, 0LL, 1LL, 11016LL, 19431LL, 2932896LL}) {
