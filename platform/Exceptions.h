@@ -19,6 +19,14 @@ private:
     QByteArray m_utf8;
 };
 
+// The message of any exception: message() of ours, else what() as UTF-8.
+inline QString MessageOf(const std::exception& e)
+{
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->message();
+    return QString::fromUtf8(e.what());
+}
+
 #define MORVANE_EXCEPTION(Name, Base)                                                   \
     class Name : public Base {                                                          \
     public:                                                                             \

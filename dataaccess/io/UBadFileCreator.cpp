@@ -16,12 +16,6 @@ namespace {
 // Names tried after the proposed one is taken: enough for every run of one second.
 constexpr int MaxRunNames = 100;
 
-QString MessageOf(const std::exception& e)
-{
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->message();
-    return QString::fromUtf8(e.what());
-}
 
 }  // namespace
 

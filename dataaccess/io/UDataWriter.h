@@ -34,6 +34,15 @@ public:
     virtual QStringList* GetFieldNames() = 0;
     virtual void BeforeWork() {}
     virtual void AfterWork() {}
+    // Instead of AfterWork when the run ended early (a stop request, a stop signal, the error
+    // limit): the writer decides what stays of what it wrote. True when the rows written stay
+    // (the default: AfterWork commits them); a writer that holds its rows in one transaction
+    // (a replacing load) may roll them back and return false.
+    virtual bool AfterStop()
+    {
+        AfterWork();
+        return true;
+    }
     virtual void BeginRecord() {}
     virtual void SetValue(int index, const QString& value) {}
     // The kinds of cell values that field `index` takes without their text (never Text). Asked

@@ -44,6 +44,9 @@ public:
     virtual void LoadFromParams(const QStringList& params) = 0;
     // The settings as command-line text (begins with a blank).
     virtual QString GetParamsText() const = 0;
+    // Every parameter name LoadFromParams reads, in lower case; names naming one setting
+    // ("postgres_server" and "server") are given as "postgres_server|server".
+    virtual QStringList ParamNames() const { return {}; }
 
     // GetListKey() + "\" + EscapeEntryName(entryName).
     QString GetEntryKey(const QString& entryName) const;

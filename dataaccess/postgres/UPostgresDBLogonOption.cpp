@@ -109,6 +109,14 @@ void TPostgresDBLogonOption::LoadFromParams(const QStringList& params)
     UseUnicode = value(QStringLiteral("unicode")).toLower();
 }
 
+QStringList TPostgresDBLogonOption::ParamNames() const
+{
+    QStringList names;
+    for (const char* name : {"server", "port", "database", "username", "password", "unicode"})
+        names << kPrefix + QLatin1String(name) + u'|' + QLatin1String(name);
+    return names;
+}
+
 QString TPostgresDBLogonOption::GetParamsText() const
 {
     QString text;

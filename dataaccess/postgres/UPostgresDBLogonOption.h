@@ -27,6 +27,7 @@ public:
     void LoadFromParams(const QStringList& params) override;
     // ' postgres_username="..." postgres_password="..." ...' in that order.
     QString GetParamsText() const override;
+    QStringList ParamNames() const override;
     void ReadFromConnection(const TUniConnection& connection) override;
     void WriteToConnection(TUniConnection& connection) const override;
     QString GetProviderName() const override { return QStringLiteral("PostgreSQL"); }

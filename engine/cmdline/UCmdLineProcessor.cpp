@@ -1,7 +1,12 @@
 #include "engine/cmdline/UCmdLineProcessor.h"
 
+#include "platform/Exceptions.h"
+#include "platform/StopSignals.h"
+
 #include <QByteArray>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <cstdio>
 #include <exception>
@@ -96,7 +101,50 @@ bool TCmdLineProcessor::ReadParams()
     m_fileAppender = std::make_unique<TFileLogAppender>(m_logFileName);
     m_fileAppender->SetInfoLevel();
     m_logger->AddAppender(m_fileAppender.get());
+    const QString problem = ParamsProblem();
+    if (!problem.isEmpty()) {
+        m_logger->Error(problem);
+        return false;
+    }
     return true;
+}
+
+QString TCmdLineProcessor::ParamsProblem() const
+{
+    QHash<QString, int> settingOf;  // name -> index of its setting
+    QStringList listed;
+    const QStringList known = KnownParams();
+    for (int i = 0; i < known.size(); ++i) {
+        const QStringList names = known[i].split(u'|');
+        for (const QString& name : names)
+            settingOf.insert(name, i);
+        listed << (names.size() > 1 ? names[0] + QStringLiteral(" (or ") + names.mid(1).join(QStringLiteral(", ")) + u')' : names[0]);
+    }
+    QSet<int> given;
+    QString name, value;
+    for (const QString& p : m_params) {
+        SplitParam(p, name, value);
+        if (!p.contains(u'='))
+            name = p;
+        const auto it = settingOf.constFind(name.toLower());
+        if (it == settingOf.constEnd())
+            return QStringLiteral("unknown parameter \"") + name + QStringLiteral("\"; the parameters are ") +
+                   listed.join(QStringLiteral(", ")) + QStringLiteral(" (see --help).");
+        if (given.contains(*it))
+            return QStringLiteral("parameter \"") + name + QStringLiteral("\" is given more than once.");
+        given.insert(*it);
+    }
+    return QString();
+}
+
+int TCmdLineProcessor::StopSignal()
+{
+    return TStopSignals::Received();
+}
+
+int TCmdLineProcessor::ExitCode() const
+{
+    return m_signal != 0 ? TStopSignals::ExitStatus(m_signal) : int(m_outcome);
 }
 
 bool TCmdLineProcessor::Run()
@@ -107,16 +155,23 @@ bool TCmdLineProcessor::Run()
         ReportOutcome(TCmdLineOutcome::Failed);
         return false;
     }
-    try {
-        const bool ok = Process();
-        if (!ok)
+    bool ok = false;
+    {
+        TStopSignals stopSignals;
+        try {
+            ok = Process();
+            if (!ok)
+                ReportOutcome(TCmdLineOutcome::Failed);
+        } catch (const std::exception& e) {
+            m_logger->Error(MessageOf(e));
             ReportOutcome(TCmdLineOutcome::Failed);
-        return ok;
-    } catch (const std::exception& e) {
-        m_logger->Error(QString::fromUtf8(e.what()));
-    } catch (...) {
-        m_logger->Error(QStringLiteral("Unknown exception"));
+        } catch (...) {
+            m_logger->Error(QStringLiteral("Unknown exception"));
+            ReportOutcome(TCmdLineOutcome::Failed);
+        }
+        m_signal = TStopSignals::Received();
     }
-    ReportOutcome(TCmdLineOutcome::Failed);
-    return false;
+    if (m_signal != 0 && !m_interruptReported)
+        m_logger->Error(QStringLiteral("Interrupted by signal ") + TStopSignals::Name(m_signal) + QStringLiteral(": nothing more was run."));
+    return ok;
 }

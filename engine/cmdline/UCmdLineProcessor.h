@@ -2,12 +2,17 @@
 // The command line of the program: every parameter is one "name=value" pair (the name is the
 // text before the first "=", looked up without regard to case, the first pair of a name wins).
 // Run reads the parameters, opens the log file named by "logfile" for the logger "cmdline" and
-// runs the descendant's Process; an exception there is logged and ends the run.
+// runs the descendant's Process; an exception there is logged and ends the run. A parameter
+// the program does not know, or one given twice, ends the run before anything else is done:
+// a typo such as "logfle=" must not quietly run without its log.
 //
 // Besides the log file, error-level lines of "cmdline" go to stderr, so a run without a log
 // file is never silent. The outcome of the run becomes the process's exit status:
 // 0 every item succeeded, 1 the run completed with rejected rows or partly done items,
-// 2 the run failed (logon, missing or invalid files, a failed item, bad parameters).
+// 2 the run failed (logon, missing or invalid files, a failed item, bad parameters),
+// 130 / 143 the run stopped for SIGINT / SIGTERM: while Process runs, those signals only ask
+// it to stop (the current group of rows ends in order, the log says so); a second one ends
+// the process at once.
 #include "foundation/ULog.h"
 #include "platform/Object.h"
 
@@ -52,7 +57,12 @@ public:
     // The worst outcome reported so far; the exit status of the process.
     TCmdLineOutcome Outcome() const { return m_outcome; }
     void ReportOutcome(TCmdLineOutcome outcome);
-    int ExitCode() const { return int(m_outcome); }
+    // 128 + the stop signal when one came during the run, else the outcome.
+    int ExitCode() const;
+    // The stop signal received during the run (0: none); the run polls it.
+    static int StopSignal();
+    // The signal's stop was written to the run log already (else Run writes a line).
+    void ReportInterrupted() { m_interruptReported = true; }
 
     // Splits one parameter at its first "="; a parameter without "=" has an empty name.
     static void SplitParam(const QString& param, QString& name, QString& value);
@@ -65,6 +75,12 @@ protected:
     bool ReadParams();
     // Files the run reads that the log file must not be: appended log lines would damage them.
     virtual QStringList ProtectedFiles() const { return {}; }
+    // Every parameter name the run knows, in lower case; names of one setting joined by "|"
+    // ("postgres_server|server").
+    virtual QStringList KnownParams() const { return {QStringLiteral("logfile")}; }
+    // Empty when every parameter is known and given once, else the error text naming it and
+    // listing the known ones.
+    QString ParamsProblem() const;
 
     TSessionObjectFactory* m_sessionFactory = nullptr;
 
@@ -76,4 +92,6 @@ private:
     std::unique_ptr<TFileLogAppender> m_fileAppender;
     std::unique_ptr<TStdErrLogAppender> m_stderrAppender;
     TCmdLineOutcome m_outcome = TCmdLineOutcome::Success;
+    int m_signal = 0;
+    bool m_interruptReported = false;
 };

@@ -32,13 +32,17 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
     executor->SetSession(session.get());
     executor->SetOutputer(outputer.get());
     executor->SetCommandLineRun(true);
+    auto* convertExecutor = dynamic_cast<TConvertSessionExecutor*>(executor.get());
+    if (convertExecutor && m_interruptSource)
+        convertExecutor->SetInterruptSource(m_interruptSource);
     const bool ran = executor->Execute();
     m_outcome = ran ? TCmdLineOutcome::Success : TCmdLineOutcome::Failed;
-    if (auto* convert = dynamic_cast<TConvertSessionExecutor*>(executor.get())) {
-        const TConvertRunResult& r = convert->Result();
+    if (convertExecutor) {
+        const TConvertRunResult& r = convertExecutor->Result();
+        m_signal = r.Signal;
         if (r.RunFailed || r.Failed > 0)
             m_outcome = TCmdLineOutcome::Failed;
-        else if (!r.AllSucceeded() || r.RowsRejected > 0)
+        else if (!r.AllSucceeded() || r.RowsRejected > 0 || r.MovesFailed > 0)
             m_outcome = TCmdLineOutcome::Partly;
     }
 }

@@ -3,11 +3,14 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
 #include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/logon/UDBLogonOption.h"
 #include "engine/cmdline/UConvertSessionCmdHandler.h"
 #include "engine/excelsource/UNativeExcelObject.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UMyIniFile.h"
+#include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 
 #include <QFileInfo>
 
@@ -35,7 +38,24 @@ QStringList SplitTextLines(const QString& text)
     return lines;
 }
 
+// A session file that the run may read whole: a regular file within the size limit.
+bool Readable(const QString& file)
+{
+    return !file.isEmpty() && inputFileProblem(file, TSessionObjectFactory::MaxInputFileBytes).isEmpty();
+}
+
 }  // namespace
+
+QStringList TDBConvertCmdLineProcessor::WorkspaceSessionFiles(const QString& text)
+{
+    QStringList files;
+    for (const QString& line : SplitTextLines(text)) {
+        const QString file = line.trimmed();
+        if (!file.isEmpty() && !file.startsWith(u'#'))
+            files << file;
+    }
+    return files;
+}
 
 bool TDBConvertCmdLineProcessor::HasDBParams() const
 {
@@ -69,14 +89,14 @@ QStringList TDBConvertCmdLineProcessor::ProtectedFiles() const
     // The workbooks the sessions read.
     QStringList sessions{files[0]};
     const QString workspace = files[1];
-    if (!workspace.isEmpty() && QFileInfo(workspace).isFile()) {
+    if (Readable(workspace)) {
         try {
-            sessions << SplitTextLines(LoadTextFile(workspace));
+            sessions << WorkspaceSessionFiles(LoadTextFile(workspace));
         } catch (const std::exception&) {
         }
     }
     for (const QString& session : sessions) {
-        if (session.isEmpty() || !QFileInfo(session).isFile())
+        if (!Readable(session))
             continue;
         TMyIniFile ini(session);
         for (const QString& section : ini.ReadSections())
@@ -86,13 +106,63 @@ QStringList TDBConvertCmdLineProcessor::ProtectedFiles() const
     return files;
 }
 
+QStringList TDBConvertCmdLineProcessor::KnownParams() const
+{
+    QStringList names{QStringLiteral("session"), QStringLiteral("workspace"), QStringLiteral("logfile"),
+                      QStringLiteral("source_sql"), QStringLiteral("dest_sql"), QStringLiteral("sql")};
+    for (TDBObjectFactory* factory : {m_sourceDB, m_destDB})
+        if (factory && factory->GetDBLogon() && factory->GetDBLogon()->GetLogonOption())
+            for (const QString& name : factory->GetDBLogon()->GetLogonOption()->ParamNames())
+                if (!names.contains(name))
+                    names << name;
+    return names;
+}
+
+bool TDBConvertCmdLineProcessor::CheckInputFiles()
+{
+    try {
+        if (!m_workspaceFile.isEmpty()) {
+            const QString problem = inputFileProblem(m_workspaceFile, TSessionObjectFactory::MaxInputFileBytes);
+            if (!problem.isEmpty())
+                throw Exception(QStringLiteral("workspace file: ") + m_workspaceFile + u' ' + problem + u'.');
+            // The session file then only serves the logon.
+            if (!m_sessionFile.isEmpty()) {
+                const QString session = inputFileProblem(m_sessionFile, TSessionObjectFactory::MaxInputFileBytes);
+                if (!session.isEmpty())
+                    throw Exception(QStringLiteral("session file: ") + m_sessionFile + u' ' + session + u'.');
+            }
+        } else if (!m_sessionFile.isEmpty()) {
+            CheckSession();
+        }
+    } catch (const std::exception& e) {
+        Logger()->Error(MessageOf(e));
+        ReportOutcome(TCmdLineOutcome::Failed);
+        return false;
+    }
+    return true;
+}
+
+void TDBConvertCmdLineProcessor::CheckSession() const
+{
+    if (!m_sessionFactory)
+        throw Exception(QStringLiteral("invalid session file: ") + m_sessionFile);
+    m_sessionFactory->CheckSessionFile(m_sessionFile);
+    if (!m_sessionFactory->IsSessionFile(m_sessionFile))
+        throw Exception(QStringLiteral("invalid session file: ") + m_sessionFile);
+}
+
 bool TDBConvertCmdLineProcessor::Process()
 {
     m_sessionFile = TrimmedParamValue(QStringLiteral("session"));
     m_workspaceFile = TrimmedParamValue(QStringLiteral("workspace"));
+    // The files are checked before the logon: a missing or damaged file is no logon failure.
+    if (!CheckInputFiles())
+        return true;
     PrefetchSourceWorkbook();
     if (!Logon())
         return false;
+    if (StopSignal() != 0)
+        return true;  // stopped while logging on
     if (!m_workspaceFile.isEmpty()) {
         RunWorkspace();
     } else if (!m_sessionFile.isEmpty()) {
@@ -186,33 +256,25 @@ bool TDBConvertCmdLineProcessor::Logon()
 
 void TDBConvertCmdLineProcessor::RunWorkspace()
 {
-    if (!QFileInfo::exists(m_workspaceFile) || QFileInfo(m_workspaceFile).isDir()) {
-        Logger()->Error(QStringLiteral("workspace file: ") + m_workspaceFile + QStringLiteral(" not exists."));
-        ReportOutcome(TCmdLineOutcome::Failed);
-        return;
-    }
     Logger()->Info(m_workspaceFile);
-    const QStringList lines = SplitTextLines(LoadTextFile(m_workspaceFile));
-    for (const QString& line : lines) {
-        m_sessionFile = line;
+    for (const QString& file : WorkspaceSessionFiles(LoadTextFile(m_workspaceFile))) {
+        if (StopSignal() != 0)
+            return;  // a stop signal: no further session starts
+        m_sessionFile = file;
         RunSession();
     }
 }
 
 void TDBConvertCmdLineProcessor::RunSession()
 {
-    const QFileInfo info(m_sessionFile);
-    if (m_sessionFile.isEmpty() || !info.exists() || info.isDir()) {
-        Logger()->Error(QStringLiteral("session file: ") + m_sessionFile + QStringLiteral(" not exists."));
+    try {
+        CheckSession();
+    } catch (const std::exception& e) {
+        Logger()->Error(MessageOf(e));
         ReportOutcome(TCmdLineOutcome::Failed);
         return;
     }
     Logger()->Info(m_sessionFile);
-    if (!m_sessionFactory || !m_sessionFactory->IsSessionFile(m_sessionFile)) {
-        Logger()->Error(QStringLiteral("invalid session file: ") + m_sessionFile);
-        ReportOutcome(TCmdLineOutcome::Failed);
-        return;
-    }
     if (SameFile(LogFileName(), m_sessionFile)) {
         Logger()->Error(QStringLiteral("log file: ") + LogFileName() +
                         QStringLiteral(" is a file the run reads; choose another log file."));
@@ -221,9 +283,12 @@ void TDBConvertCmdLineProcessor::RunSession()
     }
     TConvertSessionCmdHandler handler;
     handler.SetSessionFactory(m_sessionFactory);
+    handler.SetInterruptSource(&TCmdLineProcessor::StopSignal);
     // An exception here ends the whole action (the rest of a workspace included).
     handler.Execute(m_sessionFile, LogFileName());
     ReportOutcome(handler.Outcome());
+    if (handler.Signal() != 0)
+        ReportInterrupted();
 }
 
 void TDBConvertCmdLineProcessor::RunSqlFile()

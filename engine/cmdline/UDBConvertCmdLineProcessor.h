@@ -2,6 +2,10 @@
 // The command line of a database converter: logs on (from the logon parameters, else from the
 // session file's "SourceDB"/"TargetDB" sections), then runs one action: every session of a
 // workspace file, else one session file, else a SQL script on the source or destination.
+// The session or workspace file is checked before the logon (a regular file of at most
+// 16 MiB; a session needs its [Load] section and a known convert type), so a missing or
+// damaged file is reported as what it is. A workspace lists one session file a line; blank
+// lines and lines beginning with "#" are skipped.
 #include "engine/cmdline/UCmdLineProcessor.h"
 
 class TDBObjectFactory;
@@ -19,10 +23,17 @@ public:
     bool HasDBParams() const;
     // The session file names a section of that name (case ignored); false without session.
     bool SessionHasSection(const QString& section) const;
+    // The session files a workspace's text lists: trimmed lines, blank and "#" lines skipped.
+    static QStringList WorkspaceSessionFiles(const QString& text);
 
 protected:
     bool Process() override;
     QStringList ProtectedFiles() const override;
+    QStringList KnownParams() const override;
+    // The workspace or session file named on the command line; false (logged) when unusable.
+    bool CheckInputFiles();
+    // The current session file: a session of a registered extension; raises why not.
+    void CheckSession() const;
     bool Logon();
     // A session's source workbook starts being read while the program logs on.
     void PrefetchSourceWorkbook() const;

@@ -40,6 +40,17 @@ void TConsoleProgressMonitor::EndWork(qint64 position)
     m_lastLength = 0;
 }
 
+void TConsoleProgressMonitor::BreakLine()
+{
+    if (m_enabled && m_drawn) {
+        std::fputc('\n', m_stream);
+        std::fflush(m_stream);
+    }
+    m_drawn = false;
+    m_lastLength = 0;
+    m_lastDraw = -1e18;
+}
+
 void TConsoleProgressMonitor::Reset()
 {
     m_total = -1;

@@ -21,6 +21,9 @@ public:
     void SetMessage(const QString&) override {}
 
     bool Enabled() const { return m_enabled; }
+    // Ends a drawn line, so that other text on the stream starts on a line of its own; the
+    // next position starts a new one.
+    void BreakLine();
     // The text the line shows at a position (no carriage return).
     QString LineText(qint64 position) const;
     // At most one redraw per this many milliseconds (the last position is always drawn).

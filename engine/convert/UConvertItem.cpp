@@ -45,6 +45,9 @@ void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions()
 {
     if (!RowsSelectOptions || !RowsSelectOptions->LimitsRows())
         return;
+    const QString problem = RowsSelectOptions->SelectionProblem();
+    if (!problem.isEmpty())
+        throw Exception(QStringLiteral("Error: ") + problem);
     const int skip = RowsSelectOptions->SkipRows;
     const int total = DataReader->GetTotalRows();
     if (total > 0 && total < skip + 1)
@@ -73,11 +76,15 @@ void TConvertItem::CheckColumnCount()
 {
     const int r = DataReader->GetColumnCount();
     const int w = DataWriter->GetColumnCount();
-    if (r > w)
-        throw Exception(QString::asprintf("ReadColumnCount: %d > WriteColumnCount: %d, SourceOptions.SelectedColumnCount: %d, "
-                                          "SourceOptions.OriginColumnCount: %d. ",
-                                          r, w, SourceOptions ? SourceOptions->SelectedColumnCount() : 0,
-                                          SourceOptions ? SourceOptions->OriginColumnCount() : 0));
+    if (r <= w)
+        return;
+    QString text = QStringLiteral("the sheet has %1 columns but the destination").arg(r);
+    if (DestOptions && !DestOptions->DestName().isEmpty())
+        text += u' ' + DestOptions->DestName();
+    text += QStringLiteral(" has %1 fields (select fewer columns with Columns, or map more with DestFields)").arg(w);
+    if (SourceOptions && !SourceOptions->SourceText().isEmpty())
+        text = SourceOptions->SourceText() + QStringLiteral(": ") + text;
+    throw Exception(text);
 }
 
 int TConvertItem::ErrorsToAllow()

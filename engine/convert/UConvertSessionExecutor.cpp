@@ -1,9 +1,11 @@
 #include "engine/convert/UConvertSessionExecutor.h"
 
+#include "dataaccess/io/UBadFileCreator.h"
 #include "engine/convert/UBatchOutputer.h"
 #include "engine/convert/UConvertItem.h"
 #include "engine/convert/UGridDataConverter.h"
 #include "engine/convert/ULogConvertOutputer.h"
+#include "engine/options/UConvertRowsSelectOptions.h"
 #include "engine/options/UConvertTypeOptions.h"
 #include "engine/options/UDataConvertModel.h"
 #include "engine/options/UExcelSourceOptions.h"
@@ -19,15 +21,8 @@
 #include "foundation/ULog.h"
 #include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/StopSignals.h"
 
-namespace {
-QString MessageOf(const std::exception& e)
-{
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->message();
-    return QString::fromUtf8(e.what());
-}
-}  // namespace
 
 TConvertSessionExecutor::TConvertSessionExecutor() : m_converter(std::make_unique<TGridDataConverter>()) {}
 
@@ -44,7 +39,32 @@ void TConvertSessionExecutor::SetSession(TTaskSession* session)
 
 void TConvertSessionExecutor::SetProcessMessages(std::function<void()> pump)
 {
-    m_converter->ProcessMessages = std::move(pump);
+    m_pump = std::move(pump);
+    m_converter->ProcessMessages = [this] { Pump(); };
+}
+
+void TConvertSessionExecutor::SetInterruptSource(std::function<int()> source)
+{
+    m_interruptSource = std::move(source);
+    m_converter->ProcessMessages = [this] { Pump(); };
+}
+
+void TConvertSessionExecutor::Pump()
+{
+    if (m_pump)
+        m_pump();
+    PollInterrupt();
+}
+
+void TConvertSessionExecutor::PollInterrupt()
+{
+    if (m_result.Signal != 0 || !m_interruptSource)
+        return;
+    if (const int signal = m_interruptSource()) {
+        m_result.Signal = signal;
+        StopFlag = true;
+        m_converter->Stop();
+    }
 }
 
 void TConvertSessionExecutor::Output(const QString& text)
@@ -102,7 +122,7 @@ bool TConvertSessionExecutor::Execute()
         const QString message = MessageOf(e);
         try {
             if (Outputer)
-                Outputer->Output(message);
+                Outputer->OutputError(message);
         } catch (...) {
         }
         TLog::Global()->Error(QStringLiteral("In TConvertSessionExecutor.Execute, ") + message);
@@ -134,7 +154,10 @@ void TConvertSessionExecutor::ExecuteItems()
         TLog::Global()->Info(text);
     }
     TConvertStatus* status = m_converter->Status();
+    m_lastSourceRow = 0;
+    m_lastItemName.clear();
     for (int i = 0; i < m_itemCount; ++i) {
+        PollInterrupt();
         if (StopFlag)
             break;
         ++started;
@@ -154,9 +177,16 @@ void TConvertSessionExecutor::ExecuteItems()
             ++m_result.Failed;
             continue;
         }
+        TConvertItem* item = m_converter->GetItem();
+        auto noteLastRow = [&] {
+            const TConvertRowsSelectOptions* rows = item ? item->RowsSelectOptions : nullptr;
+            m_lastSourceRow = m_converter->RowsDone() + (rows && rows->LimitsRows() ? rows->SkipRows : 0);
+            m_lastItemName = failedName();
+        };
         try {
             m_converter->Execute();
         } catch (const std::exception& e) {
+            noteLastRow();
             const QString message = MessageOf(e);
             const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
@@ -167,12 +197,19 @@ void TConvertSessionExecutor::ExecuteItems()
             m_result.RowsRead += m_converter->RowsDone();
             continue;
         }
+        noteLastRow();
+        ReportBadFile();
         m_totalRecords += status->ConvertedRows;
         m_result.RowsRead += m_converter->RowsDone();
         m_result.RowsWritten += status->ConvertedRows;
         m_result.RowsRejected += status->ErrorCount;
         TSourceOptions* source = m_session->SourceSetOptions()->SourceOptions();
-        if (m_converter->IsStopped() || status->ErrorCount > 0) {
+        if (item && !item->BadFileCreator()->WriteFailure.isEmpty()) {
+            // Rejected rows went nowhere: the item did not do what it was asked.
+            BatchItemResult(QStringLiteral("Failed"));
+            failed << source->SourceText();
+            ++m_result.Failed;
+        } else if (m_converter->IsStopped() || status->ErrorCount > 0) {
             BatchItemResult(QStringLiteral("Partly"));
             failed << source->SourceText();
             ++m_result.Partly;
@@ -188,6 +225,17 @@ void TConvertSessionExecutor::ExecuteItems()
     m_result.Stopped = StopFlag;
     StopFlag = false;
     m_session->EndItems();
+    if (m_result.Signal != 0) {
+        QString text = QStringLiteral("Interrupted by signal %1: %2 rows committed, last source row %3")
+                           .arg(TStopSignals::Name(m_result.Signal))
+                           .arg(m_totalRecords)
+                           .arg(m_lastSourceRow);
+        if (m_itemCount > 1 && !m_lastItemName.isEmpty())
+            text += QStringLiteral(" of ") + m_lastItemName;
+        if (Outputer)
+            Outputer->OutputError(text);
+        TLog::Global()->Info(text);
+    }
     Output(QStringLiteral("Total Convert Records: ") + QString::number(m_totalRecords));
     Output(QStringLiteral("End Convert"));
     if (m_itemCount > 1) {
@@ -204,7 +252,30 @@ void TConvertSessionExecutor::ExecuteItems()
     }
     if (BatchOutputer)
         BatchOutputer->Finish(m_totalRecords);
-    m_session->SourceSetOptions()->ProcessSucceeded(succeeded);
+    for (const QString& failure : m_session->SourceSetOptions()->ProcessSucceeded(succeeded)) {
+        ++m_result.MovesFailed;
+        if (Outputer)
+            Outputer->OutputError(failure);
+        TLog::Global()->Error(failure);
+    }
+}
+
+void TConvertSessionExecutor::ReportBadFile()
+{
+    TConvertItem* item = m_converter->GetItem();
+    if (!item || !Outputer)
+        return;
+    const TBadFileCreator* bad = item->BadFileCreator();
+    m_result.RowsInBadFiles += bad->RowCount;
+    if (!bad->WriteFailure.isEmpty()) {
+        ++m_result.BadFilesIncomplete;
+        Outputer->OutputError(QStringLiteral("Rejected rows may be missing from the bad-row file %1: %2").arg(bad->FileName, bad->WriteFailure));
+    }
+    if (bad->RowCount > 0) {
+        if (!bad->FallbackReason.isEmpty())
+            Outputer->Output(QStringLiteral("The bad-row file is not beside the workbook (") + bad->FallbackReason + QStringLiteral(")."));
+        Outputer->OutputError(QStringLiteral("%1 rows rejected, see %2").arg(bad->RowCount).arg(bad->FileName));
+    }
 }
 
 void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QString& step)
@@ -212,7 +283,17 @@ void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QS
     if (Outputer) {
         Outputer->Output(QStringLiteral("Convert Failed"));
         Outputer->Output(QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
-        Outputer->Output(message);
+        QString line = QStringLiteral("Convert Failed: ");
+        if (m_itemCount > 1) {
+            QString name;
+            try {
+                name = m_session->SourceSetOptions()->SourceOptions()->SourceText();
+            } catch (...) {
+            }
+            if (!name.isEmpty() && !message.contains(name))
+                line += name + QStringLiteral(": ");
+        }
+        Outputer->OutputError(message, line + message);
     }
     BatchItemResult(QStringLiteral("Failed"));
     TLog::Global()->Error(QStringLiteral("In ") + step + QStringLiteral(", ") + message);

@@ -3,6 +3,15 @@
 // the converter runs it; the result of each item and, for several items, a summary go to the
 // run log. The counts of the last run are kept for the caller (the command line's exit
 // status).
+//
+// Errors go to the outputer as errors (OutputError: the command line shows them on stderr
+// too): a failed item ("Convert Failed: <reason>"), an item with rejected rows ("<n> rows
+// rejected, see <bad-row file>"), rejected rows that could not be recorded, a converted
+// workbook that could not be moved. A stop request from outside (the command line's stop
+// signals, SetInterruptSource) is polled between rows and before every item: the current
+// item ends as after the stop button (the writer decides what stays), no further item
+// starts, and the run log says "Interrupted by signal <name>: <n> rows committed, last
+// source row <r>".
 #include "engine/convert/USessionExecutor.h"
 
 #include <QStringList>
@@ -25,8 +34,12 @@ struct TConvertRunResult {
     qint64 RowsRead = 0;      // rows passed through the loop
     qint64 RowsWritten = 0;   // rows converted
     qint64 RowsRejected = 0;  // rows counted as errors
+    qint64 RowsInBadFiles = 0;  // rejected rows recorded in the items' bad-row files
+    int BadFilesIncomplete = 0; // items whose rejected rows could not all be recorded
+    int MovesFailed = 0;        // converted workbooks that could not be moved
     bool RunFailed = false;   // the run failed outside the items
     bool Stopped = false;
+    int Signal = 0;           // the stop signal that ended the run (0: none)
     // True when every item of the session was converted without error.
     bool AllSucceeded() const { return !RunFailed && !Stopped && Succeeded == Items; }
 };
@@ -47,6 +60,8 @@ public:
     void SetWindowMode(bool value) { WindowMode = value; }
     // Lets the window's pending events run during the loop (nothing on the command line).
     void SetProcessMessages(std::function<void()> pump);
+    // The number of a signal that asks the run to stop, 0 while none did (the command line).
+    void SetInterruptSource(std::function<int()> source);
 
     TGridDataConverter* Converter() const { return m_converter.get(); }
     const TConvertRunResult& Result() const { return m_result; }
@@ -58,6 +73,11 @@ protected:
     void DumpRecentSession();
     void ReportItemFailure(const QString& message, const QString& step);
     void BatchItemResult(const QString& word);
+    // The rejected rows of the item just converted: count and file, or why some are missing.
+    void ReportBadFile();
+    // Between rows: the window's events, then the stop request from outside.
+    void Pump();
+    void PollInterrupt();
 
 private:
     std::unique_ptr<TGridDataConverter> m_converter;
@@ -68,6 +88,10 @@ private:
     int m_itemCount = 0;
     qint64 m_totalRecords = 0;
     TConvertRunResult m_result;
+    std::function<void()> m_pump;
+    std::function<int()> m_interruptSource;
+    qint64 m_lastSourceRow = 0;   // of the item that ran last
+    QString m_lastItemName;
 };
 
 // Makes the executor known to the session object factory and the option models of the Excel

@@ -14,6 +14,7 @@ void TConvertStatus::Start()
     ErrorCount = 0;
     StopText.clear();
     ErrorText.clear();
+    ErrorLine.clear();
     StartTick = CurrentTickMs();
     fire(OnStart);
 }

@@ -10,6 +10,10 @@
 // Milliseconds of a monotonic clock; only differences mean anything.
 double CurrentTickMs();
 
+// What the latest error is: a rejected row, a failure of the item's run (its first or final
+// step), or the notice that names the bad-row file at the end.
+enum class TConvertErrorKind { Row, Run, BadFileNotice };
+
 class TConvertStatus : public TObject {
     MORVANE_OBJECT(TConvertStatus)
 public:
@@ -23,6 +27,8 @@ public:
     double StartTick = 0;
     QString StopText;
     QString ErrorText;
+    TConvertErrorKind ErrorKind = TConvertErrorKind::Row;
+    QString ErrorLine;  // the latest error as one line (for a console)
     QString SourceDesc;
     QString DestDesc;
 

@@ -11,13 +11,6 @@
 
 namespace {
 
-QString MessageOf(const std::exception& e)
-{
-    if (auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->message();
-    return QString::fromUtf8(e.what());
-}
-
 // Shows the bad-row file one row that is no longer the reader's current row (or a row that
 // could not be read whole).
 class TReplayReader : public TDataReader {
@@ -350,8 +343,15 @@ void TGridDataConverter::EndConvert()
 {
     TLogger* log = TLog::Global();
     try {
-        log->Debug(QStringLiteral("TGridDataConverter.EndConvert DataWriter.AfterWork"));
-        DataWriter->AfterWork();
+        if (Stopped || !Status()->StopText.isEmpty()) {
+            // An early end: the writer keeps or drops what it wrote.
+            log->Debug(QStringLiteral("TGridDataConverter.EndConvert DataWriter.AfterStop"));
+            if (!DataWriter->AfterStop())
+                Status()->ConvertedRows = 0;
+        } else {
+            log->Debug(QStringLiteral("TGridDataConverter.EndConvert DataWriter.AfterWork"));
+            DataWriter->AfterWork();
+        }
         log->Debug(QStringLiteral("TGridDataConverter.EndConvert Done"));
     } catch (const std::exception& e) {
         // The final commit or the closing of a file failed: rows counted as converted may
@@ -360,7 +360,8 @@ void TGridDataConverter::EndConvert()
         RecordException(MessageOf(e));
     }
     if (BadFileCreator->HasRows)
-        RecordException(QStringLiteral("Please see the Bad File: ") + BadFileCreator->FileName + QStringLiteral("."));
+        RecordException(QStringLiteral("Please see the Bad File: ") + BadFileCreator->FileName + QStringLiteral("."),
+                        TConvertErrorKind::BadFileNotice);
     TIterativeConverter::EndConvert();
 }
 

@@ -61,7 +61,7 @@ protected:
     // than five were logged for this item.
     void RecordError(const QString& text, const QString& message);
     // ErrorText := "On record index " + row + ", " + message; OnError; logged at error level.
-    void RecordException(const QString& message);
+    void RecordException(const QString& message, TConvertErrorKind kind = TConvertErrorKind::Run);
 
     TConvertItem* Item = nullptr;  // not owned
 

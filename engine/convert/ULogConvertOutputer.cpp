@@ -1,6 +1,7 @@
 #include "engine/convert/ULogConvertOutputer.h"
 
 #include "engine/convert/UConsoleProgressMonitor.h"
+#include "foundation/ULog.h"
 #include "foundation/UTimeUtil.h"
 
 TLogConvertOutputer::TLogConvertOutputer() : m_console(std::make_unique<TConsoleProgressMonitor>())
@@ -10,18 +11,51 @@ TLogConvertOutputer::TLogConvertOutputer() : m_console(std::make_unique<TConsole
 
 TLogConvertOutputer::~TLogConvertOutputer() = default;
 
+void TLogConvertOutputer::ErrorLine(const QString& line)
+{
+    if (!m_errorStream)
+        return;
+    if (Monitor == m_console.get())
+        m_console->BreakLine();
+    QString one = line;
+    one.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    QByteArray bytes = TLogger::FormatLogMessage(llError, one.trimmed()).toUtf8();
+    bytes.append('\n');
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_errorStream);
+    std::fflush(m_errorStream);
+}
+
+void TLogConvertOutputer::OutputError(const QString& text, const QString& consoleLine)
+{
+    Output(text);
+    ErrorLine(consoleLine.isEmpty() ? text : consoleLine);
+}
+
 void TLogConvertOutputer::OnError()
 {
     Output(Status->ErrorText);
+    switch (Status->ErrorKind) {
+    case TConvertErrorKind::Row:
+        if (m_rowErrorsShown++ < ShownRowErrors)
+            ErrorLine(Status->ErrorLine);
+        break;
+    case TConvertErrorKind::Run:
+        ErrorLine(Status->ErrorLine);
+        break;
+    case TConvertErrorKind::BadFileNotice:
+        break;  // the executor ends the item with the count and the file
+    }
 }
 
 void TLogConvertOutputer::OnStop()
 {
     Output(Status->StopText);
+    ErrorLine(Status->StopText);
 }
 
 void TLogConvertOutputer::OnStart()
 {
+    m_rowErrorsShown = 0;
     if (!Monitor)
         return;
     Monitor->Reset();

@@ -3,10 +3,18 @@
 // each item ends with its source and destination and the summary line. It also drives a
 // progress monitor: by default the console progress line on standard error, which shows
 // only when standard error is a terminal.
+//
+// With an error stream (the command line sets standard error), every error the run log gets
+// is also written there as one "[error]" line, so a run without a log file is not silent:
+// the first five rejected rows of an item (the count of all follows at the item's end, from
+// the executor), every failure of an item's run, the error limit's stop, the executor's own
+// errors. The bad-row notice stays in the run log only.
 #include "engine/convert/UConvertOutputer.h"
 
+#include <cstdio>
 #include <memory>
 
+class TConsoleProgressMonitor;
 class TProgressMonitor;
 
 class TLogConvertOutputer : public TConvertOutputer {
@@ -17,6 +25,12 @@ public:
 
     // Not owned; null shows no progress.
     void SetProgressMonitor(TProgressMonitor* monitor) { Monitor = monitor; }
+    // Where error lines go besides the run log (not owned); null: nowhere.
+    void SetErrorStream(FILE* stream) { m_errorStream = stream; }
+
+    void OutputError(const QString& text, const QString& consoleLine = QString()) override;
+    // Rejected rows of an item shown on the error stream; the rest are counted only.
+    static constexpr int ShownRowErrors = 5;
 
     void OnError() override;
     void OnStop() override;
@@ -28,6 +42,9 @@ public:
     static QString SummaryText(const TConvertStatus& status);
 
 private:
-    std::unique_ptr<TProgressMonitor> m_console;
+    void ErrorLine(const QString& line);
+    std::unique_ptr<TConsoleProgressMonitor> m_console;
+    FILE* m_errorStream = nullptr;
+    int m_rowErrorsShown = 0;
     TProgressMonitor* Monitor = nullptr;
 };

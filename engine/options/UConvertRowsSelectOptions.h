@@ -1,6 +1,8 @@
 #pragma once
 // Which rows of the source a run loads: all, or (LoadRowsType "part" in any case) LoadRows
-// rows after the first SkipRows data rows.
+// rows after the first SkipRows data rows. A part needs LoadRows of 1 or more and SkipRows of
+// 0 or more: a session file with other values is refused when it is loaded (naming the file,
+// section and key), a model set otherwise when the run checks it, before anything is written.
 #include "engine/options/UDataConvertModel.h"
 
 class TConvertRowsSelectOptions : public TDataConvertModel {
@@ -12,6 +14,8 @@ public:
 
     // True when LoadRowsType, lower-cased, is "part".
     bool LimitsRows() const { return LoadRowsType.toLower() == QLatin1String("part"); }
+    // Empty when the selection can run, else why not.
+    QString SelectionProblem() const;
 
     QString LoadRowsType;  // "All" or "Part" as the rows page writes it
     int LoadRows = 0;

@@ -32,18 +32,21 @@ std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::CreateFromConvertType(
     return options;
 }
 
-std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::CreateFromSessionFile(const QString& fileName)
+QString TConvertTypeOptions::OptionSectionOf(const QString& fileName)
 {
     const QString text = LoadTextFile(fileName).toLower();
     static const std::pair<const char*, const char*> tags[] = {
         {"[load]", "Load"}, {"[unload]", "Unload"}, {"[import]", "Import"}, {"[export]", "Export"}, {"[convert]", "Convert"}};
-    QString section;
     for (const auto& [tag, name] : tags) {
-        if (text.contains(QLatin1String(tag))) {
-            section = QLatin1String(name);
-            break;
-        }
+        if (text.contains(QLatin1String(tag)))
+            return QLatin1String(name);
     }
+    return QString();
+}
+
+std::unique_ptr<TConvertTypeOptions> TConvertTypeOptions::CreateFromSessionFile(const QString& fileName)
+{
+    const QString section = OptionSectionOf(fileName);
     if (section.isEmpty())
         return nullptr;
     auto options = std::make_unique<TConvertTypeOptions>();

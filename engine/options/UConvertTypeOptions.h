@@ -19,6 +19,8 @@ public:
     // null when none is found or when SourceType or DestType is empty. EFOpenError when the
     // file cannot be read.
     static std::unique_ptr<TConvertTypeOptions> CreateFromSessionFile(const QString& fileName);
+    // The section that CreateFromSessionFile reads ("Load", ...); empty when the file has none.
+    static QString OptionSectionOf(const QString& fileName);
     // A copy; an empty SourceType or DestType is derived again from ConvertType.
     static std::unique_ptr<TConvertTypeOptions> Clone(const TConvertTypeOptions& options);
     // "DestType" of the section "Unload", or its "FileType" when that is empty or exactly

@@ -27,6 +27,25 @@ public:
     // The file name made absolute against the current folder, as loading opens it.
     static QString AbsoluteFileName(const QString& fileName);
 
+    // Where a model's keys were read from, so that a check at run time names the file,
+    // section and key: "[Load] of a.xlf".
+    static QString KeyPlace(const QString& fileName, const QString& section)
+    {
+        return u'[' + section + QStringLiteral("] of ") + fileName;
+    }
+    // A model loaded from a file remembers it (the file name as the caller gave it).
+    void SetOrigin(const QString& fileName, const QString& section)
+    {
+        m_originFile = fileName;
+        m_originSection = section;
+    }
+    // "<key> is missing in [Load] of a.xlf", or "<key> is missing" for a model made in memory.
+    QString MissingKeyText(const QString& key) const
+    {
+        return key + QStringLiteral(" is missing") +
+               (m_originFile.isEmpty() ? QString() : QStringLiteral(" in ") + KeyPlace(m_originFile, m_originSection));
+    }
+
 protected:
     // The other model as T, or EInvalidCast "Invalid class typecast".
     template <class T>
@@ -36,6 +55,9 @@ protected:
             return t;
         throw EInvalidCast(QStringLiteral("Invalid class typecast"));
     }
+
+private:
+    QString m_originFile, m_originSection;
 };
 
 // True when the type name contains "Set" (with case): it names a set of items.

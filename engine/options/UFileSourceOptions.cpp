@@ -26,6 +26,7 @@ void TFileSourceOptions::SaveToFile(const QString& fileName, const QString& sect
 void TFileSourceOptions::LoadFromFile(const QString& fileName, const QString& section)
 {
     TSourceOptions::LoadFromFile(fileName, section);
+    SetOrigin(fileName, section);
     TMyIniFile ini(AbsoluteFileName(fileName));
     QString file = ini.ReadString(section, QStringLiteral("SourceFile"), QString());
     if (file.isEmpty())
@@ -63,8 +64,16 @@ void TFileSourceOptions::SetSourceUrl(const QString& url)
     m_sourceUrl = url;
 }
 
+void TFileSourceOptions::CheckSourceGiven() const
+{
+    // A folder's items get their workbooks from the folder, not from this key.
+    if (m_dataFile.trimmed().isEmpty() && m_sourceUrl.trimmed().isEmpty() && SetType == QLatin1String("SetType1To1"))
+        throw Exception(MissingKeyText(QStringLiteral("SourceFile")));
+}
+
 void TFileSourceOptions::OpenSampleReader()
 {
+    CheckSourceGiven();
     // The file is read only after a URL source was fetched: never a stale or missing copy.
     if (!m_sourceUrl.isEmpty() && !m_downloaded && (DownloadUrlSources() || !QFileInfo::exists(m_dataFile)))
         DownloadSource();
@@ -73,6 +82,7 @@ void TFileSourceOptions::OpenSampleReader()
 
 void TFileSourceOptions::BeforePrepareConvert()
 {
+    CheckSourceGiven();
     if (DownloadUrlSources() && !m_sourceUrl.isEmpty() && !m_downloaded)
         DownloadSource();
 }

@@ -17,6 +17,8 @@ public:
     // Downloads a URL source first, when runs download (the command line).
     void OpenSampleReader() override;
     void BeforePrepareConvert() override;
+    // A one-workbook source names its workbook: "SourceFile is missing in [Load] of a.xlf".
+    void CheckSourceGiven() const;
     QString SourceText() override;
     QString ItemName() override;
     void SetSourceName(const QString& name) override { SetDataFile(name); }

@@ -4,6 +4,7 @@
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
 #include "platform/IniFile.h"
+#include "platform/SystemError.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,7 +137,7 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
     const int err = errno;
     if (err != EXDEV && err != EINVAL && err != ENOSYS) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(err));
+            *error = systemErrorText(err);
         return false;
     }
     if (err != EXDEV) {
@@ -147,7 +148,7 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
         }
         if (errno != EXDEV) {
             if (error)
-                *error = QString::fromLocal8Bit(std::strerror(errno));
+                *error = systemErrorText(errno);
             return false;
         }
     }
@@ -155,7 +156,7 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = systemErrorText(errno);
         return false;
     }
     struct stat st {};
@@ -163,7 +164,7 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
     const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
     if (out < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = systemErrorText(errno);
         ::close(in);
         return false;
     }
@@ -201,17 +202,18 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
     if (!ok) {
         ::unlink(dst.constData());
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(saved));
+            *error = systemErrorText(saved);
         return false;
     }
     ::unlink(src.constData());
     return true;
 }
 
-void TFolderChoiceOptions::ProcessSucceeded(const QStringList& names)
+QStringList TFolderChoiceOptions::ProcessSucceeded(const QStringList& names)
 {
+    QStringList failures;
     if (!MoveFiles)
-        return;
+        return failures;
     QString folder = Normalized(MoveToFolder);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -219,7 +221,12 @@ void TFolderChoiceOptions::ProcessSucceeded(const QStringList& names)
         const QString target = folder + QFileInfo(path).fileName();
         TLog::Global()->Debug(QStringLiteral("Move file ") + path + QStringLiteral(" to ") + target);
         QString error;
-        if (!MoveFileNoReplace(path, target, &error))
+        if (!MoveFileNoReplace(path, target, &error)) {
             TLog::Global()->Debug(QStringLiteral("Move file failed: ") + error);
+            failures << QStringLiteral("Cannot move the converted file \"%1\" to \"%2\": %3; it stays where it is and a "
+                                       "later run reads it again.")
+                            .arg(path, target, error);
+        }
     }
+    return failures;
 }

@@ -29,8 +29,9 @@ public:
     QString ChoiceText() override { return DataFolder; }
     QString ItemTableName(const QString& name) override;
     // With MoveFiles: every path moves into MoveToFolder under its file name; a file that is
-    // there already is not replaced (the workbook then stays where it is).
-    void ProcessSucceeded(const QStringList& names) override;
+    // there already is not replaced: the workbook then stays where it is and the failure
+    // names both (the next run would read it again).
+    QStringList ProcessSucceeded(const QStringList& names) override;
 
     // Moves a file without ever replacing the target; across file systems it is copied,
     // synced and then removed. False when it was not moved.

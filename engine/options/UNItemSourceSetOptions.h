@@ -19,7 +19,7 @@ public:
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
     void AfterLoad() override { m_choice->AfterLoad(); }
-    void ProcessSucceeded(const QStringList& names) override { m_choice->ProcessSucceeded(names); }
+    QStringList ProcessSucceeded(const QStringList& names) override { return m_choice->ProcessSucceeded(names); }
     // The choice points the source options at item i; they then read its sample.
     void SelectItem(int i) override;
     int ItemCount() override { return m_choice->ItemCount(); }

@@ -21,6 +21,7 @@ public:
     // The text of the whole choice (the folder).
     virtual QString ChoiceText() = 0;
     virtual QString ItemTableName(const QString& name) { return name; }
-    // After a run, with the items converted without errors.
-    virtual void ProcessSucceeded(const QStringList& names) {}
+    // After a run, with the items converted without errors; the failures of what it does with
+    // them (one text each, naming the file).
+    virtual QStringList ProcessSucceeded(const QStringList& names) { return {}; }
 };

@@ -17,7 +17,9 @@ public:
     TSourceSetOptions(TConvertSessionObjectFactory* factory, const QString& sourceType);
     ~TSourceSetOptions() override;
 
-    virtual void ProcessSucceeded(const QStringList& names) {}
+    // After a run, with the items converted without errors; the failures of what it does with
+    // them (one text each, naming the file).
+    virtual QStringList ProcessSucceeded(const QStringList& names) { return {}; }
     virtual void SelectItem(int i) = 0;
     virtual int ItemCount() = 0;
     virtual QString SourceText() = 0;

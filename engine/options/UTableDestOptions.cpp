@@ -84,6 +84,7 @@ void TTableDestOptions::SaveToFile(const QString& fileName, const QString& secti
 
 void TTableDestOptions::LoadFromFile(const QString& fileName, const QString& section)
 {
+    SetOrigin(fileName, section);
     TMyIniFile ini(AbsoluteFileName(fileName));
     DestSchema = ini.ReadString(section, QStringLiteral("DestSchema"), QString());
     if (DestSchema.isEmpty())
@@ -91,9 +92,16 @@ void TTableDestOptions::LoadFromFile(const QString& fileName, const QString& sec
     DestTable = ini.ReadString(section, QStringLiteral("DestTable"), QString());
     if (DestTable.isEmpty())
         DestTable = ini.ReadString(section, QStringLiteral("Table"), QString());
-    const int type = ini.ReadInteger(section, QStringLiteral("LoadType"), 0);
-    if (type >= 0 && type < LoadTypes().size())
-        LoadType = LoadTypes()[type];
+    // A load type that is none of the three must not fall back to any of them: a typo would
+    // empty the table (Replace) or add to it (Append) when the user meant something else.
+    const QString type = ini.ReadString(section, QStringLiteral("LoadType"), QString()).trimmed();
+    if (type.isEmpty())
+        LoadType = LoadTypes()[0];
+    else if (type.size() == 1 && type[0] >= u'0' && type[0] <= u'2')
+        LoadType = LoadTypes()[type[0].unicode() - u'0'];
+    else
+        throw Exception(QStringLiteral("LoadType \"%1\" in %2 is not 0 (append), 1 (replace) or 2 (update by key)")
+                            .arg(type, KeyPlace(fileName, section)));
     UpdateKey = ini.ReadString(section, QStringLiteral("UpdateKey"), QString());
     SaveToSqlFile = ini.ReadString(section, QStringLiteral("SaveToSqlFile"), QString());
     SqlFileUnicode = ini.ReadBool(section, QStringLiteral("SaveToSqlFileUseUnicode"), false);
@@ -137,6 +145,8 @@ void TTableDestOptions::AfterLoad()
 
 void TTableDestOptions::PrepareWriter()
 {
+    if (DestTable.trimmed().isEmpty())
+        throw Exception(MissingKeyText(QStringLiteral("DestTable")));
     m_struct->WriteMode = LoadType;
     m_struct->KeyField = UpdateKey;
     if (!SaveToSqlFile.trimmed().isEmpty()) {

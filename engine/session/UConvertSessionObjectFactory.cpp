@@ -14,6 +14,8 @@
 #include "engine/options/USourceSetChoiceOptions.h"
 
 #include "foundation/ULog.h"
+#include "foundation/UMyIniFile.h"
+#include "platform/FileAccess.h"
 
 #include <QFileInfo>
 
@@ -191,8 +193,40 @@ bool TConvertSessionObjectFactory::IsSessionFile(const QString& fileName)
     return false;
 }
 
+bool TConvertSessionObjectFactory::IsKnownConvertType(const QString& convertType) const
+{
+    if (m_fileSettings.contains(convertType))
+        return true;
+    for (const auto& entry : m_extensions)
+        if (entry.second == convertType)
+            return true;
+    return false;
+}
+
+void TConvertSessionObjectFactory::CheckSessionFile(const QString& fileName)
+{
+    const QString problem = inputFileProblem(fileName, MaxInputFileBytes);
+    if (!problem.isEmpty())
+        throw Exception(QStringLiteral("session file: ") + fileName + u' ' + problem + u'.');
+    const QString section = TConvertTypeOptions::OptionSectionOf(fileName);
+    if (section.isEmpty()) {
+        QString expected = GetFileSetting(ConvertTypeOfExtension(extensionOf(fileName))).SectionName;
+        if (expected.isEmpty())
+            expected = QStringLiteral("Load");
+        throw Exception(QStringLiteral("session file: ") + fileName + QStringLiteral(" has no [") + expected +
+                        QStringLiteral("] section."));
+    }
+    const QString convertType =
+        TMyIniFile(TDataConvertModel::AbsoluteFileName(fileName)).ReadString(section, QStringLiteral("ConvertType"), QString()).trimmed();
+    if (!convertType.isEmpty() && !IsKnownConvertType(convertType))
+        throw Exception(QStringLiteral("unknown ConvertType \"") + convertType + QStringLiteral("\" in ") + fileName);
+    if (convertType.isEmpty() && ConvertTypeOfExtension(extensionOf(fileName)).isEmpty())
+        throw Exception(QStringLiteral("ConvertType is missing in ") + TDataConvertModel::KeyPlace(fileName, section));
+}
+
 std::unique_ptr<TTaskSession> TConvertSessionObjectFactory::LoadSession(const QString& fileName)
 {
+    CheckSessionFile(fileName);
     std::unique_ptr<TConvertTypeOptions> options = TConvertTypeOptions::CreateFromSessionFile(fileName);
     if (!options)
         options = TConvertTypeOptions::CreateFromConvertType(ConvertTypeOfExtension(extensionOf(fileName)));
@@ -224,6 +258,7 @@ TOutputer* TConvertSessionObjectFactory::NewOutputer(const QString& sessionFile,
 {
     auto* outputer = new TLogConvertOutputer();
     outputer->SetLogFile(logFile);
+    outputer->SetErrorStream(stderr);
     return outputer;
 }
 

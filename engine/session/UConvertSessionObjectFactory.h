@@ -55,13 +55,19 @@ public:
     ~TConvertSessionObjectFactory() override;
 
     bool IsSessionFile(const QString& fileName) override;
+    // Beyond the file itself: the settings section ("session file: <name> has no [Load]
+    // section.") and a convert type this factory knows ("unknown ConvertType "Bogus" in
+    // <name>"; a file without one takes its extension's).
+    void CheckSessionFile(const QString& fileName) override;
+    // A convert type of a registered extension or file setting.
+    bool IsKnownConvertType(const QString& convertType) const;
     // The convert type stored in the file (else the one of its extension; "SelectFile" and
     // "SelectFileSet" destinations replaced by the file's unload type), then a new session
     // of that type loaded from the file.
     std::unique_ptr<TTaskSession> LoadSession(const QString& fileName) override;
     // A new TConvertSessionExecutor.
     TSessionExecutor* NewExecutor(const QString& fileName) override;
-    // A new TLogConvertOutputer writing to logFile.
+    // A new TLogConvertOutputer writing to logFile, its errors also to stderr.
     TOutputer* NewOutputer(const QString& sessionFile, const QString& logFile) override;
 
     virtual void RegisterExtensions() = 0;

@@ -112,10 +112,11 @@ TEST(BadFileCreator, ATakenNameIsNeverOpenedAndEachRunGetsItsOwnFile)
         bad.WriteRecord();
         bad.EndCreate();
         EXPECT_EQ(ReadAll(bad.FileName), QByteArray("\"row\"\r\n"));
-        if (hadPrecious)
+        if (hadPrecious) {
             EXPECT_EQ(ReadAll(precious), QByteArray("precious"));
-        else
+        } else {
             EXPECT_FALSE(QFile::exists(precious));
+        }
         QFile::remove(bad.FileName);
     }
 

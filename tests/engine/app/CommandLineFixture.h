@@ -1,5 +1,6 @@
 #pragma once
 // The real program on the command line, with no display, against the test PostgreSQL.
+#include "spreadsheet/xlsx/ZipBuilder.h"
 #include "support/PgTestSchema.h"
 
 #include "engine/cmdline/UBatchOptions.h"
@@ -107,6 +108,52 @@ protected:
         return {QStringLiteral("postgres_server=") + p.host, QStringLiteral("postgres_port=") + p.port,
                 QStringLiteral("postgres_database=") + p.database, QStringLiteral("postgres_username=") + p.user,
                 QStringLiteral("postgres_password=") + p.password};
+    }
+
+    // An .xlsx workbook of one sheet: a cell that is a plain decimal number is a number cell,
+    // any other an inline string (line breaks kept).
+    static QByteArray xlsx(const QString& sheet, const QList<QStringList>& rows)
+    {
+        static const QRegularExpression number(QStringLiteral("^-?\\d{1,15}(\\.\\d+)?$"));
+        QByteArray data;
+        data.reserve(rows.size() * 48);
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QByteArray rowNo = QByteArray::number(r + 1);
+            data += "<row r=\"" + rowNo + "\">";
+            for (qsizetype c = 0; c < rows[r].size() && c < 26; ++c) {
+                const QString& v = rows[r][c];
+                const QByteArray ref = QByteArray(1, char('A' + c)) + rowNo;
+                if (number.match(v).hasMatch())
+                    data += "<c r=\"" + ref + "\"><v>" + v.toLatin1() + "</v></c>";
+                else
+                    data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
+                            v.toHtmlEscaped().toUtf8() + "</t></is></c>";
+            }
+            data += "</row>";
+        }
+        const QByteArray book = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+                                "<sheet name=\"" + sheet.toHtmlEscaped().toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        return ziptest::build(ziptest::package(book, {ziptest::sheetXml(data)}));
+    }
+    static void writeWorkbook(const QString& path, const QString& sheet, const QList<QStringList>& rows)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(xlsx(sheet, rows));
+    }
+    // A session of a workbook's sheet "Data" (header row) into <schema>.<table>; logon from
+    // parameters.
+    static QString session(const QString& book, const QString& schema, const QString& table, int loadType,
+                           int errorsToAllow, const QString& more = QString())
+    {
+        return QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                              "SourceFile=%1\r\nSheet=Data\r\nHeader=-1\r\nDestSchema=%2\r\nDestTable=%3\r\n"
+                              "LoadType=%4\r\nErrorsToAllow=%5\r\n")
+                   .arg(book, schema, table)
+                   .arg(loadType)
+                   .arg(errorsToAllow) +
+               more;
     }
 
     static qint64 count(TUniConnection& conn, const QString& table)

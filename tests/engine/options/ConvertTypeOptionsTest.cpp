@@ -158,3 +158,50 @@ TEST(RowsAndMiscOptions, DefaultsLimitsAndComparisons)
     rowsBack.LoadRowsType = QStringLiteral("PART");  // runs alike, but is not the same session
     EXPECT_FALSE(rowsBack.SameAs(&rows));
 }
+
+TEST(RowsAndMiscOptions, APartOfTheRowsNeedsCountsThatSelectRows)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* trap;
+        const char* keys;
+        const char* error;  // nullptr: loads
+    };
+    const Case cases[] = {
+        {"a negative count would load nothing after a replace emptied the table", "LoadRowsType=Part\nLoadRows=-3\n",
+         "LoadRows \"-3\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is Part)"},
+        {"zero rows", "LoadRowsType=part\nLoadRows=0\n",
+         "LoadRows \"0\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is part)"},
+        {"no count at all", "LoadRowsType=Part\n",
+         "LoadRows \"\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is Part)"},
+        {"a count that is no number", "LoadRowsType=Part\nLoadRows=ten\n",
+         "LoadRows \"ten\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is Part)"},
+        {"negative skip", "LoadRowsType=Part\nLoadRows=5\nSkipRows=-1\n",
+         "SkipRows \"-1\" in [Load] of %1 is not a whole number of 0 or more (LoadRowsType is Part)"},
+        {"a part from the first row", "LoadRowsType=Part\nLoadRows=5\n", nullptr},
+        {"all rows ignore the counts", "LoadRowsType=All\nLoadRows=-3\nSkipRows=x\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString path = writeFile(dir, QStringLiteral("r.xlf"), QByteArray("[Load]\n") + c.keys);
+        TConvertRowsSelectOptions rows;
+        QString message;
+        try {
+            rows.LoadFromFile(path, QStringLiteral("Load"));
+        } catch (const Exception& e) {
+            message = e.message();
+        }
+        EXPECT_EQ(message, c.error ? QString::fromLatin1(c.error).arg(path) : QString());
+        if (!c.error) {
+            EXPECT_EQ(rows.SelectionProblem(), QString());
+        }
+    }
+    // A model set in memory is checked when the run starts.
+    TConvertRowsSelectOptions rows;
+    rows.LoadRowsType = QStringLiteral("Part");
+    rows.LoadRows = 0;
+    EXPECT_EQ(rows.SelectionProblem(), QStringLiteral("Load rows (0) must be 1 or more"));
+    rows.LoadRows = 1;
+    rows.SkipRows = -2;
+    EXPECT_EQ(rows.SelectionProblem(), QStringLiteral("Skip rows (-2) must be 0 or more"));
+}

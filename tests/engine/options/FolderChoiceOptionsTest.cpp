@@ -85,12 +85,18 @@ TEST(FolderChoiceOptions, MovesNeverReplaceAndAMissingFolderKeepsTheFiles)
     TFolderChoiceOptions o;
     o.MoveFiles = true;
     o.MoveToFolder = dir.filePath(QStringLiteral("missing"));
-    o.ProcessSucceeded({a, b});
+    QStringList failures = o.ProcessSucceeded({a, b});
     EXPECT_TRUE(QFile::exists(a) && QFile::exists(b));
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0], QStringLiteral("Cannot move the converted file \"%1\" to \"%2\": No such file or directory; it stays "
+                                          "where it is and a later run reads it again.")
+                               .arg(a, dir.filePath(QStringLiteral("missing/a.xls"))));
 
     Touch(dir.filePath(QStringLiteral("done/b.xls")), "old b");
     o.MoveToFolder = dir.filePath(QStringLiteral("done"));
-    o.ProcessSucceeded({a, b});
+    failures = o.ProcessSucceeded({a, b});
+    ASSERT_EQ(failures.size(), 1);  // the second: a file of its name is there
+    EXPECT_TRUE(failures[0].contains(b) && failures[0].contains(QStringLiteral("File exists"))) << failures[0].toStdString();
     EXPECT_FALSE(QFile::exists(a));
     QFile moved(dir.filePath(QStringLiteral("done/a.xls")));
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
@@ -102,7 +108,7 @@ TEST(FolderChoiceOptions, MovesNeverReplaceAndAMissingFolderKeepsTheFiles)
     EXPECT_TRUE(QFile::exists(b));
     // Without MoveFiles nothing moves.
     o.MoveFiles = false;
-    o.ProcessSucceeded({b});
+    EXPECT_TRUE(o.ProcessSucceeded({b}).isEmpty());
     EXPECT_TRUE(QFile::exists(b));
 }
 

@@ -2,6 +2,7 @@
 #include "engine/options/UTableDestOptions.h"
 #include "foundation/UMyIniFile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -35,6 +36,62 @@ TEST(TableDestOptions, KeysTextsAndLoadTypes)
     EXPECT_EQ(back.LoadType, QStringLiteral("Append"));
     back.RestoreLoadType();
     EXPECT_EQ(back.LoadType, QStringLiteral("Replace"));
+}
+
+TEST(TableDestOptions, ALoadTypeOtherThanTheThreeIsRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.xlf"));
+    struct Case {
+        const char* trap;
+        const char* value;  // nullptr: no key
+        const char* loaded; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"a typo once meant Replace and emptied the table", "7", nullptr},
+        {"3", "3", nullptr},
+        {"negative", "-1", nullptr},
+        {"text once meant Append", "abc", nullptr},
+        {"a decimal once meant Append", "1.0", nullptr},
+        {"append", "0", "Append"},
+        {"replace", "1", "Replace"},
+        {"update", "2", "Update"},
+        {"no key: append", nullptr, "Append"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[Load]\nDestTable=t\n") + (c.value ? QByteArray("LoadType=") + c.value + "\n" : QByteArray()));
+        f.close();
+        TTableDestOptions o;
+        QString message;
+        try {
+            o.LoadFromFile(file, QStringLiteral("Load"));
+        } catch (const Exception& e) {
+            message = e.message();
+        }
+        if (c.loaded) {
+            EXPECT_EQ(message, QString());
+            EXPECT_EQ(o.LoadType, QLatin1String(c.loaded));
+        } else {
+            EXPECT_EQ(message, QStringLiteral("LoadType \"%1\" in [Load] of %2 is not 0 (append), 1 (replace) or 2 (update by key)")
+                                   .arg(QLatin1String(c.value), file));
+        }
+    }
+    // A destination without a table is named with its file, section and key when the run starts.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Load]\nLoadType=1\n");
+    f.close();
+    TTableDestOptions o;
+    o.LoadFromFile(file, QStringLiteral("Load"));
+    try {
+        o.PrepareWriter();
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("DestTable is missing in [Load] of ") + file);
+    }
 }
 
 #include "dataaccess/db/UTableCreateHelper.h"

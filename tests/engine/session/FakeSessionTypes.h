@@ -209,7 +209,12 @@ public:
     int IndexOfItem(const QString& name) override { return int(Items.indexOf(name)); }
     QStringList ItemNames() override { return Items; }
     QString ChoiceText() override { return DataFolder; }
-    void ProcessSucceeded(const QStringList& names) override { Succeeded = names; }
+    QStringList ProcessSucceeded(const QStringList& names) override
+    {
+        Succeeded = names;
+        return MoveFailures;
+    }
+    QStringList MoveFailures;
 
     QString DataFolder, Filter;
     bool Recursive = false;

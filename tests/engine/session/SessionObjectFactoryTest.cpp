@@ -152,22 +152,51 @@ TEST_F(FactoryTest, LoadSessionPicksTheConvertType)
     EXPECT_EQ(session->ConvertTypeOptions()->ConvertType, QStringLiteral("ExcelToTable"));
     EXPECT_EQ(session->RecentFiles().Items(), QStringList{own});
 
-    // Without one, the empty types count as 1-to-1 and no source class serves them.
+    // Without one, and without an extension that names one, nothing says what the file is.
     const QString none = writeFile(dir, QStringLiteral("none.ini"), "[Load]\nSourceFile=/f/a.xlsx\n");
-    EXPECT_EQ(messageOf([&] { factory.LoadSession(none); }),
-              QStringLiteral("TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: "
-                             "/SourceOptions"));
-
-    // The extension decides when the file has no section tag at all.
-    const QString bare = writeFile(dir, QStringLiteral("bare.XLF"), "; nothing\n");
-    fakes::Workbooks()[QString()] = {{}, {}};
-    s = factory.LoadSession(bare);
+    EXPECT_EQ(messageOf([&] { factory.LoadSession(none); }), QStringLiteral("ConvertType is missing in [Load] of ") + none);
+    // The extension decides when the file has no convert type.
+    const QString typeless = writeFile(dir, QStringLiteral("typeless.xlf"), "[Load]\nSourceFile=/f/a.xlsx\nDestTable=t\n");
+    s = factory.LoadSession(typeless);
     EXPECT_EQ(static_cast<TConvertSession*>(s.get())->ConvertTypeOptions()->ConvertType, QStringLiteral("ExcelToTable"));
-    fakes::Workbooks().erase(QString());
+
+    // Files that hold no session are refused before anything is read from them.
+    struct Refused {
+        const char* trap;
+        const char* name;
+        QByteArray text;
+        const char* message;
+    };
+    const Refused refused[] = {
+        {"no section at all", "bare.XLF", "; nothing\n", "has no [Load] section."},
+        {"empty", "empty.xlf", "", "has no [Load] section."},
+        {"UTF-16 without a byte-order mark", "utf16.xlf", QByteArray("[\0L\0o\0a\0d\0]\0\n\0", 14), "has no [Load] section."},
+        {"a kind nobody registered", "bogus.xlf", "[Load]\nConvertType=Bogus\n", nullptr},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.trap);
+        const QString path = writeFile(dir, QLatin1String(r.name), r.text);
+        const QString expected = r.message ? QStringLiteral("session file: ") + path + u' ' + QLatin1String(r.message)
+                                           : QStringLiteral("unknown ConvertType \"Bogus\" in ") + path;
+        EXPECT_EQ(messageOf([&] { factory.LoadSession(path); }), expected);
+    }
+    EXPECT_EQ(messageOf([&] { factory.LoadSession(dir.path()); }),
+              QStringLiteral("session file: ") + dir.path() + QStringLiteral(" is not a regular file."));
+    EXPECT_EQ(messageOf([&] { factory.LoadSession(QStringLiteral("/dev/zero")); }),
+              QStringLiteral("session file: /dev/zero is not a regular file."));
+    {
+        const QString big = dir.filePath(QStringLiteral("big.xlf"));
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Load]\n");
+        ASSERT_TRUE(f.resize(TSessionObjectFactory::MaxInputFileBytes + 1));
+        f.close();
+        EXPECT_EQ(messageOf([&] { factory.LoadSession(big); }), QStringLiteral("session file: ") + big + QStringLiteral(" is larger than 16 MiB."));
+    }
 
     // A session file that is not there is named in the error.
     const QString missing = dir.filePath(QStringLiteral("missing.xlf"));
-    EXPECT_TRUE(messageOf([&] { factory.LoadSession(missing); }).contains(missing));
+    EXPECT_EQ(messageOf([&] { factory.LoadSession(missing); }), QStringLiteral("session file: ") + missing + QStringLiteral(" not exists."));
 }
 
 TEST(SessionObjectFactoryGlobal, PublishedFactory)
