@@ -1,7 +1,7 @@
 #pragma once
 // The real program on the command line, with no display, against the test PostgreSQL.
-#include "spreadsheet/xlsx/ZipBuilder.h"
 #include "support/PgTestSchema.h"
+#include "support/TestWorkbook.h"
 
 #include "engine/cmdline/UBatchOptions.h"
 #include "foundation/UCryptUtil.h"
@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace e2e {
 
@@ -34,10 +36,10 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_SOURCE_DIR "/examples/orders.xlsx"), m_workbook));
     }
 
-    // Runs the program with a home of its own, without DISPLAY or WAYLAND_DISPLAY.
-    RunResult run(const QStringList& args, const QString& program = QStringLiteral(MORVANE_BINARY))
+    // Starts the program with a home of its own, without DISPLAY or WAYLAND_DISPLAY, with the
+    // stop signals at their defaults whatever the test runner ignores.
+    void start(QProcess& p, const QStringList& args, const QString& program = QStringLiteral(MORVANE_BINARY))
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -50,7 +52,18 @@ protected:
         env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), m_dir.filePath(QStringLiteral("docs")));
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
+        p.setChildProcessModifier([] {
+            ::signal(SIGINT, SIG_DFL);
+            ::signal(SIGTERM, SIG_DFL);
+        });
         p.start(program, args);
+    }
+
+    // Runs the program to its end (start()).
+    RunResult run(const QStringList& args, const QString& program = QStringLiteral(MORVANE_BINARY))
+    {
+        QProcess p;
+        start(p, args, program);
         EXPECT_TRUE(p.waitForFinished(120000));
         RunResult r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -111,30 +124,19 @@ protected:
     }
 
     // An .xlsx workbook of one sheet: a cell that is a plain decimal number is a number cell,
-    // any other an inline string (line breaks kept).
+    // any other a text (line breaks kept).
     static QByteArray xlsx(const QString& sheet, const QList<QStringList>& rows)
     {
         static const QRegularExpression number(QStringLiteral("^-?\\d{1,15}(\\.\\d+)?$"));
-        QByteArray data;
-        data.reserve(rows.size() * 48);
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            const QByteArray rowNo = QByteArray::number(r + 1);
-            data += "<row r=\"" + rowNo + "\">";
-            for (qsizetype c = 0; c < rows[r].size() && c < 26; ++c) {
-                const QString& v = rows[r][c];
-                const QByteArray ref = QByteArray(1, char('A' + c)) + rowNo;
-                if (number.match(v).hasMatch())
-                    data += "<c r=\"" + ref + "\"><v>" + v.toLatin1() + "</v></c>";
-                else
-                    data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" +
-                            v.toHtmlEscaped().toUtf8() + "</t></is></c>";
-            }
-            data += "</row>";
+        testbook::Sheet s{sheet, {}};
+        s.rows.reserve(size_t(rows.size()));
+        for (const QStringList& row : rows) {
+            std::vector<testbook::Cell> cells;
+            for (const QString& v : row)
+                cells.push_back(number.match(v).hasMatch() ? testbook::Cell::Number(v.toDouble()) : testbook::Cell::Text(v));
+            s.rows.push_back(std::move(cells));
         }
-        const QByteArray book = "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
-                                "<sheet name=\"" + sheet.toHtmlEscaped().toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-        return ziptest::build(ziptest::package(book, {ziptest::sheetXml(data)}));
+        return testbook::XlsxFile(testbook::Book{{s}});
     }
     static void writeWorkbook(const QString& path, const QString& sheet, const QList<QStringList>& rows)
     {
