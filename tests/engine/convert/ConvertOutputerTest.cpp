@@ -104,6 +104,62 @@ TEST(LogConvertOutputer, WritesErrorsStopDescriptionsAndSummary)
     EXPECT_EQ(lines[10], QStringLiteral("12 records    Elapsed: 00:00:00"));
 }
 
+TEST(LogConvertOutputer, ErrorsReachTheErrorStreamAsOneLineEachFirstFiveRejectedRowsOnly)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    std::FILE* f = std::tmpfile();
+    ASSERT_TRUE(f);
+    TConvertStatus status;
+    {
+        TLogConvertOutputer out;
+        out.SetLogFile(log);
+        out.SetErrorStream(f);
+        out.SetStatus(&status);
+        out.Bind();
+        for (int item = 0; item < 2; ++item) {  // the count of shown rows starts again per item
+            status.Start();
+            for (int i = 1; i <= 7; ++i) {
+                status.ErrorKind = TConvertErrorKind::Row;
+                status.ErrorText = QStringLiteral("Set Value Error, at  Row %1\r\nbad").arg(i);
+                status.ErrorLine = QStringLiteral("Set Value Error, at  Row %1: bad").arg(i);
+                status.NotifyError();
+            }
+        }
+        status.ErrorKind = TConvertErrorKind::BadFileNotice;
+        status.ErrorText = status.ErrorLine = QStringLiteral("Please see the Bad File: b.csv.");
+        status.NotifyError();
+        status.ErrorKind = TConvertErrorKind::Run;
+        status.ErrorText = QStringLiteral("On record index 3, commit failed\r\nserver gone");
+        status.ErrorLine = QStringLiteral("commit failed server gone");
+        status.NotifyError();
+        status.StopText = QStringLiteral("Maxinum error count (2) exceeded. ");
+        status.NotifyStop();
+        out.OutputError(QStringLiteral("three\r\nlines\r\nhere"));
+        out.OutputError(QStringLiteral("long text"), QStringLiteral("short line"));
+    }
+    std::fflush(f);
+    std::rewind(f);
+    QByteArray bytes;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, qsizetype(n));
+    std::fclose(f);
+    QStringList expected;
+    for (int item = 0; item < 2; ++item)
+        for (int i = 1; i <= TLogConvertOutputer::ShownRowErrors; ++i)
+            expected << QStringLiteral("[error]\tSet Value Error, at  Row %1: bad").arg(i);
+    expected << QStringLiteral("[error]\tcommit failed server gone") << QStringLiteral("[error]\tMaxinum error count (2) exceeded.")
+             << QStringLiteral("[error]\tthree lines here") << QStringLiteral("[error]\tshort line");
+    EXPECT_EQ(QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts), expected);
+    // The run log has every error in full, the bad-row notice too.
+    const QStringList lines = LogLines(log);
+    EXPECT_EQ(lines.count(QStringLiteral("bad")), 14);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Please see the Bad File: b.csv.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("long text")));
+}
+
 TEST(ProgressMonitor, ConversionStepFollowsTheTotal)
 {
     const std::pair<qint64, int> cases[] = {{-1, 1}, {0, 1}, {57, 1}, {99, 1}, {100, 1}, {101, 2},
