@@ -46,7 +46,8 @@ const char* const UsageText =
     "Usage: morvane [name=value ...]\n"
     "Without parameters the main window opens. With parameters the program runs without a window:\n"
     "  session=<file.xlf|file.xln>  run a saved session\n"
-    "  workspace=<file>             run every session file listed in it (one path a line)\n"
+    "  workspace=<file>             run every session file listed in it (one path a line;\n"
+    "                               blank and # lines skipped; logon as for session=)\n"
     "  logfile=<file>               append the run's log lines to this file\n"
     "  dest_sql=<file>              run a SQL script on the destination database\n"
     "  sql=<file>                   the same (the source database when there is one)\n"
@@ -54,8 +55,9 @@ const char* const UsageText =
     "  postgres_server= postgres_port= postgres_database= postgres_username=\n"
     "  postgres_password= postgres_unicode=   log on with these values (also without the\n"
     "                               postgres_ prefix) instead of the session's TargetDB section\n"
+    "Other parameters, and a parameter given twice, are refused.\n"
     "Exit status: 0 every item succeeded, 1 rows were rejected or an item was partly done,\n"
-    "2 the run failed.\n";
+    "2 the run failed, 130/143 SIGINT/SIGTERM stopped it after its current group of rows.\n";
 
 TWindowModeStarter& windowModeStarter()
 {
