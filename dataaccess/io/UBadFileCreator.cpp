@@ -53,19 +53,13 @@ QString TBadFileCreator::RunFileName(const QString& fileName, const QString& sta
 std::unique_ptr<QFile> TBadFileCreator::CreateNear(const QString& fileName, QString& created, QString& reason)
 {
     auto file = std::make_unique<QFile>();
-    created = fileName;
-    switch (createNewFile(*file, fileName, &reason)) {
-    case NewFileResult::Created:
-        return file;
-    case NewFileResult::Failed:
-        return nullptr;
-    case NewFileResult::Exists:
-        break;
-    }
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString stamp;
     const qint64 pid = QCoreApplication::applicationPid();
-    for (int n = 1; n <= MaxRunNames; ++n) {
-        created = RunFileName(fileName, stamp, pid, n);
+    // The proposed name first, then the run's names.
+    for (int n = 0; n <= MaxRunNames; ++n) {
+        if (n == 1)
+            stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        created = n == 0 ? fileName : RunFileName(fileName, stamp, pid, n);
         switch (createNewFile(*file, created, &reason)) {
         case NewFileResult::Created:
             return file;

@@ -8,15 +8,14 @@ namespace {
 using e2e::CommandLineEndToEnd;
 using e2e::RunResult;
 
-class BadInput : public CommandLineEndToEnd {
+class BadInput : public e2e::CommandLineWithSchema {
 protected:
+    BadInput() : CommandLineWithSchema("bad") {}
     void SetUp() override
     {
-        CommandLineEndToEnd::SetUp();
-        REQUIRE_PG_IN(pg);
-        schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("bad"));
-        testenv::configure(conn, pg);
-        conn.Connect();
+        CommandLineWithSchema::SetUp();
+        if (!conn.Connected())
+            return;
         conn.ExecSQL(QStringLiteral("create table %1.t (id integer, note text)").arg(schema->quoted()));
         book = m_work + QStringLiteral("/book.xlsx");
         writeWorkbook(book, QStringLiteral("Data"), {{"id", "note"}, {"2", "x"}, {"3", "y"}});
@@ -42,9 +41,6 @@ protected:
         return write(name, session(book, schema->name(), QStringLiteral("t"), loadType, 0, more).toUtf8());
     }
 
-    testenv::PgParams pg;
-    std::unique_ptr<ScopedPgSchema> schema;
-    TUniConnection conn;
     QString book;
 };
 

@@ -170,6 +170,27 @@ protected:
     QString m_work, m_workbook;
 };
 
+// The same against a schema of its own in the test PostgreSQL, with a connection to it.
+class CommandLineWithSchema : public CommandLineEndToEnd {
+protected:
+    explicit CommandLineWithSchema(const char* prefix) : m_prefix(QLatin1String(prefix)) {}
+    void SetUp() override
+    {
+        CommandLineEndToEnd::SetUp();
+        REQUIRE_PG_IN(pg);
+        schema = std::make_unique<ScopedPgSchema>(pg, m_prefix);
+        testenv::configure(conn, pg);
+        conn.Connect();
+    }
+
+    testenv::PgParams pg;
+    std::unique_ptr<ScopedPgSchema> schema;
+    TUniConnection conn;
+
+private:
+    QString m_prefix;
+};
+
 }  // namespace e2e
 
 // 48 data rows, one of them with a text where a date belongs.

@@ -15,15 +15,14 @@ namespace {
 using e2e::CommandLineEndToEnd;
 using e2e::RunResult;
 
-class RejectedRows : public CommandLineEndToEnd {
+class RejectedRows : public e2e::CommandLineWithSchema {
 protected:
+    RejectedRows() : CommandLineWithSchema("rej") {}
     void SetUp() override
     {
-        CommandLineEndToEnd::SetUp();
-        REQUIRE_PG_IN(pg);
-        schema = std::make_unique<ScopedPgSchema>(pg, QStringLiteral("rej"));
-        testenv::configure(conn, pg);
-        conn.Connect();
+        CommandLineWithSchema::SetUp();
+        if (!conn.Connected())
+            return;
         conn.ExecSQL(QStringLiteral("create table %1.t (id integer, note text)").arg(schema->quoted()));
     }
 
@@ -63,9 +62,6 @@ protected:
         return records - 1;
     }
 
-    testenv::PgParams pg;
-    std::unique_ptr<ScopedPgSchema> schema;
-    TUniConnection conn;
 };
 
 TEST_F(RejectedRows, EveryRunHasABadRowFileOfItsOwnAndSaysSoOnStderr)

@@ -31,6 +31,20 @@ QStringList LogLines(const QString& file)
     return out;
 }
 
+// Everything written to a temporary stream; the stream is closed.
+QByteArray ReadAndClose(std::FILE* f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    QByteArray bytes;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        bytes.append(buf, qsizetype(n));
+    std::fclose(f);
+    return bytes;
+}
+
 }  // namespace
 
 TEST(ConvertStatus, StartResetsCountersAndAdjustTotalOnlyWithoutErrors)
@@ -138,14 +152,7 @@ TEST(LogConvertOutputer, ErrorsReachTheErrorStreamAsOneLineEachFirstFiveRejected
         out.OutputError(QStringLiteral("three\r\nlines\r\nhere"));
         out.OutputError(QStringLiteral("long text"), QStringLiteral("short line"));
     }
-    std::fflush(f);
-    std::rewind(f);
-    QByteArray bytes;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, qsizetype(n));
-    std::fclose(f);
+    const QByteArray bytes = ReadAndClose(f);
     QStringList expected;
     for (int item = 0; item < 2; ++item)
         for (int i = 1; i <= TLogConvertOutputer::ShownRowErrors; ++i)
@@ -189,14 +196,7 @@ TEST(ConsoleProgressMonitor, DrawsOnlyOnATerminal)
             }
             status.Finish();
         }
-        std::fflush(f);
-        std::rewind(f);
-        QByteArray text;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, qsizetype(n));
-        std::fclose(f);
+        const QByteArray text = ReadAndClose(f);
         if (terminal == 0) {
             EXPECT_TRUE(text.isEmpty()) << text.constData();
         } else {
