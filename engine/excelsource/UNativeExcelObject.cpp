@@ -175,10 +175,19 @@ QString TNativeExcelObject::CellDisplayText(int row, int column)
 
 void TNativeExcelObject::CellTypedValue(int row, int column, TCellValue& out)
 {
-    if (m_sheet)
-        m_sheet->GetAsCellValue(column - 1, row - 1, out);
-    else
+    if (!m_sheet) {
         out.SetEmpty();
+        return;
+    }
+    // A cell whose value cannot be taken (a number cell whose text is no number, a text past
+    // the cell limit) fails the read of its row, naming sheet, cell and text; its displayed
+    // text stays what the file wrote, for the bad-row file.
+    if (m_sheet->HasFaultyCells()) [[unlikely]] {
+        const QString fault = m_sheet->GetCellFault(column - 1, row - 1);
+        if (!fault.isEmpty())
+            throw Exception(fault);
+    }
+    m_sheet->GetAsCellValue(column - 1, row - 1, out);
 }
 
 QString TNativeExcelObject::ValueDisplayText(const TCellValue& value)
