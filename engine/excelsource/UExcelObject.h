@@ -1,7 +1,7 @@
 #pragma once
 // A sheet-oriented view of one workbook for the Excel reader: the non-empty sheets in
 // workbook order with their row counts and first-row texts, the total of their rows, a
-// current sheet, and its cells by 1-based row and column.
+// current sheet, and its cells by 1-based row and column: displayed texts and typed values.
 #include "foundation/UCellValue.h"
 #include "platform/Object.h"
 

@@ -1,7 +1,11 @@
 #pragma once
 // The row reader of a workbook source: one sheet by name, or all sheets in turn ("ALL"),
-// each sheet's header row skipped when the source has one, every value as the text the cell
-// displays. Rows are numbered from 1 across the selected sheet or sheets.
+// each sheet's header row skipped when the source has one, every cell as the text it displays
+// and the value it holds (GetCellValue: a number, a date/time by its format, a boolean, an
+// error, empty or text). Rows are numbered from 1 across the selected sheet or sheets. A long
+// run of one sheet is read ahead on a thread of its own, which skips the texts the engine
+// said it will not need (SetValuesWithoutText); such a text asked for after all is rendered
+// then.
 #include "engine/excelsource/UFileReader.h"
 
 #include <memory>
