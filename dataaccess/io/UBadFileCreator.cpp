@@ -103,7 +103,7 @@ void TBadFileCreator::StartCreate()
         QString fallbackReason;
         file = CreateNear(fallback, created, fallbackReason);
         if (!file)
-            throw EInOutError(QStringLiteral("Cannot create the bad-row file \"%1\" (%2) nor \"%3\" (%4); nothing was imported.")
+            throw EInOutError(QStringLiteral("Cannot create the bad-row file \"%1\" (%2) nor \"%3\" (%4); the workbook was not imported.")
                                   .arg(wanted, reason, fallback, fallbackReason));
         FallbackReason = QStringLiteral("cannot create \"%1\": %2").arg(wanted, reason);
         TLog::Global()->Info(QStringLiteral("Bad-row file ") + created + QStringLiteral(", because ") + FallbackReason);

@@ -121,6 +121,9 @@ QStringList TDBConvertCmdLineProcessor::KnownParams() const
 bool TDBConvertCmdLineProcessor::CheckInputFiles()
 {
     try {
+        for (const char* name : {"session", "workspace"})
+            if (HasParam(QLatin1String(name)) && TrimmedParamValue(QLatin1String(name)).isEmpty())
+                throw Exception(QStringLiteral("parameter \"%1\" names no file.").arg(QLatin1String(name)));
         if (!m_workspaceFile.isEmpty()) {
             const QString problem = inputFileProblem(m_workspaceFile, TSessionObjectFactory::MaxInputFileBytes);
             if (!problem.isEmpty())

@@ -112,6 +112,9 @@ TEST_F(BadInput, FilesThatAreNoSessionAreNamedBeforeTheLogon)
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("logon"))) << r.err.toStdString();
     }
+    const RunResult empty = run({QStringLiteral("session=")});
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_TRUE(empty.err.contains(QStringLiteral("parameter \"session\" names no file."))) << empty.err.toStdString();
     // A workspace file too.
     const RunResult r = run({QStringLiteral("workspace=/dev/zero")});
     EXPECT_EQ(r.exitCode, 2);
