@@ -6,26 +6,83 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 
 namespace {
 
-// Keeps the view's delegate for painting and editing and reports each commit after the
-// value reached the model.
+// Sits in front of the delegate the view had (for the whole view or for one column), which
+// keeps painting and editing, and reports each user commit after the value reached the
+// model: an editor's commit, or a click or key that toggled a check box cell. Values set in
+// code never pass through a delegate, so they are not reported.
 class TCommitReportingDelegate : public QStyledItemDelegate {
 public:
-    TCommitReportingDelegate(QObject* parent, std::function<void(int, int)> afterEdit)
-        : QStyledItemDelegate(parent), m_afterEdit(std::move(afterEdit))
+    TCommitReportingDelegate(QObject* parent, QAbstractItemDelegate* inner, std::function<void(int, int)> afterEdit)
+        : QStyledItemDelegate(parent), m_inner(inner), m_afterEdit(std::move(afterEdit))
     {
+        if (m_inner) {
+            // An editor that commits by itself (a list that commits on choice) signals from
+            // the inner delegate; the view listens to this one.
+            connect(m_inner, &QAbstractItemDelegate::commitData, this, &QAbstractItemDelegate::commitData);
+            connect(m_inner, &QAbstractItemDelegate::closeEditor, this, &QAbstractItemDelegate::closeEditor);
+            connect(m_inner, &QAbstractItemDelegate::sizeHintChanged, this, &QAbstractItemDelegate::sizeHintChanged);
+        }
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        m_inner ? m_inner->paint(painter, option, index) : QStyledItemDelegate::paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return m_inner ? m_inner->sizeHint(option, index) : QStyledItemDelegate::sizeHint(option, index);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return m_inner ? m_inner->createEditor(parent, option, index)
+                       : QStyledItemDelegate::createEditor(parent, option, index);
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        m_inner ? m_inner->destroyEditor(editor, index) : QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        m_inner ? m_inner->setEditorData(editor, index) : QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override
+    {
+        m_inner ? m_inner->updateEditorGeometry(editor, option, index)
+                : QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        return m_inner ? m_inner->helpEvent(event, view, option, index)
+                       : QStyledItemDelegate::helpEvent(event, view, option, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::setModelData(editor, model, index);
+        m_inner ? m_inner->setModelData(editor, model, index) : QStyledItemDelegate::setModelData(editor, model, index);
         guarded(m_afterEdit)(index.row(), index.column());
     }
 
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const QVariant before = index.data(Qt::CheckStateRole);
+        const bool handled = m_inner ? m_inner->editorEvent(event, model, option, index)
+                                     : QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (handled && before.isValid() && index.isValid() && index.data(Qt::CheckStateRole) != before)
+            guarded(m_afterEdit)(index.row(), index.column());
+        return handled;
+    }
+
 private:
+    QPointer<QAbstractItemDelegate> m_inner;
     std::function<void(int, int)> m_afterEdit;
 };
 
@@ -56,5 +113,10 @@ void BindCheckClick(QAbstractButton* check, std::function<void()> onClick)
 
 void BindGridAfterEdit(QAbstractItemView* grid, std::function<void(int row, int column)> afterEdit)
 {
-    grid->setItemDelegate(new TCommitReportingDelegate(grid, std::move(afterEdit)));
+    if (QAbstractItemModel* model = grid->model()) {
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (QAbstractItemDelegate* own = grid->itemDelegateForColumn(c))
+                grid->setItemDelegateForColumn(c, new TCommitReportingDelegate(grid, own, afterEdit));
+    }
+    grid->setItemDelegate(new TCommitReportingDelegate(grid, grid->itemDelegate(), std::move(afterEdit)));
 }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -142,7 +143,8 @@ TEST(UiLayer, EventRulePerControlKind)
         const char* kind;
         bool firesOnCode;
     };
-    const Case cases[] = {{"edit", true}, {"spin", true}, {"combo", false}, {"check box", true}, {"grid", false}};
+    const Case cases[] = {{"edit", true}, {"spin", true}, {"combo", false}, {"check box", true}, {"grid", false},
+                          {"grid check box", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         int fired = 0;
@@ -177,6 +179,32 @@ TEST(UiLayer, EventRulePerControlKind)
             BindCheckClick(&check, [&] { ++fired; });
             changeInCode = [&] { check.setChecked(true); };
             changeByUser = [&] { QTest::mouseClick(&check, Qt::LeftButton, {}, check.rect().center()); };
+        } else if (kind == QLatin1String("grid check box")) {
+            // A check cell toggled by a click is the user's edit; a column delegate set before
+            // the binding keeps its editor.
+            auto* item = new QStandardItem;
+            item->setCheckable(true);
+            item->setCheckState(Qt::Unchecked);
+            model.setItem(0, 1, item);
+            auto* own = new QStyledItemDelegate(&grid);
+            grid.setItemDelegateForColumn(0, own);
+            BindGridAfterEdit(&grid, [&](int row, int column) {
+                EXPECT_EQ(row, 0);
+                EXPECT_EQ(column, 1);
+                ++fired;
+            });
+            EXPECT_NE(grid.itemDelegateForColumn(0), nullptr);
+            changeInCode = [&] { item->setCheckState(Qt::Checked); };
+            changeByUser = [&] {
+                const QRect cell = grid.visualRect(model.index(0, 1));
+                QStyleOptionViewItem option;
+                option.initFrom(&grid);
+                option.rect = cell;
+                option.features |= QStyleOptionViewItem::HasCheckIndicator;
+                const QRect box = grid.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &grid);
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, box.center());
+                EXPECT_EQ(item->checkState(), Qt::Unchecked);
+            };
         } else {
             BindGridAfterEdit(&grid, [&](int row, int column) {
                 EXPECT_EQ(row, 1);
