@@ -108,8 +108,14 @@ QString TUniParam::AsString() const
 
 // ---- TUniField ---------------------------------------------------------------------------
 
-TUniField::TUniField(TUniQuery* owner, int index, QString name, unsigned oid)
-    : m_owner(owner), m_index(index), m_name(std::move(name)), m_oid(oid), m_type(FieldTypeOfPgOid(oid))
+TUniField::TUniField(TUniQuery* owner, int index, QString name, unsigned oid, unsigned tableOid, int tableColumn)
+    : m_owner(owner),
+      m_index(index),
+      m_name(std::move(name)),
+      m_oid(oid),
+      m_type(FieldTypeOfPgOid(oid)),
+      m_tableOid(tableOid),
+      m_tableColumn(tableColumn)
 {
 }
 
@@ -381,7 +387,8 @@ void TUniQuery::buildFields(pg_result* res)
     const int nf = PQnfields(res);
     m_fields.reserve(size_t(nf));
     for (int i = 0; i < nf; ++i)
-        m_fields.push_back(std::make_unique<TUniField>(this, i, QString::fromUtf8(PQfname(res, i)), PQftype(res, i)));
+        m_fields.push_back(std::make_unique<TUniField>(this, i, QString::fromUtf8(PQfname(res, i)), PQftype(res, i),
+                                                       PQftable(res, i), PQftablecol(res, i)));
 }
 
 void TUniQuery::AdoptResult(pg_result* res)

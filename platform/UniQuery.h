@@ -54,12 +54,16 @@ private:
 
 class TUniField {
 public:
-    TUniField(TUniQuery* owner, int index, QString name, unsigned oid);
+    TUniField(TUniQuery* owner, int index, QString name, unsigned oid, unsigned tableOid = 0, int tableColumn = 0);
 
     const QString& Name() const { return m_name; }
     int Index() const { return m_index; }
     TFieldType DataType() const { return m_type; }
     unsigned TypeOid() const { return m_oid; }
+    // Where the column comes from: the table's OID and the column's number in it (both 0
+    // when the column is no plain column of a table: an expression, a constant, a function).
+    unsigned TableOid() const { return m_tableOid; }
+    int TableColumn() const { return m_tableColumn; }
 
     // Values of the current row.
     bool IsNull() const;
@@ -77,6 +81,8 @@ private:
     QString m_name;
     unsigned m_oid;
     TFieldType m_type;
+    unsigned m_tableOid;
+    int m_tableColumn;
 };
 
 class TUniQuery : public TObject {

@@ -371,3 +371,41 @@ TEST(UniMetaData, CatalogueRequestsByKind)
     bad.MetaDataKind = QStringLiteral("Nope");
     EXPECT_EQ(messageOf([&] { bad.Open(); }), QStringLiteral("Unknown metadata kind: Nope"));
 }
+
+// Where each result column comes from: the grid edits a result only when its columns are
+// plain columns of one table. The traps: an alias hides the column's name, an expression
+// has no origin, a join mixes two tables, and rows read through a cursor must still say it.
+TEST(UniQuery, ColumnOriginsNameTableAndColumn)
+{
+    REQUIRE_PG(pg);
+    ScopedPgSchema schema(pg, QStringLiteral("uq_origin"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    const QString s = schema.quoted();
+    conn.ExecSQL(QStringLiteral("create table %1.a (id int primary key, dropped int, name text)").arg(s));
+    conn.ExecSQL(QStringLiteral("alter table %1.a drop column dropped").arg(s));
+    conn.ExecSQL(QStringLiteral("create table %1.b (id int primary key)").arg(s));
+    conn.ExecSQL(QStringLiteral("insert into %1.a values (1, 'x')").arg(s));
+    conn.ExecSQL(QStringLiteral("insert into %1.b values (1)").arg(s));
+    const unsigned a = conn.ExecScalar(QStringLiteral("select '%1.a'::regclass::oid").arg(s)).toUInt();
+    const unsigned b = conn.ExecScalar(QStringLiteral("select '%1.b'::regclass::oid").arg(s)).toUInt();
+    for (const char* fetchAll : {"True", "False"}) {
+        SCOPED_TRACE(fetchAll);
+        TUniQuery q(&conn);
+        q.SpecificOptions.SetValue(QStringLiteral("FetchAll"), QString::fromLatin1(fetchAll));
+        q.SetSQL(QStringLiteral("select a.name as n, a.id, upper(a.name) as u, b.id as bid from %1.a join %1.b "
+                                "on a.id = b.id")
+                     .arg(s));
+        q.Open();
+        ASSERT_EQ(q.FieldCount(), 4);
+        EXPECT_EQ(q.Fields(0).TableOid(), a);
+        EXPECT_EQ(q.Fields(0).TableColumn(), 3) << "the column's number counts the dropped one";
+        EXPECT_EQ(q.Fields(1).TableOid(), a);
+        EXPECT_EQ(q.Fields(1).TableColumn(), 1);
+        EXPECT_EQ(q.Fields(2).TableOid(), 0u);
+        EXPECT_EQ(q.Fields(2).TableColumn(), 0);
+        EXPECT_EQ(q.Fields(3).TableOid(), b);
+        q.Close();
+    }
+}
