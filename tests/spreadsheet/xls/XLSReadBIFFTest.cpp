@@ -636,6 +636,23 @@ TEST_F(XLSRead, ValuesNoCellCanHoldAreInvalidCells)
     EXPECT_TRUE(ws->GetCellFault(2, 2).isEmpty());
 }
 
+// An SST of one string repeated 200,000 times reads in passing: the copies share their text
+// and the table's hash never chains equal entries (it took seconds to minutes, growing with the
+// square of the copies).
+TEST_F(XLSRead, RepeatedSharedStrings)
+{
+    Stream g;
+    g.sst(QStringList(200000, QStringLiteral("v")) << QStringLiteral("last"));
+    Stream s;
+    s.dimensions(0, 2, 0, 1);
+    s.labelSst(0, 0, 199999).labelSst(1, 0, 200000);
+    auto doc = load(oneSheet(s.bytes, g.bytes));
+    EXPECT_EQ(doc->Model().SST().Count(), 200001);
+    EXPECT_EQ(fmtText(doc->GetItems(0), 0, 0), "v");
+    EXPECT_EQ(fmtText(doc->GetItems(0), 0, 1), "last");
+    EXPECT_LT(doc->Model().SST().MemoryUsed(), std::size_t(200001) * 24);
+}
+
 // Every length and count inside a record is checked against the record's bytes.
 TEST_F(XLSRead, MalformedRecordsAreErrors)
 {
