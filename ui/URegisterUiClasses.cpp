@@ -1,11 +1,14 @@
 #include "ui/URegisterUiClasses.h"
 
 #include "engine/session/UConvertSessionObjectFactory.h"
+#include "engine/app/UTollark.h"
+#include "ui/ULoadOptionDlg.h"
 #include "ui/UPostgresLogonForm.h"
 
 void registerUiClasses()
 {
     RegisterLogonFormClasses();
+    TTollark::SetOptionsDialogCreator([] { return std::make_unique<TLoadOptionDlg>(); });
 }
 
 void RegisterWizardPages(TConvertSessionObjectFactory& factory)

@@ -6,6 +6,7 @@
 //    once when that class is registered). Called once in window mode, after the
 //    QApplication exists and before the application object is created; the command line
 //    never calls it, so it never builds a widget. Later windows add their classes here.
+//    It also installs the creator of the "Options" dialog on TTollark.
 // 2. RegisterWizardPages(factory): the wizard pages, into the session object factory of the
 //    application object (RegisterFormClass(name, creator)); called by the window run before
 //    the main window opens. Later wizard pages add themselves here.

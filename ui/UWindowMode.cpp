@@ -55,8 +55,18 @@ int RunWindow(TTollark& app)
         InstallLogonHooks(*dest->GetDBLogon());
 
     TMainForm form;
-    if (qEnvironmentVariable("MORVANE_TEST_CLOSE_MAIN_WINDOW") == QLatin1String("1"))
-        QObject::connect(&form, &TMainForm::Shown, &form, [&form] { QTimer::singleShot(0, &form, &QWidget::close); });
+    form.SetLogonOnShow(true);
+    QTimer closer;
+    if (qEnvironmentVariable("MORVANE_TEST_CLOSE_MAIN_WINDOW") == QLatin1String("1")) {
+        // Closes whatever modal dialog the start shows (the logon form), then the main window.
+        QObject::connect(&closer, &QTimer::timeout, &form, [&form] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                modal->close();
+            else if (form.isVisible())
+                form.close();
+        });
+        QObject::connect(&form, &TMainForm::Shown, &form, [&closer] { closer.start(50); });
+    }
     form.show();
     return QApplication::exec();
 }

@@ -11,8 +11,11 @@
 // the wizard pages registered, the destination logon's window hooks, the main window shown,
 // the event loop until it closes; returns the exit status (0).
 //
-// Test switch: with MORVANE_TEST_CLOSE_MAIN_WINDOW=1 in the environment the main window
-// closes itself as soon as it has been shown (start-up tests of the real program).
+// The main window asks for the logon when shown (TMainForm::FormShow).
+//
+// Test switch: with MORVANE_TEST_CLOSE_MAIN_WINDOW=1 in the environment the modal dialogs of
+// the start (the logon form) are closed as they open, then the main window closes itself
+// (start-up tests of the real program).
 #include <QApplication>
 
 #include <memory>

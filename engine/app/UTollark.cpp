@@ -1,6 +1,7 @@
 #include "engine/app/UTollark.h"
 
 #include "engine/session/UTollarkSessionObjectFactory.h"
+#include "platform/Exceptions.h"
 
 #include <cstdio>
 
@@ -10,7 +11,24 @@ TTollark::TGUIRunner& guiRunner()
     static TTollark::TGUIRunner runner;
     return runner;
 }
+TTollark::TOptionsDialogCreator& optionsDialogCreator()
+{
+    static TTollark::TOptionsDialogCreator creator;
+    return creator;
+}
 }  // namespace
+
+void TTollark::SetOptionsDialogCreator(TOptionsDialogCreator creator)
+{
+    optionsDialogCreator() = std::move(creator);
+}
+
+std::unique_ptr<TModalDialog> TTollark::NewOptionsDialog()
+{
+    if (!optionsDialogCreator())
+        throw Exception(QStringLiteral("No options dialog in this build."));
+    return optionsDialogCreator()();
+}
 
 void TTollark::SetGUIRunner(TGUIRunner runner)
 {

@@ -24,6 +24,7 @@
 #include "ui/UProcessMessages.h"
 #include "ui/UWindowMode.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QMdiArea>
 #include <QProcess>
@@ -128,18 +129,29 @@ TEST(WindowMode, RunLogsStartShowsTheShellHandlesASlotsErrorAndDetachesItsAppend
     app->SetArguments({});
 
     bool checked = false;
+    QString logonCaption;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         TMainForm* form = MainForm();
         if (checked || !form || !form->isVisible())
             return;
+        // The window asks for the logon as it opens; cancelled, it stays disconnected.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            logonCaption = modal->windowTitle();
+            modal->close();
+            return;
+        }
+        if (logonCaption.isEmpty())
+            return;
         checked = true;
+        EXPECT_EQ(logonCaption, QStringLiteral("Logon - Morvane"));
+        EXPECT_FALSE(form->actLogoff->isEnabled());
         EXPECT_TRUE(TDebugHelper::GetLog().contains(QStringLiteral("[debug]\tStart morvane")));
         EXPECT_EQ(TLog::Global()->AppenderCount(), appendersBefore + 2);  // exception.log and the statistics
         EXPECT_TRUE(IsGUIMode());
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane"));
         EXPECT_EQ(form->size(), QSize(TMainForm::ClientWidth, TMainForm::ClientHeight));
-        EXPECT_NE(qobject_cast<QMdiArea*>(form->centralWidget()), nullptr);
+        EXPECT_NE(form->findChild<QMdiArea*>(QStringLiteral("mdiArea")), nullptr);
         // A slot that raises: the report, an error line, the program goes on.
         auto* button = new QPushButton(form);
         QObject::connect(button, &QPushButton::clicked, button,

@@ -1,0 +1,45 @@
+#pragma once
+// The about box. TAboutBoxDialog holds what it shows (ProductName, Copyright, Comments,
+// HyperType, URL) and Execute shows the form TAboutBox modally:
+//   ProductName + " (" + the architecture the program was built for + ")", the version label
+//   (UVersionLabel.h), Copyright, the link line (HyperType "Homepage:" opens URL, "Support:"
+//   opens "mailto:" + URL, through the Prompter; hidden while URL is empty) and Comments.
+// Object names: AboutBox, ProgramIcon, ProductName, VersionLabel1, Copyright, HyperType,
+// HyperLink1, Comments, OKButton.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class TVersionLabel;
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutBox(QWidget* parent = nullptr);
+
+    QLabel* ProgramIcon;
+    QLabel* ProductName;
+    TVersionLabel* VersionLabel1;
+    QLabel* Copyright;
+    QLabel* HyperType;
+    QLabel* HyperLink1;
+    QLabel* Comments;
+
+    void HyperLink1Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class TAboutBoxDialog {
+public:
+    QString ProductName;
+    QString Copyright;
+    QString Comments;
+    QString HyperType;
+    QString URL;
+
+    // The form filled from the properties, not shown (the gallery renders it).
+    TAboutBox* NewForm(QWidget* parent) const;
+    bool Execute();
+};

@@ -1,0 +1,15 @@
+#pragma once
+// Whole-window operations over the main window's child windows. Chain:
+//   TFormManager           the three operations every manager offers
+//   TMDIFormManager        over a TMDIPager (tabs above the client area)
+//   TConvertFormManager    + ShowTaskList, ShowLog
+//   TDBConvertFormManager  + the SQL windows on the application's database
+// The main window creates one TDBConvertFormManager and one TWorkspace over it.
+class TFormManager {
+public:
+    virtual ~TFormManager() = default;
+    virtual void ActivatePage(int index) = 0;
+    virtual int PageCount() const = 0;
+    // Closes every child window, the last first.
+    virtual void CloseAll() = 0;
+};
