@@ -300,7 +300,7 @@ void TSmlDataSST::Reserve(std::size_t items, std::size_t textBytes)
 {
     m_offsets.reserve(m_offsets.size() + items);
     m_refs.reserve(m_refs.size() + items);
-    m_data.reserve(m_data.size() + textBytes + items * kHeaderSize / 2);
+    m_data.reserve(m_data.size() + textBytes + items * (kHeaderSize + 3));  // at most this: untouched room costs no memory
     if (!m_hashValid)
         RebuildHash();
     std::size_t want = m_hash.size();

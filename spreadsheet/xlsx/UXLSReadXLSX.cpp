@@ -412,7 +412,7 @@ void TXLSReadXLSX::ReadSST()
     doc.Sst().OnCount = [&sst, partSize](int64_t declared) {
         const int64_t items = std::min<int64_t>({declared, partSize / 17, int64_t(4) << 20});
         if (items > 0)
-            sst.Reserve(size_t(items), size_t(std::min<int64_t>(partSize, items * 16)));
+            sst.Reserve(size_t(items), size_t(partSize));   // the texts take no more than the part
     };
     doc.SetFastContent("sst", 1, [&sst](const char* data, size_t size) { return FastSharedStrings(data, size, sst); });
     doc.LoadFromStream(*s);
