@@ -198,6 +198,24 @@ bool TUniConnection::InTransaction() const
     return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
 }
 
+bool TUniConnection::TransactionFailed() const
+{
+    return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
+}
+
+void TUniConnection::AssignSettings(const TUniConnection& source)
+{
+    ProviderName = source.ProviderName;
+    Server = source.Server;
+    Port = source.Port;
+    Database = source.Database;
+    Username = source.Username;
+    Password = source.Password;
+    LoginPrompt = source.LoginPrompt;
+    ConnectTimeout = source.ConnectTimeout;
+    SpecificOptions = source.SpecificOptions;
+}
+
 qint64 TUniConnection::ExecSQL(const QString& sql)
 {
     CheckConnected();

@@ -59,6 +59,9 @@ public:
     bool Connected() const;
     void Open() { Connect(); }
     void Close() { Disconnect(); }
+    // Takes over the settings of another connection (server, port, database, user, password,
+    // time-out, provider and its options), not its session: a second session to the same place.
+    void AssignSettings(const TUniConnection& source);
 
     // Transactions: explicit BEGIN / COMMIT / ROLLBACK; outside one, every statement
     // commits by itself.
@@ -66,6 +69,9 @@ public:
     void Commit();
     void Rollback();
     bool InTransaction() const;
+    // True inside a transaction that a failed statement aborted: the server refuses every
+    // statement until ROLLBACK.
+    bool TransactionFailed() const;
 
     // Runs one statement without parameters (the extended protocol refuses a text with
     // several commands); returns the rows it affected.

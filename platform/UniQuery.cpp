@@ -334,6 +334,7 @@ void TUniQuery::clearResults()
     for (PGresult* r : m_batches)
         PQclear(r);
     m_batches.clear();
+    m_batchEnds.clear();
     m_fields.clear();
     m_batchBase = 0;
     m_curBatch = 0;
@@ -397,6 +398,7 @@ void TUniQuery::AdoptResult(pg_result* res)
     buildFields(res);
     m_batches.push_back(res);
     m_rowsInBatches = m_fetched = PQntuples(res);
+    m_batchEnds.push_back(m_fetched);
     m_allFetched = true;
     m_active = true;
 }
@@ -464,16 +466,68 @@ void TUniQuery::fetchBatch()
             m_rowsInBatches -= PQntuples(m_batches.front());
             PQclear(m_batches.front());
             m_batches.erase(m_batches.begin());
+            m_batchEnds.erase(m_batchEnds.begin());
             --m_curBatch;
         }
     }
     m_batches.push_back(res);
     m_rowsInBatches += n;
     m_fetched += n;
+    m_batchEnds.push_back(m_fetched);
     if (n < FetchRows) {
         m_allFetched = true;
         finishCursor();
     }
+}
+
+int TUniQuery::FetchMore()
+{
+    if (m_allFetched || m_cursorName.isEmpty())
+        return 0;
+    const qint64 before = m_fetched;
+    fetchBatch();
+    return int(m_fetched - before);
+}
+
+const pg_result* TUniQuery::locate(qint64 row, int& inBatch) const
+{
+    if (row < m_batchBase || row >= m_fetched)
+        return nullptr;
+    // the first batch ending after the row
+    size_t lo = 0, hi = m_batchEnds.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (m_batchEnds[mid] <= row)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo >= m_batches.size())
+        return nullptr;
+    const qint64 start = m_batchEnds[lo] - PQntuples(m_batches[lo]);
+    inBatch = int(row - start);
+    return m_batches[lo];
+}
+
+bool TUniQuery::ValueIsNullAt(qint64 row, int col) const
+{
+    int r = 0;
+    const pg_result* res = locate(row, r);
+    return !res || PQgetisnull(res, r, col) != 0;
+}
+
+const char* TUniQuery::ValuePtrAt(qint64 row, int col) const
+{
+    int r = 0;
+    const pg_result* res = locate(row, r);
+    return res ? PQgetvalue(res, r, col) : nullptr;
+}
+
+int TUniQuery::ValueLengthAt(qint64 row, int col) const
+{
+    int r = 0;
+    const pg_result* res = locate(row, r);
+    return res ? PQgetlength(res, r, col) : 0;
 }
 
 bool TUniQuery::Eof() const

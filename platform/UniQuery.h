@@ -154,6 +154,19 @@ public:
     // Takes over a finished result as the open rows (used by scripts).
     void AdoptResult(struct pg_result* res);
 
+    // Reading on demand (a result read in batches through a cursor): the rows fetched so far,
+    // whether the last batch came, and one more batch fetched (the rows it brought; 0 when
+    // every row is fetched already). A failed fetch closes the cursor and raises EUniError.
+    qint64 FetchedCount() const { return m_fetched; }
+    bool AllFetched() const { return m_allFetched; }
+    int FetchMore();
+
+    // Any fetched row by its 0-based number, without moving the current row (rows a
+    // forward-only query dropped read as NULL).
+    bool ValueIsNullAt(qint64 row, int col) const;
+    const char* ValuePtrAt(qint64 row, int col) const;
+    int ValueLengthAt(qint64 row, int col) const;
+
     // Current-row access for fields.
     bool ValueIsNull(int col) const;
     const char* ValuePtr(int col) const;
@@ -167,6 +180,8 @@ private:
     bool useCursor() const;
     struct pg_result* run(bool forCursor);
     void checkParams() const;
+    // The kept batch holding a row and the row's index in it; null when it is not kept.
+    const struct pg_result* locate(qint64 row, int& inBatch) const;
 
     TUniConnection* m_connection = nullptr;
     QString m_sql;
@@ -179,6 +194,7 @@ private:
 
     bool m_active = false;
     std::vector<struct pg_result*> m_batches;  // kept batches (only the last when forward-only)
+    std::vector<qint64> m_batchEnds;            // row number (0-based) after each kept batch's last row
     qint64 m_batchBase = 0;                     // row number (0-based) of m_batches.front()'s row 0
     size_t m_curBatch = 0;
     int m_curRow = 0;

@@ -255,6 +255,43 @@ TEST(UniQuery, ReadsInBatchesThroughACursor)
     EXPECT_EQ(q.RecordCount(), 0);
 }
 
+TEST(UniQuery, FetchesOnDemandAndReadsAnyFetchedRow)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    TUniQuery q(&conn);
+    q.SpecificOptions.SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
+    q.FetchRows = 4;
+    q.SetSQL(QStringLiteral("select g, case when g % 3 = 0 then null else 'v' || g end as t "
+                            "from generate_series(1, 10) g"));
+    q.Open();
+    EXPECT_EQ(q.FetchedCount(), 4);
+    EXPECT_FALSE(q.AllFetched());
+    EXPECT_EQ(q.FetchMore(), 4);
+    EXPECT_EQ(q.FetchMore(), 2) << "the short batch is the last";
+    EXPECT_TRUE(q.AllFetched());
+    EXPECT_FALSE(conn.InTransaction()) << "the reading transaction ends with the last batch";
+    EXPECT_EQ(q.FetchMore(), 0);
+    // Rows across the batch edges, read without moving the current row.
+    for (qint64 row : {0, 3, 4, 7, 8, 9}) {
+        EXPECT_EQ(QString::fromUtf8(q.ValuePtrAt(row, 0)), QString::number(row + 1)) << row;
+        EXPECT_EQ(q.ValueIsNullAt(row, 1), (row + 1) % 3 == 0) << row;
+    }
+    EXPECT_EQ(q.ValueLengthAt(9, 1), 3);
+    EXPECT_EQ(q.ValuePtrAt(10, 0), nullptr) << "past the rows";
+    EXPECT_TRUE(q.ValueIsNullAt(-1, 0));
+    EXPECT_EQ(q.RecNo(), 1);
+    // A failed batch ends the cursor's transaction and leaves the session usable.
+    q.SetSQL(QStringLiteral("select 10 / (6 - g) from generate_series(1, 10) g"));
+    q.Open();
+    EXPECT_THROW(q.FetchMore(), EUniError);
+    EXPECT_TRUE(q.AllFetched());
+    EXPECT_FALSE(conn.InTransaction());
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select 1")), QStringLiteral("1"));
+}
+
 TEST(UniScript, FailingStatementKeepsEarlierOnesAndReportsServerMessage)
 {
     REQUIRE_PG(pg);

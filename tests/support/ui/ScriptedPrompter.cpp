@@ -20,6 +20,7 @@ TPrompter::Answer TScriptedPrompter::Message(const QString& title, const QString
 bool TScriptedPrompter::InputText(const QString& title, const QString& label, QString& value)
 {
     DialogCaptions << title;
+    InputPrompts << label;
     if (Inputs.isEmpty())
         return false;
     value = Inputs.takeFirst();

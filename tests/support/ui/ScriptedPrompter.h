@@ -22,6 +22,7 @@ public:
     QStringList Folders;         // answers to folder dialogs
     QStringList Inputs;          // answers to input boxes; cancel when none left
     QStringList DialogCaptions;  // captions of the file, folder and input dialogs asked for
+    QStringList InputPrompts;    // prompts of the input boxes, in order
     QList<QUrl> OpenedUrls;
 
     // The texts of the message boxes with that title (all when empty).
