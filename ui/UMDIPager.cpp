@@ -6,6 +6,7 @@
 #include "ui/UPrompter.h"
 #include "ui/UTabRenameDlg.h"
 
+#include <QCloseEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -16,6 +17,22 @@
 
 namespace {
 const char* const idProperty = "pagerId";
+
+// A child's frame that reports an accepted close at once (the frame itself is freed later).
+class TPagerSubWindow : public QMdiSubWindow {
+public:
+    std::function<void()> OnClosed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted() && OnClosed) {
+            auto closed = std::move(OnClosed);
+            closed();
+        }
+    }
+};
 
 QString formCreateErrorText(const QString& reason)
 {
@@ -62,9 +79,17 @@ QWidget* TMDIPager::NewChild(const TFormCreator& create, const QString& caption)
         if (!form)
             throw Exception(QStringLiteral("No window was made."));
         const int id = ++m_nextId;
-        QMdiSubWindow* window = m_area->addSubWindow(form);
+        auto* window = new TPagerSubWindow;
+        window->setWidget(form);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setProperty(idProperty, id);
+        m_area->addSubWindow(window);
+        QPointer<TMDIPager> pager(this);
+        window->OnClosed = [pager, id] {
+            if (pager)
+                pager->ChildClosed(id);
+        };
+        // Freed without a close (the main window going): the tab goes all the same.
         connect(window, &QObject::destroyed, this, [this, id] { ChildClosed(id); });
         m_syncing = true;
         const int index = m_tabs->addTab(caption);

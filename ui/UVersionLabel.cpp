@@ -29,8 +29,13 @@ void TVersionLabel::UpdateCaption()
 
 QString TVersionLabel::FormatCaption(const QString& mask, const QString& versionText)
 {
+    // A version of fewer than four parts gets "x" for the missing ones at its end (cut as it
+    // stands, "1.2" would read as part 1 and part 4).
+    QString version = versionText;
+    for (qsizetype dots = version.count(u'.'); dots < 3; ++dots)
+        version += QStringLiteral(".x");
     QString parts[4];
-    SplitVersion(versionText, parts[0], parts[1], parts[2], parts[3]);
+    SplitVersion(version, parts[0], parts[1], parts[2], parts[3]);
     // Each "%s" in turn takes the next part; the parts themselves are never scanned again.
     QString out;
     int next = 0;

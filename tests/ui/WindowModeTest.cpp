@@ -159,6 +159,15 @@ TEST(WindowMode, RunLogsStartShowsTheShellHandlesASlotsErrorAndDetachesItsAppend
         button->click();
         EXPECT_FALSE(TExceptionStat::HasErrors());
         EXPECT_TRUE(form->isVisible());
+        // "Open Exception File" opens the file the window mode's appender has just written.
+        form->OpenExceptionFile1->trigger();
+        if (!prompter.OpenedUrls.isEmpty()) {
+            const QString opened = prompter.OpenedUrls.last().toLocalFile();
+            EXPECT_EQ(opened, GetExceptionLogFileName(QStringLiteral("morvane")));
+            EXPECT_TRUE(testenv::readTextFile(opened).contains(QStringLiteral("[error]\tBoom in a slot")));
+        } else {
+            ADD_FAILURE() << "nothing opened: " << prompter.Texts().join(u'|').toStdString();
+        }
         form->close();
     });
     poll.start(20);
