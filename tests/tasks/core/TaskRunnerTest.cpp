@@ -185,7 +185,10 @@ TEST_F(TaskRunnerTest, SecondStartWhileRunningDoesNothing)
     QProcess first;
     first.start(tasktest::runnerBinary(), {file, QStringLiteral("0")});
     ASSERT_TRUE(first.waitForStarted());
-    for (int i = 0; i < 200 && readFile(started).isEmpty(); ++i)
+    // The runner records its run once the child is started: the child may be quicker.
+    for (int i = 0; i < 200 && (readFile(started).isEmpty() ||
+                                TTaskStore::loadState(file).result != TTaskRunState::Result::Running);
+         ++i)
         QThread::msleep(25);
     ASSERT_EQ(readFile(started), QByteArray("x\n"));
     EXPECT_TRUE(TTaskStore::isRunning(file));
