@@ -282,6 +282,7 @@ void TSqlForm::BuildControls()
     m_statusPanel = new QLabel(SqlStatusBar);
     m_statusPanel->setObjectName(QStringLiteral("pnlStatus"));
     m_statusPanel->setMinimumWidth(50);
+    m_statusPanel->setContentsMargins(4, 0, 4, 0);
     SqlStatusBar->addWidget(m_statusPanel, 1);
 
     auto* body = new QHBoxLayout;

@@ -19,6 +19,7 @@ TSqlMessageForm::TSqlMessageForm(QWidget* parent) : QDialog(parent)
     txtMessage->setObjectName(QStringLiteral("txtMessage"));
     txtMessage->setFixedSize(505, 89);
     txtMessage->setWordWrap(true);
+    txtMessage->setMargin(4);
     txtMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     txtMessage->setTextFormat(Qt::PlainText);
     txtMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -40,7 +41,7 @@ TSqlMessageForm::TSqlMessageForm(QWidget* parent) : QDialog(parent)
     buttons->addStretch(1);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(3, 3, 3, 6);
+    layout->setContentsMargins(3, 3, 3, 8);
     layout->setSpacing(4);
     layout->addWidget(txtMessage);
     layout->addWidget(edtSql, 1);

@@ -8,10 +8,16 @@
 #include "engine/session/URecentFileList.h"
 #include "foundation/ULog.h"
 #include "platform/UniQuery.h"
+#include "ui/UDBConvertFormManager.h"
+#include "ui/UMDIPager.h"
+#include "ui/UMainForm.h"
 #include "ui/URecentComboEdit.h"
 #include "ui/USqlMessageForm.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
 #include <QFile>
 #include <QFontDialog>
 #include <QPushButton>
@@ -389,6 +395,49 @@ TEST_F(SqlWindowTest, ShowTableDataRunsTheTextInAModalWindowThatFreesItself)
     EXPECT_TRUE(status.startsWith(QLatin1String("7 record(s)  "))) << status.toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull()) << "the closed window freed itself";
+}
+
+TEST_F(SqlWindowTest, TheMainWindowOpensSqlWindowsInTabs)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("orders.sql"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("select 'from a file' as origin\r\n");
+    f.close();
+
+    TMainForm main(factory.get());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pgcChild"));
+    ASSERT_NE(tabs, nullptr);
+    auto sqlForm = [&](int tab) { return qobject_cast<TSqlForm*>(main.FormManager()->Pager()->ChildOfTab(tab)->widget()); };
+
+    main.actQueryExecute();
+    prompter.Files = {file};
+    main.actOpenSqlExecute();
+    main.RunSqlText(QStringLiteral("select 42 as answer"));
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral(" Query"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral(" orders.sql"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral(" select 42 as answer"));
+    ASSERT_NE(sqlForm(0), nullptr);
+    EXPECT_TRUE(sqlForm(0)->SqlText().isEmpty());
+    EXPECT_EQ(sqlForm(1)->SqlText(), QStringLiteral("select 'from a file' as origin\n"));
+    TSqlForm* ran = sqlForm(2);
+    ASSERT_TRUE(ran->GridShown()) << ran->InfoText().toStdString();
+    EXPECT_EQ(ran->Model()->Text(0, 0), QStringLiteral("42"));
+    EXPECT_EQ(ran->DBObjectFactory(), factory.get());
+
+    // A file that cannot be read opens no window and names the file.
+    EXPECT_THROW(main.OpenSqlFile(dir.filePath(QStringLiteral("gone.sql"))), EFOpenError);
+    EXPECT_EQ(tabs->count(), 3);
+
+    // Each window closes with its session; the strip goes with the last tab.
+    main.FormManager()->CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
 }
 
 TEST(SqlMessageForm, MessageInRedOrBlackOverItsSql)

@@ -7,15 +7,20 @@
 // Windows that show database content connect to the test PostgreSQL named by TEST_PG_HOST,
 // TEST_PG_PORT, TEST_PG_USER, TEST_PG_PASSWORD and TEST_PG_DB. Later windows add a row to
 // Shots() and a case to render().
+#include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/logon/UDBLogon.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "platform/SshTunnel.h"
+#include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UFileViewerForm.h"
 #include "ui/UMainForm.h"
 #include "ui/UPostgresLogonForm.h"
 #include "ui/UPrompter.h"
+#include "ui/UDBConvertFormManager.h"
+#include "ui/USqlForm.h"
+#include "ui/USqlMessageForm.h"
 #include "ui/UWebBrowserForm.h"
 #include "ui/UWindowMode.h"
 
@@ -52,6 +57,10 @@ const QList<Shot>& Shots()
         {"File - orders.sql.png", TFileViewerForm::ClientWidth, TFileViewerForm::ClientHeight},
         {"Web Browser.png", TWebBrowserForm::ClientWidth, TWebBrowserForm::ClientHeight},
         {"Error Message.png", 0, 0},
+        {"Query - rows.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
+        {"Query - error.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
+        {"Sql Message.png", TSqlMessageForm::ClientWidth, TSqlMessageForm::ClientHeight},
+        {"Morvane - two SQL windows.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
     };
     return shots;
 }
@@ -155,6 +164,80 @@ void renderBoxes()
     save(error.get(), "Error Message.png");
 }
 
+// The SQL windows on the test PostgreSQL, over a schema "gallery" of fixed orders.
+void renderSqlWindows()
+{
+    RegisterPostgresDBClasses();
+    TDBObjectFactory factory(QStringLiteral("Postgres"));
+    TUniConnection* conn = factory.GetConnection();
+    conn->Server = env("TEST_PG_HOST");
+    conn->Port = env("TEST_PG_PORT").toInt();
+    conn->Database = env("TEST_PG_DB");
+    conn->Username = env("TEST_PG_USER");
+    conn->Password = env("TEST_PG_PASSWORD");
+    conn->Connect();
+    conn->ExecSQL(QStringLiteral("drop schema if exists gallery cascade"));
+    conn->ExecSQL(QStringLiteral("create schema gallery"));
+    conn->ExecSQL(QStringLiteral(
+        "create table gallery.orders (order_id integer primary key, customer varchar(60) not null, "
+        "product text, order_date date, quantity integer, unit_price numeric(12,2), paid boolean default false)"));
+    conn->ExecSQL(QStringLiteral(
+        "insert into gallery.orders "
+        "select g, (array['Lindqvist AB','Okafor & Sons','Marchetti S.r.l.','Nakamura Trading','Dubois SARL'])[1 + g % 5], "
+        "(array['Desk lamp','Office chair','Monitor arm','Keyboard','Cable tray','Whiteboard'])[1 + g % 6], "
+        "date '2024-01-02' + (g * 3), 1 + (g * 7) % 12, round((12.5 + (g * 37) % 190)::numeric, 2), g % 3 = 0 "
+        "from generate_series(1, 1250) g"));
+
+    {
+        TSqlForm form;
+        form.SetDBObjectFactory(&factory);
+        form.resize(TSqlForm::ModalWidth, TSqlForm::ModalHeight);
+        form.SetSqlText(QStringLiteral("select order_id, customer, product, order_date, quantity, unit_price, paid\n"
+                                       "  from gallery.orders\n"
+                                       " where order_date >= date '2024-01-01'\n"
+                                       " order by order_id"));
+        form.Execute();
+        if (!form.GridShown())
+            fail(QStringLiteral("the SQL window shows no rows: %1").arg(form.InfoText()));
+        save(&form, "Query - rows.png");
+    }
+    {
+        TSqlForm form;
+        form.SetDBObjectFactory(&factory);
+        form.resize(TSqlForm::ModalWidth, TSqlForm::ModalHeight);
+        form.SetSqlText(QStringLiteral("-- Mark the first orders paid, then add one more\n"
+                                       "update gallery.orders set paid = true where order_id <= 3;\n"
+                                       "insert into gallery.orders (order_id, customer, product)\n"
+                                       "values (1, 'Lindqvist AB', 'Desk lamp');\n"
+                                       "delete from gallery.orders where order_id > 1200;"));
+        form.Execute();
+        if (!form.InfoIsError())
+            fail(QStringLiteral("the SQL window shows no error: %1").arg(form.InfoText()));
+        save(&form, "Query - error.png");
+    }
+    {
+        TSqlMessageForm message;
+        message.SetMessage(QStringLiteral("Create table failed: relation \"orders\" already exists"), true);
+        message.SetSqlText(QStringLiteral("CREATE TABLE public.orders (\n"
+                                          "    order_id   integer NOT NULL,\n"
+                                          "    customer   varchar(60) NOT NULL,\n"
+                                          "    order_date date,\n"
+                                          "    unit_price numeric(12,2),\n"
+                                          "    CONSTRAINT orders_pkey PRIMARY KEY (order_id)\n"
+                                          ");"));
+        save(&message, "Sql Message.png");
+    }
+    {
+        TMainForm main(&factory);
+        main.EnableDBActions();
+        main.FormManager()->NewQuery();
+        main.RunSqlText(QStringLiteral("select * from gallery.orders order by order_id"));
+        save(&main, "Morvane - two SQL windows.png");
+    }
+    conn->ExecSQL(QStringLiteral("drop schema if exists gallery cascade"));
+    conn->Disconnect();
+}
+
 int render(const QString& fixtures)
 {
     {
@@ -163,6 +246,7 @@ int render(const QString& fixtures)
     }
     renderLogonForms();
     renderBoxes();
+    renderSqlWindows();
     {
         TFileViewerForm viewer;
         viewer.LoadFile(fixtures + QStringLiteral("/orders.sql"));
