@@ -1,6 +1,7 @@
 #include "ui/ULogViewerForm.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -12,9 +13,12 @@ TLogViewerForm::TLogViewerForm(QWidget* parent) : QDialog(parent)
     memLog = new QPlainTextEdit(this);
     memLog->setObjectName(QStringLiteral("memLog"));
     memLog->setReadOnly(true);
-    memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Long lines wrap: the memo scrolls only up and down.
+    memLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    memLog->setTabStopDistance(QFontMetricsF(memLog->font()).horizontalAdvance(QLatin1Char(' ')) * 2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(memLog);

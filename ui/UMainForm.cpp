@@ -445,6 +445,11 @@ void TMainForm::actLogonExecute()
             actLogoffExecute();
         return;
     }
+    LoggedOn();
+}
+
+void TMainForm::LoggedOn()
+{
     EnableDBActions();
     m_dictionary = m_factory->GetDBDictionary();
     BindObjectView();

@@ -114,6 +114,9 @@ public:
     // A new SQL window that runs the statement at once / with the file loaded.
     void RunSqlText(const QString& sqlText);
     void OpenSqlFile(const QString& fileName);
+    // The connected state after the logon form connected: the actions, the dictionary, the
+    // object tree, the caption.
+    void LoggedOn();
     void EnableDBActions();
     void DisableDBActions();
     // The object view's double click: View Table Data when a table or view is selected.

@@ -121,7 +121,7 @@ TStartTaskDlg::TStartTaskDlg(QWidget* parent) : QDialog(parent ? parent : MainFo
     addPair(newPicture(this, "Image1", QStyle::SP_DialogOpenButton),
             newLink(this, "alblOpenFileSession", QStringLiteral("Session - 1 File To 1 Table")), fileButton,
             &TStartTaskDlg::alblOpenFileSessionClick);
-    addPair(newPicture(this, "Image6", QStyle::SP_DirOpenIcon),
+    addPair(newPicture(this, "Image6", QStyle::SP_DirIcon),
             newLink(this, "alblOpenFolderSession", QStringLiteral("Session - N Files To 1 Table")), folderButton,
             &TStartTaskDlg::alblOpenFolderSessionClick);
     connect(fileButton, &QToolButton::clicked, this, guarded([this] { alblOpenFileSessionClick(); }));

@@ -15,7 +15,16 @@
 #include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UFileViewerForm.h"
+#include "engine/session/URecentFileList.h"
+#include "foundation/UDebugHelper.h"
+#include "foundation/ULog.h"
+#include "foundation/UWebSettings.h"
+#include "ui/UAboutBoxDialog.h"
+#include "ui/ULoadOptionDlg.h"
+#include "ui/ULogViewerForm.h"
 #include "ui/UMainForm.h"
+#include "ui/UStartTaskDlg.h"
+#include "ui/UTabRenameDlg.h"
 #include "ui/UPostgresLogonForm.h"
 #include "ui/UPrompter.h"
 #include "ui/UDBConvertFormManager.h"
@@ -61,6 +70,13 @@ const QList<Shot>& Shots()
         {"Query - error.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Sql Message.png", TSqlMessageForm::ClientWidth, TSqlMessageForm::ClientHeight},
         {"Morvane - two SQL windows.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
+        {"Morvane - Connected.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
+        {"Start a task - Morvane.png", TStartTaskDlg::ClientWidth, TStartTaskDlg::ClientHeight},
+        {"About.png", 0, 0},
+        {"Options.png", 0, 0},
+        {"Rename Tab Name.png", 0, 0},
+        {"Log.png", TLogViewerForm::ClientWidth, TLogViewerForm::ClientHeight},
+        {"System Error.png", 0, 0},
     };
     return shots;
 }
@@ -238,12 +254,80 @@ void renderSqlWindows()
     conn->Disconnect();
 }
 
-int render(const QString& fixtures)
+// The main window on the test PostgreSQL, connected as after the logon form; the start
+// dialog with two recent sessions of each kind; the small dialogs of the main window.
+void renderMainWindow()
 {
+    RegisterPostgresDBClasses();
+    TDBObjectFactory factory(QStringLiteral("Postgres"));
     {
-        TMainForm main;
+        TMainForm main(&factory);
         save(&main, "Morvane.png");
     }
+    if (!factory.GetDBLogon()->LogonByParams({QStringLiteral("postgres_username=") + env("TEST_PG_USER"),
+                                              QStringLiteral("postgres_password=") + env("TEST_PG_PASSWORD"),
+                                              QStringLiteral("postgres_server=") + env("TEST_PG_HOST"),
+                                              QStringLiteral("postgres_port=") + env("TEST_PG_PORT"),
+                                              QStringLiteral("postgres_database=") + env("TEST_PG_DB")}))
+        fail(QStringLiteral("cannot log on to the test PostgreSQL"));
+    TMainForm main(&factory);
+    main.LoggedOn();
+    save(&main, "Morvane - Connected.png");
+
+    TRecentFileList files;
+    files.SetKey(QStringLiteral("Software\\Kestavel\\Morvane\\SessionList"));
+    files.Add(QStringLiteral("/home/clerk/sessions/orders.xlf"));
+    files.Add(QStringLiteral("/home/clerk/sessions/Sales & Costs 2024.xlf"));
+    TRecentFileList folders;
+    folders.SetKey(QStringLiteral("Software\\Kestavel\\Morvane\\NTo1SessionList"));
+    folders.Add(QStringLiteral("/home/clerk/sessions/branches.xln"));
+    {
+        TStartTaskDlg start(&main);
+        save(&start, "Start a task - Morvane.png");
+    }
+    {
+        TAboutBoxDialog about;
+        about.ProductName = QStringLiteral("Morvane");
+        about.Copyright = QStringLiteral("Copyright (C) Kestavel. All rights reserved.");
+        std::unique_ptr<TAboutBox> box(about.NewForm(&main));
+        save(box.get(), "About.png");
+    }
+    {
+        TLoadOptionDlg options(QStringLiteral("Postgres"), &main);
+        save(&options, "Options.png");
+    }
+    {
+        TTabRenameDlg rename(&main);
+        rename.lblCurrentName->setText(QStringLiteral(" Query"));
+        rename.edtNewName->setText(QStringLiteral("Sales"));
+        save(&rename, "Rename Tab Name.png");
+    }
+    {
+        TLogViewerForm log(&main);
+        QString text;
+        const char* lines[] = {"[debug]\tStart morvane", "[debug]\tLogon postgres@db.example.test:5432:sales",
+                               "[debug]\tLoad session file: /home/clerk/sessions/orders.xlf",
+                               "[info]\tConvert orders.xlsx [Orders] to public.orders",
+                               "[error]\tOn record index 12, Please see the Bad File: /home/clerk/orders.bad."};
+        int second = 0;
+        for (const char* line : lines)
+            text += QStringLiteral("2024-05-02 09:14:%1:120\t").arg(second++ * 7 + 3, 2, 10, QLatin1Char('0')) +
+                    QLatin1String(line) + QStringLiteral("\r\n");
+        log.SetText(text);
+        save(&log, "Log.png");
+    }
+    std::unique_ptr<QMessageBox> error(TQtPrompter::NewMessageBox(
+        &main, QStringLiteral("System Error"),
+        QStringLiteral("Form create error, please send mail to support@morvane.example.test!\n"
+                       "could not connect to server: Connection refused"),
+        TPrompter::Icon::Error, TPrompter::Buttons::Ok));
+    save(error.get(), "System Error.png");
+    factory.GetDBLogon()->Logoff();
+}
+
+int render(const QString& fixtures)
+{
+    renderMainWindow();
     renderLogonForms();
     renderBoxes();
     renderSqlWindows();
