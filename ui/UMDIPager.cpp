@@ -6,7 +6,9 @@
 #include "ui/UPrompter.h"
 #include "ui/UTabRenameDlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QStyle>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -81,6 +83,11 @@ QWidget* TMDIPager::NewChild(const TFormCreator& create, const QString& caption)
         const int id = ++m_nextId;
         auto* window = new TPagerSubWindow;
         window->setWidget(form);
+        // The frame's icon (also shown at the menu bar's left while maximized) is the
+        // child's own, else a plain document rather than the toolkit's logo.
+        window->setWindowIcon(form->windowIcon().isNull() || form->windowIcon().cacheKey() == QApplication::windowIcon().cacheKey()
+                                  ? window->style()->standardIcon(QStyle::SP_FileDialogDetailedView)
+                                  : form->windowIcon());
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->setProperty(idProperty, id);
         m_area->addSubWindow(window);
