@@ -428,7 +428,13 @@ void TUniQuery::Open()
             PQclear(res);
             m_allFetched = false;
             m_active = true;
-            fetchBatch();
+            try {
+                fetchBatch();
+            } catch (...) {
+                // The first rows failed (an error in one of them): nothing is open.
+                clearResults();
+                throw;
+            }
             if (!m_batches.empty())
                 buildFields(m_batches.front());
             return;

@@ -657,7 +657,10 @@ void TSqlForm::RunQuery(const QString& sql, bool mayCount)
     m_query->SetSQL(sql);
     try {
         m_query->Open();
+        if (!m_query->Active())  // a statement that returned no rows (select ... into)
+            m_affectedTotal = m_query->RowsAffected();
     } catch (const Exception& e) {
+        m_query->Close();
         m_recordCount = -1;
         m_infoRed = true;
         AddInfoLine(e.message().trimmed());

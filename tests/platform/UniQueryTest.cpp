@@ -283,7 +283,12 @@ TEST(UniQuery, FetchesOnDemandAndReadsAnyFetchedRow)
     EXPECT_EQ(q.ValuePtrAt(10, 0), nullptr) << "past the rows";
     EXPECT_TRUE(q.ValueIsNullAt(-1, 0));
     EXPECT_EQ(q.RecNo(), 1);
-    // A failed batch ends the cursor's transaction and leaves the session usable.
+    // A failed first batch leaves nothing open.
+    q.SetSQL(QStringLiteral("select 10 / (2 - g) from generate_series(1, 10) g"));
+    EXPECT_THROW(q.Open(), EUniError);
+    EXPECT_FALSE(q.Active());
+    EXPECT_FALSE(conn.InTransaction());
+    // A failed later batch ends the cursor's transaction and leaves the session usable.
     q.SetSQL(QStringLiteral("select 10 / (6 - g) from generate_series(1, 10) g"));
     q.Open();
     EXPECT_THROW(q.FetchMore(), EUniError);

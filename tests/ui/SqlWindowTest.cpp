@@ -119,6 +119,22 @@ TEST_F(SqlWindowTest, AFailingQueryShowsTheServersMessageInRed)
     EXPECT_TRUE(lines[0].contains(QLatin1String("no_such_table_here"))) << lines[0].toStdString();
     EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("0 Affected"));
     EXPECT_TRUE(lines.last().endsWith(QLatin1String(" seconds. ")));
+    // An error in a row of the first batch is a failing query too.
+    Run(form, QStringLiteral("select 10 / (g - 5) from generate_series(1, 10) g"));
+    EXPECT_FALSE(form->GridShown());
+    EXPECT_TRUE(form->InfoIsError());
+    EXPECT_TRUE(form->InfoText().contains(QLatin1String("division by zero"))) << form->InfoText().toStdString();
+    // An error in a later batch keeps the rows read and says so in red in the status bar.
+    Run(form, QStringLiteral("select 10 / (g - 700) as v from generate_series(1, 1000) g"));
+    ASSERT_TRUE(form->GridShown());
+    form->Grid()->FetchAll();
+    EXPECT_EQ(form->Model()->rowCount(), 500);
+    EXPECT_TRUE(form->StatusText().contains(QLatin1String("division by zero"))) << form->StatusText().toStdString();
+    EXPECT_FALSE(form->Connection()->InTransaction());
+    // A select that returns no rows but writes them tells how many.
+    Run(form, QStringLiteral("select g into %1 from generate_series(1, 4) g").arg(T(QStringLiteral("copied"))));
+    EXPECT_FALSE(form->InfoIsError()) << form->InfoText().toStdString();
+    EXPECT_EQ(infoLines(form).first(), QStringLiteral("4 Affected"));
     // The next run starts black again.
     Run(form, QStringLiteral("select 1"));
     EXPECT_TRUE(form->GridShown());
