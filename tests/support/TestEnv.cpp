@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include "platform/Exceptions.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -61,6 +63,16 @@ QString dataDir()
 QString dataFile(const QString& relative)
 {
     return dataDir() + u'/' + relative;
+}
+
+QString messageOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QString();
 }
 
 QString readTextFile(const QString& path)

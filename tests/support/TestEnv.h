@@ -3,6 +3,7 @@
 // test script starts and describes in environment variables.
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace testenv {
@@ -26,6 +27,8 @@ QString dataDir();
 QString dataFile(const QString& relative);
 // The whole file as UTF-8 text; empty when it cannot be read.
 QString readTextFile(const QString& path);
+// The message of the Exception the call raises; empty when it raises none.
+QString messageOf(const std::function<void()>& call);
 
 // Holds 127.0.0.1:port like another program would (fd -1 when the port was taken).
 struct PortHolder {

@@ -9,6 +9,7 @@
 #include "ui/framework/USourceUIPackage.h"
 
 #include "engine/options/UDataConvertModel.h"
+#include "support/TestEnv.h"
 
 #include <QLineEdit>
 #include <QWidget>
@@ -146,15 +147,18 @@ public:
     TRecordingController A;
 };
 
-QString messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
+// A page with one edit "edtName" and its package.
+struct TEditPage {
+    TEditPage()
+    {
+        package.Edit = new QLineEdit(&page);
+        package.Edit->setObjectName(QStringLiteral("edtName"));
     }
-    return QString();
-}
+    QWidget page;
+    TEditPackage package;
+};
+
+using testenv::messageOf;
 
 }  // namespace
 
@@ -185,10 +189,8 @@ TEST(ViewControllerBases, ACompositeLoadsParentFirstSavesChildrenFirstAndValidat
 TEST(ViewControllerBases, ViewValidationComesBeforeTheControllersOwnCheck)
 {
     QStringList trace;
-    QWidget page;
-    TEditPackage package;
-    package.Edit = new QLineEdit(&page);
-    package.Edit->setObjectName(QStringLiteral("edtName"));
+    TEditPage page;
+    TEditPackage& package = page.package;
     TRecordingController c(QStringLiteral("C"), &trace);
     c.ViewAnswer = false;
     TTestModel model;
@@ -255,10 +257,8 @@ TEST(ViewControllerBases, ErrorsNameEveryClassOutermostFirst)
 TEST(ViewControllerBases, DisableAndEnableEventsSilenceExactlyTheRegisteredHooks)
 {
     QStringList trace;
-    QWidget page;
-    TEditPackage package;
-    package.Edit = new QLineEdit(&page);
-    package.Edit->setObjectName(QStringLiteral("edtName"));
+    TEditPage page;
+    TEditPackage& package = page.package;
     TRecordingController c(QStringLiteral("C"), &trace);
     TTestModel model;
     c.SetModel(&model);
@@ -316,9 +316,8 @@ TEST(ViewControllerBases, DisableAndEnableEventsSilenceExactlyTheRegisteredHooks
 TEST(ViewControllerBases, AControlThatOutlivesItsControllerFiresIntoNothing)
 {
     QStringList trace;
-    QWidget page;
-    TEditPackage package;
-    package.Edit = new QLineEdit(&page);
+    TEditPage page;
+    TEditPackage& package = page.package;
     TTestModel model;
     int changes = 0;
     {
