@@ -79,6 +79,38 @@ bool ReadBooleanText(const QString& text, bool& out)
     return ok;
 }
 
+// The range of a 16- or 32-bit integer field; false for other types (64 bits are checked
+// where the value is made).
+bool IntegerRange(TFieldType type, qint64& low, qint64& high)
+{
+    switch (type) {
+    case ftSmallint:
+        low = -32768;
+        high = 32767;
+        return true;
+    case ftWord:
+        low = 0;
+        high = 65535;
+        return true;
+    case ftInteger:
+    case ftAutoInc:
+        low = -2147483648LL;
+        high = 2147483647LL;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Refuses a whole number past the field's range here, naming the value: the server would
+// refuse the row without naming the field, and a SQL file would hold a statement that fails.
+void CheckIntegerRange(TFieldType type, double whole, const QString& shown)
+{
+    qint64 low = 0, high = 0;
+    if (IntegerRange(type, low, high) && !(whole >= double(low) && whole <= double(high)))
+        throw EConvertError(QStringLiteral("%1 lies outside the range of the field's type (%2 to %3).").arg(shown).arg(low).arg(high));
+}
+
 void AppendShortest(double value, QString& out)
 {
     char buf[32];
@@ -240,8 +272,12 @@ TFieldValueConverter::TResult TFieldValueConverter::Convert(int index, const TCe
 {
     const Field& f = m_fields[size_t(index)];
     if (!HasCellKind(ValueKindsOf(f.field), value.Kind)) {
-        if (value.Kind == TCellKind::Error && f.field != TValueField::Text)
+        if (value.Kind == TCellKind::Error && f.field != TValueField::Text) {
+            // The NULL text compares first: a field may stand "#N/A" for NULL.
+            if (f.hasNullText && m_creator->IsNullTextAt(index, text))
+                return TResult::Null;
             throw EConvertError(QStringLiteral("The cell holds the error value %1, not a value for this field.").arg(text));
+        }
         return ConvertText(index, text, out, bytes);
     }
     if (f.hasNullText && m_creator->IsNullTextAt(index, text))
@@ -250,6 +286,8 @@ TFieldValueConverter::TResult TFieldValueConverter::Convert(int index, const TCe
         return TResult::Null;
     if (!CellValueText(f.field, value, out, m_reason))
         throw EConvertError(m_reason);
+    if (f.field == TValueField::Integer)
+        CheckIntegerRange(f.type, std::round(value.Number), out);
     return TResult::Text;
 }
 
@@ -272,6 +310,10 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
         if (value.isEmpty() || IsNA(value))
             return TResult::Null;
         out = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
+        bool number = false;
+        const double d = out.toDouble(&number);
+        if (number)
+            CheckIntegerRange(type, std::round(d), value);
         if (out.size() <= 9) {
             bool ok = false;
             out.toInt(&ok);

@@ -11,8 +11,9 @@
 //    "true"/"false". No text is parsed, so no display rounding becomes data.
 //  - Every other pairing (a text cell, a plain number into a date field, anything into a
 //    text field) gives the cell's displayed text, parsed by the field's type and format.
-// The field's NULL text compares with the displayed text on both roads; an error cell
-// (#N/A) into a typed field is refused.
+// The field's NULL text compares with the displayed text on both roads, first; an error cell
+// (#N/A) into a typed field is refused, and so is a number past a 16- or 32-bit integer
+// field's range (the server would refuse it without naming the field).
 //
 // Per value it allocates nothing beyond what a parse of text needs: results go into the
 // caller's buffer. Raises EConvertError with the reason; the writers add the field's name.

@@ -19,9 +19,15 @@ void TSqlWriter::SetTableStruct(TTableStruct* structure)
     SqlCreator->SetTableStruct(structure);
 }
 
+bool TSqlWriter::NeedReadSourceSample()
+{
+    return m_struct && m_struct->HasAutoDetectDateFormat();
+}
+
 void TSqlWriter::ReadSourceSample(const TSampleRows& rows)
 {
-    SqlCreator->DetectDateFields(rows);
+    if (m_struct)
+        m_struct->DetectDateFormats(rows);
 }
 
 void TSqlWriter::BackupAndCreateFile()

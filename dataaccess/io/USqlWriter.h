@@ -28,8 +28,9 @@ public:
     void SetCellValue(int index, const TCellValue& value, const QString& text) override;
     void Write() override;
     bool NeedInitBySourceTableStruct() override { return m_needInit; }
-    bool NeedReadSourceSample() override { return m_needSample; }
-    // The SQL text generator detects the date fields from the sample rows.
+    // A field whose date format is "auto detect" takes the layout its column's samples share,
+    // as in the table writer, so that both write the same values.
+    bool NeedReadSourceSample() override;
     void ReadSourceSample(const TSampleRows& rows) override;
 
     // Field names of the structure; the SQL text generator takes the structure (not owned).
@@ -46,7 +47,6 @@ public:
 
 private:
     bool m_needInit = false;
-    bool m_needSample = false;
     TTableStruct* m_struct = nullptr;
     std::vector<QString> m_values;  // per field: its value expression for the current row
     QByteArray m_bytes;

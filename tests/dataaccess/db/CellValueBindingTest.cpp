@@ -139,7 +139,12 @@ TEST_F(CellValueBindingTest, EveryFieldTypeTakesTheCellsValueOrRefusesIt)
         {"integer", Number(2.5, "3"), "3", "halves away from zero"},
         {"integer", Number(-2.5, "-3"), "-3", "negative halves away from zero"},
         {"integer", Number(19.4, "19"), "19", "below the half"},
-        {"integer", Number(3000000000.0, "3000000000"), "!out of range for type integer", "the server's range"},
+        {"integer", Number(3000000000.0, "3000000000"), "!3000000000 lies outside the range of the field's type",
+         "past the range: refused here, naming the value (a SQL file would hold a failing statement)"},
+        {"integer", Number(-2147483648.0, "-2147483648"), "-2147483648", "the lowest integer"},
+        {"integer", Number(-2147483648.5, "-2147483649"), "!outside the range", "rounded past the lowest"},
+        {"integer", Text("3,000,000,000"), "!3,000,000,000 lies outside the range", "the text road too"},
+        {"smallint", Number(40000, "40000"), "!(-32768 to 32767)", "a smallint's range"},
         {"bigint", Number(9007199254740992.0, "9.0072E+15"), "9007199254740992", "2^53 as is"},
         {"bigint", Number(1e19, "1E+19"), "!outside the range of an integer field", "past 64 bits"},
         {"date", Date(45000.75, "2023-03-15 18:00"), "2023-03-15", "the time of day dropped"},
@@ -238,4 +243,57 @@ TEST_F(CellValueBindingTest, NullTextComparesWithTheDisplayedText)
     for (; !q.Eof(); q.Next())
         got << q.Fields(0).AsString();
     EXPECT_EQ(got, QStringList({"<null>", "0.004", "<null>"}));
+}
+
+TEST_F(CellValueBindingTest, NullTextOfAnErrorCellComesFirst)
+{
+    exec(QStringLiteral("create table %1 (k int, v numeric)").arg(table("ne")));
+    auto st = structure(QStringLiteral("ne"), QStringLiteral("v"));
+    st->NullTexts.SetValue(QStringLiteral("v"), QStringLiteral("#N/A"));
+    TUniDBWriter w;
+    w.SetConnection(&conn());
+    w.SetTableStruct(st.get());
+    w.BeforeWork();
+    EXPECT_EQ(writeRow(w, 1, Error("#N/A")), QString());  // the field stands "#N/A" for NULL
+    EXPECT_TRUE(writeRow(w, 2, Error("#DIV/0!")).contains(QStringLiteral("error value #DIV/0!")));  // other errors stay refused
+    w.AfterWork();
+    EXPECT_EQ(value(QStringLiteral("select count(*) from %1 where k = 1 and v is null").arg(table("ne"))), QStringLiteral("1"));
+    EXPECT_EQ(value(QStringLiteral("select count(*) from %1").arg(table("ne"))), QStringLiteral("1"));
+}
+
+TEST_F(CellValueBindingTest, AutoDetectReadsTheSamplesInBothWriters)
+{
+    // One 31/12/1999 among the samples makes the column day-first, in the SQL file as in the
+    // table: 05/03/2023 is the 5th of March in both.
+    exec(QStringLiteral("create table %1 (k int, v date)").arg(table("ad")));
+    const TSampleRows samples = {{QStringLiteral("1"), QStringLiteral("05/03/2023")}, {QStringLiteral("2"), QStringLiteral("31/12/1999")}};
+    auto st = structure(QStringLiteral("ad"), QStringLiteral("v"));
+    st->DateFormats.SetValue(QStringLiteral("v"), QStringLiteral("auto detect"));
+    TUniDBWriter w;
+    w.SetConnection(&conn());
+    w.SetTableStruct(st.get());
+    ASSERT_TRUE(w.NeedReadSourceSample());
+    w.ReadSourceSample(samples);
+    w.BeforeWork();
+    EXPECT_EQ(writeRow(w, 1, Text("05/03/2023")), QString());
+    w.AfterWork();
+
+    QTemporaryDir dir;
+    auto sst = structure(QStringLiteral("ad"), QStringLiteral("v"));
+    sst->DateFormats.SetValue(QStringLiteral("v"), QStringLiteral("auto detect"));
+    TSqlWriter sw;
+    sw.SetTableStruct(sst.get());
+    sw.SetFileName(dir.filePath(QStringLiteral("out.sql")));
+    ASSERT_TRUE(sw.NeedReadSourceSample());
+    sw.ReadSourceSample(samples);
+    sw.BeforeWork();
+    EXPECT_EQ(writeRow(sw, 2, Text("05/03/2023")), QString());
+    sw.AfterWork();
+    QFile file(dir.filePath(QStringLiteral("out.sql")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString sql = QString::fromUtf8(file.readAll()).trimmed();
+    sql.chop(1);
+    exec(sql);
+    EXPECT_EQ(value(QStringLiteral("select string_agg(v::text, ',' order by k) from %1").arg(table("ad"))),
+              QStringLiteral("2023-03-05,2023-03-05"));
 }

@@ -148,7 +148,8 @@ TEST_F(UniDBWriterTest, BadValuesFailTheirRowWithTheTextsOfTheWriter)
         EXPECT_EQ(statement, QStringLiteral("insert into %1 (\"k\",\"i\",\"n\") \r\n  values (:p_k,:p_i,:p_n) ").arg(table("\"bad\"")));
         EXPECT_TRUE(r.Errors[2].startsWith(QStringLiteral("row 4: ") + statement + QStringLiteral("\r\nduplicate key")))
             << r.Errors[2].toStdString();
-        EXPECT_TRUE(r.Errors[3].startsWith(QStringLiteral("row 5: ") + statement + QStringLiteral("\r\nvalue \"12345678901\" is out of range")))
+        // Past the integer range: refused before the server, naming the field and the value.
+        EXPECT_TRUE(r.Errors[3].startsWith(QStringLiteral("row 5: set Set value to field i\r\n12345678901 lies outside the range")))
             << r.Errors[3].toStdString();
         EXPECT_EQ(rows(QStringLiteral("select k from %1 order by k").arg(table("bad"))).join(u','), QStringLiteral("1,6"));
     }
