@@ -2,11 +2,14 @@
 // the common number, currency, accounting, date and time formats are imported into columns of
 // the matching PostgreSQL types, and every stored value is compared with the value written
 // into the workbook (not with what the program renders). The same cells as text cells (the
-// texts the cells display) check the strict parsing of texts, rejections included. Every run
-// loses nothing: each source row is once in the table or in the bad-row file.
+// texts the cells display) check the strict parsing of texts, rejections included, and the
+// SQL file of the same rows, run on the server, stores the same values. Every run loses
+// nothing: each source row is once in the table or in the bad-row file.
 #include "CommandLineFixture.h"
 
 #include "support/TestWorkbook.h"
+
+#include "platform/UniScript.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -15,7 +18,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <set>
 
 namespace {
 using e2e::CommandLineEndToEnd;
@@ -45,7 +47,7 @@ const char* SqlType(Pg t)
 
 // What a run must leave for one value.
 struct Expect {
-    enum Kind { Derive, Value, Null, Reject, Skip };
+    enum Kind { Derive, Value, Null, Reject, Skip };  // Skip: the table names no value (a fault of the table)
     Kind kind = Derive;
     QString value;  // Value: the stored value as the column's type reads it
 };
@@ -67,9 +69,6 @@ struct Val {
     Val rejects() const { return with(&Val::typed, {Expect::Reject, {}}); }
     Val textStores(const QString& v) const { return with(&Val::asText, {Expect::Value, v}); }
     Val textRejects() const { return with(&Val::asText, {Expect::Reject, {}}); }
-    // The text is a value in a sense the test does not fix (a fraction of a second the layout
-    // does not name, a time into a date field): the row is only counted.
-    Val textOpen() const { return with(&Val::asText, {Expect::Skip, {}}); }
     Val shows(const char* shown) const
     {
         Val v = *this;
@@ -131,7 +130,7 @@ const char* const kAcct44 = "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"
 const char* const kAuto = "auto detect";
 
 // The table. Values of a column that a run stores share rows with the other columns' values;
-// each value that a run rejects (or leaves open) gets a row of its own.
+// each value that a run rejects gets a row of its own.
 std::vector<Column> Columns()
 {
     const double pointThree = 0.1 + 0.2;  // 0.30000000000000004
@@ -215,6 +214,8 @@ std::vector<Column> Columns()
         {"nul_date", Pg::Date, NumFmt{}, kAuto, "1/1/2000", "",
          {D("2000-01-01", "1/1/2000").fmt(F("m/d/yyyy")).storesNull(), D("2000-01-01", "2000-01-01").fmt(F("yyyy-mm-dd"))}},
         {"nul_txt", Pg::Text, NumFmt{}, "", "-", "", {S("-").storesNull(), S("x")}},
+        {"nul_err", Pg::Numeric, NumFmt{}, "", "#N/A", "the null text of an error cell comes first",
+         {E("#N/A").storesNull(), E("#DIV/0!")}},
         // ---- texts in typed fields: parsed wholly, or the row is rejected
         {"str_num", Pg::Numeric, NumFmt{}, "", "", "currency and accounting texts",
          {S("1,234.50 €").stores("1234.5"), S("€ 1,234.50").stores("1234.5"), S("$ (1,234.50)").stores("-1234.5"),
@@ -247,7 +248,7 @@ std::vector<Column> Columns()
         {"t_hmmss_ampm", Pg::Time, F("h:mm:ss AM/PM"), kAuto, "", "",
          {D("18:00:01", "6:00:01 PM"), D("00:00:59", "12:00:59 AM")}},
         {"t_frac", Pg::Time, F("hh:mm:ss.000"), kAuto, "", "to the microsecond",
-         {D("07:30:15.25", "07:30:15.250").textOpen(), D("07:30:15.123456", "07:30:15.123").textOpen()}},
+         {D("07:30:15.25", "07:30:15.250"), D("07:30:15.123456", "07:30:15.123").textStores("07:30:15.123")}},
         {"t_txt", Pg::Text, F("hh:mm"), "", "", "", {D("18:00:00", "18:00")}},
         {"t12_txt", Pg::Text, F("h:mm AM/PM"), "", "", "", {D("18:00:00", "6:00 PM")}},
         // ---- dates: day-month, month-year, long, day-first, month-first, ISO, built-in
@@ -272,12 +273,12 @@ std::vector<Column> Columns()
         {"ts_us", Pg::Timestamp, F("m/d/yyyy h:mm:ss AM/PM"), kAuto, "", "US timestamp, 12-hour",
          {D("2023-03-15 07:30:00", "3/15/2023 7:30:00 AM"), D("2023-03-15 19:30:05", "3/15/2023 7:30:05 PM")}},
         {"ts_frac", Pg::Timestamp, F("yyyy-mm-dd hh:mm:ss.000"), kAuto, "", "to the microsecond",
-         {D("2023-03-15 07:30:15.123456", "2023-03-15 07:30:15.123").textOpen()}},
+         {D("2023-03-15 07:30:15.123456", "2023-03-15 07:30:15.123").textStores("2023-03-15 07:30:15.123")}},
         {"ts_date", Pg::Date, F("m/d/yyyy h:mm:ss AM/PM"), kAuto, "", "a date field drops the time of day",
-         {D("2023-03-15 19:30:05", "3/15/2023 7:30:05 PM").textOpen()}},
+         {D("2023-03-15 19:30:05", "3/15/2023 7:30:05 PM")}},
         {"date_ts", Pg::Timestamp, F("yyyy-mm-dd"), kAuto, "", "a date into timestamp is its midnight", {D("2023-03-15", "2023-03-15")}},
         {"ts_time", Pg::Time, F("yyyy-mm-dd hh:mm:ss"), kAuto, "", "a time field takes the time of day",
-         {D("2023-03-15 07:30:15", "2023-03-15 07:30:15").textOpen()}},
+         {D("2023-03-15 07:30:15", "2023-03-15 07:30:15")}},
         {"ts_tz", Pg::Timestamptz, F("yyyy-mm-dd hh:mm:ss"), kAuto, "", "timestamptz in the session's zone",
          {D("2023-03-15 07:30:15", "2023-03-15 07:30:15")}},
     };
@@ -296,12 +297,6 @@ std::vector<Column> Columns1904()
     };
 }
 
-// Values the importer does not take yet: left out of the workbooks until it does.
-const std::set<std::pair<std::string, std::string>> kNotYet = {
-    {"big_int", "-2147483649"},
-    {"big_int", "3000000000"},
-};
-
 // A value's name in messages: its displayed text, with "#2", "#3" ... after a text that an
 // earlier value of the column shows as well.
 QString Label(const Column& c, const Val& v)
@@ -312,10 +307,6 @@ QString Label(const Column& c, const Val& v)
     return same > 1 ? v.shown + QStringLiteral("#%1").arg(same) : v.shown;
 }
 
-bool NotYet(const Column& c, const Val& v)
-{
-    return kNotYet.count({c.name, Label(c, v).toStdString()}) > 0;
-}
 
 // ---- parsing of oracle and stored texts
 
@@ -537,6 +528,8 @@ struct RunSpec {
     bool textCells = false;
     bool date1904 = false;
     const std::vector<Column>* columns = nullptr;
+    // The rows go into a SQL file (SaveToSqlFile), which the test then runs on the table.
+    bool sqlFile = false;
 };
 
 class TypedValuesEndToEnd : public CommandLineEndToEnd {
@@ -586,8 +579,6 @@ protected:
         std::vector<int> depth(cols.size(), 0);
         for (size_t c = 0; c < cols.size(); ++c)
             for (const Val& v : cols[c].values) {
-                if (NotYet(cols[c], v))
-                    continue;
                 const Placed p{&cols[c], int(c) + 1, &v, Derive(cols[c], v, run.textCells)};
                 if (p.expect.kind == Expect::Value || p.expect.kind == Expect::Null)
                     l.rows[2 + depth[c]++].push_back(p);
@@ -644,16 +635,28 @@ protected:
             fields += QStringLiteral("|%1**%2*%3").arg(QString::fromLatin1(c.name), QString::fromLatin1(c.layout), QString::fromUtf8(c.nullIf));
         }
         m_conn.ExecSQL(create + u')');
+        const QString sqlFile = run.sqlFile ? base + QStringLiteral(".sql") : QString();
         writeFile(session, QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
                                           "SourceStoreType=File\r\nSourceFile=%1\r\nSheet=Values\r\nHeader=-1\r\n"
                                           "DestSchema=%2\r\nDestTable=%3\r\nLoadType=1\r\nDestFields=%4\r\n"
-                                          "LoadRowsType=All\r\nErrorsToAllow=0\r\n")
-                               .arg(book, m_schema->name(), run.name, fields) +
+                                          "LoadRowsType=All\r\nErrorsToAllow=0\r\nSaveToSqlFile=%5\r\n")
+                               .arg(book, m_schema->name(), run.name, fields, sqlFile) +
                                targetDB(m_pg, false));
 
         Outcome o;
         o.result = this->run({QStringLiteral("session=") + session, QStringLiteral("logfile=") + log});
         o.log = LogEntries(readFile(log));
+        if (run.sqlFile) {
+            // Every statement of the file must run: a row the server refuses here is a row lost.
+            TUniScript script(&m_conn);
+            script.SetSQL(readFile(sqlFile));
+            script.OnError = [](const QString& statement, const EUniError& e, TErrorAction& action) {
+                ADD_FAILURE() << "a statement of the SQL file fails: " << e.message().toStdString() << "\n"
+                              << statement.left(300).toStdString();
+                action = eaContinue;
+            };
+            script.Execute();
+        }
 
         QString select = QStringLiteral("select id");
         for (const Column& c : cols) {
@@ -792,6 +795,13 @@ TEST_F(TypedValuesEndToEnd, DisplayedTextsParseStrictly)
     const std::vector<Column> cols = Columns();
     Run({QStringLiteral("texts_xlsx"), false, true, false, &cols});
     Run({QStringLiteral("texts_xls"), true, true, false, &cols});
+}
+
+TEST_F(TypedValuesEndToEnd, SqlFileHoldsTheSameValues)
+{
+    const std::vector<Column> cols = Columns();
+    Run({QStringLiteral("sqlfile_cells"), false, false, false, &cols, true});
+    Run({QStringLiteral("sqlfile_texts"), true, true, false, &cols, true});
 }
 
 TEST_F(TypedValuesEndToEnd, DateSystem1904)
