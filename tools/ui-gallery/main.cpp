@@ -7,13 +7,18 @@
 // Windows that show database content connect to the test PostgreSQL named by TEST_PG_HOST,
 // TEST_PG_PORT, TEST_PG_USER, TEST_PG_PASSWORD and TEST_PG_DB. Later windows add a row to
 // Shots() and a case to render().
+#include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UTableCreator.h"
+#include "dataaccess/db/UUniSqlExecutor.h"
 #include "dataaccess/logon/UDBLogon.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "platform/SshTunnel.h"
 #include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
+#include "ui/UCreateTableDlg.h"
+#include "ui/UDBInfoDlg.h"
 #include "ui/UFileViewerForm.h"
 #include "engine/session/URecentFileList.h"
 #include "foundation/UDebugHelper.h"
@@ -43,6 +48,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 
 #include <cstdio>
 #include <functional>
@@ -77,6 +84,11 @@ const QList<Shot>& Shots()
         {"Rename Tab Name.png", 0, 0},
         {"Log.png", TLogViewerForm::ClientWidth, TLogViewerForm::ClientHeight},
         {"System Error.png", 0, 0},
+        {"Create Table.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Create Table - Indexes.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Create Table - View SQL.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Create Table - structure of orders.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Database Information.png", TDBInfoDlg::ClientWidth, TDBInfoDlg::ClientHeight},
     };
     return shots;
 }
@@ -252,6 +264,114 @@ void renderSqlWindows()
     }
     conn->ExecSQL(QStringLiteral("drop schema if exists gallery cascade"));
     conn->Disconnect();
+// A database of the gallery's own, "sales", with fixed objects: the windows that list a
+// database's contents show the same whatever else the server holds.
+class GalleryDatabase {
+public:
+    GalleryDatabase()
+    {
+        configure(m_admin);
+        m_admin.Connect();
+        m_admin.ExecSQL(QStringLiteral("drop database if exists sales with (force)"));
+        m_admin.ExecSQL(QStringLiteral("create database sales"));
+        Factory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
+        TUniConnection* c = Factory->GetConnection();
+        configure(*c);
+        c->Database = QStringLiteral("sales");
+        c->Connect();
+        for (const char* sql : {
+                 "create schema stage",
+                 "create table public.customers (id integer primary key, name varchar(80) not null, city "
+                 "varchar(40), since date)",
+                 "create table public.orders (region varchar(20), no integer, customer_id integer not null, "
+                 "note varchar(40) not null default 'new', amount numeric(10,2), day date, "
+                 "constraint pk_orders primary key (region, no))",
+                 "create unique index ix_note_orders on public.orders (note)",
+                 "create index ix_day_orders on public.orders (day, amount)",
+                 "create table public.products (code char(8) primary key, title text, price numeric(9,2))",
+                 "create view public.order_totals as select customer_id, sum(amount) as total from public.orders "
+                 "group by customer_id",
+                 "create table stage.import_2024 (line integer, raw text)",
+                 "insert into public.customers values (1, 'Ada Lovelace', 'London', '2015-03-01'), "
+                 "(2, 'Grace Hopper', 'Arlington', '2016-07-12'), (3, 'Edsger Dijkstra', 'Nuenen', '2019-11-30')",
+             })
+            c->ExecSQL(QString::fromLatin1(sql));
+        Factory->GetDBDictionary()->CurrentSchema = QStringLiteral("public");
+    }
+    ~GalleryDatabase()
+    {
+        Factory.reset();
+        try {
+            m_admin.ExecSQL(QStringLiteral("drop database if exists sales with (force)"));
+        } catch (...) {
+        }
+    }
+    static void configure(TUniConnection& c)
+    {
+        c.Server = env("TEST_PG_HOST");
+        c.Port = env("TEST_PG_PORT").toInt();
+        c.Username = env("TEST_PG_USER");
+        c.Password = env("TEST_PG_PASSWORD");
+        c.Database = env("TEST_PG_DB");
+    }
+    std::unique_ptr<TDBObjectFactory> Factory;
+
+private:
+    TUniConnection m_admin;
+};
+
+void renderCreateTable(GalleryDatabase& db)
+{
+    TDBDictionary* dictionary = db.Factory->GetDBDictionary();
+    auto creator = TDBObjectFactory::NewTableCreator(QStringLiteral("Postgres"));
+    creator->SetSqlExecutor(db.Factory->GetSqlExecutor());
+
+    // A proposal from a workbook's columns, finished by the user: a key, a not-null column
+    // with a default, two indexes.
+    TStringList fields;
+    fields << QStringLiteral("id=integer") << QStringLiteral("customer=") << QStringLiteral("amount=numeric(10,2)")
+           << QStringLiteral("ordered_on=date") << QStringLiteral("status=varchar(20)") << QStringLiteral("note=");
+    TCreateTableDlg dlg;
+    dlg.SetTableCreator(creator.get());
+    dlg.SetDBDictionary(dictionary);
+    dlg.SetTableName(QStringLiteral("Orders 2024"));
+    dlg.SetFieldTypes(&fields);
+    dlg.FillColumnsFromFieldTypes();
+    QTableWidget* cols = dlg.ColumnsGrid();
+    cols->item(0, TCreateTableDlg::clmPK)->setCheckState(Qt::Checked);
+    cols->item(0, TCreateTableDlg::clmNotNull)->setCheckState(Qt::Checked);
+    cols->item(4, TCreateTableDlg::clmDefaultValue)->setText(QStringLiteral("open"));
+    cols->item(4, TCreateTableDlg::clmNotNull)->setCheckState(Qt::Checked);
+    cols->setCurrentCell(1, TCreateTableDlg::clmDataType);
+    QTableWidget* idx = dlg.IndexesGrid();
+    dlg.btnInsertIndexClick();
+    idx->item(0, TCreateTableDlg::clmIndexName)->setText(QStringLiteral("ix_customer"));
+    idx->item(0, TCreateTableDlg::clmColumns)->setText(QStringLiteral("customer,ordered_on"));
+    idx->item(0, TCreateTableDlg::clmIndexType)->setText(QStringLiteral("NON_UNIQUE"));
+    dlg.btnInsertIndexClick();
+    idx->item(1, TCreateTableDlg::clmIndexName)->setText(QStringLiteral("ix_status"));
+    idx->item(1, TCreateTableDlg::clmColumns)->setText(QStringLiteral("status"));
+    save(&dlg, "Create Table.png");
+    FindComponentOrRaise<QTabWidget>(&dlg, QStringLiteral("pcTable"))->setCurrentIndex(1);
+    save(&dlg, "Create Table - Indexes.png");
+    dlg.pmiViewSQLClick();
+    save(&dlg, "Create Table - View SQL.png");
+
+    // The structure of an existing table, as the object tree shows it.
+    TCreateTableDlg view;
+    view.SetViewOnly();
+    view.SetTableCreator(creator.get());
+    view.SetDBDictionary(dictionary);
+    view.LoadTableInfo(*dictionary->GetTableInfo(QStringLiteral("public"), QStringLiteral("orders")));
+    save(&view, "Create Table - structure of orders.png");
+}
+
+void renderDBInfo(GalleryDatabase& db)
+{
+    TDBInfoDlg info;
+    info.SetDBInfo(QString(), QStringLiteral("DB Type: ") + db.Factory->GetDBName() + QStringLiteral("\r\nVersion: ")
+                                  + db.Factory->GetConnection()->ServerVersion());
+    save(&info, "Database Information.png");
 }
 
 // The main window on the test PostgreSQL, connected as after the logon form; the start
@@ -342,6 +462,11 @@ int render(const QString& fixtures)
         TWebBrowserForm browser;
         browser.LoadHtml(QString::fromUtf8(f.readAll()));
         save(&browser, "Web Browser.png");
+    }
+    {
+        GalleryDatabase db;
+        renderCreateTable(db);
+        renderDBInfo(db);
     }
     return g_failures ? 1 : 0;
 }
