@@ -47,3 +47,29 @@ QString ScopedPgSchema::quoted() const
     n.replace(u'"', QStringLiteral("\"\""));
     return u'"' + n + u'"';
 }
+
+ScopedPgDatabase::ScopedPgDatabase(const testenv::PgParams& p, const QString& prefix) : m_params(p)
+{
+    testenv::configure(m_conn, p);
+    m_conn.Connect();
+    m_name = QStringLiteral("%1_%2_%3").arg(prefix).arg(::getpid()).arg(++g_counter).toLower();
+    m_conn.ExecSQL(QStringLiteral("drop database if exists \"%1\" with (force)").arg(m_name));
+    m_conn.ExecSQL(QStringLiteral("create database \"%1\"").arg(m_name));
+}
+
+ScopedPgDatabase::~ScopedPgDatabase()
+{
+    try {
+        if (!m_conn.Connected())
+            m_conn.Reconnect();
+        m_conn.ExecSQL(QStringLiteral("drop database if exists \"%1\" with (force)").arg(m_name));
+    } catch (...) {
+    }
+}
+
+testenv::PgParams ScopedPgDatabase::params() const
+{
+    testenv::PgParams p = m_params;
+    p.database = m_name;
+    return p;
+}

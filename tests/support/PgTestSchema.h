@@ -36,3 +36,20 @@ private:
     TUniConnection m_conn;
     QString m_name;
 };
+
+// A database of the test's own, named after the prefix, the process id and a counter, for
+// tests that need the schema "public" and its default-schema role to themselves; created at
+// construction and dropped, with any session still on it, at destruction.
+class ScopedPgDatabase {
+public:
+    ScopedPgDatabase(const testenv::PgParams& p, const QString& prefix);
+    ~ScopedPgDatabase();
+    const QString& name() const { return m_name; }
+    // The test database's parameters with this database in place of it.
+    testenv::PgParams params() const;
+
+private:
+    testenv::PgParams m_params;
+    TUniConnection m_conn;
+    QString m_name;
+};
