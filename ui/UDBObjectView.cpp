@@ -32,6 +32,7 @@ TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* 
       m_schemaLabel(schemaLabel),
       m_schemaCombo(schemaCombo),
       m_popup(popupMenu ? popupMenu : new QMenu(tree)),
+      m_ownPopup(popupMenu == nullptr),
       m_sqlExecutor(std::make_unique<TUniSqlExecutor>()),
       m_structDialog(std::make_unique<TCreateTableDlg>(tree->window()))
 {
@@ -94,12 +95,15 @@ void TDBObjectView::SetDBObjectFactory(TDBObjectFactory* factory)
         BindComboChange(m_schemaCombo, [this] { SchemaChanged(); });
         QObject::connect(m_tree, &QTreeWidget::currentItemChanged, m_tree, guarded([this] { SelectionChanged(); }));
         QObject::connect(m_tree, &QTreeWidget::itemDoubleClicked, m_tree, guarded([this] { TreeDblClick(); }));
-        m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(m_tree, &QWidget::customContextMenuRequested, m_tree, guarded([this](const QPoint& pos) {
-                             if (QTreeWidgetItem* at = m_tree->itemAt(pos))
-                                 m_tree->setCurrentItem(at);
-                             m_popup->exec(m_tree->viewport()->mapToGlobal(pos));
-                         }));
+        if (m_ownPopup) {
+            // The owner of a popup it gave shows it; one made here is shown here.
+            m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(m_tree, &QWidget::customContextMenuRequested, m_tree, guarded([this](const QPoint& pos) {
+                                 if (QTreeWidgetItem* at = m_tree->itemAt(pos))
+                                     m_tree->setCurrentItem(at);
+                                 m_popup->popup(m_tree->viewport()->mapToGlobal(pos));
+                             }));
+        }
         m_hooked = true;
     }
     FillSchemas();

@@ -99,6 +99,7 @@ private:
     QLabel* m_schemaLabel;
     QComboBox* m_schemaCombo;
     QMenu* m_popup;
+    bool m_ownPopup;
     TDBObjectFactory* m_factory = nullptr;
     TDBDictionary* m_dictionary = nullptr;
     std::unique_ptr<TUniSqlExecutor> m_sqlExecutor;

@@ -8,6 +8,8 @@
 #include "foundation/USystemUtil.h"
 #include "foundation/UWebSettings.h"
 #include "ui/UAppSettings.h"
+#include "ui/UDBInfoDlg.h"
+#include "ui/UDBObjectView.h"
 #include "ui/UDBConvertFormManager.h"
 #include "ui/UGuarded.h"
 #include "ui/UHelp.h"
@@ -96,6 +98,9 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent) : QMainWindow(p
     CreateClientArea();
     CreateMenus();
     CreateToolBar();
+    // The object tree puts its items at the top of the tree's popup, before the window's own.
+    m_objectView = std::make_unique<TDBObjectView>(tvDB, lblSchema, cbbSchema, pmTree);
+    m_objectView->OnTreeDblClick = [this] { TreeDblClick(); };
     m_formManager = std::make_unique<TDBConvertFormManager>(this, m_mdiArea, pgcChild, m_factory);
     m_workspace = std::make_unique<TWorkspace>(m_formManager.get());
     connect(m_formManager->Pager(), &TMDIPager::ChildrenChanged, this, [this] { UpdateActions(); });
@@ -116,6 +121,7 @@ TMainForm::~TMainForm()
 {
     if (g_mainForm == this)
         g_mainForm = nullptr;
+    m_objectView.reset();
     // The children go before the form manager and its pager.
     const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList();
     for (QMdiSubWindow* w : children)
@@ -468,25 +474,24 @@ void TMainForm::actLogoffExecute()
 
 void TMainForm::BindObjectView()
 {
-    // The object tree fills the schema list and the tree here.
+    m_objectView->SetDBObjectFactory(m_factory);
+    UpdateActions();
 }
 
 void TMainForm::ClearObjectView()
 {
-    // The object tree empties the schema list and the tree here.
-    cbbSchema->clear();
-    tvDB->clear();
+    m_objectView->Clear();
+    UpdateActions();
 }
 
 QString TMainForm::SelectedTableName() const
 {
-    // The object tree answers the selected table or view node's name here.
-    return QString();
+    return m_objectView->SelectedObjectName();
 }
 
 QString TMainForm::CurrentSchema() const
 {
-    return cbbSchema->currentText();
+    return m_objectView->SchemaName();
 }
 
 void TMainForm::actViewTableDataExecute()
@@ -575,7 +580,12 @@ void TMainForm::actCreateBatchFileExecute()
 
 void TMainForm::DatabaseInformation1Click()
 {
-    NotAvailable(DatabaseInformation1->text());
+    // The window's database is the application's destination database (this program has
+    // no source database).
+    TDBInfoDlg dialog(this);
+    const auto* app = TApp::Exists() ? dynamic_cast<const TDBConvertApp*>(TApp::Instance()) : nullptr;
+    dialog.SetDBInfo(app ? app->SourceDBInfo() : QString(), TDBConvertApp::DBInfo(m_factory));
+    dialog.exec();
 }
 
 void TMainForm::ScheduledTasks1Click()

@@ -15,6 +15,10 @@
 // connected, then, once connected, the start dialog at most once per run (TDialogFactory,
 // TAppSettings "NotShowLaunch").
 // Logoff closes the child windows last first (the form manager) and empties the tree.
+// The object tree (TDBObjectView, ObjectView()) fills lblSchema, cbbSchema and tvDB at each
+// logon and puts "Refresh", "Create Table", "Drop Table" and "View Table Struct" at the top
+// of pmTree; "View Table Data" and a double click on a table or view node open a SQL window
+// on "select * from" the node; "Database Information" shows TDBInfoDlg.
 //
 // Help: "Content" opens help/index.html beside the program (a missing page is named),
 // "Show Log" the window "Log", "Open Exception File" the file the window mode's error log
@@ -53,6 +57,7 @@ class QWidget;
 class TDBConvertFormManager;
 class TDBDictionary;
 class TDBObjectFactory;
+class TDBObjectView;
 class TWorkspace;
 
 class TMainForm : public QMainWindow {
@@ -145,6 +150,7 @@ public:
     QTreeWidget* tvDB;
     QMenu* pmTree;
     QTabBar* pgcChild;
+    TDBObjectView* ObjectView() const { return m_objectView.get(); }
 
 signals:
     // After the window was shown for the first time.
@@ -173,6 +179,7 @@ private:
     bool m_connected = false;
     bool m_shownOnce = false;
     bool m_logonOnShow = false;
+    std::unique_ptr<TDBObjectView> m_objectView;
 };
 
 // The main window while it exists, else null.

@@ -15,6 +15,7 @@
 #include "ui/UGuarded.h"
 #include "ui/UPanDBGrid.h"
 #include "ui/UProcessMessages.h"
+#include "ui/USqlEditModel.h"
 #include "ui/UPrompter.h"
 #include "ui/URecentComboEdit.h"
 #include "ui/USqlQueryModel.h"
@@ -22,6 +23,8 @@
 #include "ui/UWaitCursor.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -87,6 +90,30 @@ QIcon RunIcon()
     return QIcon(pm);
 }
 
+// The navigator's editing buttons: a plus, a minus and a tick, drawn at 16 x 16.
+QIcon EditIcon(char kind)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor colour = kind == '+' ? QColor(0x2e, 0x7d, 0x32) : kind == '-' ? QColor(0xc6, 0x28, 0x28)
+                                                                            : QColor(0x15, 0x65, 0xc0);
+    p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    if (kind == '+' || kind == '-')
+        p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
+    if (kind == '+')
+        p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
+    if (kind == 'v') {
+        QPainterPath tick;
+        tick.moveTo(3, 8.5);
+        tick.lineTo(6.5, 12);
+        tick.lineTo(13, 4);
+        p.drawPath(tick);
+    }
+    return QIcon(pm);
+}
+
 QIcon StopIcon()
 {
     QPixmap pm(16, 16);
@@ -148,6 +175,7 @@ TSqlForm::TSqlForm(QWidget* parent)
     InstallValuePrompt();
     m_definedValues = std::make_unique<TDefinedValuesParser>(m_scriptLines);
     m_model = new TSqlQueryModel(this);
+    m_editModel = new TSqlEditModel(m_model, this);
     BuildControls();
     SetInfo({}, false);
     UpdateActions();
@@ -174,7 +202,7 @@ void TSqlForm::BuildControls()
     actPause->setEnabled(false);  // a run cannot be interrupted
     actCopyGrid = Action(this, "actCopyGrid", QStringLiteral("Copy"), QStringLiteral("Copy From Grid"));
     actPasteGrid = Action(this, "actPasteGrid", QStringLiteral("Paste"), QStringLiteral("Paste To Grid"));
-    actPasteGrid->setEnabled(false);  // the grid is read-only
+    actPasteGrid->setEnabled(false);  // until a result can be edited
     actFont = Action(this, "actFont", QStringLiteral("Font"), QStringLiteral("Font"));
     addAction(actRunSql);
     addAction(actClear);
@@ -182,6 +210,7 @@ void TSqlForm::BuildControls()
     connect(actClear, &QAction::triggered, this, guarded([this] { edtSql->clear(); }));
     connect(actCopyGrid, &QAction::triggered, this, guarded([this] { CopyGridCommand(); }));
     connect(actFont, &QAction::triggered, this, guarded([this] { FontCommand(); }));
+    connect(actPasteGrid, &QAction::triggered, this, guarded([this] { PasteGridCommand(); }));
 
     // The tool bar on the left.
     auto* tools = new QWidget(this);
@@ -235,8 +264,23 @@ void TSqlForm::BuildControls()
     m_navLast->setObjectName(QStringLiteral("nbLast"));
     for (QAction* a : {m_navFirst, m_navPrior, m_navNext, m_navLast})
         connect(a, &QAction::triggered, this, guarded([this, a] { Navigate(a); }));
+    dbnvgr1->addSeparator();
+    m_navInsert = dbnvgr1->addAction(EditIcon('+'), QStringLiteral("Insert record"));
+    m_navDelete = dbnvgr1->addAction(EditIcon('-'), QStringLiteral("Delete record"));
+    m_navPost = dbnvgr1->addAction(EditIcon('v'), QStringLiteral("Post edit"));
+    m_navInsert->setObjectName(QStringLiteral("nbInsert"));
+    m_navDelete->setObjectName(QStringLiteral("nbDelete"));
+    m_navPost->setObjectName(QStringLiteral("nbPost"));
+    connect(m_navInsert, &QAction::triggered, this, guarded([this] { InsertRecord(); }));
+    connect(m_navDelete, &QAction::triggered, this, guarded([this] { DeleteRecord(); }));
+    connect(m_navPost, &QAction::triggered, this, guarded([this] { PostEdits(); }));
     SqlGrid = new TPanDBGrid(pnlGrid);
-    SqlGrid->setModel(m_model);
+    SqlGrid->setModel(m_editModel);
+    // Cells of an editable result open an editor as in any grid; the model says which.
+    SqlGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
+    connect(m_editModel, &TSqlEditModel::ChangesChanged, this, [this] { UpdateActions(); });
+    connect(SqlGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
     SqlGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     SqlGrid->addAction(actFont);
     SqlGrid->addAction(actCopyGrid);
@@ -284,6 +328,10 @@ void TSqlForm::BuildControls()
     m_statusPanel->setMinimumWidth(50);
     m_statusPanel->setContentsMargins(4, 0, 4, 0);
     SqlStatusBar->addWidget(m_statusPanel, 1);
+    m_editPanel = new QLabel(SqlStatusBar);
+    m_editPanel->setObjectName(QStringLiteral("pnlEdit"));
+    m_editPanel->setContentsMargins(4, 0, 4, 0);
+    SqlStatusBar->addPermanentWidget(m_editPanel);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -303,10 +351,16 @@ void TSqlForm::BuildControls()
 void TSqlForm::UpdateActions()
 {
     actRunSql->setEnabled(!m_running);
-    const bool rows = m_model->rowCount() > 0;
+    const bool rows = m_editModel->rowCount() > 0;
     actCopyGrid->setEnabled(!m_running);
     for (QAction* a : {m_navFirst, m_navPrior, m_navNext, m_navLast})
         a->setEnabled(!m_running && rows);
+    const bool editable = !m_running && m_editModel->Editable();
+    const QModelIndex current = SqlGrid->currentIndex();
+    m_navInsert->setEnabled(editable);
+    m_navDelete->setEnabled(editable && m_editModel->rowCount() > 0);
+    m_navPost->setEnabled(editable && m_editModel->HasChanges());
+    actPasteGrid->setEnabled(editable && current.isValid() && (m_editModel->flags(current) & Qt::ItemIsEditable));
 }
 
 // ---- texts and files ---------------------------------------------------------------------
@@ -397,7 +451,8 @@ void TSqlForm::CopyGridCommand()
 
 void TSqlForm::Navigate(QAction* which)
 {
-    const int rows = m_model->rowCount();
+    TSqlEditModel* model = m_editModel;
+    const int rows = model->rowCount();
     if (rows == 0)
         return;
     int row = qMax(0, SqlGrid->CurrentRow());
@@ -407,15 +462,126 @@ void TSqlForm::Navigate(QAction* which)
     } else if (which == m_navPrior) {
         row = qMax(0, row - 1);
     } else if (which == m_navNext) {
-        if (row + 1 >= m_model->rowCount() && m_model->canFetchMore(QModelIndex()))
-            m_model->fetchMore(QModelIndex());
-        row = qMin(m_model->rowCount() - 1, row + 1);
+        if (row + 1 >= model->rowCount() && model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
+        row = qMin(model->rowCount() - 1, row + 1);
     } else if (which == m_navLast) {
         SqlGrid->FetchAll();
-        row = m_model->rowCount() - 1;
+        row = model->rowCount() - 1;
     }
-    SqlGrid->setCurrentIndex(m_model->index(row, col));
-    SqlGrid->scrollTo(m_model->index(row, col));
+    SqlGrid->setCurrentIndex(model->index(row, col));
+    SqlGrid->scrollTo(model->index(row, col));
+}
+
+// ---- editing -------------------------------------------------------------------------------
+
+void TSqlForm::FindEditTarget()
+{
+    TUpdateTarget target;
+    if (m_query->Active()) {
+        try {
+            if (!m_dictionary)
+                m_dictionary = TDBObjectFactory::NewDBDictionary(m_conn.get());
+            target = TUpdateTarget::Of(*m_query, *m_dictionary);
+        } catch (const Exception& e) {
+            target = TUpdateTarget();
+            target.ReadOnlyReason = e.message().trimmed();
+        }
+    }
+    m_editModel->SetTarget(target);
+    ShowEditStatus();
+}
+
+void TSqlForm::ShowEditStatus()
+{
+    const TUpdateTarget& t = m_editModel->Target();
+    if (!m_query->Active())
+        m_editPanel->clear();
+    else if (t.Editable())
+        m_editPanel->setText(QStringLiteral("Editable: ") + m_dictionary->GetQualifiedName(t.Schema, t.Table));
+    else
+        m_editPanel->setText(QStringLiteral("Read-only: ") + t.ReadOnlyReason);
+    m_editPanel->setToolTip(m_editPanel->text());
+}
+
+QString TSqlForm::EditStatusText() const
+{
+    return m_editPanel->text();
+}
+
+void TSqlForm::InsertRecord()
+{
+    const int at = SqlGrid->CurrentRow() < 0 ? m_editModel->rowCount() : SqlGrid->CurrentRow() + 1;
+    const int row = m_editModel->InsertRow(at);
+    if (row < 0)
+        return;
+    int col = 0;
+    while (col < m_editModel->columnCount() && !m_editModel->Target().FieldEditable(col))
+        ++col;
+    SqlGrid->setCurrentIndex(m_editModel->index(row, qMin(col, m_editModel->columnCount() - 1)));
+    SqlGrid->scrollTo(SqlGrid->currentIndex());
+    SqlGrid->setFocus();
+}
+
+void TSqlForm::DeleteRecord()
+{
+    const int row = SqlGrid->CurrentRow();
+    if (row < 0)
+        return;
+    const int col = qMax(0, SqlGrid->CurrentColumn());
+    m_editModel->DeleteRow(row);
+    if (m_editModel->rowCount() > 0)
+        SqlGrid->setCurrentIndex(m_editModel->index(qMin(row, m_editModel->rowCount() - 1), col));
+}
+
+bool TSqlForm::PostEdits()
+{
+    // A value still in its editor is part of the post.
+    if (QWidget* editor = QApplication::focusWidget(); editor && SqlGrid->viewport()->isAncestorOf(editor)) {
+        QMetaObject::invokeMethod(SqlGrid, "commitData", Q_ARG(QWidget*, editor));
+        QMetaObject::invokeMethod(SqlGrid, "closeEditor", Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+    if (!m_editModel->HasChanges())
+        return true;
+    const int count = m_editModel->ChangeCount();
+    const bool withCursor = m_conn->InTransaction();
+    try {
+        TWidgetWaitCursor wait(SqlGrid);
+        m_editModel->Post(*m_conn, *m_dictionary->DBHelper());
+    } catch (const Exception& e) {
+        m_statusPanel->setStyleSheet(QStringLiteral("color: #c00000;"));
+        m_statusPanel->setText(e.message().trimmed());
+        m_statusPanel->setToolTip(e.message().trimmed());
+        UpdateActions();
+        return false;
+    }
+    m_statusPanel->setStyleSheet(QString());
+    QString text = QStringLiteral("%1 change(s) posted").arg(count);
+    if (withCursor)
+        text += QStringLiteral("; committed when the last row is read, another text runs or the window closes");
+    m_statusPanel->setText(text);
+    m_statusPanel->setToolTip(text);
+    UpdateActions();
+    return true;
+}
+
+void TSqlForm::PasteGridCommand()
+{
+    const QModelIndex current = SqlGrid->currentIndex();
+    if (!current.isValid() || !(m_editModel->flags(current) & Qt::ItemIsEditable))
+        return;
+    // Into the cell's value, whether or not its editor is open (an open editor shows it).
+    m_editModel->setData(current, QApplication::clipboard()->text(), Qt::EditRole);
+}
+
+bool TSqlForm::ConfirmDiscardChanges()
+{
+    if (!m_editModel->HasChanges())
+        return true;
+    return Prompter().Confirm(QStringLiteral("Confirm"),
+                              QStringLiteral("The grid has %1 change(s) that were not posted. Discard them?")
+                                  .arg(m_editModel->ChangeCount()));
 }
 
 // ---- panels --------------------------------------------------------------------------------
@@ -428,6 +594,11 @@ QString TSqlForm::InfoText() const
 QString TSqlForm::StatusText() const
 {
     return m_statusPanel->text();
+}
+
+bool TSqlForm::StatusIsError() const
+{
+    return !m_statusPanel->styleSheet().isEmpty();
 }
 
 bool TSqlForm::GridShown() const
@@ -498,7 +669,7 @@ void TSqlForm::Execute()
 
 void TSqlForm::RunSqlCommand()
 {
-    if (m_running)
+    if (m_running || !ConfirmDiscardChanges())
         return;
     {
         m_running = true;
@@ -533,10 +704,12 @@ void TSqlForm::RunAndShow()
         m_info.removeFirst();
     if (m_query->Active()) {
         m_model->SetQuery(m_query.get());
+        FindEditTarget();
         ShowGrid();
         LimitColumnWidths();
         ShowQueryStatus(timer.elapsed());
     } else {
+        ShowEditStatus();
         ShowInfo();
         m_info << QString::number(m_affectedTotal) + QStringLiteral(" Affected")
                << SecondsText(timer.elapsed()) + QStringLiteral(" seconds. ");
@@ -714,7 +887,7 @@ void TSqlForm::ShowTableData()
 
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
+    if (m_running || !ConfirmDiscardChanges()) {
         event->ignore();
         return;
     }

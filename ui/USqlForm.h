@@ -26,6 +26,18 @@
 // While a text runs, "Run" is disabled and the window refuses to close (the events handled
 // during a script would otherwise start a second run or free the window under it).
 //
+// Editing rows: when every table column of the result comes from one table whose primary
+// key is in the result, the grid can be edited (TSqlEditModel): typed values, "Paste" (the
+// clipboard's text into the current cell, also when it is not being edited), the navigator's
+// "Insert record" and "Delete record". The changes stay in the grid until the navigator's
+// "Post edit" writes them in one transaction keyed by the primary key (a savepoint while the
+// cursor's transaction is still reading the rest of the rows; the changes are then committed
+// with it, when the last row is read, another text runs or the window closes). A change that
+// fails shows its message in red in the status bar and nothing of the post is kept; the
+// changes stay for correction. Otherwise the result is read-only and the status bar says
+// why (several tables, no primary key, the key not in the result, no table). Running another
+// text or closing the window with changes not posted asks first.
+//
 // Files: "Open Sql File" and "Save Sql" ("Sql file (*.sql)|*.sql"), UTF-8 (read by byte-order
 // mark), saved with CR LF; every file loaded or saved goes first in the recent list
 // "Software\Kestavel\Morvane\SqlFileList". Saving an empty editor does nothing.
@@ -35,7 +47,8 @@
 // itself; as an MDI child its sub-window frees it.
 //
 // Object names: SqlForm, tbLoad, tbSave, tbClear, tbRun, tbBreak, btnWrap, edtSql, pnlGrid,
-// dbnvgr1 (nbFirst, nbPrior, nbNext, nbLast), SqlGrid, pnlInfo, memInfo, SqlStatusBar;
+// dbnvgr1 (nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost), SqlGrid, pnlInfo,
+// memInfo, SqlStatusBar (pnlStatus, pnlEdit);
 // actions actRunSql, actClear, actPause, actCopyGrid, actPasteGrid, actFont.
 #include <QStringList>
 #include <QWidget>
@@ -50,9 +63,11 @@ class QStackedWidget;
 class QStatusBar;
 class QToolBar;
 class QToolButton;
+class TDBDictionary;
 class TDBObjectFactory;
 class TDefinedValuesParser;
 class TPanDBGrid;
+class TSqlEditModel;
 class TSqlQueryModel;
 class TUniConnection;
 class TUniQuery;
@@ -95,6 +110,8 @@ public:
     QPlainTextEdit* Editor() const { return edtSql; }
     TPanDBGrid* Grid() const { return SqlGrid; }
     TSqlQueryModel* Model() const { return m_model; }
+    // The grid's model: the result's rows with the edits not posted yet.
+    TSqlEditModel* EditModel() const { return m_editModel; }
     // The query whose rows the grid shows (open after a run that returned rows).
     TUniQuery* Query() const { return m_query.get(); }
     // The window's own session (closed until the first run).
@@ -103,6 +120,9 @@ public:
     QString InfoText() const;
     bool InfoIsError() const { return m_infoRed; }
     QString StatusText() const;
+    bool StatusIsError() const;
+    // Whether the result can be edited, or why not ("Read-only: ...").
+    QString EditStatusText() const;
     // True when the grid panel is shown, false for the message panel.
     bool GridShown() const;
     // The record count of the last query (-1 when it was not counted).
@@ -112,6 +132,15 @@ public:
     QAction* CopyGridAction() const { return actCopyGrid; }
     QAction* PasteGridAction() const { return actPasteGrid; }
     QToolBar* Navigator() const { return dbnvgr1; }
+    QAction* InsertAction() const { return m_navInsert; }
+    QAction* DeleteAction() const { return m_navDelete; }
+    QAction* PostAction() const { return m_navPost; }
+
+    // The navigator's post: writes the grid's changes; false (message in red in the status
+    // bar, changes kept) when one fails.
+    bool PostEdits();
+    // "Paste To Grid": the clipboard's text into the current cell.
+    void PasteGridCommand();
 
     // The form's "Set Value" box for DEFINE values and macros: the Prompter's input box.
     static void InstallValuePrompt();
@@ -154,6 +183,12 @@ private:
     void FontCommand();
     void CopyGridCommand();
     void Navigate(QAction* which);
+    void InsertRecord();
+    void DeleteRecord();
+    void FindEditTarget();
+    void ShowEditStatus();
+    // True when there are no changes not posted, or the user lets them go.
+    bool ConfirmDiscardChanges();
     static QString SecondsText(qint64 ms);
 
     // controls
@@ -183,6 +218,10 @@ private:
     QAction* m_navPrior;
     QAction* m_navNext;
     QAction* m_navLast;
+    QAction* m_navInsert;
+    QAction* m_navDelete;
+    QAction* m_navPost;
+    QLabel* m_editPanel;
 
     // state
     TDBObjectFactory* m_factory = nullptr;
@@ -190,6 +229,9 @@ private:
     std::unique_ptr<TUniQuery> m_query;
     std::unique_ptr<TUniScript> m_script;
     TSqlQueryModel* m_model;
+    TSqlEditModel* m_editModel;
+    // A dictionary on the window's own session (it also sees the tables of its transaction).
+    std::unique_ptr<TDBDictionary> m_dictionary;
     QStringList m_scriptLines;
     std::unique_ptr<TDefinedValuesParser> m_definedValues;
     bool m_running = false;

@@ -7,6 +7,8 @@
 #include "platform/Object.h"
 #include "platform/StringList.h"
 
+#include <QHash>
+
 #include <memory>
 
 class TUniConnection;
@@ -36,6 +38,13 @@ public:
     // name=type lines, one per column.
     virtual TStringList GetDBFieldTypes(const QString& schema, const QString& table);
     virtual std::unique_ptr<TTableInfo> GetTableInfo(const QString& schema, const QString& table);
+    // The table a result column comes from, by the table's OID (TUniField::TableOid): its
+    // schema, its name and its columns by number; false when the database cannot tell or the
+    // OID names no table (a view, a dropped table).
+    virtual bool GetTableOfOid(unsigned oid, QString& schema, QString& table, QHash<int, QString>& columns)
+    {
+        return false;
+    }
 
     // False for the providers "access" and "sqlite".
     bool HasSchemas() const;

@@ -129,3 +129,24 @@ std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const QString& s
     }
     return info;
 }
+
+bool TPostgresDBDictionary::GetTableOfOid(unsigned oid, QString& schema, QString& table, QHash<int, QString>& columns)
+{
+    columns.clear();
+    TUniQuery q(m_connection);
+    q.SetSQL(QStringLiteral("select n.nspname, c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                            "where c.oid = :p_oid and c.relkind in ('r', 'p')"));
+    q.ParamByName(QStringLiteral("p_oid")).SetAsInteger(oid);
+    q.Open();
+    if (q.Eof())
+        return false;
+    schema = q.Fields(0).AsString();
+    table = q.Fields(1).AsString();
+    q.SetSQL(QStringLiteral("select attnum, attname from pg_attribute where attrelid = :p_oid and attnum > 0 "
+                            "and not attisdropped"));
+    q.ParamByName(QStringLiteral("p_oid")).SetAsInteger(oid);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        columns.insert(int(q.Fields(0).AsLargeInt()), q.Fields(1).AsString());
+    return true;
+}

@@ -18,6 +18,8 @@ public:
     // parts ("numeric(,)", "character varying()"). The primary key's own index shows only
     // as key flags.
     std::unique_ptr<TTableInfo> GetTableInfo(const QString& schema, const QString& table) override;
+    // Ordinary and partitioned tables only.
+    bool GetTableOfOid(unsigned oid, QString& schema, QString& table, QHash<int, QString>& columns) override;
     // The databases of the server that are not templates.
     TStringList GetDatabases();
 };

@@ -19,6 +19,8 @@ public:
     // "DB Type: <kind>" CR LF "Version: <server version>" when connected, else empty.
     QString SourceDBInfo() const;
     QString DestDBInfo() const;
+    // The same text for any factory (empty when it is null or not connected).
+    static QString DBInfo(TDBObjectFactory* factory);
 
     const QString& SourceDBType() const { return m_sourceKind; }
     const QString& DestDBType() const { return m_destKind; }
@@ -48,7 +50,6 @@ protected:
     QString m_destKind;
 
 private:
-    static QString DBInfo(TDBObjectFactory* factory);
     std::unique_ptr<TDBObjectFactory> m_sourceDB;
     std::unique_ptr<TDBObjectFactory> m_destDB;  // empty when IsSameDB
     std::unique_ptr<TDBConvertObjectFactory> m_sourceConvert;

@@ -19,6 +19,7 @@
 #include "ui/UComponentLookup.h"
 #include "ui/UCreateTableDlg.h"
 #include "ui/UDBInfoDlg.h"
+#include "ui/UDBObjectView.h"
 #include "ui/UFileViewerForm.h"
 #include "engine/session/URecentFileList.h"
 #include "foundation/UDebugHelper.h"
@@ -50,6 +51,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <functional>
@@ -89,6 +91,7 @@ const QList<Shot>& Shots()
         {"Create Table - View SQL.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
         {"Create Table - structure of orders.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
         {"Database Information.png", TDBInfoDlg::ClientWidth, TDBInfoDlg::ClientHeight},
+        {"Morvane - object tree.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
     };
     return shots;
 }
@@ -264,6 +267,8 @@ void renderSqlWindows()
     }
     conn->ExecSQL(QStringLiteral("drop schema if exists gallery cascade"));
     conn->Disconnect();
+}
+
 // A database of the gallery's own, "sales", with fixed objects: the windows that list a
 // database's contents show the same whatever else the server holds.
 class GalleryDatabase {
@@ -294,6 +299,9 @@ public:
                  "create table stage.import_2024 (line integer, raw text)",
                  "insert into public.customers values (1, 'Ada Lovelace', 'London', '2015-03-01'), "
                  "(2, 'Grace Hopper', 'Arlington', '2016-07-12'), (3, 'Edsger Dijkstra', 'Nuenen', '2019-11-30')",
+                 "insert into public.orders select (array['North','South','East','West'])[1 + g % 4], g, 1 + g % 3, "
+                 "'order ' || g, round((19.5 + (g * 37) % 400)::numeric, 2), date '2024-02-01' + g "
+                 "from generate_series(1, 40) g",
              })
             c->ExecSQL(QString::fromLatin1(sql));
         Factory->GetDBDictionary()->CurrentSchema = QStringLiteral("public");
@@ -373,6 +381,27 @@ void renderDBInfo(GalleryDatabase& db)
                                   + db.Factory->GetConnection()->ServerVersion());
     save(&info, "Database Information.png");
 }
+
+// The connected main window: the object tree of "sales" and two SQL windows, the second
+// showing the data of the selected table.
+void renderObjectTree(GalleryDatabase& db)
+{
+    TMainForm main(db.Factory.get());
+    main.EnableDBActions();
+    main.BindObjectView();
+    TDBObjectView* view = main.ObjectView();
+    if (QTreeWidgetItem* tables = view->FindChild(QStringLiteral("Tables")))
+        for (int i = 0; i < tables->childCount(); ++i)
+            if (tables->child(i)->text(0) == QLatin1String("orders"))
+                main.tvDB->setCurrentItem(tables->child(i));
+    TDBDictionary* dictionary = db.Factory->GetDBDictionary();
+    main.RunSqlText(QStringLiteral("select id, name, city from public.customers order by id"));
+    main.RunSqlText(dictionary->GetSelectAllSql(view->SchemaName(), view->SelectedObjectName()));
+    if (main.FormManager()->PageCount() != 2)
+        fail(QStringLiteral("the main window opened %1 SQL windows, not 2").arg(main.FormManager()->PageCount()));
+    save(&main, "Morvane - object tree.png");
+}
+
 
 // The main window on the test PostgreSQL, connected as after the logon form; the start
 // dialog with two recent sessions of each kind; the small dialogs of the main window.
@@ -467,6 +496,7 @@ int render(const QString& fixtures)
         GalleryDatabase db;
         renderCreateTable(db);
         renderDBInfo(db);
+        renderObjectTree(db);
     }
     return g_failures ? 1 : 0;
 }
