@@ -16,6 +16,13 @@ void configure(TUniConnection& conn, const PgParams& p)
     conn.ConnectTimeout = 10;
 }
 
+bool relationExists(TUniConnection& conn, const QString& qualifiedName)
+{
+    QString literal = qualifiedName;
+    literal.replace(u'\'', QStringLiteral("''"));
+    return !conn.ExecScalar(QStringLiteral("select to_regclass('%1')").arg(literal)).isEmpty();
+}
+
 }  // namespace testenv
 
 namespace {

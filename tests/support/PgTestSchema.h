@@ -19,6 +19,8 @@ namespace testenv {
 
 // Fills the connection's settings from the test database parameters.
 void configure(TUniConnection& conn, const PgParams& p);
+// Whether a table or view of that qualified name (quoted as SQL wants it) exists.
+bool relationExists(TUniConnection& conn, const QString& qualifiedName);
 
 }  // namespace testenv
 

@@ -109,10 +109,7 @@ protected:
     }
     bool tableExists(const QString& table) const
     {
-        return !factory->GetConnection()
-                    ->ExecScalar(QStringLiteral("select to_regclass('%1')").arg(
-                        dictionary()->GetQualifiedName(schema->name(), table).replace(u'\'', QStringLiteral("''"))))
-                    .isEmpty();
+        return testenv::relationExists(*factory->GetConnection(), dictionary()->GetQualifiedName(schema->name(), table));
     }
     // Closes the "Sql Message" window that reports a creation, keeping its texts.
     void expectResultWindow(ModalDriver& driver)

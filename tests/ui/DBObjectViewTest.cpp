@@ -82,12 +82,7 @@ protected:
     }
 
     void exec(const QString& sql) { factory->GetConnection()->ExecSQL(sql); }
-    bool exists(const QString& qualified)
-    {
-        return !factory->GetConnection()
-                    ->ExecScalar(QStringLiteral("select to_regclass('%1')").arg(QString(qualified).replace(u'\'', QStringLiteral("''"))))
-                    .isEmpty();
-    }
+    bool exists(const QString& qualified) { return testenv::relationExists(*factory->GetConnection(), qualified); }
     QStringList children(const QString& folder) const
     {
         QStringList out;
