@@ -525,3 +525,33 @@ TEST_F(CreateTable, DestinationTableCreatorCreatesTheTableOfTheDialog)
     EXPECT_EQ(info->FieldTypes.Value(QStringLiteral("name")), QStringLiteral("character varying(255)"));
     EXPECT_TRUE(TTableInfo::FlagOf(info->PrimaryKeys, QStringLiteral("id")));
 }
+
+// A whole description (as a database source's table maps it) goes into the dialog as it is
+// and is created from there.
+TEST_F(CreateTable, ExecuteWithTableInfoCreatesTheDescribedTable)
+{
+    TTableInfo info;
+    info.Schema = schema->name();
+    info.TableName = QStringLiteral("copied");
+    info.FieldNames << QStringLiteral("code") << QStringLiteral("label");
+    info.FieldTypes << QStringLiteral("code=char(4)") << QStringLiteral("label=varchar(30)");
+    info.PrimaryKeys << QStringLiteral("code=-1");
+    info.IndexColumns << QStringLiteral("ix_label=label");
+    info.IndexKinds << QStringLiteral("ix_label=NON_UNIQUE");
+    TCreateTableCommand command;
+    command.SetDBObjectFactory(*factory);
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        auto* d = qobject_cast<TCreateTableDlg*>(modal);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->ColumnsGrid()->rowCount(), 2);
+        EXPECT_EQ(d->IndexesGrid()->item(0, TCreateTableDlg::clmIndexType)->text(), QStringLiteral("NON_UNIQUE"));
+        QTimer::singleShot(0, d, [d] { FindComponentOrRaise<QPushButton>(d, QStringLiteral("OKBtn"))->click(); });
+    });
+    expectResultWindow(driver);
+    EXPECT_TRUE(command.ExecuteWithTableInfo(info));
+    EXPECT_EQ(command.GetSchemaName(), schema->name());
+    auto back = dictionary()->GetTableInfo(schema->name(), QStringLiteral("copied"));
+    EXPECT_EQ(back->FieldTypes, QStringList({"code=character(4)", "label=character varying(30)"}));
+    EXPECT_EQ(back->IndexKinds.Value(QStringLiteral("ix_label_copied")), QStringLiteral("NON_UNIQUE"));
+}
