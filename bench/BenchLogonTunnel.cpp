@@ -122,8 +122,7 @@ int main(int argc, char** argv)
         const struct {
             TDBWriteFlow flow;
             const char* name;
-        } flows[] = {{wfOneByOne, "one by one"}, {wfPipelineRowSync, "pipelined, sync per row"},
-                     {wfPipelineGrouped, "pipelined, grouped commits"}};
+        } flows[] = {{wfOneByOne, "one by one"}, {wfPipelineGrouped, "pipelined, grouped commits"}};
         for (const auto& f : flows) {
             const double d = writeRows(direct, schema, rows, f.flow);
             const double t = writeRows(tunnelled, schema, rows, f.flow);

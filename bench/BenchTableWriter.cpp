@@ -154,8 +154,6 @@ int main(int argc, char** argv)
         int failures = 0;
         const double oneByOne = RunWriter(factory, schema, wfOneByOne, slowRows, failures);
         std::printf("one row at a time  %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", slowRows, oneByOne, failures, PeakRssKiB());
-        const double rowSync = RunWriter(factory, schema, wfPipelineRowSync, rows, failures);
-        std::printf("pipeline, row sync %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", rows, rowSync, failures, PeakRssKiB());
         const double grouped = RunWriter(factory, schema, wfPipelineGrouped, rows, failures);
         std::printf("pipeline, grouped  %9d rows  %10.0f rows/s  failures %d  peak %ld KB\n", rows, grouped, failures, PeakRssKiB());
         const double copy = RunCopy(conn, schema, rows);

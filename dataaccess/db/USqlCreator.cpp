@@ -197,13 +197,20 @@ std::vector<TSqlPiece> TSqlCreator::InsertPieces() const
     return pieces;
 }
 
-std::vector<TSqlPiece> TSqlCreator::UpdatePieces() const
+int TSqlCreator::KeyFieldIndex() const
 {
     const QString key = TableStruct->KeyField.toUpper();
-    int keyIndex = -1;
+    if (key.isEmpty())
+        return -1;
     for (int i = 0; i < FieldCount(); ++i)
-        if (keyIndex < 0 && !key.isEmpty() && m_fields[size_t(i)].name.toUpper() == key)
-            keyIndex = i;
+        if (m_fields[size_t(i)].name.toUpper() == key)
+            return i;
+    return -1;
+}
+
+std::vector<TSqlPiece> TSqlCreator::UpdatePieces() const
+{
+    const int keyIndex = KeyFieldIndex();
     if (keyIndex < 0)
         throw EConvertError(QStringLiteral("Write mode Update needs its key field among the fields written to ") +
                             GetQualifiedTableName() + QStringLiteral(", but the key field \"") + TableStruct->KeyField +
@@ -311,17 +318,6 @@ QString TSqlCreator::ParseNumber(int index, const QString& value, const QString&
     return NumberParser.ConvertNumber(value, format, target);
 }
 
-QString TSqlCreator::PrepareLiteralText(int index, const QString& value) const
-{
-    QString s = value;
-    // Line breaks cannot stand inside one statement line of the file.
-    s.replace(u'\r', u' ');
-    s.replace(u'\n', u' ');
-    if (!m_fields[size_t(index)].isNumeric)
-        s = DBHelper->QuoteString(s);
-    return s;
-}
-
 QString TSqlCreator::GetLiteralValueExpr(int index, const QString& value)
 {
     return GetLiteralValueExpr(index, TCellValue(), value);
@@ -329,22 +325,30 @@ QString TSqlCreator::GetLiteralValueExpr(int index, const QString& value)
 
 QString TSqlCreator::GetLiteralValueExpr(int index, const TCellValue& cell, const QString& rawValue)
 {
-    const TValueField field = Values.FieldAt(index);
-    if (field != TValueField::Text) {
-        QString out;
-        QByteArray bytes;
-        if (Values.Convert(index, cell, rawValue, out, bytes) == TFieldValueConverter::TResult::Null)
-            return QStringLiteral("null");
-        if (field == TValueField::Integer || field == TValueField::Real || field == TValueField::Boolean)
-            return out;
+    // The value the table writer binds, by the same conversion (its NULL test included).
+    QString out;
+    QByteArray bytes;
+    switch (Values.Convert(index, cell, rawValue, out, bytes)) {
+    case TFieldValueConverter::TResult::Null:
+        return QStringLiteral("null");
+    case TFieldValueConverter::TResult::Bytes:
+        return PlainValueExpr(index, QStringLiteral("'\\x") + QString::fromLatin1(bytes.toHex()) + u'\'');
+    case TFieldValueConverter::TResult::Text:
+        break;
+    }
+    switch (Values.FieldAt(index)) {
+    case TValueField::Integer:
+    case TValueField::Real:
+    case TValueField::Boolean:
+        return out;
+    case TValueField::Text:
+        break;
+    default:
         return u'\'' + out + u'\'';  // ISO text: nothing in it can end the literal
     }
-    QString value = rawValue;
-    if (IsNullTextAt(index, value))
-        value = QStringLiteral("null");
-    const QString prepared = PrepareLiteralText(index, value);
-    const QString low = prepared.toLower().trimmed();
-    if (low == QLatin1String("null"))
-        return QStringLiteral("null");
-    return PlainValueExpr(index, u'\'' + prepared + u'\'');
+    // A literal holds every character of the text, line breaks too; only NUL has no place in
+    // it, as in a bound value.
+    if (out.contains(QChar(0)))
+        throw EConvertError(QStringLiteral("The text contains a NUL character, which cannot be stored."));
+    return PlainValueExpr(index, u'\'' + DBHelper->QuoteString(out) + u'\'');
 }

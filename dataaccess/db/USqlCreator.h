@@ -63,6 +63,8 @@ public:
     std::vector<TSqlPiece> GetWriteSqlPieces() const;
     QString GetQualifiedTableName() const;
     bool IsUpdateMode() const;
+    // The field that is the structure's key field (-1 when none of them is).
+    int KeyFieldIndex() const;
 
     QString GetParamNameAt(int index) const { return ParamNames.at(index); }
     TFieldType GetFieldType(int index) const;
@@ -102,9 +104,9 @@ public:
     // are "$1", "$2" ... in row and field order: one statement for several rows.
     QString GetMultiRowInsertSql(int rows) const;
     // The same expression with the value written in as an SQL literal (for SQL files): the
-    // value the table writer binds (Values), numbers and booleans bare, dates and times as
-    // quoted ISO text, null for NULL; a text field's text quoted, with its line breaks as
-    // blanks, and null for a NULL text or the word null.
+    // value the table writer binds (Values, with its NULL test), numbers and booleans bare,
+    // dates and times as quoted ISO text, bytes as '\x' and hex, null for NULL; a text quoted
+    // whole, line breaks and all.
     virtual QString GetLiteralValueExpr(int index, const QString& value);
     QString GetLiteralValueExpr(int index, const TCellValue& cell, const QString& text);
 
@@ -125,7 +127,6 @@ private:
     void BuildParamNames();
     void ClassifyFields();
     QString PlainValueExpr(int index, const QString& argument) const;
-    QString PrepareLiteralText(int index, const QString& value) const;
     std::vector<TSqlPiece> InsertPieces() const;
     std::vector<TSqlPiece> UpdatePieces() const;
     static QString Join(const std::vector<TSqlPiece>& pieces, const std::vector<QString>& exprs);

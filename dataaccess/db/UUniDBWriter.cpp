@@ -14,7 +14,11 @@
 
 namespace {
 
-enum RowState { rsSent = 0, rsExecuted = 1, rsFailed = 2, rsAborted = 3 };
+// Inside the replace's transaction every group of rows (one row at a time: every row) ends at
+// this savepoint, so that a failing one is undone alone.
+constexpr char kSavepoint[] = "SAVEPOINT morvane_rows";
+constexpr char kReleaseSavepoint[] = "RELEASE SAVEPOINT morvane_rows";
+constexpr char kRollbackToSavepoint[] = "ROLLBACK TO SAVEPOINT morvane_rows";
 
 // A copy of the bytes in the target's own memory, reused from row to row, so that the
 // parameter's buffer stays its own as well.
@@ -37,10 +41,7 @@ TUniDBWriter::TUniDBWriter() : Query(std::make_unique<TUniQuery>())
 
 TUniDBWriter::~TUniDBWriter()
 {
-    try {
-        EndPipeline();
-    } catch (...) {
-    }
+    Abandon();
 }
 
 void TUniDBWriter::SetConnection(TUniConnection* connection)
@@ -66,7 +67,7 @@ void TUniDBWriter::BeforeWork()
         throw EDatabaseError(QStringLiteral("TUniDBWriter: no connection is set."));
     if (!DBHelper)
         DBHelper = TDBObjectFactory::NewDBHelper(conn->ProviderName);
-    EndPipeline();
+    Abandon();
     ProviderName = conn->ProviderName.toLower();
     DateLog.clear();
     RecordCount = 0;
@@ -83,24 +84,115 @@ void TUniDBWriter::BeforeWork()
     UseUnicode = unicode.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || unicode == QLatin1String("-1") ||
                  unicode == QLatin1String("1");
     SqlCreator->Refresh();
-    // The statement is built and prepared before anything is deleted: a statement that cannot
+    m_replacing = GetWriteMode().toLower() == QLatin1String("replace");
+    m_updating = SqlCreator->IsUpdateMode();
+    m_replaceLost.clear();
+    m_keysSeen.clear();
+    m_keysRepeated.clear();
+    m_rowsRepeatingKey = 0;
+    m_notes.clear();
+    // The statements are built and prepared before anything is deleted: a statement that cannot
     // be prepared leaves the table as it was.
     Prepare();
-    ClearTable();
-    DoAfterClearTable();
     if (Flow != wfOneByOne)
-        BeginPipeline();
+        PrepareMultiRow();
+    ClearTable();
+    try {
+        DoAfterClearTable();
+        if (Flow != wfOneByOne)
+            BeginPipeline();
+    } catch (...) {
+        EndReplace(false);
+        throw;
+    }
 }
 
 void TUniDBWriter::ClearTable()
 {
-    if (GetWriteMode().toLower() != QLatin1String("replace"))
+    if (!m_replacing)
         return;
-    const QString sql = SqlCreator->GetDeleteSql();
+    // One transaction from here to AfterWork. The lock keeps other writers out until it ends,
+    // so that two replaces at once end as one of them, never as both.
+    TUniConnection* conn = Connection();
+    const QString lock = QStringLiteral("lock table ") + SqlCreator->GetQualifiedTableName() +
+                         QStringLiteral(" in share row exclusive mode");
+    const QString clear = SqlCreator->GetDeleteSql();
+    QString sql = QStringLiteral("begin");
     try {
-        Connection()->ExecSQL(sql);
+        conn->StartTransaction();
+        m_replaceOpen = true;
+        sql = lock;
+        conn->ExecSQL(lock);
+        sql = clear;
+        conn->ExecSQL(clear);
     } catch (const Exception& e) {
+        EndReplace(false);
         throw EDatabaseError(sql + QStringLiteral("\r\n") + e.message());
+    }
+}
+
+QString TUniDBWriter::EndReplace(bool commit)
+{
+    if (!m_replaceOpen)
+        return commit ? m_replaceLost : QString();
+    m_replaceOpen = false;
+    TUniConnection* conn = Connection();
+    QString cause = m_replaceLost;
+    if (commit && cause.isEmpty()) {
+        PGconn* pg = conn->Handle();
+        const PGTransactionStatusType st = pg ? PQtransactionStatus(pg) : PQTRANS_UNKNOWN;
+        if (st == PQTRANS_INTRANS) {
+            try {
+                conn->Commit();
+                return QString();
+            } catch (const Exception& e) {
+                cause = e.message();
+            }
+        } else {
+            // A COMMIT would only roll back.
+            cause = st == PQTRANS_INERROR ? QStringLiteral("A statement of the replace failed.")
+                                          : QStringLiteral("The connection to the server was lost.");
+        }
+    }
+    try {
+        if (conn->Connected() && conn->InTransaction())
+            conn->Rollback();
+    } catch (const Exception&) {
+        // The server ends the transaction with the connection.
+    }
+    if (m_replaceLost.isEmpty())
+        m_replaceLost = cause;
+    return commit ? cause : QString();
+}
+
+QString TUniDBWriter::RolledBackText(const QString& cause) const
+{
+    QString text = cause.trimmed();
+    if (!text.isEmpty() && !text.endsWith(u'.'))
+        text += u'.';
+    if (!text.isEmpty())
+        text += u' ';
+    return text + QStringLiteral("The replace was rolled back: ") + SqlCreator->GetQualifiedTableName() +
+           QStringLiteral(" holds the rows it had before the run.");
+}
+
+void TUniDBWriter::ThrowIfRolledBack()
+{
+    if (m_replaceLost.isEmpty())
+        return;
+    EndReplace(false);  // the lock goes at once
+    throw EWriteRolledBack(RolledBackText(m_replaceLost));
+}
+
+void TUniDBWriter::Abandon()
+{
+    try {
+        FlushRows();
+        EndPipeline();
+        EndReplace(false);
+        ReleaseStatements();
+    } catch (...) {
+        // Nothing is left to report to.
     }
 }
 
@@ -123,15 +215,54 @@ void TUniDBWriter::Prepare()
         m_paramOfField[size_t(i)] = Query->FindParam(SqlCreator->GetParamNameAt(i));
         m_typeOfField[size_t(i)] = SqlCreator->GetFieldType(i);  // the converter's type of the field
     }
+    m_keyField = m_updating ? SqlCreator->KeyFieldIndex() : -1;
+    m_keyParam = -1;
+    for (int i = 0; m_keyField >= 0 && i < Query->ParamCount(); ++i)
+        if (&Query->Param(i) == m_paramOfField[size_t(m_keyField)])
+            m_keyParam = i;
     m_stmtName = Query->StatementName().toUtf8();
+}
+
+void TUniDBWriter::PrepareMultiRow()
+{
+    m_multiName.clear();
+    if (m_updating)
+        return;
+    // Rows of a group travel kMultiRows to a statement; a failing statement is settled row by
+    // row with the one-row statement, so the outcome and its texts stay the same. Prepared
+    // before a replace begins: one the server refuses (too many parameters) costs nothing.
+    TUniConnection* conn = Connection();
+    conn->CheckConnected();
+    const QByteArray name = conn->NextStatementName().toUtf8();
+    const QByteArray text = SqlCreator->GetMultiRowInsertSql(kMultiRows).toUtf8();
+    PGresult* res = PQprepare(conn->Handle(), name.constData(), text.constData(), 0, nullptr);
+    if (PQresultStatus(res) == PGRES_COMMAND_OK)
+        m_multiName = name;
+    PQclear(res);
+}
+
+void TUniDBWriter::ReleaseStatements()
+{
+    TUniConnection* conn = Connection();
+    if (!m_multiName.isEmpty()) {
+        if (conn && conn->Handle() && !m_piping) {
+            const QByteArray sql = "DEALLOCATE \"" + m_multiName + '"';
+            PQclear(PQexec(conn->Handle(), sql.constData()));
+        }
+        m_multiName.clear();
+    }
+    if (Query->Prepared())
+        Query->Unprepare();
 }
 
 void TUniDBWriter::Finish()
 {
-    if (DBHelper && DBHelper->UseTransaction() && Connection() && Connection()->InTransaction())
+    if (DBHelper && DBHelper->UseTransaction() && !m_replaceOpen && Connection() && Connection()->InTransaction())
         Connection()->Commit();
-    if (Query->Prepared())
-        Query->Unprepare();
+    const QString failure = EndReplace(true);
+    ReleaseStatements();
+    if (!failure.isEmpty())
+        throw EWriteRolledBack(RolledBackText(failure));
 }
 
 void TUniDBWriter::Cleanup()
@@ -145,11 +276,42 @@ void TUniDBWriter::Cleanup()
 
 void TUniDBWriter::AfterWork()
 {
-    Flush();
+    FlushRows();
     EndPipeline();
+    if (m_rowsRepeatingKey > 0)
+        m_notes << QStringLiteral("Update by key %1: %2 keys came in more than one row (%3 rows after the first of "
+                                  "each); the last row of each key wins.")
+                       .arg(TableStruct->FieldNames.value(m_keyField))
+                       .arg(m_keysRepeated.size())
+                       .arg(m_rowsRepeatingKey);
+    m_keysSeen = {};
+    m_keysRepeated = {};
+    m_rowsRepeatingKey = 0;
     Finish();
     Cleanup();
     DateLog.clear();
+}
+
+void TUniDBWriter::AfterStop()
+{
+    if (!m_replacing) {
+        AfterWork();
+        return;
+    }
+    FlushRows();
+    EndPipeline();
+    EndReplace(false);
+    ReleaseStatements();
+    Cleanup();
+    DateLog.clear();
+    throw EWriteRolledBack(RolledBackText(m_replaceLost));
+}
+
+QStringList TUniDBWriter::TakeRunNotes()
+{
+    QStringList out;
+    out.swap(m_notes);
+    return out;
 }
 
 void TUniDBWriter::BindNull(TUniParam& param, TFieldType type)
@@ -218,25 +380,71 @@ void TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const 
     m_failures.push_back({recordNo, message});
 }
 
+QString TUniDBWriter::NoRowText(const QByteArray& key, bool null) const
+{
+    QString value = QStringLiteral("NULL");
+    if (!null) {
+        value = QString::fromUtf8(key);
+        const TValueField field = SqlCreator->Values.FieldAt(m_keyField);
+        if (field != TValueField::Integer && field != TValueField::Real && field != TValueField::Boolean)
+            value = u'\'' + value.replace(u'\'', QStringLiteral("''")) + u'\'';
+    }
+    return QStringLiteral("no row with ") + TableStruct->FieldNames.value(m_keyField) + QStringLiteral(" = ") + value;
+}
+
+void TUniDBWriter::CountKey()
+{
+    if (m_keyField < 0)
+        return;
+    const TUniParam* key = m_paramOfField[size_t(m_keyField)];
+    if (!key || key->IsNull())
+        return;
+    const QByteArray& bytes = key->Data();
+    const quint64 hash = quint64(qHashBits(bytes.constData(), size_t(bytes.size()), 0));
+    if (!m_keysSeen.insert(hash).second) {
+        ++m_rowsRepeatingKey;
+        m_keysRepeated.insert(hash);
+    }
+}
+
 void TUniDBWriter::WriteOneByOne()
 {
     const QString dateLog = DateLog;
     DateLog.clear();
-    const QString nul = NulCheck();
-    QString error;
-    if (!nul.isEmpty()) {
-        error = nul;
-    } else {
+    QString error = NulCheck();
+    bool changedNothing = false;
+    if (error.isEmpty()) {
+        TUniConnection* conn = Connection();
         try {
+            if (m_replaceOpen)
+                conn->ExecSQL(QLatin1String(kSavepoint));
             Query->Execute();
-            if (DBHelper->UseTransaction() && CommitInterval > 0 && RecordCount % CommitInterval == 0) {
-                Connection()->Commit();
-                Connection()->StartTransaction();
+            if (m_replaceOpen)
+                conn->ExecSQL(QLatin1String(kReleaseSavepoint));
+            changedNothing = m_updating && Query->RowsAffected() == 0;
+            if (DBHelper->UseTransaction() && !m_replaceOpen && CommitInterval > 0 && RecordCount % CommitInterval == 0) {
+                conn->Commit();
+                conn->StartTransaction();
             }
-            return;
         } catch (const Exception& e) {
             error = e.message();
+            if (m_replaceOpen) {
+                try {
+                    conn->ExecSQL(QLatin1String(kRollbackToSavepoint));
+                    conn->ExecSQL(QLatin1String(kReleaseSavepoint));
+                } catch (const Exception& lost) {
+                    m_replaceLost = lost.message();
+                }
+            }
         }
+    }
+    ThrowIfRolledBack();
+    if (error.isEmpty()) {
+        if (changedNothing) {
+            const TUniParam* key = m_paramOfField[size_t(m_keyField)];
+            throw EDatabaseError(NoRowText(key->Data(), key->IsNull()));
+        }
+        return;
     }
     if (RecordCount <= 20 && !dateLog.isEmpty())
         TLog::Global()->Error(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
@@ -246,6 +454,8 @@ void TUniDBWriter::WriteOneByOne()
 void TUniDBWriter::Write()
 {
     ++RecordCount;
+    ThrowIfRolledBack();
+    CountKey();
     if (Flow == wfOneByOne) {
         WriteOneByOne();
         return;
@@ -254,6 +464,8 @@ void TUniDBWriter::Write()
         // The connection broke earlier in this run: the row's outcome is reported like the others.
         try {
             WriteOneByOne();
+        } catch (const EWriteRolledBack&) {
+            throw;
         } catch (const Exception& e) {
             m_failures.push_back({RecordCount, e.message()});
         }
@@ -262,36 +474,10 @@ void TUniDBWriter::Write()
     const QString nul = NulCheck();
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
-        Flush();
+        FlushRows();
+        ThrowIfRolledBack();
         ReportFailure(RecordCount, DateLog, FailureText(nul));
         DateLog.clear();
-        return;
-    }
-    if (Flow == wfPipelineGrouped) {
-        Row row;
-        if (!m_spare.empty()) {
-            row = std::move(m_spare.back());
-            m_spare.pop_back();
-        }
-        WriteGrouped(row);
-        return;
-    }
-    const size_t failuresBefore = m_failures.size();
-    if (Flow == wfPipelineRowSync) {
-        ResolveRowSyncUntil(qMax(0, Window - 1));
-    } else if (int(m_open.size()) >= OpenLimit()) {
-        try {
-            ResolveGroup();
-        } catch (const EUniError& e) {
-            FailAllOpen(e.message());
-        }
-    }
-    if (!m_piping) {  // the connection broke while waiting
-        try {
-            WriteOneByOne();
-        } catch (const Exception& e) {
-            m_failures.push_back({RecordCount, e.message()});
-        }
         return;
     }
     Row row;
@@ -299,46 +485,8 @@ void TUniDBWriter::Write()
         row = std::move(m_spare.back());
         m_spare.pop_back();
     }
-    CaptureRow(row);
-    m_open.push_back(std::move(row));
-    try {
-        SendRow(m_open.back());
-        if (Flow == wfPipelineRowSync)
-            SendSync();
-        // Answers are read every few rows (each read is a system call); libpq sends its
-        // buffer by itself when it fills.
-        if (++m_sinceRead >= 32 || m_allowance >= 0) {
-            m_sinceRead = 0;
-            Pump(false);
-        }
-        if (Flow == wfPipelineRowSync)
-            SettleRowSync();
-        else if (m_segmentFailed)
-            ResolveGroup();
-        // The error allowance: if every row still open failed, the run must not pass its
-        // error limit, so that the engine never writes a row that a one-row-at-a-time run
-        // would not have reached. Failures found meanwhile use the allowance up.
-        for (;;) {
-            if (m_allowance < 0)
-                break;
-            const int allowed = qMax(0, m_allowance - int(m_failures.size() - failuresBefore));
-            if (int(m_open.size()) <= allowed)
-                break;
-            if (Flow == wfPipelineRowSync) {
-                Pump(true);
-                SettleRowSync();
-            } else {
-                ResolveGroup();
-            }
-        }
-    } catch (const EUniError& e) {
-        FailAllOpen(e.message());
-    }
-}
-
-int TUniDBWriter::OpenLimit() const
-{
-    return qMax(1, qMin(m_groupLimit, Window));
+    WriteGrouped(row);
+    ThrowIfRolledBack();
 }
 
 std::vector<TWriteFailure> TUniDBWriter::TakeFailures()
@@ -348,18 +496,21 @@ std::vector<TWriteFailure> TUniDBWriter::TakeFailures()
     return out;
 }
 
-void TUniDBWriter::Flush()
+void TUniDBWriter::FlushRows()
 {
     if (!m_piping)
         return;
     try {
-        if (Flow == wfPipelineRowSync)
-            ResolveRowSyncUntil(0);
-        else
-            FlushStream();
+        FlushStream();
     } catch (const EUniError& e) {
         FailAllOpen(e.message());
     }
+}
+
+void TUniDBWriter::Flush()
+{
+    FlushRows();
+    ThrowIfRolledBack();
 }
 
 // ---- pipeline ----
@@ -372,20 +523,6 @@ void TUniDBWriter::BeginPipeline()
         Query->Prepare();
     m_stmtName = Query->StatementName().toUtf8();
     PGconn* pg = conn->Handle();
-    m_multiName.clear();
-    m_unsentRows = 0;
-    m_inGroup = false;
-    m_groupRows = 0;
-    if (Flow == wfPipelineGrouped && !SqlCreator->IsUpdateMode()) {
-        // Rows of a group travel kMultiRows to a statement; a failing statement is settled
-        // row by row with the one-row statement, so the outcome and its texts stay the same.
-        const QByteArray name = conn->NextStatementName().toUtf8();
-        const QByteArray text = SqlCreator->GetMultiRowInsertSql(kMultiRows).toUtf8();
-        PGresult* res = PQprepare(pg, name.constData(), text.constData(), 0, nullptr);
-        if (PQresultStatus(res) == PGRES_COMMAND_OK)
-            m_multiName = name;
-        PQclear(res);
-    }
     if (PQenterPipelineMode(pg) != 1)
         throw EDatabaseError(FailureText(conn->ErrorText(nullptr)));
     PQsetnonblocking(pg, 1);
@@ -393,8 +530,8 @@ void TUniDBWriter::BeginPipeline()
     m_answers.Reset();
     m_syncErrored = false;
     m_segmentFailed = false;
-    m_segmentRows.clear();
     m_unsynced = 0;
+    m_unsentRows = 0;
     m_inGroup = false;
     m_groupRows = 0;
 }
@@ -403,30 +540,32 @@ void TUniDBWriter::EndPipeline()
 {
     if (!m_piping)
         return;
-    // Rows still on their way (a run that ended without AfterWork) get their outcome first, so
-    // that the connection leaves pipeline mode clean and no sent row is silently rolled back.
-    if (!m_open.empty() || !m_sent.empty() || m_inGroup) {
-        try {
-            Flush();
-        } catch (...) {
-        }
-        if (!m_piping)
-            return;
-    }
     m_piping = false;
     TUniConnection* conn = Connection();
     PGconn* pg = conn ? conn->Handle() : nullptr;
     if (!pg)
         return;
+    if (!m_sent.empty() && PQstatus(pg) == CONNECTION_OK && PQpipelineSync(pg) == 1) {
+        // Answers still due (the run ended on a lost transaction): everything up to the answer
+        // of a last Sync is read and dropped, so that the connection can leave pipeline mode.
+        int syncs = 1;
+        for (const Sent& s : m_sent)
+            syncs += s.sync ? 1 : 0;
+        PQsetnonblocking(pg, 0);
+        while (syncs > 0 && PQstatus(pg) == CONNECTION_OK) {
+            PGresult* res = PQgetResult(pg);
+            if (!res)
+                continue;  // the end of one statement's results
+            if (PQresultStatus(res) == PGRES_PIPELINE_SYNC)
+                --syncs;
+            PQclear(res);
+        }
+    }
+    m_sent.clear();
     while (PGresult* res = PQgetResult(pg))
         PQclear(res);
     PQexitPipelineMode(pg);
     PQsetnonblocking(pg, 0);
-    if (!m_multiName.isEmpty()) {
-        const QByteArray sql = "DEALLOCATE \"" + m_multiName + '"';
-        PQclear(PQexec(pg, sql.constData()));
-        m_multiName.clear();
-    }
 }
 
 // The row being written as it stands in the statement's parameters, kept until its answer.
@@ -436,8 +575,8 @@ void TUniDBWriter::CaptureRow(Row& row)
     row.dateLog = DateLog;
     DateLog.clear();
     row.error.clear();
-    row.state = rsSent;
-    row.synced = false;
+    row.state = RowState::Sent;
+    row.changedNothing = false;
     const int n = Query->ParamCount();
     row.values.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -461,8 +600,8 @@ void TUniDBWriter::SendRow(Row& row)
         m_lengths[i] = int(v.data.size());
         m_formats[i] = v.binary ? 1 : 0;
     }
-    row.state = rsSent;
-    row.synced = false;
+    row.state = RowState::Sent;
+    row.changedNothing = false;
     row.error.clear();
     PGconn* pg = Connection()->Handle();
     if (PQsendQueryPrepared(pg, m_stmtName.constData(), int(n), m_values.data(), m_lengths.data(), m_formats.data(), 0) != 1)
@@ -486,6 +625,8 @@ void TUniDBWriter::Pump(bool wait)
     for (;;) {
         const bool progressed =
             m_answers.Read(conn, [this] { return !m_sent.empty(); }, [this](PGresult* res) { takeAnswer(res); });
+        if (!m_replaceLost.isEmpty())
+            throw EUniError(m_replaceLost);
         if (!wait || progressed || m_sent.empty())
             return;
         // The server sends what it holds only at a Sync or when asked to: ask before waiting
@@ -504,12 +645,10 @@ void TUniDBWriter::takeAnswer(PGresult* res)
 {
     TUniConnection* conn = Connection();
     const ExecStatusType st = PQresultStatus(res);
+    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
     Sent& front = m_sent.front();
     if (front.sync) {
         if (st == PGRES_PIPELINE_SYNC) {
-            for (Row* r : m_segmentRows)
-                r->synced = true;
-            m_segmentRows.clear();
             m_sent.pop_front();
         } else {
             // An error answering the Sync itself: the group's commit failed.
@@ -522,9 +661,8 @@ void TUniDBWriter::takeAnswer(PGresult* res)
     if (front.multi > 0) {
         // Several rows in one statement: a failure does not tell which row failed, so
         // every one of them counts as not executed and is settled one by one.
-        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
         for (int i = 0; i < front.multi; ++i)
-            front.rows[size_t(i)]->state = ok ? rsExecuted : rsAborted;
+            front.rows[size_t(i)]->state = ok ? RowState::Executed : RowState::Aborted;
         if (!ok && st != PGRES_PIPELINE_ABORTED)
             m_segmentFailed = true;
         PQclear(res);
@@ -532,34 +670,38 @@ void TUniDBWriter::takeAnswer(PGresult* res)
         return;
     }
     if (!front.row) {
-        // BEGIN, COMMIT or ROLLBACK of the grouped flow.
-        const int commitRows = front.commitRows;
-        if (commitRows >= 0 && (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)) {
-            // The group is committed: its rows are the oldest open ones.
-            for (int i = 0; i < commitRows && !m_open.empty(); ++i)
-                PopFront();
-            m_segmentRows.clear();
-        } else if (commitRows >= 0 && st != PGRES_PIPELINE_ABORTED) {
-            m_syncErrored = true;
-            m_syncError = conn->ErrorText(res);
-            m_segmentFailed = true;
+        // The begin or end of a group, or its undoing.
+        const int groupRows = front.commitRows;
+        if (ok && groupRows >= 0) {
+            // The group is done: its rows are the oldest open ones.
+            for (int i = 0; i < groupRows && !m_open.empty(); ++i)
+                SettleFront();
+        } else if (!ok && st != PGRES_PIPELINE_ABORTED) {
+            if (m_replaceOpen) {
+                // Inside the replace a command fails only when its transaction is lost.
+                m_replaceLost = conn->ErrorText(res);
+            } else if (groupRows >= 0) {
+                m_syncErrored = true;
+                m_syncError = conn->ErrorText(res);
+                m_segmentFailed = true;
+            }
         }
         PQclear(res);
         m_sent.pop_front();
         return;
     }
     Row* r = front.row;
-    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) {
-        r->state = rsExecuted;
+    if (ok) {
+        r->state = RowState::Executed;
+        r->changedNothing = m_updating && std::strcmp(PQcmdTuples(res), "0") == 0;
     } else if (st == PGRES_PIPELINE_ABORTED) {
-        r->state = rsAborted;
+        r->state = RowState::Aborted;
     } else {
-        r->state = rsFailed;
+        r->state = RowState::Failed;
         r->error = conn->ErrorText(res);
         m_segmentFailed = true;
     }
     PQclear(res);
-    m_segmentRows.push_back(r);
     m_sent.pop_front();
 }
 
@@ -579,35 +721,49 @@ void TUniDBWriter::PopFront()
     m_open.pop_front();
 }
 
-void TUniDBWriter::SettleRowSync()
+void TUniDBWriter::SettleFront(const QString* failure)
 {
-    while (!m_open.empty() && m_open.front().synced) {
-        Row& r = m_open.front();
-        if (r.state != rsExecuted)
-            ReportFailure(r.recordNo, r.dateLog, FailureText(r.state == rsFailed ? r.error : m_syncError));
-        PopFront();
+    Row& r = m_open.front();
+    if (failure) {
+        ReportFailure(r.recordNo, r.dateLog, FailureText(*failure));
+    } else if (r.changedNothing && m_keyParam >= 0) {
+        const Value& key = r.values[size_t(m_keyParam)];
+        ReportFailure(r.recordNo, QString(), NoRowText(key.data, key.null));
     }
+    PopFront();
 }
 
-void TUniDBWriter::ResolveRowSyncUntil(int maxOpen)
-{
-    try {
-        while (int(m_open.size()) > maxOpen) {
-            Pump(true);
-            SettleRowSync();
-        }
-    } catch (const EUniError& e) {
-        FailAllOpen(e.message());
-    }
-}
-
-void TUniDBWriter::SendRange(size_t from, size_t to)
+void TUniDBWriter::RunRange(size_t from, size_t to)
 {
     m_syncErrored = false;
     m_segmentFailed = false;
+    if (m_replaceOpen)
+        SendCommand(kSavepoint);
     for (size_t i = from; i < to; ++i)
         SendRow(m_open[i]);
+    if (m_replaceOpen)
+        SendCommand(kReleaseSavepoint);
     SendSync();
+    WaitAll();
+    if (m_replaceOpen && m_segmentFailed) {
+        // The replace goes on without the rows of the failed group.
+        UndoGroup();
+        WaitAll();
+    }
+}
+
+void TUniDBWriter::SettleSingly()
+{
+    while (!m_open.empty()) {
+        RunRange(0, 1);
+        const Row& r = m_open.front();
+        if (r.state != RowState::Executed || m_syncErrored) {
+            const QString error = r.state == RowState::Failed ? r.error : m_syncError;
+            SettleFront(&error);
+        } else {
+            SettleFront();
+        }
+    }
 }
 
 void TUniDBWriter::ResolveGroup()
@@ -620,101 +776,74 @@ void TUniDBWriter::ResolveGroup()
             break;
         const size_t n = m_open.size();
         size_t j = 0;
-        while (j < n && m_open[j].state == rsExecuted)
+        while (j < n && m_open[j].state == RowState::Executed)
             ++j;
         if (j == n) {
-            if (!m_syncErrored) {
-                while (!m_open.empty())
-                    PopFront();
-                m_groupLimit = qMin(qMax(1, CommitInterval), m_groupLimit * 2);
+            if (m_syncErrored) {
+                // The group's commit failed as a whole: every row alone.
+                SettleSingly();
                 break;
             }
-            // The group's commit failed as a whole: every row alone.
-            const QString commitError = m_syncError;
-            while (!m_open.empty()) {
-                SendRange(0, 1);
-                WaitAll();
-                Row& r = m_open.front();
-                if (r.state != rsExecuted || m_syncErrored)
-                    ReportFailure(r.recordNo, r.dateLog, FailureText(r.state == rsFailed ? r.error : m_syncError));
-                PopFront();
-            }
-            Q_UNUSED(commitError);
+            while (!m_open.empty())
+                SettleFront();
+            m_groupLimit = qMin(qMax(1, CommitInterval), m_groupLimit * 2);
             break;
         }
         m_groupLimit = qMax(1, m_groupLimit / 4);
-        if (m_open[j].state != rsFailed) {
+        if (m_open[j].state != RowState::Failed) {
             // No row names the failure: all again, each row a statement of its own.
-            SendRange(0, n);
-            WaitAll();
+            RunRange(0, n);
             if (m_syncErrored && !m_segmentFailed) {
-                while (!m_open.empty()) {
-                    SendRange(0, 1);
-                    WaitAll();
-                    Row& r = m_open.front();
-                    if (r.state != rsExecuted || m_syncErrored)
-                        ReportFailure(r.recordNo, r.dateLog,
-                                      FailureText(r.state == rsFailed ? r.error : m_syncError));
-                    PopFront();
-                }
+                SettleSingly();
                 break;
             }
             continue;
         }
         if (j == 0) {
-            Row& r = m_open.front();
-            ReportFailure(r.recordNo, r.dateLog, FailureText(r.error));
-            PopFront();
-            if (!m_open.empty()) {
-                SendRange(0, m_open.size());
-                WaitAll();
-            }
+            const QString error = m_open.front().error;
+            SettleFront(&error);
+            if (!m_open.empty())
+                RunRange(0, m_open.size());
             continue;
         }
         // Rows before the failing one were rolled back with it: send them again as a group;
         // when they commit, the failing row has the outcome it had, and the rows after it go again.
         const QString error = m_open[j].error;
-        SendRange(0, j);
-        WaitAll();
+        RunRange(0, j);
         bool prefixOk = !m_syncErrored;
         for (size_t i = 0; i < j && prefixOk; ++i)
-            prefixOk = m_open[i].state == rsExecuted;
+            prefixOk = m_open[i].state == RowState::Executed;
         if (prefixOk) {
             for (size_t i = 0; i < j; ++i)
-                PopFront();
-            Row& r = m_open.front();
-            ReportFailure(r.recordNo, r.dateLog, FailureText(error));
-            PopFront();
+                SettleFront();
+            SettleFront(&error);
         }
-        if (!m_open.empty()) {
-            SendRange(0, m_open.size());
-            WaitAll();
-        }
+        if (!m_open.empty())
+            RunRange(0, m_open.size());
     }
     m_segmentFailed = false;
 }
 
 void TUniDBWriter::FailAllOpen(const QString& message)
 {
-    // The connection broke: rows whose outcome was open did not reach the table.
-    for (Row& r : m_open)
-        ReportFailure(r.recordNo, r.dateLog, FailureText(message));
+    if (m_replaceOpen || !m_replaceLost.isEmpty()) {
+        // The rows of a replace go with its transaction: none of them is a rejected row.
+        if (m_replaceLost.isEmpty())
+            m_replaceLost = message;
+    } else {
+        // The connection broke: rows whose outcome was open did not reach the table.
+        for (Row& r : m_open)
+            ReportFailure(r.recordNo, r.dateLog, FailureText(message));
+    }
     m_open.clear();
-    m_sent.clear();
-    m_segmentRows.clear();
+    EndPipeline();
     m_unsynced = 0;
     m_inGroup = false;
     m_groupRows = 0;
     m_unsentRows = 0;
-    m_piping = false;
-    if (TUniConnection* conn = Connection())
-        if (PGconn* pg = conn->Handle()) {
-            PQexitPipelineMode(pg);
-            PQsetnonblocking(pg, 0);
-        }
 }
 
-// ---- grouped flow ----
+// ---- groups ----
 
 void TUniDBWriter::SendCommand(const char* sql, int commitRows)
 {
@@ -723,6 +852,33 @@ void TUniDBWriter::SendCommand(const char* sql, int commitRows)
     m_sent.push_back({false, nullptr, commitRows});
     ++m_unsynced;
     m_flushRequested = false;
+}
+
+void TUniDBWriter::BeginGroup()
+{
+    SendCommand(m_replaceOpen ? kSavepoint : "BEGIN");
+    m_inGroup = true;
+    m_groupRows = 0;
+}
+
+void TUniDBWriter::EndGroup()
+{
+    if (!m_inGroup)
+        return;
+    SendUnsentSingly();
+    SendCommand(m_replaceOpen ? kReleaseSavepoint : "COMMIT", m_groupRows);
+    m_inGroup = false;
+    m_groupRows = 0;
+}
+
+void TUniDBWriter::UndoGroup()
+{
+    if (m_replaceOpen) {
+        SendCommand(kRollbackToSavepoint);
+        SendCommand(kReleaseSavepoint);
+    } else {
+        SendCommand("ROLLBACK");
+    }
 }
 
 void TUniDBWriter::SendUnsentSingly()
@@ -746,7 +902,7 @@ void TUniDBWriter::SendMulti()
     size_t k = 0;
     for (int r = 0; r < kMultiRows; ++r) {
         Row& row = m_open[first + size_t(r)];
-        row.state = rsSent;
+        row.state = RowState::Sent;
         sent.rows[size_t(r)] = &row;
         for (const Value& v : row.values) {
             m_values[k] = v.null ? nullptr : v.data.constData();
@@ -764,21 +920,11 @@ void TUniDBWriter::SendMulti()
     m_unsentRows = 0;
 }
 
-void TUniDBWriter::SendCommit()
-{
-    if (!m_inGroup)
-        return;
-    SendUnsentSingly();
-    SendCommand("COMMIT", m_groupRows);
-    m_inGroup = false;
-    m_groupRows = 0;
-}
-
 void TUniDBWriter::FlushStream()
 {
     if (m_open.empty() && m_sent.empty() && !m_inGroup)
         return;
-    SendCommit();
+    EndGroup();
     WaitAll();
     if (!m_open.empty() || m_segmentFailed || m_syncErrored)
         Recover();
@@ -787,17 +933,15 @@ void TUniDBWriter::FlushStream()
 
 void TUniDBWriter::Recover()
 {
-    // Everything after the failure was skipped up to the next Sync, and the failing group's
-    // transaction is left failed: end both, then settle the open rows in order.
+    // Everything after the failure was skipped up to the next Sync, and the failing group is
+    // left failed (its transaction, or the replace's transaction at its savepoint): end both,
+    // then settle the open rows in order.
     m_inGroup = false;
     m_groupRows = 0;
     m_unsentRows = 0;  // held-back rows are settled with the others
     WaitAll();
-    SendCommand("ROLLBACK");
+    UndoGroup();
     WaitAll();
-    m_segmentRows.clear();
-    for (Row& r : m_open)
-        r.synced = true;
     ResolveGroup();
     m_segmentFailed = false;
 }
@@ -809,11 +953,11 @@ void TUniDBWriter::WriteGrouped(Row& spare)
         if (m_segmentFailed)
             Recover();
         if (int(m_open.size()) >= Window) {
-            // Rows of groups already committed are settled by their answers; the open group
-            // ends early only when it holds every open row (ending it sends its held-back rows
-            // one by one, which costs the server far more than a several-row statement).
+            // Rows of groups already ended are settled by their answers; the open group ends
+            // early only when it holds every open row (ending it sends its held-back rows one
+            // by one, which costs the server far more than a several-row statement).
             if (int(m_open.size()) <= m_groupRows)
-                SendCommit();
+                EndGroup();
             while (int(m_open.size()) >= Window && !m_sent.empty() && !m_segmentFailed)
                 Pump(true);
             if (int(m_open.size()) >= Window || m_segmentFailed)
@@ -823,22 +967,21 @@ void TUniDBWriter::WriteGrouped(Row& spare)
         FailAllOpen(e.message());
     }
     if (!m_piping) {
+        m_spare.push_back(std::move(spare));
+        if (!m_replaceLost.isEmpty())
+            return;  // the caller raises it
         try {
             WriteOneByOne();
         } catch (const Exception& e) {
             m_failures.push_back({RecordCount, e.message()});
         }
-        m_spare.push_back(std::move(spare));
         return;
     }
     Row& row = m_open.emplace_back(std::move(spare));
     CaptureRow(row);
     try {
-        if (!m_inGroup) {
-            SendCommand("BEGIN");
-            m_inGroup = true;
-            m_groupRows = 0;
-        }
+        if (!m_inGroup)
+            BeginGroup();
         ++m_groupRows;
         if (m_multiName.isEmpty() || m_allowance >= 0) {
             SendRow(row);
@@ -846,14 +989,16 @@ void TUniDBWriter::WriteGrouped(Row& spare)
             SendMulti();
         }
         if (m_groupRows >= qMax(1, qMin(m_groupLimit, Window)))
-            SendCommit();
+            EndGroup();
         if (++m_sinceRead >= 32 || m_allowance >= 0) {
             m_sinceRead = 0;
             Pump(false);
         }
         if (m_segmentFailed)
             Recover();
-        // The error allowance, as in the other flows.
+        // The error allowance: if every row still open failed, the run must not pass its
+        // error limit, so that the engine never writes a row that a one-row-at-a-time run
+        // would not have reached. Failures found meanwhile use the allowance up.
         while (m_allowance >= 0) {
             const int allowed = qMax(0, m_allowance - int(m_failures.size() - failuresBefore));
             if (int(m_open.size()) <= allowed)

@@ -1,17 +1,26 @@
 #pragma once
 // The writer of an import's rows into a PostgreSQL table: one INSERT (or UPDATE on the key
 // field) built once per run and prepared once, every value bound as a parameter by its
-// field's type and format, one execution per row. A replacing load empties the table once,
-// after the statement was prepared.
+// field's type and format, one execution per row.
+//
+// What each write mode keeps:
+//  - Append: rows commit in groups of up to CommitInterval; a run that stops keeps every
+//    group it wrote.
+//  - Replace: the whole run is one transaction. The table is locked against other writers
+//    (SHARE ROW EXCLUSIVE: a second replace waits for the first to end), emptied, filled, and
+//    committed by AfterWork. A run that ends early (AfterStop), loses its connection or cannot
+//    commit is rolled back and raises EWriteRolledBack: the table holds what it held before.
+//  - Update: rows commit in groups as in Append. A row whose UPDATE changed no row (its key is
+//    empty or not in the table) fails with "no row with <key> = <value>"; a key that comes in
+//    several rows is updated by each in turn (the last wins), and the run notes count them.
 //
 // How rows travel (Flow):
 //  - wfOneByOne: one round trip per row; Write raises the row's failure itself.
-//  - wfPipelineRowSync: rows stream in pipeline mode, each its own transaction; failures come
-//    back later through TakeFailures.
-//  - wfPipelineGrouped (the default): rows stream in pipeline mode and commit in groups of up
-//    to CommitInterval rows; when a row fails inside a group the group is rolled back and its
-//    good rows are sent again, so the table ends exactly as with a commit per row.
-// In every flow the outcome is that of the one-row-at-a-time loop: the same rows stored, the
+//  - wfPipelineGrouped (the default): rows stream in pipeline mode in groups (a transaction
+//    each, or a savepoint inside the replace's transaction), one after another without
+//    waiting; when a row fails inside a group the group is rolled back and its good rows are
+//    sent again, so the table ends exactly as with one row at a time.
+// In both flows the outcome is that of the one-row-at-a-time loop: the same rows stored, the
 // same failures with the same texts, reported in row order; rows whose outcome is open never
 // exceed the error allowance, so a run that stops at its error limit writes no extra row.
 #include "dataaccess/db/UDBHelper.h"
@@ -25,38 +34,52 @@
 #include <array>
 #include <deque>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 class TUniConnection;
 
-enum TDBWriteFlow { wfOneByOne, wfPipelineRowSync, wfPipelineGrouped };
+enum TDBWriteFlow { wfOneByOne, wfPipelineGrouped };
 
 class TUniDBWriter : public TDBWriter {
     MORVANE_OBJECT(TUniDBWriter)
 public:
     TUniDBWriter();
+    // A run still open (ended by an error elsewhere) ends as Abandon says.
     ~TUniDBWriter() override;
 
+    // A run the previous one left open is ended first (Abandon). A replace begins its
+    // transaction, locks and empties the table here, after the statement was prepared.
     void BeforeWork() override;
+    // Settles every row; commits a replace (EWriteRolledBack when it cannot).
     void AfterWork() override;
+    // A replace is rolled back (EWriteRolledBack); the other modes keep their rows (AfterWork).
+    void AfterStop() override;
     // Every value is bound as the SQL text generator's Values give it: a cell's value when the
     // field takes it, else the displayed text parsed by the field's type and format.
     // "Set value to field <name>" CR LF <reason> when the value cannot be converted.
     void SetValue(int index, const QString& value) override;
     TCellKinds ValueKinds(int index) override;
     void SetCellValue(int index, const TCellValue& value, const QString& text) override;
-    // The statement text, CR LF and the server's message when the row fails.
+    // The statement text, CR LF and the server's message when the row fails; "no row with
+    // <key> = <value>" when an UPDATE changed no row. EWriteRolledBack once a replace lost its
+    // transaction.
     void Write() override;
     // "To Table: " + the qualified table name.
     QString GetDesc() override;
+    // Update by key: how many keys came in more than one row.
+    QStringList TakeRunNotes() override;
 
     void SetErrorAllowance(int remaining) override { m_allowance = remaining; }
     std::vector<TWriteFailure> TakeFailures() override;
+    // EWriteRolledBack once a replace lost its transaction.
     void Flush() override;
     bool DefersFailures() const override { return Flow != wfOneByOne; }
     qint64 SettledThrough() const override { return m_open.empty() ? RecordCount : m_open.front().recordNo - 1; }
 
     virtual void Prepare();
+    // Commits (the replace's transaction too: EWriteRolledBack when it cannot) and frees the
+    // prepared statements.
     virtual void Finish();
     // Values of every field type, large objects too, are bound as parameters here, so the
     // statement can always be prepared.
@@ -79,7 +102,7 @@ public:
     bool UseUnicode = false;
 
     TDBWriteFlow Flow = wfPipelineGrouped;
-    // Rows whose outcome is open at most (pipelined flows).
+    // Rows whose outcome is open at most (pipelined flow).
     int Window = 4000;
 
 private:
@@ -88,32 +111,46 @@ private:
         bool null = true;
         bool binary = false;
     };
+    enum class RowState : quint8 { Sent, Executed, Failed, Aborted };
     struct Row {
         qint64 recordNo = 0;
         QString dateLog;
         std::vector<Value> values;
-        QString error;      // failure found for it
-        int state = 0;      // 0 sent, 1 executed, 2 failed, 3 aborted
-        bool synced = false;  // the Sync after it was answered
+        QString error;  // failure found for it
+        RowState state = RowState::Sent;
+        bool changedNothing = false;  // executed, but an UPDATE that found no row
     };
     static constexpr int kMultiRows = 100;
     struct Sent {
         bool sync = false;
         Row* row = nullptr;     // a row's execution; null for a command
-        int commitRows = -1;    // a COMMIT of that many rows; -1 for other commands
+        int commitRows = -1;    // the end of a group of that many rows; -1 for other commands
         int multi = 0;          // > 0: one statement for that many rows
         std::array<Row*, kMultiRows> rows{};
     };
 
     void ClearTable();
+    void PrepareMultiRow();
+    // Ends the replace's transaction: commits it when asked and it can, else rolls it back.
+    // Returns why a commit that was asked for did not happen ('' when it did, or no replace).
+    QString EndReplace(bool commit);
+    QString RolledBackText(const QString& cause) const;
+    void ThrowIfRolledBack();
+    // Ends a run that got neither AfterWork nor AfterStop: an append keeps the rows on their
+    // way, a replace is rolled back. Never raises.
+    void Abandon();
+    void ReleaseStatements();
     void BindNull(TUniParam& param, TFieldType type);
     void ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message);
     QString FailureText(const QString& serverMessage) const;
+    QString NoRowText(const QByteArray& key, bool null) const;
     QString NulCheck() const;
+    void CountKey();
     void WriteOneByOne();
-    // Pipelined flows.
+    // Pipelined flow.
     void BeginPipeline();
     void EndPipeline();
+    void FlushRows();
     void CaptureRow(Row& row);
     void SendRow(Row& row);
     void SendSync();
@@ -121,23 +158,29 @@ private:
     void Pump(bool wait);
     // One answer of the server, for the oldest thing sent.
     void takeAnswer(pg_result* res);
-    void ResolveRowSyncUntil(int maxOpen);
-    void SettleRowSync();
+    // The oldest open row has its outcome: its failure (or an UPDATE that changed no row) is
+    // reported, and it leaves the open rows.
+    void SettleFront(const QString* failure = nullptr);
     void ResolveGroup();
-    void SendRange(size_t from, size_t to);
+    // Rows [from, to) again, as one group of their own, waiting for their outcome; a failed
+    // group inside the replace's transaction is rolled back to its savepoint.
+    void RunRange(size_t from, size_t to);
+    // Every open row again on its own (a group whose commit failed as a whole).
+    void SettleSingly();
     void WaitAll();
     void PopFront();
     void FailAllOpen(const QString& message);
-    // Grouped flow: rows stream in explicit transactions of up to CommitInterval rows, one
-    // after another without waiting; a failure rolls back its group and everything after it.
+    // Rows stream in groups of up to CommitInterval rows, one after another without waiting;
+    // a failure rolls back its group and everything after it.
     void SendCommand(const char* sql, int commitRows = -1);
-    void SendCommit();
+    void BeginGroup();
+    void EndGroup();
+    void UndoGroup();
     void FlushStream();
     void Recover();
     void WriteGrouped(Row& row);
     void SendUnsentSingly();
     void SendMulti();
-    int OpenLimit() const;
 
     QString m_valueText;     // the current value's text (reused from value to value)
     QByteArray m_valueBytes;
@@ -149,14 +192,13 @@ private:
     std::deque<Row> m_open;          // rows sent whose outcome is open, in row order
     std::vector<Row> m_spare;        // rows to reuse
     std::deque<Sent> m_sent;         // what awaits an answer, in sending order
-    std::vector<Row*> m_segmentRows; // rows answered since the last Sync answer
-    int m_unsynced = 0;              // rows sent since the last Sync
+    int m_unsynced = 0;              // things sent since the last Sync
     bool m_segmentFailed = false;
     int m_sinceRead = 0;
-    bool m_inGroup = false;  // BEGIN sent, COMMIT not yet
-    int m_unsentRows = 0;
-    bool m_flushRequested = false;  // a flush was asked for since the last send    // rows at the end of m_open held back for a several-row statement
-    QByteArray m_multiName;  // prepared several-row INSERT ('' = none)
+    bool m_inGroup = false;          // the group's begin sent, its end not yet
+    int m_unsentRows = 0;            // rows at the end of m_open held back for a several-row statement
+    bool m_flushRequested = false;   // a flush was asked for since the last send
+    QByteArray m_multiName;          // prepared several-row INSERT ('' = none)
     int m_groupRows = 0;
     TUniPipelineAnswers m_answers;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
@@ -166,4 +208,17 @@ private:
     std::vector<int> m_lengths;
     std::vector<int> m_formats;
     QByteArray m_stmtName;
+
+    // The write mode of the run.
+    bool m_replacing = false;
+    bool m_updating = false;
+    bool m_replaceOpen = false;  // the replace's transaction is open on the connection
+    QString m_replaceLost;       // why the replace's transaction can no longer commit
+    // Update by key.
+    int m_keyField = -1;
+    int m_keyParam = -1;         // the key's place among the statement's parameters
+    std::unordered_set<quint64> m_keysSeen;      // hashes of the keys written
+    std::unordered_set<quint64> m_keysRepeated;
+    qint64 m_rowsRepeatingKey = 0;
+    QStringList m_notes;
 };

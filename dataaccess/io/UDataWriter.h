@@ -7,6 +7,7 @@
 // lists the value's kind in ValueKinds; the engine then renders no text for it. Every other
 // value arrives as the cell's displayed text.
 #include "foundation/UCellValue.h"
+#include "platform/Exceptions.h"
 #include "platform/Object.h"
 
 #include <QList>
@@ -16,6 +17,11 @@
 #include <vector>
 
 class TTableStruct;
+
+// Raised by a writer that undid every row of its run (a replacing load that was stopped, lost
+// its connection or could not commit): the destination holds what it held before the run, and
+// the run cannot go on. Never a failure of one row.
+MORVANE_EXCEPTION(EWriteRolledBack, Exception)
 
 // Sample rows of a source: one string list per row, one entry per cell, in column order.
 using TSampleRows = QList<QStringList>;
@@ -35,14 +41,10 @@ public:
     virtual void BeforeWork() {}
     virtual void AfterWork() {}
     // Instead of AfterWork when the run ended early (a stop request, a stop signal, the error
-    // limit): the writer decides what stays of what it wrote. True when the rows written stay
-    // (the default: AfterWork commits them); a writer that holds its rows in one transaction
-    // (a replacing load) may roll them back and return false.
-    virtual bool AfterStop()
-    {
-        AfterWork();
-        return true;
-    }
+    // limit, or an error that ended the item): the writer decides what stays of what it wrote.
+    // The default keeps the rows written (AfterWork); a writer that holds its rows in one
+    // transaction (a replacing load) rolls them back and raises EWriteRolledBack.
+    virtual void AfterStop() { AfterWork(); }
     virtual void BeginRecord() {}
     virtual void SetValue(int index, const QString& value) {}
     // The kinds of cell values that field `index` takes without their text (never Text). Asked
@@ -75,6 +77,10 @@ public:
     // Every row up to this Write call number has its outcome, and the failures among them
     // were handed out by TakeFailures (or are handed out by the next call).
     virtual qint64 SettledThrough() const { return 0; }
+
+    // Lines the writer has to say about the run that AfterWork ended, for the run log (taken
+    // once).
+    virtual QStringList TakeRunNotes() { return {}; }
 
     QString GetDescription() { return QStringLiteral("DataWriter class ") + className() + QStringLiteral("\r\n Desc: ") + GetDesc(); }
     int GetColumnCount() { return int(GetFieldNames()->size()); }

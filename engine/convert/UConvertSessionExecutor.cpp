@@ -1,6 +1,7 @@
 #include "engine/convert/UConvertSessionExecutor.h"
 
 #include "dataaccess/io/UBadFileCreator.h"
+#include "dataaccess/io/UDataWriter.h"
 #include "engine/convert/UBatchOutputer.h"
 #include "engine/convert/UConvertItem.h"
 #include "engine/convert/UGridDataConverter.h"
@@ -192,12 +193,17 @@ void TConvertSessionExecutor::ExecuteItems()
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
                                                     m_converter->RowsDone()));
             ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"));
+            ReportBadFile();  // rows it rejected before it failed
             failed << failedName();
             ++m_result.Failed;
             m_result.RowsRead += m_converter->RowsDone();
             continue;
         }
         noteLastRow();
+        m_session->ItemConverted();
+        if (item && item->DataWriter)
+            for (const QString& note : item->DataWriter->TakeRunNotes())
+                Output(note);
         ReportBadFile();
         m_totalRecords += status->ConvertedRows;
         m_result.RowsRead += m_converter->RowsDone();

@@ -37,6 +37,7 @@ private:
 
 void TGridDataConverter::Init()
 {
+    m_writerOpen = false;
     DataReader = nullptr;
     DataWriter = nullptr;
     BadFileCreator = nullptr;
@@ -81,6 +82,7 @@ void TGridDataConverter::StartConvert()
     try {
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataWriter.BeforeWork"));
         DataWriter->BeforeWork();
+        m_writerOpen = true;
         TakeValueKinds();
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataReader.GotoIndex"));
         DataReader->GotoIndex(1);
@@ -199,6 +201,8 @@ void TGridDataConverter::ConvertOneRecord()
     ++m_writeNo;
     try {
         DataWriter->Write();
+    } catch (const EWriteRolledBack&) {
+        throw;  // the whole run is undone: no row of it failed on its own
     } catch (const std::exception& e) {
         const QString message = MessageOf(e);
         const QString position = DataReader->GetPositionText();
@@ -346,13 +350,21 @@ void TGridDataConverter::EndConvert()
         if (Stopped || !Status()->StopText.isEmpty()) {
             // An early end: the writer keeps or drops what it wrote.
             log->Debug(QStringLiteral("TGridDataConverter.EndConvert DataWriter.AfterStop"));
-            if (!DataWriter->AfterStop())
-                Status()->ConvertedRows = 0;
+            m_writerOpen = false;
+            DataWriter->AfterStop();
         } else {
             log->Debug(QStringLiteral("TGridDataConverter.EndConvert DataWriter.AfterWork"));
+            m_writerOpen = false;
             DataWriter->AfterWork();
         }
         log->Debug(QStringLiteral("TGridDataConverter.EndConvert Done"));
+    } catch (const EWriteRolledBack& e) {
+        // Nothing of the item stayed: it failed as a whole, for the reason the run ended.
+        Status()->ConvertedRows = 0;
+        const QString reason = !Status()->StopText.isEmpty() ? Status()->StopText.trimmed()
+                               : Stopped                     ? QStringLiteral("The run was stopped.")
+                                                             : QString();
+        throw EWriteRolledBack(reason.isEmpty() ? e.message() : reason + u' ' + e.message());
     } catch (const std::exception& e) {
         // The final commit or the closing of a file failed: rows counted as converted may
         // not have arrived, so the item must not count as a success.
@@ -367,6 +379,20 @@ void TGridDataConverter::EndConvert()
 
 void TGridDataConverter::Finalize()
 {
+    if (m_writerOpen) {
+        // The item ended on an error: the rows on their way get their outcome, and the writer
+        // keeps or drops what it wrote as after a stop.
+        m_writerOpen = false;
+        try {
+            CollectDeferredFailures(true);
+        } catch (const std::exception&) {
+        }
+        try {
+            DataWriter->AfterStop();
+        } catch (const std::exception& e) {
+            TLog::Global()->Debug(QStringLiteral("TGridDataConverter.Finalize DataWriter.AfterStop: ") + MessageOf(e));
+        }
+    }
     if (BadFileCreator)
         BadFileCreator->EndCreate();
     if (DataReader)

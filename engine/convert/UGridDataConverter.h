@@ -8,6 +8,10 @@
 // rows, only for the messages and the bad-row file of a failed row. A row that cannot be read
 // goes to the bad-row file too, with the texts that can be read.
 //
+// A writer that undoes its whole run (EWriteRolledBack: a replace that was stopped, lost its
+// connection or could not commit) fails the item with that message, and no row of it counts
+// as converted; the rows rejected before stay in the bad-row file.
+//
 // A writer may report a row's failure only after later rows were sent (it keeps rows in
 // flight). The converter keeps the position, values and texts of every row in flight and
 // records such a failure exactly as if that row's Write had failed at once.
@@ -76,6 +80,7 @@ private:
     size_t m_pendingHead = 0;
     size_t m_pendingCount = 0;
     qint64 m_writeNo = 0;
+    bool m_writerOpen = false;  // BeforeWork done, neither AfterWork nor AfterStop yet
     std::vector<TCellValue> m_cells;        // the current row's values
     std::vector<TCellKinds> m_withoutText;  // per column, see TakeValueKinds
 };

@@ -11,6 +11,8 @@ public:
     virtual int ItemCount() { return m_sourceSet->ItemCount(); }
     // Points the sets at item i.
     virtual void SelectItem(int i) = 0;
+    // The item selected last was converted (it ran to its end, whatever rows it rejected).
+    virtual void ItemConverted() {}
     // After the last item of a run: undoes what selecting items changed in the sets.
     virtual void EndItems() {}
 

@@ -138,6 +138,11 @@ void TConvertSession::ConfigOne(int i)
         throw Exception(QStringLiteral("Log File can not set to Source Data File."));
 }
 
+void TConvertSession::ItemConverted()
+{
+    m_itemMap->ItemConverted();
+}
+
 void TConvertSession::EndItems()
 {
     m_itemMap->EndItems();

@@ -44,6 +44,8 @@ public:
     // convert item at the current models. Raises "Log File can not set to Source Data File."
     // when the run log would overwrite the source workbook.
     void ConfigOne(int i);
+    // The item configured last was converted (the item map lets later items continue it).
+    void ItemConverted();
     // After the last item of a run: the item map undoes what selecting items changed (the
     // load mode of an N-to-1 run goes back to the user's).
     void EndItems();

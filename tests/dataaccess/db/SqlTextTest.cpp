@@ -116,13 +116,16 @@ TEST_F(SqlText, LiteralValues)
     st.DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("yyyy-mm-dd"));
     st.NullTexts.SetValue(QStringLiteral("s"), QStringLiteral("nil"));
     sql.SetTableStruct(&st);
+    // The NULL test is the table writer's: exactly "null" or "(null)", or the field's NULL text
+    // in any case; a literal keeps the text's line breaks.
     struct Case {
         int field;
         const char* value;
         const char* literal;
     } cases[] = {
-        {0, " NuLL ", "null"},       {0, "NIL", "null"},          {0, "it's", "'it''s'"},
-        {0, "a'&b", "'a''&b'"},     {0, "x\r\ny", "'x  y'"},      {1, "N/A", "null"},
+        {0, "null", "null"},        {0, "(null)", "null"},       {0, "Null", "'Null'"},
+        {0, " NuLL ", "' NuLL '"},  {0, "NIL", "null"},          {0, "it's", "'it''s'"},
+        {0, "a'&b", "'a''&b'"},     {0, "x\r\ny", "'x\r\ny'"},    {1, "N/A", "null"},
         {1, "", "null"},            {1, "(15)", "-15"},             {1, "12345678901234567890.5", "12345678901234567890.5"},
         {2, "1899-12-30", "null"},  {2, "", "null"},               {2, "2020-01-31", "'2020-01-31'"},
         {3, "", "null"},            {3, "true", "true"},

@@ -1,6 +1,6 @@
 // The table writer on the test PostgreSQL: NULL and number rules, exact big numbers, long
 // texts, the write modes, failing rows that cost only themselves, and the same outcome from
-// every flow (one row at a time, pipelined with a commit per row, pipelined in groups).
+// both flows (one row at a time, pipelined in groups).
 #include "WriterLoop.h"
 
 #include "dataaccess/db/UDBObjectFactory.h"
@@ -85,7 +85,7 @@ protected:
     TUniConnection other;
 };
 
-const TDBWriteFlow kFlows[] = {wfOneByOne, wfPipelineRowSync, wfPipelineGrouped};
+const TDBWriteFlow kFlows[] = {wfOneByOne, wfPipelineGrouped};
 
 }  // namespace
 
@@ -223,7 +223,7 @@ TEST_F(UniDBWriterTest, RefusedConfigurationsTouchNothing)
 TEST_F(UniDBWriterTest, AFailingRowKeepsEveryOtherRowVisibleDuringTheRun)
 {
     exec(QStringLiteral("create table %1 (id int primary key)").arg(table("k")));
-    for (TDBWriteFlow flow : {wfOneByOne, wfPipelineRowSync}) {
+    for (TDBWriteFlow flow : kFlows) {
         exec(QStringLiteral("delete from %1").arg(table("k")));
         auto st = structure(QStringLiteral("k"), QStringLiteral("Append"));
         auto w = writer(st.get(), flow);
@@ -321,8 +321,7 @@ TEST_F(UniDBWriterTest, EveryFlowGivesTheOutcomeOfTheOneRowAtATimeLoop)
         EXPECT_EQ(ref.loop.Stopped, maxErrors > 0);
         EXPECT_FALSE(ref.bad.isEmpty());
         // Grouped with the default window keeps several groups in flight.
-        for (auto [flow, window] : {std::pair{wfPipelineRowSync, 256}, std::pair{wfPipelineGrouped, 256},
-                                    std::pair{wfPipelineGrouped, TUniDBWriter().Window}}) {
+        for (auto [flow, window] : {std::pair{wfPipelineGrouped, 256}, std::pair{wfPipelineGrouped, TUniDBWriter().Window}}) {
             const Outcome o = run(flow, maxErrors, window);
             EXPECT_EQ(o.loop.ErrorCount, ref.loop.ErrorCount) << int(flow) << "/" << maxErrors;
             EXPECT_EQ(o.loop.Written, ref.loop.Written) << int(flow) << "/" << maxErrors;
@@ -356,8 +355,8 @@ TEST_F(UniDBWriterTest, BytesAndTextsThatCannotBeStored)
         EXPECT_EQ(rows(QStringLiteral("select k, encode(data, 'hex'), t from %1 order by k").arg(table("lob"))).join(u','),
                   QStringLiteral("1|616263|x,3||z"));
     }
-    EXPECT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages.count(messages[0]), 3);  // the same text in every flow
+    EXPECT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.count(messages[0]), 2);  // the same text in every flow
 }
 
 TEST_F(UniDBWriterTest, AWriterFreedMidRunLeavesItsRowsAndAUsableConnection)
@@ -376,4 +375,164 @@ TEST_F(UniDBWriterTest, AWriterFreedMidRunLeavesItsRowsAndAUsableConnection)
     }
     EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid"))).join(u','), QStringLiteral("150"));
     EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid")), &other).join(u','), QStringLiteral("150"));
+}
+
+// A replace is one transaction: while it runs, every other session sees the old rows and
+// waits to write; it ends with the new rows when it commits and with the old rows, exactly,
+// whatever else ends it (a stop, a lost connection, a commit the server refuses, a writer
+// freed mid-run). A row the server refuses inside it costs only that row.
+TEST_F(UniDBWriterTest, AReplaceEndsWithTheOldRowsOrTheNewNeverAMix)
+{
+    exec(QStringLiteral("create table %1 (id int primary key, note text unique deferrable initially deferred)").arg(table("rt")));
+    enum End { Commit, Stop, LostConnection, RefusedCommit, Freed };
+    const struct {
+        End end;
+        const char* trap;
+    } cases[] = {
+        {Commit, "the new rows, without the refused ones"},
+        {Stop, "a stop rolls back, also after groups were settled"},
+        {LostConnection, "the server rolls back what it held; nothing is reported as a rejected row"},
+        {RefusedCommit, "a deferred constraint fails only at the commit"},
+        {Freed, "a writer freed mid-run (an error elsewhere) rolls back"},
+    };
+    auto oldRows = [&] { return rows(QStringLiteral("select count(*), min(id), max(id) from %1").arg(table("rt")), &other); };
+    for (TDBWriteFlow flow : kFlows) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.trap) + (flow == wfOneByOne ? " (one by one)" : " (grouped)"));
+            if (!conn().Connected())
+                conn().Connect();
+            other.ExecSQL(QStringLiteral("truncate %1").arg(table("rt")));
+            other.ExecSQL(QStringLiteral("insert into %1 select i, 'old ' || i from generate_series(1001, 1100) i").arg(table("rt")));
+            const QString pid = conn().ExecScalar(QStringLiteral("select pg_backend_pid()"));
+            auto st = structure(QStringLiteral("rt"), QStringLiteral("Replace"));
+            auto w = writer(st.get(), flow);
+            QString rolledBack;
+            int refused = 0;
+            try {
+                w->BeforeWork();
+                for (int i = 1; i <= 300; ++i) {
+                    w->BeginRecord();
+                    // Every 50th row repeats the id before it: the server refuses it.
+                    w->SetValue(0, QString::number(i % 50 == 0 ? i - 1 : i));
+                    w->SetValue(1, c.end == RefusedCommit && i == 299 ? QStringLiteral("row 1") : QStringLiteral("row %1").arg(i));
+                    try {
+                        w->Write();
+                    } catch (const EWriteRolledBack&) {
+                        throw;
+                    } catch (const Exception&) {
+                        ++refused;
+                    }
+                    refused += int(w->TakeFailures().size());
+                    if (i != 150)
+                        continue;
+                    w->Flush();
+                    refused += int(w->TakeFailures().size());
+                    // Mid-run: the old rows for everyone else, and no other writer gets in.
+                    EXPECT_EQ(oldRows(), QStringList{QStringLiteral("100|1001|1100")});
+                    other.ExecSQL(QStringLiteral("set lock_timeout = '50ms'"));
+                    EXPECT_THROW(other.ExecSQL(QStringLiteral("insert into %1 values (5000, 'other')").arg(table("rt"))), EUniError);
+                    other.ExecSQL(QStringLiteral("reset lock_timeout"));
+                    if (c.end == LostConnection)
+                        other.ExecSQL(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+                    if (c.end == Freed)
+                        break;
+                }
+                w->Flush();
+                refused += int(w->TakeFailures().size());
+                if (c.end == Stop)
+                    w->AfterStop();
+                else if (c.end != Freed)
+                    w->AfterWork();
+                w.reset();
+            } catch (const EWriteRolledBack& e) {
+                rolledBack = e.message();
+                w.reset();
+            }
+            if (c.end == Commit) {
+                EXPECT_EQ(rolledBack, QString());
+                EXPECT_EQ(refused, 6);
+                EXPECT_EQ(oldRows(), QStringList{QStringLiteral("294|1|299")});
+                continue;
+            }
+            EXPECT_EQ(oldRows(), QStringList{QStringLiteral("100|1001|1100")});
+            if (c.end != Freed)
+                EXPECT_TRUE(rolledBack.endsWith(QStringLiteral("The replace was rolled back: ") + table("\"rt\"") +
+                                                QStringLiteral(" holds the rows it had before the run.")))
+                    << rolledBack.toStdString();
+            if (c.end == RefusedCommit)
+                EXPECT_TRUE(rolledBack.startsWith(QStringLiteral("duplicate key value"))) << rolledBack.toStdString();
+            if (c.end == LostConnection)
+                EXPECT_LE(refused, 3);  // only the rows refused before the connection was lost
+        }
+    }
+    // The writer's connection is usable again after a freed writer.
+    if (!conn().Connected())
+        conn().Connect();
+    EXPECT_EQ(conn().ExecScalar(QStringLiteral("select count(*) from %1").arg(table("rt"))), QStringLiteral("100"));
+}
+
+// Update by key: a row whose UPDATE changed no row (its key is not in the table, or empty) is
+// a failure of its own, also inside a group that is sent again after another row's failure
+// and when the error limit sends rows one by one; every flow gives the same outcome. Keys
+// that come in several rows are counted.
+TEST_F(UniDBWriterTest, UpdateByKeyRefusesRowsThatChangeNothing)
+{
+    exec(QStringLiteral("create table %1 (id int primary key, code text, n int check (n >= 0))").arg(table("up")));
+    QList<QStringList> data;
+    for (int r = 1; r <= 400; ++r) {
+        QString id = QString::number(r);
+        if (r % 37 == 0)
+            id = QString::number(5000 + r);  // not in the table
+        if (r % 101 == 0)
+            id = QString();  // empty key
+        if (r % 53 == 0)
+            id = QString::number(r - 1);  // repeated key
+        data << QStringList{id, QStringLiteral("c%1").arg(r), r % 61 == 0 ? QStringLiteral("-1") : QString::number(r)};
+    }
+    struct Outcome {
+        LoopResult loop;
+        QStringList table;
+        QStringList notes;
+    };
+    auto run = [&](TDBWriteFlow flow, int maxErrors) {
+        exec(QStringLiteral("truncate %1").arg(table("up")));
+        exec(QStringLiteral("insert into %1 select i, 'old', 0 from generate_series(1, 400) i").arg(table("up")));
+        auto st = structure(QStringLiteral("up"), QStringLiteral("Update"));
+        st->KeyField = QStringLiteral("id");
+        auto w = writer(st.get(), flow);
+        TMemoryDataReader reader(st->FieldNames, data);
+        Outcome o;
+        o.loop = RunWriterLoop(reader, *w, maxErrors);
+        o.table = rows(QStringLiteral("select id, code, n from %1 where code <> 'old' order by id").arg(table("up")));
+        o.notes = w->TakeRunNotes();
+        return o;
+    };
+    for (int maxErrors : {0, 12}) {
+        const Outcome ref = run(wfOneByOne, maxErrors);
+        const Outcome grouped = run(wfPipelineGrouped, maxErrors);
+        EXPECT_TRUE(grouped.loop.Errors == ref.loop.Errors) << maxErrors << ":\n"
+                                                             << grouped.loop.Errors.join(u'\n').toStdString() << "\n vs \n"
+                                                             << ref.loop.Errors.join(u'\n').toStdString();
+        EXPECT_TRUE(grouped.table == ref.table) << maxErrors;
+        EXPECT_EQ(grouped.notes, ref.notes);
+        EXPECT_EQ(ref.loop.Stopped, maxErrors > 0);
+        if (maxErrors > 0)
+            continue;
+        // 10 keys not in the table, 3 empty, 6 refused values by the check.
+        EXPECT_EQ(ref.loop.ErrorCount, 10 + 3 + 6) << ref.loop.Errors.join(u'\n').toStdString();
+        EXPECT_TRUE(ref.loop.Errors.contains(QStringLiteral("row 37: no row with id = 5037")));
+        EXPECT_TRUE(ref.loop.Errors.contains(QStringLiteral("row 101: no row with id = NULL")));
+        // Row 371's key is 370, whose own row has a key not in the table: 6 repeated keys.
+        EXPECT_EQ(ref.table.size(), 400 - 19 - 6);
+        EXPECT_TRUE(ref.table.contains(QStringLiteral("52|c53|53")));  // the last row of a key wins
+        EXPECT_EQ(ref.notes, QStringList{QStringLiteral("Update by key id: 6 keys came in more than one row (6 rows after the "
+                                                        "first of each); the last row of each key wins.")});
+    }
+    // A text key is named as a literal.
+    exec(QStringLiteral("create table %1 (code text, n int)").arg(table("tk")));
+    auto st = structure(QStringLiteral("tk"), QStringLiteral("update"));
+    st->KeyField = QStringLiteral("CODE");
+    auto w = writer(st.get());
+    TMemoryDataReader reader(st->FieldNames, {{"it's", "1"}});
+    EXPECT_EQ(RunWriterLoop(reader, *w).Errors, QStringList{QStringLiteral("row 1: no row with code = 'it''s'")});
 }

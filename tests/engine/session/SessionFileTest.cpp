@@ -205,7 +205,7 @@ TEST_F(SessionFileTest, BlankSessions)
     EXPECT_EQ(folder->FileFilter(), QStringLiteral("N To 1 Excel Load Session (*.xln)|*.xln"));
 }
 
-TEST_F(SessionFileTest, FolderRunReplacesOnlyFirstAndKeepsTheUsersLoadType)
+TEST_F(SessionFileTest, FolderRunReplacesUntilAnItemIsConvertedAndKeepsTheUsersLoadType)
 {
     const QString path = copyFixture(dir, QStringLiteral("legacy.xln"));
     auto s = load(path);
@@ -218,6 +218,7 @@ TEST_F(SessionFileTest, FolderRunReplacesOnlyFirstAndKeepsTheUsersLoadType)
             EXPECT_EQ(s->ConvertItem()->SourceOptions, source(*s));
             EXPECT_EQ(s->ConvertItem()->DestOptions, dest(*s));
             EXPECT_EQ(s->ConvertItem()->MiscOptions, s->MiscOptions());
+            s->ItemConverted();
         }
         s->EndItems();
         EXPECT_EQ(seen, (QStringList{"/data/monthly/apr.xls=Replace", "/data/monthly/feb.xls=Append",
@@ -227,10 +228,16 @@ TEST_F(SessionFileTest, FolderRunReplacesOnlyFirstAndKeepsTheUsersLoadType)
     }
     // A run that ended early (no EndItems) still starts the next run with a replace.
     s->ConfigOne(0);
+    s->ItemConverted();
     s->ConfigOne(1);
     s->ConfigOne(0);
     EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
+    // An item that was not converted (it failed, or its replace was rolled back) leaves the
+    // replace to the next one.
     s->ConfigOne(1);
+    EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
+    s->ItemConverted();
+    s->ConfigOne(2);
     ASSERT_EQ(dest(*s)->LoadType, QStringLiteral("Append"));
     s->SaveToFile(path);  // a save in the middle of a run writes the user's load type
     EXPECT_EQ(dest(*s)->LoadType, QStringLiteral("Replace"));
