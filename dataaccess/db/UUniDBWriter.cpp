@@ -278,12 +278,14 @@ void TUniDBWriter::AfterWork()
 {
     FlushRows();
     EndPipeline();
-    if (m_rowsRepeatingKey > 0)
-        m_notes << QStringLiteral("Update by key %1: %2 keys came in more than one row (%3 rows after the first of "
-                                  "each); the last row of each key wins.")
-                       .arg(TableStruct->FieldNames.value(m_keyField))
-                       .arg(m_keysRepeated.size())
-                       .arg(m_rowsRepeatingKey);
+    if (m_rowsRepeatingKey > 0) {
+        const qsizetype keys = qsizetype(m_keysRepeated.size());
+        m_notes << QStringLiteral("Update by key %1: %2 came in more than one row (%3 after the first of each); the "
+                                  "last row of each key wins.")
+                       .arg(TableStruct->FieldNames.value(m_keyField),
+                            keys == 1 ? QStringLiteral("1 key") : QStringLiteral("%1 keys").arg(keys),
+                            m_rowsRepeatingKey == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(m_rowsRepeatingKey));
+    }
     m_keysSeen = {};
     m_keysRepeated = {};
     m_rowsRepeatingKey = 0;
