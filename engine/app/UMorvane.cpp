@@ -57,7 +57,8 @@ const char* const UsageText =
     "                               postgres_ prefix) instead of the session's TargetDB section\n"
     "Other parameters, and a parameter given twice, are refused.\n"
     "Exit status: 0 every item succeeded, 1 rows were rejected or an item was partly done,\n"
-    "2 the run failed, 130/143 SIGINT/SIGTERM stopped it after its current group of rows.\n";
+    "2 the run failed (a replace rolled back too), 130/143 SIGINT/SIGTERM stopped it after its\n"
+    "current group of rows (a replace: rolled back, the table as it was).\n";
 
 TWindowModeStarter& windowModeStarter()
 {
