@@ -193,7 +193,8 @@ void TConvertSessionExecutor::ExecuteItems()
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
                                                     m_converter->RowsDone()));
             ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"));
-            ReportBadFile();  // rows it rejected before it failed
+            if (m_converter->RowsDone() > 0)
+                ReportBadFile();  // rows it rejected before it failed
             failed << failedName();
             ++m_result.Failed;
             m_result.RowsRead += m_converter->RowsDone();

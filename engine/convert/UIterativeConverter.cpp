@@ -8,6 +8,7 @@ TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute()
 {
+    m_rowsDone = 0;  // also for an item that fails before its first row
     try {
         Init();
         StartConvert();

@@ -39,6 +39,18 @@ public:
         if (FailAfterWork)
             throw Exception(QStringLiteral("commit failed"));
     }
+    bool RollsBack = false;  // a stop undoes every row written (as a replace does)
+    int AfterStops = 0;
+    void AfterStop() override
+    {
+        ++AfterStops;
+        if (!RollsBack) {
+            AfterWork();
+            return;
+        }
+        Written.clear();
+        throw EWriteRolledBack(QStringLiteral("The replace was rolled back."));
+    }
     void BeginRecord() override { Current.clear(); }
     void SetValue(int, const QString& value) override
     {
@@ -124,6 +136,13 @@ class TCountingReader : public TMemoryDataReader {
 public:
     using TMemoryDataReader::TMemoryDataReader;
     QList<int> Reads;
+    int FailNextAt = 0;  // Next raises on this row
+    void Next() override
+    {
+        if (GetIndex() == FailNextAt)
+            throw Exception(QStringLiteral("the workbook is damaged"));
+        TMemoryDataReader::Next();
+    }
     QString FilteredValue(int column) override
     {
         if (Reads.size() <= column)

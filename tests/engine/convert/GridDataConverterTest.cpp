@@ -182,6 +182,46 @@ TEST(GridDataConverter, FailedFinalStepMakesTheItemFail)
     EXPECT_EQ(lines.last(), QStringLiteral("3 records    Elapsed: 00:00:00.  1 rows can not convert."));
 }
 
+TEST(GridDataConverter, AWriterThatUndoesItsRunFailsTheItem)
+{
+    // The error limit ends a run whose writer then rolls back: the item fails with the limit
+    // and the writer's text, no row counts as converted, the rejected rows stay in the file.
+    QList<QStringList> rows = Rows(6);
+    rows[1][2] = QStringLiteral("BADWRITE");
+    rows[3][2] = QStringLiteral("BADWRITE");
+    for (bool deferred : {false, true}) {
+        ConvertRun run(rows, 1);
+        run.writer.RollsBack = true;
+        run.writer.Deferred = deferred;
+        try {
+            run.converter.Execute();
+            ADD_FAILURE() << "no error";
+        } catch (const EWriteRolledBack& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Maxinum error count (1) exceeded. The replace was rolled back."));
+        }
+        EXPECT_EQ(run.status().ConvertedRows, 0);
+        EXPECT_TRUE(run.writer.Written.isEmpty());
+        EXPECT_EQ(FileBytes(run.bad).count("BADWRITE"), 2);
+    }
+}
+
+TEST(GridDataConverter, AnItemEndedByAnErrorStillEndsItsWriter)
+{
+    // A workbook that fails mid-run: the rows in flight get their outcome (the good ones
+    // stored, the failed ones in the bad-row file) and the writer is ended as after a stop.
+    QList<QStringList> rows = Rows(8);
+    rows[1][2] = QStringLiteral("BADWRITE");
+    rows[3][2] = QStringLiteral("BADWRITE");
+    ConvertRun run(rows, 0);
+    run.writer.Deferred = true;
+    run.writer.Lag = 16;
+    run.reader.FailNextAt = 5;
+    EXPECT_THROW(run.converter.Execute(), Exception);
+    EXPECT_EQ(run.writer.AfterStops, 1);
+    EXPECT_EQ(run.writer.Written.size(), 3);
+    EXPECT_EQ(FileBytes(run.bad).count("BADWRITE"), 2);
+}
+
 TEST(GridDataConverter, DeferredFailuresAreRecordedLikeImmediateOnes)
 {
     // Failing rows scattered through 60; a pipelining writer tells of a failure only after
