@@ -18,6 +18,7 @@
 #include "ui/UWorkspace.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -422,6 +423,16 @@ void TMainForm::TileChildren(Qt::Orientation orientation)
             w->setGeometry(left, 0, area.width() * (i + 1) / n - left, area.height());
         }
     }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    m_formManager->CloseAll();
+    if (!m_mdiArea->subWindowList().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TMainForm::showEvent(QShowEvent* event)

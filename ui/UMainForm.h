@@ -158,6 +158,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // The child windows are asked first (last first); one that refuses (a SQL window still
+    // running, or keeping its grid's changes not posted) keeps the main window open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateActions();

@@ -6,6 +6,8 @@
 #include "SqlWindowFixture.h"
 
 #include "dataaccess/db/UCachedUpdates.h"
+#include "ui/UDBConvertFormManager.h"
+#include "ui/UMainForm.h"
 #include "ui/USqlEditModel.h"
 
 #include <QAction>
@@ -240,4 +242,22 @@ TEST_F(SqlGridEdit, RunningAgainOrClosingAsksBeforeDroppingChanges)
     EXPECT_FALSE(form->EditModel()->HasChanges());
     EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("apple"));
     EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
+}
+
+// Closing the main window asks its SQL windows first: one that keeps its changes keeps the
+// main window open.
+TEST_F(SqlGridEdit, TheMainWindowClosesOnlyWhenItsSqlWindowsLetGo)
+{
+    TMainForm main(factory.get());
+    main.show();
+    main.EnableDBActions();
+    auto* form = qobject_cast<TSqlForm*>(main.FormManager()->RunSqlText(QStringLiteral("select * from %1 order by id").arg(T("items"))));
+    ASSERT_NE(form, nullptr);
+    Type(form, 0, 1, QStringLiteral("kept"));
+    prompter.Answers << TPrompter::Answer::Cancel;
+    EXPECT_FALSE(main.close());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(main.FormManager()->PageCount(), 1);
+    EXPECT_TRUE(main.close());  // OK: the changes go, the windows close
+    EXPECT_EQ(main.FormManager()->PageCount(), 0);
 }
