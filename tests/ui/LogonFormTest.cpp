@@ -165,7 +165,9 @@ TEST_F(LogonForm, TheDatabaseListConnectsOncePerChangedText)
     database->showPopup();
     database->hidePopup();
     EXPECT_EQ(c->Generation(), generation + 2);
-    // A wrong password while listing: an error box, the list as it was.
+    // A wrong password while listing: an error box, the list as it was (as the last listing
+    // left it: tests running beside this one create and drop databases).
+    const int listed = database->count();
     control<QLineEdit>("edPassword")->setText(QStringLiteral("wrong"));
     database->setEditText(pg.database);
     database->showPopup();
@@ -173,7 +175,7 @@ TEST_F(LogonForm, TheDatabaseListConnectsOncePerChangedText)
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Error"));
     EXPECT_TRUE(prompter.Messages[0].Text.contains(QStringLiteral("password authentication failed")));
-    EXPECT_EQ(database->count(), items.size());
+    EXPECT_EQ(database->count(), listed);
 }
 
 TEST_F(LogonForm, AWrongPasswordShowsCannotConnectInRedWithTheCursorBack)
