@@ -55,6 +55,8 @@ public:
     void AfterWork() override;
     // A replace is rolled back (EWriteRolledBack); the other modes keep their rows (AfterWork).
     void AfterStop() override;
+    // A replace: its one transaction is rolled back unless AfterWork commits it.
+    bool UndoesWholeRun() const override { return m_replacing; }
     // Every value is bound as the SQL text generator's Values give it: a cell's value when the
     // field takes it, else the displayed text parsed by the field's type and format.
     // "Set value to field <name>" CR LF <reason> when the value cannot be converted.

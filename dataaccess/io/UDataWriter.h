@@ -45,6 +45,11 @@ public:
     // The default keeps the rows written (AfterWork); a writer that holds its rows in one
     // transaction (a replacing load) rolls them back and raises EWriteRolledBack.
     virtual void AfterStop() { AfterWork(); }
+    // True when a run that ends early or by an error (AfterStop, or an error raised from any
+    // call) leaves the destination exactly as it was before BeforeWork: every row of the run is
+    // in one transaction that only AfterWork commits. A source may then hand rows over before
+    // it knows that the whole of its input reads cleanly. Asked after BeforeWork.
+    virtual bool UndoesWholeRun() const { return false; }
     virtual void BeginRecord() {}
     virtual void SetValue(int index, const QString& value) {}
     // The kinds of cell values that field `index` takes without their text (never Text). Asked
