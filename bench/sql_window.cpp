@@ -8,9 +8,9 @@
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
-#include "ui/UPanDBGrid.h"
-#include "ui/USqlForm.h"
-#include "ui/USqlQueryModel.h"
+#include "ui/sql/UPanDBGrid.h"
+#include "ui/sql/USqlForm.h"
+#include "ui/sql/USqlQueryModel.h"
 
 #include <QAbstractButton>
 #include <QAction>

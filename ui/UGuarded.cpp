@@ -4,7 +4,7 @@
 #include "foundation/UExceptionStat.h"
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
-#include "ui/UExceptionReport.h"
+#include "ui/service/UExceptionReport.h"
 
 QString ExceptionText(const std::exception& e)
 {

@@ -2,8 +2,8 @@
 
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "engine/app/UTollark.h"
-#include "ui/ULoadOptionDlg.h"
-#include "ui/UPostgresLogonForm.h"
+#include "ui/main/ULoadOptionDlg.h"
+#include "ui/main/UPostgresLogonForm.h"
 
 void registerUiClasses()
 {

@@ -5,9 +5,9 @@
 #include "dataaccess/logon/USSHConnection.h"
 #include "engine/app/UTollark.h"
 #include "platform/SshTunnel.h"
-#include "ui/UExceptionReport.h"
+#include "ui/service/UExceptionReport.h"
 #include "ui/UGuarded.h"
-#include "ui/UMainForm.h"
+#include "ui/main/UMainForm.h"
 #include "ui/UPrompter.h"
 #include "ui/URegisterUiClasses.h"
 

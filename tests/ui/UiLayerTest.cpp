@@ -8,7 +8,7 @@
 #include "platform/Exceptions.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UEventBinding.h"
-#include "ui/UExceptionReport.h"
+#include "ui/service/UExceptionReport.h"
 #include "ui/UGuarded.h"
 #include "ui/UProcessMessages.h"
 #include "ui/UStepList.h"

@@ -17,10 +17,10 @@
 #include "foundation/URttiUtil.h"
 #include "foundation/USystemUtil.h"
 #include "platform/UniConnection.h"
-#include "ui/UExceptionReport.h"
+#include "ui/service/UExceptionReport.h"
 #include "ui/UGuarded.h"
-#include "ui/UMainForm.h"
-#include "ui/UPostgresLogonForm.h"
+#include "ui/main/UMainForm.h"
+#include "ui/main/UPostgresLogonForm.h"
 #include "ui/UProcessMessages.h"
 #include "ui/UWindowMode.h"
 

@@ -1,0 +1,485 @@
+// The main window on the test PostgreSQL: every logon through the real logon form and
+// TDBFacade, the start dialog once per run, logoff with child windows, the Help menu's
+// addresses and exception file, the tab strip over plain child windows, the start dialog's
+// settings and lists, the version text and the options dialog.
+#include "support/TestEnv.h"
+#include "support/ui/ModalDriver.h"
+#include "support/ui/ScriptedPrompter.h"
+
+#include "dataaccess/db/UDBImportSettings.h"
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "engine/session/URecentFileList.h"
+#include "foundation/UConfigFile.h"
+#include "foundation/UMyIniFile.h"
+#include "foundation/URegUtil.h"
+#include "foundation/UWebSettings.h"
+#include "platform/UniConnection.h"
+#include "ui/main/UAboutBoxDialog.h"
+#include "ui/main/UAppSettings.h"
+#include "ui/UComponentLookup.h"
+#include "ui/main/UDBConvertFormManager.h"
+#include "ui/main/ULoadOptionDlg.h"
+#include "ui/main/UMDIPager.h"
+#include "ui/main/UMainForm.h"
+#include "ui/URegisterUiClasses.h"
+#include "ui/main/UStartTaskDlg.h"
+#include "ui/main/UTabRenameDlg.h"
+#include "ui/main/UVersionLabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterPostgresDBClasses();
+        registerUiClasses();
+        factory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        factory.reset();
+        TWebSettings::SetHomepageUrl(QString());
+        TWebSettings::SetSupportEmail(QString());
+        TAppSettings::SetShowLaunch(true);
+        TDBImportSettings::SetDefaultFieldType(QString());
+    }
+    void open()
+    {
+        form = std::make_unique<TMainForm>(factory.get());
+        form->show();
+    }
+    // The logon form's step: the test database's values, then Return (Connect).
+    ModalDriver::Step logonStep()
+    {
+        return [this](QWidget* modal) {
+            EXPECT_EQ(modal->windowTitle(), QStringLiteral("Logon - Morvane"));
+            FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edServer"))->setText(pg.host);
+            FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edtPort"))->setText(pg.port);
+            FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edUsername"))->setText(pg.user);
+            FindComponentOrRaise<QComboBox>(modal, QStringLiteral("cbbDatabase"))->setEditText(pg.database);
+            auto* password = FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edPassword"));
+            password->setText(pg.password);
+            QTest::keyClick(password, Qt::Key_Return);
+        };
+    }
+    static ModalDriver::Step cancelStep()
+    {
+        return [](QWidget* modal) { modal->close(); };
+    }
+    static ModalDriver::Step startDialogStep(bool* ticked = nullptr)
+    {
+        return [ticked](QWidget* modal) {
+            EXPECT_EQ(modal->windowTitle(), QStringLiteral("Start a task - Morvane"));
+            if (ticked)
+                *ticked = FindComponentOrRaise<QCheckBox>(modal, QStringLiteral("chkNotShow"))->isChecked();
+            FindComponentOrRaise<QPushButton>(modal, QStringLiteral("btnClose"))->click();
+        };
+    }
+    // Among the database actions, the enabled ones.
+    QStringList enabledDBActions() const
+    {
+        QStringList on;
+        for (QAction* a : {form->actLogon, form->actLogoff, form->actQuery, form->actOpenSql, form->act1To1,
+                           form->actNTo1, form->actOpen1To1Session, form->actOpenNTo1Session,
+                           form->actCreateBatchFile, form->actViewTableData})
+            if (a->isEnabled())
+                on << a->objectName();
+        if (form->btnTaskList->isEnabled())
+            on << form->btnTaskList->objectName();
+        return on;
+    }
+    void writeConfig(const QString& section, const QString& key, const QString& value)
+    {
+        TMyIniFile ini(GetConfigIniFileName());
+        ini.WriteString(section, key, value);
+    }
+    // A plain child window that records its close by caption.
+    class TPlainChild : public QWidget {
+    public:
+        TPlainChild(const QString& caption, QStringList* closed) : m_closed(closed) { setWindowTitle(caption); }
+
+    protected:
+        void closeEvent(QCloseEvent* event) override
+        {
+            if (m_closed)
+                *m_closed << windowTitle();
+            QWidget::closeEvent(event);
+        }
+
+    private:
+        QStringList* m_closed;
+    };
+    QWidget* child(const QString& caption, QStringList* closed = nullptr)
+    {
+        return form->FormManager()->Pager()->NewChild([caption, closed] { return new TPlainChild(caption, closed); },
+                                                      caption);
+    }
+    QString activeCaption() const
+    {
+        QMdiSubWindow* w = form->MdiArea()->activeSubWindow();
+        return w ? w->widget()->windowTitle() : QString();
+    }
+    QStringList tabs() const
+    {
+        QStringList t;
+        for (int i = 0; i < form->pgcChild->count(); ++i)
+            t << form->pgcChild->tabText(i);
+        return t;
+    }
+
+    ScopedTestHome home;
+    testenv::PgParams pg;
+    TScriptedPrompter prompter;
+    TScopedPrompter use{&prompter};
+    std::unique_ptr<TDBObjectFactory> factory;
+    std::unique_ptr<TMainForm> form;
+};
+
+const QStringList connectedActions = {"actLogoff", "actQuery", "actOpenSql", "act1To1", "actNTo1",
+                                      "actOpen1To1Session", "actOpenNTo1Session", "actCreateBatchFile",
+                                      "actViewTableData", "btnTaskList"};
+
+}  // namespace
+
+TEST_F(MainWindow, ACancelledLogonKeepsEverythingDisabledAndShowsNoStartDialog)
+{
+    open();
+    EXPECT_EQ(enabledDBActions(), QStringList{"actLogon"});
+    EXPECT_FALSE(form->cbbSchema->isEnabled());
+    EXPECT_FALSE(form->pgcChild->isVisible());
+    EXPECT_EQ(form->About1->text(), QStringLiteral("About Morvane"));
+    EXPECT_FALSE(form->actCascade->isEnabled());  // no child window yet
+    ModalDriver driver;
+    driver.Then(cancelStep());  // a start dialog after it would fail the test
+    form->FormShow();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_FALSE(form->Connected());
+    EXPECT_EQ(enabledDBActions(), QStringList{"actLogon"});
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane"));
+}
+
+TEST_F(MainWindow, TheStartDialogFollowsTheFirstLogonOnlyAndSelectTaskAlwaysShowsIt)
+{
+    REQUIRE_PG_IN(pg)
+    open();
+    ModalDriver driver;
+    driver.Then(logonStep()).Then(startDialogStep());
+    form->FormShow();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(form->Connected());
+    EXPECT_TRUE(factory->GetConnection()->Connected());
+    EXPECT_EQ(enabledDBActions(), connectedActions);
+    EXPECT_NE(form->DBDictionary(), nullptr);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane"));
+
+    form->actLogoff->trigger();
+    EXPECT_FALSE(factory->GetConnection()->Connected());
+    driver.Then(logonStep());  // the second logon of the run: no start dialog
+    form->FormShow();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(form->Connected());
+    EXPECT_EQ(driver.Handled(), 3);
+
+    driver.Then(startDialogStep());
+    QTest::mouseClick(form->btnTaskList, Qt::LeftButton);
+    EXPECT_TRUE(driver.Done());
+}
+
+TEST_F(MainWindow, AFacadeLogonWhileConnectedLogsOffFirst)
+{
+    REQUIRE_PG_IN(pg)
+    TDBFacade facade;
+    facade.SetFactory(factory.get());
+    {
+        ModalDriver driver;
+        driver.Then(logonStep());
+        EXPECT_TRUE(facade.Logon());
+        EXPECT_TRUE(driver.Done());
+    }
+    EXPECT_TRUE(facade.IsConnected());
+    bool connectedWhileAsked = true;
+    ModalDriver driver;  // the same form again: a driver of its own
+    driver.Then([&](QWidget* modal) {
+        connectedWhileAsked = factory->GetConnection()->Connected();
+        modal->close();
+    });
+    EXPECT_FALSE(facade.Logon());  // cancelled: false and closed
+    EXPECT_TRUE(driver.Done());
+    EXPECT_FALSE(connectedWhileAsked);
+    EXPECT_FALSE(facade.IsConnected());
+    EXPECT_TRUE(facade.Logoff());
+}
+
+TEST_F(MainWindow, LogoffClosesTheChildrenLastFirstHidesTheTabsAndLeavesOnlyLogon)
+{
+    REQUIRE_PG_IN(pg)
+    TAppSettings::SetShowLaunch(false);
+    RegWriteString(TAppSettings::Key(), QStringLiteral("NotShowLaunch"), QStringLiteral("-1"));
+    open();
+    ModalDriver driver;
+    driver.Then(logonStep());
+    form->FormShow();
+    ASSERT_TRUE(form->Connected());
+    QStringList closed;
+    child(QStringLiteral(" First"), &closed);
+    child(QStringLiteral(" Second"), &closed);
+    EXPECT_TRUE(form->pgcChild->isVisible());
+    EXPECT_TRUE(form->actTileVertically->isEnabled());
+    form->actLogoff->trigger();
+    EXPECT_EQ(closed, QStringList({" Second", " First"}));
+    EXPECT_FALSE(form->pgcChild->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane -- Not Logged On"));
+    EXPECT_EQ(enabledDBActions(), QStringList{"actLogon"});
+    EXPECT_FALSE(form->actTileVertically->isEnabled());
+    EXPECT_EQ(form->tvDB->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindow, ViewTableDataWithoutATableSaysSo)
+{
+    open();
+    form->EnableDBActions();
+    form->actViewTableData->trigger();
+    EXPECT_EQ(prompter.Texts(), QStringList{"Please select a table or view."});
+    EXPECT_EQ(form->FormManager()->PageCount(), 0);
+    form->TreeDblClick();  // nothing selected: nothing happens
+    EXPECT_EQ(prompter.Texts().size(), 1);
+}
+
+TEST_F(MainWindow, HomepageAndSupportEmailComeFromConfigIni)
+{
+    open();
+    EXPECT_FALSE(form->Home1->isEnabled());
+    EXPECT_FALSE(form->SupportEmail1->isEnabled());
+    form.reset();
+    writeConfig(QStringLiteral("Web"), QStringLiteral("HomepageUrl"), QStringLiteral("https://morvane.example.test/"));
+    writeConfig(QStringLiteral("Web"), QStringLiteral("SupportEmail"), QStringLiteral("help@morvane.example.test"));
+    open();
+    ASSERT_TRUE(form->Home1->isEnabled());
+    ASSERT_TRUE(form->SupportEmail1->isEnabled());
+    form->Home1->trigger();
+    form->SupportEmail1->trigger();
+    EXPECT_EQ(prompter.OpenedUrls, QList<QUrl>({QUrl(QStringLiteral("https://morvane.example.test/")),
+                                                QUrl(QStringLiteral("mailto:help@morvane.example.test"))}));
+
+    // Content: the contents page beside the program, or its name in a message.
+    form->Content1->trigger();
+    EXPECT_TRUE(prompter.OpenedUrls.size() == 3 || prompter.Texts(QStringLiteral("Help")).size() == 1);
+}
+
+TEST_F(MainWindow, OpenExceptionFileSaysSoWhileNothingWasLogged)
+{
+    open();
+    form->OpenExceptionFile1->trigger();
+    EXPECT_TRUE(prompter.OpenedUrls.isEmpty());
+    ASSERT_EQ(prompter.Texts().size(), 1);
+    EXPECT_EQ(prompter.Texts()[0], QStringLiteral("No error has been logged yet: \"%1\" does not exist.")
+                                       .arg(TMainForm::ExceptionFileName()));
+    EXPECT_TRUE(TMainForm::ExceptionFileName().endsWith(QStringLiteral("/exception.log")));
+}
+
+TEST_F(MainWindow, TheTabsFollowTheChildrenWhenTheyCloseAndTheTabsPopupRenames)
+{
+    open();
+    child(QStringLiteral("A"));
+    child(QStringLiteral("B"));
+    child(QStringLiteral("C"));
+    EXPECT_EQ(tabs(), QStringList({"A", "B", "C"}));
+    EXPECT_EQ(activeCaption(), QStringLiteral("C"));
+    EXPECT_TRUE(form->MdiArea()->activeSubWindow()->isMaximized());
+
+    // A click on a tab brings its window to the front; activating a window selects its tab.
+    QTest::mouseClick(form->pgcChild, Qt::LeftButton, {}, form->pgcChild->tabRect(0).center());
+    EXPECT_EQ(activeCaption(), QStringLiteral("A"));
+    form->MdiArea()->setActiveSubWindow(form->FormManager()->Pager()->ChildOfTab(2));
+    EXPECT_EQ(form->pgcChild->currentIndex(), 2);
+
+    // | closed        | then active | tabs        |
+    form->FormManager()->Pager()->ChildOfTab(1)->close();  // the middle
+    EXPECT_EQ(tabs(), QStringList({"A", "C"}));
+    EXPECT_EQ(activeCaption(), QStringLiteral("A"));  // the tab before it
+    form->FormManager()->Pager()->ChildOfTab(0)->close();  // the first
+    EXPECT_EQ(tabs(), QStringList({"C"}));
+    EXPECT_EQ(activeCaption(), QStringLiteral("C"));  // the last one
+
+    // Rename through the tab's popup.
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, form->pgcChild->tabRect(0).center());
+    QApplication::sendEvent(form->pgcChild, &menuEvent);
+    QMenu* popup = form->findChild<QMenu*>(QStringLiteral("pmTabs"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    popup->hide();
+    EXPECT_EQ(form->FormManager()->Pager()->PopupTabIndex(), 0);
+    auto rename = [&](const QString& typed) {
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            EXPECT_EQ(modal->windowTitle(), QStringLiteral("Rename Tab Name"));
+            EXPECT_EQ(FindComponentOrRaise<QLabel>(modal, QStringLiteral("lblCurrentName"))->text(), tabs().value(0));
+            auto* edit = FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edtNewName"));
+            edit->clear();
+            QTest::keyClicks(edit, typed);
+            FindComponentOrRaise<QPushButton>(modal, QStringLiteral("OKBtn"))->click();
+        });
+        popup->actions().at(1)->trigger();
+        EXPECT_TRUE(driver.Done());
+    };
+    rename(QStringLiteral("Sales"));
+    EXPECT_EQ(tabs(), QStringList{"Sales"});
+    EXPECT_EQ(activeCaption(), QStringLiteral("Sales"));
+    rename(QStringLiteral("   "));  // blanks change nothing
+    EXPECT_EQ(tabs(), QStringList{"Sales"});
+    EXPECT_EQ(activeCaption(), QStringLiteral("Sales"));
+
+    popup->actions().at(0)->trigger();  // "Close": the last one, the tabs hide
+    EXPECT_TRUE(tabs().isEmpty());
+    EXPECT_FALSE(form->pgcChild->isVisible());
+    EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(MainWindow, AChildThatCannotBeMadeGivesTheSystemErrorBoxAndNoTab)
+{
+    writeConfig(QStringLiteral("Web"), QStringLiteral("SupportEmail"), QStringLiteral("help@morvane.example.test"));
+    open();
+    QWidget* made = form->FormManager()->Pager()->NewChild(
+        []() -> QWidget* { throw Exception(QStringLiteral("The editor cannot be built")); }, QStringLiteral(" Query"));
+    EXPECT_EQ(made, nullptr);
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("System Error"));
+    EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Error);
+    EXPECT_EQ(prompter.Messages[0].Text,
+              QStringLiteral("Form create error, please send mail to help@morvane.example.test!\nThe editor cannot be built"));
+    EXPECT_EQ(form->pgcChild->count(), 0);
+    EXPECT_FALSE(form->pgcChild->isVisible());
+}
+
+TEST_F(MainWindow, NotShowLaunchSurvivesARestartAndSelectTaskStillShowsTheDialogTicked)
+{
+    REQUIRE_PG_IN(pg)
+    open();
+    {
+        TStartTaskDlg dialog(form.get());
+        EXPECT_EQ(dialog.size(), QSize(TStartTaskDlg::ClientWidth, TStartTaskDlg::ClientHeight));
+        auto* box = FindComponentOrRaise<QCheckBox>(&dialog, QStringLiteral("chkNotShow"));
+        EXPECT_FALSE(box->isChecked());
+        dialog.show();
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(RegReadString(TAppSettings::Key(), QStringLiteral("NotShowLaunch")), QStringLiteral("-1"));  // at once
+    }
+    form.reset();
+    TAppSettings::SetShowLaunch(true);  // the run ends; the next one reads the store
+    open();
+    EXPECT_FALSE(TAppSettings::ShowLaunch());
+    ModalDriver driver;
+    driver.Then(logonStep());
+    form->FormShow();
+    EXPECT_TRUE(driver.Done());
+    ASSERT_TRUE(form->Connected());
+    bool ticked = false;
+    driver.Then(startDialogStep(&ticked));
+    QTest::mouseClick(form->btnTaskList, Qt::LeftButton);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(ticked);
+}
+
+TEST_F(MainWindow, TheStartDialogListsTheStoredSessionsAndItsLinksRunTheMainWindowsActions)
+{
+    TRecentFileList files;
+    files.SetKey(QStringLiteral("Software\\Kestavel\\Morvane\\SessionList"));
+    files.Add(QStringLiteral("/data/orders.xlf"));
+    files.Add(QStringLiteral("/data/Sales & Costs.xlf"));
+    TRecentFileList folders;
+    folders.SetKey(QStringLiteral("Software\\Kestavel\\Morvane\\NTo1SessionList"));
+    folders.Add(QStringLiteral("/data/month.xln"));
+    open();
+    TStartTaskDlg dialog(form.get());
+    QStringList shown, paths;
+    for (QAction* a : dialog.pmFileSessions->actions()) {
+        shown << a->text();
+        paths << a->data().toString();
+    }
+    EXPECT_EQ(paths, QStringList({"/data/Sales & Costs.xlf", "/data/orders.xlf"}));  // most recent first
+    EXPECT_EQ(shown, QStringList({"/data/Sales && Costs.xlf", "/data/orders.xlf"}));  // "&" shows as itself
+    ASSERT_EQ(dialog.pmFolderSessions->actions().size(), 1);
+    EXPECT_EQ(dialog.pmFolderSessions->actions()[0]->data().toString(), QStringLiteral("/data/month.xln"));
+
+    // A link runs the main window's action and closes the dialog (the wizards are not built
+    // yet: the action says so).
+    dialog.show();
+    QTest::mouseClick(FindComponentOrRaise<QLabel>(&dialog, QStringLiteral("alblWizardImportFolder")), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(prompter.Texts(), QStringList{"\"Import From N Files To 1 Table\" is not available in this version."});
+}
+
+TEST_F(MainWindow, VersionLabelAndAboutBox)
+{
+    // | version text | shown                                |
+    EXPECT_EQ(TVersionLabel::FormatCaption(TVersionLabel::DefaultMask(), QStringLiteral("1.2.3.4")),
+              QStringLiteral("Version 1.2 (Release 3 Build 4)"));
+    EXPECT_EQ(TVersionLabel::FormatCaption(TVersionLabel::DefaultMask(), QStringLiteral("1.2")),
+              QStringLiteral("Version 1.2 (Release x Build x)"));  // missing parts at the end
+    EXPECT_EQ(TVersionLabel::FormatCaption(TVersionLabel::DefaultMask(), QStringLiteral("1..3.4")),
+              QStringLiteral("Version 1.x (Release 3 Build 4)"));  // an empty part
+    EXPECT_EQ(TVersionLabel::FormatCaption(TVersionLabel::DefaultMask(), QStringLiteral("x.x.x.x")),
+              QStringLiteral("Version x.x (Release x Build x)"));  // no version at all
+    EXPECT_EQ(TVersionLabel::FormatCaption(QStringLiteral("%s-%s"), QStringLiteral("%s.%s.7.8")),
+              QStringLiteral("%s-%s"));  // a part is never read as a mask
+
+    TAboutBoxDialog about;
+    about.ProductName = QStringLiteral("Morvane");
+    std::unique_ptr<TAboutBox> box(about.NewForm(nullptr));
+    EXPECT_TRUE(box->ProductName->text().startsWith(QStringLiteral("Morvane (")));
+    EXPECT_FALSE(box->ProductName->text().contains(QStringLiteral("x86")) && QSysInfo::buildCpuArchitecture() == "x86_64");
+    EXPECT_TRUE(box->VersionLabel1->text().startsWith(QStringLiteral("Version ")));
+    EXPECT_TRUE(box->HyperLink1->isHidden());  // no link given
+}
+
+TEST_F(MainWindow, TheOptionsDialogShowsTheStoredTypeOnlyWhenOfferedAndStoresTheChoice)
+{
+    open();
+    writeConfig(QStringLiteral("DBImport"), QStringLiteral("DefaultFieldType"), QStringLiteral("varchar2(40)"));
+    TDBImportSettings::Load();
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Options"));
+        auto* combo = FindComponentOrRaise<QComboBox>(modal, QStringLiteral("cbbDefaultFieldType"));
+        EXPECT_TRUE(combo->currentText().isEmpty());  // not one of the offered types
+        EXPECT_GT(combo->findText(QStringLiteral("text")), 0);
+        combo->setCurrentIndex(combo->findText(QStringLiteral("text")));
+        FindComponentOrRaise<QPushButton>(modal, QStringLiteral("btnOKBtn"))->click();
+    });
+    form->Settings1->trigger();  // through TTollark's options dialog
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(TMyIniFile(GetConfigIniFileName()).ReadString(QStringLiteral("DBImport"), QStringLiteral("DefaultFieldType"), QString()),
+              QStringLiteral("text"));
+
+    driver.Then([](QWidget* modal) {
+        auto* combo = FindComponentOrRaise<QComboBox>(modal, QStringLiteral("cbbDefaultFieldType"));
+        EXPECT_EQ(combo->currentText(), QStringLiteral("text"));
+        combo->setEditText(QStringLiteral("bigint"));
+        FindComponentOrRaise<QPushButton>(modal, QStringLiteral("btnCancelBtn"))->click();
+    });
+    form->Settings1->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(TDBImportSettings::DefaultFieldType(), QStringLiteral("text"));  // Cancel keeps it
+}

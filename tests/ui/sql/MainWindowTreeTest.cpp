@@ -1,0 +1,201 @@
+// The object tree in the main window, logged on through the real logon form to a database of
+// the test's own: the tree bound at logon and emptied at logoff, "View Table Data" and the
+// double click, "Database Information", and a drop of a table an open SQL window reads.
+#include "support/PgTestSchema.h"
+#include "support/ui/ModalDriver.h"
+#include "support/ui/ScriptedPrompter.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "engine/app/UApp.h"
+#include "foundation/UExceptionStat.h"
+#include "foundation/URegUtil.h"
+#include "platform/UniConnection.h"
+#include "ui/main/UAppSettings.h"
+#include "ui/UComponentLookup.h"
+#include "ui/main/UDBConvertFormManager.h"
+#include "ui/sql/UDBInfoDlg.h"
+#include "ui/sql/UDBObjectView.h"
+#include "ui/service/UExceptionReport.h"
+#include "ui/main/UMainForm.h"
+#include "ui/sql/UPanDBGrid.h"
+#include "ui/URegisterUiClasses.h"
+#include "ui/sql/USqlForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_PG_IN(pg)
+        RegisterPostgresDBClasses();
+        registerUiClasses();
+        InstallExceptionReport();
+        TAppSettings::SetShowLaunch(false);
+        RegWriteString(TAppSettings::Key(), QStringLiteral("NotShowLaunch"), QStringLiteral("-1"));
+        db = std::make_unique<ScopedPgDatabase>(pg, QStringLiteral("mwtree"));
+        TUniConnection setup;
+        testenv::configure(setup, db->params());
+        setup.Connect();
+        for (const char* sql : {"create table public.orders (id int primary key, name text)",
+                                "insert into public.orders select g, 'n' || g from generate_series(1, 2000) g",
+                                "create view public.order_names as select name from public.orders"})
+            setup.ExecSQL(QString::fromLatin1(sql));
+        factory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
+        form = std::make_unique<TMainForm>(factory.get());
+        form->show();
+        ModalDriver driver;
+        driver.Then([this](QWidget* modal) {
+            FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edServer"))->setText(pg.host);
+            FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edtPort"))->setText(pg.port);
+            FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edUsername"))->setText(pg.user);
+            FindComponentOrRaise<QComboBox>(modal, QStringLiteral("cbbDatabase"))->setEditText(db->name());
+            auto* password = FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edPassword"));
+            password->setText(pg.password);
+            QTest::keyClick(password, Qt::Key_Return);
+        });
+        form->actLogon->trigger();
+        ASSERT_TRUE(driver.Done());
+        ASSERT_TRUE(form->Connected());
+    }
+    void TearDown() override
+    {
+        form.reset();
+        factory.reset();
+        TAppSettings::SetShowLaunch(true);
+        TApp::SetExceptionReporter(nullptr);
+        TExceptionStat::SetReporter(nullptr);
+    }
+
+    TDBObjectView* view() const { return form->ObjectView(); }
+    QTreeWidgetItem* node(const QString& folder, const QString& name) const
+    {
+        QTreeWidgetItem* f = view()->FindChild(folder);
+        for (int i = 0; f && i < f->childCount(); ++i)
+            if (f->child(i)->text(0) == name)
+                return f->child(i);
+        return nullptr;
+    }
+    void doubleClick(QTreeWidgetItem* item)
+    {
+        form->tvDB->scrollToItem(item);
+        const QPoint at = form->tvDB->visualItemRect(item).center();
+        QTest::mouseClick(form->tvDB->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(form->tvDB->viewport(), Qt::LeftButton, {}, at);
+    }
+    TSqlForm* activeSqlWindow() const
+    {
+        QMdiSubWindow* w = form->MdiArea()->activeSubWindow();
+        return w ? qobject_cast<TSqlForm*>(w->widget()) : nullptr;
+    }
+
+    testenv::PgParams pg;
+    ScopedTestHome home;
+    TScriptedPrompter prompter;
+    TScopedPrompter use{&prompter};
+    std::unique_ptr<ScopedPgDatabase> db;
+    std::unique_ptr<TDBObjectFactory> factory;
+    std::unique_ptr<TMainForm> form;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTree, LogonBindsTheTreeAndLogoffEmptiesIt)
+{
+    EXPECT_EQ(form->tvDB->topLevelItem(0)->text(0), db->name());
+    EXPECT_EQ(form->cbbSchema->currentText(), QStringLiteral("public"));
+    EXPECT_TRUE(form->cbbSchema->isEnabled());
+    ASSERT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
+    ASSERT_NE(node(QStringLiteral("Views"), QStringLiteral("order_names")), nullptr);
+    QStringList popup;
+    for (QAction* a : form->pmTree->actions())
+        popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(popup.join(u'|'), QStringLiteral("Refresh|Create Table|Drop Table|View Table Struct|-|View Table Data|"
+                                               "Import From 1 File To 1 Table"));
+    form->actLogoff->trigger();
+    EXPECT_EQ(form->tvDB->topLevelItemCount(), 0);
+    EXPECT_EQ(form->cbbSchema->count(), 0);
+    EXPECT_FALSE(view()->RefreshItem()->isEnabled());
+    EXPECT_FALSE(view()->DropTableItem()->isEnabled());
+}
+
+// "View Table Data" works on a view node too; a double click opens the data of a table or
+// view node and does nothing on the root or a folder.
+TEST_F(MainWindowTree, ViewTableDataAndTheDoubleClick)
+{
+    form->tvDB->setCurrentItem(node(QStringLiteral("Views"), QStringLiteral("order_names")));
+    EXPECT_FALSE(view()->DropTableItem()->isEnabled());
+    EXPECT_TRUE(form->actViewTableData->isEnabled());
+    form->actViewTableData->trigger();
+    ASSERT_EQ(form->FormManager()->PageCount(), 1);
+    TSqlForm* sql = activeSqlWindow();
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(sql->SqlText(), QStringLiteral("select * from \"public\".\"order_names\""));
+    EXPECT_TRUE(sql->GridShown());
+
+    doubleClick(form->tvDB->topLevelItem(0));
+    doubleClick(view()->FindChild(QStringLiteral("Tables")));
+    EXPECT_EQ(form->FormManager()->PageCount(), 1) << "the root and a folder open nothing";
+    doubleClick(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+    EXPECT_EQ(form->FormManager()->PageCount(), 2);
+    ASSERT_NE(activeSqlWindow(), nullptr);
+    EXPECT_EQ(activeSqlWindow()->SqlText(), QStringLiteral("select * from \"public\".\"orders\""));
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+}
+
+TEST_F(MainWindowTree, DatabaseInformationShowsTheTargetDatabase)
+{
+    ModalDriver driver;
+    QString shown;
+    driver.Then([&](QWidget* modal) {
+        auto* dlg = qobject_cast<TDBInfoDlg*>(modal);
+        ASSERT_NE(dlg, nullptr);
+        shown = dlg->InfoText();
+        FindComponentOrRaise<QPushButton>(dlg, QStringLiteral("btnClose"))->click();
+    });
+    form->DatabaseInformation1->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(shown, QStringLiteral("[Target DB]\r\nDB Type: Postgres\r\nVersion: ") + factory->GetConnection()->ServerVersion()
+                         + QStringLiteral("\r\n\r\n"));
+}
+
+// A SQL window still reading the table (its cursor holds the table in its session's open
+// transaction): the drop ends with the server's lock message within the time-out, the table
+// and the tree stay, and the window reads on.
+TEST_F(MainWindowTree, DroppingATableAnOpenSqlWindowReadsGivesTheLockMessage)
+{
+    view()->LockTimeoutMs = 1000;
+    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+    form->actViewTableData->trigger();
+    TSqlForm* sql = activeSqlWindow();
+    ASSERT_NE(sql, nullptr);
+    ASSERT_TRUE(sql->Connection()->InTransaction()) << "rows 501 and on are still to read";
+    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+    QElapsedTimer t;
+    t.start();
+    view()->DropTableItem()->trigger();
+    EXPECT_LT(t.elapsed(), 4000);
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Confirm")), QStringList{"Drop table orders?"});
+    const QStringList errors = prompter.Texts(QStringLiteral("Error Message"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("lock timeout"))) << errors[0].toStdString();
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
+    sql->Grid()->FetchAll();
+    EXPECT_EQ(sql->Grid()->RowCount(), 2000);
+}

@@ -1,0 +1,189 @@
+// The result grid: row-number header width, the four selections by mouse and their copies
+// on the real clipboard, fetching the rest before a column or full copy, and a new result
+// clearing the selection.
+#include "ui/sql/SqlWindowFixture.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+
+namespace {
+
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void clickColumnTitle(TPanDBGrid* grid, int col)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    const QPoint p(h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+}
+
+void clickRowNumber(TPanDBGrid* grid, int row)
+{
+    QHeaderView* h = grid->verticalHeader();
+    const QPoint p(h->width() / 2, h->sectionViewportPosition(row) + h->sectionSize(row) / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, p);
+}
+
+void clickCell(TPanDBGrid* grid, int row, int col)
+{
+    const QRect r = grid->visualRect(grid->model()->index(row, col));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+QAbstractButton* corner(TPanDBGrid* grid)
+{
+    return grid->findChild<QAbstractButton*>();
+}
+
+// Paints the row header now (the width follows the numbers drawn).
+void paintRowHeader(TPanDBGrid* grid)
+{
+    grid->verticalHeader()->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+TEST_F(SqlWindowTest, RowHeaderWidensWithTheRowNumbersDrawnAndNeverShrinks)
+{
+    TSqlForm* form = NewForm();
+    TPanDBGrid* grid = form->Grid();
+    QFont f = grid->font();
+    f.setPointSize(8);
+    grid->setFont(f);
+    Run(form, QStringLiteral("select g from generate_series(1, 2000) g"));
+    ASSERT_TRUE(form->GridShown());
+    paintRowHeader(grid);
+    EXPECT_EQ(grid->IndicatorWidth(), 30) << "rows 1 to 99: 2 x 8 + 11 = 27, kept at 30";
+    EXPECT_EQ(grid->verticalHeader()->width(), 30);
+
+    grid->scrollTo(grid->model()->index(99, 0), QAbstractItemView::PositionAtTop);
+    paintRowHeader(grid);
+    EXPECT_EQ(grid->IndicatorWidth(), 35) << "row 100: 3 x 8 + 11";
+    EXPECT_EQ(grid->verticalHeader()->width(), 35);
+
+    grid->FetchAll();
+    grid->scrollTo(grid->model()->index(999, 0), QAbstractItemView::PositionAtTop);
+    paintRowHeader(grid);
+    EXPECT_EQ(grid->IndicatorWidth(), 43) << "row 1000: 4 x 8 + 11";
+
+    grid->scrollToTop();
+    paintRowHeader(grid);
+    EXPECT_EQ(grid->IndicatorWidth(), 43);
+    EXPECT_EQ(grid->verticalHeader()->width(), 43);
+}
+
+TEST_F(SqlWindowTest, EachSelectionCopiesItsText)
+{
+    TSqlForm* form = NewForm();
+    TPanDBGrid* grid = form->Grid();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    // A fresh grid copies nothing.
+    form->CopyGridAction()->trigger();
+    EXPECT_EQ(clipboardText(), QStringLiteral("before"));
+
+    Run(form, QStringLiteral("select * from (values (1, 'a', null), (2, 'b', 'x')) v(id, name, note)"));
+    ASSERT_TRUE(form->GridShown());
+    form->CopyGridAction()->trigger();
+    EXPECT_EQ(clipboardText(), QStringLiteral("before")) << "a new result has nothing selected";
+
+    struct Case {
+        std::function<void()> select;
+        TGridSelectMode mode;
+        const char* text;
+        const char* trap;
+    } cases[] = {
+        {[&] { clickColumnTitle(grid, 0); }, TGridSelectMode::Column, "id\r\n1\r\n2\r\n", "label, then each value"},
+        {[&] { clickColumnTitle(grid, 2); }, TGridSelectMode::Column, "note\r\n\r\nx\r\n", "NULL copies as nothing"},
+        {[&] { clickRowNumber(grid, 1); }, TGridSelectMode::Row, "2\tb\tx", "values by tab, no line end"},
+        {[&] { clickCell(grid, 0, 1); }, TGridSelectMode::Cell, "a", "the cell of the current row"},
+        {[&] { corner(grid)->click(); }, TGridSelectMode::All, "id\tname\tnote\r\n1\ta\t\r\n2\tb\tx\r\n",
+         "titles, then every row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        c.select();
+        EXPECT_EQ(grid->SelectOptions().Mode(), c.mode);
+        form->CopyGridAction()->trigger();
+        EXPECT_EQ(clipboardText(), QString::fromUtf8(c.text));
+    }
+    // The selected column is painted; under All every column is.
+    for (int col = 0; col < 3; ++col)
+        EXPECT_TRUE(grid->SelectOptions().IsColumnPainted(col));
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectItems);
+
+    // A second corner click changes nothing.
+    grid->setCurrentIndex(grid->model()->index(1, 2));
+    corner(grid)->click();
+    EXPECT_EQ(grid->SelectOptions().Mode(), TGridSelectMode::All);
+    EXPECT_EQ(grid->CurrentRow(), 1);
+    EXPECT_EQ(grid->CurrentColumn(), 2);
+
+    // The row header selects whole rows.
+    clickRowNumber(grid, 0);
+    EXPECT_EQ(grid->SelectOptions().Row(), 1);
+    EXPECT_EQ(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(grid->SelectOptions().IsColumnPainted(0));
+}
+
+TEST_F(SqlWindowTest, ColumnAndFullCopiesFetchTheRestAndKeepTheCurrentRow)
+{
+    TSqlForm* form = NewForm();
+    TPanDBGrid* grid = form->Grid();
+    Run(form, QStringLiteral("select g as id, g * 2 as twice from generate_series(1, 2000) g"));
+    ASSERT_EQ(grid->RowCount(), 500) << "the first fetch";
+    grid->setCurrentIndex(grid->model()->index(123, 1));
+
+    corner(grid)->click();
+    form->CopyGridAction()->trigger();
+    const QStringList lines = clipboardText().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2002) << "titles, 2,000 rows and the end of the last line";
+    EXPECT_EQ(lines[0], QStringLiteral("id\ttwice"));
+    EXPECT_EQ(lines[2000], QStringLiteral("2000\t4000"));
+    EXPECT_EQ(lines[2001], QString());
+    EXPECT_EQ(grid->RowCount(), 2000);
+    EXPECT_EQ(grid->CurrentRow(), 123);
+    EXPECT_EQ(grid->CurrentColumn(), 1);
+    EXPECT_FALSE(form->Connection()->InTransaction()) << "the cursor ended with its last row";
+
+    Run(form, QStringLiteral("select g as n from generate_series(1, 1200) g"));
+    clickColumnTitle(grid, 0);
+    form->CopyGridAction()->trigger();
+    EXPECT_EQ(clipboardText().count(QStringLiteral("\r\n")), 1201);
+    EXPECT_TRUE(clipboardText().endsWith(QLatin1String("\r\n1200\r\n")));
+}
+
+TEST_F(SqlWindowTest, AColumnSelectionDoesNotSurviveANewQuery)
+{
+    TSqlForm* form = NewForm();
+    TPanDBGrid* grid = form->Grid();
+    Run(form, QStringLiteral("select 1 as a, 2 as b, 3 as c"));
+    clickColumnTitle(grid, 2);
+    ASSERT_EQ(grid->SelectOptions().Mode(), TGridSelectMode::Column);
+    ASSERT_TRUE(grid->SelectOptions().IsColumnPainted(2));
+
+    Run(form, QStringLiteral("select 'x' as only"));
+    EXPECT_EQ(grid->SelectOptions().Mode(), TGridSelectMode::None);
+    EXPECT_EQ(grid->SelectOptions().Col(), -1);
+    EXPECT_FALSE(grid->SelectOptions().IsColumnPainted(2));
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    form->CopyGridAction()->trigger();
+    EXPECT_EQ(clipboardText(), QStringLiteral("kept"));
+}
+
+TEST_F(SqlWindowTest, ResultColumnsAreNarrowedTo200Pixels)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select repeat('w', 300) as wide, 1 as narrow"));
+    ASSERT_TRUE(form->GridShown());
+    QHeaderView* h = form->Grid()->horizontalHeader();
+    EXPECT_EQ(h->sectionSize(0), TSqlForm::MaxColumnWidth);
+    EXPECT_LT(h->sectionSize(1), TSqlForm::MaxColumnWidth);
+}

@@ -1,0 +1,263 @@
+// Editing rows in the SQL window's grid on the test PostgreSQL: edits stay in the grid until
+// the navigator's post writes them in one transaction keyed by the primary key; a failing row
+// rolls the whole post back, shows its message in red and keeps the changes; results over
+// several tables, without a key or without the key columns are read-only; a post while the
+// rest of the rows is still unfetched keeps the cursor readable; "Paste" outside edit mode.
+#include "ui/sql/SqlWindowFixture.h"
+
+#include "dataaccess/db/UCachedUpdates.h"
+#include "ui/main/UDBConvertFormManager.h"
+#include "ui/main/UMainForm.h"
+#include "ui/sql/USqlEditModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+
+namespace {
+
+class SqlGridEdit : public SqlWindowTest {
+protected:
+    void SetUp() override
+    {
+        SqlWindowTest::SetUp();
+        if (IsSkipped() || HasFailure())
+            return;
+        Exec(QStringLiteral("create table %1 (id integer primary key, name text, qty integer)").arg(T("items")));
+        Exec(QStringLiteral("insert into %1 values (1, 'apple', 5), (2, 'pear', 7), (3, 'plum', null)").arg(T("items")));
+    }
+    // Types into the cell's editor and commits it with Return, as the user does.
+    static void Type(TSqlForm* form, int row, int col, const QString& text)
+    {
+        TPanDBGrid* grid = form->Grid();
+        const QModelIndex index = grid->model()->index(row, col);
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        ASSERT_NE(editor, nullptr) << "no editor on " << row << "," << col;
+        editor->setText(text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
+    }
+    static QString Shown(TSqlForm* form, int row, int col) { return form->EditModel()->Text(row, col); }
+    QString Rows(const QString& columns = QStringLiteral("id, name, coalesce(qty::text, 'NULL')")) const
+    {
+        return Scalar(QStringLiteral("select string_agg(concat_ws(':', %1), ' ' order by id) from %2")
+                          .arg(columns, T("items")));
+    }
+};
+
+}  // namespace
+
+TEST_F(SqlGridEdit, AnEditedCellIsPostedAsAnUpdate)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    ASSERT_TRUE(form->GridShown());
+    EXPECT_EQ(form->EditStatusText(), QStringLiteral("Editable: ") + T("\"items\""));
+    EXPECT_FALSE(form->PostAction()->isEnabled());
+    Type(form, 0, 1, QStringLiteral("green apple"));
+    Type(form, 1, 2, QString());  // an empty number is NULL
+    Type(form, 2, 1, QStringLiteral("plum"));  // the same value: no change
+    EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("green apple"));
+    EXPECT_TRUE(form->EditModel()->IsPending(0, 1));
+    EXPECT_EQ(form->EditModel()->ChangeCount(), 2);
+    EXPECT_TRUE(form->PostAction()->isEnabled());
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL")) << "nothing is written before the post";
+
+    form->PostAction()->trigger();
+    EXPECT_EQ(Rows(), QStringLiteral("1:green apple:5 2:pear:NULL 3:plum:NULL"));
+    EXPECT_EQ(form->StatusText(), QStringLiteral("2 change(s) posted"));
+    EXPECT_FALSE(form->StatusIsError());
+    EXPECT_FALSE(form->EditModel()->HasChanges());
+    EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("green apple"));
+    // A second edit of the same row is keyed by what is stored now.
+    Type(form, 0, 0, QStringLiteral("10"));
+    Type(form, 0, 1, QStringLiteral("apple"));
+    ASSERT_TRUE(form->PostEdits());
+    EXPECT_EQ(Rows(), QStringLiteral("2:pear:NULL 3:plum:NULL 10:apple:5"));
+}
+
+// A new row and a deleted row are written in one transaction; the new row comes back as the
+// database stored it (its default), so it can be edited again.
+TEST_F(SqlGridEdit, InsertedAndDeletedRowsArePostedInOneTransaction)
+{
+    Exec(QStringLiteral("alter table %1 alter column qty set default 42").arg(T("items")));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    form->Grid()->setCurrentIndex(form->EditModel()->index(0, 0));
+    form->InsertAction()->trigger();
+    EXPECT_EQ(form->Grid()->CurrentRow(), 1) << "after the current row";
+    EXPECT_TRUE(form->EditModel()->IsInserted(1));
+    Type(form, 1, 0, QStringLiteral("4"));
+    Type(form, 1, 1, QStringLiteral("fig"));
+    form->Grid()->setCurrentIndex(form->EditModel()->index(2, 0));  // pear
+    form->DeleteAction()->trigger();
+    Type(form, 0, 1, QStringLiteral("apple!"));
+    EXPECT_EQ(form->EditModel()->rowCount(), 3);
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
+    ASSERT_TRUE(form->PostEdits()) << form->StatusText().toStdString();
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple!:5 3:plum:NULL 4:fig:42"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(distinct xmin::text) from %1 where id in (1, 4)").arg(T("items"))),
+              QStringLiteral("1"))
+        << "the update and the insert are one transaction";
+    EXPECT_EQ(Shown(form, 1, 2), QStringLiteral("42")) << "the new row as stored";
+    Type(form, 1, 2, QStringLiteral("43"));
+    ASSERT_TRUE(form->PostEdits());
+    EXPECT_EQ(Scalar(QStringLiteral("select qty from %1 where id = 4").arg(T("items"))), QStringLiteral("43"));
+}
+
+// A row the server refuses rolls back every change of the post, shows its message in red
+// and keeps the changes, which post once corrected.
+TEST_F(SqlGridEdit, ADuplicateKeyRollsTheWholePostBackAndKeepsTheChanges)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    Type(form, 0, 1, QStringLiteral("changed"));
+    form->Grid()->setCurrentIndex(form->EditModel()->index(2, 0));
+    form->InsertAction()->trigger();
+    Type(form, 3, 0, QStringLiteral("2"));
+    Type(form, 3, 1, QStringLiteral("twin"));
+    EXPECT_FALSE(form->PostEdits());
+    EXPECT_TRUE(form->StatusIsError());
+    EXPECT_TRUE(form->StatusText().contains(QStringLiteral("Insert of the new row id=2 failed")))
+        << form->StatusText().toStdString();
+    EXPECT_TRUE(form->StatusText().contains(QStringLiteral("duplicate key"))) << form->StatusText().toStdString();
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL")) << "the update went back too";
+    EXPECT_EQ(form->EditModel()->ChangeCount(), 2);
+    EXPECT_FALSE(form->Connection()->InTransaction());
+    Type(form, 3, 0, QStringLiteral("9"));
+    ASSERT_TRUE(form->PostEdits());
+    EXPECT_EQ(Rows(), QStringLiteral("1:changed:5 2:pear:7 3:plum:NULL 9:twin:NULL"));
+    // A row deleted by another session meanwhile is named, not silently skipped.
+    Exec(QStringLiteral("delete from %1 where id = 3").arg(T("items")));
+    Type(form, 2, 1, QStringLiteral("gone"));
+    EXPECT_FALSE(form->PostEdits());
+    EXPECT_TRUE(form->StatusText().contains(QStringLiteral("Update of the row id=3 failed: no such row")))
+        << form->StatusText().toStdString();
+}
+
+// The traps: a join mixes two tables, a table without a key has no row identity, a result
+// without the key columns cannot name its rows, a constant is no column. An expression in an
+// editable result is a read-only cell.
+TEST_F(SqlGridEdit, ResultsThatCannotBeWrittenBackAreReadOnly)
+{
+    Exec(QStringLiteral("create table %1 (id integer, note text)").arg(T("nokey")));
+    Exec(QStringLiteral("insert into %1 values (1, 'x')").arg(T("nokey")));
+    struct Case {
+        const char* trap;
+        QString sql;
+        QString status;
+    };
+    const QList<Case> cases = {
+        {"join", QStringLiteral("select i.id, i.name, n.note from %1 i join %2 n on n.id = i.id").arg(T("items"), T("nokey")),
+         QStringLiteral("Read-only: The rows come from more than one table.")},
+        {"no key", QStringLiteral("select * from %1").arg(T("nokey")),
+         QStringLiteral("Read-only: The table %1 has no primary key.").arg(T("\"nokey\""))},
+        {"key not in the result", QStringLiteral("select name, qty from %1").arg(T("items")),
+         QStringLiteral("Read-only: The key column \"id\" of %1 is not in the result.").arg(T("\"items\""))},
+        {"no table", QStringLiteral("select 1 as one"),
+         QStringLiteral("Read-only: No column of the result is a column of a table.")},
+    };
+    TSqlForm* form = NewForm();
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        Run(form, c.sql);
+        ASSERT_TRUE(form->GridShown());
+        EXPECT_EQ(form->EditStatusText(), c.status);
+        const QModelIndex cell = form->EditModel()->index(0, 0);
+        form->Grid()->setCurrentIndex(cell);
+        EXPECT_FALSE(form->EditModel()->flags(cell) & Qt::ItemIsEditable);
+        EXPECT_FALSE(form->InsertAction()->isEnabled());
+        EXPECT_FALSE(form->DeleteAction()->isEnabled());
+        EXPECT_FALSE(form->PasteGridAction()->isEnabled());
+        form->PasteGridCommand();
+        EXPECT_FALSE(form->EditModel()->setData(cell, QStringLiteral("x")));
+        EXPECT_FALSE(form->EditModel()->HasChanges());
+    }
+    Run(form, QStringLiteral("select id, upper(name) as big, name from %1 order by id").arg(T("items")));
+    EXPECT_TRUE(form->EditModel()->Editable());
+    EXPECT_FALSE(form->EditModel()->flags(form->EditModel()->index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(form->EditModel()->flags(form->EditModel()->index(0, 2)) & Qt::ItemIsEditable);
+}
+
+// The cursor's transaction is still reading rows 501 to 2000: the post goes into a savepoint
+// of it, and the rest of the rows read on; the change is committed with the reading.
+TEST_F(SqlGridEdit, APostWhileRowsAreUnfetchedKeepsTheCursorReadable)
+{
+    Exec(QStringLiteral("insert into %1 select g, 'n' || g, g from generate_series(4, 2000) g").arg(T("items")));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    ASSERT_EQ(form->EditModel()->rowCount(), TSqlForm::FetchRows);
+    ASSERT_TRUE(form->Connection()->InTransaction());
+    Type(form, 0, 1, QStringLiteral("first"));
+    ASSERT_TRUE(form->PostEdits()) << form->StatusText().toStdString();
+    EXPECT_TRUE(form->StatusText().startsWith(QStringLiteral("1 change(s) posted; committed when the last row is read")));
+    EXPECT_TRUE(form->Connection()->InTransaction());
+    form->Grid()->FetchAll();
+    EXPECT_EQ(form->EditModel()->rowCount(), 2000);
+    EXPECT_EQ(Shown(form, 1999, 1), QStringLiteral("n2000"));
+    EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("first"));
+    EXPECT_FALSE(form->Connection()->InTransaction()) << "the reading ended and committed";
+    EXPECT_EQ(Scalar(QStringLiteral("select name from %1 where id = 1").arg(T("items"))), QStringLiteral("first"));
+}
+
+// "Paste" on a cell that is not being edited puts the clipboard's text into it, as an edit
+// to post (the trap: it once raised because the row was not in edit mode).
+TEST_F(SqlGridEdit, PasteOutsideEditModeCachesTheValue)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    QApplication::clipboard()->setText(QStringLiteral("quince"));
+    form->Grid()->setCurrentIndex(form->EditModel()->index(1, 1));
+    ASSERT_TRUE(form->PasteGridAction()->isEnabled());
+    form->PasteGridAction()->trigger();
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList());
+    EXPECT_EQ(Shown(form, 1, 1), QStringLiteral("quince"));
+    EXPECT_TRUE(form->EditModel()->IsPending(1, 1));
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
+    form->PostAction()->trigger();
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:quince:7 3:plum:NULL"));
+}
+
+// Changes not posted are not thrown away by a new run or by closing without asking.
+TEST_F(SqlGridEdit, RunningAgainOrClosingAsksBeforeDroppingChanges)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    Type(form, 0, 1, QStringLiteral("kept"));
+    prompter.Answers << TPrompter::Answer::Cancel << TPrompter::Answer::Cancel;
+    form->Execute();
+    EXPECT_EQ(prompter.Texts(), QStringList{"The grid has 1 change(s) that were not posted. Discard them?"});
+    EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("kept"));
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    form->Execute();  // OK this time: the run discards them
+    EXPECT_FALSE(form->EditModel()->HasChanges());
+    EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("apple"));
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
+}
+
+// Closing the main window asks its SQL windows first: one that keeps its changes keeps the
+// main window open.
+TEST_F(SqlGridEdit, TheMainWindowClosesOnlyWhenItsSqlWindowsLetGo)
+{
+    TMainForm main(factory.get());
+    main.show();
+    main.EnableDBActions();
+    auto* form = qobject_cast<TSqlForm*>(main.FormManager()->RunSqlText(QStringLiteral("select * from %1 order by id").arg(T("items"))));
+    ASSERT_NE(form, nullptr);
+    Type(form, 0, 1, QStringLiteral("kept"));
+    prompter.Answers << TPrompter::Answer::Cancel;
+    EXPECT_FALSE(main.close());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(main.FormManager()->PageCount(), 1);
+    EXPECT_TRUE(main.close());  // OK: the changes go, the windows close
+    EXPECT_EQ(main.FormManager()->PageCount(), 0);
+}

@@ -1,0 +1,478 @@
+// The SQL window on the test PostgreSQL: which text runs and on which road, DEFINE, "&&" and
+// "&" macros, script progress and errors, counts, the window's own session beside the
+// logon's, the run guard, files, and the message window.
+#include "ui/sql/SqlWindowFixture.h"
+
+#include "support/ui/ModalDriver.h"
+
+#include "engine/session/URecentFileList.h"
+#include "foundation/ULog.h"
+#include "platform/UniQuery.h"
+#include "ui/main/UDBConvertFormManager.h"
+#include "ui/main/UMDIPager.h"
+#include "ui/main/UMainForm.h"
+#include "ui/URecentComboEdit.h"
+#include "ui/sql/USqlMessageForm.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabBar>
+#include <QFile>
+#include <QFontDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+QStringList infoLines(const TSqlForm* form)
+{
+    return form->InfoText().split(u'\n');
+}
+
+// Every text the message panel shows during a run, in order.
+struct InfoRecorder {
+    explicit InfoRecorder(TSqlForm* form)
+    {
+        auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("memInfo"));
+        QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [this, memo] { Texts << memo->toPlainText(); });
+    }
+    QStringList Texts;
+    QStringList Progress() const { return Texts.filter(QStringLiteral("Executing... ")); }
+};
+
+}  // namespace
+
+TEST_F(SqlWindowTest, OnlyTheSelectionRunsAndDefinesOutsideItAreUnseen)
+{
+    TSqlForm* form = NewForm();
+    form->SetSqlText(QStringLiteral("-- DEFINE n=5\nselect '&&n' as v"));
+    QTextCursor c = form->Editor()->textCursor();
+    c.movePosition(QTextCursor::Start);
+    c.movePosition(QTextCursor::Down);
+    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    form->Editor()->setTextCursor(c);
+    form->Execute();
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("&&n"));
+
+    // The whole text sees the definition.
+    form->Editor()->moveCursor(QTextCursor::End);
+    form->Execute();
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("5"));
+}
+
+TEST_F(SqlWindowTest, RoadsAndStatusTexts)
+{
+    TSqlForm* form = NewForm();
+    TMemoryLogAppender log;
+    TLogAppenderAttachment attach(TLog::Global(), &log);
+    struct Case {
+        const char* sql;
+        bool grid;
+        int rows;
+        bool counted;  // "<n> record(s)" in the status
+        bool countAsked;
+        const char* trap;
+    } cases[] = {
+        {"  SELECT g AS n FROM generate_series(1, 3) g", true, 3, true, true, "blanks and capitals: still a query"},
+        {"select g from generate_series(1, 4) g;", true, 4, true, true, "a closing ; is no second statement"},
+        {"with x as (select 1 as a union all select 2) select a from x", true, 2, false, false,
+         "WITH takes the script road and still shows its rows"},
+        {"select g from generate_series(1, 3) g -- three", true, 3, false, true,
+         "the count text does not parse: rows without a count"},
+        {"select 1 as a; select 2 as b, 3 as c", true, 1, false, false, "two statements run as a script"},
+        {"pragma table_info", false, 0, false, false, "pragma: no count query is sent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        log.Clear();
+        Run(form, QString::fromLatin1(c.sql));
+        EXPECT_EQ(form->GridShown(), c.grid) << form->InfoText().toStdString();
+        EXPECT_EQ(form->Model()->rowCount(), c.rows);
+        const QString status = form->StatusText();
+        if (c.grid) {
+            if (c.counted)
+                EXPECT_TRUE(status.startsWith(QStringLiteral("%1 record(s)  ").arg(c.rows))) << status.toStdString();
+            else
+                EXPECT_FALSE(status.contains(QLatin1String("record(s)"))) << status.toStdString();
+            EXPECT_TRUE(status.endsWith(QLatin1String(" second(s)"))) << status.toStdString();
+        }
+        EXPECT_EQ(log.GetText().contains(QLatin1String("Record count: select count(*) from (")), c.countAsked);
+    }
+    // The last statement of the two shows its columns.
+    Run(form, QStringLiteral("select 1 as a; select 2 as b, 3 as c"));
+    EXPECT_EQ(form->Model()->FieldNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+TEST_F(SqlWindowTest, AFailingQueryShowsTheServersMessageInRed)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from no_such_table_here"));
+    EXPECT_FALSE(form->GridShown());
+    EXPECT_TRUE(form->InfoIsError());
+    const QStringList lines = infoLines(form);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(QLatin1String("no_such_table_here"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("0 Affected"));
+    EXPECT_TRUE(lines.last().endsWith(QLatin1String(" seconds. ")));
+    // An error in a row of the first batch is a failing query too.
+    Run(form, QStringLiteral("select 10 / (g - 5) from generate_series(1, 10) g"));
+    EXPECT_FALSE(form->GridShown());
+    EXPECT_TRUE(form->InfoIsError());
+    EXPECT_TRUE(form->InfoText().contains(QLatin1String("division by zero"))) << form->InfoText().toStdString();
+    // An error in a later batch keeps the rows read and says so in red in the status bar.
+    Run(form, QStringLiteral("select 10 / (g - 700) as v from generate_series(1, 1000) g"));
+    ASSERT_TRUE(form->GridShown());
+    form->Grid()->FetchAll();
+    EXPECT_EQ(form->Model()->rowCount(), 500);
+    EXPECT_TRUE(form->StatusText().contains(QLatin1String("division by zero"))) << form->StatusText().toStdString();
+    EXPECT_FALSE(form->Connection()->InTransaction());
+    // A select that returns no rows but writes them tells how many.
+    Run(form, QStringLiteral("select g into %1 from generate_series(1, 4) g").arg(T(QStringLiteral("copied"))));
+    EXPECT_FALSE(form->InfoIsError()) << form->InfoText().toStdString();
+    EXPECT_EQ(infoLines(form).first(), QStringLiteral("4 Affected"));
+    // The next run starts black again.
+    Run(form, QStringLiteral("select 1"));
+    EXPECT_TRUE(form->GridShown());
+    EXPECT_FALSE(form->InfoIsError());
+}
+
+TEST_F(SqlWindowTest, DefinesAndMacros)
+{
+    Exec(QStringLiteral("create table %1 (id int, name text)").arg(T(QStringLiteral("customers"))));
+    Exec(QStringLiteral("insert into %1 values (1, 'a'), (2, 'b'), (3, 'c')").arg(T(QStringLiteral("customers"))));
+    TSqlForm* form = NewForm();
+
+    // A DEFINE in a comment feeds "&&t"; an undefined reference stays as written.
+    Run(form, QStringLiteral("-- DEFINE t=customers\nselect '&&u' as u, count(*) as n from %1.&&t")
+                  .arg(schema->quoted()));
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("&&u"));
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("3"));
+    EXPECT_TRUE(prompter.InputPrompts.isEmpty());
+
+    // Two macros are asked in order; Cancel gives the second an empty value and the run goes on.
+    prompter.Inputs = {QStringLiteral("1")};
+    Run(form, QStringLiteral("select &a + 0 as a, 7 &b as b"));
+    EXPECT_EQ(prompter.InputPrompts,
+              (QStringList{QStringLiteral("Enter value for \"a\""), QStringLiteral("Enter value for \"b\"")}));
+    EXPECT_EQ(prompter.DialogCaptions, (QStringList{QStringLiteral("Set Value"), QStringLiteral("Set Value")}));
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("7"));
+
+    // The typed value reaches the query (it would otherwise run the bare "&id" and fail).
+    prompter.InputPrompts.clear();
+    prompter.Inputs = {QStringLiteral("2")};
+    Run(form, QStringLiteral("select * from %1 where id = &id").arg(T(QStringLiteral("customers"))));
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    ASSERT_EQ(form->Model()->rowCount(), 1);
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("b"));
+    EXPECT_EQ(form->StatusText().left(12), QStringLiteral("1 record(s) "));
+
+    // The operators "&" and "&&" never prompt.
+    prompter.InputPrompts.clear();
+    Run(form, QStringLiteral("select a && b as o, x & 1 as m, x&3 as k "
+                             "from (select array[1,2] as a, array[2] as b, 5 as x) s"));
+    EXPECT_TRUE(prompter.InputPrompts.isEmpty());
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("t"));
+    EXPECT_EQ(Cell(form, 0, 1), QStringLiteral("1"));
+    EXPECT_EQ(Cell(form, 0, 2), QStringLiteral("1"));
+}
+
+TEST_F(SqlWindowTest, ScriptProgressAtEachThousandAffectedRows)
+{
+    const QString t = T(QStringLiteral("nums"));
+    TSqlForm* form = NewForm();
+    QString script = QStringLiteral("create table %1 (id int primary key, v int);\n").arg(t);
+    for (int i = 1; i <= 2500; ++i)
+        script += QStringLiteral("insert into %1 values (%2, 0);\n").arg(t).arg(i);
+    InfoRecorder inserts(form);
+    Run(form, script);
+    EXPECT_EQ(inserts.Progress(),
+              (QStringList{QStringLiteral("Executing... 1000 Affected"), QStringLiteral("Executing... 2000 Affected")}));
+    EXPECT_FALSE(form->InfoIsError());
+    EXPECT_EQ(infoLines(form).first(), QStringLiteral("2500 Affected"));
+    EXPECT_TRUE(infoLines(form).last().endsWith(QLatin1String(" seconds. ")));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1").arg(t)), QStringLiteral("2500"));
+
+    // One statement of 1,500 rows: 1,500 is no multiple of 1000, so no progress.
+    InfoRecorder update(form);
+    Run(form, QStringLiteral("update %1 set v = 1 where id <= 1500").arg(t));
+    EXPECT_TRUE(update.Progress().isEmpty()) << update.Progress().join(u'|').toStdString();
+    EXPECT_EQ(infoLines(form).first(), QStringLiteral("1500 Affected"));
+}
+
+TEST_F(SqlWindowTest, AFailingStatementStopsTheScriptAndKeepsTheEarlierOnes)
+{
+    const QString t = T(QStringLiteral("kept"));
+    Exec(QStringLiteral("create table %1 (id int)").arg(t));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("insert into %1 values (1);\ninsert into %1 values (2);\n"
+                             "insert into %2 values (3);\ninsert into %1 values (4);")
+                  .arg(t, T(QStringLiteral("missing"))));
+    EXPECT_TRUE(form->InfoIsError());
+    const QStringList lines = infoLines(form);
+    ASSERT_EQ(lines.size(), 4) << form->InfoText().toStdString();
+    EXPECT_TRUE(lines[0].contains(QLatin1String("missing"))) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_EQ(lines[2], QStringLiteral("2 Affected"));
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from %1").arg(t)),
+              QStringLiteral("1,2"));
+
+    // A transaction the user left aborted is rolled back before the next run.
+    Run(form, QStringLiteral("begin;\ninsert into %1 values (5);\nselect 1/0;").arg(t));
+    EXPECT_TRUE(form->Connection()->TransactionFailed());
+    Run(form, QStringLiteral("select count(*) from %1").arg(t));
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("2"));
+}
+
+TEST_F(SqlWindowTest, TheWindowsOwnSessionLeavesTheLogonsConnectionFree)
+{
+    const QString t = T(QStringLiteral("imported"));
+    Exec(QStringLiteral("create table %1 (id int)").arg(t));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select g, 'row ' || g as label from generate_series(1, 1000000) g"));
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(form->Model()->rowCount(), TSqlForm::FetchRows) << "only the first batch is read";
+    EXPECT_EQ(form->RecordCount(), 1000000);
+    EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("1000000 record(s)  ")));
+    EXPECT_TRUE(form->Connection()->InTransaction()) << "the cursor reads in its transaction";
+    EXPECT_NE(form->Connection()->ExecScalar(QStringLiteral("select pg_backend_pid()")),
+              Scalar(QStringLiteral("select pg_backend_pid()")));
+
+    // A write through the logon's connection commits while the rows stay open.
+    TUniConnection* logon = factory->GetConnection();
+    EXPECT_FALSE(logon->InTransaction());
+    Exec(QStringLiteral("insert into %1 values (1)").arg(t));
+    TUniConnection third;
+    testenv::configure(third, pg);
+    third.Connect();
+    EXPECT_EQ(third.ExecScalar(QStringLiteral("select count(*) from %1").arg(t)), QStringLiteral("1"));
+
+    // A failed statement in the window leaves the logon's connection usable.
+    Run(form, QStringLiteral("select 1/0"));
+    EXPECT_TRUE(form->InfoIsError());
+    EXPECT_FALSE(form->Connection()->InTransaction()) << "the earlier cursor's transaction ended";
+    EXPECT_EQ(Scalar(QStringLiteral("select 42")), QStringLiteral("42"));
+    EXPECT_FALSE(logon->InTransaction());
+
+    // Closing the window ends its session.
+    const QString pid = form->Connection()->ExecScalar(QStringLiteral("select pg_backend_pid()"));
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->Connection()->Connected());
+    for (int i = 0; i < 50; ++i) {
+        if (Scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)) == QLatin1String("0"))
+            break;
+        QTest::qWait(20);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)), QStringLiteral("0"));
+}
+
+TEST_F(SqlWindowTest, RunIsRefusedAndTheWindowStaysOpenWhileAScriptRuns)
+{
+    const QString t = T(QStringLiteral("guard"));
+    TSqlForm* form = NewForm();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->Editor()->setFocus();
+    QString script = QStringLiteral("create table %1 (id int);\n").arg(t);
+    for (int i = 1; i <= 1200; ++i)
+        script += QStringLiteral("insert into %1 values (%2);\n").arg(t).arg(i);
+    form->SetSqlText(script);
+    int finished = 0;
+    QObject::connect(form, &TSqlForm::RunFinished, form, [&finished] { ++finished; });
+
+    // At the pump of the 1000th row: F8, the action and the close box.
+    bool pumped = false, runEnabled = true, closed = true, visible = false;
+    QTimer::singleShot(0, form, [&] {
+        pumped = form->IsRunning();
+        runEnabled = form->RunAction()->isEnabled();
+        QTest::keyClick(form->Editor(), Qt::Key_F8);
+        form->RunAction()->trigger();
+        closed = form->close();
+        visible = form->isVisible();
+    });
+    QTest::keyClick(form->Editor(), Qt::Key_F8);
+    ASSERT_TRUE(pumped) << "the timer fired during the run's pump";
+    EXPECT_FALSE(runEnabled);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(finished, 1) << "no second run started inside the first";
+    EXPECT_EQ(infoLines(form).first(), QStringLiteral("1200 Affected"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1").arg(t)), QStringLiteral("1200"));
+
+    // After the run both work: F5 runs the text again, the window closes.
+    EXPECT_TRUE(form->RunAction()->isEnabled());
+    form->SetSqlText(QStringLiteral("select 1"));
+    QTest::keyClick(form->Editor(), Qt::Key_F5);
+    EXPECT_EQ(finished, 2);
+    EXPECT_TRUE(form->GridShown());
+    EXPECT_TRUE(form->close());
+}
+
+TEST_F(SqlWindowTest, FilesLoadSaveAndTheRecentList)
+{
+    QTemporaryDir dir;
+    TSqlForm* form = NewForm();
+    auto* save = form->findChild<QToolButton*>(QStringLiteral("tbSave"));
+    auto* load = form->findChild<QToolButton*>(QStringLiteral("tbLoad"));
+
+    // Saving an empty editor asks nothing.
+    save->click();
+    EXPECT_TRUE(prompter.DialogCaptions.isEmpty());
+
+    const QString path = dir.filePath(QStringLiteral("orders.sql"));
+    form->SetSqlText(QStringLiteral("select 'Zoë' as name;\nselect 2;"));
+    prompter.Files = {path};
+    save->click();
+    EXPECT_EQ(prompter.Texts(), QStringList{QStringLiteral("Sql File \"%1\" Saved").arg(path)});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("select 'Zo\xc3\xab' as name;\r\nselect 2;"));
+    f.close();
+
+    // A UTF-16 file with its mark loads as text.
+    const QString other = dir.filePath(QStringLiteral("utf16.sql"));
+    QFile g(other);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    QByteArray bytes("\xFF\xFE", 2);
+    for (QChar ch : QStringLiteral("select 'ü'\r\n"))
+        bytes += char(ch.unicode() & 0xFF), bytes += char(ch.unicode() >> 8);
+    g.write(bytes);
+    g.close();
+    prompter.Files = {other};
+    load->click();
+    EXPECT_EQ(form->SqlText(), QStringLiteral("select 'ü'\n"));
+
+    TRecentFileList recent;
+    recent.SetKey(RecentKeys::SqlFileList());
+    EXPECT_EQ(recent.Items(), (QStringList{other, path}));
+
+    // A file that cannot be read names itself.
+    try {
+        form->LoadSqlFile(dir.filePath(QStringLiteral("none.sql")));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("none.sql"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(SqlWindowTest, WordWrapAndTheGridFont)
+{
+    TSqlForm* form = NewForm();
+    auto* wrap = form->findChild<QToolButton*>(QStringLiteral("btnWrap"));
+    EXPECT_EQ(form->Editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    wrap->click();
+    EXPECT_EQ(form->Editor()->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    wrap->click();
+    EXPECT_EQ(form->Editor()->lineWrapMode(), QPlainTextEdit::NoWrap);
+
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        auto* dialog = qobject_cast<QFontDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QFont f = dialog->currentFont();
+        f.setPointSize(14);
+        dialog->setCurrentFont(f);
+        dialog->accept();
+    });
+    form->findChild<QAction*>(QStringLiteral("actFont"))->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(form->Grid()->font().pointSize(), 14);
+}
+
+TEST_F(SqlWindowTest, ShowTableDataRunsTheTextInAModalWindowThatFreesItself)
+{
+    Exec(QStringLiteral("create table %1 (id int)").arg(T(QStringLiteral("shown"))));
+    Exec(QStringLiteral("insert into %1 select generate_series(1, 7)").arg(T(QStringLiteral("shown"))));
+    QPointer<TSqlForm> form = new TSqlForm;
+    form->SetDBObjectFactory(factory.get());
+    form->SetSqlText(QStringLiteral("select * from %1").arg(T(QStringLiteral("shown"))));
+    int rows = -1;
+    QString status;
+    ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        EXPECT_EQ(modal, form.data());
+        rows = form->Model()->rowCount();
+        status = form->StatusText();
+        EXPECT_EQ(form->size(), QSize(TSqlForm::ModalWidth, TSqlForm::ModalHeight));
+        modal->close();
+    });
+    form->ShowTableData();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(rows, 7);
+    EXPECT_TRUE(status.startsWith(QLatin1String("7 record(s)  "))) << status.toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull()) << "the closed window freed itself";
+}
+
+TEST_F(SqlWindowTest, TheMainWindowOpensSqlWindowsInTabs)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("orders.sql"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("select 'from a file' as origin\r\n");
+    f.close();
+
+    TMainForm main(factory.get());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pgcChild"));
+    ASSERT_NE(tabs, nullptr);
+    auto sqlForm = [&](int tab) { return qobject_cast<TSqlForm*>(main.FormManager()->Pager()->ChildOfTab(tab)->widget()); };
+
+    main.actQueryExecute();
+    prompter.Files = {file};
+    main.actOpenSqlExecute();
+    main.RunSqlText(QStringLiteral("select 42 as answer"));
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral(" Query"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral(" orders.sql"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral(" select 42 as answer"));
+    ASSERT_NE(sqlForm(0), nullptr);
+    EXPECT_TRUE(sqlForm(0)->SqlText().isEmpty());
+    EXPECT_EQ(sqlForm(1)->SqlText(), QStringLiteral("select 'from a file' as origin\n"));
+    TSqlForm* ran = sqlForm(2);
+    ASSERT_TRUE(ran->GridShown()) << ran->InfoText().toStdString();
+    EXPECT_EQ(ran->Model()->Text(0, 0), QStringLiteral("42"));
+    EXPECT_EQ(ran->DBObjectFactory(), factory.get());
+
+    // A file that cannot be read opens no window and names the file.
+    EXPECT_THROW(main.OpenSqlFile(dir.filePath(QStringLiteral("gone.sql"))), EFOpenError);
+    EXPECT_EQ(tabs->count(), 3);
+
+    // Each window closes with its session; the strip goes with the last tab.
+    main.FormManager()->CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tabs->count(), 0);
+    EXPECT_TRUE(main.MdiArea()->subWindowList().isEmpty());
+}
+
+TEST(SqlMessageForm, MessageInRedOrBlackOverItsSql)
+{
+    TSqlMessageForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Sql Message"));
+    form.SetMessage(QStringLiteral("Table created."), false);
+    form.SetSqlText(QStringLiteral("create table t (id int)"));
+    auto* label = form.findChild<QWidget*>(QStringLiteral("txtMessage"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::black));
+    form.SetMessage(QStringLiteral("relation \"t\" already exists"), true);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(form.MessageIsError());
+    EXPECT_EQ(form.SqlText(), QStringLiteral("create table t (id int)"));
+    EXPECT_EQ(label->size(), QSize(505, 89));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.size(), QSize(TSqlMessageForm::ClientWidth, TSqlMessageForm::ClientHeight));
+    form.findChild<QPushButton*>(QStringLiteral("btnClose"))->click();
+    EXPECT_FALSE(form.isVisible());
+}

@@ -1,0 +1,127 @@
+#include "ui/main/UAboutBoxDialog.h"
+
+#include "foundation/USystemUtil.h"
+#include "ui/UGuarded.h"
+#include "ui/main/UMainForm.h"
+#include "ui/UPrompter.h"
+#include "ui/main/UVersionLabel.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <memory>
+
+TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About"));
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(panel);
+    grid->setHorizontalSpacing(14);
+
+    ProgramIcon = new QLabel(panel);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setFixedSize(48, 48);
+    ProgramIcon->setScaledContents(true);
+    ProgramIcon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+
+    auto label = [panel](const char* name, const QString& text) {
+        auto* l = new QLabel(text, panel);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    ProductName = label("ProductName", QStringLiteral("Product Name"));
+    QFont bold = ProductName->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.25);
+    ProductName->setFont(bold);
+    VersionLabel1 = new TVersionLabel(panel);
+    VersionLabel1->setObjectName(QStringLiteral("VersionLabel1"));
+    Copyright = label("Copyright", QString());
+    HyperType = label("HyperType", QStringLiteral("Support:"));
+    HyperLink1 = label("HyperLink1", QStringLiteral("HyperLink"));
+    HyperLink1->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    HyperLink1->setCursor(Qt::PointingHandCursor);
+    HyperLink1->installEventFilter(this);
+    Comments = label("Comments", QString());
+    Comments->setWordWrap(true);
+
+    grid->addWidget(ProgramIcon, 0, 0, 3, 1, Qt::AlignTop);
+    grid->addWidget(ProductName, 0, 1, 1, 2);
+    grid->addWidget(VersionLabel1, 1, 1, 1, 2);
+    grid->addWidget(Copyright, 2, 1, 1, 2);
+    grid->addWidget(HyperType, 3, 1);
+    grid->addWidget(HyperLink1, 3, 2);
+    grid->addWidget(Comments, 4, 1, 1, 2);
+    grid->setColumnStretch(2, 1);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(panel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    setMinimumWidth(380);
+}
+
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == HyperLink1 && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        guarded([this] { HyperLink1Click(); })();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAboutBox::HyperLink1Click()
+{
+    const QString link = HyperLink1->text();
+    if (HyperType->text() == QLatin1String("Homepage:"))
+        Prompter().OpenUrl(QUrl(link));
+    else if (HyperType->text() == QLatin1String("Support:"))
+        Prompter().OpenUrl(QUrl(QStringLiteral("mailto:") + link));
+}
+
+TAboutBox* TAboutBoxDialog::NewForm(QWidget* parent) const
+{
+    auto* form = new TAboutBox(parent);
+    form->ProductName->setText(ProductName + QStringLiteral(" (") + GetAppPlatform() + u')');
+    form->Copyright->setText(Copyright);
+    form->Comments->setText(Comments);
+    form->Comments->setVisible(!Comments.isEmpty());
+    form->HyperType->setText(HyperType);
+    form->HyperLink1->setText(URL);
+    form->HyperType->setVisible(!URL.isEmpty());
+    form->HyperLink1->setVisible(!URL.isEmpty());
+    form->VersionLabel1->SetFileName(QCoreApplication::applicationFilePath());
+    if (!QApplication::windowIcon().isNull())
+        form->ProgramIcon->setPixmap(QApplication::windowIcon().pixmap(48, 48));
+    form->adjustSize();
+    return form;
+}
+
+bool TAboutBoxDialog::Execute()
+{
+    std::unique_ptr<TAboutBox> form(NewForm(MainForm()));
+    form->exec();
+    return true;
+}

@@ -1,0 +1,34 @@
+#include "ui/main/UDialogFactory.h"
+
+#include "ui/main/UAboutBoxDialog.h"
+#include "ui/main/UAppSettings.h"
+#include "ui/UPrompter.h"
+#include "ui/main/UStartTaskDlg.h"
+
+void TDialogFactory::ShowAbout()
+{
+    TAboutBoxDialog about;
+    about.ProductName = QStringLiteral("Morvane");
+    about.Copyright = QStringLiteral("Copyright (C) Kestavel. All rights reserved.");
+    about.Execute();
+}
+
+void TDialogFactory::ShowStartTask()
+{
+    TStartTaskDlg dialog;
+    dialog.exec();
+}
+
+void TDialogFactory::ShowStartTaskOnce()
+{
+    if (!TAppSettings::ShowLaunch() || m_startTaskShown)
+        return;
+    m_startTaskShown = true;
+    ShowStartTask();
+}
+
+void TDialogFactory::CheckUpdate()
+{
+    // The update check replaces this body.
+    Prompter().ShowMessage(QStringLiteral("\"Check Update\" is not available in this version."));
+}

@@ -1,0 +1,189 @@
+#pragma once
+// The main window "Morvane": a multiple-document window of 952 x 666 client pixels, centred
+// on the screen. Menu bar mmMain, toolbar tlbMain, on the left the panel pnlBg (233 px:
+// lblSchema "Schema", cbbSchema, the object tree tvDB with its popup pmTree), on the right
+// the tab strip pgcChild (hidden while no child window is open) above the client area
+// mdiArea that holds the SQL windows and other child windows.
+//
+// Two states, one place that sets every action from them (UpdateActions):
+//   disconnected (at creation, after a cancelled or failed logon, after logoff): Logon and
+//     the commands that need no database; caption "Morvane" at creation, "Morvane -- Not
+//     Logged On" after a logoff;
+//   connected (after a logon through the logon form, TDBFacade): every database action and
+//     "Select Task", not Logon; caption "Morvane".
+// FormShow (the window run asks for it with SetLogonOnShow): the logon while no database is
+// connected, then, once connected, the start dialog at most once per run (TDialogFactory,
+// TAppSettings "NotShowLaunch").
+// Logoff closes the child windows last first (the form manager) and empties the tree.
+// The object tree (TDBObjectView, ObjectView()) fills lblSchema, cbbSchema and tvDB at each
+// logon and puts "Refresh", "Create Table", "Drop Table" and "View Table Struct" at the top
+// of pmTree; "View Table Data" and a double click on a table or view node open a SQL window
+// on "select * from" the node; "Database Information" shows TDBInfoDlg.
+//
+// Help: "Content" opens help/index.html beside the program (a missing page is named),
+// "Show Log" the window "Log", "Open Exception File" the file the window mode's error log
+// writes ($XDG_CONFIG_HOME/morvane/exception.log, a message while nothing was logged),
+// "Homepage" and "Support Email" the addresses of config.ini "[Web]" (disabled when empty),
+// "About" the about box. Every URL and file opens through the Prompter.
+//
+// Actions by object name (QAction children of the window): actLogon, actLogoff, actQuery,
+// actOpenSql, act1To1, actNTo1, actOpen1To1Session, actOpenNTo1Session, actCreateBatchFile,
+// actViewTableData, actExit, the menu items DatabaseInformation1, ScheduledTasks1, Settings1,
+// Content1, ShowLog1, OpenExceptionFile1, Home1, SupportEmail1, mniCheckUpdate1, About1, the
+// Window menu's actArrange, actCascade, actCloseChild, actMinimizeAll, actTileHorizontally,
+// actTileVertically and the edit actions actCut, actCopy, actPaste, actSelectAll, actUndo,
+// actDelete (by their shortcuts, on the focused control). Toolbar buttons: btnLogon,
+// btnLogoff, btnImport (menu pmWizard), btnQuery, btnOpenSession (menu pmSession),
+// btnTaskList ("Select Task").
+//
+// Reached through MainForm() while it exists (the start dialog and the destination page call
+// its operations). The window core's object names MainForm and mdiArea stay.
+#include "dataaccess/db/UDBFacade.h"
+#include "ui/main/UDialogFactory.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTabBar;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+class TDBConvertFormManager;
+class TDBDictionary;
+class TDBObjectFactory;
+class TDBObjectView;
+class TWorkspace;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 952;
+    static constexpr int ClientHeight = 666;
+    static constexpr int LeftPanelWidth = 233;
+
+    // On the application's destination database (TDBConvertApp::GlobalDestDBFactory; none
+    // without an application object: then nothing logs on).
+    explicit TMainForm(QWidget* parent = nullptr);
+    // On the given factory (not owned); tests and the gallery.
+    explicit TMainForm(TDBObjectFactory* factory, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    TDBConvertFormManager* FormManager() const { return m_formManager.get(); }
+    TWorkspace* Workspace() const { return m_workspace.get(); }
+    TDBFacade& Facade() { return m_facade; }
+    TDialogFactory& DialogFactory() { return m_dialogFactory; }
+    TDBObjectFactory* DBObjectFactory() const { return m_factory; }
+    // The factory's dictionary, taken at each successful logon; null before.
+    TDBDictionary* DBDictionary() const { return m_dictionary; }
+    bool Connected() const { return m_connected; }
+
+    // FormShow runs after the first show (the window run sets this; off by default so that
+    // a window made by a test or the gallery asks nothing).
+    void SetLogonOnShow(bool on) { m_logonOnShow = on; }
+    void FormShow();
+
+    // Handlers of the actions and menu items; the start dialog calls several of them.
+    void actLogonExecute();
+    void actLogoffExecute();
+    void actQueryExecute();
+    void actOpenSqlExecute();
+    void act1To1Execute();
+    void actNTo1Execute();
+    void actOpen1To1SessionExecute();
+    void actOpenNTo1SessionExecute();
+    void actCreateBatchFileExecute();
+    void actViewTableDataExecute();
+    void actExitExecute();
+    void DatabaseInformation1Click();
+    void ScheduledTasks1Click();
+    void Settings1Click();
+    void Content1Click();
+    void ShowLog1Click();
+    void OpenExceptionFile1Click();
+    void Home1Click();
+    void SupportEmail1Click();
+    void mniCheckUpdate1Click();
+    void About1Click();
+    void btnTaskListClick();
+
+    // Opens a saved session file in its wizard (start dialog, open actions).
+    void OpenSession1To1(const QString& fileName);
+    void OpenSessionNTo1(const QString& fileName);
+    // A new SQL window that runs the statement at once / with the file loaded.
+    void RunSqlText(const QString& sqlText);
+    void OpenSqlFile(const QString& fileName);
+    // The connected state after the logon form connected: the actions, the dictionary, the
+    // object tree, the caption.
+    void LoggedOn();
+    void EnableDBActions();
+    void DisableDBActions();
+    // The object view's double click: View Table Data when a table or view is selected.
+    void TreeDblClick();
+
+    // The object tree's seams: fill after a logon, empty after a logoff, the selected table
+    // or view (empty for any other node) and the schema shown.
+    void BindObjectView();
+    void ClearObjectView();
+    QString SelectedTableName() const;
+    QString CurrentSchema() const;
+
+    // The file "Open Exception File" opens.
+    static QString ExceptionFileName();
+
+    // Controls.
+    QAction *actLogon, *actLogoff, *actQuery, *actOpenSql, *act1To1, *actNTo1, *actOpen1To1Session,
+        *actOpenNTo1Session, *actCreateBatchFile, *actViewTableData, *actExit;
+    QAction *DatabaseInformation1, *ScheduledTasks1, *Settings1, *Content1, *ShowLog1, *OpenExceptionFile1, *Home1,
+        *SupportEmail1, *mniCheckUpdate1, *About1;
+    QAction *actArrange, *actCascade, *actCloseChild, *actMinimizeAll, *actTileHorizontally, *actTileVertically;
+    QToolButton *btnImport, *btnOpenSession, *btnTaskList;
+    QWidget* pnlBg;
+    QLabel* lblSchema;
+    QComboBox* cbbSchema;
+    QTreeWidget* tvDB;
+    QMenu* pmTree;
+    QTabBar* pgcChild;
+    TDBObjectView* ObjectView() const { return m_objectView.get(); }
+
+signals:
+    // After the window was shown for the first time.
+    void Shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // The child windows are asked first (last first); one that refuses (a SQL window still
+    // running, or keeping its grid's changes not posted) keeps the main window open.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateClientArea();
+    void UpdateActions();
+    void TileChildren(Qt::Orientation orientation);
+    void EditAction(const char* slot, int key, Qt::KeyboardModifiers modifiers);
+    void NotAvailable(const QString& caption);
+
+    TDBObjectFactory* m_factory;
+    TDBDictionary* m_dictionary = nullptr;
+    TDialogFactory m_dialogFactory;
+    TDBFacade m_facade;
+    std::unique_ptr<TDBConvertFormManager> m_formManager;
+    std::unique_ptr<TWorkspace> m_workspace;
+    QMdiArea* m_mdiArea = nullptr;
+    bool m_connected = false;
+    bool m_shownOnce = false;
+    bool m_logonOnShow = false;
+    std::unique_ptr<TDBObjectView> m_objectView;
+};
+
+// The main window while it exists, else null.
+TMainForm* MainForm();

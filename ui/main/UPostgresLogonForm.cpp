@@ -1,0 +1,399 @@
+#include "ui/main/UPostgresLogonForm.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/logon/UDBLogonOption.h"
+#include "dataaccess/logon/USSHConnection.h"
+#include "dataaccess/postgres/UPostgresDBDictionary.h"
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
+#include "engine/app/UDBConvertApp.h"
+#include "foundation/URttiUtil.h"
+#include "foundation/UStringUtil.h"
+#include "platform/Exceptions.h"
+#include "platform/UniConnection.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UGuarded.h"
+#include "ui/UHelp.h"
+#include "ui/UPrompter.h"
+#include "ui/UWaitCursor.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The Boolean of a text; a text that is no Boolean raises the conversion error.
+bool strToBool(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    const bool a = StrToBoolDef(text, true);
+    if (a != StrToBoolDef(text, false))
+        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    return a;
+}
+
+}  // namespace
+
+void TDropDownComboBox::showPopup()
+{
+    if (OnDropDown)
+        guarded(OnDropDown)();
+    QComboBox::showPopup();
+}
+
+TPostgresLogonForm::TPostgresLogonForm(TComponent* owner) : QDialog(nullptr), TDBLogonForm(owner)
+{
+    setObjectName(QStringLiteral("PostgresLogonForm"));
+    Name = objectName();
+    setWindowTitle(QStringLiteral("PostgreSQL Logon"));
+    setModal(true);
+    BuildControls();
+    setFixedSize(ClientWidth, ClientHeight);
+}
+
+TPostgresLogonForm::~TPostgresLogonForm() = default;
+
+void TPostgresLogonForm::BuildControls()
+{
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(panel);
+
+    auto label = [panel](const char* name, const char* text) {
+        auto* l = new QLabel(QString::fromLatin1(text), panel);
+        l->setObjectName(QString::fromLatin1(name));
+        return l;
+    };
+    auto* label1 = label("Label1", "Recent Databases");
+    cbbRecentDatabases = new QComboBox(panel);
+    cbbRecentDatabases->setObjectName(QStringLiteral("cbbRecentDatabases"));
+    cbbRecentDatabases->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbbRecentDatabases->setMinimumContentsLength(20);
+
+    auto* lbServer = label("lbServer", "Server");
+    edServer = new QLineEdit(QStringLiteral("127.0.0.1"), panel);
+    edServer->setObjectName(QStringLiteral("edServer"));
+    auto* lblPort = label("lblPort", "Port");
+    edtPort = new QLineEdit(QStringLiteral("5432"), panel);
+    edtPort->setObjectName(QStringLiteral("edtPort"));
+    edtPort->setValidator(new QIntValidator(1, 65535, edtPort));
+    edtPort->setFixedWidth(64);
+    auto* lbUsername = label("lbUsername", "Username");
+    edUsername = new QLineEdit(panel);
+    edUsername->setObjectName(QStringLiteral("edUsername"));
+    auto* lbPassword = label("lbPassword", "Password");
+    edPassword = new QLineEdit(panel);
+    edPassword->setObjectName(QStringLiteral("edPassword"));
+    edPassword->setEchoMode(QLineEdit::Password);
+    chkSavePassword = new QCheckBox(QStringLiteral("Save Password"), panel);
+    chkSavePassword->setObjectName(QStringLiteral("chkSavePassword"));
+    auto* lbDatabase = label("lbDatabase", "Database");
+    cbbDatabase = new TDropDownComboBox(panel);
+    cbbDatabase->setObjectName(QStringLiteral("cbbDatabase"));
+    cbbDatabase->setEditable(true);
+    cbbDatabase->setInsertPolicy(QComboBox::NoInsert);
+    cbbDatabase->setEditText(QStringLiteral("postgres"));
+    cbbDatabase->OnDropDown = [this] { DatabaseDropDown(); };
+    chkUseUnicode = new QCheckBox(QStringLiteral("Use Unicode"), panel);
+    chkUseUnicode->setObjectName(QStringLiteral("chkUseUnicode"));
+    chkUseUnicode->setChecked(true);
+
+    btnConnect = new QPushButton(QStringLiteral("Connect"), panel);
+    btnConnect->setObjectName(QStringLiteral("btnConnect"));
+    btnConnect->setDefault(true);
+    btnHelp = new QPushButton(QStringLiteral("&Help"), panel);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setAutoDefault(false);
+    lblConnect = new QLabel(QStringLiteral("Not Connected"), panel);
+    lblConnect->setObjectName(QStringLiteral("lblConnect"));
+
+    auto* line = new QFrame(panel);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    auto* line2 = new QFrame(panel);
+    line2->setFrameShape(QFrame::HLine);
+    line2->setFrameShadow(QFrame::Sunken);
+
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(14, 12, 14, 12);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(7);
+    grid->setColumnStretch(1, 1);
+    int r = 0;
+    grid->addWidget(label1, r++, 0, 1, 4);
+    grid->addWidget(cbbRecentDatabases, r++, 0, 1, 4);
+    grid->addWidget(line, r++, 0, 1, 4);
+    grid->addWidget(lbServer, r, 0);
+    grid->addWidget(edServer, r, 1);
+    grid->addWidget(lblPort, r, 2, Qt::AlignRight);
+    grid->addWidget(edtPort, r++, 3);
+    grid->addWidget(lbUsername, r, 0);
+    grid->addWidget(edUsername, r++, 1, 1, 3);
+    grid->addWidget(lbPassword, r, 0);
+    grid->addWidget(edPassword, r++, 1, 1, 3);
+    grid->addWidget(chkSavePassword, r++, 1, 1, 3);
+    grid->addWidget(lbDatabase, r, 0);
+    grid->addWidget(cbbDatabase, r++, 1, 1, 3);
+    grid->addWidget(chkUseUnicode, r++, 1, 1, 3);
+    grid->setRowStretch(r++, 1);
+    grid->addWidget(line2, r++, 0, 1, 4);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblConnect, 1);
+    bottom->addWidget(btnHelp);
+    bottom->addWidget(btnConnect);
+    grid->addLayout(bottom, r++, 0, 1, 4);
+    m_connectWidth = qMax(btnConnect->sizeHint().width(), 88);
+    btnConnect->setMinimumWidth(m_connectWidth);
+
+    // The form's tab order.
+    QWidget::setTabOrder(edtPort, edUsername);
+    QWidget::setTabOrder(edUsername, edPassword);
+    QWidget::setTabOrder(edPassword, chkSavePassword);
+    QWidget::setTabOrder(chkSavePassword, cbbDatabase);
+    QWidget::setTabOrder(cbbDatabase, chkUseUnicode);
+    QWidget::setTabOrder(chkUseUnicode, btnConnect);
+    QWidget::setTabOrder(btnConnect, btnHelp);
+    QWidget::setTabOrder(btnHelp, edServer);
+    QWidget::setTabOrder(edServer, cbbRecentDatabases);
+}
+
+TPostgresDBLogonOption& TPostgresLogonForm::Option() const
+{
+    if (!LogonOption)
+        throw Exception(QStringLiteral("The logon form has no logon option"));
+    return *TRttiUtil::CastTo<TPostgresDBLogonOption>(LogonOption);
+}
+
+QString TPostgresLogonForm::RoleName() const
+{
+    TDBObjectFactory* source = TDBConvertApp::GlobalSourceDBFactory();
+    TDBObjectFactory* dest = TDBConvertApp::GlobalDestDBFactory();
+    if (!source || !dest || source == dest)
+        return QString();
+    return source->GetConnection() == Connection ? QStringLiteral("Source") : QStringLiteral("Dest");
+}
+
+void TPostgresLogonForm::InitForm()
+{
+    auto* recent = FindComponentOrRaise<QComboBox>(this, QStringLiteral("cbbRecentDatabases"));
+    if (!m_recentHooked) {
+        connect(recent, &QComboBox::activated, this,
+                guarded([this, recent](int index) { LoadEntry(recent->itemText(index)); }));
+        m_recentHooked = true;
+    }
+    const QStringList names = Option().GetEntryNames();
+    recent->clear();
+    recent->addItems(names);
+    if (names.isEmpty()) {
+        edServer->setText(QStringLiteral("localhost"));
+        return;
+    }
+    const QString last = Option().GetLastEntry(RoleName());
+    const int index = names.contains(last) ? int(names.indexOf(last)) : 0;
+    recent->setCurrentIndex(index);
+    LoadEntry(names[index]);
+}
+
+void TPostgresLogonForm::LoadEntry(const QString& entryName)
+{
+    Option().LoadFromRegistry(entryName);
+    LoadFromOption(Option());
+}
+
+void TPostgresLogonForm::LoadFromOption(TPostgresDBLogonOption& option)
+{
+    edUsername->setText(option.Username);
+    edPassword->setText(option.Password);
+    chkSavePassword->setChecked(option.SavePassword);
+    edServer->setText(option.Server);
+    edtPort->setText(QString::number(option.PortNumber()));
+    cbbDatabase->setEditText(option.Database);
+    chkUseUnicode->setChecked(strToBool(option.UseUnicode));
+}
+
+void TPostgresLogonForm::SaveToOption(TPostgresDBLogonOption& option)
+{
+    option.Username = edUsername->text();
+    option.Password = edPassword->text();
+    option.SavePassword = chkSavePassword->isChecked();
+    option.Server = edServer->text();
+    option.Port = edtPort->text();
+    option.Database = cbbDatabase->currentText();
+    option.UseUnicode = chkUseUnicode->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+bool TPostgresLogonForm::ValidateInput()
+{
+    if (edServer->text().isEmpty()) {
+        Prompter().ShowMessage(QStringLiteral("Please input Server."));
+        edServer->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TPostgresLogonForm::SetFormUseMode(TFormUseMode mode)
+{
+    auto* status = FindComponentOrRaise<QLabel>(this, QStringLiteral("lblConnect"));
+    auto* connectButton = FindComponentOrRaise<QPushButton>(this, QStringLiteral("btnConnect"));
+    auto* helpButton = FindComponentOrRaise<QPushButton>(this, QStringLiteral("btnHelp"));
+    if (!m_buttonsHooked) {
+        connect(connectButton, &QPushButton::clicked, this, guarded([this] { ConnectCommand(); }));
+        connect(helpButton, &QPushButton::clicked, this, guarded([this] {
+                    QString provider = Connection ? Connection->ProviderName.toLower() : QStringLiteral("postgresql");
+                    if (provider == QLatin1String("sql server"))
+                        provider = QStringLiteral("mssql");
+                    THelp::ShowTopic(QStringLiteral("logon/") + provider + QStringLiteral("_logon.html"));
+                }));
+        m_buttonsHooked = true;
+    }
+    TDBLogonForm::SetFormUseMode(mode);
+    connectButton->setMinimumWidth(mode == fumConfig ? m_connectWidth + 16 : m_connectWidth);
+    if (mode == fumSingleLogon)
+        setWindowTitle(QStringLiteral("Logon - Morvane"));
+    const bool hide = mode == fumSwitchLogon;
+    connectButton->setVisible(!hide);
+    helpButton->setVisible(!hide);
+    status->setVisible(!hide);
+    connectButton->setText(mode == fumConfig ? QStringLiteral("Test Connection") : QStringLiteral("Connect"));
+    ShowStatus(Status::NotConnected);
+}
+
+void TPostgresLogonForm::ShowStatus(Status status)
+{
+    QString text;
+    QColor colour = palette().color(QPalette::WindowText);
+    switch (status) {
+    case Status::NotConnected:
+        text = FormUseMode == fumConfig ? QString() : QStringLiteral("Not Connected.");
+        break;
+    case Status::Connecting:
+        text = QStringLiteral("Connecting ...");
+        break;
+    case Status::Connected:
+        text = FormUseMode == fumConfig ? QStringLiteral("Successful!") : QStringLiteral("Connected.");
+        colour = QColor(0x00, 0x80, 0x00);
+        break;
+    case Status::Failed:
+        text = QStringLiteral("Cannot Connect.");
+        colour = QColor(0xd0, 0x00, 0x00);
+        break;
+    }
+    QPalette p = lblConnect->palette();
+    p.setColor(QPalette::WindowText, colour);
+    lblConnect->setPalette(p);
+    lblConnect->setText(text);
+    lblConnect->repaint();
+}
+
+QString TPostgresLogonForm::StatusText() const
+{
+    return lblConnect->text();
+}
+
+void TPostgresLogonForm::ShowModal()
+{
+    exec();
+}
+
+void TPostgresLogonForm::ConnectCommand()
+{
+    if (!ValidateInput())
+        return;
+    ShowStatus(Status::Connecting);
+    repaint();
+    {
+        TWidgetWaitCursor wait(this);
+        DoBeforeConnect();
+        try {
+            ApplyAndConnect();
+        } catch (const Exception& e) {
+            ShowStatus(Status::Failed);
+            throw Exception(e.message() + GetErrorHint());
+        }
+        ShowStatus(Status::Connected);
+    }
+    if (FormUseMode == fumSingleLogon && Connection->Connected())
+        accept();
+}
+
+void TPostgresLogonForm::ApplyAndConnect()
+{
+    SaveToOption(Option());
+    Option().WriteTo(*Connection, *Tunnel);
+    // Named by what was typed: through a tunnel the connection itself ends on 127.0.0.1 and
+    // the tunnel's local port, which many servers share.
+    const QString entryName = Option().GetEntryName(*Connection);
+    DoConnect();
+    if (Connection->Connected()) {
+        Option().SaveToRegistry(entryName);
+        Option().SetLastEntry(entryName, RoleName());
+    }
+}
+
+bool TPostgresLogonForm::ConnectToServer()
+{
+    if (!ValidateInput())
+        return false;
+    SaveToOption(Option());
+    Option().WriteTo(*Connection, *Tunnel);
+    Connection->Database.clear();
+    try {
+        DoConnect();
+    } catch (const EUniError& e) {
+        Prompter().ShowError(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TPostgresLogonForm::DatabaseDropDown()
+{
+    if (!m_databasesFilled || cbbDatabase->currentText() != m_lastDatabaseText) {
+        // Set first: a failed filling is not tried again until the text changes.
+        m_databasesFilled = true;
+        m_lastDatabaseText = cbbDatabase->currentText();
+        FillDatabases();
+        m_lastDatabaseText = cbbDatabase->currentText();
+    }
+}
+
+void TPostgresLogonForm::FillDatabases()
+{
+    TWidgetWaitCursor wait(this);
+    const bool tunnelWasOpen = Tunnel && Tunnel->IsConnected();
+    if (!ConnectToServer())
+        return;
+    QStringList names;
+    try {
+        std::unique_ptr<TDBDictionary> dictionary = TDBObjectFactory::NewDBDictionary(Connection);
+        names = TRttiUtil::CastTo<TPostgresDBDictionary>(dictionary.get())->GetDatabases();
+    } catch (...) {
+        Connection->Disconnect();
+        throw;
+    }
+    Connection->Disconnect();
+    if (Tunnel && !tunnelWasOpen)
+        Tunnel->Disconnect();
+    if (names.isEmpty())
+        return;
+    const QString text = cbbDatabase->currentText();
+    cbbDatabase->clear();
+    cbbDatabase->addItems(names);
+    const int index = int(names.indexOf(text));
+    cbbDatabase->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void RegisterLogonFormClasses()
+{
+    TRttiUtil::RegisterType<TPostgresLogonForm>(QStringLiteral("UPostgresLogonForm"));
+}
