@@ -19,6 +19,8 @@
 
 #include <QFileInfo>
 
+#include <utility>
+
 namespace {
 
 TConvertSessionObjectFactory* g_factory = nullptr;
@@ -48,9 +50,9 @@ void SetSessionObjectFactory(TConvertSessionObjectFactory* factory)
     g_factory = factory;
 }
 
-void TConvertSessionObjectFactory::RegisterExecutorCreator(TExecutorCreator creator)
+TConvertSessionObjectFactory::TExecutorCreator TConvertSessionObjectFactory::RegisterExecutorCreator(TExecutorCreator creator)
 {
-    executorCreator() = std::move(creator);
+    return std::exchange(executorCreator(), std::move(creator));
 }
 
 TConvertSessionObjectFactory::TConvertSessionObjectFactory() = default;

@@ -47,9 +47,10 @@ public:
     static constexpr const char* DestSetContainControllerRole = "DestSetContainController";
 
     // The creator of the run's executor, registered by the conversion code at start-up
-    // (NewExecutor raises "Can not find class type: ..." without it).
+    // (NewExecutor raises "Can not find class type: ..." without it). Returns the creator it
+    // replaces.
     using TExecutorCreator = std::function<TSessionExecutor*(const QString& fileName)>;
-    static void RegisterExecutorCreator(TExecutorCreator creator);
+    static TExecutorCreator RegisterExecutorCreator(TExecutorCreator creator);
 
     TConvertSessionObjectFactory();
     ~TConvertSessionObjectFactory() override;

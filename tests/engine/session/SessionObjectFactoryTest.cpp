@@ -3,6 +3,7 @@
 #include "support/TestEnv.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -113,7 +114,12 @@ TEST_F(FactoryTest, ErrorTexts)
          "Error ItemType/DlgType: ExcelSet/Source"},
         {[&] { factory.NewWizardDlg(QStringLiteral("Excel"), QStringLiteral("Source")); },
          "Can not find class type: TOpenExcelDlg"},
-        {[&] { factory.NewExecutor(QStringLiteral("a.xlf")); },
+        {[&] {
+             // Whatever another test of this process registered is put back afterwards.
+             auto registered = TConvertSessionObjectFactory::RegisterExecutorCreator({});
+             const auto restore = qScopeGuard([&] { TConvertSessionObjectFactory::RegisterExecutorCreator(std::move(registered)); });
+             factory.NewExecutor(QStringLiteral("a.xlf"));
+         },
          "Can not find class type: UConvertSessionExecutor.TConvertSessionExecutor"},
     };
     for (const Case& c : cases)
