@@ -1,0 +1,102 @@
+#include "dataaccess/db/UCopyRoad.h"
+
+#include "platform/UniConnection.h"
+#include "platform/UniQuery.h"
+
+namespace {
+
+// Bytes of rows handed to the stream at once: the server parses while more rows are made.
+constexpr qsizetype kSendBytes = 64 * 1024;
+
+}  // namespace
+
+void TCopyRoad::Start(const QString& copySql)
+{
+    m_copySql = copySql.toUtf8();
+    m_releasePending = false;
+    Clear();
+}
+
+void TCopyRoad::AddRow(const std::vector<TUniParam*>& values, qint64 recordNo, QString& dateLog)
+{
+    if (m_rows.empty())
+        m_chunk.resize(0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            m_chunk.append('\t');
+        const TUniParam& p = *values[i];
+        if (p.IsNull()) {
+            AppendCopyNull(m_chunk);
+        } else if (p.IsBinary()) {
+            // bytea's hex form, its backslash escaped
+            m_chunk.append("\\\\x", 3);
+            m_chunk.append(p.Data().toHex());
+        } else
+            AppendCopyField(m_chunk, p.Data().constData(), p.Data().size());
+    }
+    m_chunk.append('\n');
+    Row& row = m_rows.emplace_back();
+    row.recordNo = recordNo;
+    row.dateLog.swap(dateLog);
+    dateLog.resize(0);
+    row.end = m_chunk.size();
+    if (m_chunk.size() - m_sent >= kSendBytes)
+        SendPending();
+}
+
+void TCopyRoad::SendPending()
+{
+    if (!m_stream.Active()) {
+        // The chunk's savepoint (after the release of the last one) and its COPY in one round trip.
+        QByteArray sql;
+        if (m_releasePending)
+            sql += "RELEASE SAVEPOINT morvane_rows; ";
+        sql += "SAVEPOINT morvane_rows; ";
+        sql += m_copySql;
+        m_releasePending = false;
+        m_stream.Begin(sql);
+    }
+    m_stream.Put(m_chunk.constData() + m_sent, m_chunk.size() - m_sent);
+    m_sent = m_chunk.size();
+}
+
+bool TCopyRoad::EndChunk(QString& error)
+{
+    if (m_rows.empty())
+        return true;
+    SendPending();
+    if (m_stream.End(error)) {
+        m_releasePending = true;
+        Clear();
+        return true;
+    }
+    m_conn.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT morvane_rows"));
+    m_conn.ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_rows"));
+    return false;
+}
+
+void TCopyRoad::TakeValues(size_t i, std::vector<QByteArray>& values, std::vector<bool>& null) const
+{
+    const qsizetype start = i == 0 ? 0 : m_rows[i - 1].end;
+    const qsizetype end = m_rows[i].end - 1;  // without its '\n'
+    SplitCopyRow(m_chunk.constData() + start, end - start, values, null);
+}
+
+void TCopyRoad::Clear()
+{
+    m_rows.clear();
+    m_chunk.resize(0);
+    m_sent = 0;
+}
+
+void TCopyRoad::Abort()
+{
+    if (m_stream.Active()) {
+        m_stream.Abort("the run was given up");
+        try {
+            m_conn.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT morvane_rows"));
+        } catch (...) {
+        }
+    }
+    Clear();
+}

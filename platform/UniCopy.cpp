@@ -1,0 +1,171 @@
+#include "platform/UniCopy.h"
+
+#include "platform/UniConnection.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+void AppendCopyField(QByteArray& out, const char* data, qsizetype size)
+{
+    // Runs without a special byte are copied whole.
+    const char* end = data + size;
+    const char* run = data;
+    for (const char* p = data; p < end; ++p) {
+        char escaped;
+        switch (*p) {
+        case '\\':
+            escaped = '\\';
+            break;
+        case '\t':
+            escaped = 't';
+            break;
+        case '\n':
+            escaped = 'n';
+            break;
+        case '\r':
+            escaped = 'r';
+            break;
+        default:
+            continue;
+        }
+        out.append(run, qsizetype(p - run));
+        const char pair[2] = {'\\', escaped};
+        out.append(pair, 2);
+        run = p + 1;
+    }
+    out.append(run, qsizetype(end - run));
+}
+
+bool SplitCopyRow(const char* data, qsizetype size, std::vector<QByteArray>& fields, std::vector<bool>& null)
+{
+    size_t n = 0;
+    const char* end = data + size;
+    const char* p = data;
+    for (;;) {
+        if (fields.size() <= n) {
+            fields.emplace_back();
+            null.push_back(false);
+        }
+        QByteArray& field = fields[n];
+        field.resize(0);
+        null[n] = false;
+        const char* start = p;
+        while (p < end && *p != '\t') {
+            if (*p != '\\') {
+                field.append(*p++);
+                continue;
+            }
+            if (++p == end)
+                return false;
+            switch (*p) {
+            case '\\':
+                field.append('\\');
+                break;
+            case 't':
+                field.append('\t');
+                break;
+            case 'n':
+                field.append('\n');
+                break;
+            case 'r':
+                field.append('\r');
+                break;
+            case 'N':
+                if (p - start != 1 || (p + 1 < end && p[1] != '\t'))
+                    return false;
+                null[n] = true;
+                break;
+            default:
+                return false;
+            }
+            ++p;
+        }
+        ++n;
+        if (p == end)
+            break;
+        ++p;  // the tab
+    }
+    fields.resize(n);
+    null.resize(n);
+    return true;
+}
+
+TUniCopyStream::~TUniCopyStream()
+{
+    Abort("the rows were given up");
+}
+
+void TUniCopyStream::Fail()
+{
+    m_active = false;
+    throw EUniError(m_conn.ErrorText(nullptr));
+}
+
+void TUniCopyStream::Begin(const QByteArray& sql)
+{
+    m_conn.CheckConnected();
+    PGconn* pg = m_conn.Handle();
+    PGresult* res = PQexec(pg, sql.constData());
+    if (PQresultStatus(res) != PGRES_COPY_IN) {
+        const QString message = res && PQresultStatus(res) == PGRES_FATAL_ERROR
+                                    ? m_conn.ErrorText(res)
+                                    : QStringLiteral("The statement is no COPY FROM STDIN: ") + QString::fromUtf8(sql);
+        PQclear(res);
+        // Whatever else the server sent for the statements is read and dropped.
+        while (PGresult* more = PQgetResult(pg))
+            PQclear(more);
+        throw EUniError(message);
+    }
+    PQclear(res);
+    m_active = true;
+}
+
+void TUniCopyStream::Put(const char* data, qsizetype size)
+{
+    if (!m_active)
+        throw EUniError(QStringLiteral("No COPY is open."));
+    while (size > 0) {
+        const int part = int(qMin<qsizetype>(size, 1 << 30));
+        if (PQputCopyData(m_conn.Handle(), data, part) != 1)
+            Fail();
+        data += part;
+        size -= part;
+    }
+}
+
+bool TUniCopyStream::End(QString& error)
+{
+    if (!m_active)
+        throw EUniError(QStringLiteral("No COPY is open."));
+    PGconn* pg = m_conn.Handle();
+    m_active = false;
+    if (PQputCopyEnd(pg, nullptr) != 1)
+        throw EUniError(m_conn.ErrorText(nullptr));
+    bool ok = true;
+    bool any = false;
+    while (PGresult* res = PQgetResult(pg)) {
+        any = true;
+        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+            if (ok)
+                error = m_conn.ErrorText(res);
+            ok = false;
+        }
+        PQclear(res);
+    }
+    if (!any || PQstatus(pg) != CONNECTION_OK)
+        throw EUniError(m_conn.ErrorText(nullptr));
+    return ok;
+}
+
+void TUniCopyStream::Abort(const char* reason)
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    PGconn* pg = m_conn.Handle();
+    if (!pg || PQputCopyEnd(pg, reason) != 1)
+        return;
+    while (PGresult* res = PQgetResult(pg))
+        PQclear(res);
+}
