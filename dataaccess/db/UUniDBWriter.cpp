@@ -46,6 +46,8 @@ TUniDBWriter::~TUniDBWriter()
 
 void TUniDBWriter::SetConnection(TUniConnection* connection)
 {
+    Abandon();
+    m_copy.reset();
     Query->SetConnection(connection);
     DBHelper = TDBObjectFactory::NewDBHelper(connection ? connection->ProviderName : QString());
 }
@@ -86,7 +88,8 @@ void TUniDBWriter::BeforeWork()
     SqlCreator->Refresh();
     m_replacing = GetWriteMode().toLower() == QLatin1String("replace");
     m_updating = SqlCreator->IsUpdateMode();
-    m_replaceLost.clear();
+    m_road = TRoad::Insert;
+    m_runLost.clear();
     m_keysSeen.clear();
     m_keysRepeated.clear();
     m_rowsRepeatingKey = 0;
@@ -96,23 +99,78 @@ void TUniDBWriter::BeforeWork()
     Prepare();
     if (Flow != wfOneByOne)
         PrepareMultiRow();
-    ClearTable();
+    m_road = ChooseRoad();
+    m_chunkRows = qMax(1, ChunkRows);
+    bool set = false;
+    const int chunkRows = qEnvironmentVariableIntValue("MORVANE_COPY_CHUNK_ROWS", &set);
+    if (set && chunkRows > 0)
+        m_chunkRows = chunkRows;
+    BeginRun();
     try {
         DoAfterClearTable();
-        if (Flow != wfOneByOne)
+        if (m_road == TRoad::Copy) {
+            m_copy = std::make_unique<TCopyRoad>(*conn);
+            m_copy->Start(CopySql());
+        } else if (Flow != wfOneByOne) {
             BeginPipeline();
+        }
     } catch (...) {
-        EndReplace(false);
+        EndRun(false);
         throw;
     }
 }
 
-void TUniDBWriter::ClearTable()
+TUniDBWriter::TRoad TUniDBWriter::ChooseRoad()
 {
-    if (!m_replacing)
+    if (Flow == wfOneByOne || m_updating || PreferredRoad == TRoad::Insert ||
+        qEnvironmentVariable("MORVANE_TABLE_ROAD").toLower() == QLatin1String("insert"))
+        return TRoad::Insert;
+    // The COPY's columns are the statement's parameters, one field each, and the server reads
+    // each as it reads the parameter: a bare parameter of the INSERT, never bytes bound in
+    // binary form.
+    if (Query->ParamCount() != FieldCount)
+        return TRoad::Insert;
+    for (int i = 0; i < FieldCount; ++i) {
+        const TUniParam* param = m_paramOfField[size_t(i)];
+        if (!param || param != &Query->Param(i))
+            return TRoad::Insert;
+        if (IsBinaryLobFieldType(m_typeOfField[size_t(i)]))  // bound as bytes
+            return TRoad::Insert;
+        if (SqlCreator->GetValueExprWith(i, QStringLiteral("$1")) != QLatin1String("$1"))
+            return TRoad::Insert;
+    }
+    return CopyTakesTable() ? TRoad::Copy : TRoad::Insert;
+}
+
+bool TUniDBWriter::CopyTakesTable()
+{
+    // COPY applies no rules and refuses a table under row security; a view or a foreign
+    // table is left to INSERT as well.
+    TUniQuery q(Connection());
+    q.SetSQL(QStringLiteral("select c.relkind in ('r', 'p') and not c.relhasrules and not c.relrowsecurity "
+                            "from pg_class c where c.oid = to_regclass(:name)"));
+    q.ParamByName(QStringLiteral("name")).SetAsString(SqlCreator->GetQualifiedTableName());
+    try {
+        q.Open();
+        return !q.Eof() && q.Fields(0).AsBoolean();
+    } catch (const Exception&) {
+        return false;  // the INSERT road names whatever is wrong
+    }
+}
+
+QString TUniDBWriter::CopySql() const
+{
+    return QStringLiteral("copy ") + SqlCreator->GetQualifiedTableName() + QStringLiteral(" (") +
+           DBHelper->GetQuotedNameList(TableStruct->FieldNames) + QStringLiteral(") from stdin");
+}
+
+void TUniDBWriter::BeginRun()
+{
+    if (!m_replacing && m_road != TRoad::Copy)
         return;
-    // One transaction from here to AfterWork. The lock keeps other writers out until it ends,
-    // so that two replaces at once end as one of them, never as both.
+    // One transaction from here to AfterWork. A replace locks the table, which keeps other
+    // writers out until it ends, so that two replaces at once end as one of them, never as
+    // both, and empties it.
     TUniConnection* conn = Connection();
     const QString lock = QStringLiteral("lock table ") + SqlCreator->GetQualifiedTableName() +
                          QStringLiteral(" in share row exclusive mode");
@@ -120,24 +178,26 @@ void TUniDBWriter::ClearTable()
     QString sql = QStringLiteral("begin");
     try {
         conn->StartTransaction();
-        m_replaceOpen = true;
+        m_runOpen = true;
+        if (!m_replacing)
+            return;
         sql = lock;
         conn->ExecSQL(lock);
         sql = clear;
         conn->ExecSQL(clear);
     } catch (const Exception& e) {
-        EndReplace(false);
+        EndRun(false);
         throw EDatabaseError(sql + QStringLiteral("\r\n") + e.message());
     }
 }
 
-QString TUniDBWriter::EndReplace(bool commit)
+QString TUniDBWriter::EndRun(bool commit)
 {
-    if (!m_replaceOpen)
-        return commit ? m_replaceLost : QString();
-    m_replaceOpen = false;
+    if (!m_runOpen)
+        return commit ? m_runLost : QString();
+    m_runOpen = false;
     TUniConnection* conn = Connection();
-    QString cause = m_replaceLost;
+    QString cause = m_runLost;
     if (commit && cause.isEmpty()) {
         PGconn* pg = conn->Handle();
         const PGTransactionStatusType st = pg ? PQtransactionStatus(pg) : PQTRANS_UNKNOWN;
@@ -160,8 +220,8 @@ QString TUniDBWriter::EndReplace(bool commit)
     } catch (const Exception&) {
         // The server ends the transaction with the connection.
     }
-    if (m_replaceLost.isEmpty())
-        m_replaceLost = cause;
+    if (m_runLost.isEmpty())
+        m_runLost = cause;
     return commit ? cause : QString();
 }
 
@@ -172,24 +232,27 @@ QString TUniDBWriter::RolledBackText(const QString& cause) const
         text += u'.';
     if (!text.isEmpty())
         text += u' ';
-    return text + QStringLiteral("The replace was rolled back: ") + SqlCreator->GetQualifiedTableName() +
+    return text + (m_replacing ? QStringLiteral("The replace was rolled back: ") : QStringLiteral("The append was rolled back: ")) +
+           SqlCreator->GetQualifiedTableName() +
            QStringLiteral(" holds the rows it had before the run.");
 }
 
 void TUniDBWriter::ThrowIfRolledBack()
 {
-    if (m_replaceLost.isEmpty())
+    if (m_runLost.isEmpty())
         return;
-    EndReplace(false);  // the lock goes at once
-    throw EWriteRolledBack(RolledBackText(m_replaceLost));
+    EndRun(false);  // the lock goes at once
+    throw EWriteRolledBack(RolledBackText(m_runLost));
 }
 
 void TUniDBWriter::Abandon()
 {
     try {
+        if (m_copy)
+            m_copy->Abort();  // the run's transaction goes below
         FlushRows();
         EndPipeline();
-        EndReplace(false);
+        EndRun(false);
         ReleaseStatements();
     } catch (...) {
         // Nothing is left to report to.
@@ -257,9 +320,9 @@ void TUniDBWriter::ReleaseStatements()
 
 void TUniDBWriter::Finish()
 {
-    if (DBHelper && DBHelper->UseTransaction() && !m_replaceOpen && Connection() && Connection()->InTransaction())
+    if (DBHelper && DBHelper->UseTransaction() && !m_runOpen && Connection() && Connection()->InTransaction())
         Connection()->Commit();
-    const QString failure = EndReplace(true);
+    const QString failure = EndRun(true);
     ReleaseStatements();
     if (!failure.isEmpty())
         throw EWriteRolledBack(RolledBackText(failure));
@@ -300,13 +363,29 @@ void TUniDBWriter::AfterStop()
         AfterWork();
         return;
     }
+    RollBackRun();
+}
+
+void TUniDBWriter::AfterError()
+{
+    if (!m_replacing && !m_runOpen && m_runLost.isEmpty()) {
+        AfterWork();
+        return;
+    }
+    RollBackRun();
+}
+
+void TUniDBWriter::RollBackRun()
+{
+    if (m_copy)
+        m_copy->Abort();
     FlushRows();
     EndPipeline();
-    EndReplace(false);
+    EndRun(false);
     ReleaseStatements();
     Cleanup();
     DateLog.clear();
-    throw EWriteRolledBack(RolledBackText(m_replaceLost));
+    throw EWriteRolledBack(RolledBackText(m_runLost));
 }
 
 QStringList TUniDBWriter::TakeRunNotes()
@@ -418,24 +497,24 @@ void TUniDBWriter::WriteOneByOne()
     if (error.isEmpty()) {
         TUniConnection* conn = Connection();
         try {
-            if (m_replaceOpen)
+            if (m_runOpen)
                 conn->ExecSQL(QLatin1String(kSavepoint));
             Query->Execute();
-            if (m_replaceOpen)
+            if (m_runOpen)
                 conn->ExecSQL(QLatin1String(kReleaseSavepoint));
             changedNothing = m_updating && Query->RowsAffected() == 0;
-            if (DBHelper->UseTransaction() && !m_replaceOpen && CommitInterval > 0 && RecordCount % CommitInterval == 0) {
+            if (DBHelper->UseTransaction() && !m_runOpen && CommitInterval > 0 && RecordCount % CommitInterval == 0) {
                 conn->Commit();
                 conn->StartTransaction();
             }
         } catch (const Exception& e) {
             error = e.message();
-            if (m_replaceOpen) {
+            if (m_runOpen) {
                 try {
                     conn->ExecSQL(QLatin1String(kRollbackToSavepoint));
                     conn->ExecSQL(QLatin1String(kReleaseSavepoint));
                 } catch (const Exception& lost) {
-                    m_replaceLost = lost.message();
+                    m_runLost = lost.message();
                 }
             }
         }
@@ -460,6 +539,11 @@ void TUniDBWriter::Write()
     CountKey();
     if (Flow == wfOneByOne) {
         WriteOneByOne();
+        return;
+    }
+    if (m_road == TRoad::Copy) {
+        WriteCopy();
+        ThrowIfRolledBack();
         return;
     }
     if (!m_piping) {
@@ -498,8 +582,102 @@ std::vector<TWriteFailure> TUniDBWriter::TakeFailures()
     return out;
 }
 
+qint64 TUniDBWriter::SettledThrough() const
+{
+    if (m_copy && m_copy->OpenRows() > 0)
+        return m_copy->FirstOpen() - 1;
+    return m_open.empty() ? RecordCount : m_open.front().recordNo - 1;
+}
+
+void TUniDBWriter::WriteCopy()
+{
+    const QString nul = NulCheck();
+    if (!nul.isEmpty()) {
+        // Earlier rows first, so failures stay in row order.
+        SettleChunk();
+        if (m_runLost.isEmpty())
+            ReportFailure(RecordCount, DateLog, FailureText(nul));
+        DateLog.clear();
+        return;
+    }
+    if (!m_runLost.isEmpty())
+        return;
+    try {
+        m_copy->AddRow(m_paramOfField, RecordCount, DateLog);
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+        m_copy->Clear();
+        return;
+    }
+    // The error allowance: rows left open could all fail, so no more of them than may fail.
+    const int open = m_copy->OpenRows();
+    if (open >= m_chunkRows || (m_allowance >= 0 && open > m_allowance))
+        SettleChunk();
+}
+
+void TUniDBWriter::SettleChunk()
+{
+    if (!m_copy || m_copy->OpenRows() == 0)
+        return;
+    QString refusal;
+    try {
+        if (m_copy->EndChunk(refusal))
+            return;
+    } catch (const EUniError& e) {
+        m_copy->Clear();
+        FailAllOpen(e.message());
+        return;
+    }
+    ResendChunk();
+}
+
+void TUniDBWriter::ResendChunk()
+{
+    // The rows again, one statement each, as the INSERT road sends them: it finds the rows the
+    // server refuses, with their texts, and stores the others. All of them were written already,
+    // so the allowance holds no row back.
+    const qint64 recordCount = RecordCount;
+    const int allowance = m_allowance;
+    m_allowance = -1;
+    try {
+        BeginPipeline();
+        for (size_t i = 0; i < size_t(m_copy->OpenRows()) && m_runLost.isEmpty(); ++i) {
+            m_copy->TakeValues(i, m_copyValues, m_copyNull);
+            for (int f = 0; f < FieldCount; ++f) {
+                TUniParam& param = *m_paramOfField[size_t(f)];
+                if (m_copyNull[size_t(f)]) {
+                    BindNull(param, m_typeOfField[size_t(f)]);
+                } else {
+                    m_valueText = QString::fromUtf8(m_copyValues[size_t(f)]);
+                    param.SetAsString(m_valueText);
+                }
+            }
+            RecordCount = m_copy->RecordNoAt(i);
+            DateLog = m_copy->DateLogAt(i);
+            Row row;
+            if (!m_spare.empty()) {
+                row = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+            WriteGrouped(row);
+        }
+        FlushRows();
+        EndPipeline();
+    } catch (const Exception& e) {
+        FailAllOpen(e.message());
+    }
+    RecordCount = recordCount;
+    m_allowance = allowance;
+    DateLog.clear();
+    m_copy->Clear();
+}
+
 void TUniDBWriter::FlushRows()
 {
+    if (m_road == TRoad::Copy && !m_piping) {
+        SettleChunk();
+        return;
+    }
     if (!m_piping)
         return;
     try {
@@ -627,8 +805,8 @@ void TUniDBWriter::Pump(bool wait)
     for (;;) {
         const bool progressed =
             m_answers.Read(conn, [this] { return !m_sent.empty(); }, [this](PGresult* res) { takeAnswer(res); });
-        if (!m_replaceLost.isEmpty())
-            throw EUniError(m_replaceLost);
+        if (!m_runLost.isEmpty())
+            throw EUniError(m_runLost);
         if (!wait || progressed || m_sent.empty())
             return;
         // The server sends what it holds only at a Sync or when asked to: ask before waiting
@@ -679,9 +857,9 @@ void TUniDBWriter::takeAnswer(PGresult* res)
             for (int i = 0; i < groupRows && !m_open.empty(); ++i)
                 SettleFront();
         } else if (!ok && st != PGRES_PIPELINE_ABORTED) {
-            if (m_replaceOpen) {
+            if (m_runOpen) {
                 // Inside the replace a command fails only when its transaction is lost.
-                m_replaceLost = conn->ErrorText(res);
+                m_runLost = conn->ErrorText(res);
             } else if (groupRows >= 0) {
                 m_syncErrored = true;
                 m_syncError = conn->ErrorText(res);
@@ -739,15 +917,15 @@ void TUniDBWriter::RunRange(size_t from, size_t to)
 {
     m_syncErrored = false;
     m_segmentFailed = false;
-    if (m_replaceOpen)
+    if (m_runOpen)
         SendCommand(kSavepoint);
     for (size_t i = from; i < to; ++i)
         SendRow(m_open[i]);
-    if (m_replaceOpen)
+    if (m_runOpen)
         SendCommand(kReleaseSavepoint);
     SendSync();
     WaitAll();
-    if (m_replaceOpen && m_segmentFailed) {
+    if (m_runOpen && m_segmentFailed) {
         // The replace goes on without the rows of the failed group.
         UndoGroup();
         WaitAll();
@@ -828,10 +1006,10 @@ void TUniDBWriter::ResolveGroup()
 
 void TUniDBWriter::FailAllOpen(const QString& message)
 {
-    if (m_replaceOpen || !m_replaceLost.isEmpty()) {
+    if (m_runOpen || !m_runLost.isEmpty()) {
         // The rows of a replace go with its transaction: none of them is a rejected row.
-        if (m_replaceLost.isEmpty())
-            m_replaceLost = message;
+        if (m_runLost.isEmpty())
+            m_runLost = message;
     } else {
         // The connection broke: rows whose outcome was open did not reach the table.
         for (Row& r : m_open)
@@ -858,7 +1036,7 @@ void TUniDBWriter::SendCommand(const char* sql, int commitRows)
 
 void TUniDBWriter::BeginGroup()
 {
-    SendCommand(m_replaceOpen ? kSavepoint : "BEGIN");
+    SendCommand(m_runOpen ? kSavepoint : "BEGIN");
     m_inGroup = true;
     m_groupRows = 0;
 }
@@ -868,14 +1046,14 @@ void TUniDBWriter::EndGroup()
     if (!m_inGroup)
         return;
     SendUnsentSingly();
-    SendCommand(m_replaceOpen ? kReleaseSavepoint : "COMMIT", m_groupRows);
+    SendCommand(m_runOpen ? kReleaseSavepoint : "COMMIT", m_groupRows);
     m_inGroup = false;
     m_groupRows = 0;
 }
 
 void TUniDBWriter::UndoGroup()
 {
-    if (m_replaceOpen) {
+    if (m_runOpen) {
         SendCommand(kRollbackToSavepoint);
         SendCommand(kReleaseSavepoint);
     } else {
@@ -970,7 +1148,7 @@ void TUniDBWriter::WriteGrouped(Row& spare)
     }
     if (!m_piping) {
         m_spare.push_back(std::move(spare));
-        if (!m_replaceLost.isEmpty())
+        if (!m_runLost.isEmpty())
             return;  // the caller raises it
         try {
             WriteOneByOne();

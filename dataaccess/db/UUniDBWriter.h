@@ -3,7 +3,22 @@
 // field) built once per run and prepared once, every value bound as a parameter by its
 // field's type and format, one execution per row.
 //
-// What each write mode keeps:
+// Which road the rows take (ChooseRoad, once per run):
+//  - The COPY road (TCopyRoad) for Append and Replace into a plain table (no rules, no row
+//    security) when every field's value is the bare parameter of the INSERT, sent as text:
+//    chunks of ChunkRows rows, one COPY each inside a savepoint. The COPY's columns get the
+//    very texts the INSERT would bind, read by the same input functions of the column types.
+//    A chunk the server refuses is rolled back and its rows go the INSERT road, one statement
+//    each, so the rows stored and every failure and its text are those of the INSERT road.
+//    The whole run is one transaction, the append's too: a run that ends by an error leaves
+//    the table as it was (UndoesWholeRun); a stopped append commits the rows it wrote, as the
+//    INSERT road keeps them.
+//  - The INSERT road for the rest (update by key, SQL files, a field whose parameter sits in
+//    an expression or binds bytes, views and tables with rules or row security), and for
+//    every run when PreferredRoad is Insert or the environment variable MORVANE_TABLE_ROAD is
+//    "insert".
+//
+// What each write mode keeps on the INSERT road:
 //  - Append: rows commit in groups of up to CommitInterval; a run that stops keeps every
 //    group it wrote.
 //  - Replace: the whole run is one transaction. The table is locked against other writers
@@ -23,6 +38,7 @@
 // In both flows the outcome is that of the one-row-at-a-time loop: the same rows stored, the
 // same failures with the same texts, reported in row order; rows whose outcome is open never
 // exceed the error allowance, so a run that stops at its error limit writes no extra row.
+#include "dataaccess/db/UCopyRoad.h"
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBWriter.h"
 #include "platform/UniPipeline.h"
@@ -53,10 +69,14 @@ public:
     void BeforeWork() override;
     // Settles every row; commits a replace (EWriteRolledBack when it cannot).
     void AfterWork() override;
-    // A replace is rolled back (EWriteRolledBack); the other modes keep their rows (AfterWork).
+    // A replace is rolled back (EWriteRolledBack); the other modes keep their rows (AfterWork),
+    // on the COPY road too.
     void AfterStop() override;
-    // A replace: its one transaction is rolled back unless AfterWork commits it.
-    bool UndoesWholeRun() const override { return m_replacing; }
+    // A run in one transaction (a replace, any run on the COPY road) is rolled back
+    // (EWriteRolledBack); the INSERT road's append keeps its rows (AfterWork).
+    void AfterError() override;
+    // A replace, and any run on the COPY road: an error rolls its one transaction back.
+    bool UndoesWholeRun() const override { return m_replacing || m_road == TRoad::Copy; }
     // Every value is bound as the SQL text generator's Values give it: a cell's value when the
     // field takes it, else the displayed text parsed by the field's type and format.
     // "Set value to field <name>" CR LF <reason> when the value cannot be converted.
@@ -77,7 +97,7 @@ public:
     // EWriteRolledBack once a replace lost its transaction.
     void Flush() override;
     bool DefersFailures() const override { return Flow != wfOneByOne; }
-    qint64 SettledThrough() const override { return m_open.empty() ? RecordCount : m_open.front().recordNo - 1; }
+    qint64 SettledThrough() const override;
 
     virtual void Prepare();
     // Commits (the replace's transaction too: EWriteRolledBack when it cannot) and frees the
@@ -104,6 +124,14 @@ public:
     bool UseUnicode = false;
 
     TDBWriteFlow Flow = wfPipelineGrouped;
+    // Rows of a chunk on the COPY road (at most what the error allowance leaves open); the
+    // environment variable MORVANE_COPY_CHUNK_ROWS sets another for a run.
+    int ChunkRows = 5000;
+    enum class TRoad : quint8 { Insert, Copy };
+    // Insert keeps every run on the INSERT road (as the environment's MORVANE_TABLE_ROAD=insert).
+    TRoad PreferredRoad = TRoad::Copy;
+    // The road of the run (known after BeforeWork).
+    TRoad Road() const { return m_road; }
     // Rows whose outcome is open at most (pipelined flow).
     int Window = 4000;
 
@@ -131,13 +159,23 @@ private:
         std::array<Row*, kMultiRows> rows{};
     };
 
-    void ClearTable();
+    TRoad ChooseRoad();
+    bool CopyTakesTable();
+    QString CopySql() const;
+    // Begins the run's one transaction when it has one: a replace locks and empties the table.
+    void BeginRun();
+    void WriteCopy();
+    // Ends the open chunk of the COPY road; a refused one goes again through the INSERT road.
+    void SettleChunk();
+    void ResendChunk();
     void PrepareMultiRow();
-    // Ends the replace's transaction: commits it when asked and it can, else rolls it back.
-    // Returns why a commit that was asked for did not happen ('' when it did, or no replace).
-    QString EndReplace(bool commit);
+    // Ends the run's transaction: commits it when asked and it can, else rolls it back.
+    // Returns why a commit that was asked for did not happen ('' when it did, or none was open).
+    QString EndRun(bool commit);
     QString RolledBackText(const QString& cause) const;
     void ThrowIfRolledBack();
+    // Ends the run's one transaction by a rollback and raises EWriteRolledBack.
+    [[noreturn]] void RollBackRun();
     // Ends a run that got neither AfterWork nor AfterStop: an append keeps the rows on their
     // way, a replace is rolled back. Never raises.
     void Abandon();
@@ -214,8 +252,13 @@ private:
     // The write mode of the run.
     bool m_replacing = false;
     bool m_updating = false;
-    bool m_replaceOpen = false;  // the replace's transaction is open on the connection
-    QString m_replaceLost;       // why the replace's transaction can no longer commit
+    TRoad m_road = TRoad::Insert;
+    bool m_runOpen = false;  // the run's one transaction is open on the connection
+    QString m_runLost;       // why the run's transaction can no longer commit
+    std::unique_ptr<TCopyRoad> m_copy;
+    int m_chunkRows = 5000;
+    std::vector<QByteArray> m_copyValues;  // a refused chunk's row, sent again
+    std::vector<bool> m_copyNull;
     // Update by key.
     int m_keyField = -1;
     int m_keyParam = -1;         // the key's place among the statement's parameters

@@ -45,10 +45,15 @@ public:
     // The default keeps the rows written (AfterWork); a writer that holds its rows in one
     // transaction (a replacing load) rolls them back and raises EWriteRolledBack.
     virtual void AfterStop() { AfterWork(); }
-    // True when a run that ends early or by an error (AfterStop, or an error raised from any
-    // call) leaves the destination exactly as it was before BeforeWork: every row of the run is
-    // in one transaction that only AfterWork commits. A source may then hand rows over before
-    // it knows that the whole of its input reads cleanly. Asked after BeforeWork.
+    // Instead of AfterWork or AfterStop when an error ended the item (a source that turned out
+    // damaged, a failure of the engine or of the writer). The default is AfterStop.
+    virtual void AfterError() { AfterStop(); }
+    // True when a run that ends by an error (AfterError, or an error raised from any call)
+    // leaves the destination exactly as it was before BeforeWork: every row of the run is in
+    // one transaction that only AfterWork (or AfterStop, for a writer that keeps what a stopped
+    // run wrote) commits. A source may then hand rows over before it knows that the whole of
+    // its input reads cleanly, and must end the run by an error when it does not. Asked after
+    // BeforeWork.
     virtual bool UndoesWholeRun() const { return false; }
     virtual void BeginRecord() {}
     virtual void SetValue(int index, const QString& value) {}

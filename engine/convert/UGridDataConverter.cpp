@@ -381,16 +381,16 @@ void TGridDataConverter::Finalize()
 {
     if (m_writerOpen) {
         // The item ended on an error: the rows on their way get their outcome, and the writer
-        // keeps or drops what it wrote as after a stop.
+        // keeps or drops what it wrote (a run in one transaction drops it).
         m_writerOpen = false;
         try {
             CollectDeferredFailures(true);
         } catch (const std::exception&) {
         }
         try {
-            DataWriter->AfterStop();
+            DataWriter->AfterError();
         } catch (const std::exception& e) {
-            TLog::Global()->Debug(QStringLiteral("TGridDataConverter.Finalize DataWriter.AfterStop: ") + MessageOf(e));
+            TLog::Global()->Debug(QStringLiteral("TGridDataConverter.Finalize DataWriter.AfterError: ") + MessageOf(e));
         }
     }
     if (BadFileCreator)

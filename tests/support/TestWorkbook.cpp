@@ -54,7 +54,8 @@ QString columnName(int col)
 
 QByteArray xmlText(const QString& s)
 {
-    return s.toHtmlEscaped().toUtf8();
+    // A carriage return as a reference: a raw one reads back as a line feed.
+    return s.toHtmlEscaped().replace(u'\r', QStringLiteral("&#13;")).toUtf8();
 }
 
 QByteArray shortest(double v)

@@ -240,14 +240,18 @@ TEST_F(UniDBWriterTest, AFailingRowKeepsEveryOtherRowVisibleDuringTheRun)
         put(QStringLiteral("1"));  // fails
         put(QStringLiteral("2"));
         w->Flush();
-        // Rows before and after the failing one are committed, for a second session too.
-        EXPECT_EQ(rows(QStringLiteral("select id from %1 order by id").arg(table("k")), &other).join(u','), QStringLiteral("1,2"));
+        // Rows before and after the failing one are stored; on the INSERT road they are
+        // committed, for a second session too; the COPY road's run commits them at its end.
+        const QString seen = rows(QStringLiteral("select id from %1 order by id").arg(table("k")), &other).join(u',');
+        EXPECT_EQ(seen, w->Road() == TUniDBWriter::TRoad::Copy ? QString() : QStringLiteral("1,2"));
+        EXPECT_EQ(w->Road(), flow == wfOneByOne ? TUniDBWriter::TRoad::Insert : TUniDBWriter::TRoad::Copy);
         const auto failures = w->TakeFailures();
         if (flow != wfOneByOne) {
             ASSERT_EQ(failures.size(), 1u);
             EXPECT_EQ(failures[0].RecordNo, 2);
         }
         w->AfterWork();
+        EXPECT_EQ(rows(QStringLiteral("select id from %1 order by id").arg(table("k")), &other).join(u','), QStringLiteral("1,2"));
     }
 }
 
@@ -362,19 +366,27 @@ TEST_F(UniDBWriterTest, BytesAndTextsThatCannotBeStored)
 TEST_F(UniDBWriterTest, AWriterFreedMidRunLeavesItsRowsAndAUsableConnection)
 {
     exec(QStringLiteral("create table %1 (id int)").arg(table("mid")));
-    {
-        auto st = structure(QStringLiteral("mid"), QStringLiteral("Append"));
-        auto w = writer(st.get());
-        w->BeforeWork();
-        for (int i = 1; i <= 150; ++i) {
-            w->BeginRecord();
-            w->SetValue(0, QString::number(i));
-            w->Write();
+    // The INSERT road's append keeps the rows on their way; the COPY road's run is one
+    // transaction, which goes with the writer.
+    for (auto [road, kept] : {std::pair{TUniDBWriter::TRoad::Insert, "150"}, std::pair{TUniDBWriter::TRoad::Copy, "0"}}) {
+        exec(QStringLiteral("delete from %1").arg(table("mid")));
+        {
+            auto st = structure(QStringLiteral("mid"), QStringLiteral("Append"));
+            auto w = writer(st.get());
+            w->PreferredRoad = road;
+            w->BeforeWork();
+            EXPECT_EQ(w->Road(), road);
+            EXPECT_EQ(w->UndoesWholeRun(), road == TUniDBWriter::TRoad::Copy);
+            for (int i = 1; i <= 150; ++i) {
+                w->BeginRecord();
+                w->SetValue(0, QString::number(i));
+                w->Write();
+            }
+            // No Flush, no AfterWork: the run ended by an error elsewhere.
         }
-        // No Flush, no AfterWork: the run ended by an error elsewhere.
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid"))).join(u','), QLatin1String(kept));
+        EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid")), &other).join(u','), QLatin1String(kept));
     }
-    EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid"))).join(u','), QStringLiteral("150"));
-    EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("mid")), &other).join(u','), QStringLiteral("150"));
 }
 
 // A replace is one transaction: while it runs, every other session sees the old rows and

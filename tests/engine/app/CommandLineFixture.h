@@ -50,6 +50,10 @@ protected:
         env.insert(QStringLiteral("HOME"), m_dir.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), m_dir.filePath(QStringLiteral("docs")));
+        if (!m_road.isEmpty())
+            env.insert(QStringLiteral("MORVANE_TABLE_ROAD"), m_road);
+        for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
+            env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
         p.setChildProcessModifier([] {
@@ -168,6 +172,10 @@ protected:
 
     QTemporaryDir m_dir;
     QString m_work, m_workbook;
+    // "insert" keeps the table writer on its INSERT road; empty: the road it chooses.
+    QString m_road;
+    // More of the program's environment.
+    QHash<QString, QString> m_env;
 };
 
 // The same against a schema of its own in the test PostgreSQL, with a connection to it.

@@ -217,17 +217,21 @@ protected:
 TEST_F(NothingLost, EveryModeUnderEveryErrorLimit)
 {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    for (Mode mode : {Mode::Append, Mode::Replace, Mode::Update}) {
-        for (int errors : {0, 1, 5}) {
-            SCOPED_TRACE(testing::Message() << NameOf(mode) << ", ErrorsToAllow=" << errors);
-            resetTable(mode);
-            const RunResult r = run(QStringList{QStringLiteral("session=") + sessionOf(mode, errors)} + logonParams(pg));
-            const int last = lastRowRead(mode, errors);
-            const bool rolledBack = mode == Mode::Replace && last < kRows;
-            EXPECT_EQ(r.exitCode, rolledBack ? 2 : 1) << r.err.toStdString();
-            if (rolledBack)
-                EXPECT_TRUE(r.err.contains(QStringLiteral("The replace was rolled back"))) << r.err.toStdString();
-            check(mode, 1, last, !rolledBack);
+    // On both roads of the table writer (appends and replaces take the COPY road unless told).
+    for (const char* road : {"", "insert"}) {
+        m_road = QLatin1String(road);
+        for (Mode mode : {Mode::Append, Mode::Replace, Mode::Update}) {
+            for (int errors : {0, 1, 5}) {
+                SCOPED_TRACE(testing::Message() << NameOf(mode) << ", ErrorsToAllow=" << errors << ", road '" << road << "'");
+                resetTable(mode);
+                const RunResult r = run(QStringList{QStringLiteral("session=") + sessionOf(mode, errors)} + logonParams(pg));
+                const int last = lastRowRead(mode, errors);
+                const bool rolledBack = mode == Mode::Replace && last < kRows;
+                EXPECT_EQ(r.exitCode, rolledBack ? 2 : 1) << r.err.toStdString();
+                if (rolledBack)
+                    EXPECT_TRUE(r.err.contains(QStringLiteral("The replace was rolled back"))) << r.err.toStdString();
+                check(mode, 1, last, !rolledBack);
+            }
         }
     }
 }

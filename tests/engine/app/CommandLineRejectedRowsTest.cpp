@@ -169,9 +169,12 @@ TEST_F(RejectedRows, AFolderRunNamesWorkbooksItCouldNotMoveOrRead)
 
 TEST_F(RejectedRows, AStopSignalEndsTheRunInOrder)
 {
-    // A server that takes its time over every row, so that the signal comes mid-run.
+    // A server that takes its time over every row, so that the signal comes mid-run, and
+    // counts the rows it was given where every session sees it (a sequence is outside the
+    // transactions: the rows of a run on the COPY road are seen only once it commits).
+    conn.ExecSQL(QStringLiteral("create sequence %1.progress").arg(schema->quoted()));
     conn.ExecSQL(QStringLiteral("create function %1.slow() returns trigger language plpgsql as "
-                                "$$ begin perform pg_sleep(0.0005); return new; end $$")
+                                "$$ begin perform nextval('%1.progress'); perform pg_sleep(0.0005); return new; end $$")
                      .arg(schema->quoted()));
     conn.ExecSQL(QStringLiteral("create trigger slow before insert on %1 for each row execute function %2.slow()")
                      .arg(table(), schema->quoted()));
@@ -190,12 +193,16 @@ TEST_F(RejectedRows, AStopSignalEndsTheRunInOrder)
             QFile::remove(m_work + u'/' + f);
         const QString log = m_work + QStringLiteral("/big.log");
         QFile::remove(log);
+        const qint64 before = conn.ExecScalar(QStringLiteral("select nextval('%1.progress')").arg(schema->quoted())).toLongLong();
+        auto progress = [&] {
+            return conn.ExecScalar(QStringLiteral("select last_value from %1.progress").arg(schema->quoted())).toLongLong() - before;
+        };
         QProcess p;
         start(p, QStringList{QStringLiteral("session=") + s, QStringLiteral("logfile=") + log} + logonParams(pg));
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer waited;
         waited.start();
-        while (count(conn, table()) < 3000 && waited.elapsed() < 60000 && p.state() == QProcess::Running)
+        while (progress() < 3000 && waited.elapsed() < 60000 && p.state() == QProcess::Running)
             QThread::msleep(20);
         ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before the signal";
         ::kill(pid_t(p.processId()), c.signal);

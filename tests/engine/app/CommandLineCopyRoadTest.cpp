@@ -1,0 +1,233 @@
+// The table writer's two roads side by side through the real program on the test PostgreSQL:
+// the same sessions on the COPY road (the default for appends and replaces) and on the INSERT
+// road (MORVANE_TABLE_ROAD=insert) give the same table, the same bad-row file, the same log
+// (times masked) and the same exit status. Rows cover every typed value kind taken from
+// cells and from texts, texts with tabs, backslashes, line ends and characters outside the
+// BMP, NULL texts, and rows the server refuses at the start, middle and end of a chunk, under
+// error limits 0, 1 and 5. Chunks are small here (MORVANE_COPY_CHUNK_ROWS) so that rows land
+// on their edges. A damaged workbook (its sheet's CRC) leaves the table as it was on both
+// roads.
+#include "CommandLineFixture.h"
+
+#include "support/TestWorkbook.h"
+
+#include <QDir>
+
+namespace {
+
+constexpr int kChunkRows = 100;
+constexpr int kRows = 1200;
+
+// Rows the server refuses (a check fails): the first, a middle and the last of the first
+// chunk, the first of the second, the last of the run; a repeated key; a value the program
+// refuses; a text holding NUL.
+bool refusedByServer(int n) { return n == 1 || n == 50 || n == kChunkRows || n == kChunkRows + 1 || n == kRows; }
+constexpr int kRepeatedKey = 777;  // holds the key of row 200
+constexpr int kBadValue = 1100;
+constexpr int kNulText = 1150;
+
+QString textOf(int n)
+{
+    switch (n % 9) {
+    case 0: return QStringLiteral("tab\there, back\\slash \\N and \\. too");
+    case 1: return QStringLiteral("line\nfeed and\r\nCR LF\rand CR");
+    case 2: return QStringLiteral("outside the BMP: \U0001F600 \U0001D11E \u00e9\u4e2d");
+    case 3: return QStringLiteral("(none)");  // the NULL text of the field
+    case 4: return QStringLiteral("quotes ' \" and , ;");
+    case 5: return QStringLiteral("\\");
+    default: return QStringLiteral("row %1").arg(n);
+    }
+}
+
+QByteArray workbook()
+{
+    using testbook::Cell;
+    using testbook::NumFmt;
+    testbook::Sheet s{QStringLiteral("Data"), {}};
+    s.rows.push_back({Cell::Text("id"), Cell::Text("t"), Cell::Text("n"), Cell::Text("i"), Cell::Text("f"), Cell::Text("d"),
+                      Cell::Text("ts"), Cell::Text("tm"), Cell::Text("b")});
+    for (int n = 1; n <= kRows; ++n) {
+        std::vector<Cell> row;
+        row.push_back(Cell::Number(n == kRepeatedKey ? 200 : n));
+        row.push_back(Cell::Text(n == kNulText ? QStringLiteral("nul") + QChar(0) + u'x' : textOf(n)));
+        row.push_back(n == kBadValue ? Cell::Text("12x") : Cell::Number(n * 1.0001 - 5000.5, NumFmt::Builtin(2)));
+        row.push_back(Cell::Number(refusedByServer(n) ? -1 : n % 1000));
+        const double reals[] = {0.1, 1.0 / 3, 1e300, -2.5e-300, 123456789.125, -0.0};
+        row.push_back(Cell::Number(reals[n % 6] * (n % 2 ? 1 : -1)));
+        if (n % 4 == 0)
+            row.push_back(Cell::Text(QStringLiteral("2024-02-%1").arg(1 + n % 29, 2, 10, QChar(u'0'))));  // a text date
+        else
+            row.push_back(Cell::Number(testbook::Serial(1990 + n % 40, 1 + n % 12, 1 + n % 28, 0, false), NumFmt::Builtin(14)));
+        row.push_back(Cell::Number(testbook::Serial(2020, 1 + n % 12, 1 + n % 28, qint64(n % 86400) * 1000000 + (n % 7) * 125000, false),
+                                   NumFmt::Code(QStringLiteral("yyyy-mm-dd hh:mm:ss.000"))));
+        if (n % 5 == 0)
+            row.push_back(Cell::Text(QStringLiteral("%1:%2:%3").arg(n % 24).arg(n % 60, 2, 10, QChar(u'0')).arg(n % 59, 2, 10, QChar(u'0'))));
+        else
+            row.push_back(Cell::Number(testbook::Serial(0, 0, 0, qint64(n % 86400) * 1000000, false), NumFmt::Builtin(21)));
+        if (n % 3 == 0)
+            row.push_back(Cell::Text(n % 2 ? QStringLiteral("true") : QStringLiteral("0")));
+        else if (n % 7 == 0)
+            row.push_back(Cell());  // empty: NULL
+        else
+            row.push_back(Cell::Boolean(n % 2));
+        s.rows.push_back(std::move(row));
+    }
+    return testbook::XlsxFile(testbook::Book{{s}});
+}
+
+struct Outcome {
+    int exitCode = -1;
+    QStringList table;
+    QByteArray bad;
+    QString log;
+    QString err;
+};
+
+class CopyRoad : public e2e::CommandLineWithSchema {
+protected:
+    CopyRoad() : CommandLineWithSchema("copyroad") {}
+
+    void SetUp() override
+    {
+        CommandLineWithSchema::SetUp();
+        if (!conn.Connected())
+            return;
+        book = m_work + QStringLiteral("/book.xlsx");
+        QFile f(book);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(workbook());
+        f.close();
+        conn.ExecSQL(QStringLiteral("create table %1 (id int primary key, t text, n numeric(14,4), i int check (i >= 0), "
+                                    "f double precision, d date, ts timestamp(3), tm time, b boolean)")
+                         .arg(table()));
+    }
+
+    QString table() const { return schema->quoted() + QStringLiteral(".t"); }
+
+    void resetTable()
+    {
+        conn.ExecSQL(QStringLiteral("truncate %1").arg(table()));
+        conn.ExecSQL(QStringLiteral("insert into %1 (id, t) select i, 'old' from generate_series(900001, 900010) i").arg(table()));
+        for (const QString& f : QDir(m_work).entryList({QStringLiteral("book_bad*"), QStringLiteral("*.log")}, QDir::Files))
+            QFile::remove(m_work + u'/' + f);
+    }
+
+    QStringList tableRows()
+    {
+        TUniQuery q(&conn);
+        q.SetSQL(QStringLiteral("select id, t, n, i, f, d, ts, tm, b from %1 order by id").arg(table()));
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next()) {
+            QStringList cells;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                cells << (q.Fields(i).IsNull() ? QStringLiteral("<null>") : q.Fields(i).AsString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+
+    Outcome runOn(const char* road, int loadType, int errors, const QString& file = QString())
+    {
+        resetTable();
+        m_road = QLatin1String(road);
+        m_env.insert(QStringLiteral("MORVANE_COPY_CHUNK_ROWS"), QString::number(kChunkRows));
+        const QString s = m_work + QStringLiteral("/s.xlf");
+        writeFile(s, session(file.isEmpty() ? book : file, schema->name(), QStringLiteral("t"), loadType, errors,
+                             QStringLiteral("DestFields=id***|t***(none)|n***|i***|f***|d**yyyy-mm-dd*|ts**auto detect*|tm***|b***\r\n")));
+        const QString log = m_work + QStringLiteral("/run.log");
+        const e2e::RunResult r = run(QStringList{QStringLiteral("session=") + s, QStringLiteral("logfile=") + log} + logonParams(pg));
+        Outcome o;
+        o.exitCode = r.exitCode;
+        o.err = r.err;
+        o.table = tableRows();
+        const QStringList bad = QDir(m_work).entryList({QStringLiteral("book_bad*")}, QDir::Files);
+        EXPECT_LE(bad.size(), 1);
+        if (!bad.isEmpty()) {
+            QFile f(m_work + u'/' + bad[0]);
+            if (f.open(QIODevice::ReadOnly))
+                o.bad = f.readAll();
+        }
+        // Times and durations masked.
+        static const QRegularExpression times(QStringLiteral("^\\[[^\\]\\n]*\\]|Elapsed: [^\\r\\n]*|\\d+(\\.\\d+)? ?(ms|s|sec|seconds)\\b"),
+                                              QRegularExpression::MultilineOption);
+        o.log = readFile(log).replace(times, QStringLiteral("<time>"));
+        return o;
+    }
+
+    QString book;
+};
+
+TEST_F(CopyRoad, BothRoadsGiveTheSameOutcome)
+{
+    for (int loadType : {0, 1}) {
+        for (int errors : {0, 1, 5}) {
+            SCOPED_TRACE(testing::Message() << (loadType ? "replace" : "append") << ", ErrorsToAllow=" << errors);
+            const Outcome ins = runOn("insert", loadType, errors);
+            const Outcome copy = runOn("", loadType, errors);
+            EXPECT_FALSE(ins.bad.isEmpty());
+            EXPECT_EQ(copy.bad, ins.bad);
+            EXPECT_EQ(copy.exitCode, ins.exitCode) << copy.err.toStdString();
+            EXPECT_EQ(copy.err.toStdString(), ins.err.toStdString());
+            EXPECT_TRUE(copy.table == ins.table) << copy.table.size() << " rows vs " << ins.table.size();
+            for (qsizetype i = 0; i < qMin(copy.table.size(), ins.table.size()); ++i)
+                if (copy.table[i] != ins.table[i]) {
+                    ADD_FAILURE() << copy.table[i].toStdString() << "\n vs \n" << ins.table[i].toStdString();
+                    break;
+                }
+            EXPECT_EQ(copy.log.toStdString(), ins.log.toStdString());
+            const bool endedEarly = errors > 0;
+            if (!endedEarly) {
+                // Every value reached the table (the NULL text, the typed values, the texts).
+                EXPECT_EQ(ins.table.size(), kRows - 8 + (loadType ? 0 : 10));
+                const QStringList expected{
+                    QStringLiteral("10|line\nfeed and\r\nCR LF\rand CR|-4990.4990|10|-123456789.125|2000-11-11|2020-11-11 00:00:10.375|10:10:10|f"),
+                    QStringLiteral("11|outside the BMP: \U0001F600 \U0001D11E \u00e9\u4e2d|-4989.4989|11|-0|2001-12-12|2020-12-12 00:00:11.5|00:00:11|t"),
+                    QStringLiteral("12|<null>|-4988.4988|12|-0.1|2024-02-13|2020-01-13 00:00:12.625|00:00:12|f"),
+                    QStringLiteral("18|tab\there, back\\slash \\N and \\. too|-4982.4982|18|-0.1|2008-07-19|2020-07-19 00:00:18.5|00:00:18|f")};
+                for (const QString& row : expected) {
+                    const QStringList same = ins.table.filter(QRegularExpression(u'^' + row.section(u'|', 0, 0) + QStringLiteral("\\|")));
+                    EXPECT_EQ(same.value(0).toStdString(), row.toStdString());
+                }
+            }
+        }
+    }
+}
+
+TEST_F(CopyRoad, ADamagedWorkbookLeavesTheTableAsItWas)
+{
+    // The sheet's entry has a CRC that does not match its data: found only at its end.
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray zip = f.readAll();
+    f.close();
+    const QByteArray name("xl/worksheets/sheet1.xml");
+    int damaged = 0;
+    for (qsizetype at = zip.indexOf(name); at >= 0; at = zip.indexOf(name, at + 1)) {
+        if (at >= 30 && zip.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4)) {
+            zip[at - 16] = char(zip[at - 16] ^ 0x5a);
+            ++damaged;
+        } else if (at >= 46 && zip.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4)) {
+            zip[at - 30] = char(zip[at - 30] ^ 0x5a);
+            ++damaged;
+        }
+    }
+    ASSERT_EQ(damaged, 2);
+    const QString broken = m_work + QStringLiteral("/broken.xlsx");
+    writeFile(broken, QString());
+    QFile out(broken);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(zip);
+    out.close();
+    for (const char* road : {"insert", ""}) {
+        for (int loadType : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (loadType ? "replace" : "append") << " on road '" << road << "'");
+            const Outcome o = runOn(road, loadType, 0, broken);
+            EXPECT_EQ(o.exitCode, 2) << o.err.toStdString();
+            EXPECT_EQ(o.table.size(), 10) << o.err.toStdString();  // the old rows, exactly
+            EXPECT_TRUE(o.err.contains(QStringLiteral("broken.xlsx"))) << o.err.toStdString();
+        }
+    }
+}
+
+}  // namespace
