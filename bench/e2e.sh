@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # End-to-end import benchmark. Generates a 100,000 x 10 .xlsx and a 60,000-row BIFF8 .xls of
 # the same shape, starts a throwaway PostgreSQL with default durability and, side by side,
-# times loading them: morvane; psql \copy of a CSV of the same rows (the floor); ssconvert to
-# CSV + \copy; openpyxl read-only + psycopg2 COPY. Every route must load the same data (a
-# checksum over all columns). Prints wall time, rows/s and peak RSS per route.
-#   bash bench/e2e.sh [rows]        (needs a built ./build/morvane)
+# times loading them: psql \copy of a CSV of the same rows (the floor); morvane on the table
+# writer's INSERT road (MORVANE_TABLE_ROAD=insert) and on its COPY road (the default); ssconvert
+# to CSV + \copy; openpyxl read-only + psycopg2 COPY. Every route must load the same data (a
+# checksum over all columns). Prints wall time, rows/s and peak RSS per route, and the two
+# morvane roads against the floor.
+#   bash bench/e2e.sh [rows]        (needs a built ./build/morvane; BUILD_DIR=... for another)
+#   E2E_REPEAT=n      runs of the floor and of each road (default 3): min-max and the median
+#   E2E_BIG_ROWS=n    one more .xlsx of n rows (e.g. 1000000): floor, both roads, peak memory
+#   E2E_PEERS=0       leaves out the other spreadsheet routes (ssconvert, openpyxl)
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 ROWS="${1:-100000}"
+REPEAT="${E2E_REPEAT:-3}"
+BIG_ROWS="${E2E_BIG_ROWS:-0}"
+PEERS="${E2E_PEERS:-1}"
 XLS_ROWS=$(( ROWS < 60000 ? ROWS : 60000 ))
 MORVANE="$BUILD_DIR/morvane"
 [ -x "$MORVANE" ] || bash "$ROOT/scripts/build.sh"
@@ -32,10 +40,13 @@ PSQL=(psql -X -q -h "$TEST_PG_HOST" -p "$TEST_PG_PORT" -U "$TEST_PG_USER" -d "$T
 DSN="host=$TEST_PG_HOST port=$TEST_PG_PORT user=$TEST_PG_USER password=$TEST_PG_PASSWORD dbname=$TEST_PG_DB"
 
 echo "generating $ROWS-row .xlsx and $XLS_ROWS-row .xls ..."
-/usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/data.xlsx" "$ROWS"
-/usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/small.xlsx" "$XLS_ROWS"
+/usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/data.xlsx" "$ROWS" "$W/floor.csv"
+/usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/small.xlsx" "$XLS_ROWS" "$W/small.csv"
 ssconvert --export-type=Gnumeric_Excel:excel_biff8 "$W/small.xlsx" "$W/data.xls" 2>/dev/null
-ssconvert "$W/data.xlsx" "$W/floor.csv" 2>/dev/null
+if ((BIG_ROWS > 0)); then
+  echo "generating $BIG_ROWS-row .xlsx ..."
+  /usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/big.xlsx" "$BIG_ROWS" "$W/big.csv"
+fi
 
 make_table() {
   "${PSQL[@]}" -c "drop table if exists $1; create table $1 (id integer primary key, name text, city text,
@@ -67,42 +78,72 @@ S
 }
 
 results=()
-declare -A secs_of=()
-measure() {  # label rows table command...
-  local label="$1" rows="$2" table="$3"; shift 3
-  make_table "$table"
-  local t0 t1 rss
-  t0=$(date +%s.%N)
-  /usr/bin/time -f "%M" -o "$W/rss" "$@" >"$W/$table.out" 2>&1 || { echo "$label failed:"; tail -20 "$W/$table.out"; }
-  t1=$(date +%s.%N)
-  rss=$(tail -1 "$W/rss")
-  local secs; secs=$(echo "$t1 - $t0" | bc -l)
-  secs_of[$table]=$secs
+declare -A best_of=() median_of=()
+measure() {  # label rows table runs command...
+  local label="$1" rows="$2" table="$3" runs="$4"; shift 4
+  local times=() rss_max=0 t0 t1 rss secs
+  for ((k = 0; k < runs; k++)); do
+    make_table "$table"
+    t0=$(date +%s.%N)
+    /usr/bin/time -f "%M" -o "$W/rss" "$@" >"$W/$table.out" 2>&1 || { echo "$label failed:"; tail -20 "$W/$table.out"; }
+    t1=$(date +%s.%N)
+    rss=$(tail -1 "$W/rss")
+    ((rss > rss_max)) && rss_max=$rss
+    times+=("$(echo "$t1 - $t0" | bc -l)")
+  done
+  local sorted; mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -g)
+  local lo="${sorted[0]}" hi="${sorted[-1]}" med="${sorted[$(( ${#sorted[@]} / 2 ))]}"
+  best_of[$table]=$lo
+  median_of[$table]=$med
   local sum; sum=$(checksum "$table")
-  results+=("$(printf '%-34s %8d rows %8.2f s %10.0f rows/s %8.1f MB  %s' "$label" "$rows" "$secs" \
-    "$(echo "$rows / $secs" | bc -l)" "$(echo "$rss / 1024" | bc -l)" "$sum")")
+  results+=("$(printf '%-34s %8d rows %6.2f-%6.2f s (median %6.2f) %9.0f rows/s %7.1f MB  %s' "$label" "$rows" "$lo" "$hi" \
+    "$med" "$(echo "$rows / $med" | bc -l)" "$(echo "$rss_max / 1024" | bc -l)" "$sum")")
+}
+floor() {  # label rows table csv
+  measure "$1" "$2" "$3" "$REPEAT" "${PSQL[@]}" -c "\\copy $3 from '$4' with (format csv, header true)"
+}
+roads() {  # label rows workbook table-prefix
+  local label="$1" rows="$2" book="$3" t="$4"
+  measure "$label INSERT road" "$rows" "${t}_insert" "$REPEAT" env MORVANE_TABLE_ROAD=insert "$MORVANE" \
+    "session=$(session "$book" "${t}_insert")" "logfile=$W/${t}_insert.log" "${LOGON[@]}"
+  measure "$label COPY road" "$rows" "${t}_copy" "$REPEAT" "$MORVANE" \
+    "session=$(session "$book" "${t}_copy")" "logfile=$W/${t}_copy.log" "${LOGON[@]}"
+}
+against() {  # label floor-table road-table-prefix
+  printf '%-22s INSERT road %4.2fx the floor (best %4.2fx), COPY road %4.2fx (best %4.2fx)   [medians; best = fastest runs]\n' "$1" \
+    "$(echo "${median_of[${3}_insert]} / ${median_of[$2]}" | bc -l)" "$(echo "${best_of[${3}_insert]} / ${best_of[$2]}" | bc -l)" \
+    "$(echo "${median_of[${3}_copy]} / ${median_of[$2]}" | bc -l)" "$(echo "${best_of[${3}_copy]} / ${best_of[$2]}" | bc -l)"
 }
 
 LOGON=("postgres_server=$TEST_PG_HOST" "postgres_port=$TEST_PG_PORT" "postgres_database=$TEST_PG_DB"
        "postgres_username=$TEST_PG_USER" "postgres_password=$TEST_PG_PASSWORD")
-measure "morvane .xlsx" "$ROWS" t_morvane_xlsx "$MORVANE" "session=$(session "$W/data.xlsx" t_morvane_xlsx)" \
-  "logfile=$W/xlsx.log" "${LOGON[@]}"
-measure "psql \\copy from CSV (floor)" "$ROWS" t_copy \
-  "${PSQL[@]}" -c "\\copy t_copy from '$W/floor.csv' with (format csv, header true)"
-measure "ssconvert + \\copy" "$ROWS" t_ssconvert bash -c \
-  "ssconvert '$W/data.xlsx' '$W/ss.csv' 2>/dev/null && $(printf '%q ' "${PSQL[@]}") -c \"\\\\copy t_ssconvert from '$W/ss.csv' with (format csv, header true)\""
-measure "openpyxl read-only + COPY" "$ROWS" t_openpyxl /usr/bin/python3 "$ROOT/bench/e2e_openpyxl.py" "$W/data.xlsx" "$DSN" t_openpyxl
-measure "morvane .xls (BIFF8)" "$XLS_ROWS" t_morvane_xls "$MORVANE" "session=$(session "$W/data.xls" t_morvane_xls)" \
-  "logfile=$W/xls.log" "${LOGON[@]}"
-measure "ssconvert .xls + \\copy" "$XLS_ROWS" t_ssconvert_xls bash -c \
-  "ssconvert '$W/data.xls' '$W/ssx.csv' 2>/dev/null && $(printf '%q ' "${PSQL[@]}") -c \"\\\\copy t_ssconvert_xls from '$W/ssx.csv' with (format csv, header true)\""
+floor "psql \\copy from CSV (floor)" "$ROWS" t_copy "$W/floor.csv"
+roads "morvane .xlsx" "$ROWS" "$W/data.xlsx" t_xlsx
+floor "psql \\copy from CSV (.xls floor)" "$XLS_ROWS" t_copy_xls "$W/small.csv"
+roads "morvane .xls (BIFF8)" "$XLS_ROWS" "$W/data.xls" t_xls
+if ((BIG_ROWS > 0)); then
+  floor "psql \\copy from CSV (big floor)" "$BIG_ROWS" t_copy_big "$W/big.csv"
+  roads "morvane big .xlsx" "$BIG_ROWS" "$W/big.xlsx" t_big
+fi
+if ((PEERS)); then
+  measure "ssconvert + \\copy" "$ROWS" t_ssconvert 1 bash -c \
+    "ssconvert '$W/data.xlsx' '$W/ss.csv' 2>/dev/null && $(printf '%q ' "${PSQL[@]}") -c \"\\\\copy t_ssconvert from '$W/ss.csv' with (format csv, header true)\""
+  measure "openpyxl read-only + COPY" "$ROWS" t_openpyxl 1 /usr/bin/python3 "$ROOT/bench/e2e_openpyxl.py" "$W/data.xlsx" "$DSN" t_openpyxl
+  measure "ssconvert .xls + \\copy" "$XLS_ROWS" t_ssconvert_xls 1 bash -c \
+    "ssconvert '$W/data.xls' '$W/ssx.csv' 2>/dev/null && $(printf '%q ' "${PSQL[@]}") -c \"\\\\copy t_ssconvert_xls from '$W/ssx.csv' with (format csv, header true)\""
+fi
 
 echo
 printf '%s\n' "${results[@]}"
 echo
-echo "checksums of the .xlsx routes must agree, and those of the two .xls routes."
-fastest=$(printf '%s\n' "${secs_of[t_ssconvert]}" "${secs_of[t_openpyxl]}" | sort -g | head -1)
-printf 'morvane .xlsx: %.1fx faster than the fastest other spreadsheet route (target at least 5x); %.1fx the \\copy floor (target at most 3x)\n' \
-  "$(echo "$fastest / ${secs_of[t_morvane_xlsx]}" | bc -l)" "$(echo "${secs_of[t_morvane_xlsx]} / ${secs_of[t_copy]}" | bc -l)"
-printf 'morvane .xls:  %.1fx faster than ssconvert .xls + \\copy\n' "$(echo "${secs_of[t_ssconvert_xls]} / ${secs_of[t_morvane_xls]}" | bc -l)"
-tail -3 "$W/xlsx.log" | tr -d '\r'
+echo "checksums of the routes of one workbook must agree (.xlsx, .xls, big .xlsx)."
+against ".xlsx ($ROWS rows)" t_copy t_xlsx
+against ".xls ($XLS_ROWS rows)" t_copy_xls t_xls
+((BIG_ROWS > 0)) && against ".xlsx ($BIG_ROWS rows)" t_copy_big t_big
+echo "targets: the COPY road at most 1.2x the floor; peak memory under 250 MB at 1,000,000 rows"
+if ((PEERS)); then
+  fastest=$(printf '%s\n' "${median_of[t_ssconvert]}" "${median_of[t_openpyxl]}" | sort -g | head -1)
+  printf 'morvane .xlsx (COPY road): %.1fx faster than the fastest other spreadsheet route; .xls: %.1fx faster than ssconvert .xls + \\copy\n' \
+    "$(echo "$fastest / ${median_of[t_xlsx_copy]}" | bc -l)" "$(echo "${median_of[t_ssconvert_xls]} / ${median_of[t_xls_copy]}" | bc -l)"
+fi
+tail -3 "$W/t_xlsx_copy.log" | tr -d '\r'
