@@ -20,6 +20,7 @@
 #include <vector>
 
 class TCellFmtText;
+class TXLSReadProgress;
 
 enum TExcelVersion : std::uint8_t {
     xvNone = 0,
@@ -250,6 +251,9 @@ public:
     // starts, with the locale current then, and kept in step with the 1904 flag. It keeps the
     // parsed number formats of this workbook.
     TCellFmtText& FmtText();
+    // Set while a read is watched from another thread: the reading roads report their progress
+    // there and change the model only under its lock (null for a plain read).
+    TXLSReadProgress* ReadProgress = nullptr;
     // Asked for a password when an encrypted .xls workbook has none (nothing sets it).
     std::function<bool(QString& password)> OnPassword;
 

@@ -486,6 +486,8 @@ void TXLSCellMMU::Clear()
     m_declared.SetEmpty();
     m_extent.SetEmpty();
     m_cellCount = 0;
+    m_sealedRows = 0;
+    m_lateStores = 0;
     m_cacheRow = -1;
     m_cacheBlock = nullptr;
     m_curRow = -1;
@@ -809,6 +811,8 @@ std::uint8_t* TXLSCellMMU::rebuildRow(Block* b, int idx, int col, std::uint8_t k
 {
     m_styleSheet->XFEditor.UseXF(xf);
     ++m_cellCount;
+    if (row < m_sealedRows) [[unlikely]]
+        ++m_lateStores;
     if (m_extent.Row1 < 0) {
         m_extent.Set(col, row, col, row);
         return;

@@ -242,6 +242,11 @@ public:
     std::size_t MemoryUsed() const;
     std::int64_t CellCount() const { return m_cellCount; }
 
+    // Rows below `rows` were shown to a watcher while the sheet was still being read (see
+    // TXLSReadProgress): a later store into them is counted as late (the row seen was not final).
+    void SealRows(int rows) { m_sealedRows = rows; }
+    std::int64_t LateStores() const { return m_lateStores; }
+
     // Data size of a fixed-size cell by kind byte (XF included); 0 for others.
     static int KindSize(std::uint8_t kind);
 
@@ -286,6 +291,8 @@ private:
     TXLSCellArea m_declared;
     TXLSCellArea m_extent;
     std::int64_t m_cellCount = 0;
+    int m_sealedRows = 0;
+    std::int64_t m_lateStores = 0;
     TXLSFormulaHelper m_formula;
     struct Invalid {
         QString text;

@@ -1,11 +1,14 @@
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include "platform/FileAccess.h"
+#include "spreadsheet/model/UXLSReadProgress.h"
 #include "spreadsheet/model/UCellFmtText.h"
 #include "spreadsheet/model/UXLSCellText.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <mutex>
 
 // ---------------------------------------------------------------------------------------------
 // Worksheet
@@ -316,6 +319,76 @@ void TXLSDocument::ReadBIFFStream(QIODevice& stream)
 
 void TXLSDocument::AfterRead()
 {
+    std::unique_lock<std::mutex> lock;
+    if (m_model->ReadProgress)
+        lock = std::unique_lock<std::mutex>(m_model->ReadProgress->Lock());
     BuildSheets();
     m_model->EndRead();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A read on a thread of its own
+
+TXLSDocumentRead::TXLSDocumentRead(const QString& fileName)
+    : m_fileName(fileName), m_progress(std::make_unique<TXLSReadProgress>()), m_document(std::make_unique<TXLSDocument>())
+{
+    m_document->SetFilename(fileName);
+    m_document->Model().ReadProgress = m_progress.get();
+    m_thread = std::thread([this] { run(); });
+}
+
+TXLSDocumentRead::~TXLSDocumentRead()
+{
+    m_progress->Cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_views.clear();  // they point into the document
+}
+
+void TXLSDocumentRead::run()
+{
+    std::exception_ptr failure;
+    try {
+        m_document->Read();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_progress->Lock());
+        m_document->Model().ReadProgress = nullptr;
+    }
+    m_progress->ReadEnds(failure);
+}
+
+TXLSWorksheet* TXLSDocumentRead::SheetView(int index)
+{
+    TSmlDataWorksheets& sheets = m_document->Model().Worksheets();
+    if (index < 0 || index >= sheets.Count())
+        return nullptr;
+    if (m_views.size() < size_t(sheets.Count()))
+        m_views.resize(size_t(sheets.Count()));
+    std::unique_ptr<TXLSWorksheet>& view = m_views[size_t(index)];
+    if (!view)
+        view = std::make_unique<TXLSWorksheet>(m_document.get(), &m_document->Model(), sheets.Items(index));
+    return view.get();
+}
+
+std::exception_ptr TXLSDocumentRead::Finish()
+{
+    std::exception_ptr failure = m_progress->WaitEnd();
+    if (m_thread.joinable())
+        m_thread.join();
+    return failure;
+}
+
+std::unique_ptr<TXLSDocument> TXLSDocumentRead::TakeDocument()
+{
+    Finish();
+    m_views.clear();
+    return std::move(m_document);
+}
+
+bool TXLSDocumentRead::Finished() const
+{
+    return m_progress->Ended();
 }

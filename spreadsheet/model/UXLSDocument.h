@@ -11,9 +11,13 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class TXLSWorkbook;
+class TXLSReadProgress;
 
 class TXLSWorksheet : public TIndexObject {
     MORVANE_OBJECT(TXLSWorksheet)
@@ -126,6 +130,43 @@ public:
 
     // Run by the reading roads once the model is filled: builds the sheet list and ends the read.
     void AfterRead();
+};
+
+// A workbook read on a thread of its own, its sheets and rows looked at while the read goes on
+// (TXLSReadProgress says what is settled). Until the read has ended, the document is looked at
+// only under Progress().Lock(), and its sheets through SheetView (the document's own sheet list
+// is made at the end). The .xls road reports no progress yet: a watcher then sees the sheet list
+// only when the whole workbook is read.
+class TXLSDocumentRead {
+public:
+    // Starts reading the file (as TXLSDocument::Read does).
+    explicit TXLSDocumentRead(const QString& fileName);
+    // Stops a read that is still going on and waits for its thread.
+    ~TXLSDocumentRead();
+    TXLSDocumentRead(const TXLSDocumentRead&) = delete;
+    TXLSDocumentRead& operator=(const TXLSDocumentRead&) = delete;
+
+    const QString& FileName() const { return m_fileName; }
+    TXLSReadProgress& Progress() { return *m_progress; }
+    TXLSDocument& Document() { return *m_document; }
+    // Model sheet `index` (0-based) as a worksheet, usable under the lock once the sheet list is
+    // known; null outside the list.
+    TXLSWorksheet* SheetView(int index);
+    // Waits until the read has ended; its failure (null when the whole workbook was read).
+    std::exception_ptr Finish();
+    // The document of a read that has ended, for the caller to keep (the sheet views go).
+    std::unique_ptr<TXLSDocument> TakeDocument();
+    // Whether the read has ended (well or not).
+    bool Finished() const;
+
+private:
+    void run();
+
+    QString m_fileName;
+    std::unique_ptr<TXLSReadProgress> m_progress;
+    std::unique_ptr<TXLSDocument> m_document;
+    std::vector<std::unique_ptr<TXLSWorksheet>> m_views;
+    std::thread m_thread;
 };
 
 // The reading roads: each reader fills the facade's model (already cleared, reading begun)

@@ -1,12 +1,14 @@
 #include "spreadsheet/xlsx/UXLSReadXLSX.h"
 
 #include "spreadsheet/model/UXLSDocument.h"
+#include "spreadsheet/model/UXLSReadProgress.h"
 
 #include <QFile>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -314,6 +316,7 @@ void TXLSReadXLSX::Read(const TXLSRandomSource* source)
 {
     FCellCount = 0;
     FRowCount = 0;
+    FProgress = FManager->ReadProgress;
     FPackage.OpenRead(source);
     TOPCItem* wb = FPackage.WorkbookItem();
     if (wb->Path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
@@ -487,8 +490,12 @@ void TXLSReadXLSX::ReadWorksheets()
         ws->State = e.State;
         ws->RId = e.RId;
     }
+    if (FProgress)
+        FProgress->SheetsListed(sheets.Count());
     for (int i = first; i < sheets.Count(); ++i) {
         TSmlDataWorksheet* ws = sheets.Items(i);
+        if (FProgress)
+            FProgress->SheetBegins(i);
         FManager->FileData().RegisterSheet(ws->RId);
         TOPCItem* item = FPackage.SheetItem(ws->RId);
         ws->IsChartSheet = item->IsType(opcrel::Chartsheet);
@@ -497,6 +504,8 @@ void TXLSReadXLSX::ReadWorksheets()
         else if (ws->IsChartSheet)
             ReadChartsheet(ws, item);
         // Dialog and macro sheets have no cells for us: an empty sheet at their position.
+        if (FProgress)
+            FProgress->SheetEnds();
     }
     book.Sheets.clear();
 }
@@ -524,12 +533,15 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
     FCurRow = -1;
     FPrevRow = -1;
     FLastCol = -1;
+    FRowsBegun = false;
+    FSealed = 0;
     bool rowOpen = false;
 
     std::unique_ptr<TXLSInStream> s = FPackage.OpenPart(item);
     TXRDDocXLSX doc;
     PrepareDoc(doc);
     TCT_Worksheet& w = doc.Worksheet();
+    FSheetElement = &w;
     TCT_Row& rowElement = w.SheetData.Row;
     auto openRow = [&]() {
         if (rowOpen)
@@ -544,13 +556,23 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
     };
     w.SheetData.Row.OnCell = [&](TCT_Cell& c) {
         openRow();
+        BeginRows();
+        std::unique_lock<std::mutex> lock;
+        if (FProgress)
+            lock = std::unique_lock<std::mutex>(FProgress->Lock());
         ReadCell(c);
     };
     w.SheetData.OnRow = [&](TCT_Row& r) {
         openRow();
+        BeginRows();
+        std::unique_lock<std::mutex> lock;
+        if (FProgress)
+            lock = std::unique_lock<std::mutex>(FProgress->Lock());
         ReadRow(r);
         FPrevRow = FCurRow;
         rowOpen = false;
+        if (FProgress)
+            SettleRows(FCurRow + 1);
     };
     doc.OnColumn = [&](TCT_Col& c) { ReadCol(c); };
     if (FastRowsEnabled)
@@ -559,6 +581,10 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
     if (doc.RootElement().DocumentElement != "worksheet")
         throw EXLSXReadError(QStringLiteral("The part \"%1\" of sheet \"%2\" holds no worksheet").arg(s->Name(), sheet->Name));
 
+    BeginRows();  // a sheet without rows
+    std::unique_lock<std::mutex> lock;
+    if (FProgress)
+        lock = std::unique_lock<std::mutex>(FProgress->Lock());
     // The declared range is kept as the file's hint; the used range is what the cells cover.
     TXLSCellArea area;
     if (!w.Dimension.Ref.empty() && AreaTextToArea(utf8(w.Dimension.Ref), area))
@@ -586,6 +612,29 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
     FCells->Compact();
     FSheet = nullptr;
     FCells = nullptr;
+    FSheetElement = nullptr;
+}
+
+void TXLSReadXLSX::BeginRows()
+{
+    if (FRowsBegun)
+        return;
+    FRowsBegun = true;
+    // Writers put the dimension before the rows: a watcher may take it as the sheet's claim.
+    TXLSCellArea area;
+    if (FProgress && FSheetElement && !FSheetElement->Dimension.Ref.empty() &&
+        AreaTextToArea(utf8(FSheetElement->Dimension.Ref), area))
+        FProgress->SheetDeclares(area);
+}
+
+void TXLSReadXLSX::SettleRows(int rows)
+{
+    // Called with the progress' lock held, once the cells of a row are stored.
+    if (rows <= FSealed)
+        return;
+    FSealed = rows;
+    FCells->SealRows(rows);
+    FProgress->RowsSettled(rows);
 }
 
 bool TXLSReadXLSX::FastRowsEnabled = true;
@@ -769,6 +818,10 @@ size_t TXLSReadXLSX::FastRows(const char* data, size_t size, const TXRDDocBase& 
             break;
         FCurRow = FFastRow;
         FLastCol = -1;
+        BeginRows();
+        std::unique_lock<std::mutex> lock;
+        if (FProgress)
+            lock = std::unique_lock<std::mutex>(FProgress->Lock());
         for (const FastCell& c : FFastCells) {
             ++FCellCount;
             FLastCol = c.Col;
@@ -779,6 +832,8 @@ size_t TXLSReadXLSX::FastRows(const char* data, size_t size, const TXRDDocBase& 
         }
         ++FRowCount;
         FPrevRow = FCurRow;
+        if (FProgress)
+            SettleRows(FCurRow + 1);
         p = rowEnd;
         taken = size_t(p - data);
     }

@@ -10,6 +10,7 @@
 #include <QIODevice>
 
 class TXLSDocument;
+class TXLSReadProgress;
 
 class TXLSReadXLSX {
 public:
@@ -54,6 +55,11 @@ private:
     void ReadChartsheet(TSmlDataWorksheet* sheet, TOPCItem* item);
     void CheckWorkbookParts(TCT_Workbook& wb);
 
+    // A watched read (TXLSReadProgress): the sheet's declared range goes out before its first
+    // row, and each row is settled once its cells are stored.
+    void BeginRows();
+    void SettleRows(int rows);
+
     void ReadCell(TCT_Cell& cell);
     // The value of a cell without formula or inline rich text, by cell type (0 b, 1 n, 2 d,
     // 3 e, 4 s, 5 str, 6 inlineStr), with or without a <v> element.
@@ -87,6 +93,10 @@ private:
     void ReadXF(TCT_Xf& src, TSmlXF& xf);
 
     TSmlManager* FManager;
+    TXLSReadProgress* FProgress = nullptr;  // null: a plain read
+    TCT_Worksheet* FSheetElement = nullptr;
+    bool FRowsBegun = false;
+    int FSealed = 0;
     TOPC_XLSX FPackage;
     int64_t FCellCount = 0;
     int64_t FRowCount = 0;

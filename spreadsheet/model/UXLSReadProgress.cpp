@@ -1,0 +1,131 @@
+#include "spreadsheet/model/UXLSReadProgress.h"
+
+template <typename Pred>
+void TXLSReadProgress::waitUntil(std::unique_lock<std::mutex>& lock, Pred pred)
+{
+    if (pred())
+        return;
+    m_waits.fetch_add(1, std::memory_order_relaxed);
+    // The road wakes the watcher only while one waits: it reads m_waiting under the lock after
+    // changing what pred looks at, so a wait that began before the change is always seen.
+    m_waiting.fetch_add(1, std::memory_order_relaxed);
+    m_changed.wait(lock, [&] { return pred() || m_ended.load(std::memory_order_relaxed); });
+    m_waiting.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void TXLSReadProgress::wake()
+{
+    if (m_waiting.load(std::memory_order_relaxed) > 0)
+        m_changed.notify_all();
+}
+
+void TXLSReadProgress::SheetsListed(int count)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_sheetCount = count;
+    m_begun.assign(size_t(count), char(0));
+    m_hasDeclared.assign(size_t(count), char(0));
+    m_declared.assign(size_t(count), TXLSCellArea());
+    wake();
+}
+
+void TXLSReadProgress::SheetBegins(int sheet)
+{
+    CheckCancelled();
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_settled.store(0, std::memory_order_release);
+    m_current.store(sheet, std::memory_order_release);
+    m_sheetsDone.store(sheet, std::memory_order_release);
+}
+
+void TXLSReadProgress::SheetDeclares(const TXLSCellArea& area)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int sheet = m_current.load(std::memory_order_relaxed);
+    if (sheet >= 0 && sheet < int(m_declared.size()) && !m_begun[size_t(sheet)]) {
+        m_declared[size_t(sheet)] = area;
+        m_hasDeclared[size_t(sheet)] = 1;
+    }
+}
+
+void TXLSReadProgress::RowsSettled(int rows)
+{
+    const int sheet = m_current.load(std::memory_order_relaxed);
+    if (sheet >= 0 && sheet < int(m_begun.size()) && !m_begun[size_t(sheet)])
+        m_begun[size_t(sheet)] = 1;
+    if (rows > m_settled.load(std::memory_order_relaxed))
+        m_settled.store(rows, std::memory_order_release);
+    wake();
+    CheckCancelled();
+}
+
+void TXLSReadProgress::SheetEnds()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int sheet = m_current.load(std::memory_order_relaxed);
+    if (sheet >= 0 && sheet < int(m_begun.size()))
+        m_begun[size_t(sheet)] = 1;
+    m_sheetsDone.store(sheet + 1, std::memory_order_release);
+    wake();
+}
+
+void TXLSReadProgress::ReadEnds(std::exception_ptr failure)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_failure = std::move(failure);
+    m_ended.store(true, std::memory_order_release);
+    m_changed.notify_all();
+}
+
+int TXLSReadProgress::WaitSheetsListed()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    waitUntil(lock, [&] { return m_sheetCount >= 0; });
+    return m_sheetCount;
+}
+
+bool TXLSReadProgress::WaitSheetBegun(int sheet)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    auto begun = [&] {
+        return sheet < m_sheetsDone.load(std::memory_order_relaxed) ||
+               (sheet >= 0 && sheet < int(m_begun.size()) && m_begun[size_t(sheet)]);
+    };
+    waitUntil(lock, begun);
+    return begun() || (m_ended.load(std::memory_order_relaxed) && !m_failure);
+}
+
+bool TXLSReadProgress::DeclaredRange(int sheet, TXLSCellArea& area)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (sheet < 0 || sheet >= int(m_hasDeclared.size()) || !m_hasDeclared[size_t(sheet)])
+        return false;
+    area = m_declared[size_t(sheet)];
+    return true;
+}
+
+void TXLSReadProgress::WaitRow(int sheet, int row)
+{
+    if (RowSettled(sheet, row))
+        return;
+    std::unique_lock<std::mutex> lock(m_lock);
+    waitUntil(lock, [&] { return RowSettled(sheet, row); });
+}
+
+void TXLSReadProgress::WaitSheetEnd(int sheet)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    waitUntil(lock, [&] { return sheet < m_sheetsDone.load(std::memory_order_relaxed); });
+}
+
+bool TXLSReadProgress::SheetComplete(int sheet)
+{
+    return sheet < m_sheetsDone.load(std::memory_order_acquire) || Ended();
+}
+
+std::exception_ptr TXLSReadProgress::WaitEnd()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    waitUntil(lock, [&] { return m_ended.load(std::memory_order_relaxed); });
+    return m_failure;
+}

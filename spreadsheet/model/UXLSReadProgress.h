@@ -1,0 +1,112 @@
+#pragma once
+// A workbook read on one thread and looked at from another while it goes on.
+//
+// The reading road (.xlsx or .xls) tells the progress where it is: the sheet list once it is
+// final, each sheet as its cells begin (with the range the sheet declares, when it declares one
+// before its rows), the rows of that sheet that get no more cells in the file's order, the end
+// of each sheet and of the read. The reader changes the model only while it holds Lock(), and
+// lets go of it between rows; a watcher on another thread holds Lock() around every look at the
+// model, and waits with the Wait calls until what it wants to see is settled.
+//
+// Rows are settled in the file's order. A file whose cells go back to a settled row (cells out
+// of order, a row written twice) is read as a whole read reads it; the sheet's store counts those
+// late cells (TXLSCellMMU::LateStores), so that a watcher can tell afterwards that a row it saw
+// was not yet final. Nothing here is a promise about the file: the range a sheet declares is
+// only what its writer said.
+//
+// Costs one uncontended lock and unlock per row for the reader; the watcher is woken only while
+// it waits.
+#include "spreadsheet/model/UXLSCellRef.h"
+#include "spreadsheet/model/UXLSUtils.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <vector>
+
+// Raised inside the reading road when the watcher no longer wants the read (it stops there).
+MORVANE_EXCEPTION(EXLSReadCancelled, EXLSError)
+
+class TXLSReadProgress {
+public:
+    TXLSReadProgress() = default;
+    TXLSReadProgress(const TXLSReadProgress&) = delete;
+    TXLSReadProgress& operator=(const TXLSReadProgress&) = delete;
+
+    std::mutex& Lock() { return m_lock; }
+
+    // --- The reading road (one thread).
+    // The model's sheet list is final: count sheets, read in their order from now on.
+    void SheetsListed(int count);
+    // The cells of sheet `sheet` (a model index) come now; sheets before it are complete.
+    void SheetBegins(int sheet);
+    // The range the current sheet declares, told before its first row when the file has it there.
+    void SheetDeclares(const TXLSCellArea& area);
+    // The current sheet's rows before `rows` get no more cells in the file's order. Called with
+    // Lock() held, once a row's cells are stored. Raises EXLSReadCancelled after Cancel.
+    void RowsSettled(int rows);
+    // The current sheet is complete.
+    void SheetEnds();
+    // The read is over, with its failure (null when it read the whole workbook).
+    void ReadEnds(std::exception_ptr failure);
+    bool Cancelled() const { return m_cancel.load(std::memory_order_relaxed); }
+    // Raises EXLSReadCancelled after Cancel (for roads that check between records).
+    void CheckCancelled() const
+    {
+        if (Cancelled()) [[unlikely]]
+            throw EXLSReadCancelled(QStringLiteral("The workbook read was cancelled"));
+    }
+
+    // --- A watcher (any other thread). The Wait calls take Lock() themselves: never hold it.
+    // The number of sheets, once listed; -1 when the read ended before (it failed).
+    int WaitSheetsListed();
+    // Waits until the cells of the sheet began (its declared range is known by then) or it is
+    // complete; false when the read ended before it got there.
+    bool WaitSheetBegun(int sheet);
+    // The range the sheet declared before its rows (after WaitSheetBegun); false when none.
+    bool DeclaredRange(int sheet, TXLSCellArea& area);
+    // Waits until row `row` (0-based) of the sheet is settled or the sheet is complete.
+    void WaitRow(int sheet, int row);
+    // Waits until the sheet is complete (or the read ended).
+    void WaitSheetEnd(int sheet);
+    bool SheetComplete(int sheet);
+    // Whether the row can be looked at without waiting.
+    bool RowSettled(int sheet, int row) const
+    {
+        const int done = m_sheetsDone.load(std::memory_order_acquire);
+        if (sheet < done)
+            return true;
+        return sheet == m_current.load(std::memory_order_acquire) && row < m_settled.load(std::memory_order_acquire);
+    }
+    // Waits until the read is over; its failure (null when it read the whole workbook).
+    std::exception_ptr WaitEnd();
+    bool Ended() const { return m_ended.load(std::memory_order_acquire); }
+    // Whether the read ended with a failure; with Lock() held.
+    bool FailedHeld() const { return m_failure != nullptr; }
+    // Asks the road to stop at its next row or sheet.
+    void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+
+    // How many times a watcher had to wait for the road (the rest was there already).
+    int Waits() const { return m_waits.load(std::memory_order_relaxed); }
+
+private:
+    template <typename Pred>
+    void waitUntil(std::unique_lock<std::mutex>& lock, Pred pred);
+    void wake();
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_sheetCount = -1;
+    std::vector<char> m_begun;
+    std::vector<char> m_hasDeclared;
+    std::vector<TXLSCellArea> m_declared;
+    std::atomic<int> m_current{-1};     // the sheet being read
+    std::atomic<int> m_sheetsDone{0};   // sheets below it are complete
+    std::atomic<int> m_settled{0};      // rows of the current sheet below it are settled
+    std::atomic<bool> m_ended{false};
+    std::exception_ptr m_failure;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<int> m_waiting{0};
+    std::atomic<int> m_waits{0};
+};
