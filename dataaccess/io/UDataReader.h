@@ -7,11 +7,20 @@
 // The value costs no rendering; a writer that takes it needs no text, and the engine then
 // asks for none (SetValuesWithoutText tells the reader ahead, so that it can skip rendering).
 #include "foundation/UCellValue.h"
+#include "platform/Exceptions.h"
 #include "platform/Object.h"
 
 #include <QString>
 
 #include <vector>
+
+// Raised by SettleInput when the rows handed over before the whole input was read turned out
+// to differ from what a whole read gives (a sheet that claimed another size than it has): the
+// run has to start again from the whole read, and nothing it did may stay.
+MORVANE_EXCEPTION(ESourceReadAgain, Exception)
+// Raised by SettleInput for an input that cannot be read: the text a plain open raises. The
+// run fails as it would have failed before its first row.
+MORVANE_EXCEPTION(ESourceUnreadable, Exception)
 
 class TDataReader : public TObject {
     MORVANE_OBJECT(TDataReader)
@@ -47,6 +56,20 @@ public:
     // the rows (the writer takes their values); a reader may skip rendering those texts ahead.
     // GetValue still gives every text when asked. Empty: every text may be asked for.
     virtual void SetValuesWithoutText(const std::vector<TCellKinds>& kinds) {}
+    // A reader may hand over rows while its input is still being read, taking the size and
+    // header of the source from what the source claims up front. InputUnsettled is true while
+    // that is so: the rows given so far are final only once SettleInput has returned. The
+    // engine settles before anything of the run becomes visible (a row failure, the end of the
+    // run, a failure of the item), and right after the writer opened when the writer cannot
+    // undo its whole run.
+    virtual bool InputUnsettled() { return false; }
+    // Waits until the whole input is read. Raises what a plain open raises for an input that
+    // cannot be read (as ESourceUnreadable), or ESourceReadAgain when the rows handed over were not those of the
+    // whole read. Afterwards the reader is a plain one over the whole input.
+    virtual void SettleInput() {}
+    // Gives up reading the rest of an input that is not settled (a run that stopped early): a
+    // later open reads it afresh.
+    virtual void DropUnsettledInput() {}
     // Rows of the source; -1 when it cannot be known.
     virtual int GetTotalRows() = 0;
     virtual int GetColumnCount() = 0;

@@ -26,6 +26,9 @@ public:
     void GetCellValue(int column, TCellValue& out) override { DataReader->GetCellValue(column, out); }
     QString ValueText(const TCellValue& value) override { return DataReader->ValueText(value); }
     void SetValuesWithoutText(const std::vector<TCellKinds>& kinds) override { DataReader->SetValuesWithoutText(kinds); }
+    bool InputUnsettled() override { return DataReader->InputUnsettled(); }
+    void SettleInput() override { DataReader->SettleInput(); }
+    void DropUnsettledInput() override { DataReader->DropUnsettledInput(); }
     int GetTotalRows() override { return DataReader->GetTotalRows(); }
     int GetColumnCount() override { return DataReader->GetColumnCount(); }
     QString GetSourceDesc() override { return DataReader->GetSourceDesc(); }

@@ -193,21 +193,33 @@ bool TDBConvertCmdLineProcessor::Process()
 
 void TDBConvertCmdLineProcessor::PrefetchSourceWorkbook() const
 {
+    TNativeExcelObject::SetRowsBeforeEnd(false);
     if (m_sessionFile.isEmpty() || !QFileInfo(m_sessionFile).isFile())
         return;
     try {
         TMyIniFile ini(m_sessionFile);
+        QString first;
+        bool toTables = true;
         for (const QString& section : ini.ReadSections()) {
-            if (ini.ReadString(section, QStringLiteral("SourceType"), QString()).compare(QLatin1String("Excel"), Qt::CaseInsensitive) != 0 ||
+            const QString sourceType = ini.ReadString(section, QStringLiteral("SourceType"), QString());
+            if (!sourceType.startsWith(QLatin1String("Excel"), Qt::CaseInsensitive))
+                continue;  // a workbook, or a folder of them
+            // Rows may leave a workbook before it is read whole only for a table, whose writer
+            // can undo a run the workbook then fails (a file written meanwhile would stay).
+            if (ini.ReadString(section, QStringLiteral("DestType"), QString()).compare(QLatin1String("Table"), Qt::CaseInsensitive) != 0)
+                toTables = false;
+            if (!first.isEmpty() || sourceType.compare(QLatin1String("Excel"), Qt::CaseInsensitive) != 0 ||
                 !ini.ReadString(section, QStringLiteral("SourceUrl"), QString()).isEmpty())
                 continue;
             const QString file = ini.ReadString(section, QStringLiteral("SourceFile"), QString());
             const QString suffix = QFileInfo(file).suffix().toLower();
-            if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
-                TNativeExcelObject::Prefetch(file);
-                return;
-            }
+            if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm"))
+                first = file;
         }
+        // MORVANE_WORKBOOK_READ=whole reads every workbook whole before its first row leaves.
+        TNativeExcelObject::SetRowsBeforeEnd(toTables && qgetenv("MORVANE_WORKBOOK_READ") != "whole");
+        if (!first.isEmpty())
+            TNativeExcelObject::Prefetch(first);
     } catch (const std::exception&) {
         // Only a head start: the run reads the session and the workbook itself.
     }

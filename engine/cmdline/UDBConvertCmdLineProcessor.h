@@ -35,7 +35,8 @@ protected:
     // The current session file: a session of a registered extension; raises why not.
     void CheckSession() const;
     bool Logon();
-    // A session's source workbook starts being read while the program logs on.
+    // A session's source workbook starts being read while the program logs on; when every
+    // workbook of the session goes to a table, rows may leave a workbook before it is read whole.
     void PrefetchSourceWorkbook() const;
     void RunWorkspace();
     void RunSession();

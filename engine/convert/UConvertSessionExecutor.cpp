@@ -1,6 +1,7 @@
 #include "engine/convert/UConvertSessionExecutor.h"
 
 #include "dataaccess/io/UBadFileCreator.h"
+#include "dataaccess/io/UDataReader.h"
 #include "dataaccess/io/UDataWriter.h"
 #include "engine/convert/UBatchOutputer.h"
 #include "engine/convert/UConvertItem.h"
@@ -170,12 +171,20 @@ void TConvertSessionExecutor::ExecuteItems()
             }
             return name.isEmpty() ? QStringLiteral("Item on index: ") + QString::number(i) : name;
         };
-        try {
-            m_session->ConfigOne(i);
-        } catch (const std::exception& e) {
+        auto failAtConfig = [&](const std::exception& e) {
             ReportItemFailure(MessageOf(e), QStringLiteral("ConvertSession.ConfigOne(") + QString::number(i) + QLatin1Char(')'));
             failed << failedName();
             ++m_result.Failed;
+        };
+        // Set when configuring the item read its workbook's first rows before the workbook was
+        // read whole: a workbook found unreadable later fails the item as if configuring it had.
+        bool readWhileConfigured = false;
+        try {
+            m_session->ConfigOne(i);
+            TSourceOptions* source = m_session->SourceSetOptions()->SourceOptions();
+            readWhileConfigured = source && source->Reader()->InputUnsettled();
+        } catch (const std::exception& e) {
+            failAtConfig(e);
             continue;
         }
         TConvertItem* item = m_converter->GetItem();
@@ -187,6 +196,10 @@ void TConvertSessionExecutor::ExecuteItems()
         try {
             m_converter->Execute();
         } catch (const std::exception& e) {
+            if (readWhileConfigured && dynamic_cast<const ESourceUnreadable*>(&e)) {
+                failAtConfig(e);
+                continue;
+            }
             noteLastRow();
             const QString message = MessageOf(e);
             const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();

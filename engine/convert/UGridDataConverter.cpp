@@ -4,6 +4,7 @@
 #include "dataaccess/io/UDataReader.h"
 #include "dataaccess/io/UDataWriter.h"
 #include "engine/convert/UConvertItem.h"
+#include "engine/options/USourceOptions.h"
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
 
@@ -38,6 +39,7 @@ private:
 void TGridDataConverter::Init()
 {
     m_writerOpen = false;
+    m_unsettled = false;
     DataReader = nullptr;
     DataWriter = nullptr;
     BadFileCreator = nullptr;
@@ -92,6 +94,35 @@ void TGridDataConverter::StartConvert()
         RecordException(message);
         throw Exception(message);
     }
+    m_unsettled = DataReader->InputUnsettled();
+    if (m_unsettled && !DataWriter->UndoesWholeRun()) {
+        log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataReader.SettleInput"));
+        settleSource();
+    }
+}
+
+void TGridDataConverter::settleSource()
+{
+    if (!m_unsettled)
+        return;
+    m_unsettled = false;
+    DataReader->SettleInput();
+}
+
+void TGridDataConverter::BeforeFailure()
+{
+    // The source's own reader: the item may have failed while it was being prepared (its
+    // sample read), before it had a reader to convert from.
+    TDataReader* reader = DataReader;
+    if (Item && Item->SourceOptions)
+        reader = Item->SourceOptions->Reader();
+    m_unsettled = false;
+    if (!reader || !reader->InputUnsettled())
+        return;
+    if (Stopped)
+        reader->DropUnsettledInput();
+    else
+        reader->SettleInput();
 }
 
 bool TGridDataConverter::HasNext()
@@ -227,6 +258,7 @@ void TGridDataConverter::ConvertOneRecord()
 
 void TGridDataConverter::ReadError(const QString& message)
 {
+    settleSource();
     CollectDeferredFailures(true);
     Status()->ErrorCount += 1;
     RecordError(QStringLiteral("Read Data Error, at: ") + DataReader->GetPositionText(), message);
@@ -251,6 +283,7 @@ void TGridDataConverter::WriteBadRecord(TDataReader& replay)
 
 void TGridDataConverter::SetValueError(int column, const QString& value, const QString& message)
 {
+    settleSource();
     CollectDeferredFailures(true);
     Status()->ErrorCount += 1;
     RecordError(QStringLiteral("Set Value Error, at ") + DataReader->GetPositionText() + QStringLiteral(", Col: ") +
@@ -262,6 +295,7 @@ void TGridDataConverter::SetValueError(int column, const QString& value, const Q
 
 void TGridDataConverter::WriteError(const QString& position, const QStringList& values, const QString& message)
 {
+    settleSource();
     Status()->ErrorCount += 1;
     QString text = QStringLiteral("Write Data Error, at: ") + position + QStringLiteral("\r\n");
     for (int i = 0; i < values.size(); ++i)
@@ -341,6 +375,12 @@ void TGridDataConverter::collectLate()
 void TGridDataConverter::AfterLoop()
 {
     collectLate();  // failures of the last rows
+    if (m_unsettled && Stopped) {
+        // A stopped run ends its read where it is.
+        m_unsettled = false;
+        DataReader->DropUnsettledInput();
+    }
+    settleSource();  // before the writer commits
 }
 
 void TGridDataConverter::EndConvert()
@@ -395,6 +435,9 @@ void TGridDataConverter::Finalize()
     }
     if (BadFileCreator)
         BadFileCreator->EndCreate();
-    if (DataReader)
+    if (DataReader) {
+        if (DataReader->InputUnsettled())
+            DataReader->DropUnsettledInput();
         DataReader->Close();
+    }
 }

@@ -12,6 +12,12 @@
 // connection or could not commit) fails the item with that message, and no row of it counts
 // as converted; the rows rejected before stay in the bad-row file.
 //
+// A source may hand over rows while its input is still being read (TDataReader::
+// InputUnsettled). Only a writer that undoes its whole run gets them so; for any other the
+// source is settled as soon as the writer is open. Before anything of the run shows (a row's
+// failure, the end of the loop, the item's failure) the source is settled, so that a workbook
+// found damaged at its end fails the item as a plain load does, with nothing written.
+//
 // A writer may report a row's failure only after later rows were sent (it keeps rows in
 // flight). The converter keeps the position, values and texts of every row in flight and
 // records such a failure exactly as if that row's Write had failed at once.
@@ -48,6 +54,7 @@ protected:
     int CurrentRowNumber() override;
     void AfterLoop() override;
     void BeforeErrorLimitTest() override;
+    void BeforeFailure() override;
 
 private:
     void ReadError(const QString& message);
@@ -63,6 +70,8 @@ private:
     void CollectDeferredFailures(bool wait);
     QStringList RawValues();
 
+    // Waits for the whole input of a source that is not settled yet (see above).
+    void settleSource();
     void dropPendingThrough(qint64 sequence);
     void collectLate();
 
@@ -81,6 +90,7 @@ private:
     size_t m_pendingCount = 0;
     qint64 m_writeNo = 0;
     bool m_writerOpen = false;  // BeforeWork done, neither AfterWork nor AfterStop yet
+    bool m_unsettled = false;   // rows are taken before the source's whole input is read
     std::vector<TCellValue> m_cells;        // the current row's values
     std::vector<TCellKinds> m_withoutText;  // per column, see TakeValueKinds
 };

@@ -1,5 +1,6 @@
 #include "engine/convert/UIterativeConverter.h"
 
+#include "dataaccess/io/UDataReader.h"
 #include "foundation/ULog.h"
 
 TIterativeConverter::TIterativeConverter() : m_status(std::make_unique<TConvertStatus>()) {}
@@ -8,22 +9,61 @@ TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute()
 {
-    m_rowsDone = 0;  // also for an item that fails before its first row
-    try {
-        Init();
-        StartConvert();
-        ConvertLoop();
-        EndConvert();
-    } catch (...) {
+    // A source that handed over rows before its whole input was read may find that they were
+    // not the whole read's: nothing of that try stayed (the failure is settled before anything
+    // of it showed), and the item runs again from the whole read, once.
+    for (int attempt = 1;; ++attempt) {
+        m_rowsDone = 0;  // also for an item that fails before its first row
         try {
-            Finalize();
+            Init();
+            StartConvert();
+            ConvertLoop();
+            EndConvert();
         } catch (...) {
-            // the first failure is the one reported
+            std::exception_ptr failure = std::current_exception();
+            try {
+                BeforeFailure();
+            } catch (...) {
+                failure = std::current_exception();  // what the whole read says comes first
+            }
+            try {
+                Finalize();
+            } catch (...) {
+                // the first failure is the one reported
+            }
+            if (sourceUnreadable(failure))
+                m_rowsDone = 0;  // it fails as a plain read fails, before its first row
+            if (attempt == 1 && readAgain(failure)) {
+                TLog::Global()->Debug(QStringLiteral("TIterativeConverter.Execute: the source is read again"));
+                continue;
+            }
+            std::rethrow_exception(failure);
         }
-        throw;
+        Finalize();
+        return true;
     }
-    Finalize();
-    return true;
+}
+
+bool TIterativeConverter::sourceUnreadable(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ESourceUnreadable&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TIterativeConverter::readAgain(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ESourceReadAgain&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 void TIterativeConverter::StartConvert()

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -18,7 +19,8 @@ public:
     TIterativeConverter();
     ~TIterativeConverter() override;
 
-    // Runs one item; true when it ran to its end. An exception leaves after Finalize.
+    // Runs one item; true when it ran to its end. An exception leaves after Finalize. A source
+    // that raises ESourceReadAgain gets the item run once more from the start.
     bool Execute();
     void Stop() { Stopped = true; }
     bool IsStopped() const { return Stopped; }
@@ -53,6 +55,8 @@ protected:
     // Before the error limit is tested: errors not yet known must be known when they could
     // decide the test.
     virtual void BeforeErrorLimitTest() {}
+    // When the item fails, before Finalize; may raise the failure that is reported instead.
+    virtual void BeforeFailure() {}
 
     void ConvertLoop();
     bool StopCondition();
@@ -66,6 +70,9 @@ protected:
     TConvertItem* Item = nullptr;  // not owned
 
 private:
+    static bool readAgain(const std::exception_ptr& failure);
+    static bool sourceUnreadable(const std::exception_ptr& failure);
+
     std::unique_ptr<TConvertStatus> m_status;
     QString m_stepName;
     int m_rowsDone = 0;

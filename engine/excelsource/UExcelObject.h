@@ -47,6 +47,19 @@ public:
     // workbook is loaded.
     virtual QString ValueDisplayText(const TCellValue& value) { return QString(); }
 
+    // A view may be loaded while its workbook is still being read (the last sheet's size and
+    // header then being what the sheet declares): Unsettled is true until Settle, which waits
+    // for the whole read and raises what a plain load raises for a workbook that cannot be
+    // read (as ESourceUnreadable), or ESourceReadAgain when the sheet was not what it declared (the view then holds the
+    // whole workbook, and a new load lists it as it is). Cells of rows not read yet are waited
+    // for. DropUnsettled gives up such a read (the next load reads the file again).
+    virtual bool Unsettled() const { return false; }
+    // While unsettled: the read has ended, and Settle will not find the rows shown final (the
+    // read failed, or the last sheet is not what it declared). Cells never raise for that.
+    virtual bool ClaimBroken() { return false; }
+    virtual void Settle() {}
+    virtual void DropUnsettled() {}
+
 protected:
     // Opens the workbook named by FileName(); the sheets are then the workbook's own, indexed
     // from 0 in workbook order.

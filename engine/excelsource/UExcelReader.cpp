@@ -231,6 +231,27 @@ void TExcelReader::SetValuesWithoutText(const std::vector<TCellKinds>& kinds)
     m_lateTexts = 0;
 }
 
+bool TExcelReader::InputUnsettled()
+{
+    return m_excel->Unsettled();
+}
+
+void TExcelReader::SettleInput()
+{
+    if (!m_excel->Unsettled())
+        return;
+    stopAhead();  // the view changes its workbook: nothing may look at it meanwhile
+    m_aheadTried = false;
+    m_excel->Settle();
+}
+
+void TExcelReader::DropUnsettledInput()
+{
+    stopAhead();
+    m_aheadTried = false;
+    m_excel->DropUnsettled();
+}
+
 void TExcelReader::SelectFirstSheet()
 {
     stopAhead();
@@ -372,6 +393,10 @@ void TExcelReader::GotoIndex(int index)
 
 bool TExcelReader::HasNext()
 {
+    // A workbook read to its end that will not settle: no need to go through the rows it
+    // only claimed (the engine settles it next).
+    if (m_excel->Unsettled() && m_excel->ClaimBroken())
+        return false;
     if (m_allSheets && int(m_excel->CurrentHeader().size()) < m_firstSheetColumnCount)
         return false;
     return m_totalRows >= Index;

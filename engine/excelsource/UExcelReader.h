@@ -46,6 +46,9 @@ public:
     void GetCellValue(int column, TCellValue& out) override;
     QString ValueText(const TCellValue& value) override;
     void SetValuesWithoutText(const std::vector<TCellKinds>& kinds) override;
+    bool InputUnsettled() override;
+    void SettleInput() override;
+    void DropUnsettledInput() override;
     int GetTotalRows() override { return m_totalRows; }
     int GetColumnCount() override;
     QString GetSourceDesc() override;

@@ -1,14 +1,14 @@
 #include "engine/excelsource/UNativeExcelObject.h"
 
+#include "dataaccess/io/UDataReader.h"
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
 #include "spreadsheet/model/UXLSDocument.h"
+#include "spreadsheet/model/UXLSReadProgress.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <mutex>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -29,16 +29,26 @@ bool TNativeExcelObject::stampOf(const QString& path, FileStamp& out)
     return true;
 }
 
+namespace {
+
+bool s_rowsBeforeEnd = false;
+
+}  // namespace
+
+void TNativeExcelObject::SetRowsBeforeEnd(bool on)
+{
+    s_rowsBeforeEnd = on;
+}
+
+bool TNativeExcelObject::RowsBeforeEnd()
+{
+    return s_rowsBeforeEnd;
+}
+
 struct TNativeExcelObject::PrefetchSlot {
     std::mutex mutex;
-    std::thread thread;
     FileStamp stamp;  // of the file when its reading began; empty path: no prefetch
-    std::unique_ptr<TXLSDocument> document;  // null when the reading failed
-    ~PrefetchSlot()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
+    std::unique_ptr<TXLSDocumentRead> read;
 };
 
 TNativeExcelObject::PrefetchSlot& TNativeExcelObject::prefetchSlot()
@@ -54,38 +64,31 @@ void TNativeExcelObject::Prefetch(const QString& fileName)
         return;
     PrefetchSlot& slot = prefetchSlot();
     std::lock_guard<std::mutex> lock(slot.mutex);
-    if (slot.thread.joinable())
+    if (slot.read)
         return;  // one workbook at a time
     slot.stamp = stamp;
-    slot.document.reset();
-    slot.thread = std::thread([&slot, path = stamp.path] {
-        auto document = std::make_unique<TXLSDocument>();
-        try {
-            document->SetFilename(path);
-            document->Read();
-        } catch (...) {
-            document.reset();  // the load meets the failure itself
-        }
-        slot.document = std::move(document);  // read by the taker after join
-    });
+    slot.read = std::make_unique<TXLSDocumentRead>(stamp.path);
 }
 
-std::unique_ptr<TXLSDocument> TNativeExcelObject::takePrefetched(const FileStamp& stamp)
+std::unique_ptr<TXLSDocumentRead> TNativeExcelObject::takePrefetched(const FileStamp& stamp)
 {
     PrefetchSlot& slot = prefetchSlot();
-    std::lock_guard<std::mutex> lock(slot.mutex);
-    if (slot.stamp.path.isEmpty())
-        return nullptr;
-    FileStamp wanted = stamp;
-    wanted.path = QFileInfo(stamp.path).absoluteFilePath();
-    if (wanted.path != slot.stamp.path)
-        return nullptr;  // another workbook: it may still be asked for
-    if (slot.thread.joinable())
-        slot.thread.join();
-    std::unique_ptr<TXLSDocument> document = std::move(slot.document);
-    const bool same = wanted == slot.stamp;  // else the file changed since its reading began
-    slot.stamp = {};
-    return same ? std::move(document) : nullptr;
+    std::unique_ptr<TXLSDocumentRead> read;
+    {
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        if (slot.stamp.path.isEmpty())
+            return nullptr;
+        FileStamp wanted = stamp;
+        wanted.path = QFileInfo(stamp.path).absoluteFilePath();
+        if (wanted.path != slot.stamp.path)
+            return nullptr;  // another workbook: it may still be asked for
+        read = std::move(slot.read);
+        const bool same = wanted == slot.stamp;  // else the file changed since its reading began
+        slot.stamp = {};
+        if (same)
+            return read;
+    }
+    return nullptr;  // the stale read is stopped here, outside the slot's lock
 }
 
 void TNativeExcelObject::Open()
@@ -93,25 +96,50 @@ void TNativeExcelObject::Open()
     m_sheet = nullptr;
     FileStamp stamp;
     const bool stamped = stampOf(FileName(), stamp);
+    if (m_stream) {
+        if (stamped && stamp == m_streamStamp)
+            return;  // still being read, as the last load took it
+        m_stream.reset();  // another file, or this one changed: that read is given up
+    }
     if (stamped && !m_stamp.path.isEmpty() && stamp == m_stamp)
         return;  // the workbook in memory is this file as it is now
     m_stamp = {};
     if (stamped) {
-        if (std::unique_ptr<TXLSDocument> document = takePrefetched(stamp)) {
-            // Read while the program logged on; the file has not changed since.
-            document->SetFilename(FileName());
-            m_document = std::move(document);
+        std::unique_ptr<TXLSDocumentRead> read = takePrefetched(stamp);
+        m_lastPrefetched = read != nullptr;
+        if (!read && s_rowsBeforeEnd)
+            read = std::make_unique<TXLSDocumentRead>(FileName());
+        if (read) {
             ++m_parseCount;
-            m_lastPrefetched = true;
-            m_stamp = stamp;
-            return;
+            if (s_rowsBeforeEnd && takeStream(read)) {
+                m_streamStamp = stamp;
+                return;
+            }
+            if (!read->Finish()) {
+                // Read (while the program logged on); the file has not changed since.
+                m_document = read->TakeDocument();
+                m_document->SetFilename(FileName());
+                m_stamp = stamp;
+                return;
+            }
+            // A read that failed: the load reads the file itself, so its errors are a plain
+            // load's.
+            --m_parseCount;
+            m_lastPrefetched = false;
         }
     }
+    m_lastPrefetched = false;
+    readPlain();
+    ++m_parseCount;
+    if (stamped)
+        m_stamp = stamp;
+}
+
+void TNativeExcelObject::readPlain()
+{
     try {
         m_document->SetFilename(FileName());
-        m_lastPrefetched = false;
         m_document->Read();
-        ++m_parseCount;
     } catch (const std::exception& e) {
         // Keep the reader's own reason: it tells an encrypted workbook from a broken one.
         const QString reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).message()
@@ -121,30 +149,137 @@ void TNativeExcelObject::Open()
         m_document->Clear();
         throw Exception(reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason);
     }
-    if (stamped)
-        m_stamp = stamp;
+}
+
+bool TNativeExcelObject::takeStream(std::unique_ptr<TXLSDocumentRead>& read)
+{
+    TXLSReadProgress& progress = read->Progress();
+    const int count = progress.WaitSheetsListed();
+    if (count <= 0)
+        return false;
+    const int last = count - 1;
+    TXLSCellArea claimed;
+    if (!progress.WaitSheetBegun(last) || progress.Ended() || !progress.DeclaredRange(last, claimed) || claimed.Row2 < 0 ||
+        claimed.Col2 < 0)
+        return false;
+    // The header row is read before anything is listed.
+    progress.WaitRow(last, 0);
+    if (progress.Ended())
+        return false;  // the whole read is there already
+    m_stream = std::move(read);
+    m_streamSheet = last;
+    m_claimed = claimed;
+    return true;
+}
+
+TXLSWorksheet* TNativeExcelObject::sheetAt(int sheet)
+{
+    return m_stream ? m_stream->SheetView(sheet) : m_document->GetItems(sheet);
+}
+
+std::unique_lock<std::mutex> TNativeExcelObject::lockModel()
+{
+    if (!m_stream)
+        return {};
+    return std::unique_lock<std::mutex>(m_stream->Progress().Lock());
+}
+
+std::unique_lock<std::mutex> TNativeExcelObject::lockRow(int row)
+{
+    if (!m_stream)
+        return {};
+    TXLSReadProgress& progress = m_stream->Progress();
+    progress.WaitRow(WorkbookIndexOf(CurrentSheet), row - 1);
+    return std::unique_lock<std::mutex>(progress.Lock());
+}
+
+bool TNativeExcelObject::ClaimBroken()
+{
+    if (!m_stream || !m_stream->Progress().Ended())
+        return false;
+    std::lock_guard<std::mutex> lock(m_stream->Progress().Lock());
+    if (m_stream->Progress().FailedHeld())
+        return true;
+    const TXLSWorksheet* ws = m_stream->SheetView(m_streamSheet);
+    return !ws || ws->GetLastRow() != m_claimed.Row2 || ws->GetLastCol() != m_claimed.Col2 ||
+           m_stream->Document().Model().Worksheets().Items(m_streamSheet)->Cells().LateStores() != 0;
+}
+
+void TNativeExcelObject::Settle()
+{
+    if (!m_stream)
+        return;
+    std::unique_ptr<TXLSDocumentRead> read = std::move(m_stream);
+    m_sheet = nullptr;
+    const int sheet = m_streamSheet;
+    m_streamSheet = -1;
+    std::exception_ptr failure = read->Finish();
+    if (failure) {
+        read.reset();
+        // The load reads the file itself: a plain load's error, or a file that changed.
+        try {
+            readPlain();
+        } catch (const Exception& e) {
+            throw ESourceUnreadable(e.message());
+        }
+    } else {
+        m_document = read->TakeDocument();
+        read.reset();
+        m_document->SetFilename(FileName());
+    }
+    m_stamp = m_streamStamp;
+    bool same = !failure && sheet < m_document->GetCount();
+    if (same) {
+        const TXLSWorksheet* ws = m_document->GetItems(sheet);
+        same = ws->GetLastRow() == m_claimed.Row2 && ws->GetLastCol() == m_claimed.Col2 &&
+               m_document->Model().Worksheets().Items(sheet)->Cells().LateStores() == 0;
+    }
+    SetCurrentSheet(CurrentSheet);
+    if (!same)
+        throw ESourceReadAgain(QStringLiteral("The sheet of \"") + FileName() + QStringLiteral("\" is not the size it declared"));
+}
+
+void TNativeExcelObject::DropUnsettled()
+{
+    if (!m_stream)
+        return;
+    m_stream.reset();  // stops the read at its next row
+    m_sheet = nullptr;
+    m_streamSheet = -1;
+    m_stamp = {};
 }
 
 int TNativeExcelObject::WorkbookSheetCount()
 {
+    if (m_stream) {
+        std::lock_guard<std::mutex> lock(m_stream->Progress().Lock());
+        return m_stream->Document().Model().Worksheets().Count();
+    }
     return m_document->GetCount();
 }
 
 QString TNativeExcelObject::WorkbookSheetName(int sheet)
 {
-    return m_document->GetItems(sheet)->GetName();
+    auto lock = lockModel();
+    return sheetAt(sheet)->GetName();
 }
 
 int TNativeExcelObject::WorkbookSheetRowCount(int sheet)
 {
-    return m_document->GetItems(sheet)->GetLastRow() + 1;
+    if (m_stream && sheet == m_streamSheet)
+        return m_claimed.Row2 + 1;
+    auto lock = lockModel();
+    return sheetAt(sheet)->GetLastRow() + 1;
 }
 
 QStringList TNativeExcelObject::WorkbookSheetHeader(int sheet)
 {
     QStringList texts;
-    const TXLSWorksheet* ws = m_document->GetItems(sheet);
-    const int lastCol = ws->GetLastCol();
+    if (m_stream)
+        m_stream->Progress().WaitRow(sheet, 0);
+    auto lock = lockModel();
+    const TXLSWorksheet* ws = sheetAt(sheet);
+    const int lastCol = m_stream && sheet == m_streamSheet ? m_claimed.Col2 : ws->GetLastCol();
     texts.reserve(lastCol + 1);
     for (int c = 0; c <= lastCol; ++c)
         texts.append(ws->GetAsString(c, 0));
@@ -155,26 +290,34 @@ void TNativeExcelObject::SetCurrentSheet(int index)
 {
     TExcelObject::SetCurrentSheet(index);
     const int wb = WorkbookIndexOf(index);
-    m_sheet = wb >= 0 && wb < m_document->GetCount() ? m_document->GetItems(wb) : nullptr;
+    auto lock = lockModel();
+    if (m_stream)
+        m_sheet = sheetAt(wb);
+    else
+        m_sheet = wb >= 0 && wb < m_document->GetCount() ? m_document->GetItems(wb) : nullptr;
 }
 
 QVariant TNativeExcelObject::CellValue(int row, int column)
 {
+    auto lock = lockRow(row);
     return m_sheet ? m_sheet->GetAsVariant(column - 1, row - 1) : QVariant(0);
 }
 
 QString TNativeExcelObject::CellText(int row, int column)
 {
+    auto lock = lockRow(row);
     return m_sheet ? m_sheet->GetAsString(column - 1, row - 1) : QString();
 }
 
 QString TNativeExcelObject::CellDisplayText(int row, int column)
 {
+    auto lock = lockRow(row);
     return m_sheet ? m_sheet->GetAsFmtString(column - 1, row - 1) : QString();
 }
 
 void TNativeExcelObject::CellTypedValue(int row, int column, TCellValue& out)
 {
+    auto lock = lockRow(row);
     if (!m_sheet) {
         out.SetEmpty();
         return;
@@ -192,5 +335,6 @@ void TNativeExcelObject::CellTypedValue(int row, int column, TCellValue& out)
 
 QString TNativeExcelObject::ValueDisplayText(const TCellValue& value)
 {
+    auto lock = lockModel();
     return m_sheet ? m_sheet->GetFmtStringOfValue(value) : QString();
 }

@@ -2,11 +2,22 @@
 // The workbook view over the workbook facade. A workbook that has not changed on disk since
 // it was last read (same path, size, modification time and file identity) is not parsed
 // again: sampling, preparing and converting an item read the file once.
+//
+// Rows before the end of the read (SetRowsBeforeEnd): a load then takes the workbook while it
+// is still being read, once its last sheet has begun and has declared its range before its
+// rows (as .xlsx writers do). The sheets before it are whole; the last one is listed with the
+// rows and columns it declares, and a cell of it is looked at once its row is read. Settle
+// waits for the end of the read and checks the claim: the sheet's used range is the one it
+// declared and no cell came back to a row already read. Otherwise (no declared range, an .xls
+// workbook, a read that ended first) the load waits for the whole read as a plain load does.
 #include "engine/excelsource/UExcelObject.h"
+#include "spreadsheet/model/UXLSCellRef.h"
 
 #include <memory>
+#include <mutex>
 
 class TXLSDocument;
+class TXLSDocumentRead;
 class TXLSWorksheet;
 
 class TNativeExcelObject : public TExcelObject {
@@ -21,6 +32,10 @@ public:
     void CellTypedValue(int row, int column, TCellValue& out) override;
     QString ValueDisplayText(const TCellValue& value) override;
     void SetCurrentSheet(int index) override;
+    bool Unsettled() const override { return m_stream != nullptr; }
+    bool ClaimBroken() override;
+    void Settle() override;
+    void DropUnsettled() override;
 
     // How many times a workbook was actually parsed (the cache's hits do not count).
     int ParseCount() const { return m_parseCount; }
@@ -34,6 +49,10 @@ public:
     // path, size, modification time and identity) takes the result; a read that failed is
     // dropped and the load reads the file itself, so its errors are those of a plain load.
     static void Prefetch(const QString& fileName);
+    // Lets loads take a workbook whose reading goes on (see above); off by default. Set by the
+    // command line for runs whose rows go to tables, before the first load.
+    static void SetRowsBeforeEnd(bool on);
+    static bool RowsBeforeEnd();
 
 protected:
     void Open() override;
@@ -55,9 +74,23 @@ private:
     struct PrefetchSlot;
     static PrefetchSlot& prefetchSlot();
     // The prefetched workbook of that stamp; null when there is none (waits for the reading).
-    static std::unique_ptr<TXLSDocument> takePrefetched(const FileStamp& stamp);
+    static std::unique_ptr<TXLSDocumentRead> takePrefetched(const FileStamp& stamp);
+    // Reads the file here; raises the plain load's error.
+    void readPlain();
+    // Takes the read as it goes on when its last sheet declares its range; false: it does not
+    // (the read is left as it was).
+    bool takeStream(std::unique_ptr<TXLSDocumentRead>& read);
+    // While streaming: waits until row `row` (1-based) of the current sheet is read (or the
+    // read has ended) and holds the read's lock. Nothing held otherwise.
+    std::unique_lock<std::mutex> lockRow(int row);
+    std::unique_lock<std::mutex> lockModel();
+    TXLSWorksheet* sheetAt(int sheet);
 
     std::unique_ptr<TXLSDocument> m_document;
+    std::unique_ptr<TXLSDocumentRead> m_stream;  // the read going on; null: m_document is whole
+    FileStamp m_streamStamp;
+    int m_streamSheet = -1;      // the workbook sheet still being read (the last one)
+    TXLSCellArea m_claimed;      // its declared range
     TXLSWorksheet* m_sheet = nullptr;  // the current sheet
     FileStamp m_stamp;                 // of the workbook in m_document; empty path: none
     int m_parseCount = 0;

@@ -15,6 +15,7 @@ struct Entry {
     bool descriptor = false; // sizes in a data descriptor after the data (flag bit 3)
     uint16_t flags = 0;      // extra flag bits
     int methodInHeader = -1; // overrides the method written (e.g. 9)
+    uint32_t crcXor = 0;     // damages the CRC written (headers and directory alike)
 };
 
 inline void put16(QByteArray& b, uint32_t v) { b.append(char(v & 0xFF)); b.append(char((v >> 8) & 0xFF)); }
@@ -45,7 +46,7 @@ inline QByteArray build(const std::vector<Entry>& entries, const Options& o = Op
 {
     QByteArray zip, dir;
     for (const Entry& e : entries) {
-        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size())));
+        const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.constData()), uInt(e.data.size()))) ^ e.crcXor;
         const QByteArray payload = e.method == 8 ? rawDeflate(e.data) : e.data;
         const uint16_t flags = uint16_t(e.flags | (e.descriptor ? 8 : 0));
         const uint16_t method = uint16_t(e.methodInHeader >= 0 ? e.methodInHeader : e.method);

@@ -1,0 +1,159 @@
+// A workbook view that takes its workbook while the read goes on: the rows it shows are the
+// whole read's, Settle tells a sheet that was not what it declared (ESourceReadAgain) and a
+// workbook damaged at its end (the plain load's error), and a read given up stops.
+#include "dataaccess/io/UDataReader.h"
+#include "engine/excelsource/UNativeExcelObject.h"
+#include "platform/Exceptions.h"
+#include "support/TallWorkbook.h"
+#include "support/TestEnv.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RowsBeforeEndOn {
+    RowsBeforeEndOn() { TNativeExcelObject::SetRowsBeforeEnd(true); }
+    ~RowsBeforeEndOn() { TNativeExcelObject::SetRowsBeforeEnd(false); }
+};
+
+QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+// Every listed cell of the first listed sheet as kind and displayed text, until a cell fails.
+QStringList cells(TNativeExcelObject& excel, bool& failed)
+{
+    QStringList out;
+    failed = false;
+    excel.SetCurrentSheet(0);
+    const int columns = int(excel.CurrentHeader().size());
+    try {
+        for (int r = 1; r <= excel.CurrentRowCount(); ++r)
+            for (int c = 1; c <= columns; ++c) {
+                TCellValue v;
+                excel.CellTypedValue(r, c, v);
+                out.append(QString::number(int(v.Kind)) + u':' + excel.CellDisplayText(r, c));
+            }
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    return out;
+}
+
+QString plainLoadError(const QString& file)
+{
+    TNativeExcelObject plain;
+    try {
+        plain.Load(file);
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+enum class Outcome { Same, ReadAgain, ReadFails, Whole };
+
+struct Case {
+    const char* trap;
+    tallbook::Spec spec;
+    Outcome outcome;
+};
+
+}  // namespace
+
+TEST(RowsBeforeEnd, SettleTellsWhetherTheRowsShownWereTheWholeReads)
+{
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    const Case cases[] = {
+        {"the declared range is the sheet's: rows shown are final", {}, Outcome::Same},
+        {"texts in the number column are the whole read's texts", {.textIds = {1, 30000, 60000}}, Outcome::Same},
+        {"fewer rows declared than written", {.dimension = "A1:C100"}, Outcome::ReadAgain},
+        {"more rows declared than written", {.dimension = "A1:C70001"}, Outcome::ReadAgain},
+        {"more columns declared than written", {.dimension = "A1:E60001"}, Outcome::ReadAgain},
+        {"a single cell declared (writers that never count)", {.dimension = "A1"}, Outcome::ReadAgain},
+        {"a row written after later rows changes a row already shown", {.lateRow = 50}, Outcome::ReadAgain},
+        {"the sheet's entry fails its CRC at its end", {.crcFails = true}, Outcome::ReadFails},
+        {"no declared range: the whole read is waited for", {.dimension = "-"}, Outcome::Whole},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString file = write(dir, QStringLiteral("tall.xlsx"), tallbook::build(c.spec));
+        const QString plainError = plainLoadError(file);
+        QStringList plainCells;
+        bool plainFailed = false;
+        if (plainError.isEmpty()) {
+            TNativeExcelObject plain;
+            plain.Load(file);
+            plainCells = cells(plain, plainFailed);
+        }
+
+        RowsBeforeEndOn on;
+        TNativeExcelObject excel;
+        excel.Load(file);
+        if (c.outcome == Outcome::Whole) {
+            EXPECT_FALSE(excel.Unsettled());
+            continue;
+        }
+        ASSERT_TRUE(excel.Unsettled()) << "the read ended before the first rows were looked at";
+        bool failed = false;
+        const QStringList shown = cells(excel, failed);
+        switch (c.outcome) {
+        case Outcome::Same:
+            EXPECT_NO_THROW(excel.Settle());
+            EXPECT_FALSE(failed);
+            EXPECT_EQ(shown, plainCells);
+            break;
+        case Outcome::ReadAgain: {
+            EXPECT_THROW(excel.Settle(), ESourceReadAgain);
+            EXPECT_FALSE(excel.Unsettled());
+            // A new load lists the whole read as a plain load does.
+            excel.Load(file);
+            bool again = false;
+            EXPECT_EQ(cells(excel, again), plainCells);
+            break;
+        }
+        case Outcome::ReadFails:
+            ASSERT_FALSE(plainError.isEmpty());
+            try {
+                excel.Settle();
+                ADD_FAILURE() << "settled a damaged workbook";
+            } catch (const ESourceReadAgain&) {
+                ADD_FAILURE() << "a damaged workbook is no sheet of another size";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(), plainError);
+            }
+            break;
+        case Outcome::Whole:
+            break;
+        }
+    }
+}
+
+// A read given up (a stopped run) ends at its next row; the next load reads the file afresh.
+TEST(RowsBeforeEnd, ADroppedReadStopsAndTheNextLoadReadsAgain)
+{
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    const QString file = write(dir, QStringLiteral("tall.xlsx"), tallbook::build({.rows = 200000}));
+    RowsBeforeEndOn on;
+    TNativeExcelObject excel;
+    excel.Load(file);
+    ASSERT_TRUE(excel.Unsettled());
+    excel.DropUnsettled();
+    EXPECT_FALSE(excel.Unsettled());
+    EXPECT_EQ(excel.ParseCount(), 1);
+    excel.Load(file);
+    EXPECT_EQ(excel.ParseCount(), 2);
+    excel.Settle();
+    EXPECT_EQ(excel.ListedRowCount(0), 200001);
+    excel.SetCurrentSheet(0);
+    EXPECT_EQ(excel.CellDisplayText(200001, 1), QStringLiteral("200000"));
+}

@@ -1,0 +1,58 @@
+#pragma once
+// A one-sheet .xlsx workbook "Data" long enough that its reading is still going on when the
+// first rows are looked at: a header row (id, name, qty) and `rows` data rows, with the faults
+// the tests need (a declared range that is not the sheet's, rows out of order, texts in the
+// number column, a sheet entry whose CRC fails).
+#include "support/ZipBuilder.h"
+
+#include <QByteArray>
+#include <set>
+
+namespace tallbook {
+
+struct Spec {
+    int rows = 60000;
+    QByteArray dimension;        // empty: the real range A1:C<rows + 1>; "-": none at all
+    int lateRow = 0;             // > 0: that data row is written after the last one
+    std::set<int> textIds;       // data rows whose id cell holds the text "x<row>"
+    bool crcFails = false;       // the sheet's zip entry carries a wrong CRC
+    int firstId = 1;             // the id of data row 1 (ids count up from it)
+};
+
+inline QByteArray row(int r, int data, const Spec& s)
+{
+    const QByteArray n = QByteArray::number(r);
+    QByteArray x = "<row r=\"" + n + "\">";
+    const QByteArray id = QByteArray::number(s.firstId + data - 1);
+    if (s.textIds.count(data))
+        x += "<c r=\"A" + n + "\" t=\"inlineStr\"><is><t>x" + id + "</t></is></c>";
+    else
+        x += "<c r=\"A" + n + "\"><v>" + id + "</v></c>";
+    x += "<c r=\"B" + n + "\" t=\"inlineStr\"><is><t>name " + QByteArray::number(data % 997) + "</t></is></c>";
+    x += "<c r=\"C" + n + "\"><v>" + QByteArray::number(data % 250) + ".5</v></c></row>";
+    return x;
+}
+
+inline QByteArray build(const Spec& s)
+{
+    QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>id</t></is></c>"
+                      "<c r=\"B1\" t=\"inlineStr\"><is><t>name</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>qty</t></is></c></row>";
+    data.reserve(s.rows * 120);
+    for (int i = 1; i <= s.rows; ++i)
+        if (i != s.lateRow)
+            data += row(i + 1, i, s);
+    if (s.lateRow > 0)
+        data += row(s.lateRow + 1, s.lateRow, s);
+    const QByteArray dimension = s.dimension == "-" ? QByteArray()
+                                 : s.dimension.isEmpty() ? "A1:C" + QByteArray::number(s.rows + 1)
+                                                         : s.dimension;
+    QByteArray workbook = ziptest::workbookXml(1);
+    workbook.replace("name=\"Sheet1\"", "name=\"Data\"");
+    std::vector<ziptest::Entry> entries = ziptest::package(workbook, {ziptest::sheetXml(data, dimension)});
+    for (ziptest::Entry& e : entries)
+        if (s.crcFails && e.name.startsWith("xl/worksheets/"))
+            e.crcXor = 0x5a5a5a5a;
+    return ziptest::build(entries);
+}
+
+}  // namespace tallbook
