@@ -144,11 +144,16 @@ TUniDBWriter::TRoad TUniDBWriter::ChooseRoad()
 
 bool TUniDBWriter::CopyTakesTable()
 {
-    // COPY applies no rules and refuses a table under row security; a view or a foreign
-    // table is left to INSERT as well.
+    // COPY applies no rules and refuses a table under row security; a view or a foreign table
+    // is left to INSERT as well, and so is a table with a statement trigger, which COPY fires
+    // once per chunk where the INSERT road fires it once per row. (An identity column
+    // GENERATED ALWAYS or a generated column among the fields, which COPY would fill or
+    // refuse otherwise, never gets here: the INSERT is refused when it is prepared.)
     TUniQuery q(Connection());
-    q.SetSQL(QStringLiteral("select c.relkind in ('r', 'p') and not c.relhasrules and not c.relrowsecurity "
-                            "from pg_class c where c.oid = to_regclass(:name)"));
+    q.SetSQL(QStringLiteral(
+        "select c.relkind in ('r', 'p') and not c.relhasrules and not c.relrowsecurity "
+        "and not exists (select 1 from pg_trigger t where t.tgrelid = c.oid and not t.tgisinternal and t.tgtype & 1 = 0) "
+        "from pg_class c where c.oid = to_regclass(:name)"));
     q.ParamByName(QStringLiteral("name")).SetAsString(SqlCreator->GetQualifiedTableName());
     try {
         q.Open();

@@ -363,6 +363,46 @@ TEST_F(UniDBWriterTest, BytesAndTextsThatCannotBeStored)
     EXPECT_EQ(messages.count(messages[0]), 2);  // the same text in every flow
 }
 
+// Which road a run takes: COPY only where it stores what the INSERT would, row for row.
+TEST_F(UniDBWriterTest, TheRoadOfARun)
+{
+    using R = TUniDBWriter::TRoad;
+    const struct {
+        const char* ddl;  // %1: the table; one statement a line
+        const char* mode;
+        QStringList fields;
+        R road;
+        const char* trap;
+    } cases[] = {
+        {"create table %1 (k int, t text, d date)", "Append", {}, R::Copy, "plain values"},
+        {"create table %1 (k int, t text, d date)", "Replace", {}, R::Copy, "a replace too"},
+        {"create table %1 (k int primary key, t text)", "Update", {}, R::Insert, "update by key"},
+        {"create table %1 (k int, b bytea)", "Append", {}, R::Insert, "bytes bound as such"},
+        {"create table %1 (k int generated always as identity, t text)", "Append", {"t"}, R::Copy,
+         "the identity left to the table"},
+        {"create table %1 (k int, t text)\ncreate function %1_f() returns trigger language plpgsql as "
+         "$$ begin return null; end $$\ncreate trigger s after insert on %1 for each statement execute function %1_f()",
+         "Append", {}, R::Insert, "a statement trigger fires per row on the INSERT road"},
+        {"create table %1 (k int, t text)\ncreate rule r as on insert to %1 do also select 1", "Append", {}, R::Insert,
+         "COPY applies no rule"},
+        {"create table %1_base (k int, t text)\ncreate view %1 as select * from %1_base", "Append", {}, R::Insert, "a view"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString name = QStringLiteral("road%1").arg(++n);
+        for (const QString& ddl : QString::fromLatin1(c.ddl).arg(table(name)).split(u'\n'))
+            exec(ddl);
+        auto st = structure(name, QLatin1String(c.mode), c.fields);
+        st->KeyField = QStringLiteral("k");
+        auto w = writer(st.get());
+        w->BeforeWork();
+        EXPECT_EQ(w->Road(), c.road);
+        EXPECT_EQ(w->UndoesWholeRun(), c.road == R::Copy || QLatin1String(c.mode) == QLatin1String("Replace"));
+        w->AfterWork();
+    }
+}
+
 TEST_F(UniDBWriterTest, AWriterFreedMidRunLeavesItsRowsAndAUsableConnection)
 {
     exec(QStringLiteral("create table %1 (id int)").arg(table("mid")));
