@@ -77,6 +77,7 @@ public:
     void AfterError() override;
     // A replace, and any run on the COPY road: an error rolls its one transaction back.
     bool UndoesWholeRun() const override { return m_replacing || m_road == TRoad::Copy; }
+    bool UndoesStoppedRun() const override { return m_replacing; }
     // Every value is bound as the SQL text generator's Values give it: a cell's value when the
     // field takes it, else the displayed text parsed by the field's type and format.
     // "Set value to field <name>" CR LF <reason> when the value cannot be converted.

@@ -55,6 +55,9 @@ public:
     // its input reads cleanly, and must end the run by an error when it does not. Asked after
     // BeforeWork.
     virtual bool UndoesWholeRun() const { return false; }
+    // True when AfterStop, too, leaves the destination as it was (a replacing load); false when
+    // a stopped run keeps the rows it wrote, which then have to be those of a sound input.
+    virtual bool UndoesStoppedRun() const { return false; }
     virtual void BeginRecord() {}
     virtual void SetValue(int index, const QString& value) {}
     // The kinds of cell values that field `index` takes without their text (never Text). Asked

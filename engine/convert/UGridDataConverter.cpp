@@ -375,8 +375,9 @@ void TGridDataConverter::collectLate()
 void TGridDataConverter::AfterLoop()
 {
     collectLate();  // failures of the last rows
-    if (m_unsettled && Stopped) {
-        // A stopped run ends its read where it is.
+    if (m_unsettled && Stopped && DataWriter->UndoesStoppedRun()) {
+        // A stopped run that keeps nothing ends its read where it is; one that keeps its rows
+        // (an append) commits them only from a sound workbook.
         m_unsettled = false;
         DataReader->DropUnsettledInput();
     }

@@ -194,13 +194,9 @@ TEST_F(CopyRoad, BothRoadsGiveTheSameOutcome)
     }
 }
 
-TEST_F(CopyRoad, ADamagedWorkbookLeavesTheTableAsItWas)
+// The workbook with a sheet entry whose CRC does not match its data: found only at its end.
+QByteArray withBadCrc(QByteArray zip)
 {
-    // The sheet's entry has a CRC that does not match its data: found only at its end.
-    QFile f(book);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray zip = f.readAll();
-    f.close();
     const QByteArray name("xl/worksheets/sheet1.xml");
     int damaged = 0;
     for (qsizetype at = zip.indexOf(name); at >= 0; at = zip.indexOf(name, at + 1)) {
@@ -212,12 +208,19 @@ TEST_F(CopyRoad, ADamagedWorkbookLeavesTheTableAsItWas)
             ++damaged;
         }
     }
-    ASSERT_EQ(damaged, 2);
+    EXPECT_EQ(damaged, 2);
+    return zip;
+}
+
+TEST_F(CopyRoad, ADamagedWorkbookLeavesTheTableAsItWas)
+{
+    QFile f(book);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString broken = m_work + QStringLiteral("/broken.xlsx");
     writeFile(broken, QString());
     QFile out(broken);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(zip);
+    out.write(withBadCrc(f.readAll()));
     out.close();
     for (const char* road : {"insert", ""}) {
         for (int loadType : {0, 1}) {
