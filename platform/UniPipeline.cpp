@@ -9,6 +9,127 @@
 
 #include <poll.h>
 
+// ---- TUniPipelineLink ----------------------------------------------------------------------
+
+void TUniPipelineLink::Begin(TUniConnection* conn)
+{
+    End();
+    if (!conn)
+        throw EUniError(QStringLiteral("Connection is not defined."));
+    conn->CheckConnected();
+    PGconn* pg = conn->Handle();
+    if (PQenterPipelineMode(pg) != 1)
+        throw EUniError(conn->ErrorText(nullptr));
+    PQsetnonblocking(pg, 1);
+    m_conn = conn;
+    m_expectNull = false;
+    m_flushed = 0;
+    m_unsynced = 0;
+    m_syncsDue = 0;
+    m_flushRequested = false;
+}
+
+void TUniPipelineLink::SendPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
+                                    const int* formats)
+{
+    if (PQsendQueryPrepared(m_conn->Handle(), name.constData(), count, values, lengths, formats, 0) != 1)
+        throw EUniError(m_conn->ErrorText(nullptr));
+    ++m_unsynced;
+    m_flushRequested = false;
+}
+
+void TUniPipelineLink::SendCommand(const char* sql)
+{
+    if (PQsendQueryParams(m_conn->Handle(), sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+        throw EUniError(m_conn->ErrorText(nullptr));
+    ++m_unsynced;
+    m_flushRequested = false;
+}
+
+void TUniPipelineLink::Sync()
+{
+    if (PQpipelineSync(m_conn->Handle()) != 1)
+        throw EUniError(m_conn->ErrorText(nullptr));
+    m_unsynced = 0;
+    ++m_syncsDue;
+}
+
+bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::function<void(pg_result*)>& take)
+{
+    PGconn* pg = m_conn->Handle();
+    m_flushed = PQflush(pg);  // 0 all sent, 1 more to send, -1 error
+    if (m_flushed < 0 || PQconsumeInput(pg) != 1)
+        throw EUniError(m_conn->ErrorText(nullptr));
+    bool progressed = false;
+    while (awaiting() && !PQisBusy(pg)) {
+        PGresult* res = PQgetResult(pg);
+        if (!res) {
+            if (!m_expectNull)
+                break;
+            m_expectNull = false;
+            progressed = true;
+            continue;
+        }
+        progressed = true;
+        const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        m_expectNull = !sync;  // no null follows a Sync's answer
+        if (sync)
+            --m_syncsDue;
+        take(res);
+    }
+    if (PQstatus(pg) != CONNECTION_OK)
+        throw EUniError(m_conn->ErrorText(nullptr));
+    return progressed;
+}
+
+void TUniPipelineLink::Wait()
+{
+    if (m_unsynced > 0 && !m_flushRequested) {
+        if (PQsendFlushRequest(m_conn->Handle()) != 1)
+            throw EUniError(m_conn->ErrorText(nullptr));
+        m_flushRequested = true;
+        return;
+    }
+    pollfd pfd{PQsocket(m_conn->Handle()), short(POLLIN | (m_flushed == 1 ? POLLOUT : 0)), 0};
+    if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
+        throw EUniError(QStringLiteral("Waiting for the server failed."));
+}
+
+void TUniPipelineLink::End()
+{
+    if (!m_conn)
+        return;
+    PGconn* pg = m_conn->Handle();
+    m_conn = nullptr;
+    if (!pg)
+        return;
+    int syncs = m_syncsDue;
+    if (m_unsynced > 0 || syncs > 0) {
+        // Answers still due: everything up to the answer of a last Sync is read and dropped,
+        // so that the connection can leave pipeline mode.
+        if (PQstatus(pg) == CONNECTION_OK && PQpipelineSync(pg) == 1) {
+            ++syncs;
+            PQsetnonblocking(pg, 0);
+            while (syncs > 0 && PQstatus(pg) == CONNECTION_OK) {
+                PGresult* res = PQgetResult(pg);
+                if (!res)
+                    continue;  // the end of one statement's results
+                if (PQresultStatus(res) == PGRES_PIPELINE_SYNC)
+                    --syncs;
+                PQclear(res);
+            }
+        }
+    }
+    while (PGresult* res = PQgetResult(pg))
+        PQclear(res);
+    PQexitPipelineMode(pg);
+    PQsetnonblocking(pg, 0);
+    m_unsynced = 0;
+    m_syncsDue = 0;
+}
+
+// ---- TUniPipeline --------------------------------------------------------------------------
+
 TUniPipeline::TUniPipeline(TUniQuery& query) : m_query(query)
 {
 }
@@ -23,88 +144,52 @@ TUniPipeline::~TUniPipeline()
 
 void TUniPipeline::fail(const QString& message)
 {
-    m_active = false;
     m_pending.clear();
+    m_link.End();
     throw EUniError(message);
 }
 
 void TUniPipeline::Begin()
 {
-    if (m_active)
+    if (m_link.Active())
         return;
     TUniConnection* conn = m_query.Connection();
     if (!conn)
         throw EUniError(QStringLiteral("Connection is not defined."));
     conn->CheckConnected();
     m_query.Prepare();
-    PGconn* pg = conn->Handle();
-    if (PQenterPipelineMode(pg) != 1)
-        throw EUniError(conn->ErrorText(nullptr));
-    PQsetnonblocking(pg, 1);
-    m_active = true;
+    m_link.Begin(conn);
 }
 
 qint64 TUniPipeline::Send()
 {
-    if (!m_active)
+    if (!m_link.Active())
         throw EUniError(QStringLiteral("The pipeline is not started."));
-    TUniConnection* conn = m_query.Connection();
-    PGconn* pg = conn->Handle();
     const int n = m_query.ParamCount();
-    std::vector<const char*> values(static_cast<size_t>(n));
-    std::vector<int> lengths(static_cast<size_t>(n));
-    std::vector<int> formats(static_cast<size_t>(n));
+    m_values.resize(size_t(n));
+    m_lengths.resize(size_t(n));
+    m_formats.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         const TUniParam& p = m_query.Param(i);
         if (!p.IsNull() && !p.IsBinary() && p.HasNul())
             throw EUniError(QStringLiteral("The value of parameter \"%1\" contains a NUL character, "
                                            "which cannot be stored.")
                                 .arg(p.Name()));
-        values[size_t(i)] = p.IsNull() ? nullptr : p.Data().constData();
-        lengths[size_t(i)] = int(p.Data().size());
-        formats[size_t(i)] = p.IsBinary() ? 1 : 0;
+        m_values[size_t(i)] = p.IsNull() ? nullptr : p.Data().constData();
+        m_lengths[size_t(i)] = int(p.Data().size());
+        m_formats[size_t(i)] = p.IsBinary() ? 1 : 0;
     }
-    const QByteArray name = m_query.StatementName().toUtf8();
-    if (PQsendQueryPrepared(pg, name.constData(), n, values.data(), lengths.data(), formats.data(), 0) != 1
-        || PQpipelineSync(pg) != 1)
-        fail(conn->ErrorText(nullptr));
-    const qint64 seq = m_nextSequence++;
-    m_pending.push_back(seq);
-    pump(false);
-    return seq;
-}
-
-bool TUniPipelineAnswers::Read(TUniConnection* conn, const std::function<bool()>& awaiting,
-                               const std::function<void(pg_result*)>& take)
-{
-    PGconn* pg = conn->Handle();
-    m_flushed = PQflush(pg);  // 0 all sent, 1 more to send, -1 error
-    if (m_flushed < 0 || PQconsumeInput(pg) != 1)
-        throw EUniError(conn->ErrorText(nullptr));
-    bool progressed = false;
-    while (awaiting() && !PQisBusy(pg)) {
-        PGresult* res = PQgetResult(pg);
-        if (!res) {
-            if (!m_expectNull)
-                break;
-            m_expectNull = false;
-            progressed = true;
-            continue;
-        }
-        progressed = true;
-        m_expectNull = PQresultStatus(res) != PGRES_PIPELINE_SYNC;
-        take(res);
+    try {
+        m_link.SendPrepared(m_query.StatementName().toUtf8(), n, m_values.data(), m_lengths.data(), m_formats.data());
+        m_link.Sync();
+        const qint64 seq = m_nextSequence++;
+        m_pending.push_back(seq);
+        m_link.Read([this] { return !m_pending.empty(); }, [this](PGresult* res) { take(res); });
+        return seq;
+    } catch (const EUniError& e) {
+        fail(e.message());
     }
-    if (PQstatus(pg) != CONNECTION_OK)
-        throw EUniError(conn->ErrorText(nullptr));
-    return progressed;
-}
-
-void TUniPipelineAnswers::Wait(TUniConnection* conn) const
-{
-    pollfd pfd{PQsocket(conn->Handle()), short(POLLIN | (m_flushed == 1 ? POLLOUT : 0)), 0};
-    if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
-        throw EUniError(QStringLiteral("Waiting for the server failed."));
+    return 0;
 }
 
 void TUniPipeline::take(PGresult* res)
@@ -135,28 +220,17 @@ void TUniPipeline::take(PGresult* res)
     PQclear(res);
 }
 
-void TUniPipeline::pump(bool wait)
+void TUniPipeline::WaitUntil(int maxInFlight)
 {
-    TUniConnection* conn = m_query.Connection();
+    if (!m_link.Active())
+        return;
     try {
-        for (;;) {
-            const bool progressed = m_answers.Read(
-                conn, [this] { return !m_pending.empty(); }, [this](PGresult* res) { take(res); });
-            if (!wait || progressed)
-                return;
-            m_answers.Wait(conn);
-        }
+        while (int(m_pending.size()) > maxInFlight)
+            if (!m_link.Read([this] { return !m_pending.empty(); }, [this](PGresult* res) { take(res); }))
+                m_link.Wait();
     } catch (const EUniError& e) {
         fail(e.message());
     }
-}
-
-void TUniPipeline::WaitUntil(int maxInFlight)
-{
-    if (!m_active)
-        return;
-    while (int(m_pending.size()) > maxInFlight)
-        pump(true);
 }
 
 std::vector<TUniPipelineResult> TUniPipeline::TakeResults()
@@ -168,16 +242,8 @@ std::vector<TUniPipelineResult> TUniPipeline::TakeResults()
 
 void TUniPipeline::End()
 {
-    if (!m_active)
+    if (!m_link.Active())
         return;
     Drain();
-    TUniConnection* conn = m_query.Connection();
-    PGconn* pg = conn->Handle();
-    m_active = false;
-    // Let libpq see the end of the last answer before leaving the mode.
-    while (PGresult* res = PQgetResult(pg))
-        PQclear(res);
-    if (PQexitPipelineMode(pg) != 1)
-        throw EUniError(conn->ErrorText(nullptr));
-    PQsetnonblocking(pg, 0);
+    m_link.End();
 }

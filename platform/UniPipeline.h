@@ -1,15 +1,29 @@
 #pragma once
-// Many executions of one prepared statement without a round trip each: every execution is
-// sent with its own Sync, so it is its own implicit transaction (a failing one rolls back
-// nothing else), and the answers come back in the order of sending. The caller bounds the
-// executions in flight and takes the answers as they arrive.
+// Statements sent without a round trip each (libpq's pipeline mode).
+//
+// TUniPipelineLink is the pipeline mode of a connection for a sender that keeps its own
+// account of what it sent: executions of prepared statements and plain commands, Syncs, and
+// the answers read back in sending order, each result handed to the sender's taker.
+//
+//   TUniPipelineLink link;
+//   link.Begin(conn);
+//   link.SendPrepared(name, n, values, lengths, formats); link.SendCommand("COMMIT"); link.Sync();
+//   while (answers are due) { if (!link.Read(awaiting, take)) link.Wait(); }
+//   link.End();                                  // drops answers still due, leaves the mode
+//
+// TUniPipeline, on top of it, runs many executions of one prepared statement, each with its
+// own Sync, so that each is its own implicit transaction (a failing one rolls back nothing
+// else); the caller bounds the executions in flight and takes the answers as they arrive.
 //
 //   TUniPipeline pipe(query);            // query prepared, parameters bound per row
 //   pipe.Begin();
 //   for each row: bind; pipe.WaitUntil(window - 1); pipe.Send(); handle(pipe.TakeResults());
 //   pipe.Drain(); handle(pipe.TakeResults()); pipe.End();
+//
+// Both raise EUniError when the connection fails.
 #include "platform/Exceptions.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -21,21 +35,44 @@ class TUniConnection;
 class TUniQuery;
 struct pg_result;
 
-// Reading the answers of a connection in pipeline mode, for any sender: a round sends what
-// libpq holds, hands every result that has arrived to the taker and passes over the null that
-// ends the results of each query (none follows a Sync's answer).
-class TUniPipelineAnswers {
+class TUniPipelineLink {
 public:
-    // Reads what has arrived and hands each result to take (which clears it) while awaiting()
-    // holds; returns whether anything arrived. Raises EUniError when the connection fails.
-    bool Read(TUniConnection* conn, const std::function<bool()>& awaiting, const std::function<void(pg_result*)>& take);
-    // Blocks until the server has sent something (or libpq can send what it still holds).
-    void Wait(TUniConnection* conn) const;
-    void Reset() { m_expectNull = false; }
+    TUniPipelineLink() = default;
+    // A link still active is ended (End).
+    ~TUniPipelineLink() { End(); }
+    TUniPipelineLink(const TUniPipelineLink&) = delete;
+    TUniPipelineLink& operator=(const TUniPipelineLink&) = delete;
+
+    // Enters pipeline mode on the connection (connected), non-blocking.
+    void Begin(TUniConnection* conn);
+    bool Active() const { return m_conn != nullptr; }
+    // One execution of a prepared statement (format 1: the value's bytes are binary).
+    void SendPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths, const int* formats);
+    // A statement without parameters ("BEGIN", "SAVEPOINT s"...).
+    void SendCommand(const char* sql);
+    // Ends the statements sent since the last Sync: the server answers them now, and after a
+    // failure skips to here.
+    void Sync();
+    // Statements sent since the last Sync.
+    int Unsynced() const { return m_unsynced; }
+    // Sends what libpq holds and hands every result that has arrived to take (which clears
+    // it) while awaiting() holds, passing over the null that ends each statement's results;
+    // returns whether anything arrived.
+    bool Read(const std::function<bool()>& awaiting, const std::function<void(pg_result*)>& take);
+    // Waits for the server; first asks it to send what it holds when statements await no Sync
+    // (it answers on its own only at a Sync), which ends the wait at once.
+    void Wait();
+    // Reads and drops every answer still due (up to a last Sync), leaves pipeline mode and
+    // makes the connection blocking again; never raises (a broken connection ends it anyway).
+    void End();
 
 private:
-    bool m_expectNull = false;
-    int m_flushed = 0;  // of the last round: 1 when libpq still holds data to send
+    TUniConnection* m_conn = nullptr;
+    bool m_expectNull = false;      // the null ending a statement's results is still to come
+    int m_flushed = 0;              // of the last Read: 1 when libpq still holds data to send
+    int m_unsynced = 0;
+    int m_syncsDue = 0;             // Syncs sent whose answer was not read yet
+    bool m_flushRequested = false;  // a flush was asked for since the last send
 };
 
 struct TUniPipelineResult {
@@ -55,7 +92,7 @@ public:
 
     // Enters pipeline mode on the query's connection (the query is prepared if it is not).
     void Begin();
-    bool Active() const { return m_active; }
+    bool Active() const { return m_link.Active(); }
     // Sends one execution with the query's current parameter values; the sequence number.
     // A value holding a NUL character raises before anything is sent.
     qint64 Send();
@@ -70,16 +107,17 @@ public:
     void End();
 
 private:
-    void pump(bool wait);
     void take(pg_result* res);
     void fail(const QString& message);
 
     TUniQuery& m_query;
-    bool m_active = false;
+    TUniPipelineLink m_link;
     qint64 m_nextSequence = 1;
     std::deque<qint64> m_pending;           // sent, no Sync answer yet
     std::vector<TUniPipelineResult> m_done;  // answered, not taken
     bool m_haveResult = false;               // the result of m_pending.front() arrived
-    TUniPipelineAnswers m_answers;
     TUniPipelineResult m_current;
+    std::vector<const char*> m_values;
+    std::vector<int> m_lengths;
+    std::vector<int> m_formats;
 };

@@ -10,6 +10,27 @@ constexpr qsizetype kSendBytes = 64 * 1024;
 
 }  // namespace
 
+bool TCopyRoad::TakesTable(TUniConnection& conn, const QString& table)
+{
+    // COPY applies no rules and refuses a table under row security; a view or a foreign table
+    // is left to INSERT as well, and so is a table with a statement trigger, which COPY fires
+    // once per chunk where the INSERT road fires it once per row. (An identity column
+    // GENERATED ALWAYS or a generated column among the fields, which COPY would fill or
+    // refuse otherwise, never gets here: the INSERT is refused when it is prepared.)
+    TUniQuery q(&conn);
+    q.SetSQL(QStringLiteral(
+        "select c.relkind in ('r', 'p') and not c.relhasrules and not c.relrowsecurity "
+        "and not exists (select 1 from pg_trigger t where t.tgrelid = c.oid and not t.tgisinternal and t.tgtype & 1 = 0) "
+        "from pg_class c where c.oid = to_regclass(:name)"));
+    q.ParamByName(QStringLiteral("name")).SetAsString(table);
+    try {
+        q.Open();
+        return !q.Eof() && q.Fields(0).AsBoolean();
+    } catch (const Exception&) {
+        return false;  // the INSERT road names whatever is wrong
+    }
+}
+
 void TCopyRoad::Start(const QString& copySql)
 {
     m_copySql = copySql.toUtf8();

@@ -27,6 +27,11 @@ class TCopyRoad {
 public:
     explicit TCopyRoad(TUniConnection& conn) : m_stream(conn), m_conn(conn) {}
 
+    // Whether COPY into the table (qualified, quoted) does what an INSERT of the same rows
+    // does: a plain or partitioned table without rules, row security or statement triggers.
+    // False as well when that cannot be told.
+    static bool TakesTable(TUniConnection& conn, const QString& table);
+
     // The COPY statement of the run's rows ("copy t (a, b) from stdin").
     void Start(const QString& copySql);
     // One row: the values of the COPY's columns in order (NULL when the parameter is null).

@@ -110,7 +110,8 @@ void TUniDBWriter::BeforeWork()
         DoAfterClearTable();
         if (m_road == TRoad::Copy) {
             m_copy = std::make_unique<TCopyRoad>(*conn);
-            m_copy->Start(CopySql());
+            m_copy->Start(QStringLiteral("copy ") + SqlCreator->GetQualifiedTableName() + QStringLiteral(" (") +
+                          DBHelper->GetQuotedNameList(TableStruct->FieldNames) + QStringLiteral(") from stdin"));
         } else if (Flow != wfOneByOne) {
             BeginPipeline();
         }
@@ -139,34 +140,7 @@ TUniDBWriter::TRoad TUniDBWriter::ChooseRoad()
         if (SqlCreator->GetValueExprWith(i, QStringLiteral("$1")) != QLatin1String("$1"))
             return TRoad::Insert;
     }
-    return CopyTakesTable() ? TRoad::Copy : TRoad::Insert;
-}
-
-bool TUniDBWriter::CopyTakesTable()
-{
-    // COPY applies no rules and refuses a table under row security; a view or a foreign table
-    // is left to INSERT as well, and so is a table with a statement trigger, which COPY fires
-    // once per chunk where the INSERT road fires it once per row. (An identity column
-    // GENERATED ALWAYS or a generated column among the fields, which COPY would fill or
-    // refuse otherwise, never gets here: the INSERT is refused when it is prepared.)
-    TUniQuery q(Connection());
-    q.SetSQL(QStringLiteral(
-        "select c.relkind in ('r', 'p') and not c.relhasrules and not c.relrowsecurity "
-        "and not exists (select 1 from pg_trigger t where t.tgrelid = c.oid and not t.tgisinternal and t.tgtype & 1 = 0) "
-        "from pg_class c where c.oid = to_regclass(:name)"));
-    q.ParamByName(QStringLiteral("name")).SetAsString(SqlCreator->GetQualifiedTableName());
-    try {
-        q.Open();
-        return !q.Eof() && q.Fields(0).AsBoolean();
-    } catch (const Exception&) {
-        return false;  // the INSERT road names whatever is wrong
-    }
-}
-
-QString TUniDBWriter::CopySql() const
-{
-    return QStringLiteral("copy ") + SqlCreator->GetQualifiedTableName() + QStringLiteral(" (") +
-           DBHelper->GetQuotedNameList(TableStruct->FieldNames) + QStringLiteral(") from stdin");
+    return TCopyRoad::TakesTable(*Connection(), SqlCreator->GetQualifiedTableName()) ? TRoad::Copy : TRoad::Insert;
 }
 
 void TUniDBWriter::BeginRun()
@@ -707,15 +681,14 @@ void TUniDBWriter::BeginPipeline()
     if (!Query->Prepared())
         Query->Prepare();
     m_stmtName = Query->StatementName().toUtf8();
-    PGconn* pg = conn->Handle();
-    if (PQenterPipelineMode(pg) != 1)
-        throw EDatabaseError(FailureText(conn->ErrorText(nullptr)));
-    PQsetnonblocking(pg, 1);
+    try {
+        m_link.Begin(conn);
+    } catch (const EUniError& e) {
+        throw EDatabaseError(FailureText(e.message()));
+    }
     m_piping = true;
-    m_answers.Reset();
     m_syncErrored = false;
     m_segmentFailed = false;
-    m_unsynced = 0;
     m_unsentRows = 0;
     m_inGroup = false;
     m_groupRows = 0;
@@ -726,31 +699,8 @@ void TUniDBWriter::EndPipeline()
     if (!m_piping)
         return;
     m_piping = false;
-    TUniConnection* conn = Connection();
-    PGconn* pg = conn ? conn->Handle() : nullptr;
-    if (!pg)
-        return;
-    if (!m_sent.empty() && PQstatus(pg) == CONNECTION_OK && PQpipelineSync(pg) == 1) {
-        // Answers still due (the run ended on a lost transaction): everything up to the answer
-        // of a last Sync is read and dropped, so that the connection can leave pipeline mode.
-        int syncs = 1;
-        for (const Sent& s : m_sent)
-            syncs += s.sync ? 1 : 0;
-        PQsetnonblocking(pg, 0);
-        while (syncs > 0 && PQstatus(pg) == CONNECTION_OK) {
-            PGresult* res = PQgetResult(pg);
-            if (!res)
-                continue;  // the end of one statement's results
-            if (PQresultStatus(res) == PGRES_PIPELINE_SYNC)
-                --syncs;
-            PQclear(res);
-        }
-    }
+    m_link.End();  // answers still due (the run ended on a lost transaction) are dropped
     m_sent.clear();
-    while (PGresult* res = PQgetResult(pg))
-        PQclear(res);
-    PQexitPipelineMode(pg);
-    PQsetnonblocking(pg, 0);
 }
 
 // The row being written as it stands in the statement's parameters, kept until its answer.
@@ -788,41 +738,25 @@ void TUniDBWriter::SendRow(Row& row)
     row.state = RowState::Sent;
     row.changedNothing = false;
     row.error.clear();
-    PGconn* pg = Connection()->Handle();
-    if (PQsendQueryPrepared(pg, m_stmtName.constData(), int(n), m_values.data(), m_lengths.data(), m_formats.data(), 0) != 1)
-        throw EUniError(Connection()->ErrorText(nullptr));
+    m_link.SendPrepared(m_stmtName, int(n), m_values.data(), m_lengths.data(), m_formats.data());
     m_sent.push_back({false, &row});
-    ++m_unsynced;
-    m_flushRequested = false;
 }
 
 void TUniDBWriter::SendSync()
 {
-    if (PQpipelineSync(Connection()->Handle()) != 1)
-        throw EUniError(Connection()->ErrorText(nullptr));
+    m_link.Sync();
     m_sent.push_back({true, nullptr});
-    m_unsynced = 0;
 }
 
 void TUniDBWriter::Pump(bool wait)
 {
-    TUniConnection* conn = Connection();
     for (;;) {
-        const bool progressed =
-            m_answers.Read(conn, [this] { return !m_sent.empty(); }, [this](PGresult* res) { takeAnswer(res); });
+        const bool progressed = m_link.Read([this] { return !m_sent.empty(); }, [this](PGresult* res) { takeAnswer(res); });
         if (!m_runLost.isEmpty())
             throw EUniError(m_runLost);
         if (!wait || progressed || m_sent.empty())
             return;
-        // The server sends what it holds only at a Sync or when asked to: ask before waiting
-        // for answers that no Sync follows yet.
-        if (m_unsynced > 0 && !m_flushRequested) {
-            if (PQsendFlushRequest(conn->Handle()) != 1)
-                throw EUniError(conn->ErrorText(nullptr));
-            m_flushRequested = true;
-            continue;
-        }
-        m_answers.Wait(conn);
+        m_link.Wait();
     }
 }
 
@@ -892,7 +826,7 @@ void TUniDBWriter::takeAnswer(PGresult* res)
 
 void TUniDBWriter::WaitAll()
 {
-    if (m_unsynced > 0)
+    if (m_link.Unsynced() > 0)
         SendSync();
     while (!m_sent.empty())
         Pump(true);
@@ -1022,7 +956,6 @@ void TUniDBWriter::FailAllOpen(const QString& message)
     }
     m_open.clear();
     EndPipeline();
-    m_unsynced = 0;
     m_inGroup = false;
     m_groupRows = 0;
     m_unsentRows = 0;
@@ -1032,11 +965,8 @@ void TUniDBWriter::FailAllOpen(const QString& message)
 
 void TUniDBWriter::SendCommand(const char* sql, int commitRows)
 {
-    if (PQsendQueryParams(Connection()->Handle(), sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
-        throw EUniError(Connection()->ErrorText(nullptr));
+    m_link.SendCommand(sql);
     m_sent.push_back({false, nullptr, commitRows});
-    ++m_unsynced;
-    m_flushRequested = false;
 }
 
 void TUniDBWriter::BeginGroup()
@@ -1096,12 +1026,8 @@ void TUniDBWriter::SendMulti()
             ++k;
         }
     }
-    if (PQsendQueryPrepared(Connection()->Handle(), m_multiName.constData(), int(k), m_values.data(), m_lengths.data(),
-                            m_formats.data(), 0) != 1)
-        throw EUniError(Connection()->ErrorText(nullptr));
+    m_link.SendPrepared(m_multiName, int(k), m_values.data(), m_lengths.data(), m_formats.data());
     m_sent.push_back(sent);
-    ++m_unsynced;
-    m_flushRequested = false;
     m_unsentRows = 0;
 }
 

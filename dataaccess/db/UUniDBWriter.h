@@ -31,7 +31,8 @@
 //
 // How rows travel (Flow):
 //  - wfOneByOne: one round trip per row; Write raises the row's failure itself.
-//  - wfPipelineGrouped (the default): rows stream in pipeline mode in groups (a transaction
+//  - wfPipelineGrouped (the default): rows stream in pipeline mode (TUniPipelineLink, which
+//    sends and reads; the groups and what they hold are kept here) in groups (a transaction
 //    each, or a savepoint inside the replace's transaction), one after another without
 //    waiting; when a row fails inside a group the group is rolled back and its good rows are
 //    sent again, so the table ends exactly as with one row at a time.
@@ -161,8 +162,6 @@ private:
     };
 
     TRoad ChooseRoad();
-    bool CopyTakesTable();
-    QString CopySql() const;
     // Begins the run's one transaction when it has one: a replace locks and empties the table.
     void BeginRun();
     void WriteCopy();
@@ -233,15 +232,13 @@ private:
     std::deque<Row> m_open;          // rows sent whose outcome is open, in row order
     std::vector<Row> m_spare;        // rows to reuse
     std::deque<Sent> m_sent;         // what awaits an answer, in sending order
-    int m_unsynced = 0;              // things sent since the last Sync
     bool m_segmentFailed = false;
     int m_sinceRead = 0;
     bool m_inGroup = false;          // the group's begin sent, its end not yet
     int m_unsentRows = 0;            // rows at the end of m_open held back for a several-row statement
-    bool m_flushRequested = false;   // a flush was asked for since the last send
     QByteArray m_multiName;          // prepared several-row INSERT ('' = none)
     int m_groupRows = 0;
-    TUniPipelineAnswers m_answers;
+    TUniPipelineLink m_link;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
     QString m_syncError;
     int m_groupLimit = 1000;         // current group size (shrinks after failures)
