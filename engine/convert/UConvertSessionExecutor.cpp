@@ -121,6 +121,14 @@ bool TConvertSessionExecutor::Execute()
         m_convertOutputer->Bind();
         ExecuteItems();
     } catch (const std::exception& e) {
+        if (m_failsAsLoaded) {
+            m_failsAsLoaded = false;
+            if (m_convertOutputer) {
+                m_convertOutputer->Unbind();
+                m_convertOutputer = nullptr;
+            }
+            throw;
+        }
         const QString message = MessageOf(e);
         try {
             if (Outputer)
@@ -147,7 +155,16 @@ void TConvertSessionExecutor::ExecuteItems()
     m_totalRecords = 0;
     int started = 0;
     QStringList failed, succeeded;
-    Output(QStringLiteral("Start Convert"));
+    m_startShown = false;
+    m_failsAsLoaded = false;
+    m_startHeld = false;
+    if (m_itemCount == 1) {
+        TSourceOptions* source = m_session->SourceSetOptions()->SourceOptions();
+        m_startHeld = source && source->Reader()->InputUnsettled();
+    }
+    m_converter->OnSourceSettled = [this] { showStart(); };
+    if (!m_startHeld)
+        showStart();
     // A folder without workbooks is a session of no items: say so rather than end silently.
     if (m_itemCount == 0) {
         const QString text = QStringLiteral("No ") + word + QStringLiteral(" found in ") +
@@ -172,6 +189,7 @@ void TConvertSessionExecutor::ExecuteItems()
             return name.isEmpty() ? QStringLiteral("Item on index: ") + QString::number(i) : name;
         };
         auto failAtConfig = [&](const std::exception& e) {
+            showStart();
             ReportItemFailure(MessageOf(e), QStringLiteral("ConvertSession.ConfigOne(") + QString::number(i) + QLatin1Char(')'));
             failed << failedName();
             ++m_result.Failed;
@@ -196,10 +214,16 @@ void TConvertSessionExecutor::ExecuteItems()
         try {
             m_converter->Execute();
         } catch (const std::exception& e) {
-            if (readWhileConfigured && dynamic_cast<const ESourceUnreadable*>(&e)) {
+            const bool unreadable = dynamic_cast<const ESourceUnreadable*>(&e) != nullptr;
+            if (unreadable && m_startHeld && !m_startShown) {
+                m_failsAsLoaded = true;  // as the session's loading fails for it
+                throw;
+            }
+            if (unreadable && readWhileConfigured) {
                 failAtConfig(e);
                 continue;
             }
+            showStart();
             noteLastRow();
             const QString message = MessageOf(e);
             const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();
@@ -213,6 +237,7 @@ void TConvertSessionExecutor::ExecuteItems()
             m_result.RowsRead += m_converter->RowsDone();
             continue;
         }
+        showStart();
         noteLastRow();
         m_session->ItemConverted();
         if (item && item->DataWriter)
@@ -241,6 +266,7 @@ void TConvertSessionExecutor::ExecuteItems()
             ++m_result.Succeeded;
         }
     }
+    showStart();
     m_result.Started = started;
     m_result.Stopped = StopFlag;
     StopFlag = false;
@@ -278,6 +304,14 @@ void TConvertSessionExecutor::ExecuteItems()
             Outputer->OutputError(failure);
         TLog::Global()->Error(failure);
     }
+}
+
+void TConvertSessionExecutor::showStart()
+{
+    if (m_startShown)
+        return;
+    m_startShown = true;
+    Output(QStringLiteral("Start Convert"));
 }
 
 void TConvertSessionExecutor::ReportBadFile()

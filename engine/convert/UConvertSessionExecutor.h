@@ -81,6 +81,13 @@ protected:
 
 private:
     std::unique_ptr<TGridDataConverter> m_converter;
+    // "Start Convert" waits while the one workbook of the session, which its loading began to
+    // read, is not settled: a workbook found unreadable then ends the run as the loading of the
+    // session ends for it (m_failsAsLoaded: the failure leaves Execute).
+    void showStart();
+    bool m_startHeld = false;
+    bool m_startShown = false;
+    bool m_failsAsLoaded = false;
     TConvertSession* m_session = nullptr;  // not owned
     TConvertOutputer* m_convertOutputer = nullptr;
     TBatchOutputer* BatchOutputer = nullptr;

@@ -91,6 +91,9 @@ void TGridDataConverter::StartConvert()
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert Done"));
     } catch (const std::exception& e) {
         const QString message = MessageOf(e);
+        // A workbook that cannot be read fails the item first, as a plain load does.
+        m_unsettled = DataReader->InputUnsettled();
+        settleSource();
         RecordException(message);
         throw Exception(message);
     }
@@ -103,10 +106,12 @@ void TGridDataConverter::StartConvert()
 
 void TGridDataConverter::settleSource()
 {
-    if (!m_unsettled)
-        return;
-    m_unsettled = false;
-    DataReader->SettleInput();
+    if (m_unsettled) {
+        m_unsettled = false;
+        DataReader->SettleInput();
+    }
+    if (OnSourceSettled)
+        OnSourceSettled();
 }
 
 void TGridDataConverter::BeforeFailure()

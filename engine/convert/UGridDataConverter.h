@@ -26,6 +26,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 #include <vector>
 
 class TBadFileCreator;
@@ -41,6 +43,9 @@ public:
     TDataWriter* DataWriter = nullptr;      // not owned
     TBadFileCreator* BadFileCreator = nullptr;  // not owned
     int ColumnCount = 0;
+    // Called once the source is known to give the rows of its whole input (settled, or never
+    // unsettled), before anything of the item shows; and when a stopped run gives it up.
+    std::function<void()> OnSourceSettled;
 
 protected:
     void Init() override;

@@ -54,6 +54,10 @@ public:
     // whole workbook, and a new load lists it as it is). Cells of rows not read yet are waited
     // for. DropUnsettled gives up such a read (the next load reads the file again).
     virtual bool Unsettled() const { return false; }
+    // Around the looks at the cells of one row from one thread: a view whose workbook is still
+    // being read waits for the row and holds the read back once for all its cells.
+    virtual void BeginRow(int row) {}
+    virtual void EndRow() {}
     // While unsettled: the read has ended, and Settle will not find the rows shown final (the
     // read failed, or the last sheet is not what it declared). Cells never raise for that.
     virtual bool ClaimBroken() { return false; }

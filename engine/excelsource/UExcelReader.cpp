@@ -121,6 +121,7 @@ private:
             // The slot's earlier row was taken: only this thread writes it until m_next moves on.
             Slot& slot = m_slots[size_t(row) % RingSize];
             bool failed = false;
+            m_excel->BeginRow(row);
             try {
                 slot.chars.clear();
                 for (int c = 0; c < m_columns; ++c) {
@@ -147,6 +148,7 @@ private:
             } catch (...) {
                 failed = true;  // the reader renders this row itself and meets the failure there
             }
+            m_excel->EndRow();
             text = QString();
             if (failed)
                 m_failed.store(true);

@@ -177,16 +177,28 @@ TXLSWorksheet* TNativeExcelObject::sheetAt(int sheet)
     return m_stream ? m_stream->SheetView(sheet) : m_document->GetItems(sheet);
 }
 
+void TNativeExcelObject::BeginRow(int row)
+{
+    if (m_stream)
+        m_rowLock = lockRow(row);
+}
+
+void TNativeExcelObject::EndRow()
+{
+    if (m_rowLock.owns_lock())
+        m_rowLock = {};
+}
+
 std::unique_lock<std::mutex> TNativeExcelObject::lockModel()
 {
-    if (!m_stream)
+    if (!m_stream || m_rowLock.owns_lock())
         return {};
     return std::unique_lock<std::mutex>(m_stream->Progress().Lock());
 }
 
 std::unique_lock<std::mutex> TNativeExcelObject::lockRow(int row)
 {
-    if (!m_stream)
+    if (!m_stream || m_rowLock.owns_lock())
         return {};
     TXLSReadProgress& progress = m_stream->Progress();
     progress.WaitRow(WorkbookIndexOf(CurrentSheet), row - 1);

@@ -34,6 +34,8 @@ public:
     void SetCurrentSheet(int index) override;
     bool Unsettled() const override { return m_stream != nullptr; }
     bool ClaimBroken() override;
+    void BeginRow(int row) override;
+    void EndRow() override;
     void Settle() override;
     void DropUnsettled() override;
 
@@ -91,6 +93,7 @@ private:
     FileStamp m_streamStamp;
     int m_streamSheet = -1;      // the workbook sheet still being read (the last one)
     TXLSCellArea m_claimed;      // its declared range
+    std::unique_lock<std::mutex> m_rowLock;  // BeginRow .. EndRow
     TXLSWorksheet* m_sheet = nullptr;  // the current sheet
     FileStamp m_stamp;                 // of the workbook in m_document; empty path: none
     int m_parseCount = 0;

@@ -51,11 +51,14 @@ void TXLSReadProgress::SheetDeclares(const TXLSCellArea& area)
 void TXLSReadProgress::RowsSettled(int rows)
 {
     const int sheet = m_current.load(std::memory_order_relaxed);
+    bool first = false;
     if (sheet >= 0 && sheet < int(m_begun.size()) && !m_begun[size_t(sheet)])
-        m_begun[size_t(sheet)] = 1;
+        first = m_begun[size_t(sheet)] = 1;
     if (rows > m_settled.load(std::memory_order_relaxed))
         m_settled.store(rows, std::memory_order_release);
-    wake();
+    // A watcher waiting for rows is woken once the rows it asked for are there.
+    if (first || rows >= m_wantRows)
+        wake();
     CheckCancelled();
 }
 
@@ -109,7 +112,12 @@ void TXLSReadProgress::WaitRow(int sheet, int row)
     if (RowSettled(sheet, row))
         return;
     std::unique_lock<std::mutex> lock(m_lock);
-    waitUntil(lock, [&] { return RowSettled(sheet, row); });
+    // A watcher that caught up with the road waits for a batch of rows: a wake-up per row costs
+    // more than the row.
+    const int batch = row + WaitBatch;
+    m_wantRows = batch;
+    waitUntil(lock, [&] { return RowSettled(sheet, batch - 1) || sheet < m_sheetsDone.load(std::memory_order_relaxed); });
+    m_wantRows = 0;
 }
 
 void TXLSReadProgress::WaitSheetEnd(int sheet)

@@ -66,7 +66,8 @@ public:
     bool WaitSheetBegun(int sheet);
     // The range the sheet declared before its rows (after WaitSheetBegun); false when none.
     bool DeclaredRange(int sheet, TXLSCellArea& area);
-    // Waits until row `row` (0-based) of the sheet is settled or the sheet is complete.
+    // Waits until row `row` (0-based) of the sheet is settled or the sheet is complete (when it
+    // has to wait, for a batch of rows after it too).
     void WaitRow(int sheet, int row);
     // Waits until the sheet is complete (or the read ended).
     void WaitSheetEnd(int sheet);
@@ -107,6 +108,8 @@ private:
     std::atomic<bool> m_ended{false};
     std::exception_ptr m_failure;
     std::atomic<bool> m_cancel{false};
+    int m_wantRows = 0;  // the rows a waiting watcher asked for (under the lock)
+    static constexpr int WaitBatch = 256;
     std::atomic<int> m_waiting{0};
     std::atomic<int> m_waits{0};
 };

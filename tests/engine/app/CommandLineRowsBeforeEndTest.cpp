@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QThread>
 
 namespace {
 using e2e::RunResult;
@@ -115,6 +116,20 @@ protected:
         return path;
     }
 
+    // Rows the server inserted into t since it was made, the rolled back ones too (the
+    // server's statistics, which a session hands over when it ends), less the row of before.
+    qint64 insertedIntoT()
+    {
+        qint64 rows = 0;
+        for (int i = 0; i < 50 && rows <= 50000; ++i) {
+            if (i > 0)
+                QThread::msleep(100);
+            conn.ExecSQL(QStringLiteral("select pg_stat_clear_snapshot()"));
+            rows = values(QStringLiteral("select pg_stat_get_tuples_inserted('%1.t'::regclass)").arg(schema->quoted())).value(0).toLongLong();
+        }
+        return rows - 1;  // the row of before
+    }
+
     QString tableBefore()
     {
         return values(QStringLiteral("select count(*) || ' ' || md5(string_agg(t::text, ',' order by id)) from (values (-1, 'before', 0.00)) t(id, name, qty)"))
@@ -133,8 +148,8 @@ TEST_F(RowsBeforeEndRun, RunsAreThoseOfAWholeReadOnBothRoads)
 {
     const Case cases[] = {
         {"a clean workbook", {}},
-        {"the sheet's entry fails its CRC at its end: nothing written stays", {.crcFails = true}, 0, true},
-        {"a damaged workbook with rows the table refuses before its end", {.textIds = {5, 40000}, .crcFails = true}, 10, true},
+        {"the sheet's entry fails its CRC at its end: nothing written stays", {.rows = 100000, .crcFails = true}, 0, true},
+        {"a damaged workbook with rows the table refuses before its end", {.rows = 100000, .textIds = {5, 40000}, .crcFails = true}, 10, true},
         {"fewer rows declared than written: the run starts again from the whole read", {.dimension = "A1:C100"}},
         {"more rows declared than written", {.dimension = "A1:C70001"}},
         {"a row written after later rows", {.lateRow = 30}},
@@ -171,7 +186,7 @@ TEST_F(RowsBeforeEndRun, AFolderRunIsThatOfWholeReads)
         f.write(tallbook::build(spec));
     };
     put(QStringLiteral("a.xlsx"), {.rows = 30000});
-    put(QStringLiteral("b.xlsx"), {.rows = 40000, .crcFails = true, .firstId = 100001});
+    put(QStringLiteral("b.xlsx"), {.rows = 400000, .crcFails = true, .firstId = 1000001});
     put(QStringLiteral("c.xlsx"), {.rows = 20000, .textIds = {7}, .firstId = 200001});
     const QString source = QStringLiteral("ConvertType=ExcelSetToTable\r\nSourceType=ExcelSet\r\nDataFolder=%1\r\nFilter=*.xlsx\r\n").arg(in);
     for (int loadType : {0, 1}) {
@@ -179,10 +194,13 @@ TEST_F(RowsBeforeEndRun, AFolderRunIsThatOfWholeReads)
         const Seen seen = bothWays(source, loadType, 5);
         EXPECT_EQ(seen.exitCode, 2);
         // Nothing of b; a and c whole but c's refused row.
-        const QStringList count = values(QStringLiteral("select count(*) filter (where id between 100001 and 200000) || ' ' || "
-                                                        "count(*) filter (where id between 1 and 30000 or id > 200000) from %1.t")
+        const QStringList count = values(QStringLiteral("select count(*) filter (where id > 1000000) || ' ' || "
+                                                        "count(*) filter (where id between 1 and 30000 or id between 200001 and 220000) from %1.t")
                                              .arg(schema->quoted()));
         EXPECT_EQ(count.value(0), QStringLiteral("0 49999"));
+        // b's first rows went to the table while it was read, before its damage was found at
+        // its end, and were undone.
+        EXPECT_GT(insertedIntoT(), 49999);
     }
 }
 
