@@ -205,8 +205,10 @@ void TDBConvertCmdLineProcessor::PrefetchSourceWorkbook() const
             if (!sourceType.startsWith(QLatin1String("Excel"), Qt::CaseInsensitive))
                 continue;  // a workbook, or a folder of them
             // Rows may leave a workbook before it is read whole only for a table, whose writer
-            // can undo a run the workbook then fails (a file written meanwhile would stay).
-            if (ini.ReadString(section, QStringLiteral("DestType"), QString()).compare(QLatin1String("Table"), Qt::CaseInsensitive) != 0)
+            // can undo a run the workbook then fails (a file written meanwhile, a SQL file too,
+            // would stay).
+            if (ini.ReadString(section, QStringLiteral("DestType"), QString()).compare(QLatin1String("Table"), Qt::CaseInsensitive) != 0 ||
+                !ini.ReadString(section, QStringLiteral("SaveToSqlFile"), QString()).trimmed().isEmpty())
                 toTables = false;
             if (!first.isEmpty() || sourceType.compare(QLatin1String("Excel"), Qt::CaseInsensitive) != 0 ||
                 !ini.ReadString(section, QStringLiteral("SourceUrl"), QString()).isEmpty())
