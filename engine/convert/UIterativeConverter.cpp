@@ -33,7 +33,8 @@ bool TIterativeConverter::Execute()
             }
             if (sourceUnreadable(failure))
                 m_rowsDone = 0;  // it fails as a plain read fails, before its first row
-            if (attempt == 1 && readAgain(failure)) {
+            // A run asked to stop is not run again: it fails, and its writer undoes it.
+            if (attempt == 1 && !Stopped && readAgain(failure)) {
                 TLog::Global()->Debug(QStringLiteral("TIterativeConverter.Execute: the source is read again"));
                 continue;
             }
