@@ -40,6 +40,9 @@ public:
             throw Exception(QStringLiteral("commit failed"));
     }
     bool RollsBack = false;  // a stop undoes every row written (as a replace does)
+    bool OneTransaction = false;  // an error undoes every row written (a stop too when RollsBack)
+    bool UndoesWholeRun() const override { return RollsBack || OneTransaction; }
+    bool UndoesStoppedRun() const override { return RollsBack; }
     int AfterStops = 0;
     void AfterStop() override
     {
@@ -137,6 +140,24 @@ public:
     using TMemoryDataReader::TMemoryDataReader;
     QList<int> Reads;
     int FailNextAt = 0;  // Next raises on this row
+    // A source that hands rows over before its whole input was read (settled), and one whose
+    // whole read then fails.
+    bool Unsettled = false;
+    bool SettleFails = false;
+    int Settles = 0, Drops = 0;
+    bool InputUnsettled() override { return Unsettled; }
+    void SettleInput() override
+    {
+        ++Settles;
+        Unsettled = false;
+        if (SettleFails)
+            throw ESourceUnreadable(QStringLiteral("the workbook is damaged"));
+    }
+    void DropUnsettledInput() override
+    {
+        ++Drops;
+        Unsettled = false;
+    }
     void Next() override
     {
         if (GetIndex() == FailNextAt)

@@ -170,6 +170,39 @@ TEST(GridDataConverter, StopEndsAfterTheCurrentRowWithoutAdjustingTheTotal)
     EXPECT_EQ(full.status().TotalRows, 6);
 }
 
+TEST(GridDataConverter, AStoppedRunKeepsRowsOnlyFromASoundSource)
+{
+    // Rows handed over before the workbook was read to its end: a stopped run whose writer
+    // keeps what it wrote reads the rest first (a damaged workbook then fails the item); one
+    // whose writer undoes a stop gives the read up.
+    const struct {
+        bool rollsBack;
+        int settles, drops;
+        const char* trap;
+    } cases[] = {
+        {false, 1, 0, "an append in one transaction keeps its rows: the damage is found first"},
+        {true, 0, 1, "a replace undoes its rows anyway"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        ConvertRun run(Rows(6), 0);
+        run.writer.OneTransaction = true;
+        run.writer.RollsBack = c.rollsBack;
+        run.reader.Unsettled = true;
+        run.reader.SettleFails = true;
+        run.converter.ProcessMessagesIntervalMs = 0;
+        int rowsSeen = 0;
+        run.converter.ProcessMessages = [&] {
+            if (++rowsSeen == 2)
+                run.converter.Stop();
+        };
+        EXPECT_THROW(run.converter.Execute(), Exception);
+        EXPECT_EQ(run.reader.Settles, c.settles);
+        EXPECT_EQ(run.reader.Drops, c.drops);
+        EXPECT_EQ(run.writer.AfterStops, 1);
+    }
+}
+
 TEST(GridDataConverter, FailedFinalStepMakesTheItemFail)
 {
     ConvertRun run(Rows(3), 0);
