@@ -135,8 +135,8 @@ public:
 // A workbook read on a thread of its own, its sheets and rows looked at while the read goes on
 // (TXLSReadProgress says what is settled). Until the read has ended, the document is looked at
 // only under Progress().Lock(), and its sheets through SheetView (the document's own sheet list
-// is made at the end). The .xls road reports no progress yet: a watcher then sees the sheet list
-// only when the whole workbook is read.
+// is made at the end). Roads that report no progress (a BIFF4 workbook) show the sheet list to
+// a watcher only when the whole workbook is read.
 class TXLSDocumentRead {
 public:
     // Starts reading the file (as TXLSDocument::Read does).

@@ -1,9 +1,11 @@
 #include "spreadsheet/xls/BIFF_ReadBIFF.h"
 
+#include "spreadsheet/model/UXLSReadProgress.h"
 #include "spreadsheet/xls/BIFFBook.h"
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -105,8 +107,12 @@ void TXLSReadBIFF::Read(const QByteArray* data, const TCompoundFile* file)
         m_stream.Close();
         throw EXLSError(text + QChar(13) + e.message());
     }
-    if (m_cells)
+    if (m_cells) {
+        std::unique_lock<std::mutex> lock;
+        if (m_model->ReadProgress)
+            lock = std::unique_lock<std::mutex>(m_model->ReadProgress->Lock());
         m_cells->Compact();
+    }
     m_stream.Close();
 }
 
@@ -159,6 +165,9 @@ void TXLSReadBIFF::ReadRecords()
     m_state = Substream::None;
     m_sheet = nullptr;
     m_cells = nullptr;
+    m_listed = false;
+    m_stopWatched = false;
+    TXLSReadProgress* progress = m_model->ReadProgress;
     bool customView = false;
     while (NextRecord()) {
         if (customView) {
@@ -170,9 +179,66 @@ void TXLSReadBIFF::ReadRecords()
             customView = true;
             continue;
         }
-        if (Dispatch())
+        if (progress && (m_cells || (m_id & 0xFF) == 0x09)) {
+            DispatchWatched(*progress);
+            if (m_stopWatched)
+                return;
+        } else if (Dispatch()) {
             return;
+        }
         ++m_recordCount;
+    }
+}
+
+void TXLSReadBIFF::DispatchWatched(TXLSReadProgress& progress)
+{
+    const uint16_t id = m_id;
+    if ((id & 0xFF) == 0x09 && id != 0x0009 && !m_cells) {
+        // A sheet's BOF: the sheet list is final by the first one.
+        {
+            std::lock_guard<std::mutex> lock(progress.Lock());
+            m_stopWatched = RecBOF();
+        }
+        if (m_cells) {
+            if (!m_listed) {
+                progress.SheetsListed(m_model->Worksheets().Count());
+                m_listed = true;
+            }
+            progress.SheetBegins(m_sheetIndex);
+            m_settledRows = 0;
+        }
+        return;
+    }
+    const int sheet = m_sheetIndex;
+    bool isCell = false;
+    switch (id) {
+    case rBLANK: case rMULBLANK: case rNUMBER: case rRK: case rRK2: case rMULRK: case rLABELSST:
+    case rLABEL: case rRSTRING: case rBOOLERR: case rFORMULA:
+        isCell = m_len >= 2;
+        break;
+    default:
+        break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(progress.Lock());
+        if (isCell) {
+            // Rows before the one of this cell get no more cells in the file's order.
+            const int row = GetWord(m_rec);
+            if (row > m_settledRows) {
+                m_cells->SealRows(row);
+                m_settledRows = row;
+                progress.RowsSettled(row);
+            }
+        }
+        m_stopWatched = Dispatch();
+    }
+    if (id == rDIMENSIONS || id == rDIMENSIONS2) {
+        // Writers put it before the rows: a watcher may take it as the sheet's claim.
+        const TXLSCellArea area = m_sheet ? m_sheet->GetDimension() : TXLSCellArea();
+        if (m_sheet && m_version >= xlsversion::Excel50 && area.Row2 >= 0 && area.Col2 >= 0)
+            progress.SheetDeclares(area);
+    } else if (id == rEOF && sheet >= 0) {
+        progress.SheetEnds();
     }
 }
 

@@ -24,6 +24,8 @@
 
 class TBIFFBook;
 
+class TXLSReadProgress;
+
 class TXLSReadBIFF {
 public:
     TXLSReadBIFF(TSmlManager* model, TBIFFBook* book);
@@ -98,6 +100,13 @@ private:
     // Reads the record that follows (header and body) into the side buffer.
     bool ReadNextInto(std::vector<uint8_t>& buffer, uint16_t& id, int& length);
     void AddFont(std::unique_ptr<TSmlFont> font);
+
+    // A watched read (TXLSReadProgress): a sheet's records change the model under the
+    // progress' lock, and a cell of a later row settles the rows before it.
+    void DispatchWatched(TXLSReadProgress& progress);
+    bool m_listed = false;
+    bool m_stopWatched = false;  // the record that ends the read was met
+    int m_settledRows = 0;
 
     TSmlManager* m_model;
     TBIFFBook* m_book;

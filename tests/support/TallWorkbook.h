@@ -1,8 +1,11 @@
 #pragma once
-// A one-sheet .xlsx workbook "Data" long enough that its reading is still going on when the
-// first rows are looked at: a header row (id, name, qty) and `rows` data rows, with the faults
-// the tests need (a declared range that is not the sheet's, rows out of order, texts in the
-// number column, a sheet entry whose CRC fails).
+// A one-sheet workbook "Data" (.xlsx, or BIFF8 .xls) long enough that its reading is still
+// going on when the first rows are looked at: a header row (id, name, qty) and `rows` data
+// rows, with the faults the tests need (a declared range that is not the sheet's, rows out of
+// order, texts in the number column, a sheet entry whose CRC fails or, in an .xls, a record
+// broken after the last row).
+#include "support/BiffBuilder.h"
+#include "support/CfbWriter.h"
 #include "support/ZipBuilder.h"
 
 #include <QByteArray>
@@ -15,9 +18,28 @@ struct Spec {
     QByteArray dimension;        // empty: the real range A1:C<rows + 1>; "-": none at all
     int lateRow = 0;             // > 0: that data row is written after the last one
     std::set<int> textIds;       // data rows whose id cell holds the text "x<row>"
-    bool crcFails = false;       // the sheet's zip entry carries a wrong CRC
+    bool crcFails = false;       // the sheet's zip entry carries a wrong CRC (.xls: a broken record)
     int firstId = 1;             // the id of data row 1 (ids count up from it)
+    bool xls = false;            // a BIFF8 .xls (the declared range and late rows left aside)
 };
+
+inline QByteArray buildXls(const Spec& s)
+{
+    testbiff::Stream sheet;
+    sheet.dimensions(0, unsigned(s.rows + 1), 0, 3);
+    sheet.label(0, 0, QStringLiteral("id")).label(0, 1, QStringLiteral("name")).label(0, 2, QStringLiteral("qty"));
+    for (int i = 1; i <= s.rows; ++i) {
+        const int id = s.firstId + i - 1;
+        if (s.textIds.count(i))
+            sheet.label(unsigned(i), 0, QStringLiteral("x%1").arg(id));
+        else
+            sheet.number(unsigned(i), 0, id);
+        sheet.label(unsigned(i), 1, QStringLiteral("name %1").arg(i % 997)).number(unsigned(i), 2, i % 250 + 0.5);
+    }
+    if (s.crcFails)
+        sheet.raw(QByteArray::fromHex("0302ff00"));  // a NUMBER record claiming more than is left
+    return testcfb::BuildFile({{QStringLiteral("Workbook"), testbiff::Workbook({{QStringLiteral("Data"), sheet.bytes}})}});
+}
 
 inline QByteArray row(int r, int data, const Spec& s)
 {
@@ -35,6 +57,8 @@ inline QByteArray row(int r, int data, const Spec& s)
 
 inline QByteArray build(const Spec& s)
 {
+    if (s.xls)
+        return buildXls(s);
     QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>id</t></is></c>"
                       "<c r=\"B1\" t=\"inlineStr\"><is><t>name</t></is></c><c r=\"C1\" t=\"inlineStr\"><is><t>qty</t></is></c></row>";
     data.reserve(s.rows * 120);

@@ -2,7 +2,8 @@
 // PostgreSQL: every run is made twice, once so and once with the workbook read whole first
 // (MORVANE_WORKBOOK_READ=whole), and the two must not differ in anything the user sees: exit
 // status, table, bad-row file, log (times masked), console. A workbook whose sheet entry fails
-// its CRC at its end leaves the table as it was, on either table road.
+// its CRC at its end (an .xls: whose last record is broken) leaves the table as it was, on
+// either table road.
 #include "CommandLineFixture.h"
 #include "support/TallWorkbook.h"
 
@@ -155,11 +156,13 @@ TEST_F(RowsBeforeEndRun, RunsAreThoseOfAWholeReadOnBothRoads)
         {"a row written after later rows", {.lateRow = 30}},
         {"refused rows at the start, middle and end, under the error limit", {.textIds = {1, 30000, 60000}}, 5},
         {"refused rows past the error limit", {.textIds = {1, 2, 3}}, 1},
+        {"an .xls", {.xls = true}},
+        {"an .xls with a record broken after its last row", {.rows = 65000, .crcFails = true, .xls = true}, 0, true},
     };
     for (const char* road : {"", "insert"}) {
         ScopedEnv roadEnv("MORVANE_TABLE_ROAD", *road ? QByteArray(road) : QByteArray());
         for (const Case& c : cases) {
-            const QString book = workbook(QStringLiteral("tall.xlsx"), c.spec);
+            const QString book = workbook(c.spec.xls ? QStringLiteral("tall.xls") : QStringLiteral("tall.xlsx"), c.spec);
             const QString source = QStringLiteral("ConvertType=ExcelToTable\r\nSourceType=Excel\r\nSourceFile=%1\r\n").arg(book);
             for (int loadType : {0, 1}) {
                 SCOPED_TRACE(std::string(c.trap) + ", load type " + std::to_string(loadType) + ", road " + road);

@@ -1,5 +1,5 @@
-// A workbook view that takes its workbook while the read goes on: the rows it shows are the
-// whole read's, Settle tells a sheet that was not what it declared (ESourceReadAgain) and a
+// A workbook view that takes its workbook while the read goes on (.xlsx and .xls): the rows it
+// shows are the whole read's, Settle tells a sheet that was not what it declared (ESourceReadAgain) and a
 // workbook damaged at its end (the plain load's error), and a read given up stops.
 #include "dataaccess/io/UDataReader.h"
 #include "engine/excelsource/UNativeExcelObject.h"
@@ -156,4 +156,66 @@ TEST(RowsBeforeEnd, ADroppedReadStopsAndTheNextLoadReadsAgain)
     EXPECT_EQ(excel.ListedRowCount(0), 200001);
     excel.SetCurrentSheet(0);
     EXPECT_EQ(excel.CellDisplayText(200001, 1), QStringLiteral("200000"));
+}
+
+// The .xls road tells its progress too: a sheet's DIMENSIONS is its claim, a cell of a later
+// row settles the rows before it; a record broken at the end fails the settle as a plain load.
+TEST(RowsBeforeEnd, XlsWorkbooksAreTakenAsTheyAreRead)
+{
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    struct XlsCase {
+        const char* trap;
+        unsigned declaredRows;  // the DIMENSIONS row limit
+        bool brokenAtEnd;       // a record whose body runs past the stream
+        Outcome outcome;
+    };
+    const int rows = 60000;
+    const XlsCase cases[] = {
+        {"the declared rows are the sheet's", rows + 1, false, Outcome::Same},
+        {"fewer rows declared than written", 100, false, Outcome::ReadAgain},
+        {"a record broken after the last row", rows + 1, true, Outcome::ReadFails},
+    };
+    for (const XlsCase& c : cases) {
+        SCOPED_TRACE(c.trap);
+        testbiff::Stream s;
+        s.dimensions(0, c.declaredRows, 0, 3);
+        s.label(0, 0, QStringLiteral("id")).label(0, 1, QStringLiteral("name")).label(0, 2, QStringLiteral("qty"));
+        for (int r = 1; r <= rows; ++r)
+            s.number(unsigned(r), 0, r).label(unsigned(r), 1, QStringLiteral("name %1").arg(r % 997)).number(unsigned(r), 2, r % 250 + 0.5);
+        if (c.brokenAtEnd)
+            s.raw(QByteArray::fromHex("0302ff00"));  // a NUMBER record claiming more than is left
+        const QByteArray workbook = testbiff::Workbook({{QStringLiteral("Data"), s.bytes}});
+        const QString file = write(dir, QStringLiteral("tall.xls"), testcfb::BuildFile({{QStringLiteral("Workbook"), workbook}}));
+        const QString plainError = plainLoadError(file);
+        QStringList plainCells;
+        if (plainError.isEmpty()) {
+            TNativeExcelObject plain;
+            plain.Load(file);
+            bool failed = false;
+            plainCells = cells(plain, failed);
+        }
+        RowsBeforeEndOn on;
+        TNativeExcelObject excel;
+        excel.Load(file);
+        ASSERT_TRUE(excel.Unsettled()) << "the read ended before the first rows were looked at";
+        bool failed = false;
+        const QStringList shown = cells(excel, failed);
+        if (c.outcome == Outcome::Same) {
+            EXPECT_NO_THROW(excel.Settle());
+            EXPECT_EQ(shown, plainCells);
+        } else if (c.outcome == Outcome::ReadAgain) {
+            EXPECT_THROW(excel.Settle(), ESourceReadAgain);
+            excel.Load(file);
+            EXPECT_EQ(cells(excel, failed), plainCells);
+        } else {
+            ASSERT_FALSE(plainError.isEmpty());
+            try {
+                excel.Settle();
+                ADD_FAILURE() << "settled a damaged workbook";
+            } catch (const ESourceUnreadable& e) {
+                EXPECT_EQ(e.message(), plainError);
+            }
+        }
+    }
 }
