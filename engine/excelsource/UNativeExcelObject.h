@@ -5,8 +5,9 @@
 //
 // Rows before the end of the read (SetRowsBeforeEnd): a load then takes the workbook while it
 // is still being read, once its last sheet has begun and has declared its range before its
-// rows (as .xlsx writers do, and .xls writers in DIMENSIONS). The sheets before it are whole; the last one is listed with the
-// rows and columns it declares, and a cell of it is looked at once its row is read. Settle
+// rows (as .xlsx writers do, and .xls writers in DIMENSIONS). The sheets before it are whole;
+// the last one is listed with the rows and columns it declares, and a cell of it is looked at
+// once its row is read. Settle
 // waits for the end of the read and checks the claim: the sheet's used range is the one it
 // declared and no cell came back to a row already read. Otherwise (no declared range, a read
 // that ended first) the load waits for the whole read as a plain load does.
