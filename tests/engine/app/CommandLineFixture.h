@@ -191,6 +191,18 @@ protected:
         conn.Connect();
     }
 
+    // The first column of every row of a query, NULL as "<NULL>".
+    QStringList values(const QString& sql)
+    {
+        TUniQuery q(&conn);
+        q.SetSQL(sql);
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << (q.Fields(0).IsNull() ? QStringLiteral("<NULL>") : q.Fields(0).AsString());
+        return out;
+    }
+
     testenv::PgParams pg;
     std::unique_ptr<ScopedPgSchema> schema;
     TUniConnection conn;

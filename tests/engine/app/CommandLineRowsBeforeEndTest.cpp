@@ -45,17 +45,6 @@ class RowsBeforeEndRun : public e2e::CommandLineWithSchema {
 protected:
     RowsBeforeEndRun() : CommandLineWithSchema("rbe") {}
 
-    QStringList values(const QString& sql)
-    {
-        TUniQuery q(&conn);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList out;
-        for (; !q.Eof(); q.Next())
-            out << q.Fields(0).AsString();
-        return out;
-    }
-
     static QString masked(QString text)
     {
         static const QRegularExpression stamp(QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\]"));

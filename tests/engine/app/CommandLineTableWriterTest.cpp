@@ -25,16 +25,6 @@ protected:
     {
         return run(QStringList{QStringLiteral("session=") + path} + more + logonParams(pg));
     }
-    QStringList values(const QString& sql)
-    {
-        TUniQuery q(&conn);
-        q.SetSQL(sql);
-        q.Open();
-        QStringList out;
-        for (; !q.Eof(); q.Next())
-            out << (q.Fields(0).IsNull() ? QStringLiteral("<NULL>") : q.Fields(0).AsString());
-        return out;
-    }
     QString badFile(const QString& base) const
     {
         const QStringList files = QDir(m_work).entryList({base + QStringLiteral("_bad*")}, QDir::Files);
