@@ -29,27 +29,23 @@
 //    empty or not in the table) fails with "no row with <key> = <value>"; a key that comes in
 //    several rows is updated by each in turn (the last wins), and the run notes count them.
 //
-// How rows travel (Flow):
+// How rows travel on the INSERT road (Flow):
 //  - wfOneByOne: one round trip per row; Write raises the row's failure itself.
-//  - wfPipelineGrouped (the default): rows stream in pipeline mode (TUniPipelineLink, which
-//    sends and reads; the groups and what they hold are kept here) in groups (a transaction
-//    each, or a savepoint inside the replace's transaction), one after another without
-//    waiting; when a row fails inside a group the group is rolled back and its good rows are
-//    sent again, so the table ends exactly as with one row at a time.
+//  - wfPipelineGrouped (the default): rows stream in pipeline mode in groups (TInsertRoad: a
+//    transaction each, or a savepoint inside the run's transaction), one after another
+//    without waiting; a group with a failing row is rolled back and its good rows sent again.
 // In both flows the outcome is that of the one-row-at-a-time loop: the same rows stored, the
 // same failures with the same texts, reported in row order; rows whose outcome is open never
 // exceed the error allowance, so a run that stops at its error limit writes no extra row.
 #include "dataaccess/db/UCopyRoad.h"
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBWriter.h"
-#include "platform/UniPipeline.h"
+#include "dataaccess/db/UInsertRoad.h"
 #include "platform/UniQuery.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
-#include <deque>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -58,7 +54,7 @@ class TUniConnection;
 
 enum TDBWriteFlow { wfOneByOne, wfPipelineGrouped };
 
-class TUniDBWriter : public TDBWriter {
+class TUniDBWriter : public TDBWriter, private TInsertRoad::TOutcomes {
     MORVANE_OBJECT(TUniDBWriter)
 public:
     TUniDBWriter();
@@ -138,29 +134,6 @@ public:
     int Window = 4000;
 
 private:
-    struct Value {
-        QByteArray data;
-        bool null = true;
-        bool binary = false;
-    };
-    enum class RowState : quint8 { Sent, Executed, Failed, Aborted };
-    struct Row {
-        qint64 recordNo = 0;
-        QString dateLog;
-        std::vector<Value> values;
-        QString error;  // failure found for it
-        RowState state = RowState::Sent;
-        bool changedNothing = false;  // executed, but an UPDATE that found no row
-    };
-    static constexpr int kMultiRows = 100;
-    struct Sent {
-        bool sync = false;
-        Row* row = nullptr;     // a row's execution; null for a command
-        int commitRows = -1;    // the end of a group of that many rows; -1 for other commands
-        int multi = 0;          // > 0: one statement for that many rows
-        std::array<Row*, kMultiRows> rows{};
-    };
-
     TRoad ChooseRoad();
     // Begins the run's one transaction when it has one: a replace locks and empties the table.
     void BeginRun();
@@ -168,7 +141,6 @@ private:
     // Ends the open chunk of the COPY road; a refused one goes again through the INSERT road.
     void SettleChunk();
     void ResendChunk();
-    void PrepareMultiRow();
     // Ends the run's transaction: commits it when asked and it can, else rolls it back.
     // Returns why a commit that was asked for did not happen ('' when it did, or none was open).
     QString EndRun(bool commit);
@@ -187,40 +159,14 @@ private:
     QString NulCheck() const;
     void CountKey();
     void WriteOneByOne();
-    // Pipelined flow.
+    // A row written on its own once the pipeline ended (the connection broke in this run).
+    void WriteAlone();
+    // Enters the INSERT road's pipeline; a failure raises with the statement's text.
     void BeginPipeline();
-    void EndPipeline();
+    // Settles every open row of the run's road.
     void FlushRows();
-    void CaptureRow(Row& row);
-    void SendRow(Row& row);
-    void SendSync();
-    // Reads whatever answers are there (wait: block until at least one arrives).
-    void Pump(bool wait);
-    // One answer of the server, for the oldest thing sent.
-    void takeAnswer(pg_result* res);
-    // The oldest open row has its outcome: its failure (or an UPDATE that changed no row) is
-    // reported, and it leaves the open rows.
-    void SettleFront(const QString* failure = nullptr);
-    void ResolveGroup();
-    // Rows [from, to) again, as one group of their own, waiting for their outcome; a failed
-    // group inside the replace's transaction is rolled back to its savepoint.
-    void RunRange(size_t from, size_t to);
-    // Every open row again on its own (a group whose commit failed as a whole).
-    void SettleSingly();
-    void WaitAll();
-    void PopFront();
-    void FailAllOpen(const QString& message);
-    // Rows stream in groups of up to CommitInterval rows, one after another without waiting;
-    // a failure rolls back its group and everything after it.
-    void SendCommand(const char* sql, int commitRows = -1);
-    void BeginGroup();
-    void EndGroup();
-    void UndoGroup();
-    void FlushStream();
-    void Recover();
-    void WriteGrouped(Row& row);
-    void SendUnsentSingly();
-    void SendMulti();
+    void RowFailed(qint64 recordNo, const QString& dateLog, const QString& message) override;
+    void NoRowChanged(qint64 recordNo, const QByteArray& key, bool null) override;
 
     QString m_valueText;     // the current value's text (reused from value to value)
     QByteArray m_valueBytes;
@@ -228,31 +174,13 @@ private:
     std::vector<TFieldType> m_typeOfField;  // the fields' types, looked up once per run
     std::vector<TWriteFailure> m_failures;
     int m_allowance = -1;
-    bool m_piping = false;
-    std::deque<Row> m_open;          // rows sent whose outcome is open, in row order
-    std::vector<Row> m_spare;        // rows to reuse
-    std::deque<Sent> m_sent;         // what awaits an answer, in sending order
-    bool m_segmentFailed = false;
-    int m_sinceRead = 0;
-    bool m_inGroup = false;          // the group's begin sent, its end not yet
-    int m_unsentRows = 0;            // rows at the end of m_open held back for a several-row statement
-    QByteArray m_multiName;          // prepared several-row INSERT ('' = none)
-    int m_groupRows = 0;
-    TUniPipelineLink m_link;
-    bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
-    QString m_syncError;
-    int m_groupLimit = 1000;         // current group size (shrinks after failures)
-    std::vector<const char*> m_values;
-    std::vector<int> m_lengths;
-    std::vector<int> m_formats;
-    QByteArray m_stmtName;
 
     // The write mode of the run.
     bool m_replacing = false;
     bool m_updating = false;
     TRoad m_road = TRoad::Insert;
-    bool m_runOpen = false;  // the run's one transaction is open on the connection
-    QString m_runLost;       // why the run's transaction can no longer commit
+    TRunTransaction m_run;   // the run's one transaction, when it has one
+    TInsertRoad m_insert;    // the INSERT road's pipelined flow
     std::unique_ptr<TCopyRoad> m_copy;
     int m_chunkRows = 5000;
     std::vector<QByteArray> m_copyValues;  // a refused chunk's row, sent again

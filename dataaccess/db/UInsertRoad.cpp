@@ -1,0 +1,515 @@
+#include "dataaccess/db/UInsertRoad.h"
+
+#include "platform/Exceptions.h"
+#include "platform/UniConnection.h"
+#include "platform/UniQuery.h"
+
+#include <libpq-fe.h>
+
+#include <cstring>
+
+namespace {
+
+// A copy of the bytes in the target's own memory, reused from row to row, so that the
+// parameter's buffer stays its own as well.
+void CopyBytes(QByteArray& target, const QByteArray& source)
+{
+    if (!target.isDetached()) {
+        target = QByteArray(source.constData(), source.size());
+        return;
+    }
+    target.resize(source.size());
+    if (!source.isEmpty())
+        std::memcpy(target.data(), source.constData(), size_t(source.size()));
+}
+
+}  // namespace
+
+void TInsertRoad::StartRun(int commitInterval)
+{
+    m_commitInterval = commitInterval;
+    m_open.clear();
+    m_sent.clear();
+    m_groupLimit = qMax(1, commitInterval);
+}
+
+void TInsertRoad::PrepareMultiRow(const QString& sql)
+{
+    m_multiName.clear();
+    if (sql.isEmpty())
+        return;
+    // Rows of a group travel kMultiRows to a statement; a failing statement is settled row by
+    // row with the one-row statement, so the outcome and its texts stay the same.
+    TUniConnection* conn = m_query.Connection();
+    conn->CheckConnected();
+    const QByteArray name = conn->NextStatementName().toUtf8();
+    const QByteArray text = sql.toUtf8();
+    PGresult* res = PQprepare(conn->Handle(), name.constData(), text.constData(), 0, nullptr);
+    if (PQresultStatus(res) == PGRES_COMMAND_OK)
+        m_multiName = name;
+    PQclear(res);
+}
+
+void TInsertRoad::ReleaseMultiRow()
+{
+    if (m_multiName.isEmpty())
+        return;
+    TUniConnection* conn = m_query.Connection();
+    if (conn && conn->Handle() && !m_piping) {
+        const QByteArray sql = "DEALLOCATE \"" + m_multiName + '"';
+        PQclear(PQexec(conn->Handle(), sql.constData()));
+    }
+    m_multiName.clear();
+}
+
+void TInsertRoad::Begin(int window, int keyParam)
+{
+    m_window = window;
+    m_keyParam = keyParam;
+    m_stmtName = m_query.StatementName().toUtf8();
+    m_link.Begin(m_query.Connection());
+    m_piping = true;
+    m_syncErrored = false;
+    m_segmentFailed = false;
+    m_unsentRows = 0;
+    m_inGroup = false;
+    m_groupRows = 0;
+}
+
+void TInsertRoad::End()
+{
+    if (!m_piping)
+        return;
+    m_piping = false;
+    m_link.End();  // answers still due (the run ended on a lost transaction) are dropped
+    m_sent.clear();
+}
+
+void TInsertRoad::Flush()
+{
+    if (!m_piping)
+        return;
+    try {
+        FlushStream();
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
+}
+
+// The row being written as it stands in the statement's parameters, kept until its answer.
+void TInsertRoad::CaptureRow(Row& row, qint64 recordNo, QString& dateLog)
+{
+    row.recordNo = recordNo;
+    row.dateLog = dateLog;
+    dateLog.clear();
+    row.error.clear();
+    row.state = RowState::Sent;
+    row.changedNothing = false;
+    const int n = m_query.ParamCount();
+    row.values.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const TUniParam& p = m_query.Param(i);
+        Value& v = row.values[size_t(i)];
+        v.null = p.IsNull();
+        v.binary = p.IsBinary();
+        CopyBytes(v.data, p.Data());
+    }
+}
+
+void TInsertRoad::SendRow(Row& row)
+{
+    const size_t n = row.values.size();
+    m_values.resize(n);
+    m_lengths.resize(n);
+    m_formats.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Value& v = row.values[i];
+        m_values[i] = v.null ? nullptr : v.data.constData();
+        m_lengths[i] = int(v.data.size());
+        m_formats[i] = v.binary ? 1 : 0;
+    }
+    row.state = RowState::Sent;
+    row.changedNothing = false;
+    row.error.clear();
+    m_link.SendPrepared(m_stmtName, int(n), m_values.data(), m_lengths.data(), m_formats.data());
+    m_sent.push_back({false, &row});
+}
+
+void TInsertRoad::SendSync()
+{
+    m_link.Sync();
+    m_sent.push_back({true, nullptr});
+}
+
+void TInsertRoad::Pump(bool wait)
+{
+    for (;;) {
+        const bool progressed = m_link.Read([this] { return !m_sent.empty(); }, [this](PGresult* res) { TakeAnswer(res); });
+        if (!m_run.lost.isEmpty())
+            throw EUniError(m_run.lost);
+        if (!wait || progressed || m_sent.empty())
+            return;
+        m_link.Wait();
+    }
+}
+
+void TInsertRoad::TakeAnswer(PGresult* res)
+{
+    TUniConnection* conn = m_query.Connection();
+    const ExecStatusType st = PQresultStatus(res);
+    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    Sent& front = m_sent.front();
+    if (front.sync) {
+        if (st == PGRES_PIPELINE_SYNC) {
+            m_sent.pop_front();
+        } else {
+            // An error answering the Sync itself: the group's commit failed.
+            m_syncErrored = true;
+            m_syncError = conn->ErrorText(res);
+        }
+        PQclear(res);
+        return;
+    }
+    if (front.multi > 0) {
+        // Several rows in one statement: a failure does not tell which row failed, so
+        // every one of them counts as not executed and is settled one by one.
+        for (int i = 0; i < front.multi; ++i)
+            front.rows[size_t(i)]->state = ok ? RowState::Executed : RowState::Aborted;
+        if (!ok && st != PGRES_PIPELINE_ABORTED)
+            m_segmentFailed = true;
+        PQclear(res);
+        m_sent.pop_front();
+        return;
+    }
+    if (!front.row) {
+        // The begin or end of a group, or its undoing.
+        const int groupRows = front.commitRows;
+        if (ok && groupRows >= 0) {
+            // The group is done: its rows are the oldest open ones.
+            for (int i = 0; i < groupRows && !m_open.empty(); ++i)
+                SettleFront();
+        } else if (!ok && st != PGRES_PIPELINE_ABORTED) {
+            if (m_run.open) {
+                // Inside the run's transaction a command fails only when it is lost.
+                m_run.lost = conn->ErrorText(res);
+            } else if (groupRows >= 0) {
+                m_syncErrored = true;
+                m_syncError = conn->ErrorText(res);
+                m_segmentFailed = true;
+            }
+        }
+        PQclear(res);
+        m_sent.pop_front();
+        return;
+    }
+    Row* r = front.row;
+    if (ok) {
+        r->state = RowState::Executed;
+        r->changedNothing = m_keyParam >= 0 && std::strcmp(PQcmdTuples(res), "0") == 0;
+    } else if (st == PGRES_PIPELINE_ABORTED) {
+        r->state = RowState::Aborted;
+    } else {
+        r->state = RowState::Failed;
+        r->error = conn->ErrorText(res);
+        m_segmentFailed = true;
+    }
+    PQclear(res);
+    m_sent.pop_front();
+}
+
+void TInsertRoad::WaitAll()
+{
+    if (m_link.Unsynced() > 0)
+        SendSync();
+    while (!m_sent.empty())
+        Pump(true);
+}
+
+void TInsertRoad::PopFront()
+{
+    Row& r = m_open.front();
+    r.dateLog.clear();
+    m_spare.push_back(std::move(r));
+    m_open.pop_front();
+}
+
+void TInsertRoad::SettleFront(const QString* failure)
+{
+    Row& r = m_open.front();
+    if (failure) {
+        ++m_reported;
+        m_outcomes.RowFailed(r.recordNo, r.dateLog, *failure);
+    } else if (r.changedNothing) {
+        const Value& key = r.values[size_t(m_keyParam)];
+        ++m_reported;
+        m_outcomes.NoRowChanged(r.recordNo, key.data, key.null);
+    }
+    PopFront();
+}
+
+void TInsertRoad::RunRange(size_t from, size_t to)
+{
+    m_syncErrored = false;
+    m_segmentFailed = false;
+    if (m_run.open)
+        SendCommand(kSavepoint);
+    for (size_t i = from; i < to; ++i)
+        SendRow(m_open[i]);
+    if (m_run.open)
+        SendCommand(kReleaseSavepoint);
+    SendSync();
+    WaitAll();
+    if (m_run.open && m_segmentFailed) {
+        // The run goes on without the rows of the failed group.
+        UndoGroup();
+        WaitAll();
+    }
+}
+
+void TInsertRoad::SettleSingly()
+{
+    while (!m_open.empty()) {
+        RunRange(0, 1);
+        const Row& r = m_open.front();
+        if (r.state != RowState::Executed || m_syncErrored) {
+            const QString error = r.state == RowState::Failed ? r.error : m_syncError;
+            SettleFront(&error);
+        } else {
+            SettleFront();
+        }
+    }
+}
+
+void TInsertRoad::ResolveGroup()
+{
+    if (m_open.empty())
+        return;
+    WaitAll();
+    for (;;) {
+        if (m_open.empty())
+            break;
+        const size_t n = m_open.size();
+        size_t j = 0;
+        while (j < n && m_open[j].state == RowState::Executed)
+            ++j;
+        if (j == n) {
+            if (m_syncErrored) {
+                // The group's commit failed as a whole: every row alone.
+                SettleSingly();
+                break;
+            }
+            while (!m_open.empty())
+                SettleFront();
+            m_groupLimit = qMin(qMax(1, m_commitInterval), m_groupLimit * 2);
+            break;
+        }
+        m_groupLimit = qMax(1, m_groupLimit / 4);
+        if (m_open[j].state != RowState::Failed) {
+            // No row names the failure: all again, each row a statement of its own.
+            RunRange(0, n);
+            if (m_syncErrored && !m_segmentFailed) {
+                SettleSingly();
+                break;
+            }
+            continue;
+        }
+        if (j == 0) {
+            const QString error = m_open.front().error;
+            SettleFront(&error);
+            if (!m_open.empty())
+                RunRange(0, m_open.size());
+            continue;
+        }
+        // Rows before the failing one were rolled back with it: send them again as a group;
+        // when they commit, the failing row has the outcome it had, and the rows after it go again.
+        const QString error = m_open[j].error;
+        RunRange(0, j);
+        bool prefixOk = !m_syncErrored;
+        for (size_t i = 0; i < j && prefixOk; ++i)
+            prefixOk = m_open[i].state == RowState::Executed;
+        if (prefixOk) {
+            for (size_t i = 0; i < j; ++i)
+                SettleFront();
+            SettleFront(&error);
+        }
+        if (!m_open.empty())
+            RunRange(0, m_open.size());
+    }
+    m_segmentFailed = false;
+}
+
+void TInsertRoad::FailAllOpen(const QString& message)
+{
+    if (m_run.open || !m_run.lost.isEmpty()) {
+        // The rows of a run in one transaction go with it: none of them is a rejected row.
+        if (m_run.lost.isEmpty())
+            m_run.lost = message;
+    } else {
+        // The connection broke: rows whose outcome was open did not reach the table.
+        for (Row& r : m_open) {
+            ++m_reported;
+            m_outcomes.RowFailed(r.recordNo, r.dateLog, message);
+        }
+    }
+    m_open.clear();
+    End();
+    m_inGroup = false;
+    m_groupRows = 0;
+    m_unsentRows = 0;
+}
+
+// ---- groups ----
+
+void TInsertRoad::SendCommand(const char* sql, int commitRows)
+{
+    m_link.SendCommand(sql);
+    m_sent.push_back({false, nullptr, commitRows});
+}
+
+void TInsertRoad::BeginGroup()
+{
+    SendCommand(m_run.open ? kSavepoint : "BEGIN");
+    m_inGroup = true;
+    m_groupRows = 0;
+}
+
+void TInsertRoad::EndGroup()
+{
+    if (!m_inGroup)
+        return;
+    SendUnsentSingly();
+    SendCommand(m_run.open ? kReleaseSavepoint : "COMMIT", m_groupRows);
+    m_inGroup = false;
+    m_groupRows = 0;
+}
+
+void TInsertRoad::UndoGroup()
+{
+    if (m_run.open) {
+        SendCommand(kRollbackToSavepoint);
+        SendCommand(kReleaseSavepoint);
+    } else {
+        SendCommand("ROLLBACK");
+    }
+}
+
+void TInsertRoad::SendUnsentSingly()
+{
+    const size_t n = m_open.size();
+    for (size_t i = n - size_t(m_unsentRows); i < n; ++i)
+        SendRow(m_open[i]);
+    m_unsentRows = 0;
+}
+
+void TInsertRoad::SendMulti()
+{
+    const size_t n = m_open.size();
+    const size_t first = n - size_t(kMultiRows);
+    const size_t params = m_open[first].values.size();
+    m_values.resize(params * kMultiRows);
+    m_lengths.resize(params * kMultiRows);
+    m_formats.resize(params * kMultiRows);
+    Sent sent;
+    sent.multi = kMultiRows;
+    size_t k = 0;
+    for (int r = 0; r < kMultiRows; ++r) {
+        Row& row = m_open[first + size_t(r)];
+        row.state = RowState::Sent;
+        sent.rows[size_t(r)] = &row;
+        for (const Value& v : row.values) {
+            m_values[k] = v.null ? nullptr : v.data.constData();
+            m_lengths[k] = int(v.data.size());
+            m_formats[k] = v.binary ? 1 : 0;
+            ++k;
+        }
+    }
+    m_link.SendPrepared(m_multiName, int(k), m_values.data(), m_lengths.data(), m_formats.data());
+    m_sent.push_back(sent);
+    m_unsentRows = 0;
+}
+
+void TInsertRoad::FlushStream()
+{
+    if (m_open.empty() && m_sent.empty() && !m_inGroup)
+        return;
+    EndGroup();
+    WaitAll();
+    if (!m_open.empty() || m_segmentFailed || m_syncErrored)
+        Recover();
+    m_segmentFailed = false;
+}
+
+void TInsertRoad::Recover()
+{
+    // Everything after the failure was skipped up to the next Sync, and the failing group is
+    // left failed (its transaction, or the run's transaction at its savepoint): end both,
+    // then settle the open rows in order.
+    m_inGroup = false;
+    m_groupRows = 0;
+    m_unsentRows = 0;  // held-back rows are settled with the others
+    WaitAll();
+    UndoGroup();
+    WaitAll();
+    ResolveGroup();
+    m_segmentFailed = false;
+}
+
+bool TInsertRoad::Add(qint64 recordNo, QString& dateLog, int allowance)
+{
+    const int reportedBefore = m_reported;
+    try {
+        if (m_segmentFailed)
+            Recover();
+        if (int(m_open.size()) >= m_window) {
+            // Rows of groups already ended are settled by their answers; the open group ends
+            // early only when it holds every open row (ending it sends its held-back rows one
+            // by one, which costs the server far more than a several-row statement).
+            if (int(m_open.size()) <= m_groupRows)
+                EndGroup();
+            while (int(m_open.size()) >= m_window && !m_sent.empty() && !m_segmentFailed)
+                Pump(true);
+            if (int(m_open.size()) >= m_window || m_segmentFailed)
+                FlushStream();
+        }
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
+    if (!m_piping)
+        return false;
+    Row& row = m_open.emplace_back();
+    if (!m_spare.empty()) {
+        row = std::move(m_spare.back());
+        m_spare.pop_back();
+    }
+    CaptureRow(row, recordNo, dateLog);
+    try {
+        if (!m_inGroup)
+            BeginGroup();
+        ++m_groupRows;
+        if (m_multiName.isEmpty() || allowance >= 0) {
+            SendRow(row);
+        } else if (++m_unsentRows == kMultiRows) {
+            SendMulti();
+        }
+        if (m_groupRows >= qMax(1, qMin(m_groupLimit, m_window)))
+            EndGroup();
+        if (++m_sinceRead >= 32 || allowance >= 0) {
+            m_sinceRead = 0;
+            Pump(false);
+        }
+        if (m_segmentFailed)
+            Recover();
+        // The error allowance: if every row still open failed, the run must not pass its
+        // error limit, so that the engine never writes a row that a one-row-at-a-time run
+        // would not have reached. Failures found meanwhile use the allowance up.
+        while (allowance >= 0) {
+            const int allowed = qMax(0, allowance - (m_reported - reportedBefore));
+            if (int(m_open.size()) <= allowed)
+                break;
+            FlushStream();
+        }
+    } catch (const EUniError& e) {
+        FailAllOpen(e.message());
+    }
+    return true;
+}

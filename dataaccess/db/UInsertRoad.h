@@ -1,0 +1,172 @@
+#pragma once
+// The INSERT road of the table writer, pipelined: the rows of a run stream in pipeline mode
+// (TUniPipelineLink, which sends and reads; the groups and what they hold are kept here) as
+// executions of the writer's prepared one-row statement, or kMultiRows rows to a several-row
+// INSERT, in groups of up to the commit interval, one after another without waiting. A group
+// is a transaction of its own (BEGIN ... COMMIT), or a savepoint inside the run's one
+// transaction when the writer keeps one. When a row fails inside a group the group is rolled
+// back and its good rows are sent again, so the table ends exactly as with one row at a time:
+// the same rows stored, the same failures with the same texts, reported in row order.
+//
+//   TInsertRoad road(query, run, outcomes);     // query: the writer's one-row statement
+//   road.StartRun(commitInterval); road.PrepareMultiRow(sql);   // once per run
+//   road.Begin(window, keyParam);
+//   per row (the query's parameters bound): if (!road.Add(recordNo, dateLog, allowance)) write it alone;
+//   road.Flush(); road.End(); road.ReleaseMultiRow();
+//
+// Per row it copies the parameters' bytes once into a row kept for reuse. At most `window`
+// rows are open (sent, outcome unknown), and never more than the error allowance leaves, so
+// a run that stops at its error limit writes no extra row. Add and Flush raise nothing for the
+// server: a broken connection fails the open rows, or loses the run's transaction (run.lost)
+// when one is open, and ends the pipeline; Add then returns false.
+#include "platform/UniPipeline.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <deque>
+#include <vector>
+
+class TUniQuery;
+
+// The run's one transaction as the writer keeps it: whether it is open on the connection (the
+// road's groups are then savepoints inside it), and why it can no longer commit ('' while it
+// can). The road loses it when a command fails inside it or the connection breaks.
+struct TRunTransaction {
+    bool open = false;
+    QString lost;
+};
+
+class TInsertRoad {
+public:
+    // Where the outcomes of rows go, in row order.
+    class TOutcomes {
+    public:
+        // The row was not stored: the server's message (or the connection's, when it broke).
+        virtual void RowFailed(qint64 recordNo, const QString& dateLog, const QString& message) = 0;
+        // An UPDATE by key changed no row: the key parameter's text (null: NULL).
+        virtual void NoRowChanged(qint64 recordNo, const QByteArray& key, bool null) = 0;
+
+    protected:
+        ~TOutcomes() = default;
+    };
+
+    static constexpr int kMultiRows = 100;
+    // Inside the run's transaction every group of rows (one row at a time: every row) ends at
+    // this savepoint, so that a failing one is undone alone.
+    static constexpr char kSavepoint[] = "SAVEPOINT morvane_rows";
+    static constexpr char kReleaseSavepoint[] = "RELEASE SAVEPOINT morvane_rows";
+    static constexpr char kRollbackToSavepoint[] = "ROLLBACK TO SAVEPOINT morvane_rows";
+
+    TInsertRoad(TUniQuery& query, TRunTransaction& run, TOutcomes& outcomes)
+        : m_query(query), m_run(run), m_outcomes(outcomes) {}
+    TInsertRoad(const TInsertRoad&) = delete;
+    TInsertRoad& operator=(const TInsertRoad&) = delete;
+
+    // A run begins: no row is open; groups hold up to commitInterval rows.
+    void StartRun(int commitInterval);
+    // The several-row INSERT of kMultiRows rows ('' for none), prepared before a replace begins:
+    // one the server refuses (too many parameters) costs nothing, rows then go one by one.
+    void PrepareMultiRow(const QString& sql);
+    // Frees the several-row INSERT (outside pipeline mode).
+    void ReleaseMultiRow();
+
+    // Enters pipeline mode with the query prepared; EUniError when the connection cannot. At
+    // most window rows are open. keyParam is the key's place among the statement's parameters
+    // for an update by key (-1: none): an execution that changed no row is then reported.
+    void Begin(int window, int keyParam);
+    bool Piping() const { return m_piping; }
+    // The row in the query's parameters is sent (dateLog taken); false, with nothing taken,
+    // when the pipeline has ended (the connection broke) and the row is to be written alone.
+    // allowance: failures that may still come (-1: no limit).
+    bool Add(qint64 recordNo, QString& dateLog, int allowance);
+    // Every open row settled.
+    void Flush();
+    // Leaves pipeline mode; answers still due (the run ended on a lost transaction) are dropped.
+    void End();
+    // The connection broke: the open rows fail with the message, or inside the run's
+    // transaction the run is lost; the pipeline ends.
+    void FailAllOpen(const QString& message);
+
+    int OpenRows() const { return int(m_open.size()); }
+    qint64 FirstOpen() const { return m_open.empty() ? 0 : m_open.front().recordNo; }
+
+private:
+    struct Value {
+        QByteArray data;
+        bool null = true;
+        bool binary = false;
+    };
+    enum class RowState : quint8 { Sent, Executed, Failed, Aborted };
+    struct Row {
+        qint64 recordNo = 0;
+        QString dateLog;
+        std::vector<Value> values;
+        QString error;  // failure found for it
+        RowState state = RowState::Sent;
+        bool changedNothing = false;  // executed, but an UPDATE that found no row
+    };
+    struct Sent {
+        bool sync = false;
+        Row* row = nullptr;     // a row's execution; null for a command
+        int commitRows = -1;    // the end of a group of that many rows; -1 for other commands
+        int multi = 0;          // > 0: one statement for that many rows
+        std::array<Row*, kMultiRows> rows{};
+    };
+
+    void CaptureRow(Row& row, qint64 recordNo, QString& dateLog);
+    void SendRow(Row& row);
+    void SendSync();
+    // Reads whatever answers are there (wait: block until at least one arrives).
+    void Pump(bool wait);
+    // One answer of the server, for the oldest thing sent.
+    void TakeAnswer(pg_result* res);
+    // The oldest open row has its outcome: its failure (or an UPDATE that changed no row) is
+    // reported, and it leaves the open rows.
+    void SettleFront(const QString* failure = nullptr);
+    void ResolveGroup();
+    // Rows [from, to) again, as one group of their own, waiting for their outcome; a failed
+    // group inside the run's transaction is rolled back to its savepoint.
+    void RunRange(size_t from, size_t to);
+    // Every open row again on its own (a group whose commit failed as a whole).
+    void SettleSingly();
+    void WaitAll();
+    void PopFront();
+    // Rows stream in groups of up to the commit interval, one after another without waiting;
+    // a failure rolls back its group and everything after it.
+    void SendCommand(const char* sql, int commitRows = -1);
+    void BeginGroup();
+    void EndGroup();
+    void UndoGroup();
+    void FlushStream();
+    void Recover();
+    void SendUnsentSingly();
+    void SendMulti();
+
+    TUniQuery& m_query;
+    TRunTransaction& m_run;
+    TOutcomes& m_outcomes;
+    int m_commitInterval = 1000;
+    int m_keyParam = -1;
+    int m_window = 4000;
+    int m_reported = 0;              // outcomes reported as failures (the allowance counts them)
+    bool m_piping = false;
+    std::deque<Row> m_open;          // rows sent whose outcome is open, in row order
+    std::vector<Row> m_spare;        // rows to reuse
+    std::deque<Sent> m_sent;         // what awaits an answer, in sending order
+    bool m_segmentFailed = false;
+    int m_sinceRead = 0;
+    bool m_inGroup = false;          // the group's begin sent, its end not yet
+    int m_unsentRows = 0;            // rows at the end of m_open held back for a several-row statement
+    QByteArray m_multiName;          // prepared several-row INSERT ('' = none)
+    int m_groupRows = 0;
+    TUniPipelineLink m_link;
+    bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
+    QString m_syncError;
+    int m_groupLimit = 1000;         // current group size (shrinks after failures)
+    std::vector<const char*> m_values;
+    std::vector<int> m_lengths;
+    std::vector<int> m_formats;
+    QByteArray m_stmtName;
+};
