@@ -2,6 +2,7 @@
 #include "foundation/UFileUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/LocaleSettings.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,14 +11,7 @@
 
 namespace {
 
-QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
-}
+using testenv::writeFile;
 
 QByteArray readBytes(const QString& path)
 {
@@ -68,7 +62,7 @@ TEST(CharsetUtil, FileMarksAndDetection)
     };
     int i = 0;
     for (const auto& c : cases) {
-        const QString path = writeBytes(dir, QStringLiteral("f%1.txt").arg(i++), c.bytes);
+        const QString path = writeFile(dir, QStringLiteral("f%1.txt").arg(i++), c.bytes);
         EXPECT_EQ(ReadFileBom(path), c.bom) << c.bytes.toHex().toStdString();
         EXPECT_EQ(DetectFileCharset(path), c.charset) << c.bytes.toHex().toStdString();
     }
@@ -93,7 +87,7 @@ TEST(FileUtil, LoadTextFileDecodesAndJoinsWithCrLf)
     };
     int i = 0;
     for (const auto& c : cases)
-        EXPECT_EQ(LoadTextFile(writeBytes(dir, QStringLiteral("t%1").arg(i++), c.bytes)), c.text);
+        EXPECT_EQ(LoadTextFile(writeFile(dir, QStringLiteral("t%1").arg(i++), c.bytes)), c.text);
     EXPECT_THROW(LoadTextFile(dir.filePath("missing")), EFOpenError);
 }
 
@@ -135,7 +129,7 @@ TEST(FileUtil, SizesWithTheUsersSeparator)
         EXPECT_EQ(FormatByteSizeText(c.size), c.text) << c.size;
 
     QTemporaryDir dir;
-    const QString path = writeBytes(dir, "k", QByteArray(1024, 'x'));
+    const QString path = writeFile(dir, "k", QByteArray(1024, 'x'));
     EXPECT_EQ(FormatFileSizeText(path), "1,000 KB");
     EXPECT_THROW(GetFileSizeBytes(dir.filePath("missing")), EFOpenError);
 }

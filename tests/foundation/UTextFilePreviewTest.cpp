@@ -2,6 +2,7 @@
 #include "foundation/UTextFilePreview.h"
 #include "foundation/UTxtFileLineCounter.h"
 #include "platform/Exceptions.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -10,14 +11,7 @@
 
 namespace {
 
-QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
-}
+using testenv::writeFile;
 
 QByteArray utf16(const QString& text, bool little)
 {
@@ -70,7 +64,7 @@ TEST(TxtFileLineCounter, CountsByCharset)
     };
     int i = 0;
     for (const auto& c : cases)
-        EXPECT_EQ(GetFileLineCount(writeBytes(dir, QString::number(i++), c.bytes)), c.lines) << c.name;
+        EXPECT_EQ(GetFileLineCount(writeFile(dir, QString::number(i++), c.bytes)), c.lines) << c.name;
     EXPECT_EQ(GetFileLineCount(dir.filePath("missing")), 0);
 }
 
@@ -80,7 +74,7 @@ TEST(TxtFileLineCounter, UnterminatedLineAtABlockBoundary)
     QTemporaryDir dir;
     QByteArray bytes(2100000, 'a');
     bytes[10] = '\n';
-    EXPECT_EQ(GetFileLineCount(writeBytes(dir, "block", bytes)), 2);
+    EXPECT_EQ(GetFileLineCount(writeFile(dir, "block", bytes)), 2);
 }
 
 TEST(LineTextReader, CharsetsAndLineEnds)
@@ -105,14 +99,14 @@ TEST(LineTextReader, CharsetsAndLineEnds)
     };
     int i = 0;
     for (const auto& c : cases)
-        EXPECT_EQ(readAllLines(writeBytes(dir, QString::number(i++), c.bytes), c.charset), c.lines) << c.name;
+        EXPECT_EQ(readAllLines(writeFile(dir, QString::number(i++), c.bytes), c.charset), c.lines) << c.name;
     EXPECT_THROW(TLineTextReader(dir.filePath("missing")), EFOpenError);
 }
 
 TEST(TextFilePreview, FirstAndLastLines)
 {
     QTemporaryDir dir;
-    const QString path = writeBytes(dir, "five", "1\n2  \n3\n4\n5\n");
+    const QString path = writeFile(dir, "five", "1\n2  \n3\n4\n5\n");
     QStringList lines;
     ReadFirstLines(path, 3, lines, "Ansi");
     EXPECT_EQ(lines, (QStringList{"1", "2", "3"}));
@@ -123,13 +117,13 @@ TEST(TextFilePreview, FirstAndLastLines)
     EXPECT_EQ(KeepLastLines("a\nb\n", 2), "a\nb\n");
     EXPECT_EQ(KeepLastLines("a\nb\rc", 2), "b\r\nc\r\n");
 
-    EXPECT_EQ(ReadFileTail(writeBytes(dir, "nul", QByteArray("abc\0def", 7)), 100), "abc");
+    EXPECT_EQ(ReadFileTail(writeFile(dir, "nul", QByteArray("abc\0def", 7)), 100), "abc");
     EXPECT_EQ(ReadFileTail(path, 4), "4\n5\n");
     EXPECT_EQ(ReadFileTail(dir.filePath("missing"), 10), "");
     // A tail taken from the middle of a UTF-8 character starts at the next whole one.
-    EXPECT_EQ(ReadFileTail(writeBytes(dir, "mid", "x\xC3\xA9\xC3\xA9"), 3), QStringLiteral("\u00E9"));
+    EXPECT_EQ(ReadFileTail(writeFile(dir, "mid", "x\xC3\xA9\xC3\xA9"), 3), QStringLiteral("\u00E9"));
     // UTF-16 files are read by code units.
-    EXPECT_EQ(ReadLastLinesText(writeBytes(dir, "le", utf16("a\nb\nc\n", true)), 2), "b\r\nc\r\n");
+    EXPECT_EQ(ReadLastLinesText(writeFile(dir, "le", utf16("a\nb\nc\n", true)), 2), "b\r\nc\r\n");
 }
 
 TEST(TextFilePreview, Previews)
@@ -137,10 +131,10 @@ TEST(TextFilePreview, Previews)
     QTemporaryDir dir;
     const QString separator = "\r\n\r\n...\r\n\r\n\r\n";
 
-    const QString p150 = writeBytes(dir, "150", numberedLines(1, 150).toUtf8());
+    const QString p150 = writeFile(dir, "150", numberedLines(1, 150).toUtf8());
     EXPECT_EQ(GetFilePreviewText(p150), numberedLines(1, 80) + separator + numberedLines(131, 150));
 
-    const QString p100 = writeBytes(dir, "100", numberedLines(1, 100).toUtf8());
+    const QString p100 = writeFile(dir, "100", numberedLines(1, 100).toUtf8());
     EXPECT_EQ(GetFilePreviewText(p100), numberedLines(1, 100));
 
     // One long line: only its first 100,000 characters, read from a prefix of the file.
@@ -148,13 +142,13 @@ TEST(TextFilePreview, Previews)
     longLine.reserve(200000);
     for (int i = 0; i < 100000; ++i)
         longLine += "\xC3\xA9";  // 100,000 two-byte characters
-    const QString pLong = writeBytes(dir, "long", longLine);
+    const QString pLong = writeFile(dir, "long", longLine);
     EXPECT_EQ(GetFilePreviewText(pLong), QString(100000, QChar(0xE9)) + separator);
 
-    const QString pAscii = writeBytes(dir, "ascii", QByteArray(200000, 'a'));
+    const QString pAscii = writeFile(dir, "ascii", QByteArray(200000, 'a'));
     EXPECT_EQ(GetFilePreviewText(pAscii), QString(100000, u'a') + separator);
 
     // A short file reads whole with CR LF after every line.
-    EXPECT_EQ(ReadFirstChars(writeBytes(dir, "short", "ab\ncd"), 100), "ab\r\ncd\r\n");
+    EXPECT_EQ(ReadFirstChars(writeFile(dir, "short", "ab\ncd"), 100), "ab\r\ncd\r\n");
     EXPECT_EQ(ReadFirstChars(pLong, 3), QString(3, QChar(0xE9)));
 }

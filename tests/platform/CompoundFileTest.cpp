@@ -1,5 +1,6 @@
 #include "platform/CompoundFile.h"
 #include "support/CfbWriter.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,14 +118,7 @@ TEST(CompoundFile, OpensFromFile)
     EXPECT_THROW(cf.OpenFile(tmp.fileName() + ".none"), EFOpenError);
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        ADD_FAILURE() << "cannot write " << path.toStdString();
-    return path;
-}
+using testenv::writeFile;
 
 // A stream whose sectors are not consecutive: its extents are the runs of the chain, and
 // reading them from the file (or the bytes) gives the stream.

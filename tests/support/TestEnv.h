@@ -27,6 +27,8 @@ QString dataDir();
 QString dataFile(const QString& relative);
 // The whole file as UTF-8 text; empty when it cannot be read.
 QString readTextFile(const QString& path);
+// Writes the bytes into a new file `name` of the folder (a failure fails the test); its path.
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 // The message of the Exception the call raises; empty when it raises none.
 QString messageOf(const std::function<void()>& call);
 

@@ -18,14 +18,7 @@ struct RowsBeforeEndOn {
     ~RowsBeforeEndOn() { TNativeExcelObject::SetRowsBeforeEnd(false); }
 };
 
-QString write(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-    return path;
-}
+using testenv::writeFile;
 
 // Every listed cell of the first listed sheet as kind and displayed text, until a cell fails.
 QStringList cells(TNativeExcelObject& excel, bool& failed)
@@ -85,7 +78,7 @@ TEST(RowsBeforeEnd, SettleTellsWhetherTheRowsShownWereTheWholeReads)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trap);
-        const QString file = write(dir, QStringLiteral("tall.xlsx"), tallbook::build(c.spec));
+        const QString file = writeFile(dir, QStringLiteral("tall.xlsx"), tallbook::build(c.spec));
         const QString plainError = plainLoadError(file);
         QStringList plainCells;
         bool plainFailed = false;
@@ -142,7 +135,7 @@ TEST(RowsBeforeEnd, ADroppedReadStopsAndTheNextLoadReadsAgain)
 {
     ScopedTestHome home;
     QTemporaryDir dir;
-    const QString file = write(dir, QStringLiteral("tall.xlsx"), tallbook::build({.rows = 200000}));
+    const QString file = writeFile(dir, QStringLiteral("tall.xlsx"), tallbook::build({.rows = 200000}));
     RowsBeforeEndOn on;
     TNativeExcelObject excel;
     excel.Load(file);
@@ -186,7 +179,7 @@ TEST(RowsBeforeEnd, XlsWorkbooksAreTakenAsTheyAreRead)
         if (c.brokenAtEnd)
             s.raw(QByteArray::fromHex("0302ff00"));  // a NUMBER record claiming more than is left
         const QByteArray workbook = testbiff::Workbook({{QStringLiteral("Data"), s.bytes}});
-        const QString file = write(dir, QStringLiteral("tall.xls"), testcfb::BuildFile({{QStringLiteral("Workbook"), workbook}}));
+        const QString file = writeFile(dir, QStringLiteral("tall.xls"), testcfb::BuildFile({{QStringLiteral("Workbook"), workbook}}));
         const QString plainError = plainLoadError(file);
         QStringList plainCells;
         if (plainError.isEmpty()) {

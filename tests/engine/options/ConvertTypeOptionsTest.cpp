@@ -1,6 +1,7 @@
 #include "engine/options/UConvertMiscOptions.h"
 #include "engine/options/UConvertRowsSelectOptions.h"
 #include "engine/options/UConvertTypeOptions.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -8,14 +9,7 @@
 
 namespace {
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
+using testenv::writeFile;
 
 }  // namespace
 

@@ -19,14 +19,7 @@ QString messageOf(const std::function<void()>& f)
     return QStringLiteral("(no exception)");
 }
 
-QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text);
-    return path;
-}
+using testenv::writeFile;
 
 class FactoryTest : public ::testing::Test {
 protected:

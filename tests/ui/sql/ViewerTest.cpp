@@ -19,14 +19,7 @@
 
 namespace {
 
-QString writeBytes(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
-{
-    const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
+using testenv::writeFile;
 
 // Whether any character of the first line carries a format of the highlighter.
 bool firstLineHighlighted(const TFileViewerForm& viewer)
@@ -90,7 +83,7 @@ TEST(Viewers, FileViewerPicksTheHighlighterByLowerCasedExtension)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = writeBytes(dir, QString::fromLatin1(c.name), "select 1 from t where a = 'x'; -- note\n");
+        const QString path = writeFile(dir, QString::fromLatin1(c.name), "select 1 from t where a = 'x'; -- note\n");
         TFileViewerForm viewer;
         viewer.LoadFile(path);
         EXPECT_EQ(viewer.windowTitle(), path);
@@ -129,7 +122,7 @@ TEST(Viewers, FileViewerDecodesByMarkThenUtf8ThenLatin1)
     };
     for (const Case& c : cases) {
         TFileViewerForm viewer;
-        viewer.LoadFile(writeBytes(dir, QString::fromLatin1(c.name), c.bytes));
+        viewer.LoadFile(writeFile(dir, QString::fromLatin1(c.name), c.bytes));
         EXPECT_EQ(viewer.Editor()->toPlainText(), text) << c.name;
     }
     TFileViewerForm viewer;
