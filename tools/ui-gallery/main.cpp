@@ -261,6 +261,7 @@ void renderSqlWindows()
     {
         TMainForm main(&factory);
         main.EnableDBActions();
+        main.BindObjectView();
         main.FormManager()->NewQuery();
         main.RunSqlText(QStringLiteral("select * from gallery.orders order by order_id"));
         save(&main, "Morvane - two SQL windows.png");
