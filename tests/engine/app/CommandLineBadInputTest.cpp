@@ -27,7 +27,6 @@ protected:
         conn.ExecSQL(QStringLiteral("truncate %1.t").arg(schema->quoted()));
         conn.ExecSQL(QStringLiteral("insert into %1.t values (1, 'keep me')").arg(schema->quoted()));
     }
-    QString table() const { return schema->quoted() + QStringLiteral(".t"); }
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = m_work + u'/' + name;
@@ -38,7 +37,7 @@ protected:
     }
     QString sessionFile(const QString& name, int loadType, const QString& more = QString())
     {
-        return write(name, session(book, schema->name(), QStringLiteral("t"), loadType, 0, more).toUtf8());
+        return writeSession(name, book, loadType, 0, more);
     }
 
     QString book;

@@ -102,8 +102,6 @@ protected:
                          .arg(table()));
     }
 
-    QString table() const { return schema->quoted() + QStringLiteral(".t"); }
-
     void resetTable()
     {
         conn.ExecSQL(QStringLiteral("truncate %1").arg(table()));
@@ -132,9 +130,8 @@ protected:
         resetTable();
         m_road = QLatin1String(road);
         m_env.insert(QStringLiteral("MORVANE_COPY_CHUNK_ROWS"), QString::number(kChunkRows));
-        const QString s = m_work + QStringLiteral("/s.xlf");
-        writeFile(s, session(file.isEmpty() ? book : file, schema->name(), QStringLiteral("t"), loadType, errors,
-                             QStringLiteral("DestFields=id***|t***(none)|n***|i***|f***|d**yyyy-mm-dd*|ts**auto detect*|tm***|b***\r\n")));
+        const QString s = writeSession(QStringLiteral("s.xlf"), file.isEmpty() ? book : file, loadType, errors,
+                                       QStringLiteral("DestFields=id***|t***(none)|n***|i***|f***|d**yyyy-mm-dd*|ts**auto detect*|tm***|b***\r\n"));
         const QString log = m_work + QStringLiteral("/run.log");
         const e2e::RunResult r = run(QStringList{QStringLiteral("session=") + s, QStringLiteral("logfile=") + log} + logonParams(pg));
         Outcome o;

@@ -191,6 +191,19 @@ protected:
         conn.Connect();
     }
 
+    // The table "t" of the schema, quoted.
+    QString table() const { return schema->quoted() + QStringLiteral(".t"); }
+
+    // Writes the session of the workbook's sheet "Data" into the table "t" of the schema
+    // (session()) as the file `name` of the work folder; its path.
+    QString writeSession(const QString& name, const QString& book, int loadType, int errorsToAllow = 0,
+                         const QString& more = QString())
+    {
+        const QString path = m_work + u'/' + name;
+        writeFile(path, session(book, schema->name(), QStringLiteral("t"), loadType, errorsToAllow, more));
+        return path;
+    }
+
     // The first column of every row of a query, NULL as "<NULL>".
     QStringList values(const QString& sql)
     {

@@ -77,8 +77,6 @@ protected:
         conn.ExecSQL(QStringLiteral("create table %1 (id int, qty int check (qty >= 0), note text)").arg(table()));
     }
 
-    QString table() const { return schema->quoted() + QStringLiteral(".t"); }
-
     // The table before every run: old rows of ids no source row has (for an update, every
     // source id instead, with the note "old").
     void resetTable(Mode mode)
@@ -94,10 +92,8 @@ protected:
 
     QString sessionOf(Mode mode, int errors)
     {
-        const QString path = m_work + QStringLiteral("/%1-%2.xlf").arg(QLatin1String(NameOf(mode))).arg(errors);
-        writeFile(path, session(book, schema->name(), QStringLiteral("t"), int(mode), errors,
-                                mode == Mode::Update ? QStringLiteral("UpdateKey=id\r\n") : QString()));
-        return path;
+        return writeSession(QStringLiteral("%1-%2.xlf").arg(QLatin1String(NameOf(mode))).arg(errors), book, int(mode), errors,
+                            mode == Mode::Update ? QStringLiteral("UpdateKey=id\r\n") : QString());
     }
 
     bool fails(Mode mode, int n) const

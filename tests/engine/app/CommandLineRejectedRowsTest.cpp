@@ -26,13 +26,6 @@ protected:
         conn.ExecSQL(QStringLiteral("create table %1.t (id integer, note text)").arg(schema->quoted()));
     }
 
-    QString table() const { return schema->quoted() + QStringLiteral(".t"); }
-    QString sessionOf(const QString& name, const QString& book, int loadType, int errors = 0)
-    {
-        const QString path = m_work + u'/' + name;
-        writeFile(path, session(book, schema->name(), QStringLiteral("t"), loadType, errors));
-        return path;
-    }
     // Rows "id, note" from 1 to n; every row whose number is a multiple of badEvery holds a
     // text where the number belongs.
     static QList<QStringList> rows(int n, int badEvery)
@@ -77,7 +70,7 @@ TEST_F(RejectedRows, EveryRunHasABadRowFileOfItsOwnAndSaysSoOnStderr)
     writeFile(precious, QStringLiteral("precious"));
     ASSERT_TRUE(QFile::link(precious, m_work + QStringLiteral("/book_bad.csv")));
 
-    const RunResult r = run(QStringList{QStringLiteral("session=") + sessionOf(QStringLiteral("a.xlf"), book, 0)} + logonParams(pg));
+    const RunResult r = run(QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("a.xlf"), book, 0)} + logonParams(pg));
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_EQ(count(conn, table()), 2);
     EXPECT_EQ(readFile(precious), QStringLiteral("precious"));
@@ -98,7 +91,7 @@ TEST_F(RejectedRows, ConcurrentRunsOverOneWorkbookLoseNoRejectedRow)
 {
     const QString book = m_work + QStringLiteral("/cc.xlsx");
     writeWorkbook(book, QStringLiteral("Data"), rows(20000, 100));
-    const QString s = sessionOf(QStringLiteral("cc.xlf"), book, 0);
+    const QString s = writeSession(QStringLiteral("cc.xlf"), book, 0);
     QProcess a, b;
     start(a, QStringList{QStringLiteral("session=") + s} + logonParams(pg));
     start(b, QStringList{QStringLiteral("session=") + s} + logonParams(pg));
@@ -121,7 +114,7 @@ TEST_F(RejectedRows, NoPlaceForTheBadRowFileStopsTheRunBeforeItsFirstWrite)
     const QString book = m_work + u'/' + QString(250, u'b') + QStringLiteral(".xlsx");
     writeWorkbook(book, QStringLiteral("Data"), rows(3, 2));
     conn.ExecSQL(QStringLiteral("insert into %1 values (1, 'keep me')").arg(table()));
-    const RunResult r = run(QStringList{QStringLiteral("session=") + sessionOf(QStringLiteral("long.xlf"), book, 1)} + logonParams(pg));
+    const RunResult r = run(QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("long.xlf"), book, 1)} + logonParams(pg));
     EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("Convert Failed: Cannot create the bad-row file \"") + m_work + u'/' + QString(250, u'b') +
                                QStringLiteral("_bad.csv\"")))
@@ -180,7 +173,7 @@ TEST_F(RejectedRows, AStopSignalEndsTheRunInOrder)
                      .arg(table(), schema->quoted()));
     const QString book = m_work + QStringLiteral("/big.xlsx");
     writeWorkbook(book, QStringLiteral("Data"), rows(100000, 700));
-    const QString s = sessionOf(QStringLiteral("big.xlf"), book, 0);
+    const QString s = writeSession(QStringLiteral("big.xlf"), book, 0);
     const struct {
         int signal;
         int exitCode;
