@@ -213,8 +213,13 @@ bool TNativeExcelObject::ClaimBroken()
     if (m_stream->Progress().FailedHeld())
         return true;
     const TXLSWorksheet* ws = m_stream->SheetView(m_streamSheet);
-    return !ws || ws->GetLastRow() != m_claimed.Row2 || ws->GetLastCol() != m_claimed.Col2 ||
-           m_stream->Document().Model().Worksheets().Items(m_streamSheet)->Cells().LateStores() != 0;
+    return !ws || !fitsClaim(*ws, m_stream->Document(), m_streamSheet);
+}
+
+bool TNativeExcelObject::fitsClaim(const TXLSWorksheet& ws, const TXLSDocument& document, int sheet) const
+{
+    return ws.GetLastRow() == m_claimed.Row2 && ws.GetLastCol() == m_claimed.Col2 &&
+           document.Model().Worksheets().Items(sheet)->Cells().LateStores() == 0;
 }
 
 void TNativeExcelObject::Settle()
@@ -241,11 +246,8 @@ void TNativeExcelObject::Settle()
     }
     m_stamp = m_streamStamp;
     bool same = !failure && sheet < m_document->GetCount();
-    if (same) {
-        const TXLSWorksheet* ws = m_document->GetItems(sheet);
-        same = ws->GetLastRow() == m_claimed.Row2 && ws->GetLastCol() == m_claimed.Col2 &&
-               m_document->Model().Worksheets().Items(sheet)->Cells().LateStores() == 0;
-    }
+    if (same)
+        same = fitsClaim(*m_document->GetItems(sheet), *m_document, sheet);
     SetCurrentSheet(CurrentSheet);
     if (!same)
         throw ESourceReadAgain(QStringLiteral("The sheet of \"") + FileName() + QStringLiteral("\" is not the size it declared"));

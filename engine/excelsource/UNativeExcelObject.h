@@ -88,6 +88,8 @@ private:
     std::unique_lock<std::mutex> lockRow(int row);
     std::unique_lock<std::mutex> lockModel();
     TXLSWorksheet* sheetAt(int sheet);
+    // Whether the sheet, read whole, is the size it declared and no cell came after its row.
+    bool fitsClaim(const TXLSWorksheet& ws, const TXLSDocument& document, int sheet) const;
 
     std::unique_ptr<TXLSDocument> m_document;
     std::unique_ptr<TXLSDocumentRead> m_stream;  // the read going on; null: m_document is whole
