@@ -3,6 +3,25 @@
 #include "dataaccess/io/UDataReader.h"
 #include "foundation/ULog.h"
 
+#include <exception>
+
+namespace {
+
+// Whether the failure is an E.
+template <typename E>
+bool Holds(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const E&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
 TIterativeConverter::TIterativeConverter() : m_status(std::make_unique<TConvertStatus>()) {}
 
 TIterativeConverter::~TIterativeConverter() = default;
@@ -31,10 +50,10 @@ bool TIterativeConverter::Execute()
             } catch (...) {
                 // the first failure is the one reported
             }
-            if (sourceUnreadable(failure))
+            if (Holds<ESourceUnreadable>(failure))
                 m_rowsDone = 0;  // it fails as a plain read fails, before its first row
             // A run asked to stop is not run again: it fails, and its writer undoes it.
-            if (attempt == 1 && !Stopped && readAgain(failure)) {
+            if (attempt == 1 && !Stopped && Holds<ESourceReadAgain>(failure)) {
                 TLog::Global()->Debug(QStringLiteral("TIterativeConverter.Execute: the source is read again"));
                 continue;
             }
@@ -42,28 +61,6 @@ bool TIterativeConverter::Execute()
         }
         Finalize();
         return true;
-    }
-}
-
-bool TIterativeConverter::sourceUnreadable(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ESourceUnreadable&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-bool TIterativeConverter::readAgain(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ESourceReadAgain&) {
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include <QString>
 
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -70,9 +69,6 @@ protected:
     TConvertItem* Item = nullptr;  // not owned
 
 private:
-    static bool readAgain(const std::exception_ptr& failure);
-    static bool sourceUnreadable(const std::exception_ptr& failure);
-
     std::unique_ptr<TConvertStatus> m_status;
     QString m_stepName;
     int m_rowsDone = 0;
