@@ -116,18 +116,24 @@ void TInsertRoad::CaptureRow(Row& row, qint64 recordNo, QString& dateLog)
     }
 }
 
+size_t TInsertRoad::LayOut(const Row& row, size_t at)
+{
+    for (const Value& v : row.values) {
+        m_values[at] = v.null ? nullptr : v.data.constData();
+        m_lengths[at] = int(v.data.size());
+        m_formats[at] = v.binary ? 1 : 0;
+        ++at;
+    }
+    return at;
+}
+
 void TInsertRoad::SendRow(Row& row)
 {
     const size_t n = row.values.size();
     m_values.resize(n);
     m_lengths.resize(n);
     m_formats.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const Value& v = row.values[i];
-        m_values[i] = v.null ? nullptr : v.data.constData();
-        m_lengths[i] = int(v.data.size());
-        m_formats[i] = v.binary ? 1 : 0;
-    }
+    LayOut(row, 0);
     row.state = RowState::Sent;
     row.changedNothing = false;
     row.error.clear();
@@ -416,12 +422,7 @@ void TInsertRoad::SendMulti()
         Row& row = m_open[first + size_t(r)];
         row.state = RowState::Sent;
         sent.rows[size_t(r)] = &row;
-        for (const Value& v : row.values) {
-            m_values[k] = v.null ? nullptr : v.data.constData();
-            m_lengths[k] = int(v.data.size());
-            m_formats[k] = v.binary ? 1 : 0;
-            ++k;
-        }
+        k = LayOut(row, k);
     }
     m_link.SendPrepared(m_multiName, int(k), m_values.data(), m_lengths.data(), m_formats.data());
     m_sent.push_back(sent);

@@ -116,6 +116,9 @@ private:
     };
 
     void CaptureRow(Row& row, qint64 recordNo, QString& dateLog);
+    // The row's values into the parameter arrays from place `at` on (sized by the caller);
+    // returns the place after them.
+    size_t LayOut(const Row& row, size_t at);
     void SendRow(Row& row);
     void SendSync();
     // Reads whatever answers are there (wait: block until at least one arrives).
