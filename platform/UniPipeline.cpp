@@ -171,10 +171,8 @@ qint64 TUniPipeline::Send()
     m_formats.resize(size_t(n));
     for (int i = 0; i < n; ++i) {
         const TUniParam& p = m_query.Param(i);
-        if (!p.IsNull() && !p.IsBinary() && p.HasNul())
-            throw EUniError(QStringLiteral("The value of parameter \"%1\" contains a NUL character, "
-                                           "which cannot be stored.")
-                                .arg(p.Name()));
+        if (QString fault = p.NulFault(); !fault.isEmpty())
+            throw EUniError(fault);
         m_values[size_t(i)] = p.IsNull() ? nullptr : p.Data().constData();
         m_lengths[size_t(i)] = int(p.Data().size());
         m_formats[size_t(i)] = p.IsBinary() ? 1 : 0;

@@ -44,6 +44,11 @@ void PutUtf8(QByteArray& out, const QString& value)
 
 }  // namespace
 
+QString TUniParam::nulText() const
+{
+    return QStringLiteral("The value of parameter \"%1\" contains a NUL character, which cannot be stored.").arg(m_name);
+}
+
 void TUniParam::Clear()
 {
     if (m_data.isDetached())
@@ -293,14 +298,19 @@ void TUniQuery::Unprepare()
     m_stmtName.clear();
 }
 
-void TUniQuery::checkParams() const
+QString TUniQuery::NulFault() const
 {
     for (const auto& p : m_params) {
-        if (!p->IsNull() && !p->IsBinary() && p->HasNul())
-            throw EUniError(QStringLiteral("The value of parameter \"%1\" contains a NUL character, "
-                                           "which cannot be stored.")
-                                .arg(p->Name()));
+        if (QString fault = p->NulFault(); !fault.isEmpty())
+            return fault;
     }
+    return QString();
+}
+
+void TUniQuery::checkParams() const
+{
+    if (QString fault = NulFault(); !fault.isEmpty())
+        throw EUniError(fault);
 }
 
 pg_result* TUniQuery::run(bool forCursor)

@@ -43,8 +43,12 @@ public:
     const QByteArray& Data() const { return m_data; }
     bool IsBinary() const { return m_binary; }
     bool HasNul() const { return m_hasNul; }
+    // Why the value cannot be sent: a text holding a NUL character ('' when it can).
+    QString NulFault() const { return m_hasNul && !m_null && !m_binary ? nulText() : QString(); }
 
 private:
+    QString nulText() const;
+
     QString m_name;
     QByteArray m_data;  // UTF-8 text, or raw bytes when binary
     bool m_null = true;
@@ -106,6 +110,8 @@ public:
     // Names compared without regard to case; ParamByName raises when there is none.
     TUniParam* FindParam(const QString& name);
     TUniParam& ParamByName(const QString& name);
+    // The first parameter's NulFault ('' when every value can be sent).
+    QString NulFault() const;
 
     // Rows fetched per round trip when rows are read in batches (see Open).
     int FetchRows = 25;

@@ -371,16 +371,6 @@ void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QStrin
     }
 }
 
-QString TUniDBWriter::NulCheck() const
-{
-    for (int i = 0; i < Query->ParamCount(); ++i) {
-        const TUniParam& p = Query->Param(i);
-        if (!p.IsNull() && !p.IsBinary() && p.HasNul())
-            return QStringLiteral("The value of parameter \"%1\" contains a NUL character, which cannot be stored.").arg(p.Name());
-    }
-    return QString();
-}
-
 void TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message)
 {
     if (recordNo <= 20 && !dateLog.isEmpty())
@@ -419,7 +409,7 @@ void TUniDBWriter::WriteOneByOne()
 {
     const QString dateLog = DateLog;
     DateLog.clear();
-    QString error = NulCheck();
+    QString error = Query->NulFault();
     bool changedNothing = false;
     if (error.isEmpty()) {
         TUniConnection* conn = Connection();
@@ -477,7 +467,7 @@ void TUniDBWriter::Write()
         WriteAlone();
         return;
     }
-    const QString nul = NulCheck();
+    const QString nul = Query->NulFault();
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         FlushRows();
@@ -521,7 +511,7 @@ qint64 TUniDBWriter::SettledThrough() const
 
 void TUniDBWriter::WriteCopy()
 {
-    const QString nul = NulCheck();
+    const QString nul = Query->NulFault();
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         SettleChunk();

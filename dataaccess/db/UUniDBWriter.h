@@ -156,7 +156,6 @@ private:
     void ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message);
     QString FailureText(const QString& serverMessage) const;
     QString NoRowText(const QByteArray& key, bool null) const;
-    QString NulCheck() const;
     void CountKey();
     void WriteOneByOne();
     // A row written on its own once the pipeline ended (the connection broke in this run).
