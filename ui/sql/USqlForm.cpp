@@ -55,75 +55,74 @@ namespace {
 const QString kSqlFilter = QStringLiteral("Sql file (*.sql)|*.sql");
 
 // Icons the style has none for, drawn at 16 x 16.
-QIcon WrapIcon(const QPalette& palette)
+template <class Draw>
+QIcon DrawnIcon(Draw draw)
 {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(palette.color(QPalette::ButtonText), 1.5);
-    p.setPen(pen);
-    p.drawLine(QPointF(2, 3.5), QPointF(14, 3.5));
-    p.drawLine(QPointF(2, 12.5), QPointF(7, 12.5));
-    QPainterPath bend;
-    bend.moveTo(2, 8);
-    bend.lineTo(11.5, 8);
-    bend.arcTo(QRectF(9, 8, 5, 4.5), 90, -180);
-    bend.lineTo(10, 12.5);
-    p.drawPath(bend);
-    p.drawLine(QPointF(10, 12.5), QPointF(12, 10.5));
-    p.drawLine(QPointF(10, 12.5), QPointF(12, 14.5));
+    draw(p);
     return QIcon(pm);
+}
+
+QIcon WrapIcon(const QPalette& palette)
+{
+    return DrawnIcon([&](QPainter& p) {
+        QPen pen(palette.color(QPalette::ButtonText), 1.5);
+        p.setPen(pen);
+        p.drawLine(QPointF(2, 3.5), QPointF(14, 3.5));
+        p.drawLine(QPointF(2, 12.5), QPointF(7, 12.5));
+        QPainterPath bend;
+        bend.moveTo(2, 8);
+        bend.lineTo(11.5, 8);
+        bend.arcTo(QRectF(9, 8, 5, 4.5), 90, -180);
+        bend.lineTo(10, 12.5);
+        p.drawPath(bend);
+        p.drawLine(QPointF(10, 12.5), QPointF(12, 10.5));
+        p.drawLine(QPointF(10, 12.5), QPointF(12, 14.5));
+    });
 }
 
 QIcon RunIcon()
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x1b, 0x6e, 0x20), 1));
-    p.setBrush(QColor(0x3c, 0xa4, 0x41));
-    QPolygonF arrow;
-    arrow << QPointF(4, 2.5) << QPointF(13.5, 8) << QPointF(4, 13.5);
-    p.drawPolygon(arrow);
-    return QIcon(pm);
+    return DrawnIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(0x1b, 0x6e, 0x20), 1));
+        p.setBrush(QColor(0x3c, 0xa4, 0x41));
+        QPolygonF arrow;
+        arrow << QPointF(4, 2.5) << QPointF(13.5, 8) << QPointF(4, 13.5);
+        p.drawPolygon(arrow);
+    });
 }
 
 // The navigator's editing buttons: a plus, a minus and a tick, drawn at 16 x 16.
 QIcon EditIcon(char kind)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = kind == '+' ? QColor(0x2e, 0x7d, 0x32) : kind == '-' ? QColor(0xc6, 0x28, 0x28)
-                                                                            : QColor(0x15, 0x65, 0xc0);
-    p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    if (kind == '+' || kind == '-')
-        p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
-    if (kind == '+')
-        p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
-    if (kind == 'v') {
-        QPainterPath tick;
-        tick.moveTo(3, 8.5);
-        tick.lineTo(6.5, 12);
-        tick.lineTo(13, 4);
-        p.drawPath(tick);
-    }
-    return QIcon(pm);
+    return DrawnIcon([&](QPainter& p) {
+        const QColor colour = kind == '+' ? QColor(0x2e, 0x7d, 0x32) : kind == '-' ? QColor(0xc6, 0x28, 0x28)
+                                                                                : QColor(0x15, 0x65, 0xc0);
+        p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        if (kind == '+' || kind == '-')
+            p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
+        if (kind == '+')
+            p.drawLine(QPointF(8, 3.5), QPointF(8, 12.5));
+        if (kind == 'v') {
+            QPainterPath tick;
+            tick.moveTo(3, 8.5);
+            tick.lineTo(6.5, 12);
+            tick.lineTo(13, 4);
+            p.drawPath(tick);
+        }
+    });
 }
 
 QIcon StopIcon()
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x8e, 0x1b, 0x1b), 1));
-    p.setBrush(QColor(0xd0, 0x3b, 0x3b));
-    p.drawRoundedRect(QRectF(3.5, 3.5, 9, 9), 1.5, 1.5);
-    return QIcon(pm);
+    return DrawnIcon([](QPainter& p) {
+        p.setPen(QPen(QColor(0x8e, 0x1b, 0x1b), 1));
+        p.setBrush(QColor(0xd0, 0x3b, 0x3b));
+        p.drawRoundedRect(QRectF(3.5, 3.5, 9, 9), 1.5, 1.5);
+    });
 }
 
 QToolButton* ToolButton(QWidget* parent, const char* name, const QString& hint, const QIcon& icon)
