@@ -195,17 +195,23 @@ void renderBoxes()
     save(error.get(), "Error Message.png");
 }
 
+// The connection's settings for the test PostgreSQL.
+void configure(TUniConnection& c)
+{
+    c.Server = env("TEST_PG_HOST");
+    c.Port = env("TEST_PG_PORT").toInt();
+    c.Username = env("TEST_PG_USER");
+    c.Password = env("TEST_PG_PASSWORD");
+    c.Database = env("TEST_PG_DB");
+}
+
 // The SQL windows on the test PostgreSQL, over a schema "gallery" of fixed orders.
 void renderSqlWindows()
 {
     RegisterPostgresDBClasses();
     TDBObjectFactory factory(QStringLiteral("Postgres"));
     TUniConnection* conn = factory.GetConnection();
-    conn->Server = env("TEST_PG_HOST");
-    conn->Port = env("TEST_PG_PORT").toInt();
-    conn->Database = env("TEST_PG_DB");
-    conn->Username = env("TEST_PG_USER");
-    conn->Password = env("TEST_PG_PASSWORD");
+    configure(*conn);
     conn->Connect();
     conn->ExecSQL(QStringLiteral("drop schema if exists gallery cascade"));
     conn->ExecSQL(QStringLiteral("create schema gallery"));
@@ -314,14 +320,6 @@ public:
             m_admin.ExecSQL(QStringLiteral("drop database if exists sales with (force)"));
         } catch (...) {
         }
-    }
-    static void configure(TUniConnection& c)
-    {
-        c.Server = env("TEST_PG_HOST");
-        c.Port = env("TEST_PG_PORT").toInt();
-        c.Username = env("TEST_PG_USER");
-        c.Password = env("TEST_PG_PASSWORD");
-        c.Database = env("TEST_PG_DB");
     }
     std::unique_ptr<TDBObjectFactory> Factory;
 
