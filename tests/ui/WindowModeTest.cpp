@@ -241,15 +241,13 @@ TEST_F(WindowModePg, ExecutorShowsConvertHasExceptionOnceAfterRejectedRowsOnlyIn
     const QString book = dir.filePath(QStringLiteral("items.xlsx"));
     ASSERT_TRUE(QFile::copy(testenv::dataFile(QStringLiteral("engine/items.xlsx")), book));
     auto session = [&](const char* loadType) {
-        const QString path = dir.filePath(QStringLiteral("items%1.xlf").arg(QLatin1String(loadType)));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(QStringLiteral("[Load]\r\nDestSchema=%1\r\nDestTable=items\r\nHeader=-1\r\nErrorsToAllow=0\r\n"
-                               "SourceFile=%2\r\nLoadType=%3\r\n"
-                               "DestFields=id*integer**|name*text**|amount*numeric**|day*date*yyyy-mm-dd*\r\n")
-                    .arg(schema.name(), book, QLatin1String(loadType))
-                    .toUtf8());
-        return path;
+        return testenv::writeFile(
+            dir, QStringLiteral("items%1.xlf").arg(QLatin1String(loadType)),
+            QStringLiteral("[Load]\r\nDestSchema=%1\r\nDestTable=items\r\nHeader=-1\r\nErrorsToAllow=0\r\n"
+                           "SourceFile=%2\r\nLoadType=%3\r\n"
+                           "DestFields=id*integer**|name*text**|amount*numeric**|day*date*yyyy-mm-dd*\r\n")
+                .arg(schema.name(), book, QLatin1String(loadType))
+                .toUtf8());
     };
     TTollarkSessionObjectFactory sessions;
     auto run = [&](const QString& path) {

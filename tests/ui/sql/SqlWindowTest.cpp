@@ -339,14 +339,10 @@ TEST_F(SqlWindowTest, FilesLoadSaveAndTheRecentList)
     f.close();
 
     // A UTF-16 file with its mark loads as text.
-    const QString other = dir.filePath(QStringLiteral("utf16.sql"));
-    QFile g(other);
-    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
     QByteArray bytes("\xFF\xFE", 2);
     for (QChar ch : QStringLiteral("select 'ü'\r\n"))
         bytes += char(ch.unicode() & 0xFF), bytes += char(ch.unicode() >> 8);
-    g.write(bytes);
-    g.close();
+    const QString other = testenv::writeFile(dir, QStringLiteral("utf16.sql"), bytes);
     prompter.Files = {other};
     load->click();
     EXPECT_EQ(form->SqlText(), QStringLiteral("select 'ü'\n"));
@@ -416,11 +412,7 @@ TEST_F(SqlWindowTest, ShowTableDataRunsTheTextInAModalWindowThatFreesItself)
 TEST_F(SqlWindowTest, TheMainWindowOpensSqlWindowsInTabs)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("orders.sql"));
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("select 'from a file' as origin\r\n");
-    f.close();
+    const QString file = testenv::writeFile(dir, QStringLiteral("orders.sql"), "select 'from a file' as origin\r\n");
 
     TMainForm main(factory.get());
     main.show();
