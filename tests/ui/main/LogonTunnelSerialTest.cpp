@@ -2,6 +2,7 @@
 // answered by the modal driver, the key stored and not asked for again, Cancel refusing the
 // key. The tunnel's local ports start at the fixed 4217, so these tests run one at a time.
 #include "support/PgTestSchema.h"
+#include "support/TunnelLogonOption.h"
 #include "support/ui/ModalDriver.h"
 #include "support/ui/ScriptedPrompter.h"
 
@@ -26,23 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A recent entry (or a session's logon section) that asks for the tunnel to the test sshd;
-// the database is the test PostgreSQL as the SSH host sees it.
-void describeTunnel(TPostgresDBLogonOption& o, const testenv::PgParams& pg, const testenv::SshParams& ssh)
-{
-    o.Username = pg.user;
-    o.Server = pg.host;
-    o.Port = pg.port;
-    o.Database = pg.database;
-    o.UseUnicode = QStringLiteral("True");
-    o.UseSSH = true;
-    o.SSHOption().HostName = ssh.host;
-    o.SSHOption().Port = ssh.port.toInt();
-    o.SSHOption().UserName = ssh.user;
-    o.SSHOption().Password = ssh.password;
-    o.SSHOption().SavePassword = true;
-}
 
 class LogonTunnel : public ::testing::Test {
 protected:
@@ -73,7 +57,7 @@ TEST_F(LogonTunnel, AnAcceptedHostKeyIsStoredAndTheNextLogonAsksNothing)
     REQUIRE_PG(pg)
     REQUIRE_SSH(ssh)
     TPostgresDBLogonOption entry;
-    describeTunnel(entry, pg, ssh);
+    testenv::describeTunnel(entry, pg, ssh);
     entry.SaveToRegistry(QStringLiteral("through the tunnel"));
 
     auto* form = dynamic_cast<TPostgresLogonForm*>(logon->GetLogonForm());
@@ -127,7 +111,7 @@ TEST_F(LogonTunnel, ACancelledHostKeyEndsInTheSshMessageAndStoresNothing)
     prompter.Answers << TPrompter::Answer::Cancel;
     QTemporaryDir dir;
     TPostgresDBLogonOption section;
-    describeTunnel(section, pg, ssh);
+    testenv::describeTunnel(section, pg, ssh);
     section.Password = pg.password;
     const QString file = dir.filePath(QStringLiteral("tunnel.xlf"));
     section.SaveToIni(file, QStringLiteral("TargetDB"));

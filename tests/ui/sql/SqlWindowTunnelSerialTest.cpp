@@ -2,6 +2,7 @@
 // tunnel's local port like the logon's. The tunnel's local ports start at the fixed 4217, so
 // this runs apart from the other tunnel tests.
 #include "ui/sql/SqlWindowFixture.h"
+#include "support/TunnelLogonOption.h"
 
 #include "dataaccess/logon/UDBLogon.h"
 #include "dataaccess/logon/USSHConnection.h"
@@ -22,18 +23,8 @@ TEST(SqlWindowTunnel, TheWindowsSessionGoesThroughTheTunnelsLocalPort)
     InstallLogonHooks(*factory.GetDBLogon());
 
     TPostgresDBLogonOption section;
-    section.Username = pg.user;
+    testenv::describeTunnel(section, pg, ssh);
     section.Password = pg.password;
-    section.Server = pg.host;
-    section.Port = pg.port;
-    section.Database = pg.database;
-    section.UseUnicode = QStringLiteral("True");
-    section.UseSSH = true;
-    section.SSHOption().HostName = ssh.host;
-    section.SSHOption().Port = ssh.port.toInt();
-    section.SSHOption().UserName = ssh.user;
-    section.SSHOption().Password = ssh.password;
-    section.SSHOption().SavePassword = true;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("tunnel.xlf"));
     section.SaveToIni(file, QStringLiteral("TargetDB"));
