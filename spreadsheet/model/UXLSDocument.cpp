@@ -319,9 +319,7 @@ void TXLSDocument::ReadBIFFStream(QIODevice& stream)
 
 void TXLSDocument::AfterRead()
 {
-    std::unique_lock<std::mutex> lock;
-    if (m_model->ReadProgress)
-        lock = std::unique_lock<std::mutex>(m_model->ReadProgress->Lock());
+    const auto lock = TXLSReadProgress::LockOf(m_model->ReadProgress);
     BuildSheets();
     m_model->EndRead();
 }

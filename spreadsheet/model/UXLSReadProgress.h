@@ -35,6 +35,11 @@ public:
     TXLSReadProgress& operator=(const TXLSReadProgress&) = delete;
 
     std::mutex& Lock() { return m_lock; }
+    // Lock() of a watched read; nothing for a plain read (null).
+    static std::unique_lock<std::mutex> LockOf(TXLSReadProgress* progress)
+    {
+        return progress ? std::unique_lock<std::mutex>(progress->m_lock) : std::unique_lock<std::mutex>();
+    }
 
     // --- The reading road (one thread).
     // The model's sheet list is final: count sheets, read in their order from now on.

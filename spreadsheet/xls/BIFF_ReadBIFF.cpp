@@ -108,9 +108,7 @@ void TXLSReadBIFF::Read(const QByteArray* data, const TCompoundFile* file)
         throw EXLSError(text + QChar(13) + e.message());
     }
     if (m_cells) {
-        std::unique_lock<std::mutex> lock;
-        if (m_model->ReadProgress)
-            lock = std::unique_lock<std::mutex>(m_model->ReadProgress->Lock());
+        const auto lock = TXLSReadProgress::LockOf(m_model->ReadProgress);
         m_cells->Compact();
     }
     m_stream.Close();

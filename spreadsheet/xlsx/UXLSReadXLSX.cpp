@@ -553,21 +553,16 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
             throw EXLSXReadError(QStringLiteral("Too many rows (sheet \"%1\")").arg(FSheet->Name));
         FLastCol = -1;
         rowOpen = true;
+        BeginRows();
     };
     w.SheetData.Row.OnCell = [&](TCT_Cell& c) {
         openRow();
-        BeginRows();
-        std::unique_lock<std::mutex> lock;
-        if (FProgress)
-            lock = std::unique_lock<std::mutex>(FProgress->Lock());
+        const auto lock = TXLSReadProgress::LockOf(FProgress);
         ReadCell(c);
     };
     w.SheetData.OnRow = [&](TCT_Row& r) {
         openRow();
-        BeginRows();
-        std::unique_lock<std::mutex> lock;
-        if (FProgress)
-            lock = std::unique_lock<std::mutex>(FProgress->Lock());
+        const auto lock = TXLSReadProgress::LockOf(FProgress);
         ReadRow(r);
         FPrevRow = FCurRow;
         rowOpen = false;
@@ -582,9 +577,7 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
         throw EXLSXReadError(QStringLiteral("The part \"%1\" of sheet \"%2\" holds no worksheet").arg(s->Name(), sheet->Name));
 
     BeginRows();  // a sheet without rows
-    std::unique_lock<std::mutex> lock;
-    if (FProgress)
-        lock = std::unique_lock<std::mutex>(FProgress->Lock());
+    const auto lock = TXLSReadProgress::LockOf(FProgress);
     // The declared range is kept as the file's hint; the used range is what the cells cover.
     TXLSCellArea area;
     if (!w.Dimension.Ref.empty() && AreaTextToArea(utf8(w.Dimension.Ref), area))
@@ -819,9 +812,7 @@ size_t TXLSReadXLSX::FastRows(const char* data, size_t size, const TXRDDocBase& 
         FCurRow = FFastRow;
         FLastCol = -1;
         BeginRows();
-        std::unique_lock<std::mutex> lock;
-        if (FProgress)
-            lock = std::unique_lock<std::mutex>(FProgress->Lock());
+        const auto lock = TXLSReadProgress::LockOf(FProgress);
         for (const FastCell& c : FFastCells) {
             ++FCellCount;
             FLastCol = c.Col;
