@@ -51,9 +51,9 @@ void TXLSReadProgress::SheetDeclares(const TXLSCellArea& area)
 void TXLSReadProgress::RowsSettled(int rows)
 {
     const int sheet = m_current.load(std::memory_order_relaxed);
-    bool first = false;
-    if (sheet >= 0 && sheet < int(m_begun.size()) && !m_begun[size_t(sheet)])
-        first = m_begun[size_t(sheet)] = 1;
+    const bool first = sheet >= 0 && sheet < int(m_begun.size()) && !m_begun[size_t(sheet)];
+    if (first)
+        m_begun[size_t(sheet)] = 1;
     if (rows > m_settled.load(std::memory_order_relaxed))
         m_settled.store(rows, std::memory_order_release);
     // A watcher waiting for rows is woken once the rows it asked for are there.
