@@ -55,7 +55,7 @@ void TInsertRoad::ReleaseMultiRow()
     if (m_multiName.isEmpty())
         return;
     TUniConnection* conn = m_query.Connection();
-    if (conn && conn->Handle() && !m_piping) {
+    if (conn && conn->Handle() && !Piping()) {
         const QByteArray sql = "DEALLOCATE \"" + m_multiName + '"';
         PQclear(PQexec(conn->Handle(), sql.constData()));
     }
@@ -68,7 +68,6 @@ void TInsertRoad::Begin(int window, int keyParam)
     m_keyParam = keyParam;
     m_stmtName = m_query.StatementName().toUtf8();
     m_link.Begin(m_query.Connection());
-    m_piping = true;
     m_syncErrored = false;
     m_segmentFailed = false;
     m_unsentRows = 0;
@@ -78,16 +77,15 @@ void TInsertRoad::Begin(int window, int keyParam)
 
 void TInsertRoad::End()
 {
-    if (!m_piping)
+    if (!Piping())
         return;
-    m_piping = false;
     m_link.End();  // answers still due (the run ended on a lost transaction) are dropped
     m_sent.clear();
 }
 
 void TInsertRoad::Flush()
 {
-    if (!m_piping)
+    if (!Piping())
         return;
     try {
         FlushStream();
@@ -475,7 +473,7 @@ bool TInsertRoad::Add(qint64 recordNo, QString& dateLog, int allowance)
     } catch (const EUniError& e) {
         FailAllOpen(e.message());
     }
-    if (!m_piping)
+    if (!Piping())
         return false;
     Row& row = m_open.emplace_back();
     if (!m_spare.empty()) {

@@ -76,7 +76,7 @@ public:
     // most window rows are open. keyParam is the key's place among the statement's parameters
     // for an update by key (-1: none): an execution that changed no row is then reported.
     void Begin(int window, int keyParam);
-    bool Piping() const { return m_piping; }
+    bool Piping() const { return m_link.Active(); }
     // The row in the query's parameters is sent (dateLog taken); false, with nothing taken,
     // when the pipeline has ended (the connection broke) and the row is to be written alone.
     // allowance: failures that may still come (-1: no limit).
@@ -154,7 +154,6 @@ private:
     int m_keyParam = -1;
     int m_window = 4000;
     int m_reported = 0;              // outcomes reported as failures (the allowance counts them)
-    bool m_piping = false;
     std::deque<Row> m_open;          // rows sent whose outcome is open, in row order
     std::vector<Row> m_spare;        // rows to reuse
     std::deque<Sent> m_sent;         // what awaits an answer, in sending order
