@@ -371,10 +371,16 @@ void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QStrin
     }
 }
 
-void TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message)
+// The dates of a failing row among the first ones, to the log.
+void TUniDBWriter::LogDates(qint64 recordNo, const QString& dateLog)
 {
     if (recordNo <= 20 && !dateLog.isEmpty())
         TLog::Global()->Error(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
+}
+
+void TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message)
+{
+    LogDates(recordNo, dateLog);
     m_failures.push_back({recordNo, message});
 }
 
@@ -444,8 +450,7 @@ void TUniDBWriter::WriteOneByOne()
         }
         return;
     }
-    if (RecordCount <= 20 && !dateLog.isEmpty())
-        TLog::Global()->Error(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
+    LogDates(RecordCount, dateLog);
     throw EDatabaseError(FailureText(error));
 }
 

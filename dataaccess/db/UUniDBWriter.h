@@ -153,6 +153,7 @@ private:
     void Abandon();
     void ReleaseStatements();
     void BindNull(TUniParam& param, TFieldType type);
+    static void LogDates(qint64 recordNo, const QString& dateLog);
     void ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message);
     QString FailureText(const QString& serverMessage) const;
     QString NoRowText(const QByteArray& key, bool null) const;
