@@ -8,6 +8,13 @@ double CurrentTickMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+QString TConvertStatus::OneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+    return line.trimmed();
+}
+
 void TConvertStatus::Start()
 {
     ConvertedRows = 0;

@@ -42,6 +42,8 @@ public:
     void NotifyProgress() { fire(OnProgress); }
     // The total becomes the converted rows when they differ and no error was counted.
     void AdjustTotal();
+    // The text with its line breaks as blanks, without blanks at either end (ErrorLine).
+    static QString OneLine(const QString& text);
 
 private:
     void fire(const TStatusEvent& event)

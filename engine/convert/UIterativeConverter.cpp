@@ -127,23 +127,11 @@ void TIterativeConverter::DoAfterConvertOneRecord()
     }
 }
 
-namespace {
-
-// The text with its line breaks as blanks, without blanks at either end.
-QString OneLine(const QString& text)
-{
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-    return line.trimmed();
-}
-
-}  // namespace
-
 void TIterativeConverter::RecordError(const QString& text, const QString& message)
 {
     m_status->ErrorText = text + QStringLiteral("\r\n") + message;
     m_status->ErrorKind = TConvertErrorKind::Row;
-    m_status->ErrorLine = OneLine(text.section(u'\r', 0, 0)) + QStringLiteral(": ") + OneLine(message);
+    m_status->ErrorLine = TConvertStatus::OneLine(text.section(u'\r', 0, 0)) + QStringLiteral(": ") + TConvertStatus::OneLine(message);
     m_status->NotifyError();
     if (LoggedErrors < 5) {
         TLog::Global()->Error(message);
@@ -155,7 +143,7 @@ void TIterativeConverter::RecordException(const QString& message, TConvertErrorK
 {
     m_status->ErrorText = QStringLiteral("On record index ") + QString::number(CurrentRowNumber()) + QStringLiteral(", ") + message;
     m_status->ErrorKind = kind;
-    m_status->ErrorLine = OneLine(message);
+    m_status->ErrorLine = TConvertStatus::OneLine(message);
     m_status->NotifyError();
     TLog::Global()->Error(message);
 }

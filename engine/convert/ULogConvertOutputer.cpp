@@ -17,9 +17,7 @@ void TLogConvertOutputer::ErrorLine(const QString& line)
         return;
     if (Monitor == m_console.get())
         m_console->BreakLine();
-    QString one = line;
-    one.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
-    QByteArray bytes = TLogger::FormatLogMessage(llError, one.trimmed()).toUtf8();
+    QByteArray bytes = TLogger::FormatLogMessage(llError, TConvertStatus::OneLine(line)).toUtf8();
     bytes.append('\n');
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_errorStream);
     std::fflush(m_errorStream);
