@@ -1,5 +1,6 @@
 #include "dataaccess/db/UCopyRoad.h"
 
+#include "dataaccess/db/UInsertRoad.h"
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
 
@@ -70,9 +71,12 @@ void TCopyRoad::SendPending()
     if (!m_stream.Active()) {
         // The chunk's savepoint (after the release of the last one) and its COPY in one round trip.
         QByteArray sql;
-        if (m_releasePending)
-            sql += "RELEASE SAVEPOINT morvane_rows; ";
-        sql += "SAVEPOINT morvane_rows; ";
+        if (m_releasePending) {
+            sql += TInsertRoad::kReleaseSavepoint;
+            sql += "; ";
+        }
+        sql += TInsertRoad::kSavepoint;
+        sql += "; ";
         sql += m_copySql;
         m_releasePending = false;
         m_stream.Begin(sql);
@@ -91,8 +95,8 @@ bool TCopyRoad::EndChunk(QString& error)
         Clear();
         return true;
     }
-    m_conn.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT morvane_rows"));
-    m_conn.ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_rows"));
+    m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
+    m_conn.ExecSQL(QLatin1String(TInsertRoad::kReleaseSavepoint));
     return false;
 }
 
@@ -115,7 +119,7 @@ void TCopyRoad::Abort()
     if (m_stream.Active()) {
         m_stream.Abort("the run was given up");
         try {
-            m_conn.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT morvane_rows"));
+            m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
         } catch (...) {
         }
     }
