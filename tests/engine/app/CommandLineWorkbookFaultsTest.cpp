@@ -12,11 +12,12 @@
 #include <QDirIterator>
 
 namespace {
-using e2e::CommandLineEndToEnd;
 using e2e::RunResult;
 
-class WorkbookFaults : public CommandLineEndToEnd {
+class WorkbookFaults : public e2e::CommandLineWithSchema {
 protected:
+    WorkbookFaults() : CommandLineWithSchema("faults") {}
+
     // A one-sheet workbook "Data" whose sheet data and shared strings are given as XML.
     static QByteArray xlsx(const QByteArray& sheetData, const QByteArray& sharedStrings = {})
     {
@@ -28,7 +29,7 @@ protected:
     }
 
     // Writes the workbook, runs a session of its sheet "Data" (header row) into schema.table.
-    RunResult load(const QString& schema, const QString& table, const QString& fileName, const QByteArray& bytes,
+    RunResult load(const QString& schemaName, const QString& table, const QString& fileName, const QByteArray& bytes,
                    const testenv::PgParams& pg, QString* log = nullptr)
     {
         const QString book = m_work + QLatin1Char('/') + fileName;
@@ -40,7 +41,7 @@ protected:
         writeFile(session, QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
                                           "SourceFile=%1\r\nSheet=Data\r\nHeader=-1\r\nDestSchema=%2\r\nDestTable=%3\r\n"
                                           "LoadType=0\r\nErrorsToAllow=0\r\n")
-                               .arg(book, schema, table));
+                               .arg(book, schemaName, table));
         const QString logFile = m_work + QStringLiteral("/") + table + QStringLiteral(".log");
         QFile::remove(logFile);
         const RunResult r = run(QStringList{QStringLiteral("session=") + session, QStringLiteral("logfile=") + logFile} +
@@ -48,12 +49,6 @@ protected:
         if (log)
             *log = readFile(logFile);
         return r;
-    }
-
-    static void connect(TUniConnection& conn, const testenv::PgParams& pg)
-    {
-        testenv::configure(conn, pg);
-        conn.Connect();
     }
 
     // The data rows of the bad-row files of a workbook (its header line aside).
@@ -75,32 +70,30 @@ protected:
 // alike; a number below the smallest double is 0.
 TEST_F(WorkbookFaults, NumberCellsWhoseTextIsNoNumberRejectTheirRows)
 {
-    REQUIRE_PG(pg);
-    ScopedPgSchema schema(pg, QStringLiteral("faults"));
-    TUniConnection conn;
-    connect(conn, pg);
     const char* values[] = {"12345", "1,5", "abc", "0x10", "1e400", "1e-400", "NaN", "7.25"};
     QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>n</t></is></c></row>";
     int row = 2;
-    for (const char* v : values)
-        data += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"A" + QByteArray::number(row++) + "\"><v>" + v + "</v></c></row>";
+    for (const char* v : values) {
+        const QByteArray n = QByteArray::number(row++);
+        data += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + v + "</v></c></row>";
+    }
     const QByteArray book = xlsx(data);
-    for (const QString type : {QStringLiteral("numeric"), QStringLiteral("double precision"), QStringLiteral("text")}) {
+    for (const QString& type : {QStringLiteral("numeric"), QStringLiteral("double precision"), QStringLiteral("text")}) {
         SCOPED_TRACE(type.toStdString());
         const QString table = QStringLiteral("f6_") + QString(type).replace(QLatin1Char(' '), QLatin1Char('_'));
-        conn.ExecSQL(QStringLiteral("create table %1.%2 (n %3)").arg(schema.quoted(), table, type));
+        conn.ExecSQL(QStringLiteral("create table %1.%2 (n %3)").arg(schema->quoted(), table, type));
         const QString file = table + QStringLiteral(".xlsx");
         QString log;
-        const RunResult r = load(schema.name(), table, file, book, pg, &log);
+        const RunResult r = load(schema->name(), table, file, book, pg, &log);
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-        const qint64 stored = count(conn, schema.quoted() + QLatin1Char('.') + table);
+        const qint64 stored = count(conn, schema->quoted() + QLatin1Char('.') + table);
         EXPECT_EQ(stored, 3);  // 12345, 0 and 7.25
         EXPECT_EQ(stored + badRows(file), qint64(std::size(values)));
         EXPECT_TRUE(log.contains(QStringLiteral("not a number: \"1,5\" (sheet \"Data\", cell A3)"))) << log.toStdString();
         EXPECT_TRUE(log.contains(QStringLiteral("not a number: \"abc\" (sheet \"Data\", cell A4)"))) << log.toStdString();
         TUniQuery q(&conn);
         q.SetSQL(QStringLiteral("select count(*) from %1.%2 where n::text in ('12345', '0', '7.25', '1e-400')")
-                     .arg(schema.quoted(), table));
+                     .arg(schema->quoted(), table));
         q.Open();
         EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("3"));
     }
@@ -110,11 +103,7 @@ TEST_F(WorkbookFaults, NumberCellsWhoseTextIsNoNumberRejectTheirRows)
 // rows and a shared-string table of one text repeated 200,000 times are read in passing.
 TEST_F(WorkbookFaults, OversizedTextsRejectTheirRowsOthersPass)
 {
-    REQUIRE_PG(pg);
-    ScopedPgSchema schema(pg, QStringLiteral("faults"));
-    TUniConnection conn;
-    connect(conn, pg);
-    conn.ExecSQL(QStringLiteral("create table %1.f12 (v text)").arg(schema.quoted()));
+    conn.ExecSQL(QStringLiteral("create table %1.f12 (v text)").arg(schema->quoted()));
     const QByteArray sst = QByteArray("<si><t>v</t></si>").repeated(200000) + "<si><t>" + QByteArray(40000, 's') + "</t></si>";
     auto inlineCell = [](int row, const QByteArray& text) {
         return "<row r=\"" + QByteArray::number(row) + "\"><c r=\"A" + QByteArray::number(row) +
@@ -129,15 +118,15 @@ TEST_F(WorkbookFaults, OversizedTextsRejectTheirRowsOthersPass)
                             inlineCell(5, QByteArray(1 << 20, 'z')) + sharedCell(6, 199999) + sharedCell(7, 200000) +
                             inlineCell(8, "last");
     QString log;
-    const RunResult r = load(schema.name(), QStringLiteral("f12"), QStringLiteral("f12.xlsx"), xlsx(data, sst), pg, &log);
+    const RunResult r = load(schema->name(), QStringLiteral("f12"), QStringLiteral("f12.xlsx"), xlsx(data, sst), pg, &log);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    const qint64 stored = count(conn, schema.quoted() + QStringLiteral(".f12"));
+    const qint64 stored = count(conn, schema->quoted() + QStringLiteral(".f12"));
     EXPECT_EQ(stored, 4);  // first, the text at the limit, v, last
     EXPECT_EQ(stored + badRows(QStringLiteral("f12.xlsx")), 7);
     for (int cell : {3, 5, 7})
         EXPECT_TRUE(log.contains(QStringLiteral("cell too long (sheet \"Data\", cell A%1)").arg(cell))) << log.toStdString().substr(0, 2000);
     TUniQuery q(&conn);
-    q.SetSQL(QStringLiteral("select max(length(v)) from %1.f12").arg(schema.quoted()));
+    q.SetSQL(QStringLiteral("select max(length(v)) from %1.f12").arg(schema->quoted()));
     q.Open();
     EXPECT_EQ(q.Fields(0).AsString(), QString::number(XLS_MAXCELLTEXT));
 }
@@ -146,12 +135,8 @@ TEST_F(WorkbookFaults, OversizedTextsRejectTheirRowsOthersPass)
 // is refused by the reader with the encryption error: status 2, the table as it was.
 TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
 {
-    REQUIRE_PG(pg);
-    ScopedPgSchema schema(pg, QStringLiteral("faults"));
-    TUniConnection conn;
-    connect(conn, pg);
-    conn.ExecSQL(QStringLiteral("create table %1.enc (id integer)").arg(schema.quoted()));
-    conn.ExecSQL(QStringLiteral("insert into %1.enc values (1)").arg(schema.quoted()));
+    conn.ExecSQL(QStringLiteral("create table %1.enc (id integer)").arg(schema->quoted()));
+    conn.ExecSQL(QStringLiteral("insert into %1.enc values (1)").arg(schema->quoted()));
     testbiff::Stream s;
     s.dimensions(0, 3, 0, 1);
     s.label(0, 0, QStringLiteral("id")).number(1, 0, 7).number(2, 0, 8);
@@ -160,13 +145,13 @@ TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
         SCOPED_TRACE(password.toStdString());
         QString log;
         const QByteArray book = testcfb::BuildFile({{QStringLiteral("Workbook"), testbiff::Encrypt(plain, password)}});
-        const RunResult r = load(schema.name(), QStringLiteral("enc"), QStringLiteral("enc.xls"), book, pg, &log);
+        const RunResult r = load(schema->name(), QStringLiteral("enc"), QStringLiteral("enc.xls"), book, pg, &log);
         if (password == testbiff::DefaultPassword()) {
             EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();  // the published default password opens it
-            EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".enc")), 3);
+            EXPECT_EQ(count(conn, schema->quoted() + QStringLiteral(".enc")), 3);
         } else {
             EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-            EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".enc")), 1);
+            EXPECT_EQ(count(conn, schema->quoted() + QStringLiteral(".enc")), 1);
             EXPECT_TRUE((log + r.err).contains(QStringLiteral("E1003: File is encrypted, password missing.")))
                 << log.toStdString() << r.err.toStdString();
         }
