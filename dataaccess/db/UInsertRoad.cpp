@@ -70,9 +70,7 @@ void TInsertRoad::Begin(int window, int keyParam)
     m_link.Begin(m_query.Connection());
     m_syncErrored = false;
     m_segmentFailed = false;
-    m_unsentRows = 0;
-    m_inGroup = false;
-    m_groupRows = 0;
+    ForgetGroup();
 }
 
 void TInsertRoad::End()
@@ -357,9 +355,7 @@ void TInsertRoad::FailAllOpen(const QString& message)
     }
     m_open.clear();
     End();
-    m_inGroup = false;
-    m_groupRows = 0;
-    m_unsentRows = 0;
+    ForgetGroup();
 }
 
 // ---- groups ----
@@ -368,6 +364,13 @@ void TInsertRoad::SendCommand(const char* sql, int commitRows)
 {
     m_link.SendCommand(sql);
     m_sent.push_back({false, nullptr, commitRows});
+}
+
+void TInsertRoad::ForgetGroup()
+{
+    m_inGroup = false;
+    m_groupRows = 0;
+    m_unsentRows = 0;
 }
 
 void TInsertRoad::BeginGroup()
@@ -443,9 +446,7 @@ void TInsertRoad::Recover()
     // Everything after the failure was skipped up to the next Sync, and the failing group is
     // left failed (its transaction, or the run's transaction at its savepoint): end both,
     // then settle the open rows in order.
-    m_inGroup = false;
-    m_groupRows = 0;
-    m_unsentRows = 0;  // held-back rows are settled with the others
+    ForgetGroup();  // held-back rows are settled with the others
     WaitAll();
     UndoGroup();
     WaitAll();

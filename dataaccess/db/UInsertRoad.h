@@ -142,6 +142,8 @@ private:
     void BeginGroup();
     void EndGroup();
     void UndoGroup();
+    // No group is open any more, nor rows held back (what was sent is settled elsewhere).
+    void ForgetGroup();
     void FlushStream();
     void Recover();
     void SendUnsentSingly();
