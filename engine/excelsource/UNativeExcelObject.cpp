@@ -167,6 +167,7 @@ bool TNativeExcelObject::takeStream(std::unique_ptr<TXLSDocumentRead>& read)
     if (progress.Ended())
         return false;  // the whole read is there already
     m_stream = std::move(read);
+    m_claimBroken.reset();
     m_streamSheet = last;
     m_claimed = claimed;
     return true;
@@ -209,11 +210,13 @@ bool TNativeExcelObject::ClaimBroken()
 {
     if (!m_stream || !m_stream->Progress().Ended())
         return false;
-    std::lock_guard<std::mutex> lock(m_stream->Progress().Lock());
-    if (m_stream->Progress().FailedHeld())
-        return true;
-    const TXLSWorksheet* ws = m_stream->SheetView(m_streamSheet);
-    return !ws || !fitsClaim(*ws, m_stream->Document(), m_streamSheet);
+    // Asked before every row: the read that ended changes no more, so it is looked at once.
+    if (!m_claimBroken) {
+        std::lock_guard<std::mutex> lock(m_stream->Progress().Lock());
+        const TXLSWorksheet* ws = m_stream->Progress().FailedHeld() ? nullptr : m_stream->SheetView(m_streamSheet);
+        m_claimBroken = !ws || !fitsClaim(*ws, m_stream->Document(), m_streamSheet);
+    }
+    return *m_claimBroken;
 }
 
 bool TNativeExcelObject::fitsClaim(const TXLSWorksheet& ws, const TXLSDocument& document, int sheet) const

@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class TXLSDocument;
 class TXLSDocumentRead;
@@ -96,6 +97,7 @@ private:
     FileStamp m_streamStamp;
     int m_streamSheet = -1;      // the workbook sheet still being read (the last one)
     TXLSCellArea m_claimed;      // its declared range
+    std::optional<bool> m_claimBroken;  // ClaimBroken, once the read has ended
     std::unique_lock<std::mutex> m_rowLock;  // BeginRow .. EndRow
     TXLSWorksheet* m_sheet = nullptr;  // the current sheet
     FileStamp m_stamp;                 // of the workbook in m_document; empty path: none
