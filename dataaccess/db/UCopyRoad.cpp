@@ -6,10 +6,17 @@
 
 namespace {
 
-// Bytes of rows handed to the stream at once: the server parses while more rows are made.
+// Bytes of rows handed to the road's thread at once: the server parses them while more are made.
 constexpr qsizetype kSendBytes = 64 * 1024;
 
 }  // namespace
+
+TCopyRoad::TCopyRoad(TUniConnection& conn) : m_stream(conn), m_conn(conn) {}
+
+TCopyRoad::~TCopyRoad()
+{
+    Stop();
+}
 
 bool TCopyRoad::TakesTable(TUniConnection& conn, const QString& table)
 {
@@ -34,94 +41,224 @@ bool TCopyRoad::TakesTable(TUniConnection& conn, const QString& table)
 
 void TCopyRoad::Start(const QString& copySql)
 {
+    Stop();
     m_copySql = copySql.toUtf8();
     m_releasePending = false;
-    Clear();
+    m_stop = false;
+    m_paused = false;
+    m_thread = std::thread([this] { Run(); });
 }
 
 void TCopyRoad::AddRow(const std::vector<TUniParam*>& values, qint64 recordNo, QString& dateLog)
 {
-    if (m_rows.empty())
-        m_chunk.resize(0);
+    if (!m_open) {
+        auto chunk = std::make_unique<Chunk>();
+        chunk->blocks.emplace_back().reserve(kSendBytes + 4096);
+        m_open = chunk.get();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_chunks.push_back(std::move(chunk));
+    }
+    Chunk& chunk = *m_open;
+    QByteArray& line = chunk.blocks.back();
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
-            m_chunk.append('\t');
+            line.append('\t');
         const TUniParam& p = *values[i];
         if (p.IsNull()) {
-            AppendCopyNull(m_chunk);
+            AppendCopyNull(line);
         } else if (p.IsBinary()) {
             // bytea's hex form, its backslash escaped
-            m_chunk.append("\\\\x", 3);
-            m_chunk.append(p.Data().toHex());
+            line.append("\\\\x", 3);
+            line.append(p.Data().toHex());
         } else
-            AppendCopyField(m_chunk, p.Data().constData(), p.Data().size());
+            AppendCopyField(line, p.Data().constData(), p.Data().size());
     }
-    m_chunk.append('\n');
-    Row& row = m_rows.emplace_back();
+    line.append('\n');
+    Row& row = chunk.rows.emplace_back();
     row.recordNo = recordNo;
     row.dateLog.swap(dateLog);
     dateLog.resize(0);
-    row.end = m_chunk.size();
-    if (m_chunk.size() - m_sent >= kSendBytes)
-        SendPending();
+    row.block = int(chunk.blocks.size()) - 1;
+    row.end = line.size();
+    ++m_openRows;
+    if (line.size() >= kSendBytes)
+        HandOver(chunk, false);
 }
 
-void TCopyRoad::SendPending()
+void TCopyRoad::HandOver(Chunk& chunk, bool end)
 {
-    if (!m_stream.Active()) {
-        // The chunk's savepoint (after the release of the last one) and its COPY in one round trip.
-        QByteArray sql;
-        if (m_releasePending) {
-            sql += TInsertRoad::kReleaseSavepoint;
-            sql += "; ";
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        chunk.handed = int(chunk.blocks.size());
+        if (end)
+            chunk.ended = true;
+        else
+            chunk.blocks.emplace_back();  // the road's thread copies handed blocks under the lock
+    }
+    m_changed.notify_all();
+    if (!end)
+        chunk.blocks.back().reserve(kSendBytes + 4096);  // not handed: the road never looks at it
+}
+
+void TCopyRoad::EndChunk()
+{
+    if (!m_open)
+        return;
+    Chunk& chunk = *m_open;
+    m_open = nullptr;
+    HandOver(chunk, true);
+}
+
+qint64 TCopyRoad::FirstOpen() const
+{
+    return m_chunks.empty() || m_chunks.front()->rows.empty() ? 0 : m_chunks.front()->rows.front().recordNo;
+}
+
+TCopyRoad::TVerdict TCopyRoad::TakeVerdict(bool wait, QString& error)
+{
+    if (m_chunks.empty() || m_chunks.front().get() == m_open)
+        return TVerdict::None;
+    Chunk& front = *m_chunks.front();
+    TVerdict verdict;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        // Chunks are judged in order: a verdict at all is the oldest chunk's.
+        if (m_verdicts.load(std::memory_order_relaxed) == 0) {
+            if (!wait)
+                return TVerdict::None;
+            m_changed.wait(lock, [&] { return front.verdict != TVerdict::None; });
         }
-        sql += TInsertRoad::kSavepoint;
-        sql += "; ";
-        sql += m_copySql;
-        m_releasePending = false;
-        m_stream.Begin(sql);
+        verdict = front.verdict;
+        error = front.error;
+        m_verdicts.fetch_sub(1, std::memory_order_relaxed);
+        if (verdict == TVerdict::Stored) {
+            m_openRows -= int(front.rows.size());
+            m_chunks.pop_front();
+        }
     }
-    m_stream.Put(m_chunk.constData() + m_sent, m_chunk.size() - m_sent);
-    m_sent = m_chunk.size();
-}
-
-bool TCopyRoad::EndChunk(QString& error)
-{
-    if (m_rows.empty())
-        return true;
-    SendPending();
-    if (m_stream.End(error)) {
-        m_releasePending = true;
-        Clear();
-        return true;
-    }
-    m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
-    m_conn.ExecSQL(QLatin1String(TInsertRoad::kReleaseSavepoint));
-    return false;
+    if (verdict == TVerdict::Lost)
+        Stop();
+    return verdict;
 }
 
 void TCopyRoad::TakeValues(size_t i, std::vector<QByteArray>& values, std::vector<bool>& null) const
 {
-    const qsizetype start = i == 0 ? 0 : m_rows[i - 1].end;
-    const qsizetype end = m_rows[i].end - 1;  // without its '\n'
-    SplitCopyRow(m_chunk.constData() + start, end - start, values, null);
+    const Chunk& chunk = *m_chunks.front();
+    const Row& row = chunk.rows[i];
+    const qsizetype start = i > 0 && chunk.rows[i - 1].block == row.block ? chunk.rows[i - 1].end : 0;
+    SplitCopyRow(chunk.blocks[size_t(row.block)].constData() + start, row.end - 1 - start, values, null);  // without its '\n'
 }
 
-void TCopyRoad::Clear()
+void TCopyRoad::DropFront()
 {
-    m_rows.clear();
-    m_chunk.resize(0);
-    m_sent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_openRows -= int(m_chunks.front()->rows.size());
+        m_chunks.pop_front();
+        m_paused = false;
+    }
+    m_changed.notify_all();
 }
 
-void TCopyRoad::Abort()
+void TCopyRoad::Stop()
 {
-    if (m_stream.Active()) {
-        m_stream.Abort("the run was given up");
-        try {
-            m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
-        } catch (...) {
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    m_chunks.clear();
+    m_open = nullptr;
+    m_openRows = 0;
+    m_verdicts.store(0);
+}
+
+TCopyRoad::Chunk* TCopyRoad::Unjudged() const
+{
+    for (const auto& chunk : m_chunks)
+        if (chunk->verdict == TVerdict::None)
+            return chunk.get();
+    return nullptr;
+}
+
+void TCopyRoad::Run()
+{
+    std::vector<QByteArray> blocks;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        Chunk* chunk = nullptr;
+        m_changed.wait(lock, [&] {
+            if (m_stop)
+                return true;
+            chunk = m_paused ? nullptr : Unjudged();
+            return chunk && (chunk->handed > chunk->sent || chunk->ended);
+        });
+        if (m_stop)
+            break;
+        blocks.assign(chunk->blocks.begin() + chunk->sent, chunk->blocks.begin() + chunk->handed);
+        const bool end = chunk->ended;
+        chunk->sent = chunk->handed;
+        lock.unlock();
+        QString error;
+        const TVerdict verdict = Send(blocks, end, error);
+        blocks.clear();  // the writer's thread may reuse them once the chunk has its verdict
+        lock.lock();
+        if (verdict != TVerdict::None) {
+            chunk->verdict = verdict;
+            chunk->error = error;
+            if (verdict != TVerdict::Stored)
+                m_paused = true;  // nothing more goes until the writer has dealt with it
+            m_verdicts.fetch_add(1, std::memory_order_relaxed);
+            m_changed.notify_all();
         }
     }
-    Clear();
+    lock.unlock();
+    AbortOnThread();
+}
+
+TCopyRoad::TVerdict TCopyRoad::Send(const std::vector<QByteArray>& blocks, bool end, QString& error)
+{
+    try {
+        if (!m_stream.Active()) {
+            // The chunk's savepoint (after the release of the last one) and its COPY in one round trip.
+            QByteArray sql;
+            if (m_releasePending) {
+                sql += TInsertRoad::kReleaseSavepoint;
+                sql += "; ";
+            }
+            sql += TInsertRoad::kSavepoint;
+            sql += "; ";
+            sql += m_copySql;
+            m_releasePending = false;
+            m_stream.Begin(sql);
+        }
+        for (const QByteArray& block : blocks)
+            m_stream.Put(block);
+        if (!end)
+            return TVerdict::None;
+        if (m_stream.End(error)) {
+            m_releasePending = true;
+            return TVerdict::Stored;
+        }
+        m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
+        m_conn.ExecSQL(QLatin1String(TInsertRoad::kReleaseSavepoint));
+        return TVerdict::Refused;
+    } catch (const Exception& e) {
+        error = e.message();
+        return TVerdict::Lost;
+    }
+}
+
+void TCopyRoad::AbortOnThread()
+{
+    if (!m_stream.Active())
+        return;
+    m_stream.Abort("the run was given up");
+    try {
+        m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
+    } catch (...) {
+    }
 }

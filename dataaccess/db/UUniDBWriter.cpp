@@ -149,6 +149,8 @@ QString TUniDBWriter::EndRun(bool commit)
     if (!m_run.open)
         return commit ? m_run.lost : QString();
     m_run.open = false;
+    if (m_copy)
+        m_copy->Stop();  // the connection is this thread's again
     TUniConnection* conn = Connection();
     QString cause = m_run.lost;
     if (commit && cause.isEmpty()) {
@@ -202,7 +204,7 @@ void TUniDBWriter::Abandon()
 {
     try {
         if (m_copy)
-            m_copy->Abort();  // the run's transaction goes below
+            m_copy->Stop();  // the run's transaction goes below
         FlushRows();
         m_insert.End();
         EndRun(false);
@@ -305,7 +307,7 @@ void TUniDBWriter::AfterError()
 void TUniDBWriter::RollBackRun()
 {
     if (m_copy)
-        m_copy->Abort();
+        m_copy->Stop();
     FlushRows();
     m_insert.End();
     EndRun(false);
@@ -519,7 +521,7 @@ void TUniDBWriter::WriteCopy()
     const QString nul = Query->NulFault();
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
-        SettleChunk();
+        SettleChunks();
         if (m_run.lost.isEmpty())
             ReportFailure(RecordCount, DateLog, FailureText(nul));
         DateLog.clear();
@@ -527,33 +529,45 @@ void TUniDBWriter::WriteCopy()
     }
     if (!m_run.lost.isEmpty())
         return;
-    try {
-        m_copy->AddRow(m_paramOfField, RecordCount, DateLog);
-    } catch (const EUniError& e) {
-        m_insert.FailAllOpen(e.message());
-        m_copy->Clear();
+    m_copy->AddRow(m_paramOfField, RecordCount, DateLog);
+    // The error allowance: rows left open could all fail, so no more of them than may fail.
+    if (m_allowance >= 0 && m_copy->OpenRows() > m_allowance) {
+        SettleChunks();
         return;
     }
-    // The error allowance: rows left open could all fail, so no more of them than may fail.
-    const int open = m_copy->OpenRows();
-    if (open >= m_chunkRows || (m_allowance >= 0 && open > m_allowance))
-        SettleChunk();
+    if (m_copy->ChunkRows() >= m_chunkRows)
+        m_copy->EndChunk();
+    // Two ended chunks on their way are enough to keep the server busy.
+    TakeVerdicts(m_copy->EndedChunks() > 2);
 }
 
-void TUniDBWriter::SettleChunk()
+void TUniDBWriter::SettleChunks()
 {
-    if (!m_copy || m_copy->OpenRows() == 0)
+    if (!m_copy)
         return;
-    QString refusal;
-    try {
-        if (m_copy->EndChunk(refusal))
+    m_copy->EndChunk();
+    while (m_copy->EndedChunks() > 0)
+        TakeVerdicts(true);
+}
+
+void TUniDBWriter::TakeVerdicts(bool wait)
+{
+    for (;; wait = false) {
+        QString error;
+        switch (m_copy->TakeVerdict(wait, error)) {
+        case TCopyRoad::TVerdict::None:
             return;
-    } catch (const EUniError& e) {
-        m_copy->Clear();
-        m_insert.FailAllOpen(e.message());
-        return;
+        case TCopyRoad::TVerdict::Stored:
+            break;
+        case TCopyRoad::TVerdict::Refused:
+            ResendChunk();
+            m_copy->DropFront();
+            break;
+        case TCopyRoad::TVerdict::Lost:
+            m_insert.FailAllOpen(error);  // the run's transaction is gone
+            return;
+        }
     }
-    ResendChunk();
 }
 
 void TUniDBWriter::ResendChunk()
@@ -566,7 +580,7 @@ void TUniDBWriter::ResendChunk()
     m_allowance = -1;
     try {
         BeginPipeline();
-        for (size_t i = 0; i < size_t(m_copy->OpenRows()) && m_run.lost.isEmpty(); ++i) {
+        for (size_t i = 0; i < m_copy->FrontRows() && m_run.lost.isEmpty(); ++i) {
             m_copy->TakeValues(i, m_copyValues, m_copyNull);
             for (int f = 0; f < FieldCount; ++f) {
                 TUniParam& param = *m_paramOfField[size_t(f)];
@@ -582,7 +596,7 @@ void TUniDBWriter::ResendChunk()
             if (!m_insert.Add(RecordCount, DateLog, m_allowance))
                 WriteAlone();
         }
-        FlushRows();
+        m_insert.Flush();
         m_insert.End();
     } catch (const Exception& e) {
         m_insert.FailAllOpen(e.message());
@@ -590,13 +604,12 @@ void TUniDBWriter::ResendChunk()
     RecordCount = recordCount;
     m_allowance = allowance;
     DateLog.clear();
-    m_copy->Clear();
 }
 
 void TUniDBWriter::FlushRows()
 {
     if (m_road == TRoad::Copy && !m_insert.Piping())
-        SettleChunk();
+        SettleChunks();
     else
         m_insert.Flush();
 }

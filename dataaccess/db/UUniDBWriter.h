@@ -138,8 +138,12 @@ private:
     // Begins the run's one transaction when it has one: a replace locks and empties the table.
     void BeginRun();
     void WriteCopy();
-    // Ends the open chunk of the COPY road; a refused one goes again through the INSERT road.
-    void SettleChunk();
+    // The COPY road's verdicts that are there (wait: the oldest ended chunk's first); a
+    // refused chunk goes again through the INSERT road.
+    void TakeVerdicts(bool wait);
+    // The open chunk ends and every chunk gets its verdict.
+    void SettleChunks();
+    // The refused chunk again through the INSERT road.
     void ResendChunk();
     // Ends the run's transaction: commits it when asked and it can, else rolls it back.
     // Returns why a commit that was asked for did not happen ('' when it did, or none was open).
