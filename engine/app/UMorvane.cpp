@@ -7,6 +7,7 @@
 #include "foundation/ULog.h"
 #include "foundation/ULogLine.h"
 #include "platform/Exceptions.h"
+#include "platform/ModuleLoader.h"
 #include "platform/Version.h"
 
 #include <QCoreApplication>
@@ -66,6 +67,38 @@ TWindowModeStarter& windowModeStarter()
     return starter;
 }
 
+struct TWindowModule {
+    QString fileName;
+    const char* entryName = nullptr;
+};
+
+TWindowModule& windowModule()
+{
+    static TWindowModule module;
+    return module;
+}
+
+// Loads the windows' library from the program's folder and runs its entry, which installs the
+// starter. False, after saying why on stderr, when that fails.
+bool LoadWindowModule()
+{
+    const QString path = pathBesideProgram(windowModule().fileName);
+    QString error;
+    using TEntry = void (*)();
+    auto entry = reinterpret_cast<TEntry>(loadModuleSymbol(path, windowModule().entryName, error));
+    if (entry)
+        entry();
+    if (windowModeStarter())
+        return true;
+    if (error.isEmpty())
+        error = path + QStringLiteral(": its entry installed no window mode");
+    std::fprintf(stderr,
+                 "morvane: the windows cannot be loaded from %s\n%s\nInstall %s beside the program, or run a "
+                 "session without a window: morvane session=<file.xlf> logfile=<file.log>\n",
+                 qPrintable(path), qPrintable(error), qPrintable(windowModule().fileName));
+    return false;
+}
+
 QString ParamOf(int argc, char** argv, const char* name)
 {
     const size_t n = std::strlen(name);
@@ -80,6 +113,11 @@ QString ParamOf(int argc, char** argv, const char* name)
 void SetWindowModeStarter(TWindowModeStarter starter)
 {
     windowModeStarter() = std::move(starter);
+}
+
+void SetWindowModule(const QString& fileName, const char* entryName)
+{
+    windowModule() = {fileName, entryName};
 }
 
 bool HasDisplay()
@@ -109,7 +147,7 @@ int ProgramMain(int argc, char** argv)
         mallopt(M_TRIM_THRESHOLD, 128 << 20);
         mallopt(M_TOP_PAD, 16 << 20);
     }
-    const bool window = !commandLine && windowModeStarter();
+    const bool window = !commandLine && (windowModeStarter() || !windowModule().fileName.isEmpty());
     if (window && !HasDisplay()) {
         // Qt would abort without a display: say what is missing and what runs without one.
         std::fprintf(stderr,
@@ -118,6 +156,8 @@ int ProgramMain(int argc, char** argv)
                      "morvane session=<file.xlf> logfile=<file.log>\n");
         return 2;
     }
+    if (window && !windowModeStarter() && !LoadWindowModule())
+        return 2;
     std::unique_ptr<QCoreApplication> core;
     if (commandLine)
         core = std::make_unique<QCoreApplication>(argc, argv);

@@ -3,15 +3,15 @@
 #include "engine/app/UMorvane.h"
 
 #ifdef MORVANE_WITH_UI
-#include "ui/UWindowMode.h"
+#include "ui/UWindowModule.h"
 #endif
 
 int main(int argc, char** argv)
 {
 #ifdef MORVANE_WITH_UI
-    // The windows: window mode's start and its run. These references also link them in.
-    SetWindowModeStarter(StartWindowMode);
-    TTollark::SetGUIRunner(RunWindow);
+    // The windows are a library beside the program, loaded when window mode starts: the
+    // command line never maps QtGui or QtWidgets.
+    SetWindowModule(QStringLiteral(MORVANE_WINDOW_MODULE), WindowModuleEntry);
 #endif
     return ProgramMain(argc, argv);
 }

@@ -1,4 +1,5 @@
-// Window mode from start to end: the real program under Xvfb and without a display, the
+// Window mode from start to end: the real program under Xvfb, without a display and without
+// its windows' library, the command line mapping none of the window libraries, the
 // application's window run in process (start log, appenders, a throwing slot, a failed
 // start), the executor's error report after a run, and the box of a failed reopen.
 #include "support/PgTestSchema.h"
@@ -110,6 +111,58 @@ TEST(WindowMode, RealProgramOpensUnderXvfbAndSaysWhenThereIsNoDisplay)
     EXPECT_FALSE(noDisplay.crashed);  // no abort of Qt's
     EXPECT_EQ(noDisplay.exitCode, 2);
     EXPECT_TRUE(noDisplay.err.startsWith(QStringLiteral("morvane: no display for the main window"))) << noDisplay.err.toStdString();
+}
+
+TEST(WindowMode, TheCommandLineMapsNoWindowLibrary)
+{
+    // The loader lists every library it maps; the windows' library and QtGui/QtWidgets are
+    // mapped in window mode only. QtCore shows that the listing itself works.
+    QTemporaryDir home;
+    const QList<QPair<QString, QString>> env{{QStringLiteral("LD_DEBUG"), QStringLiteral("files")},
+                                             {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    const QStringList runs[] = {
+        {QStringLiteral("--version")},
+        {QStringLiteral("session=") + home.filePath(QStringLiteral("missing.xlf")),
+         QStringLiteral("logfile=") + home.filePath(QStringLiteral("run.log"))},
+    };
+    for (const QStringList& args : runs) {
+        const ProgramRun run = runProgram(home.path(), QStringLiteral(MORVANE_BINARY), args, env);
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        EXPECT_FALSE(run.crashed);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("file=libQt6Core.so"))) << run.err.left(2000).toStdString();
+        for (const char* windowLibrary : {"libQt6Gui.so", "libQt6Widgets.so", "libmorvane-windows.so"})
+            EXPECT_FALSE(run.err.contains(QLatin1String(windowLibrary))) << windowLibrary;
+    }
+}
+
+TEST(WindowMode, AWindowLibraryThatCannotBeLoadedEndsWithStatus2NamingIt)
+{
+    struct Case {
+        const char* trap;
+        const char* library;  // the bytes beside the program; null: no file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the program copied without its windows' library", nullptr, "No such file or directory"},
+        {"a file of that name that is no library", "not an ELF file\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QTemporaryDir dir;
+        const QString program = dir.filePath(QStringLiteral("morvane"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_BINARY), program));
+        const QString library = dir.filePath(QStringLiteral("libmorvane-windows.so"));
+        if (c.library)
+            testenv::writeFile(dir, QStringLiteral("libmorvane-windows.so"), c.library);
+        const ProgramRun run = runProgram(dir.path(), program, {},
+                                          {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+                                           {QStringLiteral("MORVANE_TEST_CLOSE_MAIN_WINDOW"), QStringLiteral("1")}});
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("morvane: the windows cannot be loaded from ") + library + u'\n'))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QLatin1String(c.reason))) << run.err.toStdString();
+    }
 }
 
 TEST(WindowMode, RunLogsStartShowsTheShellHandlesASlotsErrorAndDetachesItsAppenders)

@@ -1,0 +1,11 @@
+#include "ui/UWindowModule.h"
+
+#include "engine/app/UMorvane.h"
+#include "engine/app/UTollark.h"
+#include "ui/UWindowMode.h"
+
+extern "C" void MorvaneInstallWindowMode()
+{
+    SetWindowModeStarter(StartWindowMode);
+    TTollark::SetGUIRunner(RunWindow);
+}
