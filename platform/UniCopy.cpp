@@ -6,35 +6,40 @@
 
 #include <cstring>
 
-void AppendCopyField(QByteArray& out, const char* data, qsizetype size)
+char* WriteCopyField(char* out, const char* data, qsizetype size)
 {
-    // Runs without a special byte are copied whole.
     const char* end = data + size;
-    const char* run = data;
     for (const char* p = data; p < end; ++p) {
-        char escaped;
-        switch (*p) {
+        const char c = *p;
+        switch (c) {
         case '\\':
-            escaped = '\\';
+            *out++ = '\\';
+            *out++ = '\\';
             break;
         case '\t':
-            escaped = 't';
+            *out++ = '\\';
+            *out++ = 't';
             break;
         case '\n':
-            escaped = 'n';
+            *out++ = '\\';
+            *out++ = 'n';
             break;
         case '\r':
-            escaped = 'r';
+            *out++ = '\\';
+            *out++ = 'r';
             break;
         default:
-            continue;
+            *out++ = c;
         }
-        out.append(run, qsizetype(p - run));
-        const char pair[2] = {'\\', escaped};
-        out.append(pair, 2);
-        run = p + 1;
     }
-    out.append(run, qsizetype(end - run));
+    return out;
+}
+
+void AppendCopyField(QByteArray& out, const char* data, qsizetype size)
+{
+    const qsizetype at = out.size();
+    out.resize(at + 2 * size);
+    out.resize(WriteCopyField(out.data() + at, data, size) - out.constData());
 }
 
 bool SplitCopyRow(const char* data, qsizetype size, std::vector<QByteArray>& fields, std::vector<bool>& null)

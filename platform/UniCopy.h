@@ -26,7 +26,10 @@
 
 class TUniConnection;
 
-// Appends a value's UTF-8 bytes escaped for the text format (no separator).
+// Writes a value's UTF-8 bytes escaped for the text format (no separator) at out, which has
+// room for 2 * size bytes; returns the end of what it wrote.
+char* WriteCopyField(char* out, const char* data, qsizetype size);
+// The same, appended.
 void AppendCopyField(QByteArray& out, const char* data, qsizetype size);
 inline void AppendCopyNull(QByteArray& out) { out.append("\\N", 2); }
 // Splits one row (without its '\n') into its fields, undoing the escapes; null[i] tells a NULL.

@@ -60,20 +60,37 @@ void TCopyRoad::AddRow(const std::vector<TUniParam*>& values, qint64 recordNo, Q
     }
     Chunk& chunk = *m_open;
     QByteArray& line = chunk.blocks.back();
+    // Room for the row with every byte escaped, written in place, then cut to its length.
+    qsizetype room = qsizetype(values.size()) + 1;
+    for (const TUniParam* p : values)
+        room += p->IsNull() ? 2 : 2 * p->Data().size() + (p->IsBinary() ? 3 : 0);
+    const qsizetype start = line.size();
+    line.resize(start + room);
+    char* out = line.data() + start;
     for (size_t i = 0; i < values.size(); ++i) {
         if (i > 0)
-            line.append('\t');
+            *out++ = '\t';
         const TUniParam& p = *values[i];
+        const QByteArray& data = p.Data();
         if (p.IsNull()) {
-            AppendCopyNull(line);
+            *out++ = '\\';
+            *out++ = 'N';
         } else if (p.IsBinary()) {
             // bytea's hex form, its backslash escaped
-            line.append("\\\\x", 3);
-            line.append(p.Data().toHex());
-        } else
-            AppendCopyField(line, p.Data().constData(), p.Data().size());
+            static constexpr char kHex[] = "0123456789abcdef";
+            *out++ = '\\';
+            *out++ = '\\';
+            *out++ = 'x';
+            for (const char c : data) {
+                *out++ = kHex[uchar(c) >> 4];
+                *out++ = kHex[uchar(c) & 15];
+            }
+        } else {
+            out = WriteCopyField(out, data.constData(), data.size());
+        }
     }
-    line.append('\n');
+    *out++ = '\n';
+    line.resize(out - line.constData());
     Row& row = chunk.rows.emplace_back();
     row.recordNo = recordNo;
     row.dateLog.swap(dateLog);
@@ -118,21 +135,21 @@ TCopyRoad::TVerdict TCopyRoad::TakeVerdict(bool wait, QString& error)
 {
     if (m_chunks.empty() || m_chunks.front().get() == m_open)
         return TVerdict::None;
+    // Chunks are judged in order: a verdict at all is the oldest chunk's.
+    if (!wait && m_verdicts.load(std::memory_order_acquire) == 0)
+        return TVerdict::None;
     Chunk& front = *m_chunks.front();
     TVerdict verdict;
+    std::unique_ptr<Chunk> done;  // freed outside the lock
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        // Chunks are judged in order: a verdict at all is the oldest chunk's.
-        if (m_verdicts.load(std::memory_order_relaxed) == 0) {
-            if (!wait)
-                return TVerdict::None;
-            m_changed.wait(lock, [&] { return front.verdict != TVerdict::None; });
-        }
+        m_changed.wait(lock, [&] { return front.verdict != TVerdict::None; });
         verdict = front.verdict;
         error = front.error;
-        m_verdicts.fetch_sub(1, std::memory_order_relaxed);
+        m_verdicts.fetch_sub(1, std::memory_order_relaxed);  // under the lock
         if (verdict == TVerdict::Stored) {
             m_openRows -= int(front.rows.size());
+            done = std::move(m_chunks.front());
             m_chunks.pop_front();
         }
     }
@@ -211,7 +228,7 @@ void TCopyRoad::Run()
             chunk->error = error;
             if (verdict != TVerdict::Stored)
                 m_paused = true;  // nothing more goes until the writer has dealt with it
-            m_verdicts.fetch_add(1, std::memory_order_relaxed);
+            m_verdicts.fetch_add(1, std::memory_order_release);
             m_changed.notify_all();
         }
     }
