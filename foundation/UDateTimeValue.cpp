@@ -4,7 +4,8 @@
 
 namespace {
 
-void appendDigits(QString& out, qint64 value, int width)
+// The decimal digits of a value >= 0, at least width of them; returns how many.
+int writeDigits(char* out, qint64 value, int width)
 {
     char buf[24];
     int n = 0;
@@ -12,8 +13,9 @@ void appendDigits(QString& out, qint64 value, int width)
         buf[n++] = char('0' + value % 10);
         value /= 10;
     } while (value > 0 || n < width);
-    while (n > 0)
-        out += QLatin1Char(buf[--n]);
+    for (int k = 0; k < n; ++k)
+        out[k] = buf[n - 1 - k];
+    return n;
 }
 
 // The 1900 system's day 1 is 1899-12-31 until its fictitious day 60; later days count from
@@ -71,7 +73,13 @@ bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& ou
     // serials: the whole second or millisecond within that reach is the time meant (a workbook
     // writing 16 digits stores 08:16:10 as 08:16:10.0000006).
     if (serial >= 1e-3) {
-        const double reach = 0.5 * std::pow(10.0, std::floor(std::log10(serial)) - 14) * double(MicrosPerDay);
+        // 10^(e - 14) for the serial's decimal exponent e (-3 to 6: serials end below 4.0e6).
+        static constexpr double kPowers[] = {1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+        static constexpr double kUnits[] = {1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8};
+        int e = 0;
+        while (e + 1 < 10 && kPowers[e + 1] <= serial)
+            ++e;
+        const double reach = 0.5 * kUnits[e] * double(MicrosPerDay);
         for (const double unit : {1000000.0, 1000.0}) {
             const double snapped = std::floor(exact / unit + 0.5) * unit;
             if (std::fabs(snapped - exact) <= reach) {
@@ -96,60 +104,93 @@ bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& ou
     return !out.HasDate || out.Days <= kLastDay;
 }
 
-void TDateTimeValue::AppendIsoDate(QString& out) const
+// The ISO texts are written into a small buffer, then appended at once to either kind of text.
+int TDateTimeValue::WriteIsoDate(char* out) const
 {
     int y = 0, m = 0, d = 0;
     CivilFromDays(Days, y, m, d);
-    appendDigits(out, y, 4);
-    out += QLatin1Char('-');
-    appendDigits(out, m, 2);
-    out += QLatin1Char('-');
-    appendDigits(out, d, 2);
+    int n = writeDigits(out, y, 4);
+    out[n++] = '-';
+    n += writeDigits(out + n, m, 2);
+    out[n++] = '-';
+    return n + writeDigits(out + n, d, 2);
+}
+
+int TDateTimeValue::WriteIsoTime(char* out) const
+{
+    const qint64 seconds = Micros / 1000000;
+    int n = writeDigits(out, seconds / 3600, 2);
+    out[n++] = ':';
+    n += writeDigits(out + n, seconds / 60 % 60, 2);
+    out[n++] = ':';
+    n += writeDigits(out + n, seconds % 60, 2);
+    const qint64 fraction = Micros % 1000000;
+    if (fraction != 0) {
+        out[n++] = '.';
+        n += writeDigits(out + n, fraction, 6);
+    }
+    return n;
+}
+
+int TDateTimeValue::WriteIsoOffset(char* out) const
+{
+    if (!HasOffset)
+        return 0;
+    const int minutes = (OffsetSeconds < 0 ? -OffsetSeconds : OffsetSeconds) / 60;
+    int n = 0;
+    out[n++] = OffsetSeconds < 0 ? '-' : '+';
+    n += writeDigits(out + n, minutes / 60, 2);
+    out[n++] = ':';
+    return n + writeDigits(out + n, minutes % 60, 2);
+}
+
+int TDateTimeValue::WriteIsoTimestamp(char* out, bool withOffset) const
+{
+    int n = WriteIsoDate(out);
+    out[n++] = ' ';
+    n += WriteIsoTime(out + n);
+    return withOffset ? n + WriteIsoOffset(out + n) : n;
+}
+
+int TDateTimeValue::WriteIso(char* out) const
+{
+    int n = 0;
+    if (HasDate)
+        n += WriteIsoDate(out);
+    if (HasTime) {
+        if (HasDate)
+            out[n++] = ' ';
+        n += WriteIsoTime(out + n);
+    }
+    return n + WriteIsoOffset(out + n);
+}
+
+void TDateTimeValue::AppendIsoDate(QString& out) const
+{
+    char buf[IsoSize];
+    out.append(QLatin1String(buf, WriteIsoDate(buf)));
 }
 
 void TDateTimeValue::AppendIsoTime(QString& out) const
 {
-    const qint64 seconds = Micros / 1000000;
-    appendDigits(out, seconds / 3600, 2);
-    out += QLatin1Char(':');
-    appendDigits(out, seconds / 60 % 60, 2);
-    out += QLatin1Char(':');
-    appendDigits(out, seconds % 60, 2);
-    const qint64 fraction = Micros % 1000000;
-    if (fraction != 0) {
-        out += QLatin1Char('.');
-        appendDigits(out, fraction, 6);
-    }
+    char buf[IsoSize];
+    out.append(QLatin1String(buf, WriteIsoTime(buf)));
 }
 
 void TDateTimeValue::AppendIsoTimestamp(QString& out, bool withOffset) const
 {
-    AppendIsoDate(out);
-    out += QLatin1Char(' ');
-    AppendIsoTime(out);
-    if (withOffset)
-        AppendIsoOffset(out);
+    char buf[IsoSize];
+    out.append(QLatin1String(buf, WriteIsoTimestamp(buf, withOffset)));
 }
 
 void TDateTimeValue::AppendIsoOffset(QString& out) const
 {
-    if (!HasOffset)
-        return;
-    const int minutes = (OffsetSeconds < 0 ? -OffsetSeconds : OffsetSeconds) / 60;
-    out += QLatin1Char(OffsetSeconds < 0 ? '-' : '+');
-    appendDigits(out, minutes / 60, 2);
-    out += QLatin1Char(':');
-    appendDigits(out, minutes % 60, 2);
+    char buf[IsoSize];
+    out.append(QLatin1String(buf, WriteIsoOffset(buf)));
 }
 
 void TDateTimeValue::AppendIso(QString& out) const
 {
-    if (HasDate)
-        AppendIsoDate(out);
-    if (HasTime) {
-        if (HasDate)
-            out += QLatin1Char(' ');
-        AppendIsoTime(out);
-    }
-    AppendIsoOffset(out);
+    char buf[IsoSize];
+    out.append(QLatin1String(buf, WriteIso(buf)));
 }

@@ -45,4 +45,12 @@ struct TDateTimeValue {
     // when HasOffset ("2023-03-15", "18:00:00", "2023-03-15 07:30:00+08:00").
     void AppendIso(QString& out) const;
     void AppendIsoOffset(QString& out) const;
+    // The same texts written at out, which has room for IsoSize bytes; each returns the bytes
+    // written.
+    static constexpr int IsoSize = 48;
+    int WriteIsoDate(char* out) const;
+    int WriteIsoTime(char* out) const;
+    int WriteIsoTimestamp(char* out, bool withOffset) const;
+    int WriteIso(char* out) const;
+    int WriteIsoOffset(char* out) const;
 };
