@@ -68,6 +68,14 @@ void TUniParam::SetAsString(const QString& value)
     m_hasNul = m_data.contains('\0');
 }
 
+void TUniParam::SetAsUtf8(const char* data, qsizetype size)
+{
+    PutBytes(m_data, data, size);
+    m_null = false;
+    m_binary = false;
+    m_hasNul = size > 0 && std::memchr(data, 0, size_t(size)) != nullptr;
+}
+
 void TUniParam::SetAsInteger(qint64 value)
 {
     char buf[24];

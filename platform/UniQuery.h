@@ -32,6 +32,8 @@ public:
     // Text values. A text holding a NUL character is refused (EUniError) when the
     // statement runs: the server cannot store it and the client library would cut it.
     void SetAsString(const QString& value);
+    // Text given as its UTF-8 bytes.
+    void SetAsUtf8(const char* data, qsizetype size);
     void SetAsInteger(qint64 value);
     void SetAsFloat(double value);  // shortest text that reads back to the same double
     void SetAsBoolean(bool value);

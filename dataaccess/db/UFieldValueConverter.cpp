@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -104,18 +105,41 @@ bool IntegerRange(TFieldType type, qint64& low, qint64& high)
 
 // Refuses a whole number past the field's range here, naming the value: the server would
 // refuse the row without naming the field, and a SQL file would hold a statement that fails.
-void CheckIntegerRange(TFieldType type, double whole, const QString& shown)
+template <typename Shown>
+void CheckIntegerRange(TFieldType type, double whole, const Shown& shown)
 {
     qint64 low = 0, high = 0;
     if (IntegerRange(type, low, high) && !(whole >= double(low) && whole <= double(high)))
         throw EConvertError(QStringLiteral("%1 lies outside the range of the field's type (%2 to %3).").arg(shown).arg(low).arg(high));
 }
 
-void AppendShortest(double value, QString& out)
+// The ISO text of a date/time value for a date, time or timestamp field at out (room for
+// TDateTimeValue::IsoSize bytes): its length, or -1 with the reason.
+int WriteDateTimeValue(TValueField field, const TDateTimeValue& value, bool withOffset, char* out, QString& reason)
 {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    out.append(QLatin1String(buf, qsizetype(r.ptr - buf)));
+    switch (field) {
+    case TValueField::Time:
+        if (!value.HasTime) {
+            reason = QStringLiteral("It holds a date without a time of day.");
+            return -1;
+        }
+        return value.WriteIsoTime(out);  // the date, if any, dropped
+    case TValueField::Date:
+        if (!value.HasDate) {
+            reason = QStringLiteral("It holds a time of day without a date.");
+            return -1;
+        }
+        return value.WriteIsoDate(out);  // the time of day, if any, dropped
+    case TValueField::Timestamp:
+        if (!value.HasDate) {
+            reason = QStringLiteral("It holds a time of day without a date.");
+            return -1;
+        }
+        return value.WriteIsoTimestamp(out, withOffset);  // a date alone is its midnight
+    default:
+        reason = QStringLiteral("The field takes no date or time.");
+        return -1;
+    }
 }
 
 }  // namespace
@@ -170,30 +194,32 @@ TCellKinds ValueKindsOf(TValueField field)
     return 0;
 }
 
-bool CellValueText(TValueField field, const TCellValue& value, QString& out, QString& reason)
+namespace {
+
+// The text of a cell value for a field of that class at out (room for CellValueSize bytes):
+// its length, or -1 with the reason.
+constexpr int CellValueSize = 48;
+
+int WriteCellValue(TValueField field, const TCellValue& value, char* out, QString& reason)
 {
-    out.resize(0);
     switch (field) {
     case TValueField::Text:
         break;
-    case TValueField::Real:
+    case TValueField::Real: {
         if (!std::isfinite(value.Number)) {
             reason = QStringLiteral("The cell holds no finite number.");
-            return false;
+            return -1;
         }
-        AppendShortest(value.Number, out);
-        return true;
+        return int(std::to_chars(out, out + CellValueSize, value.Number).ptr - out);
+    }
     case TValueField::Integer: {
         // What the cell shows under "0": halves away from zero.
         const double rounded = std::round(value.Number);
         if (!(std::fabs(rounded) < 9223372036854775808.0)) {
             reason = QStringLiteral("The number %1 lies outside the range of an integer field.").arg(value.Number, 0, 'g', 17);
-            return false;
+            return -1;
         }
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, qint64(rounded));
-        out.append(QLatin1String(buf, qsizetype(r.ptr - buf)));
-        return true;
+        return int(std::to_chars(out, out + CellValueSize, qint64(rounded)).ptr - out);
     }
     case TValueField::Date:
     case TValueField::Time:
@@ -201,47 +227,44 @@ bool CellValueText(TValueField field, const TCellValue& value, QString& out, QSt
         TDateTimeValue dt;
         if (!TDateTimeValue::FromSerial(value.Number, value.Date1904, dt)) {
             reason = QStringLiteral("The date/time serial %1 lies outside the calendar.").arg(value.Number, 0, 'g', 17);
-            return false;
+            return -1;
         }
-        return DateTimeValueText(field, dt, false, out, reason);
+        return WriteDateTimeValue(field, dt, false, out, reason);
     }
     case TValueField::Boolean:
-        out.append(value.Number != 0 ? QLatin1String("true") : QLatin1String("false"));
-        return true;
+        if (value.Number != 0) {
+            std::memcpy(out, "true", 4);
+            return 4;
+        }
+        std::memcpy(out, "false", 5);
+        return 5;
     }
     reason = QStringLiteral("A text field takes no cell value.");
-    return false;
+    return -1;
+}
+
+}  // namespace
+
+bool CellValueText(TValueField field, const TCellValue& value, QString& out, QString& reason)
+{
+    char buf[CellValueSize];
+    const int n = WriteCellValue(field, value, buf, reason);
+    out.resize(0);
+    if (n < 0)
+        return false;
+    out.append(QLatin1String(buf, n));
+    return true;
 }
 
 bool DateTimeValueText(TValueField field, const TDateTimeValue& value, bool withOffset, QString& out, QString& reason)
 {
+    char buf[TDateTimeValue::IsoSize];
+    const int n = WriteDateTimeValue(field, value, withOffset, buf, reason);
     out.resize(0);
-    switch (field) {
-    case TValueField::Time:
-        if (!value.HasTime) {
-            reason = QStringLiteral("It holds a date without a time of day.");
-            return false;
-        }
-        value.AppendIsoTime(out);  // the date, if any, dropped
-        return true;
-    case TValueField::Date:
-        if (!value.HasDate) {
-            reason = QStringLiteral("It holds a time of day without a date.");
-            return false;
-        }
-        value.AppendIsoDate(out);  // the time of day, if any, dropped
-        return true;
-    case TValueField::Timestamp:
-        if (!value.HasDate) {
-            reason = QStringLiteral("It holds a time of day without a date.");
-            return false;
-        }
-        value.AppendIsoTimestamp(out, withOffset);  // a date alone is its midnight
-        return true;
-    default:
-        reason = QStringLiteral("The field takes no date or time.");
+    if (n < 0)
         return false;
-    }
+    out.append(QLatin1String(buf, n));
+    return true;
 }
 
 void TFieldValueConverter::Prepare()
@@ -289,6 +312,23 @@ TFieldValueConverter::TResult TFieldValueConverter::Convert(int index, const TCe
     if (f.field == TValueField::Integer)
         CheckIntegerRange(f.type, std::round(value.Number), out);
     return TResult::Text;
+}
+
+TFieldValueConverter::TResult TFieldValueConverter::ConvertToBind(int index, const TCellValue& value, const QString& text,
+                                                                  QString& out, QByteArray& bytes)
+{
+    const Field& f = m_fields[size_t(index)];
+    if (f.hasNullText || value.Kind == TCellKind::Empty || !HasCellKind(ValueKindsOf(f.field), value.Kind))
+        return Convert(index, value, text, out, bytes);
+    // The value road, its text written straight as the bytes bound.
+    bytes.resize(CellValueSize);
+    const int n = WriteCellValue(f.field, value, bytes.data(), m_reason);
+    if (n < 0)
+        throw EConvertError(m_reason);
+    bytes.resize(n);
+    if (f.field == TValueField::Integer)
+        CheckIntegerRange(f.type, std::round(value.Number), QLatin1String(bytes.constData(), bytes.size()));
+    return TResult::Utf8;
 }
 
 TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const QString& value, QString& out,

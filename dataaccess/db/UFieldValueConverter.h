@@ -46,7 +46,7 @@ bool DateTimeValueText(TValueField field, const TDateTimeValue& value, bool with
 
 class TFieldValueConverter {
 public:
-    enum class TResult : quint8 { Null, Text, Bytes };
+    enum class TResult : quint8 { Null, Text, Bytes, Utf8 };
 
     // The SQL text generator of the writer (not owned) answers the field types, NULL texts,
     // date formats and number parsing.
@@ -70,6 +70,9 @@ public:
     // text (empty when ValueKinds holds the value's kind). Text: the text in out; Bytes: the
     // bytes in bytes (a binary large object); Null: neither.
     TResult Convert(int index, const TCellValue& value, const QString& text, QString& out, QByteArray& bytes);
+    // The same for a parameter to bind: a cell's own value comes as its text's UTF-8 bytes in
+    // bytes (Utf8), without a QString between.
+    TResult ConvertToBind(int index, const TCellValue& value, const QString& text, QString& out, QByteArray& bytes);
     // The text road alone (a source that knows no values).
     TResult ConvertText(int index, const QString& text, QString& out, QByteArray& bytes);
 

@@ -334,6 +334,7 @@ QString TSqlCreator::GetLiteralValueExpr(int index, const TCellValue& cell, cons
     case TFieldValueConverter::TResult::Bytes:
         return PlainValueExpr(index, QStringLiteral("'\\x") + QString::fromLatin1(bytes.toHex()) + u'\'');
     case TFieldValueConverter::TResult::Text:
+    case TFieldValueConverter::TResult::Utf8:  // only from ConvertToBind
         break;
     }
     switch (Values.FieldAt(index)) {

@@ -347,7 +347,7 @@ void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QStrin
     TUniParam& param = *m_paramOfField[size_t(index)];
     param.Clear();
     try {
-        switch (SqlCreator->Values.Convert(index, value, text, m_valueText, m_valueBytes)) {
+        switch (SqlCreator->Values.ConvertToBind(index, value, text, m_valueText, m_valueBytes)) {
         case TFieldValueConverter::TResult::Null:
             BindNull(param, m_typeOfField[size_t(index)]);
             break;
@@ -357,6 +357,9 @@ void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QStrin
             break;
         case TFieldValueConverter::TResult::Text:
             param.SetAsString(m_valueText);
+            break;
+        case TFieldValueConverter::TResult::Utf8:
+            param.SetAsUtf8(m_valueBytes.constData(), m_valueBytes.size());
             break;
         }
     } catch (const Exception& e) {
@@ -368,7 +371,7 @@ void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QStrin
     if (RecordCount < 20 && SqlCreator->Values.IsDateAt(index)) {
         DateLog += TableStruct->FieldNames.at(index);
         DateLog += QLatin1String("=>\"");
-        DateLog += SqlCreator->Values.TakesValue(index, value) && !param.IsNull() ? m_valueText : text;
+        DateLog += SqlCreator->Values.TakesValue(index, value) && !param.IsNull() ? param.AsString() : text;
         DateLog += QLatin1String("\"    ");
     }
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
+#include <charconv>
 #include <mutex>
 #include <thread>
 
@@ -523,7 +523,7 @@ QString TExcelReader::GetPositionText()
         m_positionGeneration = m_excel->Generation();
     }
     char digits[16];
-    const int length = std::snprintf(digits, sizeof digits, "%d", SheetRow());
+    const int length = int(std::to_chars(digits, digits + sizeof digits, SheetRow()).ptr - digits);
     QString text;
     text.reserve(m_positionPrefix.size() + length);
     text += m_positionPrefix;
