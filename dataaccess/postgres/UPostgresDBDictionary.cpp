@@ -53,9 +53,32 @@ TStringList TPostgresDBDictionary::GetDBFieldTypes(const QString& schema, const 
 {
     TStringList out;
     TUniQuery q(m_connection);
-    q.SetSQL(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE,CHARACTER_MAXIMUM_LENGTH,NUMERIC_PRECISION, NUMERIC_SCALE "
-                            "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:p_schema and TABLE_NAME =:p_table "
-                            "ORDER BY ORDINAL_POSITION"));
+    // The rows INFORMATION_SCHEMA.COLUMNS gives for the table, by the view's own expressions
+    // over the catalogue: the view joins every column of the database before it filters, which
+    // takes a new session's first run tens of milliseconds.
+    q.SetSQL(QStringLiteral(
+        "SELECT a.attname AS COLUMN_NAME, "
+        "CASE WHEN t.typtype = 'd' THEN "
+        "  CASE WHEN bt.typelem <> 0 AND bt.typlen = -1 THEN 'ARRAY' "
+        "       WHEN nbt.nspname = 'pg_catalog' THEN format_type(t.typbasetype, null) ELSE 'USER-DEFINED' END "
+        "ELSE "
+        "  CASE WHEN t.typelem <> 0 AND t.typlen = -1 THEN 'ARRAY' "
+        "       WHEN nt.nspname = 'pg_catalog' THEN format_type(a.atttypid, null) ELSE 'USER-DEFINED' END "
+        "END AS DATA_TYPE, "
+        "information_schema._pg_char_max_length(information_schema._pg_truetypid(a.*, t.*), "
+        "  information_schema._pg_truetypmod(a.*, t.*)) AS CHARACTER_MAXIMUM_LENGTH, "
+        "information_schema._pg_numeric_precision(information_schema._pg_truetypid(a.*, t.*), "
+        "  information_schema._pg_truetypmod(a.*, t.*)) AS NUMERIC_PRECISION, "
+        "information_schema._pg_numeric_scale(information_schema._pg_truetypid(a.*, t.*), "
+        "  information_schema._pg_truetypmod(a.*, t.*)) AS NUMERIC_SCALE "
+        "FROM pg_attribute a JOIN pg_class c ON a.attrelid = c.oid JOIN pg_namespace nc ON c.relnamespace = nc.oid "
+        "JOIN pg_type t ON a.atttypid = t.oid JOIN pg_namespace nt ON t.typnamespace = nt.oid "
+        "LEFT JOIN (pg_type bt JOIN pg_namespace nbt ON bt.typnamespace = nbt.oid) "
+        "  ON t.typtype = 'd' AND t.typbasetype = bt.oid "
+        "WHERE nc.nspname = :p_schema AND c.relname = :p_table AND NOT pg_is_other_temp_schema(nc.oid) "
+        "AND a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'v', 'f', 'p') "
+        "AND (pg_has_role(c.relowner, 'USAGE') OR has_column_privilege(c.oid, a.attnum, 'SELECT, INSERT, UPDATE, REFERENCES')) "
+        "ORDER BY a.attnum"));
     q.ParamByName(QStringLiteral("p_schema")).SetAsString(schema);
     q.ParamByName(QStringLiteral("p_table")).SetAsString(table);
     q.Open();

@@ -6,6 +6,7 @@
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "dataaccess/postgres/UPostgresDBDictionary.h"
 #include "platform/UniConnection.h"
+#include "platform/UniQuery.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,46 @@ TEST_F(PostgresDictionary, MetadataRoadOfTheBaseClass)
     EXPECT_EQ(info->NotNulls.Value(QStringLiteral("code")), QStringLiteral("-1"));
     EXPECT_EQ(info->IndexColumns.Value(QStringLiteral("ux_ab")), QStringLiteral("b,a"));
     EXPECT_EQ(info->IndexKinds.Value(QStringLiteral("Orders_pkey")), QStringLiteral("UNIQUE"));
+}
+
+TEST_F(PostgresDictionary, FieldTypesAreThoseOfTheInformationSchema)
+{
+    // Every kind of column the view names its own way: domains (over a built-in type and over
+    // an array), arrays, enums, sized and unsized texts and numbers, a dropped column.
+    const QString s = schema->name();
+    const QString quoted = schema->quoted();
+    conn.ExecSQL(QStringLiteral("create domain %1.code as varchar(12)").arg(quoted));
+    conn.ExecSQL(QStringLiteral("create domain %1.codes as int[]").arg(quoted));
+    conn.ExecSQL(QStringLiteral("create type %1.mood as enum ('ok', 'sad')").arg(quoted));
+    conn.ExecSQL(QStringLiteral(
+        "create table %1.kinds (a smallint, b bigint, c real, d double precision, e numeric, f numeric(7,3), "
+        "g char(2), h varchar, i varchar(9), j text, k bytea, l int[], m %1.code, n %1.codes, o %1.mood, "
+        "p timestamptz(3), q time(2), r interval, gone int, s boolean)").arg(quoted));
+    conn.ExecSQL(QStringLiteral("alter table %1.kinds drop column gone").arg(quoted));
+    TUniQuery q(&conn);
+    q.SetSQL(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE "
+                            "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA = :s AND TABLE_NAME = 'kinds' "
+                            "ORDER BY ORDINAL_POSITION"));
+    q.ParamByName(QStringLiteral("s")).SetAsString(s);
+    q.Open();
+    // The view's rows written as the dictionary writes them: types in lower case, numbers with
+    // precision and scale, characters with their length.
+    QStringList expected;
+    for (; !q.Eof(); q.Next()) {
+        const QString type = q.Fields(1).AsString().toLower();
+        QString text = q.Fields(0).AsString() + u'=' + type;
+        if (type == QLatin1String("numeric"))
+            text += u'(' + q.Fields(3).AsString() + u',' + q.Fields(4).AsString() + u')';
+        else if (type.startsWith(QLatin1String("character")))
+            text += u'(' + q.Fields(2).AsString() + u')';
+        expected << text;
+    }
+    const QStringList got = dict->GetDBFieldTypes(s, QStringLiteral("kinds"));
+    EXPECT_EQ(got.join(u','), expected.join(u','));
+    EXPECT_EQ(got.join(u','), QStringLiteral(
+        "a=smallint,b=bigint,c=real,d=double precision,e=numeric(,),f=numeric(7,3),g=character(2),"
+        "h=character varying(),i=character varying(9),j=text,k=bytea,l=array,m=character varying(12),n=array,"
+        "o=user-defined,p=timestamp with time zone,q=time without time zone,r=interval,s=boolean"));
 }
 
 TEST(PostgresDictionaryNames, QuotesInSchemaAndTableNamesAreOnlyNames)
