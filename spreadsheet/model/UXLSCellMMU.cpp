@@ -688,10 +688,22 @@ std::uint8_t* TXLSCellMMU::placeCellSlow(int col, int row, std::uint8_t kind, st
         m_styleSheet->XFEditor.UseDefaultXF();
         return q + 2;
     }
-    const auto off = static_cast<std::uint32_t>(b->offsets[idx]);
+    auto off = static_cast<std::uint32_t>(b->offsets[idx]);
     const std::uint32_t cc = rd16(b->buf + off);
     if (ucol < cc)
         return rebuildRow(b, idx, col, kind, s);
+    if (cc == 0 && off + kRowHead != b->used) {
+        // A row whose header came first (a block's ROW records precede its cells) and that is
+        // no longer the last: its header moves to the end of the block, leaving its few bytes
+        // unused, so that its cells are appended there rather than each one shifting every row
+        // after it.
+        const std::uint32_t pos = b->used;
+        b->reserve(std::uint64_t(pos) + kRowHead);
+        std::memcpy(b->buf + pos, b->buf + off, kRowHead);
+        b->used = pos + kRowHead;
+        b->offsets[idx] = static_cast<std::int32_t>(pos);
+        off = pos;
+    }
     if (cc > 0 && ucol == cc && !(kind & XLS_KIND_VAR)) {
         const std::uint32_t lr = rd32(b->buf + off + 2);
         const std::uint8_t* run = b->buf + off + lr;

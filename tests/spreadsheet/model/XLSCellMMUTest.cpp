@@ -607,3 +607,38 @@ TEST(XLSCellMMU, PackingIsLosslessForManyValues)
         check(static_cast<double>(k % 100000) / 3.0);
     }
 }
+
+TEST(XLSCellMMU, RowHeadersFirstThenTheirCellsAsAnXlsBlockWritesThem)
+{
+    // A .xls block lists its rows' ROW records before their cells: every row already has a
+    // header when its first cell comes. Each cell lands in its own row, headers kept, and
+    // later rows' cells are not disturbed.
+    Store s;
+    TXLSRowHeader rh;
+    for (int row = 0; row < 300; ++row) {
+        rh.Height = 300 + row;
+        s.cells.SetRowHeader(row, rh);
+    }
+    for (int row = 0; row < 300; ++row)
+        for (int col = 0; col < 6; ++col) {
+            if (col % 3 == 2)
+                s.cells.StoreString(col, row, QString::number(row * 10 + col), 0);
+            else
+                s.cells.StoreFloat(col, row, row * 10 + col + 0.5, 0);
+        }
+    s.cells.StoreFloat(7, 5, 99.0, 0);  // a late cell of an earlier row
+    for (int row = 0; row < 300; ++row) {
+        TXLSRowHeader back;
+        ASSERT_TRUE(s.cells.GetRowHeader(row, back));
+        EXPECT_EQ(back.Height, 300 + row);
+        for (int col = 0; col < 6; ++col) {
+            const TXLSCellHandle h = s.find(col, row);
+            if (col % 3 == 2)
+                EXPECT_EQ(s.cells.GetString(h), QString::number(row * 10 + col)) << row << "," << col;
+            else
+                EXPECT_EQ(s.cells.GetFloat(h), row * 10 + col + 0.5) << row << "," << col;
+        }
+    }
+    EXPECT_EQ(s.cells.GetFloat(s.find(7, 5)), 99.0);
+    EXPECT_EQ(s.cells.GetFloat(s.find(0, 6)), 60.5);
+}
