@@ -5,12 +5,24 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-namespace {
-pcre2_code* code(void* p) { return static_cast<pcre2_code*>(p); }
-pcre2_match_data* data(void* p) { return static_cast<pcre2_match_data*>(p); }
-}  // namespace
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
-TPcreRegex::TPcreRegex(const QString& pattern, std::uint32_t options) : m_pattern(pattern)
+namespace {
+pcre2_code* code(const void* p) { return static_cast<pcre2_code*>(const_cast<void*>(p)); }
+pcre2_match_data* data(void* p) { return static_cast<pcre2_match_data*>(p); }
+
+// A compiled pattern: its code, JIT included, is read-only once made and may be matched from
+// any number of threads, each with its own match data.
+struct TCompiled {
+    pcre2_code* code = nullptr;
+    int groups = 0;
+    ~TCompiled() { pcre2_code_free(code); }
+};
+
+std::shared_ptr<const TCompiled> compile(const QString& pattern, std::uint32_t options)
 {
     const QByteArray utf8 = pattern.toUtf8();
     int error = 0;
@@ -25,20 +37,56 @@ TPcreRegex::TPcreRegex(const QString& pattern, std::uint32_t options) : m_patter
                                 .arg(qulonglong(offset))
                                 .arg(QString::fromUtf8(reinterpret_cast<const char*>(buffer))));
     }
+    auto compiled = std::make_shared<TCompiled>();
+    compiled->code = c;
     // The JIT gives the same results faster; without JIT support matching falls back to the
     // interpreter.
     pcre2_jit_compile(c, PCRE2_JIT_COMPLETE);
     uint32_t captures = 0;
     pcre2_pattern_info(c, PCRE2_INFO_CAPTURECOUNT, &captures);
-    m_groupCount = int(captures);
-    m_code = c;
-    m_matchData = pcre2_match_data_create_from_pattern(c, nullptr);
+    compiled->groups = int(captures);
+    return compiled;
+}
+
+// The patterns compiled so far, so that the same pattern (the date layouts every detector
+// tries) is compiled once per process. Bounded: past that many, patterns are compiled anew.
+constexpr size_t kMaxShared = 512;
+std::mutex s_sharedLock;
+std::map<std::pair<QString, std::uint32_t>, std::shared_ptr<const TCompiled>>& shared()
+{
+    static auto* patterns = new std::map<std::pair<QString, std::uint32_t>, std::shared_ptr<const TCompiled>>;
+    return *patterns;
+}
+
+std::shared_ptr<const TCompiled> compiledOf(const QString& pattern, std::uint32_t options)
+{
+    const auto key = std::make_pair(pattern, options);
+    {
+        std::lock_guard<std::mutex> lock(s_sharedLock);
+        if (auto it = shared().find(key); it != shared().end())
+            return it->second;
+    }
+    std::shared_ptr<const TCompiled> compiled = compile(pattern, options);
+    std::lock_guard<std::mutex> lock(s_sharedLock);
+    if (shared().size() < kMaxShared)
+        shared().emplace(key, compiled);
+    return compiled;
+}
+
+}  // namespace
+
+TPcreRegex::TPcreRegex(const QString& pattern, std::uint32_t options) : m_pattern(pattern)
+{
+    std::shared_ptr<const TCompiled> compiled = compiledOf(pattern, options);
+    m_groupCount = compiled->groups;
+    m_code = compiled->code;
+    m_matchData = pcre2_match_data_create_from_pattern(compiled->code, nullptr);
+    m_compiled = std::move(compiled);
 }
 
 TPcreRegex::~TPcreRegex()
 {
     pcre2_match_data_free(data(m_matchData));
-    pcre2_code_free(code(m_code));
 }
 
 bool TPcreRegex::match(const char* subject, std::size_t length, std::size_t startOffset)

@@ -3,12 +3,14 @@
 // pattern runs with PCRE's default options unless the caller asks for others, so classes
 // such as \w and \d keep their byte meaning (ASCII letters and digits only).
 //
-// One object holds its own match data: use it from one thread at a time.
+// One object holds its own match data: use it from one thread at a time. The compiled code is
+// shared by every object of the same pattern and options in the process (compiled once).
 #include <QByteArray>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class TPcreRegex {
 public:
@@ -36,7 +38,8 @@ public:
 
 private:
     QString m_pattern;
-    void* m_code = nullptr;       // pcre2_code_8*
+    std::shared_ptr<const void> m_compiled;  // keeps the shared code alive
+    const void* m_code = nullptr;            // pcre2_code_8*
     void* m_matchData = nullptr;  // pcre2_match_data_8*
     int m_groupCount = 0;
     int m_lastRc = 0;
