@@ -90,6 +90,7 @@ void TCopyRoad::AddRow(const std::vector<TUniParam*>& values, qint64 recordNo, Q
         }
     }
     *out++ = '\n';
+    chunk.bytes += out - (line.constData() + start);
     line.resize(out - line.constData());
     Row& row = chunk.rows.emplace_back();
     row.recordNo = recordNo;

@@ -52,8 +52,9 @@ public:
     // One row into the open chunk: the values of the COPY's columns in order (NULL when the
     // parameter is null). dateLog is taken (left empty).
     void AddRow(const std::vector<TUniParam*>& values, qint64 recordNo, QString& dateLog);
-    // Rows of the open chunk, and rows without a verdict in all.
+    // Rows and bytes of the open chunk, and rows without a verdict in all.
     int ChunkRows() const { return m_open ? int(m_open->rows.size()) : 0; }
+    qsizetype ChunkBytes() const { return m_open ? m_open->bytes : 0; }
     int OpenRows() const { return m_openRows; }
     // The record number of the oldest row without a verdict (0: none).
     qint64 FirstOpen() const;
@@ -93,6 +94,7 @@ private:
         // Written by the writer's thread (rows, the last block until it is handed over).
         std::vector<Row> rows;
         std::vector<QByteArray> blocks;  // the rows' lines in COPY text; a line never spans two
+        qsizetype bytes = 0;             // of all its lines
         // Guarded by m_mutex.
         int handed = 0;       // blocks the road's thread may send
         int sent = 0;         // blocks it has sent (the road's thread's)

@@ -538,7 +538,7 @@ void TUniDBWriter::WriteCopy()
         SettleChunks();
         return;
     }
-    if (m_copy->ChunkRows() >= m_chunkRows)
+    if (m_copy->ChunkRows() >= m_chunkRows || m_copy->ChunkBytes() >= ChunkBytes)
         m_copy->EndChunk();
     // Two ended chunks on their way are enough to keep the server busy.
     TakeVerdicts(m_copy->EndedChunks() > 2);

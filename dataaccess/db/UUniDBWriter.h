@@ -6,7 +6,7 @@
 // Which road the rows take (ChooseRoad, once per run):
 //  - The COPY road (TCopyRoad) for Append and Replace into a plain table (no rules, no row
 //    security) when every field's value is the bare parameter of the INSERT, sent as text:
-//    chunks of ChunkRows rows, one COPY each inside a savepoint. The COPY's columns get the
+//    chunks of ChunkRows rows (or ChunkBytes), one COPY each inside a savepoint. The COPY's columns get the
 //    very texts the INSERT would bind, read by the same input functions of the column types.
 //    A chunk the server refuses is rolled back and its rows go the INSERT road, one statement
 //    each, so the rows stored and every failure and its text are those of the INSERT road.
@@ -122,9 +122,11 @@ public:
     bool UseUnicode = false;
 
     TDBWriteFlow Flow = wfPipelineGrouped;
-    // Rows of a chunk on the COPY road (at most what the error allowance leaves open); the
-    // environment variable MORVANE_COPY_CHUNK_ROWS sets another for a run.
-    int ChunkRows = 5000;
+    // Rows of a chunk on the COPY road (at most what the error allowance leaves open), and its
+    // bytes at most, whichever comes first; the environment variable MORVANE_COPY_CHUNK_ROWS
+    // sets other rows for a run.
+    int ChunkRows = 20000;
+    qsizetype ChunkBytes = 4 * 1024 * 1024;
     enum class TRoad : quint8 { Insert, Copy };
     // Insert keeps every run on the INSERT road (as the environment's MORVANE_TABLE_ROAD=insert).
     TRoad PreferredRoad = TRoad::Copy;
@@ -186,7 +188,7 @@ private:
     TRunTransaction m_run;   // the run's one transaction, when it has one
     TInsertRoad m_insert;    // the INSERT road's pipelined flow
     std::unique_ptr<TCopyRoad> m_copy;
-    int m_chunkRows = 5000;
+    int m_chunkRows = 20000;
     std::vector<QByteArray> m_copyValues;  // a refused chunk's row, sent again
     std::vector<bool> m_copyNull;
     // Update by key.
