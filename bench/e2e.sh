@@ -7,7 +7,8 @@
 # checksum over all columns). Prints wall time, rows/s and peak RSS per route, and the two
 # morvane roads against the floor.
 #   bash bench/e2e.sh [rows]        (needs a built ./build/morvane; BUILD_DIR=... for another)
-#   E2E_REPEAT=n      runs of the floor and of each road (default 3): min-max and the median
+#   E2E_REPEAT=n      rounds of the floor and both roads, run in turn (default 3): min-max, the
+#                     median, and the median of each round's own ratio to the floor
 #   E2E_BIG_ROWS=n    one more .xlsx of n rows (e.g. 1000000): floor, both roads, peak memory
 #   E2E_PEERS=0       leaves out the other spreadsheet routes (ssconvert, openpyxl)
 set -euo pipefail
@@ -78,52 +79,63 @@ S
 }
 
 results=()
-declare -A best_of=() median_of=()
-measure() {  # label rows table runs command...
-  local label="$1" rows="$2" table="$3" runs="$4"; shift 4
-  local times=() rss_max=0 t0 t1 rss secs
-  for ((k = 0; k < runs; k++)); do
-    make_table "$table"
-    t0=$(date +%s.%N)
-    /usr/bin/time -f "%M" -o "$W/rss" "$@" >"$W/$table.out" 2>&1 || { echo "$label failed:"; tail -20 "$W/$table.out"; }
-    t1=$(date +%s.%N)
-    rss=$(tail -1 "$W/rss")
-    ((rss > rss_max)) && rss_max=$rss
-    times+=("$(echo "$t1 - $t0" | bc -l)")
-  done
-  local sorted; mapfile -t sorted < <(printf '%s\n' "${times[@]}" | sort -g)
+declare -A best_of=() median_of=() times_of=() rss_of=()
+once() {  # table command...: one timed run into an emptied table; its seconds and peak RSS noted
+  local table="$1"; shift
+  make_table "$table"
+  local t0 t1 rss
+  t0=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$W/rss" "$@" >"$W/$table.out" 2>&1 || { echo "$table failed:"; tail -20 "$W/$table.out"; }
+  t1=$(date +%s.%N)
+  rss=$(tail -1 "$W/rss")
+  ((rss > ${rss_of[$table]:-0})) && rss_of[$table]=$rss
+  times_of[$table]+="$(echo "$t1 - $t0" | bc -l) "
+}
+report() {  # label rows table: min-max, median, rows/s, peak memory, checksum
+  local label="$1" rows="$2" table="$3"
+  local sorted; mapfile -t sorted < <(printf '%s\n' ${times_of[$table]} | sort -g)
   local lo="${sorted[0]}" hi="${sorted[-1]}" med="${sorted[$(( ${#sorted[@]} / 2 ))]}"
   best_of[$table]=$lo
   median_of[$table]=$med
   local sum; sum=$(checksum "$table")
   results+=("$(printf '%-34s %8d rows %6.2f-%6.2f s (median %6.2f) %9.0f rows/s %7.1f MB  %s' "$label" "$rows" "$lo" "$hi" \
-    "$med" "$(echo "$rows / $med" | bc -l)" "$(echo "$rss_max / 1024" | bc -l)" "$sum")")
+    "$med" "$(echo "$rows / $med" | bc -l)" "$(echo "${rss_of[$table]} / 1024" | bc -l)" "$sum")")
 }
-floor() {  # label rows table csv
-  measure "$1" "$2" "$3" "$REPEAT" "${PSQL[@]}" -c "\\copy $3 from '$4' with (format csv, header true)"
+measure() {  # label rows table runs command...
+  local label="$1" rows="$2" table="$3" runs="$4"; shift 4
+  for ((k = 0; k < runs; k++)); do once "$table" "$@"; done
+  report "$label" "$rows" "$table"
 }
-roads() {  # label rows workbook table-prefix
-  local label="$1" rows="$2" book="$3" t="$4"
-  measure "$label INSERT road" "$rows" "${t}_insert" "$REPEAT" env MORVANE_TABLE_ROAD=insert "$MORVANE" \
-    "session=$(session "$book" "${t}_insert")" "logfile=$W/${t}_insert.log" "${LOGON[@]}"
-  measure "$label COPY road" "$rows" "${t}_copy" "$REPEAT" "$MORVANE" \
-    "session=$(session "$book" "${t}_copy")" "logfile=$W/${t}_copy.log" "${LOGON[@]}"
+side_by_side() {  # label rows csv workbook table-prefix: the floor and both roads, round by round
+  # Round-robin, so that a slower spell of the machine or its disk falls on every route alike.
+  local label="$1" rows="$2" csv="$3" book="$4" t="$5"
+  local insert_session copy_session
+  insert_session=$(session "$book" "${t}_insert")
+  copy_session=$(session "$book" "${t}_copy")
+  for ((k = 0; k < REPEAT; k++)); do
+    once "${t}_floor" "${PSQL[@]}" -c "\\copy ${t}_floor from '$csv' with (format csv, header true)"
+    once "${t}_insert" env MORVANE_TABLE_ROAD=insert "$MORVANE" "session=$insert_session" "logfile=$W/${t}_insert.log" "${LOGON[@]}"
+    once "${t}_copy" "$MORVANE" "session=$copy_session" "logfile=$W/${t}_copy.log" "${LOGON[@]}"
+  done
+  report "psql \\copy from CSV ($label floor)" "$rows" "${t}_floor"
+  report "morvane $label INSERT road" "$rows" "${t}_insert"
+  report "morvane $label COPY road" "$rows" "${t}_copy"
 }
-against() {  # label floor-table road-table-prefix
-  printf '%-22s INSERT road %4.2fx the floor (best %4.2fx), COPY road %4.2fx (best %4.2fx)   [medians; best = fastest runs]\n' "$1" \
-    "$(echo "${median_of[${3}_insert]} / ${median_of[$2]}" | bc -l)" "$(echo "${best_of[${3}_insert]} / ${best_of[$2]}" | bc -l)" \
-    "$(echo "${median_of[${3}_copy]} / ${median_of[$2]}" | bc -l)" "$(echo "${best_of[${3}_copy]} / ${best_of[$2]}" | bc -l)"
+against() {  # label table-prefix: medians, the fastest runs, and the median of the rounds' own ratios
+  local f=($(printf '%s ' ${times_of[${2}_floor]})) c=($(printf '%s ' ${times_of[${2}_copy]})) r=()
+  for ((k = 0; k < ${#f[@]}; k++)); do r+=("$(echo "${c[$k]} / ${f[$k]}" | bc -l)"); done
+  local rounds; rounds=$(printf '%s\n' "${r[@]}" | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}')
+  printf '%-22s INSERT road %4.2fx the floor (best %4.2fx), COPY road %4.2fx (best %4.2fx, rounds %4.2fx)   [medians; best = fastest runs; rounds = median of each round'"'"'s ratio]\n' "$1" \
+    "$(echo "${median_of[${2}_insert]} / ${median_of[${2}_floor]}" | bc -l)" "$(echo "${best_of[${2}_insert]} / ${best_of[${2}_floor]}" | bc -l)" \
+    "$(echo "${median_of[${2}_copy]} / ${median_of[${2}_floor]}" | bc -l)" "$(echo "${best_of[${2}_copy]} / ${best_of[${2}_floor]}" | bc -l)" "$rounds"
 }
 
 LOGON=("postgres_server=$TEST_PG_HOST" "postgres_port=$TEST_PG_PORT" "postgres_database=$TEST_PG_DB"
        "postgres_username=$TEST_PG_USER" "postgres_password=$TEST_PG_PASSWORD")
-floor "psql \\copy from CSV (floor)" "$ROWS" t_copy "$W/floor.csv"
-roads "morvane .xlsx" "$ROWS" "$W/data.xlsx" t_xlsx
-floor "psql \\copy from CSV (.xls floor)" "$XLS_ROWS" t_copy_xls "$W/small.csv"
-roads "morvane .xls (BIFF8)" "$XLS_ROWS" "$W/data.xls" t_xls
+side_by_side ".xlsx" "$ROWS" "$W/floor.csv" "$W/data.xlsx" t_xlsx
+side_by_side ".xls (BIFF8)" "$XLS_ROWS" "$W/small.csv" "$W/data.xls" t_xls
 if ((BIG_ROWS > 0)); then
-  floor "psql \\copy from CSV (big floor)" "$BIG_ROWS" t_copy_big "$W/big.csv"
-  roads "morvane big .xlsx" "$BIG_ROWS" "$W/big.xlsx" t_big
+  side_by_side "big .xlsx" "$BIG_ROWS" "$W/big.csv" "$W/big.xlsx" t_big
 fi
 if ((PEERS)); then
   measure "ssconvert + \\copy" "$ROWS" t_ssconvert 1 bash -c \
@@ -137,9 +149,9 @@ echo
 printf '%s\n' "${results[@]}"
 echo
 echo "checksums of the routes of one workbook must agree (.xlsx, .xls, big .xlsx)."
-against ".xlsx ($ROWS rows)" t_copy t_xlsx
-against ".xls ($XLS_ROWS rows)" t_copy_xls t_xls
-((BIG_ROWS > 0)) && against ".xlsx ($BIG_ROWS rows)" t_copy_big t_big
+against ".xlsx ($ROWS rows)" t_xlsx
+against ".xls ($XLS_ROWS rows)" t_xls
+((BIG_ROWS > 0)) && against ".xlsx ($BIG_ROWS rows)" t_big
 echo "targets: the COPY road at most 1.2x the floor; peak memory under 250 MB at 1,000,000 rows"
 if ((PEERS)); then
   fastest=$(printf '%s\n' "${median_of[t_ssconvert]}" "${median_of[t_openpyxl]}" | sort -g | head -1)
