@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgtest-dev libgmock-dev
-  libpq-dev libssh-dev libcurl4-openssl-dev libpcre2-dev zlib1g-dev libjpeg-dev libssl-dev
+  libpq-dev libssh-dev libcurl4-openssl-dev libcurl4 libpcre2-dev zlib1g-dev libjpeg-dev libssl-dev
   postgresql postgresql-client openssh-server openssh-client xvfb xauth fonts-dejavu-core
   python3 python3-openpyxl python3-xlsxwriter locales
   clang libclang-rt-14-dev

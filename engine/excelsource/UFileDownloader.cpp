@@ -4,6 +4,7 @@
 #include "engine/convert/UProgressMonitor.h"
 #include "foundation/UFileUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/UniHttp.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,14 +12,9 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
-
-#include <curl/curl.h>
+#include <optional>
 
 namespace {
-
-struct CurlGlobal {
-    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
 
 struct TransferState {
     TFileDownloader* self;
@@ -119,7 +115,6 @@ void TFileDownloader::work(qint64 bytes)
 
 QString TFileDownloader::Download(const QString& url, const QString& fileName)
 {
-    static CurlGlobal global;
     Stopped = false;
     m_begun = false;
     m_chunked = false;
@@ -145,35 +140,41 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     if (!file.open())
         fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + file.errorString());
 
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        fail(QStringLiteral("Cannot start the HTTP client"));
+    // libcurl is loaded by the first transfer; a library that cannot be loaded fails the
+    // download like any other reason.
+    std::optional<TUniHttpTransfer> transfer;
+    try {
+        transfer.emplace();
+    } catch (const Exception& e) {
+        fail(e.message());
+    }
     TransferState st{this, &file};
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     const QByteArray urlBytes = url.trimmed().toUtf8();
-    curl_easy_setopt(curl, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 20L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    transfer->SetOption(CURLOPT_URL, urlBytes.constData());
+    transfer->SetOption(CURLOPT_FOLLOWLOCATION, 1L);
+    transfer->SetOption(CURLOPT_MAXREDIRS, 20L);
+    transfer->SetOption(CURLOPT_FAILONERROR, 1L);
+    transfer->SetOption(CURLOPT_SSL_VERIFYPEER, 1L);
+    transfer->SetOption(CURLOPT_SSL_VERIFYHOST, 2L);
+    transfer->SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
+    transfer->SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    transfer->SetOption(CURLOPT_NOSIGNAL, 1L);
+    transfer->SetOption(CURLOPT_CONNECTTIMEOUT, 30L);
     // A transfer slower than 1 byte/s for a minute is given up.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TFileDownloaderCallbacks::header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &st);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TFileDownloaderCallbacks::write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &st);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &TFileDownloaderCallbacks::progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &st);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    transfer->SetOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    transfer->SetOption(CURLOPT_LOW_SPEED_TIME, 60L);
+    transfer->SetOption(CURLOPT_ERRORBUFFER, errorBuffer);
+    transfer->SetOption(CURLOPT_HEADERFUNCTION, &TFileDownloaderCallbacks::header);
+    transfer->SetOption(CURLOPT_HEADERDATA, &st);
+    transfer->SetOption(CURLOPT_WRITEFUNCTION, &TFileDownloaderCallbacks::write);
+    transfer->SetOption(CURLOPT_WRITEDATA, &st);
+    transfer->SetOption(CURLOPT_XFERINFOFUNCTION, &TFileDownloaderCallbacks::progress);
+    transfer->SetOption(CURLOPT_XFERINFODATA, &st);
+    transfer->SetOption(CURLOPT_NOPROGRESS, 0L);
+    const CURLcode rc = transfer->Perform();
+    const QString resultText = transfer->ErrorText(rc);
+    transfer.reset();
 
     if (Stopped) {
         if (Monitor) {
@@ -183,7 +184,7 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
         throw Exception(QStringLiteral("Download Stopped."));
     }
     if (rc != CURLE_OK) {
-        QString message = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : QString::fromUtf8(curl_easy_strerror(rc));
+        QString message = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : resultText;
         if (st.writeFailed)
             message = QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString();
         fail(message);

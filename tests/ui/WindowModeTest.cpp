@@ -1,5 +1,5 @@
 // Window mode from start to end: the real program under Xvfb, without a display and without
-// its windows' library, the command line mapping none of the window libraries, the
+// its windows' library, the command line mapping none of the window libraries nor libcurl, the
 // application's window run in process (start log, appenders, a throwing slot, a failed
 // start), the executor's error report after a run, and the box of a failed reopen.
 #include "support/PgTestSchema.h"
@@ -18,6 +18,7 @@
 #include "foundation/URttiUtil.h"
 #include "foundation/USystemUtil.h"
 #include "platform/UniConnection.h"
+#include "platform/UniQuery.h"
 #include "ui/service/UExceptionReport.h"
 #include "ui/UGuarded.h"
 #include "ui/main/UMainForm.h"
@@ -71,6 +72,10 @@ ProgramRun runProgram(const QString& home, const QString& program, const QString
     return r;
 }
 
+// Libraries a command-line run never maps: the windows' (window mode only) and libcurl (a
+// download only).
+constexpr const char* kNotOnTheCommandLine[] = {"libQt6Gui.so", "libQt6Widgets.so", "libmorvane-windows.so", "libcurl"};
+
 // Everything window mode installs, taken back after the test.
 struct WindowModeGuard {
     ~WindowModeGuard()
@@ -116,7 +121,8 @@ TEST(WindowMode, RealProgramOpensUnderXvfbAndSaysWhenThereIsNoDisplay)
 TEST(WindowMode, TheCommandLineMapsNoWindowLibrary)
 {
     // The loader lists every library it maps; the windows' library and QtGui/QtWidgets are
-    // mapped in window mode only. QtCore shows that the listing itself works.
+    // mapped in window mode only, libcurl by a download only. QtCore shows that the listing
+    // itself works.
     QTemporaryDir home;
     const QList<QPair<QString, QString>> env{{QStringLiteral("LD_DEBUG"), QStringLiteral("files")},
                                              {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
@@ -130,8 +136,8 @@ TEST(WindowMode, TheCommandLineMapsNoWindowLibrary)
         SCOPED_TRACE(args.join(u' ').toStdString());
         EXPECT_FALSE(run.crashed);
         EXPECT_TRUE(run.err.contains(QStringLiteral("file=libQt6Core.so"))) << run.err.left(2000).toStdString();
-        for (const char* windowLibrary : {"libQt6Gui.so", "libQt6Widgets.so", "libmorvane-windows.so"})
-            EXPECT_FALSE(run.err.contains(QLatin1String(windowLibrary))) << windowLibrary;
+        for (const char* library : kNotOnTheCommandLine)
+            EXPECT_FALSE(run.err.contains(QLatin1String(library))) << library;
     }
 }
 
@@ -327,6 +333,40 @@ TEST_F(WindowModePg, ExecutorShowsConvertHasExceptionOnceAfterRejectedRowsOnlyIn
     TExceptionStat::Done();  // the command line has no statistics: nothing shows
     EXPECT_EQ(run(append).RowsRejected, 5);
     EXPECT_EQ(prompter.Messages.size(), 1);
+}
+
+TEST_F(WindowModePg, ACommandLineImportOfALocalWorkbookMapsNoWindowLibraryNorLibcurl)
+{
+    ScopedPgSchema schema(pg, QStringLiteral("winlibs"));
+    dbFactory->GetConnection()->ExecSQL(
+        QStringLiteral("create table %1.items (id integer primary key, name text, amount numeric(10,2), day date)")
+            .arg(schema.quoted()));
+    const QString book = dir.filePath(QStringLiteral("items.xlsx"));
+    ASSERT_TRUE(QFile::copy(testenv::dataFile(QStringLiteral("engine/items.xlsx")), book));
+    const QString session = testenv::writeFile(
+        dir, QStringLiteral("items.xlf"),
+        QStringLiteral("[Load]\r\nDestSchema=%1\r\nDestTable=items\r\nHeader=-1\r\nErrorsToAllow=0\r\n"
+                       "SourceFile=%2\r\nLoadType=0\r\n"
+                       "DestFields=id*integer**|name*text**|amount*numeric**|day*date*yyyy-mm-dd*\r\n")
+            .arg(schema.name(), book)
+            .toUtf8());
+    const ProgramRun run = runProgram(
+        dir.path(), QStringLiteral(MORVANE_BINARY),
+        {QStringLiteral("session=") + session, QStringLiteral("logfile=") + dir.filePath(QStringLiteral("run.log")),
+         QStringLiteral("postgres_server=") + pg.host, QStringLiteral("postgres_port=") + pg.port,
+         QStringLiteral("postgres_database=") + pg.database, QStringLiteral("postgres_username=") + pg.user,
+         QStringLiteral("postgres_password=") + pg.password},
+        {{QStringLiteral("LD_DEBUG"), QStringLiteral("files")}, {QStringLiteral("DISPLAY"), QString()},
+         {QStringLiteral("WAYLAND_DISPLAY"), QString()}, {QStringLiteral("QT_QPA_PLATFORM"), QString()}});
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 0) << testenv::readTextFile(dir.filePath(QStringLiteral("run.log"))).toStdString();
+    TUniQuery q(dbFactory->GetConnection());
+    q.SetSQL(QStringLiteral("select count(*) from %1.items").arg(schema.quoted()));
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), QStringLiteral("5"));
+    EXPECT_TRUE(run.err.contains(QStringLiteral("file=libpq.so"))) << run.err.left(2000).toStdString();
+    for (const char* library : kNotOnTheCommandLine)
+        EXPECT_FALSE(run.err.contains(QLatin1String(library))) << library;
 }
 
 TEST_F(WindowModePg, AFailedReopenShowsTheServersMessageInOneBox)

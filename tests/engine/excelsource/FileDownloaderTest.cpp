@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -121,6 +124,42 @@ TEST(FileDownloader, FailuresAndStopLeaveTheExistingFile)
     EXPECT_EQ(ReadAll(target), QByteArray("old content"));
     // Nothing of the partial bodies is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.xlsx"}));
+}
+
+// libcurl is loaded by a process's first download, so each case runs in a fresh child process
+// told to load another file; the download fails as for any other reason and leaves nothing.
+TEST(FileDownloaderDeathTest, AnHttpLibraryThatCannotBeLoadedFailsTheDownloadNamingIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* trap;
+        const char* library;
+        const char* reason;  // a regular expression
+    };
+    const Case cases[] = {
+        {"no such library", "libmorvane-missing-curl.so.4", "libmorvane-missing-curl\\.so\\.4: cannot open shared object file"},
+        {"a library that is no libcurl", "libz.so.1", "libz\\.so\\.1: undefined symbol: curl_global_init"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        EXPECT_EXIT(
+            {
+                qputenv("MORVANE_CURL_LIBRARY", c.library);
+                QTemporaryDir dir;
+                RecordingMonitor monitor;
+                TFileDownloader d;
+                d.SetProgressMonitor(&monitor);
+                const QString error = Failure([&] {
+                    d.Download(QStringLiteral("http://127.0.0.1:9/book.xlsx"), dir.filePath(QStringLiteral("book.xlsx")));
+                });
+                std::fprintf(stderr, "[%s] [%s] [%s]\n", qPrintable(error), qPrintable(monitor.messages.value(0)),
+                             qPrintable(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(u',')));
+                std::fflush(stderr);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0),
+            std::string("\\[The HTTP client library cannot be loaded: [^]]*") + c.reason + "[^]]*\\] \\[Download Failed\\.\\] \\[\\]");
+    }
 }
 
 TEST(FileDownloader, SaveToFileName)
