@@ -79,6 +79,9 @@ void TUniDBWriter::BeforeWork()
     const int chunkRows = qEnvironmentVariableIntValue("MORVANE_COPY_CHUNK_ROWS", &set);
     if (set && chunkRows > 0)
         m_chunkRows = chunkRows;
+    // The chunks on their way (two ended, one being made) stay within what the engine keeps.
+    if (m_openRowsLimit > 0)
+        m_chunkRows = qMin(m_chunkRows, qMax(1, (m_openRowsLimit - 1) / 3));
     BeginRun();
     try {
         DoAfterClearTable();

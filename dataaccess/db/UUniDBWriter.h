@@ -90,6 +90,7 @@ public:
     // Update by key: how many keys came in more than one row.
     QStringList TakeRunNotes() override;
 
+    void SetOpenRowsLimit(int rows) override { m_openRowsLimit = rows; }
     void SetErrorAllowance(int remaining) override { m_allowance = remaining; }
     std::vector<TWriteFailure> TakeFailures() override;
     // EWriteRolledBack once a replace lost its transaction.
@@ -189,6 +190,7 @@ private:
     TInsertRoad m_insert;    // the INSERT road's pipelined flow
     std::unique_ptr<TCopyRoad> m_copy;
     int m_chunkRows = 20000;
+    int m_openRowsLimit = 0;  // rows the engine keeps open at most (0: no limit told)
     std::vector<QByteArray> m_copyValues;  // a refused chunk's row, sent again
     std::vector<bool> m_copyNull;
     // Update by key.

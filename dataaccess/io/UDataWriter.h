@@ -81,6 +81,9 @@ public:
     // the failures found meanwhile), so the engine never writes a row that a
     // one-row-at-a-time run would not have reached.
     virtual void SetErrorAllowance(int remaining) {}
+    // Before the first Write: how many rows the engine can keep for rows whose outcome is open;
+    // a writer that keeps fewer open never makes the engine wait for every row in flight.
+    virtual void SetOpenRowsLimit(int rows) {}
     // Failures found since the last call, in row order.
     virtual std::vector<TWriteFailure> TakeFailures() { return {}; }
     // Waits until every row passed to Write has its outcome (before the engine records a

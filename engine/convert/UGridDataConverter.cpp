@@ -38,6 +38,7 @@ private:
 
 void TGridDataConverter::Init()
 {
+    
     m_writerOpen = false;
     m_unsettled = false;
     DataReader = nullptr;
@@ -67,8 +68,15 @@ void TGridDataConverter::Init()
     m_withoutText.assign(size_t(std::max(0, ColumnCount)), TCellKinds(0));
     m_pendingHead = m_pendingCount = 0;
     m_writeNo = 0;
-    if (DataWriter->DefersFailures() && m_pending.empty())
-        m_pending.resize(PendingCapacity);
+    m_pending.clear();
+    if (DataWriter->DefersFailures()) {
+        const size_t columns = size_t(std::max(1, ColumnCount));
+        const size_t rows = std::clamp(PendingCells / columns, PendingMinRows, PendingMaxRows);
+        m_pending.resize(rows);
+        m_pendingCells.assign(rows * columns, TCellValue());
+        m_pendingTexts.assign(rows * columns, QString());
+        m_pendingHasText.assign(rows * columns, char(0));
+    }
 }
 
 void TGridDataConverter::CalcTotalRows()
@@ -83,6 +91,8 @@ void TGridDataConverter::StartConvert()
     TLogger* log = TLog::Global();
     try {
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataWriter.BeforeWork"));
+        if (!m_pending.empty())
+            DataWriter->SetOpenRowsLimit(int(m_pending.size()));
         DataWriter->BeforeWork();
         m_writerOpen = true;
         TakeValueKinds();
@@ -219,18 +229,21 @@ void TGridDataConverter::ConvertOneRecord()
             if (m_pendingCount == m_pending.size())
                 CollectDeferredFailures(true);
         }
-        PendingRow& row = m_pending[(m_pendingHead + m_pendingCount) % m_pending.size()];
+        const size_t slot = (m_pendingHead + m_pendingCount) % m_pending.size();
+        PendingRow& row = m_pending[slot];
         row.sequence = m_writeNo + 1;
         row.position = DataReader->GetPositionText();
         // The texts that were read; the others are rendered from the values if the row fails.
-        row.texts.resize(size_t(ColumnCount));
-        row.hasText.resize(size_t(ColumnCount));
-        row.cells.assign(m_cells.begin(), m_cells.end());
+        std::copy(m_cells.begin(), m_cells.end(), pendingCells(slot));
+        QString* texts = pendingTexts(slot);
+        char* hasText = pendingHasText(slot);
         for (int i = 0; i < ColumnCount; ++i) {
             const bool read = !HasCellKind(m_withoutText[size_t(i)], m_cells[size_t(i)].Kind);
-            row.hasText[size_t(i)] = read;
+            hasText[i] = read;
             if (read)
-                row.texts[size_t(i)] = DataReader->GetValue(i);
+                texts[i] = DataReader->GetValue(i);
+            else if (!texts[i].isNull())
+                texts[i] = QString();  // an older row's text is not kept alive
         }
         ++m_pendingCount;
     }
@@ -333,11 +346,14 @@ void TGridDataConverter::CollectDeferredFailures(bool wait)
         // Rows before the failed one were written.
         dropPendingThrough(failure.RecordNo - 1);
         if (m_pendingCount > 0 && m_pending[m_pendingHead].sequence == failure.RecordNo) {
-            PendingRow& row = m_pending[m_pendingHead];
+            const PendingRow& row = m_pending[m_pendingHead];
+            const QString* texts = pendingTexts(m_pendingHead);
+            const char* hasText = pendingHasText(m_pendingHead);
+            const TCellValue* cells = pendingCells(m_pendingHead);
             QStringList values;
             values.reserve(ColumnCount);
-            for (size_t i = 0; i < row.texts.size(); ++i)
-                values.append(row.hasText[i] ? row.texts[i] : PendingText(row.cells[i]));
+            for (int i = 0; i < ColumnCount; ++i)
+                values.append(hasText[i] ? texts[i] : PendingText(cells[i]));
             WriteError(row.position, values, failure.Message);
             dropPendingThrough(failure.RecordNo);
         } else {

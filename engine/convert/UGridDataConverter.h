@@ -80,17 +80,25 @@ private:
     void dropPendingThrough(qint64 sequence);
     void collectLate();
 
-    // Rows passed to a writer that reports failures later, oldest first (a ring reused from
-    // row to row); when it is full the writer is asked for every outcome first.
+    // Rows passed to a writer that reports failures later, oldest first: a ring of slots
+    // allocated once per item, each a row's Write number, position, and per column its value
+    // and the raw text when it was read (the others are rendered if the row fails). When it is
+    // full the writer is asked for every outcome first; the writer is told its size.
     struct PendingRow {
         qint64 sequence = 0;  // the row's Write call, counted from 1
         QString position;
-        std::vector<QString> texts;     // the raw text of each column whose text was read
-        std::vector<char> hasText;
-        std::vector<TCellValue> cells;  // each column's value
     };
-    static constexpr size_t PendingCapacity = 8192;
+    // Slots for about this many cells, and at least and at most this many rows.
+    static constexpr size_t PendingCells = size_t(1) << 20;
+    static constexpr size_t PendingMinRows = 8192;
+    static constexpr size_t PendingMaxRows = 32768;
+    TCellValue* pendingCells(size_t slot) { return &m_pendingCells[slot * size_t(ColumnCount)]; }
+    QString* pendingTexts(size_t slot) { return &m_pendingTexts[slot * size_t(ColumnCount)]; }
+    char* pendingHasText(size_t slot) { return &m_pendingHasText[slot * size_t(ColumnCount)]; }
     std::vector<PendingRow> m_pending;
+    std::vector<TCellValue> m_pendingCells;
+    std::vector<QString> m_pendingTexts;
+    std::vector<char> m_pendingHasText;
     size_t m_pendingHead = 0;
     size_t m_pendingCount = 0;
     qint64 m_writeNo = 0;
