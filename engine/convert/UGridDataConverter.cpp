@@ -68,14 +68,14 @@ void TGridDataConverter::Init()
     m_withoutText.assign(size_t(std::max(0, ColumnCount)), TCellKinds(0));
     m_pendingHead = m_pendingCount = 0;
     m_writeNo = 0;
-    m_pending.clear();
+    m_pending.reset();
     if (DataWriter->DefersFailures()) {
         const size_t columns = size_t(std::max(1, ColumnCount));
         const size_t rows = std::clamp(PendingCells / columns, PendingMinRows, PendingMaxRows);
-        m_pending.resize(rows);
-        m_pendingCells.assign(rows * columns, TCellValue());
-        m_pendingTexts.assign(rows * columns, QString());
-        m_pendingHasText.assign(rows * columns, char(0));
+        m_pending.assign(rows);
+        m_pendingCells.assign(rows * columns);
+        m_pendingTexts.assign(rows * columns);
+        m_pendingHasText.assign(rows * columns);
     }
 }
 

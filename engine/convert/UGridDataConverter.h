@@ -23,6 +23,7 @@
 // records such a failure exactly as if that row's Write had failed at once.
 #include "engine/convert/UIterativeConverter.h"
 #include "foundation/UCellValue.h"
+#include "platform/LargeArray.h"
 
 #include <QStringList>
 
@@ -95,10 +96,10 @@ private:
     TCellValue* pendingCells(size_t slot) { return &m_pendingCells[slot * size_t(ColumnCount)]; }
     QString* pendingTexts(size_t slot) { return &m_pendingTexts[slot * size_t(ColumnCount)]; }
     char* pendingHasText(size_t slot) { return &m_pendingHasText[slot * size_t(ColumnCount)]; }
-    std::vector<PendingRow> m_pending;
-    std::vector<TCellValue> m_pendingCells;
-    std::vector<QString> m_pendingTexts;
-    std::vector<char> m_pendingHasText;
+    TLargeArray<PendingRow> m_pending;
+    TLargeArray<TCellValue> m_pendingCells;
+    TLargeArray<QString> m_pendingTexts;
+    TLargeArray<char> m_pendingHasText;
     size_t m_pendingHead = 0;
     size_t m_pendingCount = 0;
     qint64 m_writeNo = 0;
