@@ -165,32 +165,29 @@ int TDateTimeValue::WriteIso(char* out) const
     return n + WriteIsoOffset(out + n);
 }
 
-void TDateTimeValue::AppendIsoDate(QString& out) const
+namespace {
+
+// A text a Write function writes, appended.
+template <typename Write>
+void appendWritten(QString& out, Write write)
 {
-    char buf[IsoSize];
-    out.append(QLatin1String(buf, WriteIsoDate(buf)));
+    char buf[TDateTimeValue::IsoSize];
+    out.append(QLatin1String(buf, write(buf)));
 }
+
+}  // namespace
 
 void TDateTimeValue::AppendIsoTime(QString& out) const
 {
-    char buf[IsoSize];
-    out.append(QLatin1String(buf, WriteIsoTime(buf)));
+    appendWritten(out, [this](char* buf) { return WriteIsoTime(buf); });
 }
 
 void TDateTimeValue::AppendIsoTimestamp(QString& out, bool withOffset) const
 {
-    char buf[IsoSize];
-    out.append(QLatin1String(buf, WriteIsoTimestamp(buf, withOffset)));
-}
-
-void TDateTimeValue::AppendIsoOffset(QString& out) const
-{
-    char buf[IsoSize];
-    out.append(QLatin1String(buf, WriteIsoOffset(buf)));
+    appendWritten(out, [this, withOffset](char* buf) { return WriteIsoTimestamp(buf, withOffset); });
 }
 
 void TDateTimeValue::AppendIso(QString& out) const
 {
-    char buf[IsoSize];
-    out.append(QLatin1String(buf, WriteIso(buf)));
+    appendWritten(out, [this](char* buf) { return WriteIso(buf); });
 }

@@ -38,13 +38,11 @@ struct TDateTimeValue {
 
     // "yyyy-mm-dd", "hh:mm:ss" with ".ffffff" when the microseconds are not 0, the two
     // joined by a blank, and the offset as "+hh:mm" when HasOffset. Appended to out.
-    void AppendIsoDate(QString& out) const;
     void AppendIsoTime(QString& out) const;
     void AppendIsoTimestamp(QString& out, bool withOffset) const;
     // The parts the value has: the date, the time, both joined by a blank, then the offset
     // when HasOffset ("2023-03-15", "18:00:00", "2023-03-15 07:30:00+08:00").
     void AppendIso(QString& out) const;
-    void AppendIsoOffset(QString& out) const;
     // The same texts written at out, which has room for IsoSize bytes; each returns the bytes
     // written.
     static constexpr int IsoSize = 48;

@@ -10,13 +10,7 @@ namespace {
 QString iso(const TDateTimeValue& v)
 {
     QString out;
-    if (v.HasDate)
-        v.AppendIsoDate(out);
-    if (v.HasTime) {
-        if (!out.isEmpty())
-            out += QLatin1Char(' ');
-        v.AppendIsoTime(out);
-    }
+    v.AppendIso(out);  // serials carry no offset
     return out;
 }
 
