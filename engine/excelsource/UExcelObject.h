@@ -54,10 +54,13 @@ public:
     // whole workbook, and a new load lists it as it is). Cells of rows not read yet are waited
     // for. DropUnsettled gives up such a read (the next load reads the file again).
     virtual bool Unsettled() const { return false; }
-    // Around the looks at the cells of one row from one thread: a view whose workbook is still
-    // being read waits for the row and holds the read back once for all its cells.
+    // Around the looks at the cells of rows from one thread: a view whose workbook is still
+    // being read waits for the row and holds the read back for all its cells, and for those of
+    // some rows after it that are read already (EndRow may keep holding it). EndRows lets the
+    // read go on: before the thread waits for anything else, and when it is done.
     virtual void BeginRow(int row) {}
     virtual void EndRow() {}
+    virtual void EndRows() {}
     // While unsettled: the read has ended, and Settle will not find the rows shown final (the
     // read failed, or the last sheet is not what it declared). Cells never raise for that.
     virtual bool ClaimBroken() { return false; }

@@ -108,9 +108,15 @@ private:
     }
     void run()
     {
+        // The workbook's read goes on whenever this thread waits or ends.
+        struct RowsEnd {
+            TExcelObject* excel;
+            ~RowsEnd() { excel->EndRows(); }
+        } rowsEnd{m_excel};
         QString text;
         for (int row = m_next.load(); row <= m_last; ++row) {
             if (row - m_taken.load() >= RingSize) {
+                m_excel->EndRows();
                 std::unique_lock<std::mutex> lock(m_mutex);
                 m_rendererWaiting.store(true);
                 m_changed.wait(lock, [&] { return m_stop || row - m_taken.load() <= RingSize / 2; });

@@ -180,11 +180,26 @@ TXLSWorksheet* TNativeExcelObject::sheetAt(int sheet)
 
 void TNativeExcelObject::BeginRow(int row)
 {
-    if (m_stream)
-        m_rowLock = lockRow(row);
+    if (!m_stream)
+        return;
+    // The read is held back for a few rows at a time, as long as they are read already: a
+    // hand-over of the lock for every row costs the two threads more than the row.
+    constexpr int kRowsPerLock = 32;
+    if (m_rowLock.owns_lock()) {
+        if (m_rowsLocked < kRowsPerLock && m_stream->Progress().RowSettled(WorkbookIndexOf(CurrentSheet), row - 1))
+            return;
+        m_rowLock = {};
+    }
+    m_rowLock = lockRow(row);
+    m_rowsLocked = 0;
 }
 
 void TNativeExcelObject::EndRow()
+{
+    ++m_rowsLocked;
+}
+
+void TNativeExcelObject::EndRows()
 {
     if (m_rowLock.owns_lock())
         m_rowLock = {};

@@ -38,6 +38,7 @@ public:
     bool ClaimBroken() override;
     void BeginRow(int row) override;
     void EndRow() override;
+    void EndRows() override;
     void Settle() override;
     void DropUnsettled() override;
 
@@ -98,7 +99,8 @@ private:
     int m_streamSheet = -1;      // the workbook sheet still being read (the last one)
     TXLSCellArea m_claimed;      // its declared range
     std::optional<bool> m_claimBroken;  // ClaimBroken, once the read has ended
-    std::unique_lock<std::mutex> m_rowLock;  // BeginRow .. EndRow
+    std::unique_lock<std::mutex> m_rowLock;  // BeginRow .. EndRows
+    int m_rowsLocked = 0;                    // rows looked at under it
     TXLSWorksheet* m_sheet = nullptr;  // the current sheet
     FileStamp m_stamp;                 // of the workbook in m_document; empty path: none
     int m_parseCount = 0;
