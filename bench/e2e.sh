@@ -52,6 +52,9 @@ fi
 make_table() {
   "${PSQL[@]}" -c "drop table if exists $1; create table $1 (id integer primary key, name text, city text,
     born date, seen_at timestamp, amount numeric(12,2), ratio numeric(6,4), qty integer, active boolean, note text)"
+  # Every route starts from a checkpoint: the write-ahead log and dirty pages of the route before
+  # (the INSERT road's above all) are not flushed during the next one's time.
+  "${PSQL[@]}" -c "checkpoint" 2>/dev/null || true
 }
 checksum() {
   # An empty text cell arrives as '' from morvane and as NULL from a CSV: both count as empty.
