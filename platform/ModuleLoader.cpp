@@ -24,20 +24,28 @@ QString pathBesideProgram(const QString& fileName)
     return QFileInfo(ownExecutablePath()).absolutePath() + u'/' + fileName;
 }
 
-void* loadModuleSymbol(const QString& path, const char* entryName, QString& error)
+void* openModule(const QString& file, bool global, QString& error)
 {
     dlerror();
-    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_GLOBAL);
-    if (!module) {
-        error = loaderError(path, QStringLiteral("cannot be loaded"));
-        return nullptr;
-    }
+    void* module = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | (global ? RTLD_GLOBAL : RTLD_LOCAL));
+    if (!module)
+        error = loaderError(file, QStringLiteral("cannot be loaded"));
+    return module;
+}
+
+void* moduleSymbol(void* module, const QString& file, const char* name, QString& error)
+{
     dlerror();
-    void* symbol = dlsym(module, entryName);
-    if (!symbol) {
-        error = loaderError(path, QStringLiteral("no symbol %1").arg(QLatin1String(entryName)));
-        // Left loaded: its constructors have run and may have registered themselves.
-        return nullptr;
-    }
+    void* symbol = dlsym(module, name);
+    if (!symbol)
+        error = loaderError(file, QStringLiteral("no symbol %1").arg(QLatin1String(name)));
     return symbol;
+}
+
+void* loadModuleSymbol(const QString& path, const char* entryName, QString& error)
+{
+    void* module = openModule(path, true, error);
+    // A library without the symbol is left loaded: its constructors have run and may have
+    // registered themselves.
+    return module ? moduleSymbol(module, path, entryName, error) : nullptr;
 }

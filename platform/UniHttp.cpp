@@ -1,13 +1,12 @@
 #include "platform/UniHttp.h"
 
 #include "platform/Exceptions.h"
+#include "platform/ModuleLoader.h"
 
 #include <QFile>
 
 #include <cstdlib>
 #include <mutex>
-
-#include <dlfcn.h>
 
 namespace {
 
@@ -23,20 +22,10 @@ struct CurlLibrary {
     QString error;  // why the library cannot be used; empty once it is loaded
 };
 
-QString loaderReason(const QString& file, const char* fallback)
-{
-    const char* reason = dlerror();
-    const QString text = reason ? QString::fromLocal8Bit(reason) : QString::fromLatin1(fallback);
-    return text.contains(file) ? text : file + QStringLiteral(": ") + text;
-}
-
 template <class Function>
 bool bind(void* module, const QString& file, const char* name, Function& function, QString& error)
 {
-    dlerror();
-    function = reinterpret_cast<Function>(dlsym(module, name));
-    if (!function)
-        error = loaderReason(file, "undefined symbol");
+    function = reinterpret_cast<Function>(moduleSymbol(module, file, name, error));
     return function != nullptr;
 }
 
@@ -46,16 +35,13 @@ void load(CurlLibrary& lib)
     const QByteArray fileBytes = chosen && *chosen ? QByteArray(chosen) : QByteArrayLiteral("libcurl.so.4");
     const QString file = QFile::decodeName(fileBytes);
     QString error;
-    dlerror();
-    void* module = dlopen(fileBytes.constData(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        error = loaderReason(file, "cannot be loaded");
-    } else if (bind(module, file, "curl_global_init", lib.global_init, error) &&
-               bind(module, file, "curl_easy_init", lib.easy_init, error) &&
-               bind(module, file, "curl_easy_setopt", lib.easy_setopt, error) &&
-               bind(module, file, "curl_easy_perform", lib.easy_perform, error) &&
-               bind(module, file, "curl_easy_strerror", lib.easy_strerror, error) &&
-               bind(module, file, "curl_easy_cleanup", lib.easy_cleanup, error)) {
+    void* module = openModule(file, false, error);
+    if (module && bind(module, file, "curl_global_init", lib.global_init, error) &&
+        bind(module, file, "curl_easy_init", lib.easy_init, error) &&
+        bind(module, file, "curl_easy_setopt", lib.easy_setopt, error) &&
+        bind(module, file, "curl_easy_perform", lib.easy_perform, error) &&
+        bind(module, file, "curl_easy_strerror", lib.easy_strerror, error) &&
+        bind(module, file, "curl_easy_cleanup", lib.easy_cleanup, error)) {
         const CURLcode started = lib.global_init(CURL_GLOBAL_DEFAULT);
         if (started != CURLE_OK)
             error = file + QStringLiteral(": ") + QString::fromUtf8(lib.easy_strerror(started));
