@@ -2,6 +2,7 @@
 // PostgreSQL. The tunnel's local ports start at the fixed 4217, so these tests never run at
 // the same time as each other.
 #include "support/PgTestSchema.h"
+#include "support/TunnelLogonOption.h"
 
 #include "dataaccess/logon/UDBLogon.h"
 #include "dataaccess/logon/UDBLogonForm.h"
@@ -76,17 +77,10 @@ QString writeSection(const QTemporaryDir& dir, const testenv::PgParams& pg, cons
                      const QString& dbPassword, const QString& sshPassword)
 {
     TPostgresDBLogonOption o;
-    o.Username = pg.user;
+    testenv::describeTunnel(o, pg, ssh);
     o.Password = dbPassword;
-    o.Server = pg.host;
-    o.Port = pg.port;
-    o.Database = pg.database;
-    o.UseUnicode = QStringLiteral("True");
-    o.UseSSH = true;
-    o.SSHOption().HostName = ssh.host;
-    o.SSHOption().Port = ssh.port.toInt();
-    o.SSHOption().UserName = ssh.user;
     o.SSHOption().Password = sshPassword;
+    o.SSHOption().SavePassword = false;  // as a session's section holds it
     const QString file = dir.filePath(QStringLiteral("tunnel.xlf"));
     o.SaveToIni(file, QStringLiteral("TargetDB"));
     return file;
