@@ -66,12 +66,15 @@ ModalDriver::ModalDriver(int watchdogMs) : m_watchdogMs(watchdogMs)
     m_timer.setInterval(20);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::Poll);
     m_timer.start();
-    m_waiting.start();
+    m_quiet.start();
 }
 
 ModalDriver::~ModalDriver()
 {
     m_timer.stop();
+    for (const QPointer<QWidget>& w : m_shown)
+        if (w)
+            w->removeEventFilter(this);
     if (!m_steps.isEmpty())
         ADD_FAILURE() << m_steps.size() << " scripted modal step(s) never ran";
 }
@@ -79,7 +82,7 @@ ModalDriver::~ModalDriver()
 ModalDriver& ModalDriver::Then(Step step)
 {
     if (m_steps.isEmpty())
-        m_waiting.restart();
+        m_quiet.restart();
     m_steps.append(std::move(step));
     return *this;
 }
@@ -101,11 +104,51 @@ void ModalDriver::Click(QWidget* modal, QMessageBox::StandardButton button)
     ADD_FAILURE() << "no such button in " << describe(modal).toStdString();
 }
 
+bool ModalDriver::eventFilter(QObject* watched, QEvent* event)
+{
+    // A handled modal that hides is done with: shown again, it is a new modal.
+    if (event->type() == QEvent::Hide) {
+        m_shown.removeIf([watched](const QPointer<QWidget>& w) { return !w || w == watched; });
+        watched->removeEventFilter(this);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool ModalDriver::IsHandled(QWidget* modal) const
+{
+    for (const QPointer<QWidget>& w : m_shown)
+        if (w == modal)
+            return true;
+    return false;
+}
+
+void ModalDriver::Run(const Step& step, const QPointer<QWidget>& modal)
+{
+    m_quiet.restart();
+    if (!modal)
+        ADD_FAILURE() << "a modal window closed before its step ran";
+    else
+        step(modal);
+    --m_pending;
+    m_quiet.restart();
+}
+
 void ModalDriver::Poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal && modal != m_current && modal->isVisible()) {
-        m_current = modal;
+    const bool fresh = modal && modal->isVisible() && !IsHandled(modal);
+    // A modal counts once it is still the active one at the next poll: right after a step
+    // closed a nested modal, the one under it is active for a moment before its own code
+    // goes on (and often closes it).
+    if (fresh && modal != m_candidate) {
+        m_candidate = modal;
+        return;
+    }
+    m_candidate = nullptr;
+    if (fresh) {
+        m_shown.append(modal);
+        modal->installEventFilter(this);
+        m_quiet.restart();
         Seen << describe(modal);
         if (m_steps.isEmpty()) {
             ADD_FAILURE() << "an unscripted modal window appeared: " << describe(modal).toStdString();
@@ -114,15 +157,23 @@ void ModalDriver::Poll()
             return;
         }
         ++m_handled;
-        const Step step = m_steps.takeFirst();
-        m_waiting.restart();
-        step(modal);
+        ++m_pending;
+        // Queued, so that this timer's slot returns first: Qt does not fire a timer again
+        // while its slot runs, and a step that opens a nested modal must find the poll alive.
+        QMetaObject::invokeMethod(
+            this, [this, step = m_steps.takeFirst(), target = QPointer<QWidget>(modal)] { Run(step, target); },
+            Qt::QueuedConnection);
         return;
     }
-    if (!m_steps.isEmpty() && m_waiting.elapsed() > m_watchdogMs) {
-        ADD_FAILURE() << "watchdog: a scripted modal window did not appear within " << m_watchdogMs << " ms";
+    const bool waiting = !m_steps.isEmpty() || m_pending > 0 || modal;
+    if (waiting && m_quiet.elapsed() > m_watchdogMs) {
+        ADD_FAILURE() << "watchdog: nothing moved for " << m_watchdogMs << " ms ("
+                      << (m_steps.isEmpty() ? "no step left, " : "steps waiting, ") << m_pending
+                      << " step(s) running, " << (modal ? "a modal still open: " + describe(modal).toStdString() : std::string("no modal"))
+                      << ")";
         SaveWindowGrabs(QStringLiteral("watchdog"));
         m_steps.clear();
+        m_quiet.restart();
         closeModals();
     }
 }

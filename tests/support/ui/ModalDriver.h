@@ -1,14 +1,21 @@
 #pragma once
 // The one driver of modal dialogs for every window test. A timer polls
 // QApplication::activeModalWidget(); each modal that appears gets the next scripted step
-// (fill, click, close), in order. A modal that appears with no step left, or a step still
-// waiting when the watchdog runs out, fails the test, saves PNGs of the open windows and
-// closes the modals, so a test never hangs.
+// (fill, click, close), in order. A modal that appears with no step left, or nothing moving
+// for the watchdog's time while steps wait or a modal is open, fails the test, saves PNGs of
+// the open windows and closes the modals, so a test never hangs.
 //
 //   ModalDriver driver;
 //   driver.Then([](QWidget* modal) { ModalDriver::Click(modal, QMessageBox::Ok); });
 //   logon->ShowLogonForm();   // returns once the steps closed the dialog
 //   EXPECT_TRUE(driver.Done());
+//
+// Stacked modals: a step runs from the event loop, not inside the poll, so a step whose click
+// opens another modal (a wizard's Next showing a message box, exec() inside exec()) goes on
+// once that modal is closed by its own step, and the step can drive the rest of its window
+// afterwards. A modal that was handled and is still shown takes no new step when the modal
+// over it closes; one that is hidden and shown again counts as new. A modal counts once it is
+// still the active one at the next poll (20 ms later).
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
@@ -26,8 +33,8 @@ public:
     ~ModalDriver() override;
 
     ModalDriver& Then(Step step);
-    // True when every step ran.
-    bool Done() const { return m_steps.isEmpty(); }
+    // True when every step ran to its end.
+    bool Done() const { return m_steps.isEmpty() && m_pending == 0; }
     int Handled() const { return m_handled; }
     // Window title and text of each modal handled (text of message boxes only).
     QStringList Seen;
@@ -35,13 +42,20 @@ public:
     // Clicks the standard button of a message box (or of a QDialogButtonBox in the modal).
     static void Click(QWidget* modal, QMessageBox::StandardButton button);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Poll();
+    void Run(const Step& step, const QPointer<QWidget>& modal);
+    bool IsHandled(QWidget* modal) const;
     QTimer m_timer;
-    QElapsedTimer m_waiting;
+    QElapsedTimer m_quiet;  // since the last step began or ended, or a modal appeared
     QList<Step> m_steps;
-    QPointer<QWidget> m_current;
+    QList<QPointer<QWidget>> m_shown;  // modals handled and still shown
+    QPointer<QWidget> m_candidate;     // a new modal seen at the last poll
     int m_handled = 0;
+    int m_pending = 0;  // steps taken and not yet ended
     int m_watchdogMs;
 };
 
