@@ -33,4 +33,11 @@ public:
             return int((total + 99) / 100);
         return 100;
     }
+
+    // The texts of a progress display. WorkText: "<p> <unit> / <t> <unit>    Elapsed:
+    // hh:mm:ss    Remaining: hh:mm:ss", the remaining time estimated from the share done
+    // (0 while nothing is done or the total is 0). PercentText: p * 100 / t as "%.0f %%"
+    // ("50 %"); empty when the total is not above 0.
+    static QString WorkText(qint64 position, qint64 total, const QString& unit, double elapsedMs);
+    static QString PercentText(qint64 position, qint64 total);
 };

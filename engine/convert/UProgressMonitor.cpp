@@ -1,0 +1,18 @@
+#include "engine/convert/UProgressMonitor.h"
+
+#include "foundation/UTimeUtil.h"
+
+QString TProgressMonitor::WorkText(qint64 position, qint64 total, const QString& unit, double elapsedMs)
+{
+    const double remaining = EstimateRemainingTime(double(position), double(total), elapsedMs);
+    return QString::number(position) + u' ' + unit + QStringLiteral(" / ") + QString::number(total) + u' ' + unit +
+           QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs) + QStringLiteral("    Remaining: ") +
+           FormatElapsedTime(remaining);
+}
+
+QString TProgressMonitor::PercentText(qint64 position, qint64 total)
+{
+    if (total <= 0)
+        return QString();
+    return QString::asprintf("%.0f %%", double(position) * 100.0 / double(total));
+}
