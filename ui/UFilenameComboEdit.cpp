@@ -1,8 +1,7 @@
 #include "ui/UFilenameComboEdit.h"
 
-#include "ui/UPrompter.h"
+#include "ui/UBrowseButton.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 
 TFilenameComboEdit::TFilenameComboEdit(QWidget* parent) : TRecentComboEdit(parent) {}
@@ -19,9 +18,5 @@ bool TFilenameComboEdit::DirectInput() const
 
 QString TFilenameComboEdit::AskBrowse()
 {
-    QString ext = DefaultExt;
-    if (ext.startsWith(u'.'))
-        ext.remove(0, 1);
-    const QString start = FileName().isEmpty() ? QString() : QFileInfo(FileName()).absolutePath();
-    return Prompter().OpenFileName(QStringLiteral("Open"), start, Filter, ext);
+    return AskFileName(TFileDialogKind::Open, FileName(), Filter, DefaultExt);
 }

@@ -1,11 +1,11 @@
 #include "ui/URecentComboEdit.h"
 
 #include "engine/session/URecentFileList.h"
+#include "ui/UBrowseButton.h"
 #include "ui/UGuarded.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -19,16 +19,7 @@ TRecentComboEdit::TRecentComboEdit(QWidget* parent) : QWidget(parent)
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_combo->lineEdit()->setObjectName(QStringLiteral("edt"));
     m_combo->lineEdit()->installEventFilter(this);
-    m_button = new QToolButton(this);
-    m_button->setObjectName(QStringLiteral("btnBrowse"));
-    m_button->setText(QStringLiteral("..."));
-    m_button->setToolTip(QStringLiteral("Browse"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    layout->addWidget(m_combo);
-    layout->addWidget(m_button);
-    setFocusProxy(m_combo);
+    m_button = AddBrowseButton(this, m_combo);
 
     connect(m_combo->lineEdit(), &QLineEdit::textChanged, this, [this] { emit EditChange(); });
     connect(m_combo->lineEdit(), &QLineEdit::editingFinished, this, guarded([this] {

@@ -1,0 +1,99 @@
+// The progress display of the windows on a real bar and labels: what each call shows, with a
+// start time twelve seconds back so that the elapsed and remaining times are known.
+#include "engine/convert/UConvertStatus.h"
+#include "ui/UGUIProgressMonitor.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Display {
+    Display()
+    {
+        monitor.SetControls(&bar, &message, &notify, &percent);
+        monitor.StartTick = CurrentTickMs() - 12000;
+    }
+    QProgressBar bar;
+    QLabel message, notify, percent;
+    TGUIProgressMonitor monitor;
+};
+
+}  // namespace
+
+TEST(GUIProgressMonitor, EachCallShowsItsPartOnTheBarAndTheLabels)
+{
+    struct Step {
+        const char* call;  // "begin", "work", "end"
+        qint64 position;
+        int maximum, value;
+        const char* percent;
+        const char* message;
+    };
+    const struct {
+        const char* trap;
+        const char* unit;
+        int step;
+        QList<Step> steps;
+    } cases[] = {
+        {"a known total: percent, bytes, elapsed and the remaining three quarters", "bytes", 1,
+         {{"begin", 200, 200, -1, "", ""},
+          {"work", 50, 200, 50, "25 %", "50 bytes / 200 bytes    Elapsed: 00:00:12    Remaining: 00:00:36"},
+          {"end", 200, 200, 200, "100 %", "50 bytes / 200 bytes    Elapsed: 00:00:12    Remaining: 00:00:36"}}},
+        {"an unknown total: the bar follows the position, no percent", "records", 1,
+         {{"begin", -1, 0, -1, "", ""},
+          {"work", 7, 8, 7, "", "7 records / -1 records    Elapsed: 00:00:12    Remaining: 00:00:00"},
+          {"end", 9, 9, 9, "", "7 records / -1 records    Elapsed: 00:00:12    Remaining: 00:00:00"}}},
+        {"only every step-th position is shown", "records", 50,
+         {{"begin", 5000, 5000, -1, "", ""},
+          {"work", 75, 5000, -1, "", ""},
+          {"work", 100, 5000, 100, "2 %", "100 records / 5000 records    Elapsed: 00:00:12    Remaining: 00:09:48"}}},
+        {"a total beyond the bar's int counts in proportion", "bytes", 1,
+         {{"begin", 6000000000, 2000000000, -1, "", ""},
+          {"work", 3000000000, 2000000000, 1000000000, "50 %",
+           "3000000000 bytes / 6000000000 bytes    Elapsed: 00:00:12    Remaining: 00:00:12"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        Display d;
+        d.monitor.UnitWord = QLatin1String(c.unit);
+        d.monitor.SetStep(c.step);
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(std::string(s.call) + " " + std::to_string(s.position));
+            const QString call = QLatin1String(s.call);
+            if (call == QLatin1String("begin"))
+                d.monitor.BeginWork(s.position);
+            else if (call == QLatin1String("work"))
+                d.monitor.Work(s.position);
+            else
+                d.monitor.EndWork(s.position);
+            EXPECT_EQ(d.bar.maximum(), s.maximum);
+            if (s.value >= 0)
+                EXPECT_EQ(d.bar.value(), s.value);
+            EXPECT_EQ(d.percent.text(), QLatin1String(s.percent));
+            EXPECT_EQ(d.message.text(), QLatin1String(s.message));
+        }
+    }
+}
+
+TEST(GUIProgressMonitor, MessagesShowAsTextAndTooltipAndResetEmptiesEverything)
+{
+    Display d;
+    EXPECT_EQ(d.monitor.UnitWord, QStringLiteral("records"));
+    d.monitor.BeginWork(10);
+    d.monitor.Work(5);
+    d.monitor.SetMessage(QStringLiteral("Download Complete."));
+    d.monitor.AppendMessage(QStringLiteral("Total Records: 3"));
+    d.monitor.SetNotify(QStringLiteral("Error, please see log."));
+    EXPECT_EQ(d.message.text(), QStringLiteral("Download Complete.    Total Records: 3"));
+    EXPECT_EQ(d.message.toolTip(), d.message.text());
+    EXPECT_EQ(d.notify.toolTip(), QStringLiteral("Error, please see log."));
+    EXPECT_EQ(d.notify.palette().color(QPalette::WindowText), QColor(Qt::blue));
+    d.monitor.Reset();
+    EXPECT_EQ(d.bar.value(), 0);
+    EXPECT_TRUE(d.message.text().isEmpty());
+    EXPECT_TRUE(d.percent.text().isEmpty());
+    EXPECT_TRUE(d.notify.text().isEmpty());
+}

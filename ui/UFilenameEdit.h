@@ -1,0 +1,47 @@
+#pragma once
+// A file name typed or chosen through the file dialog of the browse button at its right
+// (Prompter().SaveFileName or OpenFileName with Filter and DefaultExt), without a list of
+// recent files: the "Save To" file of the URL page, a log file.
+//
+// EditChange is emitted on every change of the text (typed, browsed or set in code);
+// UserChange only on the user's: typing and a browse pick.
+//
+// Object names: the line edit "edt", the browse button "btnBrowse". Disabling the control
+// disables both.
+#include "ui/UBrowseButton.h"
+
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+
+class TFilenameEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFilenameEdit(QWidget* parent = nullptr);
+
+    QString FileName() const;
+    void SetFileName(const QString& fileName);
+
+    TFileDialogKind DialogKind = TFileDialogKind::Open;
+    // "Excel Files (*.xls;*.xlsx)|*.xls;*.xlsx".
+    QString Filter;
+    // Added to a name picked in the dialog without an extension ("xls", no point).
+    QString DefaultExt;
+    // False: the name can only be browsed, not typed.
+    void SetDirectInput(bool value);
+    bool DirectInput() const;
+
+    QLineEdit* LineEdit() const { return m_edit; }
+    QToolButton* BrowseButton() const { return m_button; }
+
+signals:
+    void EditChange();
+    void UserChange();
+
+private:
+    void Browse();
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+};
