@@ -1,0 +1,10 @@
+#include "ui/wizard/UGridBatchOutputUIPackage.h"
+
+#include "ui/UComponentLookup.h"
+
+#include <QTableWidget>
+
+void TGridBatchOutputUIPackage::InitByForm(QWidget* form)
+{
+    grdTables = FindComponentOrRaise<QTableWidget>(form, QStringLiteral("grdTables"));
+}
