@@ -4,15 +4,30 @@
 #include "engine/app/UTollark.h"
 #include "ui/main/ULoadOptionDlg.h"
 #include "ui/main/UPostgresLogonForm.h"
+#include "ui/wizard/UExcelSourceController.h"
+#include "ui/wizard/UExcelSourceUIPackage.h"
+#include "ui/wizard/UOpenExcelDlg.h"
+
+namespace {
+
+// The Excel source part of the wizards, under the names the session object factory's role
+// registrations ask for.
+void RegisterExcelSourceClasses()
+{
+    TRttiUtil::RegisterType<TExcelSourceUIPackage>(QStringLiteral("UExcelSourceUIPackage"));
+    TRttiUtil::RegisterType<TExcelSourceController>(QStringLiteral("UExcelSourceController"));
+}
+
+}  // namespace
 
 void registerUiClasses()
 {
     RegisterLogonFormClasses();
+    RegisterExcelSourceClasses();
     TTollark::SetOptionsDialogCreator([] { return std::make_unique<TLoadOptionDlg>(); });
 }
 
 void RegisterWizardPages(TConvertSessionObjectFactory& factory)
 {
-    // No wizard page is built yet.
-    Q_UNUSED(factory);
+    factory.RegisterFormClass(QStringLiteral("TOpenExcelDlg"), [] { return static_cast<TObject*>(new TOpenExcelDlg); });
 }

@@ -5,11 +5,14 @@
 //    first "UPostgresLogonForm.TPostgresLogonForm" (the logon object creates its form at
 //    once when that class is registered). Called once in window mode, after the
 //    QApplication exists and before the application object is created; the command line
-//    never calls it, so it never builds a widget. Later windows add their classes here.
-//    It also installs the creator of the "Options" dialog on TTollark.
+//    never calls it, so it never builds a widget. Later windows add their classes here:
+//    the wizards' Excel source part ("UExcelSourceUIPackage.TExcelSourceUIPackage",
+//    "UExcelSourceController.TExcelSourceController"). It also installs the creator of the
+//    "Options" dialog on TTollark.
 // 2. RegisterWizardPages(factory): the wizard pages, into the session object factory of the
 //    application object (RegisterFormClass(name, creator)); called by the window run before
-//    the main window opens. Later wizard pages add themselves here.
+//    the main window opens: "TOpenExcelDlg" (the Excel source page). Later wizard pages add
+//    themselves here.
 class TConvertSessionObjectFactory;
 
 void registerUiClasses();

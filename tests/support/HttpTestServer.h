@@ -1,7 +1,7 @@
 #pragma once
 // A small HTTP server on 127.0.0.1 (tests/support/http_test_server.py), started by the test
-// and stopped with it. Paths: /book.xlsx, /chunked, /missing (404), /redirect, /slow; the
-// body is the file given (none: empty). It records every request it receives: Requests()
+// and stopped with it. Paths: /book.xlsx, /get.php?id=3, /chunked, /missing (404),
+// /redirect, /slow; the body is the file given (none: empty). It records every request it receives: Requests()
 // lists them as "GET /path", so a test can also show that nothing was asked for.
 #include <QProcess>
 #include <QString>

@@ -2,9 +2,10 @@
 """A small HTTP server on 127.0.0.1 for the tests. Prints its port on the first line, then
 "REQUEST <method> <path>" for every request it receives, before answering it.
 
-Paths: /book.xlsx (Content-Length), /chunked (chunked body), /missing (404), /redirect
-(302 to /book.xlsx), /slow (chunked, one block every 50 ms for 10 s); any other path is a 404.
-The body of /book.xlsx and /chunked is the file given as the first argument (none: empty).
+Paths: /book.xlsx (Content-Length), /get.php?id=3 (the same, an address that names no
+workbook), /chunked (chunked body), /missing (404), /redirect (302 to /book.xlsx), /slow
+(chunked, one block every 50 ms for 10 s); any other path is a 404. The body of /book.xlsx,
+/get.php?id=3 and /chunked is the file given as the first argument (none: empty).
 """
 import http.server
 import sys
@@ -36,7 +37,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         print("REQUEST GET " + self.path, flush=True)
-        if self.path == "/book.xlsx":
+        if self.path in ("/book.xlsx", "/get.php?id=3"):
             self.send_response(200)
             self.send_header("Content-Length", str(len(BODY)))
             self.end_headers()

@@ -89,3 +89,27 @@ private:
     TNotifyEventMap m_savedEvents;
     bool m_eventsDisabled = false;
 };
+
+// The view's events off for a scope, on every exit path, as a controller loads its model:
+//
+//   TViewEventsOff off(View());   // nothing when they are off already; back on at the end
+//
+// Events that were off already stay off.
+class TViewEventsOff {
+public:
+    explicit TViewEventsOff(TDataConvertView* view) : m_view(view && !view->EventsDisabled() ? view : nullptr)
+    {
+        if (m_view)
+            m_view->DisableEvents();
+    }
+    ~TViewEventsOff()
+    {
+        if (m_view)
+            m_view->EnableEvents();
+    }
+    TViewEventsOff(const TViewEventsOff&) = delete;
+    TViewEventsOff& operator=(const TViewEventsOff&) = delete;
+
+private:
+    TDataConvertView* m_view;
+};

@@ -1,0 +1,230 @@
+// The URL page on real widgets against the loopback HTTP server: the proposed file, the
+// checks at Next, downloads that complete, stop, fail, and a workbook package served under a
+// name that says ".xls", which the source page of the wizard then opens.
+#include "WizardStandIns.h"
+
+#include "support/HttpTestServer.h"
+#include "support/ui/ModalDriver.h"
+
+#include "engine/options/UFileSourceOptions.h"
+#include "engine/options/USourceSetOptions.h"
+#include "engine/session/UConvertSession.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UFilenameComboEdit.h"
+#include "ui/UFilenameEdit.h"
+#include "ui/wizard/U1To1Wizard.h"
+#include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/UOpenUrlDlg.h"
+#include "ui/wizard/UWizardFrame.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using State = TOpenUrlDlg::TDownloadState;
+
+// The page alone on screen, over a server whose body is the test workbook.
+struct UrlPage {
+    UrlPage()
+    {
+        body = standins::TestWorkbook(false);
+        bodyFile = testenv::writeFile(dir, QStringLiteral("body.xlsx"), body);
+        server = std::make_unique<HttpServer>(bodyFile);
+        page.show();
+    }
+    void url(const char* path) { page.edtUrl->setText(server->url(path)); }
+    QString folder() const { return stage.home.configHome() + QStringLiteral("/Morvane/"); }
+    // Idle: the buttons as before a download, the cursor back.
+    void expectIdle() const
+    {
+        EXPECT_TRUE(page.btnSaveFile->isEnabled());
+        EXPECT_FALSE(page.btnStopSave->isEnabled());
+        EXPECT_TRUE(page.DefaultButton()->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    // Presses Stop once the download has run for a moment; what the page showed then.
+    void stopSoon()
+    {
+        QTimer::singleShot(300, &page, [this] {
+            during = {page.btnSaveFile->isEnabled(), page.btnStopSave->isEnabled(), page.DefaultButton()->isEnabled(),
+                      QApplication::overrideCursor() != nullptr};
+            QTest::mouseClick(page.btnStopSave, Qt::LeftButton);
+        });
+    }
+    static QByteArray read(const QString& file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    WizardStage stage;
+    QTemporaryDir dir;
+    QByteArray body;
+    QString bodyFile;
+    std::unique_ptr<HttpServer> server;
+    TOpenUrlDlg page;
+    QList<bool> during;  // Save File, Stop, Next enabled; hourglass
+};
+
+}  // namespace
+
+TEST(OpenUrlDlg, TheUrlProposesAFileInTheProductFolder)
+{
+    WizardStage stage;
+    TOpenUrlDlg page;
+    const QString folder = stage.home.configHome() + QStringLiteral("/Morvane/");
+    const struct {
+        const char* url;
+        const char* proposed;
+    } cases[] = {
+        {"http://example.test/files/", "a.xls"},
+        {"http://example.test/get.php?id=3", "get.xls"},
+        {"https://example.test/q/Report.XLSX?dl=1", "Report.xlsx"},
+        {"http://example.test/2024.sales.xls", "2024.sales.xls"},
+    };
+    for (const auto& c : cases) {
+        page.SetUrl(QLatin1String(c.url));
+        EXPECT_EQ(page.GetSaveToFileName(), folder + QLatin1String(c.proposed)) << c.url;
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "the folder is made when missing";
+}
+
+TEST(OpenUrlDlg, NextNamesWhatIsMissingAndKeepsThePage)
+{
+    UrlPage p;
+    const QString proposed = p.folder() + QStringLiteral("book.xlsx");
+    const struct {
+        QString url;
+        QString saveTo;  // "-" keeps the proposal
+        QString message;
+        const char* focus;
+    } cases[] = {
+        {QString(), QString(), QStringLiteral("Please enter URL."), "edtUrl"},
+        {QStringLiteral("   "), QStringLiteral("x.xls"), QStringLiteral("Please enter URL."), "edtUrl"},
+        {p.server->url("/book.xlsx"), QString(), QStringLiteral("Please enter \"Save To\" filename."), "edt"},
+        {p.server->url("/book.xlsx?v=2"), QStringLiteral("-"), QStringLiteral("File %1 not exists.").arg(proposed), "edt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        p.stage.prompter.Messages.clear();
+        p.page.SetUrl(c.url);
+        if (c.saveTo != QLatin1String("-"))
+            p.page.SetSaveToFileName(c.saveTo);
+        EXPECT_FALSE(p.page.ValidateDownload());
+        EXPECT_EQ(p.stage.prompter.Texts(), QStringList{c.message});
+        ASSERT_NE(p.page.focusWidget(), nullptr);
+        EXPECT_EQ(p.page.focusWidget()->objectName(), QLatin1String(c.focus));
+    }
+    EXPECT_TRUE(p.server->Requests().isEmpty()) << "nothing is downloaded by a failed check";
+}
+
+TEST(OpenUrlDlg, SizedChunkedAndRedirectedRepliesCompleteWithTheBarFullAndTheFileWritten)
+{
+    const struct {
+        const char* path;
+        const char* saved;  // the name in Save To afterwards
+        const char* trap;
+    } cases[] = {
+        {"/book.xlsx", "book.xlsx", "a length: the bar counts bytes"},
+        {"/chunked", "chunked.xlsx", "no length: the bar creeps, then ends full; a package named .xls is saved as .xlsx"},
+        {"/redirect", "redirect.xlsx", "the redirect is followed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        UrlPage p;
+        p.url(c.path);
+        QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+        EXPECT_EQ(p.page.DownloadState(), State::Complete);
+        EXPECT_EQ(p.page.GetSaveToFileName(), p.folder() + QLatin1String(c.saved));
+        EXPECT_EQ(UrlPage::read(p.page.GetSaveToFileName()), p.body);
+        EXPECT_GT(p.page.pgSaveFile->maximum(), 0);
+        EXPECT_EQ(p.page.pgSaveFile->value(), p.page.pgSaveFile->maximum());
+        EXPECT_EQ(p.page.lblPercent->text(), QStringLiteral("100 %"));
+        EXPECT_EQ(p.page.lblMessage->text(), QStringLiteral("Download Complete."));
+        p.expectIdle();
+        EXPECT_TRUE(p.page.ValidateDownload()) << "Next takes the file written, without downloading again";
+        EXPECT_TRUE(p.stage.prompter.Messages.isEmpty());
+        EXPECT_EQ(p.server->Requests().size(), QString(QLatin1String(c.path)) == QLatin1String("/redirect") ? 2 : 1);
+    }
+}
+
+TEST(OpenUrlDlg, AStoppedDownloadRunsAgainAtNextAndASecondStopIsNotComplete)
+{
+    UrlPage p;
+    p.url("/slow");
+    p.stopSoon();
+    QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+    EXPECT_EQ(p.during, QList<bool>({false, true, false, true})) << "Save File, Stop, Next, hourglass while it ran";
+    EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
+    EXPECT_EQ(p.page.lblMessage->text(), QStringLiteral("Download Stopped."));
+    EXPECT_LT(p.page.pgSaveFile->value(), p.page.pgSaveFile->maximum());
+    EXPECT_TRUE(p.stage.prompter.Messages.isEmpty()) << "a stop is no error";
+    EXPECT_FALSE(QFileInfo::exists(p.page.GetSaveToFileName()));
+    p.expectIdle();
+
+    p.during.clear();
+    p.stopSoon();
+    EXPECT_FALSE(p.page.ValidateDownload());  // the wizard's Next: the download runs again
+    EXPECT_EQ(p.during, QList<bool>({false, true, false, true}));
+    EXPECT_EQ(p.stage.prompter.Texts(), QStringList{"Download not complete, please try again."});
+    EXPECT_EQ(p.server->Requests(), QStringList({"GET /slow", "GET /slow"}));
+    p.expectIdle();
+}
+
+TEST(OpenUrlDlg, AFailedDownloadSaysSoOnThePageAndReachesTheErrorBox)
+{
+    UrlPage p;
+    p.url("/missing");
+    QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+    EXPECT_EQ(p.page.lblMessage->text(), QStringLiteral("Download Failed."));
+    const QStringList errors = p.stage.prompter.Texts(QStringLiteral("Error Message"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QLatin1String("404"))) << errors[0].toStdString();
+    EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
+    EXPECT_FALSE(QFileInfo::exists(p.page.GetSaveToFileName()));
+    p.expectIdle();
+}
+
+TEST(OpenUrlDlg, AWorkbookFromAnAddressWithoutANameIsSavedAsWhatItIsAndOpenedByTheSourcePage)
+{
+    UrlPage p;  // its server and home; the wizard has pages of its own
+    T1To1Wizard wizard(WizardStage::Options(QStringLiteral("Url")));
+    TOpenUrlDlg* url = wizard.UrlPage();
+    auto* source = static_cast<TOpenExcelDlg*>(wizard.SourcePage());
+    const QString address = p.server->url("/get.php?id=3");
+    ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Url"));
+        QTest::keyClicks(url->edtUrl, address);
+        EXPECT_EQ(url->GetSaveToFileName(), p.folder() + QStringLiteral("get.xls"));
+        QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+        EXPECT_EQ(url->GetSaveToFileName(), p.folder() + QStringLiteral("get.xlsx")) << "shown as written";
+        QTest::mouseClick(url->DefaultButton(), Qt::LeftButton);
+        EXPECT_EQ(wizard.Frame()->CurrentPage(), source);
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Source"));
+        EXPECT_EQ(source->edtDataFile->FileName(), p.folder() + QStringLiteral("get.xlsx"));
+        EXPECT_EQ(source->cbbSheet->currentText(), QStringLiteral("Sheet1"));
+        EXPECT_EQ(source->lblRows->text(), QStringLiteral("12 Rows"));
+        QTest::mouseClick(FindComponentOrRaise<QPushButton>(source, QStringLiteral("btnBack")), Qt::LeftButton);
+        EXPECT_EQ(wizard.Frame()->CurrentPage(), url);
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Url"));
+        QTest::mouseClick(FindComponentOrRaise<QPushButton>(url, QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    wizard.Execute();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(p.stage.prompter.Messages.isEmpty());
+    auto* options = static_cast<TFileSourceOptions*>(wizard.Session()->SourceSetOptions()->SourceOptions());
+    EXPECT_EQ(options->SourceUrl(), address);
+    EXPECT_EQ(options->DataFile(), p.folder() + QStringLiteral("get.xlsx"));
+    EXPECT_EQ(p.server->Requests(), QStringList{"GET /get.php?id=3"});
+}

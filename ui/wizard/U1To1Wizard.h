@@ -1,0 +1,55 @@
+#pragma once
+// The one-workbook wizard: one workbook (a file, or downloaded from a URL) into one table,
+// convert type "ExcelToTable".
+//
+// | page (step, comment)                 | made by                     | Next                      |
+// |--------------------------------------|-----------------------------|---------------------------|
+// | "Url", "Open Url" (SourceStoreType   | this wizard: TOpenUrlDlg    | the download checked; the |
+// |  "Url" only; no Back)                |                             | source page opens the     |
+// |                                      |                             | file; the URL is stored   |
+// |                                      |                             | as the source's "Url"     |
+// | "Source", "Open Source" ("Config     | factory ("Excel", "Source") | the source set checked    |
+// |  Source" after a URL page; no Back   |                             |                           |
+// |  without one)                        |                             |                           |
+// | "Target", "Set Target"               | factory ("Table", "Dest")   | DestNext                  |
+// | "Summary", "Summary"                 | factory ("Table", "Summary")| SummaryNext: the run      |
+// | "Convert", "Convert Data"            | factory ("Excel", "Convert")|                           |
+//
+// The parts of the session UI package go to their pages: the source area to the source
+// page; the destination area and the column map to the destination page; rows selection,
+// miscellaneous and preview to the summary page; the run to the convert page.
+//
+// Run is the main window's one-workbook import: "Select Convert Type" first (its close box
+// starts nothing), then this wizard on new "ExcelToTable" options with the source chosen.
+#include "ui/wizard/UConvertWizard.h"
+
+class TOpenUrlDlg;
+
+class T1To1Wizard : public TConvertWizard {
+    MORVANE_OBJECT(T1To1Wizard)
+public:
+    // Builds the whole wizard (see TConvertWizard); raises what building raises.
+    explicit T1To1Wizard(std::unique_ptr<TConvertTypeOptions> options);
+
+    // Asks for the source kind, then runs the wizard; false when the question was cancelled.
+    static bool Run();
+    // The steps of the wizard, with or without the URL page.
+    static TWizardSteps StepsFor(bool fromUrl);
+
+    void UrlNext();
+    void SourceNext();
+
+    // The URL page; null without one.
+    TOpenUrlDlg* UrlPage() const { return m_urlPage; }
+    TWizardDlg* SourcePage() const { return m_sourcePage; }
+
+protected:
+    void AddSourcePages() override;
+    void FillSteps(TWizardSteps& steps) override;
+    void BindUIPackages() override;
+
+private:
+    bool FromUrl() const;
+    TOpenUrlDlg* m_urlPage = nullptr;
+    TWizardDlg* m_sourcePage = nullptr;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The view of the Excel source page: the workbook, its sheet, whether its first row holds the
+// column names, the row count and a preview of the first rows. One preview reader serves the
+// sheet list, the header guess and the preview, so a workbook is parsed once while it is
+// unchanged on disk.
+//
+// | the user                      | the page                                                    |
+// |-------------------------------|-------------------------------------------------------------|
+// | names a file (typed, picked,  | cleared; when the text names a file: its sheets ("All" and   |
+// | chosen from the recent list)  | the names), the first one chosen (SheetChanged)              |
+// | chooses a sheet               | the header guess sets chkHeader; rows and preview shown;     |
+// |                               | OnChange                                                      |
+// | ticks chkHeader               | preview again; OnChange                                       |
+//
+// Messages (message box, focus to the field): "Excel File: "<f>" not exists." when a file put
+// in by SetDataFile (a download, a session) is missing, and at Validate; "Please select data
+// file." at Validate for an empty name; "Sheet: "<s>" not exists." from SetSheetName (the name
+// is also tried with "$" added or removed; the sheet chosen stays). Typing a name that is not
+// a file yet only clears the page: the message waits for Next. A workbook that cannot be read
+// raises the reader's error.
+//
+// Events switched off (DisableEvents) silence the three hooks and OnChange, so that what the
+// program puts into the controls never counts as the user's change. Without a workbook
+// shown nothing is reported (the box ticked before a file is chosen goes with the file). Validate passes at once
+// when the file edit is missing or disabled (the first workbook of a folder), and stores an
+// accepted file in the recent list (RecentKeys::ExcelList()).
+#include "ui/wizard/UDataConvertView.h"
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTableWidget;
+class TDirectExcelReader;
+class TExcelReader;
+class TExcelSourceUIPackage;
+class TFilenameComboEdit;
+
+class TExcelSourceView : public TDataConvertView {
+    MORVANE_OBJECT(TExcelSourceView)
+public:
+    static constexpr int PreviewRows = 10;
+
+    explicit TExcelSourceView(TExcelSourceUIPackage* package);
+    ~TExcelSourceView() override;
+
+    void Clear();
+    void LoadWorkbook();
+    void SheetChanged();
+    void RefreshPreview();
+    void ShowPreview();
+
+    QString GetDataFile() const;
+    void SetDataFile(const QString& fileName);
+    QString GetSheetName() const;
+    void SetSheetName(const QString& name);
+    bool GetHeader() const;
+    void SetHeader(bool value);
+    bool Validate() override;
+    bool IsDataFileEditable() const;
+
+    TExcelReader& PreviewReader() const;
+
+private:
+    void FileEdited();
+    void HeaderClicked();
+    void Changed(QObject* sender);
+    // Points the preview reader at the page's file, sheet and header flag.
+    void PrepareReader();
+
+    TFilenameComboEdit* m_dataFile;  // null on a page without the file edit
+    QComboBox* m_sheet;
+    QLabel* m_rows;
+    QCheckBox* m_header;
+    QTableWidget* m_grid;
+    QString m_fileName;  // the file of a page without the edit
+    std::unique_ptr<TDirectExcelReader> m_previewReader;
+};

@@ -1,0 +1,207 @@
+#include "ui/wizard/UOpenUrlDlg.h"
+
+#include "foundation/USystemUtil.h"
+#include "platform/Exceptions.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UFilenameEdit.h"
+#include "ui/UGuarded.h"
+#include "ui/UProcessMessages.h"
+#include "ui/UPrompter.h"
+#include "ui/UWaitCursor.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+TOpenUrlDlg::TOpenUrlDlg(QWidget* parent) : TWizardDlg(parent)
+{
+    setObjectName(QStringLiteral("OpenUrlDlg"));
+    QWidget* work = BuildPageFrame();
+
+    auto* lblUrl = new QLabel(QStringLiteral("Url:"), work);
+    edtUrl = new QLineEdit(work);
+    edtUrl->setObjectName(QStringLiteral("edtUrl"));
+    lblUrl->setBuddy(edtUrl);
+    auto* lblSaveTo = new QLabel(QStringLiteral("Save To: "), work);
+    edtSaveToFileName = new TFilenameEdit(work);
+    edtSaveToFileName->setObjectName(QStringLiteral("edtSaveToFileName"));
+    edtSaveToFileName->DialogKind = TFileDialogKind::Save;
+    edtSaveToFileName->Filter = QStringLiteral("Excel files (*.xls,*.xlsx)|*.xls;*.xlsx");
+    edtSaveToFileName->DefaultExt = QStringLiteral("xls");
+    lblSaveTo->setBuddy(edtSaveToFileName);
+    btnSaveFile = new QPushButton(QStringLiteral("Save File"), work);
+    btnSaveFile->setObjectName(QStringLiteral("btnSaveFile"));
+    btnStopSave = new QPushButton(QStringLiteral("Stop"), work);
+    btnStopSave->setObjectName(QStringLiteral("btnStopSave"));
+    btnStopSave->setToolTip(QStringLiteral("Stop Save"));
+    btnStopSave->setEnabled(false);
+    pgSaveFile = new QProgressBar(work);
+    pgSaveFile->setObjectName(QStringLiteral("pgSaveFile"));
+    pgSaveFile->setTextVisible(false);
+    lblPercent = new QLabel(work);
+    lblPercent->setObjectName(QStringLiteral("lblPercent"));
+    lblPercent->setMinimumWidth(44);
+    lblPercent->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblMessage = new QLabel(work);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    lblNotify = new QLabel(work);
+    lblNotify->setObjectName(QStringLiteral("lblNotify"));
+    lblNotify->setWordWrap(true);
+
+    auto* grid = new QGridLayout(work);
+    grid->setContentsMargins(0, 8, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(lblUrl, 0, 0);
+    grid->addWidget(edtUrl, 0, 1, 1, 3);
+    grid->addWidget(lblSaveTo, 1, 0);
+    grid->addWidget(edtSaveToFileName, 1, 1, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSaveFile);
+    buttons->addWidget(btnStopSave);
+    grid->addLayout(buttons, 2, 1, 1, 3);
+    grid->addWidget(pgSaveFile, 3, 0, 1, 3);
+    grid->addWidget(lblPercent, 3, 3);
+    grid->addWidget(lblMessage, 4, 0, 1, 4);
+    grid->addWidget(lblNotify, 5, 0, 1, 4);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(6, 1);
+
+    m_monitor.SetControls(pgSaveFile, lblMessage, lblNotify, lblPercent);
+    m_monitor.UnitWord = QStringLiteral("bytes");
+    m_downloader.SetProgressMonitor(&m_monitor);
+    m_downloader.ProcessMessages = ProcessMessagesPump();
+
+    connect(edtUrl, &QLineEdit::textChanged, this, guarded([this] { edtUrlChange(); }));
+    connect(edtSaveToFileName, &TFilenameEdit::UserChange, this, [this] { m_state = TDownloadState::None; });
+    connect(btnSaveFile, &QPushButton::clicked, this, guarded([this] { btnSaveFileClick(); }));
+    connect(btnStopSave, &QPushButton::clicked, this, guarded([this] { btnStopSaveClick(); }));
+}
+
+TOpenUrlDlg::~TOpenUrlDlg() = default;
+
+QString TOpenUrlDlg::GetUrl() const
+{
+    return edtUrl->text();
+}
+
+void TOpenUrlDlg::SetUrl(const QString& url)
+{
+    edtUrl->setText(url);
+}
+
+QString TOpenUrlDlg::GetSaveToFileName() const
+{
+    return edtSaveToFileName->FileName();
+}
+
+void TOpenUrlDlg::SetSaveToFileName(const QString& fileName)
+{
+    edtSaveToFileName->SetFileName(fileName);
+}
+
+void TOpenUrlDlg::edtUrlChange()
+{
+    SetSaveToFileName(DownloadFileName(GetAppDataSubFolder(QStringLiteral("Morvane")), GetUrl()));
+    m_state = TDownloadState::None;
+}
+
+void TOpenUrlDlg::Say(const QString& text, QWidget* focus)
+{
+    Prompter().ShowMessage(text);
+    focus->setFocus();
+}
+
+bool TOpenUrlDlg::CheckInput()
+{
+    if (GetUrl().trimmed().isEmpty()) {
+        Say(QStringLiteral("Please enter URL."), edtUrl);
+        return false;
+    }
+    if (GetSaveToFileName().trimmed().isEmpty()) {
+        Say(QStringLiteral("Please enter \"Save To\" filename."), edtSaveToFileName);
+        return false;
+    }
+    return true;
+}
+
+void TOpenUrlDlg::btnSaveFileClick()
+{
+    if (CheckInput())
+        Download();
+}
+
+void TOpenUrlDlg::btnStopSaveClick()
+{
+    m_downloader.Stop();
+}
+
+void TOpenUrlDlg::SetDownloading(bool on)
+{
+    m_downloading = on;
+    btnSaveFile->setEnabled(!on);
+    btnStopSave->setEnabled(on);
+    // Next and Back would start a second download inside this one, or leave it running.
+    for (const char* name : {"btnNext", "btnBack"})
+        if (auto* button = FindComponentOrNil<QPushButton>(this, QLatin1String(name)))
+            button->setEnabled(!on);
+}
+
+void TOpenUrlDlg::hideEvent(QHideEvent* event)
+{
+    // The wizard closed (Cancel, the close box) while the workbook was coming.
+    if (m_downloading)
+        m_downloader.Stop();
+    TWizardDlg::hideEvent(event);
+}
+
+void TOpenUrlDlg::Download()
+{
+    if (m_downloading)
+        return;
+    // Idle again on every way out: the buttons as before, the cursor restored.
+    struct TIdle {
+        TOpenUrlDlg* page;
+        ~TIdle() { page->SetDownloading(false); }
+    };
+    SetDownloading(true);
+    TIdle idle{this};
+    TWaitCursor wait;
+    m_state = TDownloadState::Incomplete;
+    try {
+        const QString written = m_downloader.Download(GetUrl(), GetSaveToFileName());
+        if (written != GetSaveToFileName())
+            SetSaveToFileName(written);
+        m_state = TDownloadState::Complete;
+    } catch (const Exception&) {
+        if (!m_downloader.IsStopped())
+            throw;  // the monitor says "Download Failed."; the hook shows why
+    }
+}
+
+bool TOpenUrlDlg::ValidateDownload()
+{
+    if (!CheckInput())
+        return false;
+    const auto missing = [this] {
+        if (QFileInfo(GetSaveToFileName()).isFile())
+            return false;
+        Say(QStringLiteral("File ") + GetSaveToFileName() + QStringLiteral(" not exists."), edtSaveToFileName);
+        return true;
+    };
+    if (m_state == TDownloadState::None && missing())
+        return false;
+    if (m_state != TDownloadState::Complete) {
+        Download();
+        if (m_state != TDownloadState::Complete) {
+            Say(QStringLiteral("Download not complete, please try again."), edtSaveToFileName);
+            return false;
+        }
+    }
+    return !missing();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The URL page ("Url", 624 x 442), first page of the one-workbook wizard when the workbook
+// comes from a web address: it downloads the workbook into a local file, which the Excel
+// source page then opens. Made directly by the wizard.
+//
+// Object names: edtUrl ("Url:"), edtSaveToFileName ("Save To: ", a file-name edit),
+// btnSaveFile "Save File", btnStopSave "Stop" (tooltip "Stop Save", disabled while idle),
+// pgSaveFile, lblPercent, lblMessage, lblNotify, and the frame's wimg1, btnBack, btnNext,
+// btnCancel.
+//
+// Each change of the URL proposes Save To: the folder "Morvane" of the application data
+// ($XDG_CONFIG_HOME/Morvane/) and the name DownloadFileName gives ("a.xls" for an address
+// ending "/", "get.xls" for ".../get.php?id=3", "r.xlsx" for ".../r.xlsx").
+//
+// Save File (CheckInput, then Download) runs TFileDownloader on the window thread: "Save
+// File" disabled, "Stop" enabled and the hourglass until it ends, restored on every path. The
+// progress goes to a TGUIProgressMonitor in "bytes" over pgSaveFile and the labels, which ends
+// with "Download Complete.", "Download Stopped." or "Download Failed.". The file written is
+// shown in Save To: a workbook package served under an ".xls" name is saved as ".xlsx". A
+// stop is no error; a failure reaches the exception hook (the "Error Message" box) once the
+// buttons and cursor are back. While it runs, Next and Back are disabled too; the wizard
+// closing (Cancel, the close box) stops it.
+//
+// ValidateDownload (the wizard's Next): CheckInput ("Please enter URL.", "Please enter
+// "Save To" filename."); before any download the Save To file must exist ("File <name> not
+// exists."); a download that is not complete (stopped, failed, or none yet over an existing
+// file) runs again, and when it still does not complete: "Download not complete, please try
+// again.". Every message leaves the page open with the focus on its field. Typing another URL
+// or Save To name forgets the last download.
+#include "engine/excelsource/UFileDownloader.h"
+#include "ui/UGUIProgressMonitor.h"
+#include "ui/wizard/UWizardDlg.h"
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TFilenameEdit;
+
+class TOpenUrlDlg : public TWizardDlg {
+    Q_OBJECT
+    MORVANE_OBJECT(TOpenUrlDlg)
+public:
+    enum class TDownloadState { None, Complete, Incomplete };
+
+    explicit TOpenUrlDlg(QWidget* parent = nullptr);
+    ~TOpenUrlDlg() override;
+
+    QString GetUrl() const;
+    void SetUrl(const QString& url);
+    QString GetSaveToFileName() const;
+    void SetSaveToFileName(const QString& fileName);
+
+    bool CheckInput();
+    void Download();
+    bool ValidateDownload();
+    TDownloadState DownloadState() const { return m_state; }
+
+    void edtUrlChange();
+    void btnSaveFileClick();
+    void btnStopSaveClick();
+
+    TFileDownloader& Downloader() { return m_downloader; }
+    TGUIProgressMonitor& ProgressMonitor() { return m_monitor; }
+
+    QLineEdit* edtUrl;
+    TFilenameEdit* edtSaveToFileName;
+    QPushButton* btnSaveFile;
+    QPushButton* btnStopSave;
+    QProgressBar* pgSaveFile;
+    QLabel* lblPercent;
+    QLabel* lblMessage;
+    QLabel* lblNotify;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void Say(const QString& text, QWidget* focus);
+    void SetDownloading(bool on);
+    bool m_downloading = false;
+    TFileDownloader m_downloader;
+    TGUIProgressMonitor m_monitor;
+    TDownloadState m_state = TDownloadState::None;
+};
