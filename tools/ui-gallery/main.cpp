@@ -38,6 +38,17 @@
 #include "ui/sql/USqlMessageForm.h"
 #include "ui/service/UWebBrowserForm.h"
 #include "ui/UWindowMode.h"
+#include "ui/UFilenameComboEdit.h"
+#include "ui/wizard/U1To1Wizard.h"
+#include "ui/wizard/UDataConvertView.h"
+#include "ui/wizard/UExcelSourceController.h"
+#include "ui/wizard/UExcelSourceUIPackage.h"
+#include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/UOpenUrlDlg.h"
+#include "ui/wizard/USelectSourceFileTypeDlg.h"
+#include "ui/wizard/UWizardFrame.h"
+#include "engine/convert/UConvertStatus.h"
+#include "engine/options/UExcelSourceOptions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -92,6 +103,9 @@ const QList<Shot>& Shots()
         {"Create Table - structure of orders.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
         {"Database Information.png", TDBInfoDlg::ClientWidth, TDBInfoDlg::ClientHeight},
         {"Morvane - object tree.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
+        {"Select Convert Type.png", TSelectSourceFileTypeDlg::ClientWidth, TSelectSourceFileTypeDlg::ClientHeight},
+        {"Url - downloading.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Source - workbook with preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
     };
     return shots;
 }
@@ -473,8 +487,69 @@ void renderMainWindow()
     factory.GetDBLogon()->Logoff();
 }
 
+// A first page of the one-workbook wizard in a frame of its own, with the steps the wizard
+// gives it (the later pages are not needed for these pictures).
+template <class Page>
+Page* firstPage(TWizardFrame& frame, bool fromUrl)
+{
+    auto* page = new Page;
+    frame.AddPage(page);
+    page->ShowSteps(T1To1Wizard::StepsFor(fromUrl), 0);
+    page->HideBack();
+    frame.ShowPage(page);
+    return page;
+}
+
+void renderImportWizard(const QString& fixtures)
+{
+    {
+        TWizardFrame frame;
+        auto* select = new TSelectSourceFileTypeDlg;
+        select->ShowSourceFromOnly();
+        frame.AddPage(select);
+        frame.ShowPage(select);
+        save(&frame, "Select Convert Type.png");
+    }
+    {
+        // Mid-download, the monitor driven with a start twelve seconds back.
+        TWizardFrame frame;
+        auto* url = firstPage<TOpenUrlDlg>(frame, true);
+        url->SetUrl(QStringLiteral("https://reports.example.test/export/sales-2024.xlsx"));
+        url->SetSaveToFileName(QStringLiteral("/home/clerk/.config/Morvane/sales-2024.xlsx"));
+        url->btnSaveFile->setEnabled(false);
+        url->btnStopSave->setEnabled(true);
+        url->DefaultButton()->setEnabled(false);
+        TGUIProgressMonitor& monitor = url->ProgressMonitor();
+        monitor.Reset();
+        monitor.BeginWork(1843200);
+        monitor.StartTick = CurrentTickMs() - 12000;
+        monitor.Work(786432);
+        save(&frame, "Url - downloading.png");
+    }
+    {
+        // The committed workbook, shown under a home folder's path.
+        TWizardFrame frame;
+        auto* page = firstPage<TOpenExcelDlg>(frame, false);
+        TExcelSourceUIPackage package;
+        package.InitByForm(page);
+        TExcelSourceOptions options;
+        TExcelSourceController controller;
+        controller.SetModel(&options);
+        controller.Init(&package);
+        controller.SetDataFile(fixtures + QStringLiteral("/sales-2024.xlsx"));
+        {
+            TViewEventsOff off(controller.View());
+            page->edtDataFile->SetFileName(QStringLiteral("/home/clerk/Documents/sales-2024.xlsx"));
+        }
+        if (page->cbbSheet->count() != 3)
+            fail(QStringLiteral("the gallery workbook lists %1 sheets").arg(page->cbbSheet->count()));
+        save(&frame, "Source - workbook with preview.png");
+    }
+}
+
 int render(const QString& fixtures)
 {
+    renderImportWizard(fixtures);
     renderMainWindow();
     renderLogonForms();
     renderBoxes();
