@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,14 @@ TEST(OpenUrlDlg, AStoppedDownloadRunsAgainAtNextAndASecondStopIsNotComplete)
     EXPECT_EQ(p.stage.prompter.Texts(), QStringList{"Download not complete, please try again."});
     EXPECT_EQ(p.server->Requests(), QStringList({"GET /slow", "GET /slow"}));
     p.expectIdle();
+
+    // The wizard closing while the workbook comes (Cancel, the close box) stops it too.
+    QElapsedTimer took;
+    took.start();
+    QTimer::singleShot(300, &p.page, [&p] { p.page.hide(); });
+    QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+    EXPECT_LT(took.elapsed(), 5000) << "the reply takes 10 s";
+    EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
 }
 
 TEST(OpenUrlDlg, AFailedDownloadSaysSoOnThePageAndReachesTheErrorBox)
