@@ -86,12 +86,10 @@ void TExcelSourceView::Changed(QObject* sender)
 
 void TExcelSourceView::FileEdited()
 {
-    const QString fileName = GetDataFile();
-    if (fileName.trimmed().isEmpty())
-        return;
+    // The page shows the workbook named, or nothing. While a name is typed, its beginnings
+    // name no file: nothing to say until Next.
     Clear();
-    // While a name is typed, its beginnings name no file: nothing to say until Next.
-    if (isFile(fileName))
+    if (isFile(GetDataFile()))
         LoadWorkbook();
 }
 

@@ -100,6 +100,11 @@ TEST(OpenExcelDlg, ATypedWorkbookListsItsSheetsGuessesTheHeaderAndPreviewsTenRow
         EXPECT_TRUE(p.options.Header());
         EXPECT_EQ(p.parses(), 1) << "sheet list, header guess and preview read one parse";
         EXPECT_TRUE(stage.prompter.Messages.isEmpty());
+
+        p.page.edtDataFile->LineEdit()->clear();  // a name taken away takes its workbook along
+        EXPECT_EQ(p.page.cbbSheet->count(), 0);
+        EXPECT_EQ(p.page.grdSheet->rowCount(), 0);
+        EXPECT_TRUE(p.page.lblRows->text().isEmpty());
     }
 }
 
