@@ -97,12 +97,30 @@ QString DecryptFromHex(const QString& hexText, const QString& keyText)
     return DESDecryptText(raw, keyText);
 }
 
+namespace {
+// The UTF-8 byte-order mark, as the three Latin-1 characters its bytes are.
+const QString kUtf8Mark = QStringLiteral("\u00EF\u00BB\u00BF");
+
+bool isLatin1(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
+}
+}  // namespace
+
 QString EncryptPassword(const QString& password)
 {
-    return EncryptToHex(password, MD5String(kPassPhrase));
+    if (isLatin1(password) && !password.startsWith(kUtf8Mark))
+        return EncryptToHex(password, MD5String(kPassPhrase));
+    return EncryptToHex(kUtf8Mark + QString::fromLatin1(password.toUtf8()), MD5String(kPassPhrase));
 }
 
 QString DecryptPassword(const QString& storedText)
 {
-    return DecryptFromHex(storedText, MD5String(kPassPhrase));
+    const QString text = DecryptFromHex(storedText, MD5String(kPassPhrase));
+    if (!text.startsWith(kUtf8Mark))
+        return text;
+    return QString::fromUtf8(text.mid(kUtf8Mark.size()).toLatin1());
 }

@@ -20,7 +20,12 @@ int HexPairToByte(const QString& hexText);
 // The first length div 2 digit pairs (an odd last digit is ignored), then DESDecryptText.
 QString DecryptFromHex(const QString& hexText, const QString& keyText);
 
-// The stored form of a password; the empty password is stored as the empty text.
+// The stored form of a password; the empty password is stored as the empty text. A password
+// of Latin-1 characters is stored as every earlier version stored it (one byte a character),
+// so those versions read it; any other password is stored as the UTF-8 byte-order mark and
+// its UTF-8 bytes, which only this reader turns back into the password. (A Latin-1 password
+// that itself begins with the mark's three characters is stored the UTF-8 way too, so the
+// mark always means UTF-8.)
 QString EncryptPassword(const QString& password);
 // The password from its stored form (upper- or lower-case hex).
 QString DecryptPassword(const QString& storedText);

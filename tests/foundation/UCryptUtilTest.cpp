@@ -3,6 +3,8 @@
 #include "foundation/UCryptUtil.h"
 #include "platform/Exceptions.h"
 
+#include <QList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,8 +73,36 @@ TEST(CryptUtil, Errors)
               QStringLiteral("Error: not a Hex String"));
     EXPECT_EQ(messageOf([] { HexPairToByte(QStringLiteral("0x")); }), QStringLiteral("Error: not a Hex String"));
     EXPECT_EQ(HexPairToByte(QStringLiteral("fF")), 255);
-    // A character the stored format cannot hold is refused, not silently cut to its low byte.
-    EXPECT_EQ(messageOf([] { EncryptPassword(QStringLiteral("pw\u0141x")); }),
+    // The one-byte cipher text refuses a character it cannot hold, rather than cutting it to
+    // its low byte.
+    EXPECT_EQ(messageOf([] { DESEncryptText(QStringLiteral("pw\u0141x"), QStringLiteral("key")); }),
               QStringLiteral("Error: the password cannot be stored: the character at position 3 is not a Latin-1 "
                              "character (only characters up to U+00FF can be stored)."));
+}
+
+// Every password is stored; a Latin-1 one exactly as earlier versions stored it (their reader
+// is DecryptFromHex), any other one in UTF-8 behind the byte-order mark.
+TEST(CryptUtil, PasswordsBeyondLatin1AreStoredInUtf8)
+{
+    const QString key = MD5String(QStringLiteral("58073"));
+    struct Case {
+        const char* trap;
+        QString password;
+        bool oldReaderReadsIt;
+    };
+    const QList<Case> cases = {
+        {"ASCII", QStringLiteral("secret"), true},
+        {"Latin-1 letters", QStringLiteral("P\u00E4ssw\u00F6rd\u00FF"), true},
+        {"the euro sign", QStringLiteral("pr\u00E4mie\u20AC"), false},
+        {"a character beyond the BMP", QStringLiteral("k\U0001F511y"), false},
+        {"Latin-1 that begins with the mark's characters", QStringLiteral("\u00EF\u00BB\u00BFx"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString stored = EncryptPassword(c.password);
+        EXPECT_EQ(DecryptPassword(stored), c.password);
+        EXPECT_EQ(DecryptFromHex(stored, key) == c.password, c.oldReaderReadsIt);
+        if (c.oldReaderReadsIt)
+            EXPECT_EQ(stored, EncryptToHex(c.password, key));
+    }
 }
