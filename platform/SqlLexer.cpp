@@ -35,6 +35,21 @@ qsizetype skipQuoted(const QString& s, qsizetype i, QChar quote, bool backslashE
     return i;
 }
 
+// At a '$' that may open a dollar quote: the quote's tag ("$tag$" or "$$"), or '' when the
+// '$' opens none (inside an identifier, before a digit, no closing '$').
+QString dollarTag(const QString& s, qsizetype i)
+{
+    const qsizetype n = s.size();
+    if (s[i] != u'$' || (i > 0 && isIdentChar(s[i - 1])))
+        return QString();
+    qsizetype j = i + 1;
+    if (j >= n || (s[j] != u'$' && !isIdentStart(s[j])))
+        return QString();
+    while (j < n && s[j] != u'$' && (s[j].isLetterOrNumber() || s[j] == u'_'))
+        ++j;
+    return j < n && s[j] == u'$' ? s.mid(i, j - i + 1) : QString();
+}
+
 // Walks the text and calls `onCode(i)` for every character that lies outside strings,
 // identifiers in double quotes, dollar quotes and comments; `onCode` returns how many
 // characters it consumed (0 or 1 means "go on with the next one").
@@ -86,18 +101,10 @@ void scan(const QString& s, F onCode)
             continue;
         }
         // $tag$ ... $tag$ (a '$' inside an identifier or before a digit is no quote)
-        if (c == u'$' && (i == 0 || !isIdentChar(s[i - 1]))) {
-            qsizetype j = i + 1;
-            if (j < n && (s[j] == u'$' || isIdentStart(s[j]))) {
-                while (j < n && s[j] != u'$' && (s[j].isLetterOrNumber() || s[j] == u'_'))
-                    ++j;
-                if (j < n && s[j] == u'$') {
-                    const QString tag = s.mid(i, j - i + 1);
-                    const qsizetype end = s.indexOf(tag, j + 1);
-                    i = end < 0 ? n : end + tag.size();
-                    continue;
-                }
-            }
+        if (const QString tag = c == u'$' ? dollarTag(s, i) : QString(); !tag.isEmpty()) {
+            const qsizetype end = s.indexOf(tag, i + tag.size());
+            i = end < 0 ? n : end + tag.size();
+            continue;
         }
         // identifiers and keywords are passed whole, so "a:b" never starts inside one
         if (isIdentStart(c)) {
@@ -268,4 +275,53 @@ QString TSqlLexer::FirstKeyword(const QString& sql)
         return j - i;
     });
     return word;
+}
+
+bool TSqlLexer::IsClauseText(const QString& s)
+{
+    const qsizetype n = s.size();
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if ((c == u'-' && i + 1 < n && s[i + 1] == u'-') || (c == u'/' && i + 1 < n && s[i + 1] == u'*')
+            || c == u';')
+            return false;
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            if (--depth < 0)
+                return false;
+        } else if (c == u'\'' || c == u'"'
+                   || ((c == u'e' || c == u'E') && i + 1 < n && s[i + 1] == u'\'' && (i == 0 || !isIdentChar(s[i - 1])))) {
+            const bool escapes = c != u'\'' && c != u'"';
+            const QChar quote = c == u'"' ? u'"' : u'\'';
+            qsizetype j = escapes ? i + 2 : i + 1;
+            bool closed = false;
+            while (j < n && !closed) {
+                if (escapes && s[j] == u'\\')
+                    j += 2;
+                else if (s[j] == quote && j + 1 < n && s[j + 1] == quote)
+                    j += 2;
+                else
+                    closed = s[j++] == quote;
+            }
+            if (!closed)
+                return false;
+            i = j;
+            continue;
+        } else if (const QString tag = c == u'$' ? dollarTag(s, i) : QString(); !tag.isEmpty()) {
+            const qsizetype end = s.indexOf(tag, i + tag.size());
+            if (end < 0)
+                return false;
+            i = end + tag.size();
+            continue;
+        } else if (isIdentStart(c)) {
+            while (i < n && isIdentChar(s[i]))
+                ++i;
+            continue;
+        }
+        ++i;
+    }
+    return depth == 0;
 }

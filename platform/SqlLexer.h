@@ -33,6 +33,12 @@ public:
     // True when the text holds no more than blanks and comments.
     static bool IsBlank(const QString& sql);
 
+    // True when the text can stand as one piece inside a statement (a column's type or
+    // default, an index's columns): every quote and parenthesis it opens it closes, and it
+    // holds no ";" and no comment outside quotes, so it can neither end the statement nor hide
+    // the rest of its line.
+    static bool IsClauseText(const QString& text);
+
     // The first keyword of the statement (comments and blanks skipped), lower-cased.
     static QString FirstKeyword(const QString& sql);
 };

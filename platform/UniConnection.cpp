@@ -4,7 +4,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <vector>
+
+#include <poll.h>
 
 // ---- TSpecificOptions --------------------------------------------------------------------
 
@@ -71,7 +76,7 @@ QString TUniConnection::EffectiveDatabase() const
     return Database.isEmpty() ? QStringLiteral("postgres") : Database;
 }
 
-void TUniConnection::Connect()
+void TUniConnection::Connect(const std::atomic<bool>* stop)
 {
     Disconnect();
     std::vector<QByteArray> keys, values;
@@ -88,7 +93,6 @@ void TUniConnection::Connect()
         add("user", Username);
     add("password", Password);
     add("client_encoding", QStringLiteral("UTF8"));
-    add("connect_timeout", QString::number(ConnectTimeout < 0 ? 0 : ConnectTimeout));
     add("application_name", ApplicationName);
     // Dates travel as ISO text whatever the server's default style is.
     add("options", QStringLiteral("-c DateStyle=ISO,YMD"));
@@ -106,21 +110,57 @@ void TUniConnection::Connect()
             throw EUniError(QStringLiteral("A logon value contains a NUL character."));
     }
 
-    PGconn* conn = PQconnectdbParams(k.data(), v.data(), 0);
+    PGconn* conn = PQconnectStartParams(k.data(), v.data(), 0);
     if (!conn)
         throw EUniError(QStringLiteral("Out of memory while connecting to the server."));
-    if (PQstatus(conn) != CONNECTION_OK) {
+    auto fail = [conn](const QString& fallback) {
         const QString msg = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         PQfinish(conn);
-        throw EUniError(msg.isEmpty() ? QStringLiteral("Cannot connect to the server.") : msg);
+        throw EUniError(msg.isEmpty() ? fallback : msg);
+    };
+    if (PQstatus(conn) == CONNECTION_BAD)
+        fail(QStringLiteral("Cannot connect to the server."));
+    // The handshake step by step, waiting on the socket in short slices: a stop is seen
+    // within one slice, and a server that takes the connection but never answers ends at
+    // the time-out.
+    using Clock = std::chrono::steady_clock;
+    const bool timed = ConnectTimeout > 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timed ? ConnectTimeout : 0);
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        pollfd pfd{PQsocket(conn), short(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        for (;;) {
+            if (stop && stop->load()) {
+                PQfinish(conn);
+                throw EAbort(QStringLiteral("The logon was cancelled."));
+            }
+            int sliceMs = 100;
+            if (timed) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (left <= 0) {
+                    PQfinish(conn);
+                    throw EUniError(QStringLiteral("timeout expired: the server did not answer within %1 seconds")
+                                        .arg(ConnectTimeout));
+                }
+                sliceMs = int(std::min<long long>(sliceMs, left));
+            }
+            const int ready = ::poll(&pfd, 1, sliceMs);
+            if (ready > 0 || (ready < 0 && errno != EINTR))
+                break;
+        }
+        state = PQconnectPoll(conn);
     }
+    if (state == PGRES_POLLING_FAILED || PQstatus(conn) != CONNECTION_OK)
+        fail(QStringLiteral("Cannot connect to the server."));
     PQsetNoticeProcessor(conn, quietNotices, nullptr);
     m_conn = conn;
+    m_lost = false;
     ++m_generation;
 }
 
 void TUniConnection::Disconnect()
 {
+    m_lost = false;
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
@@ -137,8 +177,51 @@ bool TUniConnection::Connected() const
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;
 }
 
-void TUniConnection::CheckConnected() const
+bool TUniConnection::sessionEnded()
 {
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        return true;
+    // Only an idle session: input read in the middle of a statement, a pipeline or a
+    // transaction belongs to its reader, and a transaction lost is reported, not replaced.
+    if (PQtransactionStatus(m_conn) != PQTRANS_IDLE || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF
+        || PQisBusy(m_conn))
+        return false;
+    // Nothing comes to an idle session unasked but the end of it: the server's last message,
+    // then the end of the stream, which follows within moments. Without input the session
+    // stands, at no cost; with input it is read (never waiting for more than a tenth of a
+    // second at a time) until the end shows or no more comes.
+    pollfd pfd{PQsocket(m_conn), POLLIN, 0};
+    if (::poll(&pfd, 1, 0) <= 0)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD)
+            return true;
+        if (::poll(&pfd, 1, 100) <= 0)
+            return false;
+    }
+    return PQstatus(m_conn) == CONNECTION_BAD;
+}
+
+void TUniConnection::reopen()
+{
+    try {
+        Connect();
+    } catch (const EUniError& e) {
+        m_lost = true;
+        throw EUniError(QStringLiteral("The connection to the server was lost and could not be opened again: ")
+                        + e.message());
+    }
+}
+
+void TUniConnection::CheckConnected()
+{
+    if (!ReopenIfLost) {
+        if (!m_conn)
+            throw EUniError(QStringLiteral("Connection is not opened."));
+        return;
+    }
+    if (m_conn ? sessionEnded() : m_lost)
+        reopen();
     if (!m_conn)
         throw EUniError(QStringLiteral("Connection is not opened."));
 }
@@ -214,6 +297,7 @@ void TUniConnection::AssignSettings(const TUniConnection& source)
     LoginPrompt = source.LoginPrompt;
     ConnectTimeout = source.ConnectTimeout;
     SpecificOptions = source.SpecificOptions;
+    ReopenIfLost = source.ReopenIfLost;
 }
 
 qint64 TUniConnection::ExecSQL(const QString& sql)
@@ -245,6 +329,14 @@ QString TUniConnection::ServerVersion() const
     if (!m_conn)
         return QString();
     const char* v = PQparameterStatus(m_conn, "server_version");
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+QString TUniConnection::ServerEncoding() const
+{
+    if (!m_conn)
+        return QString();
+    const char* v = PQparameterStatus(m_conn, "server_encoding");
     return v ? QString::fromUtf8(v) : QString();
 }
 

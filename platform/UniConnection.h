@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 
 struct pg_conn;
@@ -47,11 +48,20 @@ public:
     QString ApplicationName = QStringLiteral("Morvane");
     // "UseUnicode" is kept and handed back; the session always talks UTF-8.
     TSpecificOptions SpecificOptions;
+    // A session the server ended while it was idle (a restart, an administrator, a time-out)
+    // is opened again once, with the same settings, by the next statement (CheckConnected);
+    // a session lost inside a transaction or while a statement ran is not: that statement
+    // fails with the server's reason, and the next one opens the session again. Off by
+    // default (a command-line run stops on a lost session); the window logon sets it.
+    bool ReopenIfLost = false;
 
     // Opens the session; an open one is closed first. Raises EUniError with the library's
-    // message when the server cannot be reached or refuses the logon.
-    void Connect();
-    // Closes the session; nothing when it is closed.
+    // message when the server cannot be reached or refuses the logon, or when it has not
+    // answered within ConnectTimeout seconds. While it waits it looks at `stop` every 100 ms:
+    // once that is set it gives up with EAbort "The logon was cancelled." (a logon form's
+    // Cancel, from another thread).
+    void Connect(const std::atomic<bool>* stop = nullptr);
+    // Closes the session; nothing when it is closed. A closed session is not reopened.
     void Disconnect();
     // Closes and opens again with the same settings.
     void Reconnect();
@@ -60,7 +70,8 @@ public:
     void Open() { Connect(); }
     void Close() { Disconnect(); }
     // Takes over the settings of another connection (server, port, database, user, password,
-    // time-out, provider and its options), not its session: a second session to the same place.
+    // time-out, provider and its options, ReopenIfLost), not its session: a second session to
+    // the same place.
     void AssignSettings(const TUniConnection& source);
 
     // Transactions: explicit BEGIN / COMMIT / ROLLBACK; outside one, every statement
@@ -81,6 +92,8 @@ public:
 
     // The server's version text ("15.4" ...); '' when closed.
     QString ServerVersion() const;
+    // The database's encoding as the server reports it ("UTF8", "LATIN1"); '' when closed.
+    QString ServerEncoding() const;
     // The database the session is on (the setting, or "postgres" when it was empty).
     QString EffectiveDatabase() const;
 
@@ -91,8 +104,11 @@ public:
     // A name for a new server-side prepared statement, unique in this connection.
     QString NextStatementName();
 
-    // Raises EUniError when the connection is closed.
-    void CheckConnected() const;
+    // Before a statement: raises EUniError when the connection is closed. With ReopenIfLost a
+    // session found lost is opened again first (see there); when that fails the error is
+    // "The connection to the server was lost and could not be opened again: <reason>", and
+    // the next statement tries once more.
+    void CheckConnected();
     // Raises EUniError carrying the server's message unless the result has the status
     // wanted (PGRES_COMMAND_OK / PGRES_TUPLES_OK both pass when `anyOk`); clears it on error.
     void CheckResult(pg_result* res) const;
@@ -100,7 +116,14 @@ public:
     QString ErrorText(pg_result* res) const;
 
 private:
+    // True when the open session can take no statement any more; an idle session's pending
+    // input is read first (without waiting), so an ending the server sent is seen.
+    bool sessionEnded();
+    void reopen();
+
     pg_conn* m_conn = nullptr;
+    // The session was lost (not closed by Disconnect) and is to be opened again.
+    bool m_lost = false;
     std::uint64_t m_generation = 0;
     std::uint64_t m_statementCounter = 0;
 };

@@ -42,6 +42,12 @@ bool THelp::ShowTopic(const QString& topic)
                            TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
         return false;
     }
-    Prompter().OpenUrl(QUrl::fromLocalFile(path));
+    if (!Prompter().OpenUrl(QUrl::fromLocalFile(path))) {
+        // A desktop with no program for web pages: the file can still be opened by hand.
+        Prompter().Message(QStringLiteral("Help"),
+                           QStringLiteral("No program to show web pages was found. The help page is \"%1\".").arg(path),
+                           TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
+        return false;
+    }
     return true;
 }

@@ -83,6 +83,10 @@ QMessageBox* TQtPrompter::NewMessageBox(QWidget* parent, const QString& title, c
         box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
         box->setDefaultButton(QMessageBox::Ok);
         break;
+    case Buttons::OkCancelDefaultCancel:
+        box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box->setDefaultButton(QMessageBox::Cancel);
+        break;
     case Buttons::YesNo:
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::Yes);

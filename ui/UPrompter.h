@@ -18,7 +18,9 @@ class QWidget;
 class TPrompter {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    // OkCancelDefaultCancel: OK and Cancel with Cancel the default (Enter), for a question
+    // whose OK cannot be undone.
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, OkCancelDefaultCancel };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~TPrompter() = default;

@@ -5,6 +5,7 @@
 #include "dataaccess/logon/USSHConnection.h"
 #include "engine/app/UTollark.h"
 #include "platform/SshTunnel.h"
+#include "ui/UBackgroundCall.h"
 #include "ui/service/UExceptionReport.h"
 #include "ui/UGuarded.h"
 #include "ui/main/UMainForm.h"
@@ -39,9 +40,13 @@ void InstallLogonHooks(TDBLogon& logon)
 {
     logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo& info) {
         // The caption names the server the question is about; the text is the tunnel's own.
-        return Prompter().Message(QStringLiteral("Confirm - %1:%2").arg(info.host).arg(info.port),
-                                  SshTunnel::hostKeyPromptText(info),
-                                  TPrompter::Icon::Question, TPrompter::Buttons::OkCancel) == TPrompter::Answer::Ok;
+        // The logon form connects on a thread of its own: the box opens on the window thread.
+        return OnWindowThread([&info] {
+            return Prompter().Message(QStringLiteral("Confirm - %1:%2").arg(info.host).arg(info.port),
+                                      SshTunnel::hostKeyPromptText(info), TPrompter::Icon::Question,
+                                      TPrompter::Buttons::OkCancel)
+                   == TPrompter::Answer::Ok;
+        });
     });
     logon.SetMessageShower([](const QString& text) { Prompter().ShowMessage(text); });
 }

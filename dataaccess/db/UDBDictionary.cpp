@@ -89,6 +89,11 @@ TStringList TDBDictionary::GetDBFieldTypes(const QString& schema, const QString&
     return out;
 }
 
+TTableDesign TDBDictionary::GetTableDesign(const QString& schema, const QString& table)
+{
+    return TTableDesign::FromTableInfo(*GetTableInfo(schema, table));
+}
+
 std::unique_ptr<TTableInfo> TDBDictionary::GetTableInfo(const QString& schema, const QString& table)
 {
     TLog::Global()->Info(QStringLiteral("TDBDictionary.GetTableInfo: ") + schema + u'.' + table);

@@ -3,6 +3,7 @@
 // table with their type texts, a table's whole structure with keys and indexes, and the
 // standard queries on a table. Every list or TTableInfo returned is new and the caller's.
 #include "dataaccess/db/UDBHelper.h"
+#include "dataaccess/db/UTableDesign.h"
 #include "dataaccess/db/UTableInfo.h"
 #include "platform/Object.h"
 #include "platform/StringList.h"
@@ -35,9 +36,15 @@ public:
     virtual QString GetDefaultSchema() = 0;
     virtual TStringList GetTables(const QString& schema) = 0;
     virtual TStringList GetViews(const QString& schema) = 0;
+    // The tables and views of the schema whose rows the user may not read; none where the
+    // database cannot tell.
+    virtual QStringList GetUnreadableObjects(const QString& schema) { return {}; }
     // name=type lines, one per column.
     virtual TStringList GetDBFieldTypes(const QString& schema, const QString& table);
     virtual std::unique_ptr<TTableInfo> GetTableInfo(const QString& schema, const QString& table);
+    // The table's design as its statements would create it again; here the design of
+    // GetTableInfo.
+    virtual TTableDesign GetTableDesign(const QString& schema, const QString& table);
     // The table a result column comes from, by the table's OID (TUniField::TableOid): its
     // schema, its name and its columns by number; false when the database cannot tell or the
     // OID names no table (a view, a dropped table).

@@ -2,7 +2,12 @@
 
 bool TTableInfo::FlagOf(const TStringList& list, const QString& name)
 {
-    const QString v = list.Value(name).trimmed();
+    return FlagValue(list.Value(name));
+}
+
+bool TTableInfo::FlagValue(const QString& value)
+{
+    const QString v = value.trimmed();
     if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return true;
     bool ok = false;

@@ -159,6 +159,12 @@ void TTableInfoMapper::MapTableInfo(TTableInfo& info, const QString& sourceDBNam
         }
     }
 
+    // What one kind wrote in its own dialect does not reach another.
+    if (differ) {
+        info.IndexDefinitions.clear();
+        info.Constraints.clear();
+    }
+
     // Auto-increment columns become key columns.
     for (qsizetype i = 0; i < info.AutoIncrements.size(); ++i)
         if (strictFlag(info.AutoIncrements.ValueAt(i)))

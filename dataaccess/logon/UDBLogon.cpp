@@ -129,6 +129,8 @@ bool TDBLogon::LogonByParams(const QStringList& params)
 bool TDBLogon::ShowLogonForm()
 {
     TDBLogonForm* form = GetLogonForm();
+    // A window's session outlives a server restart: the next statement opens it again.
+    m_connection->ReopenIfLost = true;
     form->SetConnection(m_connection.get());
     form->SetFormUseMode(fumSingleLogon);
     form->ShowModal();

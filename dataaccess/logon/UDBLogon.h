@@ -40,7 +40,9 @@ public:
     bool LogonByIni(const QString& fileName, const QString& section);
     // From name=value lines; raises "Can not via cmd login database <db>. <msg>".
     bool LogonByParams(const QStringList& params);
-    // The form in single-logon mode; true when connected after it closed.
+    // The form in single-logon mode; true when connected after it closed. The connection
+    // then reopens a session the server ended (TUniConnection::ReopenIfLost), and so do the
+    // SQL windows' sessions that copy its settings.
     bool ShowLogonForm();
     // Disconnects the connection, then closes the tunnel.
     void Logoff();

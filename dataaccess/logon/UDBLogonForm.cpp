@@ -4,7 +4,7 @@
 #include "dataaccess/logon/USSHConnection.h"
 #include "platform/UniConnection.h"
 
-void TDBLogonForm::DoConnect()
+void TDBLogonForm::DoConnect(const std::atomic<bool>* stop)
 {
     if (LogonOption && LogonOption->UseSSH && Tunnel) {
         Tunnel->DestPort = Connection->Port > 0 ? Connection->Port : 5432;
@@ -12,5 +12,5 @@ void TDBLogonForm::DoConnect()
         Connection->Server = QStringLiteral("127.0.0.1");
         Connection->Port = Tunnel->LocalPort;
     }
-    Connection->Connect();
+    Connection->Connect(stop);
 }

@@ -6,6 +6,8 @@
 #include "dataaccess/logon/UFormUseMode.h"
 #include "platform/Component.h"
 
+#include <atomic>
+
 class TUniConnection;
 class TSSHConnection;
 class TDBLogonOption;
@@ -32,8 +34,10 @@ public:
 
     // When the option asks for SSH: the tunnel's DestPort := the connection's port, the
     // tunnel connects, the connection goes to "127.0.0.1" and the tunnel's LocalPort; then
-    // the connection connects. Raises what either raises.
-    virtual void DoConnect();
+    // the connection connects. Raises what either raises; once `stop` is set (a Cancel, from
+    // the window thread while this runs on another) EAbort. Touches only the connection and
+    // the tunnel, so it may run off the window thread.
+    virtual void DoConnect(const std::atomic<bool>* stop = nullptr);
 
 protected:
     virtual void InitForm() {}

@@ -57,6 +57,21 @@ QStringList TLogonOption::GetEntryNames() const
     return names;
 }
 
+void TLogonOption::DeleteEntry(const QString& entryName)
+{
+    if (entryName.isEmpty())
+        return;
+    const QString listKey = GetListKey();
+    Store().update([&](UserSettingsStore::Batch& b) {
+        b.deleteKey(GetEntryKey(entryName));
+        for (const QString& role : {QString(), QStringLiteral("Source"), QStringLiteral("Dest")}) {
+            const QString name = QStringLiteral("Last") + role + QStringLiteral("Server");
+            if (b.readString(listKey, name) == entryName)
+                b.deleteValue(listKey, name);
+        }
+    });
+}
+
 QString TLogonOption::GetLastEntry(const QString& role) const
 {
     return Store().readString(GetListKey(), QStringLiteral("Last") + role + QStringLiteral("Server"), QString());

@@ -58,6 +58,9 @@ public:
     // entry), in the store's order.
     void GetEntryNames(QStringList& names) const;
     QStringList GetEntryNames() const;
+    // Removes the entry from the list (a server that is gone); when it was the last logon of
+    // a role, that role has none any more.
+    void DeleteEntry(const QString& entryName);
     // The entry of the last logon of the role ("Source", "Dest" or empty); empty when none.
     QString GetLastEntry(const QString& role) const;
     void SetLastEntry(const QString& entryName, const QString& role);

@@ -30,6 +30,41 @@ TStringList TPostgresDBDictionary::GetSchemas()
     return firstColumn(m_connection, QStringLiteral("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA"));
 }
 
+namespace {
+
+TStringList relationsOfSchema(TUniConnection* conn, const QString& schema, const QString& condition)
+{
+    TStringList out;
+    TUniQuery q(conn);
+    q.SetSQL(QStringLiteral("select c.relname from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                            "where n.nspname = :p_schema and ")
+             + condition + QStringLiteral(" order by c.relname"));
+    q.ParamByName(QStringLiteral("p_schema")).SetAsString(schema);
+    q.Open();
+    for (; !q.Eof(); q.Next())
+        out << q.Fields(0).AsString();
+    return out;
+}
+
+}  // namespace
+
+TStringList TPostgresDBDictionary::GetTables(const QString& schema)
+{
+    return relationsOfSchema(m_connection, schema, QStringLiteral("c.relkind in ('r', 'p', 'f')"));
+}
+
+TStringList TPostgresDBDictionary::GetViews(const QString& schema)
+{
+    return relationsOfSchema(m_connection, schema, QStringLiteral("c.relkind in ('v', 'm')"));
+}
+
+QStringList TPostgresDBDictionary::GetUnreadableObjects(const QString& schema)
+{
+    return relationsOfSchema(m_connection, schema,
+                             QStringLiteral("c.relkind in ('r', 'p', 'f', 'v', 'm') "
+                                            "and not has_table_privilege(c.oid, 'SELECT')"));
+}
+
 QString TPostgresDBDictionary::GetDefaultSchema()
 {
     QString schema = QStringLiteral("public");
@@ -98,59 +133,171 @@ TStringList TPostgresDBDictionary::GetDBFieldTypes(const QString& schema, const 
 std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const QString& schema, const QString& table)
 {
     TLog::Global()->Info(QStringLiteral("TPostgresDBDictionary.GetTableInfo: ") + schema + u'.' + table);
-    auto info = std::make_unique<TTableInfo>();
-    info->Schema = schema;
-    info->TableName = table;
+    return GetTableDesign(schema, table).ToTableInfo();
+}
+
+namespace {
+
+// The name the server gives the sequence of a serial column: table_column_seq, the longer of
+// the two names shortened first while the whole would pass 63 bytes (whole characters kept).
+QString serialSequenceName(const QString& table, const QString& column)
+{
+    const QByteArray a = table.toUtf8(), b = column.toUtf8();
+    qsizetype na = a.size(), nb = b.size();
+    while (na + nb > 63 - 5) {
+        if (na > nb)
+            --na;
+        else
+            --nb;
+    }
+    auto clip = [](const QByteArray& bytes, qsizetype n) {
+        while (n > 0 && n < bytes.size() && (uchar(bytes[n]) & 0xC0) == 0x80)
+            --n;
+        return bytes.left(n);
+    };
+    return QString::fromUtf8(clip(a, na) + '_' + clip(b, nb) + "_seq");
+}
+
+// "serial" for a column whose default takes the next value of the sequence the column owns
+// under the name a serial column's sequence gets; else the type as it is.
+QString serialType(const QString& type)
+{
+    if (type == QLatin1String("integer"))
+        return QStringLiteral("serial");
+    if (type == QLatin1String("bigint"))
+        return QStringLiteral("bigserial");
+    if (type == QLatin1String("smallint"))
+        return QStringLiteral("smallserial");
+    return QString();
+}
+
+}  // namespace
+
+TTableDesign TPostgresDBDictionary::GetTableDesign(const QString& schema, const QString& table)
+{
+    TTableDesign design;
+    design.Schema = schema;
+    design.TableName = table;
 
     TUniQuery q(m_connection);
-    q.SetSQL(QStringLiteral(
-        "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, "
-        "NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_SCHEMA=:p_schema and TABLE_NAME =:p_table "
-        "ORDER BY ORDINAL_POSITION"));
+    q.SetSQL(QStringLiteral("select c.oid from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                            "where n.nspname = :p_schema and c.relname = :p_table "
+                            "and c.relkind in ('r', 'p', 'f', 'v', 'm')"));
     q.ParamByName(QStringLiteral("p_schema")).SetAsString(schema);
     q.ParamByName(QStringLiteral("p_table")).SetAsString(table);
     q.Open();
+    if (q.Eof())
+        return design;
+    const qint64 oid = q.Fields(0).AsLargeInt();
+    // Every further request is about the table's OID.
+    auto openFor = [&q, oid](const QString& sql) {
+        q.SetSQL(sql);
+        q.ParamByName(QStringLiteral("p_oid")).SetAsInteger(oid);
+        q.Open();
+    };
+
+    // Columns: the type with its modifiers as the server writes it, identity and generated
+    // columns in their own words, a collation other than the type's, the default expression.
+    openFor(QStringLiteral(
+        "select a.attname, format_type(a.atttypid, a.atttypmod) as type_text, a.attnotnull, a.attidentity, "
+        "a.attgenerated, pg_get_expr(d.adbin, d.adrelid) as default_expr, "
+        "case when a.attcollation <> 0 and a.attcollation <> t.typcollation then "
+        "  case when pg_collation_is_visible(co.oid) then quote_ident(co.collname) "
+        "       else quote_ident(cn.nspname) || '.' || quote_ident(co.collname) end end as collation_name, "
+        "(select format('nextval(%L::regclass)', s.oid::regclass::text) from pg_depend dep "
+        "  join pg_class s on s.oid = dep.objid where dep.classid = 'pg_class'::regclass "
+        "  and dep.refclassid = 'pg_class'::regclass and dep.refobjid = a.attrelid and dep.refobjsubid = a.attnum "
+        "  and dep.deptype = 'a' and s.relkind = 'S' and s.relnamespace = c.relnamespace limit 1) as serial_default, "
+        "(select s.relname from pg_depend dep join pg_class s on s.oid = dep.objid "
+        "  where dep.classid = 'pg_class'::regclass and dep.refclassid = 'pg_class'::regclass "
+        "  and dep.refobjid = a.attrelid and dep.refobjsubid = a.attnum and dep.deptype = 'a' and s.relkind = 'S' "
+        "  and s.relnamespace = c.relnamespace limit 1) as serial_name "
+        "from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_type t on t.oid = a.atttypid "
+        "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+        "left join pg_collation co on co.oid = a.attcollation left join pg_namespace cn on cn.oid = co.collnamespace "
+        "where a.attrelid = :p_oid and a.attnum > 0 and not a.attisdropped order by a.attnum"));
     for (; !q.Eof(); q.Next()) {
-        const QString name = q.FieldByName(QStringLiteral("COLUMN_NAME")).AsString();
-        const QString type = q.FieldByName(QStringLiteral("DATA_TYPE")).AsString().toLower();
-        QString text = type;
-        if (type.contains(QLatin1String("decimal")) || type.contains(QLatin1String("numeric")))
-            text += u'(' + q.FieldByName(QStringLiteral("NUMERIC_PRECISION")).AsString() + u','
-                    + q.FieldByName(QStringLiteral("NUMERIC_SCALE")).AsString() + u')';
-        else if (isCharacterType(type))
-            text += u'(' + q.FieldByName(QStringLiteral("CHARACTER_MAXIMUM_LENGTH")).AsString() + u')';
-        info->FieldNames << name;
-        info->FieldTypes.SetValue(name, text);
-        info->NotNulls.SetValue(name, TTableInfo::FlagText(q.FieldByName(QStringLiteral("IS_NULLABLE")).AsString()
-                                                           == QLatin1String("NO")));
-        info->DefaultValues.SetValue(name, q.FieldByName(QStringLiteral("COLUMN_DEFAULT")).AsString());
+        TColumnDesign c;
+        c.Name = q.FieldByName(QStringLiteral("attname")).AsString();
+        c.Type = q.FieldByName(QStringLiteral("type_text")).AsString();
+        c.NotNull = q.FieldByName(QStringLiteral("attnotnull")).AsBoolean();
+        const QString expression = q.FieldByName(QStringLiteral("default_expr")).AsString();
+        const QString identity = q.FieldByName(QStringLiteral("attidentity")).AsString();
+        const QString generated = q.FieldByName(QStringLiteral("attgenerated")).AsString();
+        if (!q.FieldByName(QStringLiteral("collation_name")).IsNull())
+            c.Type += QStringLiteral(" collate ") + q.FieldByName(QStringLiteral("collation_name")).AsString();
+        if (identity == QLatin1String("a") || identity == QLatin1String("d")) {
+            c.Type += identity == QLatin1String("a") ? QStringLiteral(" generated always as identity")
+                                                     : QStringLiteral(" generated by default as identity");
+        } else if (generated == QLatin1String("s")) {
+            c.Type += QStringLiteral(" generated always as (") + expression + QStringLiteral(") stored");
+        } else if (!serialType(c.Type).isEmpty() && !expression.isEmpty()
+                   && expression == q.FieldByName(QStringLiteral("serial_default")).AsString()
+                   && q.FieldByName(QStringLiteral("serial_name")).AsString() == serialSequenceName(table, c.Name)) {
+            c.Type = serialType(c.Type);
+        } else {
+            c.Default = expression;
+        }
+        design.Columns << c;
     }
 
-    // Index columns in their order within the index.
-    q.SetSQL(QStringLiteral(
-        "select i.relname as index_name, a.attname as column_name,  ix.indisunique, ix.indisprimary  "
-        "from pg_class t, pg_class i, pg_index ix, pg_attribute a, pg_namespace n  "
-        "where t.oid = ix.indrelid and i.oid = ix.indexrelid and a.attrelid = t.oid  "
-        "and a.attnum = ANY(ix.indkey) and n.oid=t.relnamespace and t.relkind in ('r', 'p')  "
-        "and t.relname=:p_table and n.nspname=:p_schema "
-        "order by i.relname, array_position(ix.indkey::int2[], a.attnum)"));
-    q.ParamByName(QStringLiteral("p_schema")).SetAsString(schema);
-    q.ParamByName(QStringLiteral("p_table")).SetAsString(table);
-    q.Open();
+    // The key (its name and columns in key order) and the other constraints as the server
+    // writes them.
+    openFor(QStringLiteral("select con.conname, con.contype, pg_get_constraintdef(con.oid) as def "
+                           "from pg_constraint con where con.conrelid = :p_oid "
+                           "and con.contype in ('p', 'u', 'c', 'f', 'x') "
+                           "order by case con.contype when 'p' then 0 else 1 end, con.conname"));
     for (; !q.Eof(); q.Next()) {
-        const QString column = q.FieldByName(QStringLiteral("column_name")).AsString();
-        if (q.FieldByName(QStringLiteral("indisprimary")).AsBoolean()) {
-            info->PrimaryKeys.SetValue(column, QStringLiteral("-1"));
-            continue;
-        }
-        const QString index = q.FieldByName(QStringLiteral("index_name")).AsString();
-        const QString cols = info->IndexColumns.Value(index);
-        info->IndexColumns.SetValue(index, cols.isEmpty() ? column : cols + u',' + column);
-        info->IndexKinds.SetValue(index, q.FieldByName(QStringLiteral("indisunique")).AsBoolean()
-                                             ? QStringLiteral("UNIQUE")
-                                             : QStringLiteral("NON_UNIQUE"));
+        const QString name = q.FieldByName(QStringLiteral("conname")).AsString();
+        if (q.FieldByName(QStringLiteral("contype")).AsString() == QLatin1String("p"))
+            design.PrimaryKeyName = name;
+        else
+            design.Constraints << TConstraintDesign{name, q.FieldByName(QStringLiteral("def")).AsString()};
     }
-    return info;
+    openFor(QStringLiteral("select a.attname from pg_constraint con "
+                           "cross join lateral unnest(con.conkey) with ordinality k(attnum, ord) "
+                           "join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.attnum "
+                           "where con.conrelid = :p_oid and con.contype = 'p' order by k.ord"));
+    for (; !q.Eof(); q.Next()) {
+        const QString key = q.Fields(0).AsString();
+        design.PrimaryKeyOrder << key;
+        for (TColumnDesign& c : design.Columns)
+            if (c.Name == key)
+                c.PrimaryKey = true;
+    }
+
+    // Indexes other than those of the key and the constraints: their key columns (an
+    // expression as the server writes it) and their definition after the table's name.
+    openFor(QStringLiteral(
+        "select i.relname, ix.indisunique, pg_get_indexdef(i.oid) as def, "
+        "'CREATE ' || case when ix.indisunique then 'UNIQUE ' else '' end || 'INDEX ' || quote_ident(i.relname) "
+        "  || ' ON ' as head, "
+        "quote_ident(n.nspname) || '.' || quote_ident(t.relname) || ' ' as target, "
+        "array_to_string(array(select pg_get_indexdef(i.oid, k, true) from generate_series(1, ix.indnkeyatts) k "
+        "  order by k), ',') as cols "
+        "from pg_index ix join pg_class i on i.oid = ix.indexrelid join pg_class t on t.oid = ix.indrelid "
+        "join pg_namespace n on n.oid = t.relnamespace where ix.indrelid = :p_oid "
+        "and not exists (select 1 from pg_constraint con where con.conindid = ix.indexrelid "
+        "  and con.conrelid = ix.indrelid and con.contype in ('p', 'u', 'x')) "
+        "order by i.relname"));
+    for (; !q.Eof(); q.Next()) {
+        TIndexDesign x;
+        x.Name = q.FieldByName(QStringLiteral("relname")).AsString();
+        x.Columns = q.FieldByName(QStringLiteral("cols")).AsString();
+        x.Kind = q.FieldByName(QStringLiteral("indisunique")).AsBoolean() ? TIndexKind::Unique : TIndexKind::NonUnique;
+        QString rest = q.FieldByName(QStringLiteral("def")).AsString();
+        const QString head = q.FieldByName(QStringLiteral("head")).AsString();
+        const QString target = q.FieldByName(QStringLiteral("target")).AsString();
+        if (rest.startsWith(head)) {
+            rest = rest.mid(head.size());
+            if (rest.startsWith(QLatin1String("ONLY ")))
+                rest = rest.mid(5);
+            if (rest.startsWith(target))
+                x.Definition = rest.mid(target.size());
+        }
+        design.Indexes << x;
+    }
+    return design;
 }
 
 bool TPostgresDBDictionary::GetTableOfOid(unsigned oid, QString& schema, QString& table, QHash<int, QString>& columns)

@@ -14,10 +14,7 @@ void TPostgresTableCreator::InitDBHelper()
 
 QString TPostgresTableCreator::GetDefaultClause() const
 {
-    const QString type = FieldInfo.TypeName;
-    if (type.contains(QLatin1String("timestamp")) || type == QLatin1String("date"))
-        return QStringLiteral(" DEFAULT now() ");
-    return QStringLiteral(" DEFAULT '") + DBHelper->QuoteString(FieldInfo.DefaultValue) + QStringLiteral("' ");
+    return QStringLiteral(" DEFAULT ") + FieldInfo.DefaultValue + u' ';
 }
 
 void TPostgresTableCreator::FillDataTypes()

@@ -4,6 +4,8 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBUtil.h"
 #include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/logon/USSHConnection.h"
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "engine/cmdline/UDBConvertCmdLineProcessor.h"
 #include "engine/options/UFileSourceOptions.h"
 #include "engine/options/UTableDestOptions.h"
@@ -94,8 +96,23 @@ QString TDBConvertApp::DBInfo(TDBObjectFactory* factory)
 {
     if (!factory || !factory->GetConnection() || !factory->GetConnection()->Connected())
         return QString();
-    return QStringLiteral("DB Type: ") + factory->GetDBName() + QStringLiteral("\r\nVersion: ") +
-           factory->GetConnection()->ServerVersion();
+    const TUniConnection* c = factory->GetConnection();
+    QStringList lines = {QStringLiteral("DB Type: ") + factory->GetDBName(), QStringLiteral("Version: ") + c->ServerVersion()};
+    // Where the session goes: through a tunnel the connection ends on its local port, so the
+    // server and port are the ones the logon was given.
+    const TDBLogon* logon = factory->GetDBLogon();
+    const TSSHConnection* tunnel = logon ? logon->GetTunnel() : nullptr;
+    const auto* option = logon ? dynamic_cast<const TPostgresDBLogonOption*>(logon->GetLogonOption()) : nullptr;
+    if (tunnel && tunnel->IsConnected() && option) {
+        lines << QStringLiteral("Host: ") + option->Server << QStringLiteral("Port: ") + QString::number(option->PortNumber())
+              << QStringLiteral("SSH Tunnel: %1@%2:%3").arg(tunnel->UserName, tunnel->HostName).arg(tunnel->Port);
+    } else {
+        lines << QStringLiteral("Host: ") + (c->Server.isEmpty() ? QStringLiteral("localhost") : c->Server)
+              << QStringLiteral("Port: ") + QString::number(c->Port > 0 ? c->Port : 5432);
+    }
+    lines << QStringLiteral("Database: ") + c->EffectiveDatabase() << QStringLiteral("User: ") + c->Username
+          << QStringLiteral("Server Encoding: ") + c->ServerEncoding();
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString TDBConvertApp::SourceDBInfo() const

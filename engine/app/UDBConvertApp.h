@@ -16,7 +16,9 @@ public:
     TDBLogonOption* SourceLogonOption() const override;
     TDBLogonOption* DestLogonOption() const override;
 
-    // "DB Type: <kind>" CR LF "Version: <server version>" when connected, else empty.
+    // When connected, CR LF separated: "DB Type: <kind>", "Version: <server version>",
+    // "Host: ", "Port: " (those the logon was given, and "SSH Tunnel: user@host:port" when it
+    // goes through one), "Database: ", "User: ", "Server Encoding: "; else empty.
     QString SourceDBInfo() const;
     QString DestDBInfo() const;
     // The same text for any factory (empty when it is null or not connected).

@@ -145,6 +145,15 @@ testenv::PortHolder::PortHolder(int port)
     }
 }
 
+int testenv::PortHolder::Port() const
+{
+    sockaddr_in a{};
+    socklen_t n = sizeof a;
+    if (fd < 0 || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+        return -1;
+    return ntohs(a.sin_port);
+}
+
 testenv::PortHolder::~PortHolder()
 {
     if (fd >= 0)

@@ -32,10 +32,13 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 // The message of the Exception the call raises; empty when it raises none.
 QString messageOf(const std::function<void()>& call);
 
-// Holds 127.0.0.1:port like another program would (fd -1 when the port was taken).
+// Holds 127.0.0.1:port like another program would (fd -1 when the port was taken). It
+// listens and never accepts: the system completes a client's connection, and nothing ever
+// answers on it (a server that hangs). Port 0 takes a free port; Port() tells which.
 struct PortHolder {
     int fd = -1;
     explicit PortHolder(int port);
+    int Port() const;
     ~PortHolder();
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;

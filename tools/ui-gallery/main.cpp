@@ -18,9 +18,11 @@
 #include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
 #include "ui/sql/UCreateTableDlg.h"
+#include "ui/sql/UTableDesignModel.h"
 #include "ui/sql/UDBInfoDlg.h"
 #include "ui/sql/UDBObjectView.h"
 #include "ui/sql/UFileViewerForm.h"
+#include "engine/app/UDBConvertApp.h"
 #include "engine/session/URecentFileList.h"
 #include "foundation/UDebugHelper.h"
 #include "foundation/ULog.h"
@@ -61,10 +63,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -80,6 +88,7 @@ const QList<Shot>& Shots()
     static const QList<Shot> shots = {
         {"Morvane.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
         {"Logon - Morvane.png", TPostgresLogonForm::ClientWidth, TPostgresLogonForm::ClientHeight},
+        {"Logon - Morvane - Connecting.png", TPostgresLogonForm::ClientWidth, TPostgresLogonForm::ClientHeight},
         {"PostgreSQL Logon - Test Connection Successful.png", TPostgresLogonForm::ClientWidth,
          TPostgresLogonForm::ClientHeight},
         {"Confirm - SSH host key.png", 0, 0},
@@ -99,8 +108,11 @@ const QList<Shot>& Shots()
         {"System Error.png", 0, 0},
         {"Create Table.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
         {"Create Table - Indexes.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Create Table - Constraints.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
         {"Create Table - View SQL.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
-        {"Create Table - structure of orders.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Create Table - structure of Order Lines.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Create Table - structure of Order Lines - View SQL.png", TCreateTableDlg::ClientWidth,
+         TCreateTableDlg::ClientHeight},
         {"Database Information.png", TDBInfoDlg::ClientWidth, TDBInfoDlg::ClientHeight},
         {"Morvane - object tree.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
         {"Select Convert Type.png", TSelectSourceFileTypeDlg::ClientWidth, TSelectSourceFileTypeDlg::ClientHeight},
@@ -171,6 +183,37 @@ void renderLogonForms()
     form->SetConnection(logon.GetConnection());
     form->SetFormUseMode(fumSingleLogon);
     save(form, "Logon - Morvane.png");
+
+    // Connecting to a server that takes the connection and never answers: the form stays
+    // live with Cancel the one control on; the grab is taken while it waits, then Cancel.
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (silent < 0 || ::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(silent, 1) != 0 || ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        fail(QStringLiteral("cannot listen for the connecting logon form"));
+    } else {
+        FindComponentOrRaise<QLineEdit>(form, QStringLiteral("edServer"))->setText(QStringLiteral("db.example.test"));
+        form->show();
+        settle(50);
+        // The typed server cannot be reached from here: the connection goes to the silent port.
+        FindComponentOrRaise<QLineEdit>(form, QStringLiteral("edServer"))->setText(QStringLiteral("127.0.0.1"));
+        FindComponentOrRaise<QLineEdit>(form, QStringLiteral("edtPort"))->setText(QString::number(ntohs(address.sin_port)));
+        QTimer::singleShot(400, form, [form] {
+            if (!form->grab().save(g_out + QStringLiteral("/Logon - Morvane - Connecting.png")))
+                fail(QStringLiteral("cannot write Logon - Morvane - Connecting.png"));
+            else
+                std::printf("Logon - Morvane - Connecting.png\n");
+            form->reject();  // as Esc does
+        });
+        FindComponentOrRaise<QPushButton>(form, QStringLiteral("btnConnect"))->click();
+        if (form->StatusText() != QLatin1String("Cancelled."))
+            fail(QStringLiteral("the connecting logon form was not cancelled: %1").arg(form->StatusText()));
+        form->hide();
+        ::close(silent);
+    }
 
     // The same form as a settings page: "Test Connection" against the test PostgreSQL.
     TDBLogon config(QStringLiteral("Postgres"));
@@ -313,6 +356,11 @@ public:
                  "note varchar(40) not null default 'new', amount numeric(10,2), day date, "
                  "constraint pk_orders primary key (region, no))",
                  "create unique index ix_note_orders on public.orders (note)",
+                 "create table public.\"Order Lines\" (id serial primary key, \"Order No\" integer not null, "
+                 "\"Who\" varchar(40) not null default 'n/a', \"Unit Price\" numeric(10,2) default 0 "
+                 "check (\"Unit Price\" >= 0), quantity integer default 1, "
+                 "created timestamp with time zone default now())",
+                 "create index \"ix_Order No\" on public.\"Order Lines\" (\"Order No\", created desc)",
                  "create index ix_day_orders on public.orders (day, amount)",
                  "create table public.products (code char(8) primary key, title text, price numeric(9,2))",
                  "create view public.order_totals as select customer_id, sum(amount) as total from public.orders "
@@ -347,8 +395,8 @@ void renderCreateTable(GalleryDatabase& db)
     auto creator = TDBObjectFactory::NewTableCreator(QStringLiteral("Postgres"));
     creator->SetSqlExecutor(db.Factory->GetSqlExecutor());
 
-    // A proposal from a workbook's columns, finished by the user: a key, a not-null column
-    // with a default, two indexes.
+    // A proposal from a workbook's columns, finished by the user: a key, defaults as SQL
+    // expressions, two indexes.
     TStringList fields;
     fields << QStringLiteral("id=integer") << QStringLiteral("customer=") << QStringLiteral("amount=numeric(10,2)")
            << QStringLiteral("ordered_on=date") << QStringLiteral("status=varchar(20)") << QStringLiteral("note=");
@@ -358,40 +406,53 @@ void renderCreateTable(GalleryDatabase& db)
     dlg.SetTableName(QStringLiteral("Orders 2024"));
     dlg.SetFieldTypes(&fields);
     dlg.FillColumnsFromFieldTypes();
-    QTableWidget* cols = dlg.ColumnsGrid();
-    cols->item(0, TCreateTableDlg::clmPK)->setCheckState(Qt::Checked);
-    cols->item(0, TCreateTableDlg::clmNotNull)->setCheckState(Qt::Checked);
-    cols->item(4, TCreateTableDlg::clmDefaultValue)->setText(QStringLiteral("open"));
-    cols->item(4, TCreateTableDlg::clmNotNull)->setCheckState(Qt::Checked);
-    cols->setCurrentCell(1, TCreateTableDlg::clmDataType);
-    QTableWidget* idx = dlg.IndexesGrid();
+    TTableDesignModel* cols = dlg.ColumnsModel();
+    auto set = [](TTableDesignModel* m, int row, int column, const QString& text) {
+        m->setData(m->index(row, column), text, Qt::EditRole);
+    };
+    cols->setData(cols->index(0, TCreateTableDlg::clmPK), Qt::Checked, Qt::CheckStateRole);
+    set(cols, 2, TCreateTableDlg::clmDefaultValue, QStringLiteral("0"));
+    set(cols, 3, TCreateTableDlg::clmDefaultValue, QStringLiteral("current_date"));
+    set(cols, 4, TCreateTableDlg::clmDefaultValue, QStringLiteral("'open'"));
+    cols->setData(cols->index(4, TCreateTableDlg::clmNotNull), Qt::Checked, Qt::CheckStateRole);
+    dlg.ColumnsGrid()->setCurrentIndex(cols->index(1, TCreateTableDlg::clmDataType));
+    TTableDesignModel* idx = dlg.IndexesModel();
     dlg.btnInsertIndexClick();
-    idx->item(0, TCreateTableDlg::clmIndexName)->setText(QStringLiteral("ix_customer"));
-    idx->item(0, TCreateTableDlg::clmColumns)->setText(QStringLiteral("customer,ordered_on"));
-    idx->item(0, TCreateTableDlg::clmIndexType)->setText(QStringLiteral("NON_UNIQUE"));
+    set(idx, 0, TCreateTableDlg::clmIndexName, QStringLiteral("ix_customer"));
+    set(idx, 0, TCreateTableDlg::clmColumns, QStringLiteral("customer,ordered_on"));
     dlg.btnInsertIndexClick();
-    idx->item(1, TCreateTableDlg::clmIndexName)->setText(QStringLiteral("ix_status"));
-    idx->item(1, TCreateTableDlg::clmColumns)->setText(QStringLiteral("status"));
+    set(idx, 1, TCreateTableDlg::clmIndexName, QStringLiteral("ix_status"));
+    set(idx, 1, TCreateTableDlg::clmColumns, QStringLiteral("status"));
+    set(idx, 1, TCreateTableDlg::clmIndexType, QStringLiteral("UNIQUE"));
+    TTableDesignModel* checks = dlg.ConstraintsModel();
+    dlg.btnInsertConstraintClick();
+    set(checks, 0, TCreateTableDlg::clmConstraintName, QStringLiteral("amount_not_negative"));
+    set(checks, 0, TCreateTableDlg::clmConstraintDefinition, QStringLiteral("CHECK (amount >= 0)"));
     save(&dlg, "Create Table.png");
-    FindComponentOrRaise<QTabWidget>(&dlg, QStringLiteral("pcTable"))->setCurrentIndex(1);
+    auto* pages = FindComponentOrRaise<QTabWidget>(&dlg, QStringLiteral("pcTable"));
+    pages->setCurrentIndex(1);
     save(&dlg, "Create Table - Indexes.png");
+    pages->setCurrentIndex(2);
+    save(&dlg, "Create Table - Constraints.png");
     dlg.pmiViewSQLClick();
     save(&dlg, "Create Table - View SQL.png");
 
-    // The structure of an existing table, as the object tree shows it.
+    // The structure of an existing table, as the object tree shows it: a name with a blank
+    // and capitals, a serial key, defaults, a check and an index; its statements.
     TCreateTableDlg view;
     view.SetViewOnly();
     view.SetTableCreator(creator.get());
     view.SetDBDictionary(dictionary);
-    view.LoadTableInfo(*dictionary->GetTableInfo(QStringLiteral("public"), QStringLiteral("orders")));
-    save(&view, "Create Table - structure of orders.png");
+    view.LoadTableDesign(dictionary->GetTableDesign(QStringLiteral("public"), QStringLiteral("Order Lines")));
+    save(&view, "Create Table - structure of Order Lines.png");
+    view.pmiViewSQLClick();
+    save(&view, "Create Table - structure of Order Lines - View SQL.png");
 }
 
 void renderDBInfo(GalleryDatabase& db)
 {
     TDBInfoDlg info;
-    info.SetDBInfo(QString(), QStringLiteral("DB Type: ") + db.Factory->GetDBName() + QStringLiteral("\r\nVersion: ")
-                                  + db.Factory->GetConnection()->ServerVersion());
+    info.SetDBInfo(QString(), TDBConvertApp::DBInfo(db.Factory.get()));
     save(&info, "Database Information.png");
 }
 

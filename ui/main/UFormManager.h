@@ -10,6 +10,7 @@ public:
     virtual ~TFormManager() = default;
     virtual void ActivatePage(int index) = 0;
     virtual int PageCount() const = 0;
-    // Closes every child window, the last first.
-    virtual void CloseAll() = 0;
+    // Asks every child window first, then closes them all, the last first; false when one
+    // answer was Cancel or a window refused to close.
+    virtual bool CloseAll() = 0;
 };

@@ -19,7 +19,7 @@ int TMDIFormManager::PageCount() const
     return m_pager->PageCount();
 }
 
-void TMDIFormManager::CloseAll()
+bool TMDIFormManager::CloseAll()
 {
-    m_pager->CloseAll();
+    return m_pager->CloseAll();
 }

@@ -17,7 +17,7 @@ public:
 
     void ActivatePage(int index) override;
     int PageCount() const override;
-    void CloseAll() override;
+    bool CloseAll() override;
 
     TMDIPager* Pager() const { return m_pager.get(); }
     QWidget* MainWindow() const { return m_mainForm; }

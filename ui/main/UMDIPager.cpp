@@ -3,6 +3,7 @@
 #include "foundation/UWebSettings.h"
 #include "platform/Exceptions.h"
 #include "ui/UGuarded.h"
+#include "ui/UCloseQuery.h"
 #include "ui/UPrompter.h"
 #include "ui/main/UTabRenameDlg.h"
 
@@ -239,9 +240,23 @@ void TMDIPager::RenameTab()
     }
 }
 
-void TMDIPager::CloseAll()
+bool TMDIPager::CloseAll()
 {
-    QList<QMdiSubWindow*> windows = m_area->subWindowList(QMdiArea::CreationOrder);
+    const QList<QMdiSubWindow*> windows = m_area->subWindowList(QMdiArea::CreationOrder);
     for (qsizetype i = windows.size() - 1; i >= 0; --i)
-        windows[i]->close();
+        if (auto* query = dynamic_cast<TCloseQuery*>(windows[i]->widget()); query && !query->QueryClose())
+            return false;
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
+        QPointer<QMdiSubWindow> window = windows[i];
+        auto* query = dynamic_cast<TCloseQuery*>(window->widget());
+        if (query)
+            query->m_closeAgreed = true;
+        window->close();
+        if (window && window->isVisible()) {
+            if (query)
+                query->m_closeAgreed = false;
+            return false;
+        }
+    }
+    return true;
 }

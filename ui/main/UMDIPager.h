@@ -8,6 +8,7 @@
 // a maximized sub-window with its tab and shows the strip). A child that cannot be made
 // gives the box "System Error" with "Form create error, please send mail to <SupportEmail>!"
 // (the reason on the next line) and no tab, and returns null.
+// CloseAll asks every child before it closes any (TCloseQuery): one Cancel leaves them all.
 // Closing a child removes its tab and activates the tab before it (the last one when the
 // first closed); the strip hides with the last tab.
 // The tab's popup menu "pmTabs": "Close" closes the child, "Rename" asks for a new name
@@ -38,8 +39,10 @@ public:
 
     void ActivatePage(int index);
     int PageCount() const;
-    // Closes every child, the last first.
-    void CloseAll();
+    // Asks every child that can hold unsaved work (TCloseQuery), the last first, and only when
+    // all agree closes them all, the last first, without asking again. False when one answer
+    // was Cancel (nothing closed) or a child refused its close (it and the ones before it stay).
+    bool CloseAll();
 
     // The tab popup's target: the tab last right-clicked (-1: none, Close and Rename do nothing).
     int PopupTabIndex() const { return m_popupTabIndex; }

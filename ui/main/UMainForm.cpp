@@ -427,8 +427,7 @@ void TMainForm::TileChildren(Qt::Orientation orientation)
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
-    m_formManager->CloseAll();
-    if (!m_mdiArea->subWindowList().isEmpty()) {
+    if (!m_formManager->CloseAll()) {
         event->ignore();
         return;
     }
@@ -475,12 +474,15 @@ void TMainForm::LoggedOn()
 
 void TMainForm::actLogoffExecute()
 {
+    // Every window is asked before anything changes: a Cancel leaves the windows, the tree
+    // and the connection as they were.
+    if (!m_formManager->CloseAll())
+        return;
     if (!m_facade.Logoff())
         return;
     DisableDBActions();
     ClearObjectView();
     setWindowTitle(QStringLiteral("Morvane -- Not Logged On"));
-    m_formManager->CloseAll();
 }
 
 void TMainForm::BindObjectView()

@@ -14,7 +14,9 @@
 // FormShow (the window run asks for it with SetLogonOnShow): the logon while no database is
 // connected, then, once connected, the start dialog at most once per run (TDialogFactory,
 // TAppSettings "NotShowLaunch").
-// Logoff closes the child windows last first (the form manager) and empties the tree.
+// Logoff asks every child window first (a SQL window with grid changes not posted asks
+// whether to discard them); one Cancel leaves windows, tree and connection as they were.
+// Then it closes the child windows last first, logs off and empties the tree.
 // The object tree (TDBObjectView, ObjectView()) fills lblSchema, cbbSchema and tvDB at each
 // logon and puts "Refresh", "Create Table", "Drop Table" and "View Table Struct" at the top
 // of pmTree; "View Table Data" and a double click on a table or view node open a SQL window

@@ -10,13 +10,14 @@
 #include "foundation/UStringUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
+#include "ui/UBackgroundCall.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UGuarded.h"
 #include "ui/UHelp.h"
 #include "ui/UPrompter.h"
-#include "ui/UWaitCursor.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,6 +79,10 @@ void TPostgresLogonForm::BuildControls()
     cbbRecentDatabases->setObjectName(QStringLiteral("cbbRecentDatabases"));
     cbbRecentDatabases->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbbRecentDatabases->setMinimumContentsLength(20);
+    btnRemoveRecent = new QPushButton(QStringLiteral("Remove"), panel);
+    btnRemoveRecent->setObjectName(QStringLiteral("btnRemoveRecent"));
+    btnRemoveRecent->setToolTip(QStringLiteral("Remove the chosen entry from the recent databases"));
+    btnRemoveRecent->setAutoDefault(false);
 
     auto* lbServer = label("lbServer", "Server");
     edServer = new QLineEdit(QStringLiteral("127.0.0.1"), panel);
@@ -110,6 +115,10 @@ void TPostgresLogonForm::BuildControls()
     btnConnect = new QPushButton(QStringLiteral("Connect"), panel);
     btnConnect->setObjectName(QStringLiteral("btnConnect"));
     btnConnect->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), panel);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    connect(btnCancel, &QPushButton::clicked, this, guarded([this] { reject(); }));
     btnHelp = new QPushButton(QStringLiteral("&Help"), panel);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setAutoDefault(false);
@@ -130,7 +139,10 @@ void TPostgresLogonForm::BuildControls()
     grid->setColumnStretch(1, 1);
     int r = 0;
     grid->addWidget(label1, r++, 0, 1, 4);
-    grid->addWidget(cbbRecentDatabases, r++, 0, 1, 4);
+    auto* recentRow = new QHBoxLayout;
+    recentRow->addWidget(cbbRecentDatabases, 1);
+    recentRow->addWidget(btnRemoveRecent);
+    grid->addLayout(recentRow, r++, 0, 1, 4);
     grid->addWidget(line, r++, 0, 1, 4);
     grid->addWidget(lbServer, r, 0);
     grid->addWidget(edServer, r, 1);
@@ -146,24 +158,23 @@ void TPostgresLogonForm::BuildControls()
     grid->addWidget(chkUseUnicode, r++, 1, 1, 3);
     grid->setRowStretch(r++, 1);
     grid->addWidget(line2, r++, 0, 1, 4);
+    grid->addWidget(lblConnect, r++, 0, 1, 4);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(lblConnect, 1);
     bottom->addWidget(btnHelp);
+    bottom->addStretch(1);
     bottom->addWidget(btnConnect);
+    bottom->addWidget(btnCancel);
     grid->addLayout(bottom, r++, 0, 1, 4);
     m_connectWidth = qMax(btnConnect->sizeHint().width(), 88);
     btnConnect->setMinimumWidth(m_connectWidth);
+    btnCancel->setMinimumWidth(m_connectWidth);
 
-    // The form's tab order.
-    QWidget::setTabOrder(edtPort, edUsername);
-    QWidget::setTabOrder(edUsername, edPassword);
-    QWidget::setTabOrder(edPassword, chkSavePassword);
-    QWidget::setTabOrder(chkSavePassword, cbbDatabase);
-    QWidget::setTabOrder(cbbDatabase, chkUseUnicode);
-    QWidget::setTabOrder(chkUseUnicode, btnConnect);
-    QWidget::setTabOrder(btnConnect, btnHelp);
-    QWidget::setTabOrder(btnHelp, edServer);
-    QWidget::setTabOrder(edServer, cbbRecentDatabases);
+    // The form's tab order: the logon values top down, the buttons, then the recent list.
+    const QList<QWidget*> order = {edServer,      edtPort,    edUsername, edPassword, chkSavePassword,
+                                   cbbDatabase,   chkUseUnicode, btnConnect, btnCancel, btnHelp,
+                                   cbbRecentDatabases, btnRemoveRecent};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 TPostgresDBLogonOption& TPostgresLogonForm::Option() const
@@ -188,19 +199,50 @@ void TPostgresLogonForm::InitForm()
     if (!m_recentHooked) {
         connect(recent, &QComboBox::activated, this,
                 guarded([this, recent](int index) { LoadEntry(recent->itemText(index)); }));
+        connect(btnRemoveRecent, &QPushButton::clicked, this, guarded([this] { RemoveRecentEntry(); }));
         m_recentHooked = true;
     }
+    FillRecentEntries();
+    FocusFirstEmpty();
+}
+
+void TPostgresLogonForm::FillRecentEntries()
+{
     const QStringList names = Option().GetEntryNames();
-    recent->clear();
-    recent->addItems(names);
+    cbbRecentDatabases->clear();
+    cbbRecentDatabases->addItems(names);
+    btnRemoveRecent->setEnabled(!names.isEmpty());
     if (names.isEmpty()) {
         edServer->setText(QStringLiteral("localhost"));
         return;
     }
     const QString last = Option().GetLastEntry(RoleName());
     const int index = names.contains(last) ? int(names.indexOf(last)) : 0;
-    recent->setCurrentIndex(index);
+    cbbRecentDatabases->setCurrentIndex(index);
     LoadEntry(names[index]);
+}
+
+void TPostgresLogonForm::FocusFirstEmpty()
+{
+    for (QLineEdit* edit : {edServer, edUsername, edPassword}) {
+        if (edit->text().isEmpty()) {
+            edit->setFocus();
+            return;
+        }
+    }
+    btnConnect->setFocus();
+}
+
+void TPostgresLogonForm::RemoveRecentEntry()
+{
+    const QString entry = cbbRecentDatabases->currentText();
+    if (entry.isEmpty())
+        return;
+    if (!Prompter().Confirm(QStringLiteral("Confirm"),
+                            QStringLiteral("Remove \"%1\" from the recent databases?").arg(entry)))
+        return;
+    Option().DeleteEntry(entry);
+    FillRecentEntries();
 }
 
 void TPostgresLogonForm::LoadEntry(const QString& entryName)
@@ -276,6 +318,9 @@ void TPostgresLogonForm::ShowStatus(Status status)
     case Status::NotConnected:
         text = FormUseMode == fumConfig ? QString() : QStringLiteral("Not Connected.");
         break;
+    case Status::Cancelled:
+        text = QStringLiteral("Cancelled.");
+        break;
     case Status::Connecting:
         text = QStringLiteral("Connecting ...");
         break;
@@ -305,71 +350,139 @@ void TPostgresLogonForm::ShowModal()
     exec();
 }
 
-void TPostgresLogonForm::ConnectCommand()
+void TPostgresLogonForm::SetBusy(bool busy)
 {
-    if (!ValidateInput())
-        return;
-    ShowStatus(Status::Connecting);
-    repaint();
-    {
-        TWidgetWaitCursor wait(this);
-        DoBeforeConnect();
-        try {
-            ApplyAndConnect();
-        } catch (const Exception& e) {
-            ShowStatus(Status::Failed);
-            throw Exception(e.message() + GetErrorHint());
-        }
-        ShowStatus(Status::Connected);
-    }
-    if (FormUseMode == fumSingleLogon && Connection->Connected())
-        accept();
-}
-
-void TPostgresLogonForm::ApplyAndConnect()
-{
-    SaveToOption(Option());
-    Option().WriteTo(*Connection, *Tunnel);
-    // Named by what was typed: through a tunnel the connection itself ends on 127.0.0.1 and
-    // the tunnel's local port, which many servers share.
-    const QString entryName = Option().GetEntryName(*Connection);
-    DoConnect();
-    if (Connection->Connected()) {
-        Option().SaveToRegistry(entryName);
-        Option().SetLastEntry(entryName, RoleName());
+    m_connecting = busy;
+    if (busy)
+        m_closeWhenStopped = false;
+    for (QWidget* w : std::initializer_list<QWidget*>{cbbRecentDatabases, btnRemoveRecent, edServer, edtPort,
+                                                      edUsername, edPassword, chkSavePassword, cbbDatabase,
+                                                      chkUseUnicode, btnConnect, btnHelp})
+        w->setEnabled(!busy);
+    if (!busy)
+        btnRemoveRecent->setEnabled(cbbRecentDatabases->count() > 0);
+    if (busy) {
+        setCursor(Qt::BusyCursor);
+        btnCancel->setFocus();
+    } else {
+        unsetCursor();
     }
 }
 
-bool TPostgresLogonForm::ConnectToServer()
+bool TPostgresLogonForm::ConnectInBackground()
 {
-    if (!ValidateInput())
-        return false;
-    SaveToOption(Option());
-    Option().WriteTo(*Connection, *Tunnel);
-    Connection->Database.clear();
+    m_stop = false;
+    SetBusy(true);
+    struct BusyEnd {
+        TPostgresLogonForm* form;
+        ~BusyEnd() { form->SetBusy(false); }
+    } end{this};
     try {
-        DoConnect();
-    } catch (const EUniError& e) {
-        Prompter().ShowError(e.message());
+        RunInBackground([this] { DoConnect(&m_stop); });
+    } catch (const EAbort&) {
+        if (m_closeWhenStopped) {
+            // The close box was used meanwhile: the form goes once the caller is done.
+            m_closeWhenStopped = false;
+            QMetaObject::invokeMethod(this, [this] { QDialog::reject(); }, Qt::QueuedConnection);
+        }
         return false;
     }
     return true;
 }
 
+void TPostgresLogonForm::ConnectCommand()
+{
+    if (m_connecting || !ValidateInput())
+        return;
+    ShowStatus(Status::Connecting);
+    DoBeforeConnect();
+    SaveToOption(Option());
+    Option().WriteTo(*Connection, *Tunnel);
+    // Named by what was typed: through a tunnel the connection itself ends on 127.0.0.1 and
+    // the tunnel's local port, which many servers share.
+    const QString entryName = Option().GetEntryName(*Connection);
+    bool connected = false;
+    try {
+        connected = ConnectInBackground();
+    } catch (const Exception& e) {
+        ShowStatus(Status::Failed);
+        throw Exception(e.message() + GetErrorHint());
+    }
+    if (!connected) {
+        ShowStatus(Status::Cancelled);
+        return;
+    }
+    ShowStatus(Status::Connected);
+    SaveEntry(entryName);
+    if (FormUseMode == fumSingleLogon && Connection->Connected())
+        accept();
+}
+
+void TPostgresLogonForm::SaveEntry(const QString& entryName)
+{
+    // The logon stands whatever happens to the list.
+    try {
+        Option().SaveToRegistry(entryName);
+        Option().SetLastEntry(entryName, RoleName());
+    } catch (const Exception& e) {
+        Prompter().Message(QStringLiteral("Logon"),
+                           QStringLiteral("Connected, but the logon could not be saved in the recent databases: ")
+                               + e.message(),
+                           TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
+    }
+}
+
+void TPostgresLogonForm::reject()
+{
+    if (m_connecting) {
+        m_stop = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void TPostgresLogonForm::closeEvent(QCloseEvent* event)
+{
+    if (m_connecting) {
+        // Closed once the attempt has stopped.
+        m_stop = true;
+        m_closeWhenStopped = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool TPostgresLogonForm::ConnectToServer()
+{
+    if (m_connecting || !ValidateInput())
+        return false;
+    SaveToOption(Option());
+    Option().WriteTo(*Connection, *Tunnel);
+    Connection->Database.clear();
+    try {
+        return ConnectInBackground();
+    } catch (const EUniError& e) {
+        Prompter().ShowError(e.message());
+        return false;
+    }
+}
+
+QString TPostgresLogonForm::DatabaseListKey() const
+{
+    return QStringList{edServer->text(), edtPort->text(), edUsername->text(), edPassword->text(),
+                       cbbDatabase->currentText()}
+        .join(QChar(0));
+}
+
 void TPostgresLogonForm::DatabaseDropDown()
 {
-    if (!m_databasesFilled || cbbDatabase->currentText() != m_lastDatabaseText) {
-        // Set first: a failed filling is not tried again until the text changes.
-        m_databasesFilled = true;
-        m_lastDatabaseText = cbbDatabase->currentText();
+    if (m_listedKey != DatabaseListKey())
         FillDatabases();
-        m_lastDatabaseText = cbbDatabase->currentText();
-    }
 }
 
 void TPostgresLogonForm::FillDatabases()
 {
-    TWidgetWaitCursor wait(this);
     const bool tunnelWasOpen = Tunnel && Tunnel->IsConnected();
     if (!ConnectToServer())
         return;
@@ -384,13 +497,15 @@ void TPostgresLogonForm::FillDatabases()
     Connection->Disconnect();
     if (Tunnel && !tunnelWasOpen)
         Tunnel->Disconnect();
-    if (names.isEmpty())
-        return;
-    const QString text = cbbDatabase->currentText();
-    cbbDatabase->clear();
-    cbbDatabase->addItems(names);
-    const int index = int(names.indexOf(text));
-    cbbDatabase->setCurrentIndex(index >= 0 ? index : 0);
+    if (!names.isEmpty()) {
+        const QString text = cbbDatabase->currentText();
+        cbbDatabase->clear();
+        cbbDatabase->addItems(names);
+        const int index = int(names.indexOf(text));
+        cbbDatabase->setCurrentIndex(index >= 0 ? index : 0);
+    }
+    // Only a fetch that worked is not repeated.
+    m_listedKey = DatabaseListKey();
 }
 
 void RegisterLogonFormClasses()

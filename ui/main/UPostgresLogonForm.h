@@ -5,25 +5,39 @@
 // option, and shows it with ShowLogonForm: SetConnection (fills the recent entries),
 // SetFormUseMode(fumSingleLogon), ShowModal.
 //
-// Object names: cbbRecentDatabases, edServer, edtPort, edUsername, edPassword,
-// chkSavePassword, cbbDatabase, chkUseUnicode, btnConnect, btnHelp, lblConnect (the status).
-// There are no SSH controls: UseSSH and the SSH settings stay as the chosen recent entry set
-// them, and DoConnect opens the tunnel first when they ask for it.
+// Object names: cbbRecentDatabases, btnRemoveRecent, edServer, edtPort, edUsername,
+// edPassword, chkSavePassword, cbbDatabase, chkUseUnicode, btnConnect, btnCancel, btnHelp,
+// lblConnect (the status). Tab order: Server, Port, Username, Password, Save Password,
+// Database, Use Unicode, Connect, Cancel, Help, the recent list and its Remove. There are no
+// SSH controls: UseSSH and the SSH settings stay as the chosen recent entry set them, and
+// DoConnect opens the tunnel first when they ask for it.
+//
+// Connecting (Connect, and the database list's drop-down) runs on a thread of its own: the
+// form stays live with every control but Cancel disabled, and Cancel (or Esc) stops the
+// attempt within a tenth of a second ("Cancelled."; the form stays open, a second Cancel
+// closes it); the close box stops it and closes. A server that takes the connection and never
+// answers ends at the connection's time-out.
 //
 // Settings: the recent entries of the logon option (Software\Kestavel\PostgresList\<entry>),
 // read when the form is filled or an entry is chosen, written after a successful connect
 // together with the last-entry value. The entry is named by what was typed
 // ("user@server:port:database"), also when the connection then goes through the tunnel's
-// local port.
+// local port. "Remove" takes the chosen entry off the list (after a question).
+//
+// The database list is fetched again when it was never fetched, when the last fetch failed,
+// or when the server, port, user name, password or the database text changed since.
 //
 // What the user sees on failure: "Please input Server." for an empty server (no connect);
 // "Cannot Connect." in red and the error report with the server's message after a failed
-// connect, the cursor back to normal; an error box when listing the databases fails.
+// connect, the cursor back to normal; an error box when listing the databases fails. A
+// logon that succeeded but could not be saved (the settings store cannot be written) stays
+// logged on and says so in one message.
 #include "dataaccess/logon/UDBLogonForm.h"
 
 #include <QComboBox>
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 
 class QCheckBox;
@@ -54,21 +68,30 @@ public:
     void SetFormUseMode(TFormUseMode mode) override;
     void ShowModal() override;
 
-    // The click of btnConnect: validate, connect (with the tunnel when asked), save the
-    // entry; raises the connect error after showing "Cannot Connect.".
+    // The click of btnConnect: validate, connect off the window thread (with the tunnel when
+    // asked), save the entry; raises the connect error after showing "Cannot Connect.".
     void ConnectCommand();
-    // Connects without a database (for the list of databases); false after an error box.
+    // Connects without a database (for the list of databases); false after an error box or a
+    // Cancel.
     bool ConnectToServer();
-    // Refills the database list when it was never filled or its text changed since.
+    // Refills the database list unless the last successful fetch was for the same server,
+    // port, user, password and database text.
     void DatabaseDropDown();
+    // Cancel / Esc: stops a connect that is going on, else closes the form.
+    void reject() override;
+    // "Remove": the chosen recent entry off the list, after a question.
+    void RemoveRecentEntry();
 
     // "Source" / "Dest" when the program has both database factories, else empty.
     QString RoleName() const;
     QString StatusText() const;
-    bool DatabasesFilled() const { return m_databasesFilled; }
+    bool DatabasesFilled() const { return !m_listedKey.isEmpty(); }
+    // True while a connect runs.
+    bool Connecting() const { return m_connecting; }
 
 protected:
     void InitForm() override;
+    void closeEvent(QCloseEvent* event) override;
     virtual bool ValidateInput();
     virtual void DoBeforeConnect() {}
     virtual QString GetErrorHint() const { return QString(); }
@@ -76,12 +99,19 @@ protected:
     virtual void SaveToOption(TPostgresDBLogonOption& option);
 
 private:
-    enum class Status { NotConnected, Connecting, Connected, Failed };
+    enum class Status { NotConnected, Connecting, Connected, Failed, Cancelled };
     void BuildControls();
     void ShowStatus(Status status);
-    void ApplyAndConnect();
+    // Connects off the window thread with the controls disabled; false when cancelled.
+    bool ConnectInBackground();
+    void SetBusy(bool busy);
+    void SaveEntry(const QString& entryName);
     void LoadEntry(const QString& entryName);
+    void FillRecentEntries();
+    void FocusFirstEmpty();
     void FillDatabases();
+    // What a fetched database list depends on.
+    QString DatabaseListKey() const;
     TPostgresDBLogonOption& Option() const;
 
     QComboBox* cbbRecentDatabases;
@@ -93,11 +123,15 @@ private:
     TDropDownComboBox* cbbDatabase;
     QCheckBox* chkUseUnicode;
     QPushButton* btnConnect;
+    QPushButton* btnCancel;
     QPushButton* btnHelp;
+    QPushButton* btnRemoveRecent;
     QLabel* lblConnect;
 
-    QString m_lastDatabaseText;
-    bool m_databasesFilled = false;
+    QString m_listedKey;
+    std::atomic<bool> m_stop{false};
+    bool m_connecting = false;
+    bool m_closeWhenStopped = false;
     bool m_buttonsHooked = false;
     bool m_recentHooked = false;
     int m_connectWidth = 0;

@@ -4,14 +4,15 @@
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UTableInfo.h"
 #include "platform/Exceptions.h"
-#include "ui/UEventBinding.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/sql/USqlMessageForm.h"
 #include "ui/sql/USyntaxHighlighters.h"
+#include "ui/sql/UTableDesignModel.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,18 +23,14 @@
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-namespace {
-
-const QString kUnique = QStringLiteral("UNIQUE");
-const QString kNonUnique = QStringLiteral("NON_UNIQUE");
-
-// A cell chosen from a drop-down list: fixed items only, or items and any typed text.
+// A cell chosen from a drop-down list: fixed items only, or items and any typed text. The
+// list opens as wide as its longest item, so every type reads whole.
 class TListDelegate : public QStyledItemDelegate {
 public:
     TListDelegate(QObject* parent, bool editable) : QStyledItemDelegate(parent), m_editable(editable) {}
@@ -46,8 +43,12 @@ public:
         combo->setEditable(m_editable);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setFrame(false);
-        combo->setMaxVisibleItems(16);
+        combo->setMaxVisibleItems(20);
         combo->addItems(Items);
+        int widest = 0;
+        for (const QString& item : Items)
+            widest = std::max(widest, combo->fontMetrics().horizontalAdvance(item));
+        combo->view()->setMinimumWidth(widest + 48);
         return combo;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -71,53 +72,11 @@ private:
     bool m_editable;
 };
 
-QString cellText(const QTableWidget* grid, int row, int column)
-{
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
-}
-
-bool cellChecked(const QTableWidget* grid, int row, int column)
-{
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item && item->checkState() == Qt::Checked;
-}
-
-// The value of the line whose name is exactly `name` (case counts); '' when there is none.
-QString exactValue(const TStringList& list, const QString& name)
-{
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list.NameAt(i) == name)
-            return list.ValueAt(i);
-    return QString();
-}
-
-// A type that takes no length: an entry of the creator's list, where "(n)" stands for any
-// length ("bit varying(n)" covers "bit varying(8)" and "bit varying").
-bool takesNoLength(const TStringList& typesWithoutLength, const QString& type)
-{
-    const QString t = type.trimmed().toLower();
-    for (const QString& entry : typesWithoutLength) {
-        const QString e = entry.trimmed().toLower();
-        if (t == e)
-            return true;
-        if (e.endsWith(QLatin1String("(n)"))) {
-            const QString stem = e.left(e.size() - 3).trimmed();
-            if (t == stem)
-                return true;
-            if (t.startsWith(stem) && t.endsWith(u')') && t.mid(stem.size()).trimmed().startsWith(u'('))
-                return true;
-        }
-    }
-    return false;
-}
-
+namespace {
+const QString kSelectColumn = QStringLiteral("Please select the COLUMN you want to delete.");
+const QString kSelectIndex = QStringLiteral("Please select the INDEX you want to delete.");
+const QString kSelectConstraint = QStringLiteral("Please select the CONSTRAINT you want to delete.");
 }  // namespace
-
-class TDataTypeDelegate : public TListDelegate {
-public:
-    using TListDelegate::TListDelegate;
-};
 
 TCreateTableDlg::TCreateTableDlg(QWidget* parent) : QDialog(parent)
 {
@@ -130,6 +89,24 @@ TCreateTableDlg::TCreateTableDlg(QWidget* parent) : QDialog(parent)
 
 TCreateTableDlg::~TCreateTableDlg() = default;
 
+QTableView* TCreateTableDlg::BuildGrid(TTableDesignModel* model, const char* name)
+{
+    auto* grid = new QTableView(pnlDesign);
+    grid->setObjectName(QString::fromLatin1(name));
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->verticalHeader()->setMinimumWidth(22);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setAlternatingRowColors(true);
+    grid->setWordWrap(false);
+    return grid;
+}
+
 void TCreateTableDlg::BuildControls()
 {
     auto named = [](QWidget* w, const char* name) {
@@ -137,7 +114,7 @@ void TCreateTableDlg::BuildControls()
         return w;
     };
 
-    // The design panel: schema and name on top, the two grids on their pages.
+    // The design panel: schema and name on top, the three grids on their pages.
     pnlDesign = named(new QWidget(this), "pnlDesign");
     lblSchema = static_cast<QLabel*>(named(new QLabel(QStringLiteral("Schema"), pnlDesign), "lblSchema"));
     cbbSchema = static_cast<QComboBox*>(named(new QComboBox(pnlDesign), "cbbSchema"));
@@ -147,6 +124,12 @@ void TCreateTableDlg::BuildControls()
     edtTableName = static_cast<QLineEdit*>(named(new QLineEdit(pnlDesign), "edtTableName"));
     lblSchema->setBuddy(cbbSchema);
     lbl1->setBuddy(edtTableName);
+    // The two edits are faces of the design's schema and name.
+    connect(edtTableName, &QLineEdit::textChanged, this, [this](const QString& text) { m_design.TableName = text; });
+    connect(cbbSchema, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+        if (cbbSchema->count() > 0)
+            m_design.Schema = text;
+    });
 
     auto* top = new QHBoxLayout;
     top->setSpacing(6);
@@ -156,41 +139,44 @@ void TCreateTableDlg::BuildControls()
     top->addWidget(lbl1);
     top->addWidget(edtTableName, 1);
 
-    grdColumns = static_cast<QTableWidget*>(named(new QTableWidget(0, ColumnsCount, pnlDesign), "grdColumns"));
-    grdColumns->setHorizontalHeaderLabels({QStringLiteral("Field Name"), QStringLiteral("Data Type"),
-                                           QStringLiteral("Default "), QStringLiteral("Not Null"),
-                                           QStringLiteral("Primary Key"), QStringLiteral("Auto Increament")});
+    m_columns = new TTableDesignModel(m_design, TTableDesign::Part::Columns,
+                                      {QStringLiteral("Field Name"), QStringLiteral("Data Type"), QStringLiteral("Default "),
+                                       QStringLiteral("Not Null"), QStringLiteral("Primary Key"),
+                                       QStringLiteral("Auto Increament")},
+                                      this);
+    m_indexes = new TTableDesignModel(m_design, TTableDesign::Part::Indexes,
+                                      {QStringLiteral("Index Name"), QStringLiteral("Columns"), QStringLiteral("Index Type")},
+                                      this);
+    m_constraints = new TTableDesignModel(m_design, TTableDesign::Part::Constraints,
+                                          {QStringLiteral("Constraint Name"), QStringLiteral("Definition")}, this);
+    grdColumns = BuildGrid(m_columns, "grdColumns");
     grdColumns->setColumnWidth(clmFieldName, 120);
     grdColumns->setColumnWidth(clmDataType, 120);
-    grdColumns->setColumnWidth(clmDefaultValue, 100);
+    grdColumns->setColumnWidth(clmDefaultValue, 110);
     grdColumns->setColumnWidth(clmNotNull, 60);
     grdColumns->setColumnWidth(clmPK, 80);
     grdColumns->setColumnWidth(clmAutoInc, 100);
-    m_typeDelegate = new TDataTypeDelegate(grdColumns, true);
+    m_typeDelegate = new TListDelegate(grdColumns, true);
     grdColumns->setItemDelegateForColumn(clmDataType, m_typeDelegate);
-
-    grdIndexes = static_cast<QTableWidget*>(named(new QTableWidget(0, IndexesCount, pnlDesign), "grdIndexes"));
-    grdIndexes->setHorizontalHeaderLabels(
-        {QStringLiteral("Index Name"), QStringLiteral("Columns"), QStringLiteral("Index Type")});
+    grdIndexes = BuildGrid(m_indexes, "grdIndexes");
     grdIndexes->setColumnWidth(clmIndexName, 143);
-    grdIndexes->setColumnWidth(clmColumns, 170);
+    grdIndexes->setColumnWidth(clmColumns, 200);
     grdIndexes->setColumnWidth(clmIndexType, 120);
     auto* kinds = new TListDelegate(grdIndexes, false);
-    kinds->Items = {kUnique, kNonUnique};
+    kinds->Items = {TTableDesign::KindText(TIndexKind::Unique), TTableDesign::KindText(TIndexKind::NonUnique)};
     grdIndexes->setItemDelegateForColumn(clmIndexType, kinds);
+    grdConstraints = BuildGrid(m_constraints, "grdConstraints");
+    grdConstraints->setColumnWidth(clmConstraintName, 160);
 
-    for (QTableWidget* grid : {grdColumns, grdIndexes}) {
-        grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-        grid->setSelectionMode(QAbstractItemView::SingleSelection);
-        grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                              | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
-        grid->verticalHeader()->setDefaultSectionSize(22);
-        grid->verticalHeader()->setMinimumWidth(22);
-        grid->horizontalHeader()->setHighlightSections(false);
-        grid->horizontalHeader()->setStretchLastSection(true);
-        grid->setAlternatingRowColors(true);
-        BindGridAfterEdit(grid, [this](int row, int column) { grdColumnsAfterEdit(row, column); });
-    }
+    lblDefaultHint = static_cast<QLabel*>(named(
+        new QLabel(QStringLiteral("Default: an SQL expression, as psql takes it: 0, 'n/a', now(), nextval('orders_id_seq')"),
+                   pnlDesign),
+        "lblDefaultHint"));
+    lblDefaultHint->setForegroundRole(QPalette::PlaceholderText);
+    auto* constraintHint = new QLabel(QStringLiteral("As in CHECK (amount > 0), UNIQUE (code, region) or "
+                                                     "FOREIGN KEY (customer_id) REFERENCES customers (id)"),
+                                      pnlDesign);
+    constraintHint->setForegroundRole(QPalette::PlaceholderText);
 
     auto tool = [](QWidget* parent, const char* name, const char* text, const char* hint) {
         auto* b = new QToolButton(parent);
@@ -203,12 +189,16 @@ void TCreateTableDlg::BuildControls()
     };
     btnInsertColumn = tool(pnlDesign, "btnInsertColumn", "+", "Insert Column");
     btnDeleteColumn = tool(pnlDesign, "btnDeleteColumn", "-", "Delete Column");
-    btnInsertIndex = tool(pnlDesign, "btnInsertIndex", "+", "Insert Column");
-    btnDeleteIndex = tool(pnlDesign, "btnDeleteIndex", "-", "Delete Column");
+    btnInsertIndex = tool(pnlDesign, "btnInsertIndex", "+", "Insert Index");
+    btnDeleteIndex = tool(pnlDesign, "btnDeleteIndex", "-", "Delete Index");
+    btnInsertConstraint = tool(pnlDesign, "btnInsertConstraint", "+", "Insert Constraint");
+    btnDeleteConstraint = tool(pnlDesign, "btnDeleteConstraint", "-", "Delete Constraint");
 
     pcTable = static_cast<QTabWidget*>(named(new QTabWidget(pnlDesign), "pcTable"));
-    pcTable->addTab(BuildGridPage(grdColumns, btnInsertColumn, btnDeleteColumn), QStringLiteral("Columns"));
+    pcTable->addTab(BuildGridPage(grdColumns, btnInsertColumn, btnDeleteColumn, lblDefaultHint), QStringLiteral("Columns"));
     pcTable->addTab(BuildGridPage(grdIndexes, btnInsertIndex, btnDeleteIndex), QStringLiteral("Indexes"));
+    pcTable->addTab(BuildGridPage(grdConstraints, btnInsertConstraint, btnDeleteConstraint, constraintHint),
+                    QStringLiteral("Constraints"));
 
     auto* design = new QVBoxLayout(pnlDesign);
     design->setContentsMargins(0, 0, 0, 0);
@@ -275,21 +265,18 @@ void TCreateTableDlg::BuildControls()
     connect(btnDeleteColumn, &QToolButton::clicked, this, guarded([this] { btnDeleteColumnClick(); }));
     connect(btnInsertIndex, &QToolButton::clicked, this, guarded([this] { btnInsertIndexClick(); }));
     connect(btnDeleteIndex, &QToolButton::clicked, this, guarded([this] { btnDeleteIndexClick(); }));
+    connect(btnInsertConstraint, &QToolButton::clicked, this, guarded([this] { btnInsertConstraintClick(); }));
+    connect(btnDeleteConstraint, &QToolButton::clicked, this, guarded([this] { btnDeleteConstraintClick(); }));
 
-    setTabOrder(cbbSchema, edtTableName);
-    setTabOrder(edtTableName, pcTable);
-    setTabOrder(pcTable, grdColumns);
-    setTabOrder(grdColumns, btnInsertColumn);
-    setTabOrder(btnInsertColumn, btnDeleteColumn);
-    setTabOrder(btnDeleteColumn, grdIndexes);
-    setTabOrder(grdIndexes, btnInsertIndex);
-    setTabOrder(btnInsertIndex, btnDeleteIndex);
-    setTabOrder(btnDeleteIndex, btnChangeView);
-    setTabOrder(btnChangeView, OKBtn);
-    setTabOrder(OKBtn, CancelBtn);
+    const QList<QWidget*> order = {cbbSchema,      edtTableName,   pcTable,         grdColumns,
+                                   btnInsertColumn, btnDeleteColumn, grdIndexes,     btnInsertIndex,
+                                   btnDeleteIndex, grdConstraints, btnInsertConstraint, btnDeleteConstraint,
+                                   btnChangeView,  OKBtn,          CancelBtn};
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        setTabOrder(order[i], order[i + 1]);
 }
 
-QWidget* TCreateTableDlg::BuildGridPage(QTableWidget* grid, QToolButton* insert, QToolButton* remove)
+QWidget* TCreateTableDlg::BuildGridPage(QTableView* grid, QToolButton* insert, QToolButton* remove, QWidget* below)
 {
     auto* page = new QWidget;
     auto* side = new QVBoxLayout;
@@ -297,11 +284,16 @@ QWidget* TCreateTableDlg::BuildGridPage(QTableWidget* grid, QToolButton* insert,
     side->addWidget(insert);
     side->addWidget(remove);
     side->addStretch(1);
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(6, 6, 6, 6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(6);
     row->addWidget(grid, 1);
     row->addLayout(side);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(4);
+    column->addLayout(row, 1);
+    if (below)
+        column->addWidget(below);
     return page;
 }
 
@@ -318,6 +310,7 @@ void TCreateTableDlg::ApplyCreatorToGrid()
     m_typeDelegate->Items = m_creator->DataTypes;
     grdColumns->setColumnHidden(clmAutoInc, !m_creator->SupportsAutoIncrement());
     grdColumns->setColumnHidden(clmDefaultValue, !m_creator->SupportsDefaultValue());
+    lblDefaultHint->setVisible(m_creator->SupportsDefaultValue());
 }
 
 void TCreateTableDlg::SetDBDictionary(TDBDictionary* dictionary)
@@ -335,6 +328,8 @@ void TCreateTableDlg::SetDBDictionary(TDBDictionary* dictionary)
 void TCreateTableDlg::SelectSchema(const QString& name)
 {
     cbbSchema->setCurrentIndex(cbbSchema->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    if (cbbSchema->count() == 0)
+        m_design.Schema = name;
 }
 
 void TCreateTableDlg::SetTableName(const QString& name)
@@ -349,107 +344,70 @@ QString TCreateTableDlg::GetTableName() const
 
 QString TCreateTableDlg::SchemaName() const
 {
-    return cbbSchema->currentText();
+    return cbbSchema->count() > 0 ? cbbSchema->currentText() : m_design.Schema;
 }
 
-void TCreateTableDlg::ClearGrids()
+void TCreateTableDlg::Reload()
 {
-    grdColumns->setRowCount(0);
-    grdIndexes->setRowCount(0);
+    for (TTableDesignModel* model : {m_columns, m_indexes, m_constraints})
+        model->Reload();
+    for (QTableView* grid : {grdColumns, grdIndexes, grdConstraints})
+        grid->scrollToTop();
+    SizeColumns();
+    if (SqlViewShown())
+        ShowSql();
 }
 
-int TCreateTableDlg::AddColumnRow(int at)
+void TCreateTableDlg::SizeColumns()
 {
-    grdColumns->insertRow(at);
-    const Qt::ItemFlags text = m_viewOnly ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable)
-                                          : (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-    const Qt::ItemFlags check = m_viewOnly ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable)
-                                           : (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    for (int c = 0; c < ColumnsCount; ++c) {
-        auto* item = new QTableWidgetItem;
-        const bool isCheck = c == clmNotNull || c == clmPK || c == clmAutoInc;
-        item->setFlags(isCheck ? check : text);
-        if (isCheck)
-            item->setCheckState(Qt::Unchecked);
-        grdColumns->setItem(at, c, item);
+    // The database's own type and default texts may be long ("character varying(20)").
+    for (int column : {int(clmDataType), int(clmDefaultValue)}) {
+        grdColumns->resizeColumnToContents(column);
+        grdColumns->setColumnWidth(column, std::clamp(grdColumns->columnWidth(column), 110, 220));
     }
-    return at;
-}
-
-int TCreateTableDlg::AddIndexRow(int at)
-{
-    grdIndexes->insertRow(at);
-    const Qt::ItemFlags text = m_viewOnly ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable)
-                                          : (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-    for (int c = 0; c < IndexesCount; ++c) {
-        auto* item = new QTableWidgetItem;
-        item->setFlags(text);
-        grdIndexes->setItem(at, c, item);
-    }
-    // The type list's default.
-    grdIndexes->item(at, clmIndexType)->setText(kUnique);
-    return at;
+    grdIndexes->resizeColumnToContents(clmColumns);
+    grdIndexes->setColumnWidth(clmColumns, std::clamp(grdIndexes->columnWidth(clmColumns), 200, 300));
 }
 
 void TCreateTableDlg::FillColumnsFromFieldTypes()
 {
-    ClearGrids();
-    if (!m_fieldTypes || m_fieldTypes->isEmpty())
-        return;
-    for (qsizetype i = 0; i < m_fieldTypes->size(); ++i) {
-        const QString name = m_fieldTypes->NameAt(i);
-        const QString cleaned = m_creator ? m_creator->CleanFieldName(name) : name;
-        // A name the cleaning changed has no proposed type of its own.
-        QString type = exactValue(*m_fieldTypes, cleaned);
-        if (type.isEmpty() && m_creator)
-            type = m_creator->DefaultType;
-        const int row = AddColumnRow(grdColumns->rowCount());
-        grdColumns->item(row, clmFieldName)->setText(cleaned);
-        grdColumns->item(row, clmDataType)->setText(type);
+    TTableDesign proposal;
+    proposal.Schema = m_design.Schema;
+    proposal.TableName = m_design.TableName;
+    if (m_fieldTypes) {
+        for (qsizetype i = 0; i < m_fieldTypes->size(); ++i) {
+            const QString name = m_fieldTypes->NameAt(i);
+            TColumnDesign c;
+            c.Name = m_creator ? m_creator->CleanFieldName(name) : name;
+            // A name the cleaning changed has no proposed type of its own.
+            for (qsizetype j = 0; j < m_fieldTypes->size() && c.Type.isEmpty(); ++j)
+                if (m_fieldTypes->NameAt(j) == c.Name)
+                    c.Type = m_fieldTypes->ValueAt(j);
+            if (c.Type.isEmpty() && m_creator)
+                c.Type = m_creator->DefaultType;
+            proposal.Columns << c;
+        }
     }
+    m_design = proposal;
+    Reload();
 }
 
 void TCreateTableDlg::LoadTableInfo(const TTableInfo& info)
 {
-    SelectSchema(info.Schema);
-    SetTableName(info.TableName);
-    ClearGrids();
-    if (info.FieldNames.isEmpty())
-        return;
-    for (const QString& name : info.FieldNames) {
-        const QString cleaned = m_creator ? m_creator->CleanFieldName(name) : name;
-        QString type = info.FieldTypes.Value(cleaned);
-        if (type.isEmpty() && m_creator)
-            type = m_creator->DefaultType;
-        const int row = AddColumnRow(grdColumns->rowCount());
-        grdColumns->item(row, clmFieldName)->setText(cleaned);
-        grdColumns->item(row, clmDataType)->setText(type);
-        grdColumns->item(row, clmDefaultValue)->setText(info.DefaultValues.Value(cleaned));
-        auto check = [&](int column, const TStringList& flags) {
-            grdColumns->item(row, column)->setCheckState(TTableInfo::FlagOf(flags, cleaned) ? Qt::Checked : Qt::Unchecked);
-        };
-        check(clmNotNull, info.NotNulls);
-        check(clmPK, info.PrimaryKeys);
-        check(clmAutoInc, info.AutoIncrements);
-    }
-    // The database's own type and default texts may be long ("character varying(20)").
-    for (int column : {int(clmDataType), int(clmDefaultValue)}) {
-        grdColumns->resizeColumnToContents(column);
-        grdColumns->setColumnWidth(column, std::clamp(grdColumns->columnWidth(column), 120, 220));
-    }
-    for (int r = 0; r < grdColumns->rowCount(); ++r)
-        for (int column : {int(clmDataType), int(clmDefaultValue)})
-            grdColumns->item(r, column)->setToolTip(grdColumns->item(r, column)->text());
-    for (qsizetype i = 0; i < info.IndexColumns.size(); ++i) {
-        const QString index = info.IndexColumns.NameAt(i);
-        const QString columns = info.IndexColumns.ValueAt(i);
-        const int row = AddIndexRow(grdIndexes->rowCount());
-        grdIndexes->item(row, clmIndexName)->setText(index);
-        grdIndexes->item(row, clmColumns)->setText(m_creator ? m_creator->NormalizeName(columns) : columns);
-        // A kind that is not in the list leaves the list's default, UNIQUE.
-        if (info.IndexKinds.Value(index) == kNonUnique)
-            grdIndexes->item(row, clmIndexType)->setText(kNonUnique);
-    }
+    LoadTableDesign(TTableDesign::FromTableInfo(info));
+}
+
+void TCreateTableDlg::LoadTableDesign(const TTableDesign& design)
+{
+    m_design = design;
+    // A schema the list does not hold yet (made since it was filled) is added.
+    if (cbbSchema->count() > 0 && !design.Schema.isEmpty()
+        && cbbSchema->findText(design.Schema, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        cbbSchema->addItem(design.Schema);
+    SelectSchema(design.Schema);
+    m_design.Schema = design.Schema;
+    edtTableName->setText(design.TableName);
+    Reload();
 }
 
 void TCreateTableDlg::SetViewOnly()
@@ -460,46 +418,29 @@ void TCreateTableDlg::SetViewOnly()
 
 void TCreateTableDlg::ApplyViewOnly()
 {
-    for (QToolButton* b : {btnInsertColumn, btnDeleteColumn, btnInsertIndex, btnDeleteIndex})
+    for (QToolButton* b : {btnInsertColumn, btnDeleteColumn, btnInsertIndex, btnDeleteIndex, btnInsertConstraint,
+                           btnDeleteConstraint})
         b->hide();
     // A structure being viewed is not edited: OK only closes.
-    for (QTableWidget* grid : {grdColumns, grdIndexes})
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (TTableDesignModel* model : {m_columns, m_indexes, m_constraints})
+        model->SetReadOnly(true);
     edtTableName->setReadOnly(true);
 }
 
 std::unique_ptr<TTableInfo> TCreateTableDlg::BuildTableInfo() const
 {
-    auto info = std::make_unique<TTableInfo>();
-    info->Schema = cbbSchema->currentText();
-    info->TableName = edtTableName->text().trimmed();
-    // SetValue leaves out a pair whose value is empty.
-    for (int r = 0; r < grdColumns->rowCount(); ++r) {
-        const QString name = cellText(grdColumns, r, clmFieldName).trimmed();
-        info->FieldNames << name;
-        info->FieldTypes.SetValue(name, cellText(grdColumns, r, clmDataType).trimmed());
-        info->NotNulls.SetValue(name, TTableInfo::FlagText(cellChecked(grdColumns, r, clmNotNull)));
-        info->PrimaryKeys.SetValue(name, TTableInfo::FlagText(cellChecked(grdColumns, r, clmPK)));
-        info->AutoIncrements.SetValue(name, TTableInfo::FlagText(cellChecked(grdColumns, r, clmAutoInc)));
-        info->DefaultValues.SetValue(name, cellText(grdColumns, r, clmDefaultValue).trimmed());
-    }
-    for (int r = 0; r < grdIndexes->rowCount(); ++r) {
-        const QString name = cellText(grdIndexes, r, clmIndexName).trimmed();
-        info->IndexColumns.SetValue(name, cellText(grdIndexes, r, clmColumns).trimmed());
-        info->IndexKinds.SetValue(name, cellText(grdIndexes, r, clmIndexType) == kNonUnique ? kNonUnique : kUnique);
-    }
-    return info;
+    return m_design.ToTableInfo();
 }
 
-void TCreateTableDlg::FocusCell(QTableWidget* grid, int row, int column)
+void TCreateTableDlg::FocusCell(QTableView* grid, int row, int column)
 {
-    pcTable->setCurrentIndex(grid == grdColumns ? 0 : 1);
+    pcTable->setCurrentIndex(grid == grdColumns ? 0 : grid == grdIndexes ? 1 : 2);
     grid->setFocus();
     if (row < 0)
         return;
-    grid->setCurrentCell(row, column);
-    if (QTableWidgetItem* item = grid->item(row, column))
-        grid->scrollToItem(item);
+    const QModelIndex index = grid->model()->index(row, column);
+    grid->setCurrentIndex(index);
+    grid->scrollTo(index);
 }
 
 bool TCreateTableDlg::Fail(const QString& message)
@@ -512,107 +453,42 @@ bool TCreateTableDlg::Validate()
 {
     if (!m_creator)
         throw Exception(QStringLiteral("TCreateTableDlg.Validate: no table creator is set."));
-    const QString tableName = edtTableName->text().trimmed();
-    if (tableName.isEmpty()) {
+    const TTableDesign::Fault fault = m_design.CheckDesign(*m_creator);
+    if (!fault)
+        return true;
+    if (fault.Table) {
         edtTableName->setFocus();
-        return Fail(QStringLiteral("Please input Table Name"));
+    } else {
+        QTableView* grid = fault.Where == TTableDesign::Part::Columns   ? grdColumns
+                           : fault.Where == TTableDesign::Part::Indexes ? grdIndexes
+                                                                        : grdConstraints;
+        FocusCell(grid, fault.Row, fault.Field);
     }
-    if (const QString msg = m_creator->CheckTableName(tableName); !msg.isEmpty()) {
-        edtTableName->setFocus();
-        return Fail(msg);
-    }
-    if (grdColumns->rowCount() == 0) {
-        FocusCell(grdColumns, -1, 0);
-        return Fail(QStringLiteral("No Field, Please add"));
-    }
-    for (int r = 0; r < grdColumns->rowCount(); ++r) {
-        const QString n = QString::number(r + 1);
-        const QString name = cellText(grdColumns, r, clmFieldName).trimmed();
-        if (name.isEmpty()) {
-            FocusCell(grdColumns, r, clmFieldName);
-            return Fail(QStringLiteral("Please input Field Name, Row: ") + n);
-        }
-        if (const QString msg = m_creator->CheckFieldName(name); !msg.isEmpty()) {
-            FocusCell(grdColumns, r, clmFieldName);
-            return Fail(msg + QStringLiteral(" Row: ") + n);
-        }
-        const QString type = cellText(grdColumns, r, clmDataType).trimmed();
-        if (type.isEmpty()) {
-            FocusCell(grdColumns, r, clmDataType);
-            return Fail(QStringLiteral("Please select Data Type, Row: ") + n);
-        }
-        if (cellChecked(grdColumns, r, clmPK) && takesNoLength(m_creator->TypesWithoutLength, type)) {
-            pcTable->setCurrentIndex(0);
-            Fail(QStringLiteral("can not set primary key to data type ") + type);
-            FocusCell(grdColumns, r, clmPK);
-            return false;
-        }
-        for (int m = 0; m < r; ++m) {
-            if (cellText(grdColumns, m, clmFieldName).trimmed() == name) {
-                FocusCell(grdColumns, r, clmFieldName);
-                return Fail(QStringLiteral("Duplicate column name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(n));
-            }
-        }
-    }
-    for (int r = 0; r < grdIndexes->rowCount(); ++r) {
-        const QString n = QString::number(r + 1);
-        const QString name = cellText(grdIndexes, r, clmIndexName).trimmed();
-        if (name.isEmpty()) {
-            FocusCell(grdIndexes, r, clmIndexName);
-            return Fail(QStringLiteral("Please input Index Name, Row: ") + n);
-        }
-        if (const QString msg = m_creator->CheckIndexName(name); !msg.isEmpty()) {
-            FocusCell(grdIndexes, r, clmIndexName);
-            return Fail(msg + QStringLiteral(" Row: ") + n);
-        }
-        if (cellText(grdIndexes, r, clmColumns).trimmed().isEmpty()) {
-            FocusCell(grdIndexes, r, clmColumns);
-            return Fail(QStringLiteral("Please input Columns, Row: ") + n);
-        }
-        for (int m = 0; m < r; ++m) {
-            if (cellText(grdIndexes, m, clmIndexName).trimmed() == name) {
-                FocusCell(grdIndexes, r, clmIndexName);
-                return Fail(QStringLiteral("Duplicate index name \"%1\" at row %2 and row %3").arg(name).arg(m + 1).arg(n));
-            }
-        }
-    }
-    return true;
+    return Fail(fault.Message);
 }
-
-namespace {
-// The creator keeps a pointer to the description only while it is being used.
-struct TTableInfoLoan {
-    TTableCreator* creator;
-    TTableInfoLoan(TTableCreator* c, TTableInfo* info) : creator(c) { creator->SetTableInfo(info); }
-    ~TTableInfoLoan() { creator->SetTableInfo(nullptr); }
-};
-}  // namespace
 
 void TCreateTableDlg::ShowSql()
 {
     if (!m_creator)
         throw Exception(QStringLiteral("TCreateTableDlg.ShowSql: no table creator is set."));
-    auto info = BuildTableInfo();
-    TTableInfoLoan loan(m_creator, info.get());
-    m_creator->BuildSql();
+    m_creator->BuildSql(m_design);
     synSql->setPlainText(m_creator->GetSql());
+}
+
+QString TCreateTableDlg::SqlText() const
+{
+    return synSql->toPlainText();
 }
 
 bool TCreateTableDlg::CreateTable()
 {
     if (!m_creator)
         throw Exception(QStringLiteral("TCreateTableDlg.CreateTable: no table creator is set."));
-    QString sql;
-    {
-        auto info = BuildTableInfo();
-        TTableInfoLoan loan(m_creator, info.get());
-        if (!m_creator->CreateTable())
-            return false;
-        sql = m_creator->GetSql();
-    }
+    if (!m_creator->CreateTable(m_design))
+        return false;
     TSqlMessageForm message(this);
     message.SetMessage(QStringLiteral("Table created."), false);
-    message.SetSqlText(sql);
+    message.SetSqlText(m_creator->GetSql());
     message.exec();
     return true;
 }
@@ -668,55 +544,55 @@ void TCreateTableDlg::pmiViewFormClick()
     m_stack->setCurrentWidget(pnlDesign);
 }
 
-void TCreateTableDlg::grdColumnsAfterEdit(int row, int column)
+void TCreateTableDlg::InsertRow(QTableView* grid)
 {
-    // Called for both grids; only the columns grid has "Not Null" in column 3, and the
-    // indexes grid has no column 3.
-    if (column != clmNotNull || row < 0 || row >= grdColumns->rowCount())
-        return;
-    if (cellChecked(grdColumns, row, clmNotNull))
-        return;
-    grdColumns->item(row, clmPK)->setCheckState(Qt::Unchecked);
-    grdColumns->item(row, clmAutoInc)->setCheckState(Qt::Unchecked);
-}
-
-void TCreateTableDlg::InsertRow(QTableWidget* grid, bool columns)
-{
-    const int selected = grid->currentRow();
-    const int at = (grid->rowCount() == 0 || selected < 0) ? 0 : std::min(selected, grid->rowCount() - 1) + 1;
-    columns ? AddColumnRow(at) : AddIndexRow(at);
-    grid->setCurrentCell(at, 0);
+    auto* model = static_cast<TTableDesignModel*>(grid->model());
+    const int rows = model->rowCount();
+    const int selected = grid->currentIndex().isValid() ? grid->currentIndex().row() : -1;
+    const int at = (rows == 0 || selected < 0) ? 0 : std::min(selected, rows - 1) + 1;
+    model->InsertRow(at);
+    grid->setCurrentIndex(model->index(at, 0));
     grid->setFocus();
 }
 
-void TCreateTableDlg::DeleteRow(QTableWidget* grid, const QString& message)
+void TCreateTableDlg::DeleteRow(QTableView* grid, const QString& message)
 {
-    if (grid->rowCount() == 0)
+    auto* model = static_cast<TTableDesignModel*>(grid->model());
+    if (model->rowCount() == 0)
         return;
-    const int selected = grid->currentRow();
-    if (selected < 0) {
+    if (!grid->currentIndex().isValid()) {
         Prompter().ShowMessage(message);
         return;
     }
-    grid->removeRow(std::min(selected, grid->rowCount() - 1));
+    model->RemoveRow(std::min(grid->currentIndex().row(), model->rowCount() - 1));
 }
 
 void TCreateTableDlg::btnInsertColumnClick()
 {
-    InsertRow(grdColumns, true);
+    InsertRow(grdColumns);
 }
 
 void TCreateTableDlg::btnDeleteColumnClick()
 {
-    DeleteRow(grdColumns, QStringLiteral("Please select the COLUMN you want to delete."));
+    DeleteRow(grdColumns, kSelectColumn);
 }
 
 void TCreateTableDlg::btnInsertIndexClick()
 {
-    InsertRow(grdIndexes, false);
+    InsertRow(grdIndexes);
 }
 
 void TCreateTableDlg::btnDeleteIndexClick()
 {
-    DeleteRow(grdIndexes, QStringLiteral("Please select the INDEX you want to delete."));
+    DeleteRow(grdIndexes, kSelectIndex);
+}
+
+void TCreateTableDlg::btnInsertConstraintClick()
+{
+    InsertRow(grdConstraints);
+}
+
+void TCreateTableDlg::btnDeleteConstraintClick()
+{
+    DeleteRow(grdConstraints, kSelectConstraint);
 }

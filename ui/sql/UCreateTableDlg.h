@@ -1,23 +1,30 @@
 #pragma once
 // The dialog "Create Table" (644 x 388): the user designs a table (schema, name, a grid of
-// columns and a grid of indexes) and creates it through the table creator of the database
-// kind, which builds and runs the statements; the dialog itself builds no SQL. It turns its
-// grids into a TTableInfo (BuildTableInfo), checks the design (Validate, the first failure
-// wins, one message box, the dialog stays open) and shows the result with its statements in
-// the "Sql Message" window. "View SQL" shows the statements the design would run, unchecked.
+// columns, a grid of indexes, a grid of constraints) and creates it through the table creator
+// of the database kind, which builds and runs the statements; the dialog itself builds no SQL.
+// The grids are views of one TTableDesign (Design()), which holds every rule of editing and
+// checking: OK checks the design (TTableDesign::CheckDesign: the first fault, one message box,
+// its cell selected, the dialog stays open) and shows the result with its statements in the
+// "Sql Message" window. "View SQL" shows the statements the design would run, unchecked. The
+// Default column takes an SQL expression as psql takes it (0, 'n/a', now()); the line under
+// the grid says so.
 //
 // Used three ways: a proposal of the create-table command (SetTableCreator, SetDBDictionary,
-// SetTableName, SetFieldTypes, FillColumnsFromFieldTypes, ShowModal, Created, GetTableName);
-// a whole description (LoadTableInfo); the object tree's structure view, created once with
-// SetViewOnly (OK only closes; the grids cannot be edited; "View SQL" still shows the
-// statements). One dialog is reused for all its showings; Created is false at every show
-// and true only after a table was created. A statement the server refuses raises out of
-// OK's handler to the program's error report; the dialog stays open with Created false.
+// SetTableName, SetFieldTypes, FillColumnsFromFieldTypes, ShowModal, Created, GetTableName:
+// proposed names are cleaned by the creator's rules); a whole description (LoadTableInfo,
+// LoadTableDesign: names exactly as given); the object tree's structure view, created once
+// with SetViewOnly (OK only closes; the grids cannot be edited; "View SQL" still shows the
+// statements). One dialog is reused for all its showings: every load shows the table loaded,
+// also in the SQL view when that is the one shown. Created is false at every show and true
+// only after a table was created. A statement the server refuses raises out of OK's handler
+// to the program's error report; the dialog stays open with Created false.
 //
 // Object names: lblSchema, cbbSchema, lbl1, edtTableName, pcTable (pages "Columns",
-// "Indexes"), grdColumns, grdIndexes, btnInsertColumn, btnDeleteColumn, btnInsertIndex,
-// btnDeleteIndex, pnlDesign, pnlSql, synSql, btnChangeView (menu items pmiViewSQL,
+// "Indexes", "Constraints"), grdColumns, grdIndexes, grdConstraints, lblDefaultHint,
+// btnInsertColumn, btnDeleteColumn, btnInsertIndex, btnDeleteIndex, btnInsertConstraint,
+// btnDeleteConstraint, pnlDesign, pnlSql, synSql, btnChangeView (menu items pmiViewSQL,
 // pmiViewForm), OKBtn, CancelBtn.
+#include "dataaccess/db/UTableDesign.h"
 #include "platform/StringList.h"
 
 #include <QDialog>
@@ -30,12 +37,13 @@ class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTabWidget;
-class QTableWidget;
+class QTableView;
 class QToolButton;
 class QPushButton;
 class QAction;
 class TDBDictionary;
 class TTableCreator;
+class TTableDesignModel;
 class TTableInfo;
 
 class TCreateTableDlg : public QDialog {
@@ -44,9 +52,19 @@ public:
     static constexpr int ClientWidth = 644;
     static constexpr int ClientHeight = 388;
 
-    // Columns of grdColumns and grdIndexes.
-    enum ColumnsColumn { clmFieldName, clmDataType, clmDefaultValue, clmNotNull, clmPK, clmAutoInc, ColumnsCount };
-    enum IndexesColumn { clmIndexName, clmColumns, clmIndexType, IndexesCount };
+    // Columns of grdColumns, grdIndexes and grdConstraints: the design's fields.
+    enum ColumnsColumn {
+        clmFieldName = TTableDesign::FieldName,
+        clmDataType = TTableDesign::DataType,
+        clmDefaultValue = TTableDesign::DefaultValue,
+        clmNotNull = TTableDesign::NotNull,
+        clmPK = TTableDesign::PrimaryKey,
+        clmAutoInc = TTableDesign::AutoIncrement,
+    };
+    enum IndexesColumn { clmIndexName = TTableDesign::IndexName, clmColumns = TTableDesign::IndexColumns,
+                         clmIndexType = TTableDesign::IndexType };
+    enum ConstraintsColumn { clmConstraintName = TTableDesign::ConstraintName,
+                             clmConstraintDefinition = TTableDesign::ConstraintDefinition };
 
     explicit TCreateTableDlg(QWidget* parent = nullptr);
     ~TCreateTableDlg() override;
@@ -67,12 +85,15 @@ public:
     void SetFieldTypes(const TStringList* fieldTypes) { m_fieldTypes = fieldTypes; }
     void FillColumnsFromFieldTypes();
     void LoadTableInfo(const TTableInfo& info);
+    void LoadTableDesign(const TTableDesign& design);
     void SetViewOnly();
     bool ViewOnly() const { return m_viewOnly; }
     bool Created() const { return m_created; }
     int ShowModal() { return exec(); }
 
-    // The design as a table description; see the header comment.
+    // The design the grids show and edit.
+    const TTableDesign& Design() const { return m_design; }
+    // The design as a table description.
     std::unique_ptr<TTableInfo> BuildTableInfo() const;
     bool Validate();
     // The statements of the current design into the SQL view.
@@ -81,20 +102,26 @@ public:
     // server's refusal.
     bool CreateTable();
     bool SqlViewShown() const;
+    QString SqlText() const;
 
     // The handlers (also driven by tests).
     void OKBtnClick();
     void CancelBtnClick();
     void pmiViewSQLClick();
     void pmiViewFormClick();
-    void grdColumnsAfterEdit(int row, int column);
     void btnInsertColumnClick();
     void btnDeleteColumnClick();
     void btnInsertIndexClick();
     void btnDeleteIndexClick();
+    void btnInsertConstraintClick();
+    void btnDeleteConstraintClick();
 
-    QTableWidget* ColumnsGrid() const { return grdColumns; }
-    QTableWidget* IndexesGrid() const { return grdIndexes; }
+    QTableView* ColumnsGrid() const { return grdColumns; }
+    QTableView* IndexesGrid() const { return grdIndexes; }
+    QTableView* ConstraintsGrid() const { return grdConstraints; }
+    TTableDesignModel* ColumnsModel() const { return m_columns; }
+    TTableDesignModel* IndexesModel() const { return m_indexes; }
+    TTableDesignModel* ConstraintsModel() const { return m_constraints; }
 
 public slots:
     void reject() override;
@@ -104,16 +131,16 @@ protected:
 
 private:
     void BuildControls();
-    QWidget* BuildGridPage(QTableWidget* grid, QToolButton* insert, QToolButton* remove);
-    int AddColumnRow(int at);
-    int AddIndexRow(int at);
-    void InsertRow(QTableWidget* grid, bool columns);
-    void DeleteRow(QTableWidget* grid, const QString& message);
-    void ClearGrids();
+    QTableView* BuildGrid(TTableDesignModel* model, const char* name);
+    QWidget* BuildGridPage(QTableView* grid, QToolButton* insert, QToolButton* remove, QWidget* below = nullptr);
+    void InsertRow(QTableView* grid);
+    void DeleteRow(QTableView* grid, const QString& message);
+    void Reload();
     void ApplyCreatorToGrid();
     void ApplyViewOnly();
+    void SizeColumns();
     // Brings the grid's page to the front and selects the cell (scrolled into view).
-    void FocusCell(QTableWidget* grid, int row, int column);
+    void FocusCell(QTableView* grid, int row, int column);
     bool Fail(const QString& message);
 
     QLabel* lblSchema;
@@ -121,12 +148,16 @@ private:
     QLabel* lbl1;
     QLineEdit* edtTableName;
     QTabWidget* pcTable;
-    QTableWidget* grdColumns;
-    QTableWidget* grdIndexes;
+    QTableView* grdColumns;
+    QTableView* grdIndexes;
+    QTableView* grdConstraints;
+    QLabel* lblDefaultHint;
     QToolButton* btnInsertColumn;
     QToolButton* btnDeleteColumn;
     QToolButton* btnInsertIndex;
     QToolButton* btnDeleteIndex;
+    QToolButton* btnInsertConstraint;
+    QToolButton* btnDeleteConstraint;
     QStackedWidget* m_stack;
     QWidget* pnlDesign;
     QWidget* pnlSql;
@@ -137,9 +168,13 @@ private:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
+    TTableDesign m_design;
+    TTableDesignModel* m_columns;
+    TTableDesignModel* m_indexes;
+    TTableDesignModel* m_constraints;
     TTableCreator* m_creator = nullptr;
     const TStringList* m_fieldTypes = nullptr;
     bool m_viewOnly = false;
     bool m_created = false;
-    class TDataTypeDelegate* m_typeDelegate = nullptr;
+    class TListDelegate* m_typeDelegate = nullptr;
 };

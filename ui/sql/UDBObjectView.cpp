@@ -4,11 +4,13 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
+#include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
 #include "ui/sql/UCreateTableDlg.h"
 #include "ui/UEventBinding.h"
 #include "ui/UGuarded.h"
 #include "ui/sql/UNewTableCreator.h"
+#include "ui/sql/USqlForm.h"
 #include "ui/UPrompter.h"
 #include "ui/UWaitCursor.h"
 
@@ -193,11 +195,18 @@ void TDBObjectView::FillFolder(const QString& name, bool tables)
     if (!folder)
         return;
     const QStringList names = tables ? m_dictionary->GetTables(SchemaName()) : m_dictionary->GetViews(SchemaName());
+    const QStringList unreadable = m_dictionary->GetUnreadableObjects(SchemaName());
     for (QTreeWidgetItem* child : folder->takeChildren())
         delete child;
     for (const QString& n : names) {
         auto* node = new QTreeWidgetItem(folder, {n});
         node->setIcon(0, Icon(tables ? imgTable : imgView));
+        if (unreadable.contains(n)) {
+            // Listed, but greyed: its rows cannot be read.
+            node->setForeground(0, m_tree->palette().brush(QPalette::Disabled, QPalette::Text));
+            node->setToolTip(0, QStringLiteral("You may not read the rows of %1 (no SELECT privilege).").arg(n));
+            node->setData(0, UnreadableRole, true);
+        }
     }
     if (QTreeWidgetItem* root = RootNode()) {
         root->setExpanded(true);
@@ -259,25 +268,52 @@ void TDBObjectView::DropTable()
         Prompter().ShowMessage(kSelectTable);
         return;
     }
-    if (!Prompter().Confirm(QStringLiteral("Confirm"), QStringLiteral("Drop table ") + table + u'?'))
-        return;
     const QString qualified = m_dictionary->GetQualifiedName(SchemaName(), table);
+    // Named as it would be dropped; Cancel is the default answer.
+    if (Prompter().Message(QStringLiteral("Confirm"), QStringLiteral("Drop table ") + qualified + u'?',
+                           TPrompter::Icon::Question, TPrompter::Buttons::OkCancelDefaultCancel)
+        != TPrompter::Answer::Ok)
+        return;
     TUniConnection* connection = m_factory->GetConnection();
-    // A table another session holds (an open SQL window reading it) gives the server's lock
-    // message after the time-out instead of a frozen window.
+    // A table another session holds (an open SQL window reading it) ends the wait after the
+    // time-out instead of freezing the window, and the message says who holds it.
     const QString previous = connection->ExecScalar(QStringLiteral("show lock_timeout"));
     m_sqlExecutor->Execute(QStringLiteral("set lock_timeout = %1").arg(LockTimeoutMs));
+    auto restore = [&] { connection->ExecSQL(QStringLiteral("set lock_timeout = '%1'").arg(previous)); };
     try {
         TWidgetWaitCursor wait(m_tree);
         m_sqlExecutor->Execute(QStringLiteral("drop table ") + qualified);
+    } catch (const EUniError& e) {
+        QString holders;
+        try {
+            restore();
+            if (e.sqlState() == QLatin1String("55P03"))
+                holders = connection->ExecScalar(
+                    QStringLiteral("select string_agg(distinct a.application_name, ', ') from pg_locks l "
+                                   "join pg_stat_activity a on a.pid = l.pid where l.granted "
+                                   "and l.pid <> pg_backend_pid() and l.relation = '%1'::regclass")
+                        .arg(QString(qualified).replace(u'\'', QStringLiteral("''"))));
+        } catch (...) {
+        }
+        if (e.sqlState() != QLatin1String("55P03"))
+            throw;
+        if (holders.split(QStringLiteral(", ")).contains(TSqlForm::SessionApplicationName()))
+            throw EUniError(QStringLiteral("The table %1 was not dropped: an open SQL window reads it (not all of its "
+                                           "rows are fetched yet). Close that window, or scroll it to its last row, "
+                                           "and drop the table again.")
+                                .arg(qualified),
+                            e.sqlState());
+        throw EUniError(QStringLiteral("The table %1 was not dropped: another session holds it (%2%3).")
+                            .arg(qualified, holders.isEmpty() ? QString() : holders + QStringLiteral(": "), e.message()),
+                        e.sqlState());
     } catch (...) {
         try {
-            connection->ExecSQL(QStringLiteral("set lock_timeout = '%1'").arg(previous));
+            restore();
         } catch (...) {
         }
         throw;
     }
-    connection->ExecSQL(QStringLiteral("set lock_timeout = '%1'").arg(previous));
+    restore();
     RefreshTree();
 }
 
@@ -288,11 +324,12 @@ void TDBObjectView::ViewTableStruct()
         Prompter().ShowMessage(kSelectTable);
         return;
     }
-    std::unique_ptr<TTableInfo> info = m_dictionary->GetTableInfo(SchemaName(), table);
+    // Read again at every showing: the dialog shows the table asked for, in either view.
+    const TTableDesign design = m_dictionary->GetTableDesign(SchemaName(), table);
     std::unique_ptr<TTableCreator> creator = TDBObjectFactory::NewTableCreator(m_factory->GetDBName());
     m_structDialog->SetTableCreator(creator.get());
     m_structDialog->SetDBDictionary(m_dictionary);
-    m_structDialog->LoadTableInfo(*info);
+    m_structDialog->LoadTableDesign(design);
     m_structDialog->ShowModal();
     m_structDialog->SetTableCreator(nullptr);
 }

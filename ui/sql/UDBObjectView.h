@@ -7,12 +7,17 @@
 // "View Table Struct" at the top of the tree's popup menu; the last two are enabled only on
 // a table node.
 //
-// - "Drop Table" asks "Drop table <t>?" (OK / Cancel) and runs "drop table " + the quoted
-//   qualified name on the factory's connection, waiting at most LockTimeoutMs for the table's
-//   lock, so a table that an open SQL window is reading gives the server's lock message
-//   instead of a frozen window. A failed drop raises the server's message and keeps the tree.
-// - "View Table Struct" shows the table's structure in one reused create-table dialog in
-//   view-only mode. "Create Table" opens an empty create-table dialog and refreshes after.
+// - "Drop Table" asks "Drop table <schema>.<table>?" (the quoted qualified name; OK / Cancel,
+//   Cancel the default) and runs "drop table " + that name on the factory's connection,
+//   waiting at most LockTimeoutMs for the table's lock: a table an open SQL window is reading
+//   gives "The table <name> was not dropped: an open SQL window reads it ..." instead of a
+//   frozen window. A failed drop raises its message and keeps the tree.
+// - "View Table Struct" reads the table's design from the catalogue at every showing and
+//   shows it in one reused create-table dialog in view-only mode (its statements create the
+//   table again as it is). "Create Table" opens an empty create-table dialog and refreshes
+//   after.
+// - The folders list every table and view the catalogue has; one the user may not read is
+//   greyed, with a tip that says so (UnreadableRole true).
 // - A double click calls OnTreeDblClick (the main window shows the data of a table or view).
 // Without a selected table, "Drop Table" and "View Table Struct" say "Please select a table.".
 // Dictionary errors while filling pass to the caller (the cursor is restored).
@@ -21,6 +26,7 @@
 // -> Connected -> Clear -> Disconnected. The view writes the chosen schema and the selected
 // table into the dictionary's CurrentSchema and CurrentTable.
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 #include <functional>
 #include <memory>
@@ -42,6 +48,8 @@ class TDBObjectView {
 public:
     // Node levels: 0 root, 1 folder, 2 table or view; the images by index.
     enum Image { imgDatabase, imgTables, imgViews, imgTable, imgView };
+    // A node's data: true on a table or view the user may not read.
+    static constexpr int UnreadableRole = Qt::UserRole + 1;
 
     // The controls belong to the main window; the popup may be null (the view then makes
     // one of its own for the tree).

@@ -165,7 +165,7 @@ TSqlForm::TSqlForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("SqlForm"));
     setWindowTitle(QStringLiteral("Query"));
-    m_conn->ApplicationName = QStringLiteral("Morvane SQL");
+    m_conn->ApplicationName = SessionApplicationName();
     m_query->SetConnection(m_conn.get());
     m_query->SpecificOptions.SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
     m_query->FetchRows = FetchRows;
@@ -884,9 +884,14 @@ void TSqlForm::ShowTableData()
     loop.exec();
 }
 
+bool TSqlForm::QueryClose()
+{
+    return ConfirmDiscardChanges();
+}
+
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
-    if (m_running || !ConfirmDiscardChanges()) {
+    if (m_running || (!CloseAgreed() && !ConfirmDiscardChanges())) {
         event->ignore();
         return;
     }

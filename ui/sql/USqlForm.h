@@ -36,7 +36,8 @@
 // fails shows its message in red in the status bar and nothing of the post is kept; the
 // changes stay for correction. Otherwise the result is read-only and the status bar says
 // why (several tables, no primary key, the key not in the result, no table). Running another
-// text or closing the window with changes not posted asks first.
+// text or closing the window with changes not posted asks first; a logoff asks every window
+// before it closes any (QueryClose).
 //
 // Files: "Open Sql File" and "Save Sql" ("Sql file (*.sql)|*.sql"), UTF-8 (read by byte-order
 // mark), saved with CR LF; every file loaded or saved goes first in the recent list
@@ -50,6 +51,8 @@
 // dbnvgr1 (nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost), SqlGrid, pnlInfo,
 // memInfo, SqlStatusBar (pnlStatus, pnlEdit);
 // actions actRunSql, actClear, actPause, actCopyGrid, actPasteGrid, actFont.
+#include "ui/UCloseQuery.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -73,7 +76,7 @@ class TUniConnection;
 class TUniQuery;
 class TUniScript;
 
-class TSqlForm : public QWidget {
+class TSqlForm : public QWidget, public TCloseQuery {
     Q_OBJECT
 public:
     // Rows read per round trip while the grid scrolls.
@@ -85,6 +88,9 @@ public:
 
     explicit TSqlForm(QWidget* parent = nullptr);
     ~TSqlForm() override;
+
+    // The application name of the window's session, as the server lists it.
+    static QString SessionApplicationName() { return QStringLiteral("Morvane SQL"); }
 
     // The factory whose logon's settings the window's session copies (not owned).
     void SetDBObjectFactory(TDBObjectFactory* factory);
@@ -141,6 +147,9 @@ public:
     bool PostEdits();
     // "Paste To Grid": the clipboard's text into the current cell.
     void PasteGridCommand();
+    // Asked before a logoff or the main window closes: the grid's changes not posted are
+    // let go only when the user says so.
+    bool QueryClose() override;
 
     // The form's "Set Value" box for DEFINE values and macros: the Prompter's input box.
     static void InstallValuePrompt();

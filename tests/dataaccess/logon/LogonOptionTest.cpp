@@ -325,7 +325,8 @@ TEST_F(LogonOptionStore, APasswordThatCannotBeStoredWritesNothing)
         return s.readAll();
     }();
 
-    // Characters the stored form cannot hold, in the password or in the SSH password.
+    // A password the stored form cannot hold (one that ends in a NUL character), in the
+    // password or in the SSH password.
     for (int which = 0; which < 2; ++which) {
         TPostgresDBLogonOption bad;
         fill(bad);
@@ -333,7 +334,7 @@ TEST_F(LogonOptionStore, APasswordThatCannotBeStoredWritesNothing)
         bad.UseSSH = true;
         bad.SSHOption().SavePassword = true;
         bad.Server = QStringLiteral("changed");
-        (which == 0 ? bad.Password : bad.SSHOption().Password) = QStringLiteral("пароль");
+        (which == 0 ? bad.Password : bad.SSHOption().Password) = QStringLiteral("пароль") + QChar(0);
         EXPECT_TRUE(errorOf([&] { bad.SaveToIni(file, QStringLiteral("TargetDB")); }).startsWith(QStringLiteral("Error: ")));
         EXPECT_TRUE(errorOf([&] { bad.SaveToRegistry(QStringLiteral("e")); }).startsWith(QStringLiteral("Error: ")));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

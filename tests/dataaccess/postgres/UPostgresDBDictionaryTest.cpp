@@ -1,10 +1,12 @@
 // The PostgreSQL dictionary on a fixture schema with an awkward name: columns in table
-// order with their type texts and flags, keys, indexes, tables, views and schemas.
+// order with their type texts and flags, keys, indexes, tables, views and schemas, and a
+// table's design as its statements would write it.
 #include "support/PgTestSchema.h"
 
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "dataaccess/postgres/UPostgresDBDictionary.h"
+#include "dataaccess/db/UTableDesign.h"
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
 
@@ -45,7 +47,7 @@ TEST_F(PostgresDictionary, TableInfoOfAFixtureTable)
     EXPECT_EQ(info->FieldNames.join(u','), QStringLiteral("id,line,code,a,b,amount,price,note,ts,tstz,flag"));
     EXPECT_EQ(info->FieldTypes.join(u'|'),
               QStringLiteral("id=integer|line=integer|code=character varying(50)|a=integer|b=integer|"
-                             "amount=numeric(10,2)|price=numeric(,)|note=character varying()|"
+                             "amount=numeric(10,2)|price=numeric|note=character varying|"
                              "ts=timestamp without time zone|tstz=timestamp with time zone|flag=character(3)"));
     EXPECT_EQ(info->NotNulls.Value(QStringLiteral("id")), QStringLiteral("-1"));
     EXPECT_EQ(info->NotNulls.Value(QStringLiteral("code")), QStringLiteral("-1"));
@@ -60,6 +62,46 @@ TEST_F(PostgresDictionary, TableInfoOfAFixtureTable)
     EXPECT_EQ(dict->GetDBFieldTypes(schema->name(), QStringLiteral("Orders")).mid(0, 3).join(u'|'),
               QStringLiteral("id=integer|line=integer|code=character varying(50)"));
     EXPECT_TRUE(dict->GetTableInfo(schema->name(), QStringLiteral("orders"))->FieldNames.isEmpty());
+}
+
+// What a design reads as the statements would write it: serial for a column with the
+// sequence a serial column gets, identity and generated columns, a collation, the key's own
+// name and order, the other constraints, an index's definition; names with blanks and case.
+TEST_F(PostgresDictionary, TheDesignOfATableIsAsItsStatementsWouldWriteIt)
+{
+    const QString s = schema->quoted();
+    conn.ExecSQL(QStringLiteral(
+        "create table %1.\"Order Lines\" (id serial, \"Who\" varchar(40) not null default 'n/a', "
+        "who text collate \"C\", seq int default nextval('%1.\"Order Lines_id_seq\"'), "
+        "ident bigint generated always as identity, qty int default 1, total int generated always as (qty * 2) stored, "
+        "constraint \"Key of Lines\" primary key (\"Who\", id), constraint qty_positive check (qty > 0), "
+        "constraint who_once unique (who))").arg(s));
+    conn.ExecSQL(QStringLiteral("create index \"ix Who\" on %1.\"Order Lines\" (\"Who\" desc, lower(who)) where qty > 1").arg(s));
+    const TTableDesign d = dict->GetTableDesign(schema->name(), QStringLiteral("Order Lines"));
+    QStringList columns;
+    for (const TColumnDesign& c : d.Columns)
+        columns << QStringLiteral("%1|%2|%3|%4").arg(c.Name, c.Type, c.Default, c.NotNull ? "nn" : "");
+    EXPECT_EQ(columns, QStringList({
+                           "id|serial||nn",
+                           "Who|character varying(40)|'n/a'::character varying|nn",
+                           "who|text collate \"C\"||",
+                           // another column's use of the sequence is a default like any other
+                           QStringLiteral("seq|integer|nextval('%1.\"Order Lines_id_seq\"'::regclass)|").arg(s),
+                           "ident|bigint generated always as identity||nn",
+                           "qty|integer|1|",
+                           "total|integer generated always as ((qty * 2)) stored||",
+                       }));
+    EXPECT_EQ(d.PrimaryKeyName, QStringLiteral("Key of Lines"));
+    EXPECT_EQ(d.PrimaryKeyColumns(), QStringList({"Who", "id"}));
+    ASSERT_EQ(d.Constraints.size(), 2);
+    EXPECT_EQ(d.Constraints[0].Name + u'|' + d.Constraints[0].Definition, QStringLiteral("qty_positive|CHECK ((qty > 0))"));
+    EXPECT_EQ(d.Constraints[1].Name + u'|' + d.Constraints[1].Definition, QStringLiteral("who_once|UNIQUE (who)"));
+    ASSERT_EQ(d.Indexes.size(), 1) << "the key's and the constraint's indexes are theirs";
+    EXPECT_EQ(d.Indexes[0].Name, QStringLiteral("ix Who"));
+    EXPECT_EQ(d.Indexes[0].Columns, QStringLiteral("\"Who\",lower(who)"));
+    EXPECT_EQ(d.Indexes[0].Kind, TIndexKind::NonUnique);
+    EXPECT_EQ(d.Indexes[0].Definition, QStringLiteral("USING btree (\"Who\" DESC, lower(who)) WHERE (qty > 1)"));
+    EXPECT_TRUE(dict->GetTableDesign(schema->name(), QStringLiteral("order lines")).Columns.isEmpty());
 }
 
 TEST_F(PostgresDictionary, ListsAndStandardQueries)

@@ -39,14 +39,18 @@ TEST(TPostgresTableCreator, NameCleaningAndChecks)
     EXPECT_EQ(c.CleanTableName(QStringLiteral("  Sales-Data 2017 [x] ")), QStringLiteral("sales_data_2017_x"));
     EXPECT_EQ(c.CleanFieldName(QStringLiteral("Unit(€)/Qty.#1 \"q\" \uFF08a\uFF09")), QStringLiteral("unit€_qty_1_q__a_"));
     EXPECT_EQ(c.CleanFieldName(QStringLiteral("a<br>b")), QStringLiteral("a_b"));
+    // The server keeps 63 bytes of a name: longer ones are cut there, at a whole character.
     const QString longName(300, u'F');
-    EXPECT_EQ(c.CleanFieldName(longName), QString(255, u'f'));
-    EXPECT_EQ(c.CheckFieldName(longName), QStringLiteral("Field Name length can not > 255."));
-    EXPECT_EQ(c.CheckTableName(QString(256, u't')), QStringLiteral("Table Name length can not > 255."));
-    EXPECT_EQ(c.CheckIndexName(QString(256, u'i')), QStringLiteral("Index Name length can not > 255."));
-    EXPECT_EQ(c.CheckTableName(QStringLiteral("a(b#")), QStringLiteral("Table Name can not contain char \" ( #  \"."));
-    EXPECT_EQ(c.CheckFieldName(QStringLiteral("a b-c")), QStringLiteral("Field Name can not contain char \"   -  \"."));
-    EXPECT_EQ(c.CheckFieldName(QStringLiteral("[ok]\uFF08")), QString());
+    EXPECT_EQ(c.CleanFieldName(longName), QString(63, u'f'));
+    EXPECT_EQ(c.CleanTableName(QString(40, QChar(0xE9))), QString(31, QChar(0xE9)));
+    EXPECT_EQ(c.CheckFieldName(longName), QStringLiteral("Field Name length can not > 63 bytes."));
+    EXPECT_EQ(c.CheckTableName(QString(32, QChar(0xE9))), QStringLiteral("Table Name length can not > 63 bytes."));
+    EXPECT_EQ(c.CheckIndexName(QString(64, u'i')), QStringLiteral("Index Name length can not > 63 bytes."));
+    EXPECT_EQ(c.CheckTableName(QString(63, u't')), QString());
+    // Every name is quoted: blanks and signs are taken, control characters are not.
+    EXPECT_EQ(c.CheckTableName(QStringLiteral("Order Lines (2024) #1")), QString());
+    EXPECT_EQ(c.CheckFieldName(QStringLiteral("a b-c")), QString());
+    EXPECT_EQ(c.CheckFieldName(QStringLiteral("a\tb")), QStringLiteral("Field Name can not contain the control character U+0009."));
     EXPECT_EQ(c.DefaultType, QStringLiteral("varchar(255)"));
     EXPECT_EQ(c.DataTypes.size(), 31);
     EXPECT_EQ(c.TypesWithoutLength.join(u','), QStringLiteral("text,bytea,bit varying(n)"));
@@ -70,50 +74,59 @@ TEST(TPostgresTableCreator, StatementTexts)
                                         + QStringLiteral("\"name\" varchar(50) not null ,") + CRLF
                                         + QStringLiteral("CONSTRAINT \"pk_sales\" PRIMARY KEY(\"id\")") + CRLF + u')');
         EXPECT_TRUE(c.IndexStatements.isEmpty());
-        EXPECT_EQ(c.GetSql(), c.CreateTableSql + CRLF);
+        EXPECT_EQ(c.GetSql(), c.CreateTableSql + u';' + CRLF) << "each statement ends as psql wants it";
     }
     {
-        // No key; empty type takes the default; defaults: time stamps get now(), quotes doubled.
+        // No key; an empty type takes the default; a default is the expression typed.
         TTableInfo info;
         info.TableName = QStringLiteral("Big Table-1");
-        addColumn(info, QStringLiteral("t"), QStringLiteral("timestamp"), QString(), QStringLiteral("2020-01-01"));
-        addColumn(info, QStringLiteral("d"), QStringLiteral("date"), QString(), QStringLiteral("x"));
-        addColumn(info, QStringLiteral("s"), QString(), QString(), QStringLiteral("it's \"q\""));
+        addColumn(info, QStringLiteral("t"), QStringLiteral("timestamp"), QString(), QStringLiteral("'2020-01-01'"));
+        addColumn(info, QStringLiteral("d"), QStringLiteral("date"), QString(), QStringLiteral("current_date"));
+        addColumn(info, QStringLiteral("s"), QString(), QString(), QStringLiteral("'it''s \"q\"'"));
         c.SetTableInfo(&info);
         c.BuildSql();
         EXPECT_EQ(c.CreateTableSql, QStringLiteral("create table \"Big Table-1\" (") + CRLF
-                                        + QStringLiteral("\"t\" timestamp DEFAULT now() ,") + CRLF
-                                        + QStringLiteral("\"d\" date DEFAULT now() ,") + CRLF
+                                        + QStringLiteral("\"t\" timestamp DEFAULT '2020-01-01' ,") + CRLF
+                                        + QStringLiteral("\"d\" date DEFAULT current_date ,") + CRLF
                                         + QStringLiteral("\"s\" varchar(255) DEFAULT 'it''s \"q\"' ") + CRLF + u')');
     }
     {
-        // "primary key" inside a default suppresses the constraint; unique one-column index
-        // makes its column NOT NULL, a two-column one does not; index names carry the table;
-        // an index holding a key column is left out.
+        // "primary key" in a default leaves the key alone; unique one-column index makes its
+        // column NOT NULL, a two-column one does not; index names carry the table; an index
+        // holding a key column is left out; an index without a kind is not unique.
         TTableInfo info;
         info.Schema = QStringLiteral("s");
         info.TableName = QStringLiteral("customers");
         addColumn(info, QStringLiteral("id"), QStringLiteral("integer"), QStringLiteral("pk"));
-        addColumn(info, QStringLiteral("city"), QStringLiteral("text"), QString(), QStringLiteral("no primary key"));
+        addColumn(info, QStringLiteral("city"), QStringLiteral("text"), QString(), QStringLiteral("'no primary key'"));
         addColumn(info, QStringLiteral("a"), QStringLiteral("int"));
         addColumn(info, QStringLiteral("b"), QStringLiteral("int"));
         info.IndexColumns << QStringLiteral("ix_city=city") << QStringLiteral("ix_customers=a,b")
                           << QStringLiteral("IX.Key=id,a") << QStringLiteral("ux_b=b");
-        info.IndexKinds << QStringLiteral("ix_city=UNIQUE") << QStringLiteral("ix_customers=UNIQUE")
-                        << QStringLiteral("ux_b=NON_UNIQUE");
+        info.IndexKinds << QStringLiteral("ix_city=UNIQUE") << QStringLiteral("ix_customers=UNIQUE");
         c.SetTableInfo(&info);
         c.BuildSql();
         EXPECT_EQ(c.CreateTableSql, QStringLiteral("create table \"s\".\"customers\" (") + CRLF
                                         + QStringLiteral("\"id\" integer not null ,") + CRLF
                                         + QStringLiteral("\"city\" text DEFAULT 'no primary key'  not null ,") + CRLF
-                                        + QStringLiteral("\"a\" int,") + CRLF + QStringLiteral("\"b\" int") + CRLF
-                                        + u')');
+                                        + QStringLiteral("\"a\" int,") + CRLF + QStringLiteral("\"b\" int,") + CRLF
+                                        + QStringLiteral("CONSTRAINT \"pk_customers\" PRIMARY KEY(\"id\")") + CRLF + u')');
         EXPECT_EQ(c.IndexStatements.join(u'|'),
                   QStringLiteral("create unique index \"ix_city_customers\" on \"s\".\"customers\" (\"city\")|"
                                  "create unique index \"ix_customers\" on \"s\".\"customers\" (\"a\",\"b\")|"
                                  "create index \"ux_b_customers\" on \"s\".\"customers\" (\"b\")"));
         EXPECT_EQ(info.NotNulls.Value(QStringLiteral("city")), QStringLiteral("-1"));
         EXPECT_EQ(info.NotNulls.Value(QStringLiteral("a")), QString());
+    }
+    {
+        // A type that makes the column the key already: no second key.
+        TTableInfo info;
+        info.TableName = QStringLiteral("t");
+        addColumn(info, QStringLiteral("id"), QStringLiteral("integer primary key"), QStringLiteral("pk"));
+        c.SetTableInfo(&info);
+        c.BuildSql();
+        EXPECT_EQ(c.CreateTableSql, QStringLiteral("create table \"t\" (") + CRLF
+                                        + QStringLiteral("\"id\" integer primary key not null ") + CRLF + u')');
     }
     {
         // A type text that would end the statement is refused.
@@ -157,8 +170,8 @@ TEST(TPostgresTableCreator, CreatesTheTableOnTheServer)
     info.TableName = creator->CleanTableName(QStringLiteral(" Sales-Data 2017 "));
     addColumn(info, QStringLiteral("id"), QStringLiteral("integer"), QStringLiteral("pk"));
     addColumn(info, QStringLiteral("line"), QStringLiteral("integer"), QStringLiteral("pk"));
-    addColumn(info, QStringLiteral("code"), QStringLiteral("varchar(50)"), QString(), QStringLiteral("a';b"));
-    addColumn(info, QStringLiteral("at"), QStringLiteral("timestamptz"), QString(), QStringLiteral("x"));
+    addColumn(info, QStringLiteral("code"), QStringLiteral("varchar(50)"), QString(), QStringLiteral("'a'';b'"));
+    addColumn(info, QStringLiteral("at"), QStringLiteral("timestamptz"), QString(), QStringLiteral("now()"));
     addColumn(info, QStringLiteral("x\";drop table y;--"), QStringLiteral("numeric(10,2)"));
     info.IndexColumns << QStringLiteral("IX_Code=code");
     info.IndexKinds << QStringLiteral("IX_Code=UNIQUE");

@@ -11,7 +11,7 @@ QStringList TScriptedPrompter::Texts(const QString& title) const
 
 TPrompter::Answer TScriptedPrompter::Message(const QString& title, const QString& text, Icon icon, Buttons buttons)
 {
-    Messages.append({title, text, icon});
+    Messages.append({title, text, icon, buttons});
     if (!Answers.isEmpty())
         return Answers.takeFirst();
     return (buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel) ? Answer::Yes : Answer::Ok;
@@ -48,5 +48,5 @@ QString TScriptedPrompter::ExistingDirectory(const QString& caption, const QStri
 bool TScriptedPrompter::OpenUrl(const QUrl& url)
 {
     OpenedUrls << url;
-    return true;
+    return OpenUrlWorks;
 }

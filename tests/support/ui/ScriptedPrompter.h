@@ -15,6 +15,7 @@ public:
         QString Title;
         QString Text;
         Icon Kind = Icon::None;
+        Buttons Offered = Buttons::Ok;
     };
     QList<Shown> Messages;       // every message box, in order
     QList<Answer> Answers;       // answers to message boxes, in order; Ok (Yes) when empty
@@ -24,6 +25,7 @@ public:
     QStringList DialogCaptions;  // captions of the file, folder and input dialogs asked for
     QStringList InputPrompts;    // prompts of the input boxes, in order
     QList<QUrl> OpenedUrls;
+    bool OpenUrlWorks = true;    // false: the desktop has no program for what is opened
 
     // The texts of the message boxes with that title (all when empty).
     QStringList Texts(const QString& title = QString()) const;

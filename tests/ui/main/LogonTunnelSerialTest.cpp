@@ -62,6 +62,9 @@ TEST_F(LogonTunnel, AnAcceptedHostKeyIsStoredAndTheNextLogonAsksNothing)
 
     auto* form = dynamic_cast<TPostgresLogonForm*>(logon->GetLogonForm());
     ASSERT_NE(form, nullptr);
+    // Shown without being modal: the one modal window is then the host-key question, which
+    // opens over the form while it connects.
+    form->setWindowModality(Qt::NonModal);
     form->SetConnection(logon->GetConnection());
     form->SetFormUseMode(fumSingleLogon);
     form->show();

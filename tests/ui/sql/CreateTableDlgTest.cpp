@@ -1,9 +1,10 @@
-// The create-table dialog and command on the test PostgreSQL: the checks of a design in
-// their order and texts, the proposal of a workbook's columns, the SQL view, view-only
-// mode, a table created and read back through the dictionary, a statement the server
-// refuses, the result flag of a reused dialog, and the destination-table creator driving
-// the real dialog.
+// The create-table dialog and command on the test PostgreSQL: the grids as faces of the
+// design (columns, list of types, the editing rules), a fault shown in its cell, the proposal
+// of a workbook's columns, the SQL view, view-only mode, defaults typed as SQL expressions, a
+// table created and read back through the dictionary, a statement the server refuses, the
+// result flag of a reused dialog, and the destination-table creator driving the real dialog.
 #include "support/PgTestSchema.h"
+#include "support/ui/GridTyping.h"
 #include "support/ui/ModalDriver.h"
 #include "support/ui/ScriptedPrompter.h"
 
@@ -23,6 +24,7 @@
 #include "ui/sql/UCreateTableDlg.h"
 #include "ui/service/UExceptionReport.h"
 #include "ui/sql/USqlMessageForm.h"
+#include "ui/sql/UTableDesignModel.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,7 +33,9 @@
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -78,33 +82,46 @@ protected:
     {
         return FindComponentOrRaise<T>(dlg.get(), QString::fromLatin1(name));
     }
-    QTableWidget* columns() const { return dlg->ColumnsGrid(); }
-    QTableWidget* indexes() const { return dlg->IndexesGrid(); }
-
-    // Fills the design as a user would through the insert buttons; cells set in code.
+    TTableDesignModel* columns() const { return dlg->ColumnsModel(); }
+    TTableDesignModel* indexes() const { return dlg->IndexesModel(); }
+    static void set(TTableDesignModel* m, int row, int column, const QString& text)
+    {
+        EXPECT_TRUE(m->setData(m->index(row, column), text, Qt::EditRole));
+    }
+    static void tick(TTableDesignModel* m, int row, int column, bool on)
+    {
+        EXPECT_TRUE(m->setData(m->index(row, column), on ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole));
+    }
+    static QString cell(TTableDesignModel* m, int row, int column)
+    {
+        return m->data(m->index(row, column), Qt::DisplayRole).toString();
+    }
+    static bool checked(TTableDesignModel* m, int row, int column)
+    {
+        return m->data(m->index(row, column), Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    // Fills the design as a user would through the insert buttons; cells set through the grid's
+    // model.
     void design(const QString& table, const QList<Col>& cols, const QList<Idx>& idx = {})
     {
         control<QLineEdit>("edtTableName")->setText(table);
         for (const Col& c : cols) {
             dlg->btnInsertColumnClick();
-            const int r = columns()->currentRow();
-            columns()->item(r, TCreateTableDlg::clmFieldName)->setText(c.name);
-            columns()->item(r, TCreateTableDlg::clmDataType)->setText(c.type);
-            columns()->item(r, TCreateTableDlg::clmDefaultValue)->setText(c.def);
-            auto set = [&](int column, const char* flag) {
-                columns()->item(r, column)->setCheckState(c.flags.contains(QLatin1String(flag)) ? Qt::Checked
-                                                                                                 : Qt::Unchecked);
-            };
-            set(TCreateTableDlg::clmNotNull, "nn");
-            set(TCreateTableDlg::clmPK, "pk");
-            set(TCreateTableDlg::clmAutoInc, "ai");
+            const int r = dlg->ColumnsGrid()->currentIndex().row();
+            set(columns(), r, TCreateTableDlg::clmFieldName, c.name);
+            set(columns(), r, TCreateTableDlg::clmDataType, c.type);
+            set(columns(), r, TCreateTableDlg::clmDefaultValue, c.def);
+            tick(columns(), r, TCreateTableDlg::clmNotNull, c.flags.contains(QLatin1String("nn")));
+            tick(columns(), r, TCreateTableDlg::clmPK, c.flags.contains(QLatin1String("pk")));
+            tick(columns(), r, TCreateTableDlg::clmAutoInc, c.flags.contains(QLatin1String("ai")));
         }
         for (const Idx& i : idx) {
             dlg->btnInsertIndexClick();
-            const int r = indexes()->currentRow();
-            indexes()->item(r, TCreateTableDlg::clmIndexName)->setText(i.name);
-            indexes()->item(r, TCreateTableDlg::clmColumns)->setText(i.columns);
-            indexes()->item(r, TCreateTableDlg::clmIndexType)->setText(i.type);
+            const int r = dlg->IndexesGrid()->currentIndex().row();
+            set(indexes(), r, TCreateTableDlg::clmIndexName, i.name);
+            set(indexes(), r, TCreateTableDlg::clmColumns, i.columns);
+            if (!i.type.isEmpty())
+                set(indexes(), r, TCreateTableDlg::clmIndexType, i.type);
         }
     }
     bool tableExists(const QString& table) const
@@ -145,95 +162,72 @@ TEST_F(CreateTable, FormAndColumnsFollowTheCreator)
     EXPECT_EQ(dlg->size(), QSize(TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight));
     QStringList headers;
     for (int c = 0; c < columns()->columnCount(); ++c)
-        headers << columns()->horizontalHeaderItem(c)->text();
+        headers << columns()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     EXPECT_EQ(headers.join(u'|'), QStringLiteral("Field Name|Data Type|Default |Not Null|Primary Key|Auto Increament"));
-    // PostgreSQL offers defaults but no auto increment.
-    EXPECT_FALSE(columns()->isColumnHidden(TCreateTableDlg::clmDefaultValue));
-    EXPECT_TRUE(columns()->isColumnHidden(TCreateTableDlg::clmAutoInc));
+    // PostgreSQL offers defaults (as SQL expressions, the line under the grid says) but no
+    // auto increment.
+    EXPECT_FALSE(dlg->ColumnsGrid()->isColumnHidden(TCreateTableDlg::clmDefaultValue));
+    EXPECT_TRUE(dlg->ColumnsGrid()->isColumnHidden(TCreateTableDlg::clmAutoInc));
+    EXPECT_TRUE(control<QLabel>("lblDefaultHint")->isVisible());
+    EXPECT_TRUE(control<QLabel>("lblDefaultHint")->text().startsWith(QStringLiteral("Default: an SQL expression")));
     EXPECT_TRUE(control<QComboBox>("cbbSchema")->isVisible());
     EXPECT_EQ(control<QComboBox>("cbbSchema")->currentText(), schema->name());
     EXPECT_EQ(control<QToolButton>("btnChangeView")->text(), QStringLiteral("View Form"));
-    EXPECT_EQ(control<QTabWidget>("pcTable")->tabText(0), QStringLiteral("Columns"));
-    EXPECT_EQ(control<QTabWidget>("pcTable")->tabText(1), QStringLiteral("Indexes"));
-    // The data-type list is the creator's.
+    auto* pages = control<QTabWidget>("pcTable");
+    EXPECT_EQ(QStringList({pages->tabText(0), pages->tabText(1), pages->tabText(2)}),
+              QStringList({"Columns", "Indexes", "Constraints"}));
+    // The data-type list is the creator's, and it opens wide enough to read every type.
     dlg->btnInsertColumnClick();
-    columns()->setCurrentCell(0, TCreateTableDlg::clmDataType);
-    columns()->edit(columns()->currentIndex());
-    auto* types = columns()->viewport()->findChild<QComboBox*>();
+    dlg->ColumnsGrid()->setCurrentIndex(columns()->index(0, TCreateTableDlg::clmDataType));
+    dlg->ColumnsGrid()->edit(dlg->ColumnsGrid()->currentIndex());
+    auto* types = dlg->ColumnsGrid()->viewport()->findChild<QComboBox*>();
     ASSERT_NE(types, nullptr);
     EXPECT_EQ(types->count(), creator->DataTypes.size());
     EXPECT_TRUE(types->isEditable());
+    EXPECT_GT(types->view()->minimumWidth(), types->fontMetrics().horizontalAdvance(QStringLiteral("double precision")));
 }
 
-// The checks run in their order; the first failure is the one message. The traps: names are
-// compared trimmed but case-sensitively, and a type with a length in place of "(n)" is still
-// a type that takes no length.
-TEST_F(CreateTable, ValidateReportsTheFirstFailure)
+// The dialog shows the design's first fault and puts the cursor where it is: the name edit,
+// or the cell on its page (the faults themselves are the design's, tested without a widget).
+TEST_F(CreateTable, ValidateShowsTheFirstFaultInItsCell)
 {
-    const QString blankInName = creator->CheckFieldName(QStringLiteral("a b")) + QStringLiteral(" Row: 2");
     struct Case {
         const char* trap;
         QString table;
         QList<Col> cols;
         QList<Idx> idx;
-        QString message;  // '' = passes
-        int page;         // the page in front after the check
+        int page;    // -1: the name edit has the focus
+        int row, column;
     };
     const QList<Case> cases = {
-        {"blank table name", QStringLiteral("  "), {{"id", "integer"}}, {}, QStringLiteral("Please input Table Name"), 0},
-        {"forbidden char in table name", QStringLiteral("t(1)"), {{"id", "integer"}}, {},
-         creator->CheckTableName(QStringLiteral("t(1)")), 0},
-        {"no columns", QStringLiteral("t"), {}, {}, QStringLiteral("No Field, Please add"), 0},
-        {"empty field name", QStringLiteral("t"), {{"id", "integer"}, {"  ", "integer"}}, {},
-         QStringLiteral("Please input Field Name, Row: 2"), 0},
-        {"separator in field name", QStringLiteral("t"), {{"id", "integer"}, {"a b", "integer"}}, {}, blankInName, 0},
-        {"empty type", QStringLiteral("t"), {{"id", ""}}, {}, QStringLiteral("Please select Data Type, Row: 1"), 0},
-        {"text key", QStringLiteral("t"), {{"id", "text", "pk"}}, {},
-         QStringLiteral("can not set primary key to data type text"), 0},
-        {"bytea key", QStringLiteral("t"), {{"id", "bytea", "pk"}}, {},
-         QStringLiteral("can not set primary key to data type bytea"), 0},
-        {"bit varying with a length as key", QStringLiteral("t"), {{"id", "bit varying(8)", "pk"}}, {},
-         QStringLiteral("can not set primary key to data type bit varying(8)"), 0},
-        {"text that is no key passes", QStringLiteral("t"), {{"id", "text"}}, {}, QString(), 0},
-        {"names differ only in case", QStringLiteral("t"), {{"id", "integer"}, {"ID", "integer"}}, {}, QString(), 0},
-        {"names equal once trimmed", QStringLiteral("t"), {{"id", "integer"}, {"id ", "integer"}}, {},
-         QStringLiteral("Duplicate column name \"id\" at row 1 and row 2"), 0},
-        {"the first earlier row is named", QStringLiteral("t"),
-         {{"id", "integer"}, {"x", "integer"}, {"id", "integer"}, {"id", "integer"}}, {},
-         QStringLiteral("Duplicate column name \"id\" at row 1 and row 3"), 0},
-        {"empty index name", QStringLiteral("t"), {{"id", "integer"}}, {{"", "id", "UNIQUE"}},
-         QStringLiteral("Please input Index Name, Row: 1"), 1},
-        {"forbidden char in index name", QStringLiteral("t"), {{"id", "integer"}}, {{"ix$", "id", "UNIQUE"}},
-         creator->CheckIndexName(QStringLiteral("ix$")) + QStringLiteral(" Row: 1"), 1},
-        {"index without columns", QStringLiteral("t"), {{"id", "integer"}}, {{"ix", " ", "UNIQUE"}},
-         QStringLiteral("Please input Columns, Row: 1"), 1},
-        {"duplicate index", QStringLiteral("t"), {{"id", "integer"}}, {{"ix", "id", "UNIQUE"}, {"ix ", "id", "UNIQUE"}},
-         QStringLiteral("Duplicate index name \"ix\" at row 1 and row 2"), 1},
+        {"blank table name", QStringLiteral("  "), {{"id", "integer"}}, {}, -1, 0, 0},
+        {"no columns", QStringLiteral("t"), {}, {}, 0, -1, -1},
+        {"a text key", QStringLiteral("t"), {{"id", "integer"}, {"n", "integer"}, {"k", "text", "pk"}}, {}, 0, 2,
+         TCreateTableDlg::clmPK},
+        {"an unclosed default", QStringLiteral("t"), {{"id", "integer", "", "'n/a"}}, {}, 0, 0,
+         TCreateTableDlg::clmDefaultValue},
+        {"a duplicate index", QStringLiteral("t"), {{"id", "integer"}}, {{"ix", "id"}, {"ix ", "id"}}, 1, 1,
+         TCreateTableDlg::clmIndexName},
     };
     dlg->show();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trap);
-        control<QLineEdit>("edtTableName")->clear();
-        columns()->setRowCount(0);
-        indexes()->setRowCount(0);
+        dlg->LoadTableDesign(TTableDesign{});
         design(c.table, c.cols, c.idx);
-        control<QTabWidget>("pcTable")->setCurrentIndex(c.page == 0 ? 1 : 0);
+        control<QTabWidget>("pcTable")->setCurrentIndex(2);
         prompter.Messages.clear();
-        const bool ok = dlg->Validate();
-        EXPECT_EQ(ok, c.message.isEmpty());
-        EXPECT_EQ(prompter.Texts().join(u'\n'), c.message);
-        const bool aboutTheName = c.message == QLatin1String("Please input Table Name")
-                                  || c.message.startsWith(QLatin1String("Table Name"));
-        if (!c.message.isEmpty() && !aboutTheName) {
-            EXPECT_EQ(control<QTabWidget>("pcTable")->currentIndex(), c.page);
+        EXPECT_FALSE(dlg->Validate());
+        EXPECT_EQ(prompter.Texts(), QStringList{dlg->Design().CheckDesign(*creator).Message});
+        if (c.page < 0) {
+            EXPECT_EQ(dlg->focusWidget(), control<QLineEdit>("edtTableName"));
+            continue;
         }
+        EXPECT_EQ(control<QTabWidget>("pcTable")->currentIndex(), c.page);
+        QTableView* grid = c.page == 0 ? dlg->ColumnsGrid() : dlg->IndexesGrid();
+        EXPECT_EQ(grid->currentIndex().row(), c.row);
+        if (c.row >= 0)
+            EXPECT_EQ(grid->currentIndex().column(), c.column);
     }
-    // The offending cell is the one selected.
-    columns()->setRowCount(0);
-    design(QStringLiteral("t"), {{"id", "integer"}, {"n", "integer"}, {"k", "text", "pk"}});
-    EXPECT_FALSE(dlg->Validate());
-    EXPECT_EQ(columns()->currentRow(), 2);
-    EXPECT_EQ(columns()->currentColumn(), int(TCreateTableDlg::clmPK));
     EXPECT_FALSE(tableExists(QStringLiteral("t")));
 }
 
@@ -286,8 +280,8 @@ TEST_F(CreateTable, ProposalNamesEveryColumnWithTheDefaultType)
     EXPECT_FALSE(command.Execute());
     TCreateTableDlg* d = command.Dialog();
     EXPECT_EQ(d->GetTableName(), QStringLiteral("sales_2017"));
-    ASSERT_EQ(d->ColumnsGrid()->rowCount(), 3);
-    auto cell = [d](int r, int c) { return d->ColumnsGrid()->item(r, c)->text(); };
+    ASSERT_EQ(d->ColumnsModel()->rowCount(), 3);
+    auto cell = [d](int r, int c) { return CreateTable::cell(d->ColumnsModel(), r, c); };
     EXPECT_EQ(cell(0, TCreateTableDlg::clmFieldName), QStringLiteral("id"));
     EXPECT_EQ(cell(0, TCreateTableDlg::clmDataType), QStringLiteral("integer"));
     EXPECT_EQ(cell(1, TCreateTableDlg::clmFieldName), QStringLiteral("name"));
@@ -312,63 +306,46 @@ TEST_F(CreateTable, ViewSqlShowsTheStatementsWithoutChecking)
     EXPECT_TRUE(dlg->SqlViewShown());
 }
 
-// An index row takes UNIQUE unless NON_UNIQUE is chosen; flags are "-1" / "0"; empty values
-// leave no line.
+// A new index row is NON_UNIQUE until UNIQUE is chosen; a key column is NOT NULL; flags
+// are "-1" / "0" and only key columns have a key line; empty values leave no line.
 TEST_F(CreateTable, BuildTableInfoFromTheGrids)
 {
-    design(QStringLiteral(" orders "), {{" id ", "integer", "pk"}, {"note", "", "", ""}});
-    dlg->btnInsertIndexClick();
-    indexes()->item(0, TCreateTableDlg::clmIndexName)->setText(QStringLiteral("ix_a"));
-    indexes()->item(0, TCreateTableDlg::clmColumns)->setText(QStringLiteral("id"));
-    dlg->btnInsertIndexClick();
-    indexes()->item(1, TCreateTableDlg::clmIndexName)->setText(QStringLiteral("ix_b"));
-    indexes()->item(1, TCreateTableDlg::clmColumns)->setText(QStringLiteral("note"));
-    indexes()->item(1, TCreateTableDlg::clmIndexType)->setText(QString());
-    dlg->btnInsertIndexClick();
-    indexes()->item(2, TCreateTableDlg::clmIndexName)->setText(QStringLiteral("ix_c"));
-    indexes()->item(2, TCreateTableDlg::clmColumns)->setText(QStringLiteral("note,id"));
-    indexes()->item(2, TCreateTableDlg::clmIndexType)->setText(QStringLiteral("NON_UNIQUE"));
+    design(QStringLiteral(" orders "), {{" id ", "integer", "pk"}, {"note", "", "", ""}},
+           {{"ix_a", "id", "UNIQUE"}, {"ix_b", "note"}, {"ix_c", "note,id", "NON_UNIQUE"}});
     auto info = dlg->BuildTableInfo();
     EXPECT_EQ(info->Schema, schema->name());
     EXPECT_EQ(info->TableName, QStringLiteral("orders"));
     EXPECT_EQ(info->FieldNames, QStringList({"id", "note"}));
     EXPECT_EQ(info->FieldTypes, QStringList({"id=integer"}));
-    EXPECT_EQ(info->PrimaryKeys, QStringList({"id=-1", "note=0"}));
-    EXPECT_EQ(info->NotNulls, QStringList({"id=0", "note=0"}));
+    EXPECT_EQ(info->PrimaryKeys, QStringList({"id=-1"}));
+    EXPECT_EQ(info->NotNulls, QStringList({"id=-1", "note=0"}));
     EXPECT_TRUE(info->DefaultValues.isEmpty());
-    EXPECT_EQ(info->IndexKinds, QStringList({"ix_a=UNIQUE", "ix_b=UNIQUE", "ix_c=NON_UNIQUE"}));
+    EXPECT_EQ(info->IndexKinds, QStringList({"ix_a=UNIQUE", "ix_b=NON_UNIQUE", "ix_c=NON_UNIQUE"}));
     EXPECT_EQ(info->IndexColumns.Value(QStringLiteral("ix_c")), QStringLiteral("note,id"));
 }
 
-// Unchecking "Not Null" clears the key and auto increment, but only when the user does it.
-TEST_F(CreateTable, UncheckingNotNullClearsTheKey)
+// A click on "Primary Key" ticks "Not Null"; a click that clears "Not Null" clears the key.
+TEST_F(CreateTable, TickingTheKeyTicksNotNullAndClearingNotNullClearsTheKey)
 {
-    design(QStringLiteral("t"), {{"id", "integer", "nn pk ai"}});
+    design(QStringLiteral("t"), {{"id", "integer"}});
     dlg->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    QTableView* grid = dlg->ColumnsGrid();
     auto click = [&](int column) {
-        const QRect cell = columns()->visualRect(columns()->model()->index(0, column));
+        const QRect cellRect = grid->visualRect(columns()->index(0, column));
         QStyleOptionViewItem option;
-        option.initFrom(columns());
-        option.rect = cell;
+        option.initFrom(grid);
+        option.rect = cellRect;
         option.features |= QStyleOptionViewItem::HasCheckIndicator;
-        const QRect box = columns()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, columns());
-        QTest::mouseClick(columns()->viewport(), Qt::LeftButton, {}, box.center());
+        const QRect box = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, grid);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, box.center());
     };
-    auto checked = [&](int column) { return columns()->item(0, column)->checkState() == Qt::Checked; };
-    // In code: nothing else changes.
-    columns()->item(0, TCreateTableDlg::clmNotNull)->setCheckState(Qt::Unchecked);
-    EXPECT_TRUE(checked(TCreateTableDlg::clmPK));
-    columns()->item(0, TCreateTableDlg::clmNotNull)->setCheckState(Qt::Checked);
-    // By the user: off clears the key.
-    click(TCreateTableDlg::clmNotNull);
-    EXPECT_FALSE(checked(TCreateTableDlg::clmNotNull));
-    EXPECT_FALSE(checked(TCreateTableDlg::clmPK));
-    EXPECT_FALSE(checked(TCreateTableDlg::clmAutoInc));
-    // Checking the key does not check "Not Null".
     click(TCreateTableDlg::clmPK);
-    EXPECT_TRUE(checked(TCreateTableDlg::clmPK));
-    EXPECT_FALSE(checked(TCreateTableDlg::clmNotNull));
+    EXPECT_TRUE(checked(columns(), 0, TCreateTableDlg::clmPK));
+    EXPECT_TRUE(checked(columns(), 0, TCreateTableDlg::clmNotNull));
+    click(TCreateTableDlg::clmNotNull);
+    EXPECT_FALSE(checked(columns(), 0, TCreateTableDlg::clmNotNull));
+    EXPECT_FALSE(checked(columns(), 0, TCreateTableDlg::clmPK));
 }
 
 TEST_F(CreateTable, InsertAndDeleteRows)
@@ -378,25 +355,26 @@ TEST_F(CreateTable, InsertAndDeleteRows)
     dlg->btnDeleteColumnClick();
     EXPECT_TRUE(prompter.Messages.isEmpty());
     design(QStringLiteral("t"), {{"a", "integer"}, {"c", "integer"}});
-    columns()->setCurrentCell(0, 0);
+    dlg->ColumnsGrid()->setCurrentIndex(columns()->index(0, 0));
     dlg->btnInsertColumnClick();  // after the selected row
-    columns()->item(1, TCreateTableDlg::clmFieldName)->setText(QStringLiteral("b"));
+    set(columns(), 1, TCreateTableDlg::clmFieldName, QStringLiteral("b"));
     QStringList names;
     for (int r = 0; r < columns()->rowCount(); ++r)
-        names << columns()->item(r, 0)->text();
+        names << cell(columns(), r, 0);
     EXPECT_EQ(names.join(u','), QStringLiteral("a,b,c"));
-    columns()->setCurrentCell(-1, -1);
+    dlg->ColumnsGrid()->setCurrentIndex(QModelIndex());
     dlg->btnDeleteColumnClick();
     EXPECT_EQ(prompter.Texts(), QStringList{QStringLiteral("Please select the COLUMN you want to delete.")});
     dlg->btnDeleteIndexClick();  // empty: nothing
     dlg->btnInsertIndexClick();
-    indexes()->setCurrentCell(-1, -1);
+    EXPECT_EQ(cell(indexes(), 0, TCreateTableDlg::clmIndexType), QStringLiteral("NON_UNIQUE"));
+    dlg->IndexesGrid()->setCurrentIndex(QModelIndex());
     dlg->btnDeleteIndexClick();
     EXPECT_EQ(prompter.Texts().last(), QStringLiteral("Please select the INDEX you want to delete."));
-    columns()->setCurrentCell(1, 0);
+    dlg->ColumnsGrid()->setCurrentIndex(columns()->index(1, 0));
     dlg->btnDeleteColumnClick();
     EXPECT_EQ(columns()->rowCount(), 2);
-    EXPECT_EQ(columns()->item(1, 0)->text(), QStringLiteral("c"));
+    EXPECT_EQ(cell(columns(), 1, 0), QStringLiteral("c"));
 }
 
 // A table with a two-column key, a not-null column with a default holding a quote, a unique
@@ -406,7 +384,7 @@ TEST_F(CreateTable, CreatesTheTableAndTheDictionaryReadsItBack)
     design(QStringLiteral("orders"),
            {{"region", "varchar(20)", "pk"},
             {"no", "integer", "pk"},
-            {"note", "varchar(40)", "nn", "it's new"},
+            {"note", "varchar(40)", "nn", "'it''s new'"},
             {"amount", "numeric(10,2)"},
             {"day", "date"}},
            {{"ix_amount", "amount", "UNIQUE"}, {"ix_day", "day,amount", "NON_UNIQUE"}});
@@ -445,8 +423,8 @@ TEST_F(CreateTable, CreatesTheTableAndTheDictionaryReadsItBack)
     view.SetDBDictionary(dictionary());
     view.LoadTableInfo(*info);
     view.show();
-    EXPECT_EQ(view.ColumnsGrid()->rowCount(), 5);
-    EXPECT_EQ(view.IndexesGrid()->rowCount(), 2);
+    EXPECT_EQ(view.ColumnsModel()->rowCount(), 5);
+    EXPECT_EQ(view.IndexesModel()->rowCount(), 2);
     EXPECT_FALSE(FindComponentOrRaise<QToolButton>(&view, QStringLiteral("btnInsertColumn"))->isVisible());
     EXPECT_FALSE(FindComponentOrRaise<QToolButton>(&view, QStringLiteral("btnDeleteIndex"))->isVisible());
     view.pmiViewSQLClick();
@@ -511,8 +489,8 @@ TEST_F(CreateTable, DestinationTableCreatorCreatesTheTableOfTheDialog)
         EXPECT_EQ(d->GetTableName(), QStringLiteral("items"));
         // The user renames the table and makes id a key of type integer.
         FindComponentOrRaise<QLineEdit>(d, QStringLiteral("edtTableName"))->setText(QStringLiteral("items_in "));
-        d->ColumnsGrid()->item(0, TCreateTableDlg::clmDataType)->setText(QStringLiteral("integer"));
-        d->ColumnsGrid()->item(0, TCreateTableDlg::clmPK)->setCheckState(Qt::Checked);
+        set(d->ColumnsModel(), 0, TCreateTableDlg::clmDataType, QStringLiteral("integer"));
+        tick(d->ColumnsModel(), 0, TCreateTableDlg::clmPK, true);
         QTimer::singleShot(0, d, [d] { FindComponentOrRaise<QPushButton>(d, QStringLiteral("OKBtn"))->click(); });
     });
     expectResultWindow(driver);
@@ -541,11 +519,11 @@ TEST_F(CreateTable, ExecuteWithTableInfoCreatesTheDescribedTable)
     TCreateTableCommand command;
     command.SetDBObjectFactory(*factory);
     ModalDriver driver;
-    driver.Then([](QWidget* modal) {
+    driver.Then([this](QWidget* modal) {
         auto* d = qobject_cast<TCreateTableDlg*>(modal);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(d->ColumnsGrid()->rowCount(), 2);
-        EXPECT_EQ(d->IndexesGrid()->item(0, TCreateTableDlg::clmIndexType)->text(), QStringLiteral("NON_UNIQUE"));
+        EXPECT_EQ(d->ColumnsModel()->rowCount(), 2);
+        EXPECT_EQ(cell(d->IndexesModel(), 0, TCreateTableDlg::clmIndexType), QStringLiteral("NON_UNIQUE"));
         QTimer::singleShot(0, d, [d] { FindComponentOrRaise<QPushButton>(d, QStringLiteral("OKBtn"))->click(); });
     });
     expectResultWindow(driver);
@@ -554,4 +532,57 @@ TEST_F(CreateTable, ExecuteWithTableInfoCreatesTheDescribedTable)
     auto back = dictionary()->GetTableInfo(schema->name(), QStringLiteral("copied"));
     EXPECT_EQ(back->FieldTypes, QStringList({"code=character(4)", "label=character varying(30)"}));
     EXPECT_EQ(back->IndexKinds.Value(QStringLiteral("ix_label_copied")), QStringLiteral("NON_UNIQUE"));
+}
+
+// A Default is the SQL expression typed, as psql takes it: the table created has exactly
+// those defaults, and a row written without the columns gets their values (the traps: a
+// quoted text became a text holding its quotes, 0 became '0', a date default became now()).
+TEST_F(CreateTable, DefaultsAreTheExpressionsTyped)
+{
+    factory->GetConnection()->ExecSQL(QStringLiteral("create sequence %1.tickets").arg(schema->quoted()));
+    struct Case {
+        const char* trap;
+        QString type, typed, stored, value;
+    };
+    const QList<Case> cases = {
+        {"a quoted text", "varchar(10)", "'n/a'", "'n/a'::character varying", "n/a"},
+        {"a quote inside", "text", "'it''s'", "'it''s'::text", "it's"},
+        {"a number", "integer", "0", "0", "0"},
+        {"a fixed date", "date", "'2020-01-31'", "'2020-01-31'::date", "2020-01-31"},
+        {"a function", "timestamp with time zone", "now()", "now()", ""},
+        {"the next value of a sequence", "bigint", QStringLiteral("nextval('%1.tickets')").arg(schema->quoted()),
+         QStringLiteral("nextval('%1.tickets'::regclass)").arg(schema->name()), "1"},
+        {"none", "text", "", "", ""},
+    };
+    control<QLineEdit>("edtTableName")->setText(QStringLiteral("defaults"));
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    for (int i = 0; i < cases.size(); ++i) {
+        dlg->btnInsertColumnClick();
+        set(columns(), i, TCreateTableDlg::clmFieldName, QStringLiteral("c%1").arg(i));
+        set(columns(), i, TCreateTableDlg::clmDataType, cases[i].type);
+        if (!cases[i].typed.isEmpty())
+            ASSERT_TRUE(TypeIntoCell(dlg->ColumnsGrid(), i, TCreateTableDlg::clmDefaultValue, cases[i].typed));
+    }
+    ModalDriver driver;
+    expectResultWindow(driver);
+    control<QPushButton>("OKBtn")->click();
+    ASSERT_TRUE(driver.Done());
+    ASSERT_TRUE(dlg->Created()) << prompter.Texts().join(u'\n').toStdString();
+    TUniConnection* c = factory->GetConnection();
+    const QString table = schema->quoted() + QStringLiteral(".defaults");
+    c->ExecSQL(QStringLiteral("insert into %1 default values").arg(table));
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].trap);
+        EXPECT_EQ(cell(columns(), i, TCreateTableDlg::clmDefaultValue), cases[i].typed);
+        EXPECT_EQ(c->ExecScalar(QStringLiteral("select pg_get_expr(d.adbin, d.adrelid) from pg_attrdef d join pg_attribute a "
+                                               "on a.attrelid = d.adrelid and a.attnum = d.adnum where d.adrelid = '%1'::regclass "
+                                               "and a.attname = 'c%2'")
+                                    .arg(table)
+                                    .arg(i)),
+                  cases[i].stored);
+        if (!cases[i].value.isEmpty())
+            EXPECT_EQ(c->ExecScalar(QStringLiteral("select c%1::text from %2").arg(i).arg(table)), cases[i].value);
+    }
+    EXPECT_EQ(c->ExecScalar(QStringLiteral("select c4 is not null from %1").arg(table)), QStringLiteral("t"));
 }

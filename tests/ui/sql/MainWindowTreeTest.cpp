@@ -1,6 +1,7 @@
 // The object tree in the main window, logged on through the real logon form to a database of
 // the test's own: the tree bound at logon and emptied at logoff, "View Table Data" and the
-// double click, "Database Information", and a drop of a table an open SQL window reads.
+// double click, "Database Information", a drop of a table an open SQL window reads, a logoff
+// that every window is asked about first, and sessions the server ended.
 #include "support/PgTestSchema.h"
 #include "support/ui/ModalDriver.h"
 #include "support/ui/ScriptedPrompter.h"
@@ -20,6 +21,8 @@
 #include "ui/main/UMainForm.h"
 #include "ui/sql/UPanDBGrid.h"
 #include "ui/URegisterUiClasses.h"
+#include "ui/sql/USqlEditModel.h"
+#include "ui/sql/USqlQueryModel.h"
 #include "ui/sql/USqlForm.h"
 
 #include <QAction>
@@ -34,6 +37,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +102,35 @@ protected:
         const QPoint at = form->tvDB->visualItemRect(item).center();
         QTest::mouseClick(form->tvDB->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(form->tvDB->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Ends the session as a server restart does, and waits until its process is gone.
+    void endSession(TUniConnection& session)
+    {
+        const QString pid = session.ExecScalar(QStringLiteral("select pg_backend_pid()"));
+        TUniConnection admin;
+        testenv::configure(admin, pg);
+        admin.Connect();
+        admin.ExecScalar(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+        QElapsedTimer t;
+        t.start();
+        while (admin.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid))
+                   != QLatin1String("0")
+               && t.elapsed() < 10000)
+            QThread::msleep(20);
+    }
+    void exec(const QString& sql)
+    {
+        TUniConnection c;
+        testenv::configure(c, db->params());
+        c.Connect();
+        c.ExecSQL(sql);
+    }
+    void allowConnections(bool on)
+    {
+        TUniConnection admin;
+        testenv::configure(admin, pg);
+        admin.Connect();
+        admin.ExecSQL(QStringLiteral("alter database \"%1\" allow_connections %2").arg(db->name(), on ? "true" : "false"));
     }
     TSqlForm* activeSqlWindow() const
     {
@@ -171,8 +204,9 @@ TEST_F(MainWindowTree, DatabaseInformationShowsTheTargetDatabase)
     });
     form->DatabaseInformation1->trigger();
     EXPECT_TRUE(driver.Done());
-    EXPECT_EQ(shown, QStringLiteral("[Target DB]\r\nDB Type: Postgres\r\nVersion: ") + factory->GetConnection()->ServerVersion()
-                         + QStringLiteral("\r\n\r\n"));
+    EXPECT_EQ(shown, QStringLiteral("[Target DB]\r\nDB Type: Postgres\r\nVersion: %1\r\nHost: %2\r\nPort: %3\r\n"
+                                    "Database: %4\r\nUser: %5\r\nServer Encoding: UTF8\r\n\r\n")
+                         .arg(factory->GetConnection()->ServerVersion(), pg.host, pg.port, db->name(), pg.user));
 }
 
 // A SQL window still reading the table (its cursor holds the table in its session's open
@@ -191,11 +225,87 @@ TEST_F(MainWindowTree, DroppingATableAnOpenSqlWindowReadsGivesTheLockMessage)
     t.start();
     view()->DropTableItem()->trigger();
     EXPECT_LT(t.elapsed(), 4000);
-    EXPECT_EQ(prompter.Texts(QStringLiteral("Confirm")), QStringList{"Drop table orders?"});
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Confirm")), QStringList{"Drop table \"public\".\"orders\"?"});
     const QStringList errors = prompter.Texts(QStringLiteral("Error Message"));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].contains(QStringLiteral("lock timeout"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("The table \"public\".\"orders\" was not dropped: an open SQL window "
+                                                    "reads it")))
+        << errors[0].toStdString();
     EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
     sql->Grid()->FetchAll();
     EXPECT_EQ(sql->Grid()->RowCount(), 2000);
+}
+
+// Logoff asks every window before it changes anything: Cancel to "Discard them?" leaves the
+// windows, the tree, the caption and the connection as they were, and the window with the
+// changes still posts them; the next logoff closes everything.
+TEST_F(MainWindowTree, LogoffAsksEveryWindowFirstAndCancelLeavesEverythingAsItWas)
+{
+    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+    form->actViewTableData->trigger();
+    TSqlForm* edited = activeSqlWindow();
+    ASSERT_NE(edited, nullptr);
+    edited->Grid()->FetchAll();
+    form->actQuery->trigger();
+    ASSERT_EQ(form->FormManager()->PageCount(), 2);
+    ASSERT_TRUE(edited->EditModel()->SetText(0, 1, QStringLiteral("changed")));
+
+    const QString title = form->windowTitle();
+    prompter.Answers << TPrompter::Answer::Cancel;
+    form->actLogoff->trigger();
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Confirm")),
+              QStringList{"The grid has 1 change(s) that were not posted. Discard them?"});
+    EXPECT_EQ(form->FormManager()->PageCount(), 2);
+    EXPECT_TRUE(form->Connected());
+    EXPECT_TRUE(factory->GetConnection()->Connected());
+    EXPECT_EQ(form->windowTitle(), title);
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
+    EXPECT_TRUE(form->actLogoff->isEnabled());
+    ASSERT_TRUE(edited->PostEdits()) << edited->StatusText().toStdString();
+    EXPECT_EQ(factory->GetConnection()->ExecScalar(QStringLiteral("select name from public.orders where id = 1")),
+              QStringLiteral("changed"));
+
+    form->actLogoff->trigger();  // nothing left to lose: no question
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Confirm")).size(), 1);
+    EXPECT_EQ(form->FormManager()->PageCount(), 0);
+    EXPECT_FALSE(factory->GetConnection()->Connected());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane -- Not Logged On"));
+}
+
+// A session the server ended (as a restart ends every session) is opened again by the next
+// request, once: the tree refreshes and a SQL window runs on the first try. While the server
+// lets nobody in, a refresh gives one message and keeps the tree; the try after works.
+TEST_F(MainWindowTree, ASessionTheServerEndedIsOpenedAgainForTheTreeAndTheSqlWindows)
+{
+    exec(QStringLiteral("create table public.later (id int)"));
+    endSession(*factory->GetConnection());
+    view()->RefreshItem()->trigger();
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList());
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("later")), nullptr);
+
+    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("later")));
+    form->actViewTableData->trigger();
+    TSqlForm* sql = activeSqlWindow();
+    ASSERT_NE(sql, nullptr);
+    ASSERT_TRUE(sql->GridShown());
+    endSession(*sql->Connection());
+    sql->SetSqlText(QStringLiteral("select count(*) from public.orders"));
+    sql->Execute();
+    ASSERT_TRUE(sql->GridShown()) << sql->InfoText().toStdString();
+    EXPECT_EQ(sql->Model()->Text(0, 0), QStringLiteral("2000"));
+
+    exec(QStringLiteral("create table public.latest (id int)"));
+    allowConnections(false);
+    endSession(*factory->GetConnection());
+    view()->RefreshItem()->trigger();
+    const QStringList errors = prompter.Texts(QStringLiteral("Error Message"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("The connection to the server was lost and could not be opened again: ")))
+        << errors[0].toStdString();
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("later")), nullptr);
+    EXPECT_EQ(node(QStringLiteral("Tables"), QStringLiteral("latest")), nullptr);
+    allowConnections(true);
+    view()->RefreshItem()->trigger();
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")).size(), 1);
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("latest")), nullptr);
 }

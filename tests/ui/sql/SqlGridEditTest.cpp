@@ -5,6 +5,8 @@
 // rest of the rows is still unfetched keeps the cursor readable; "Paste" outside edit mode.
 #include "ui/sql/SqlWindowFixture.h"
 
+#include "support/ui/GridTyping.h"
+
 #include "dataaccess/db/UCachedUpdates.h"
 #include "ui/main/UDBConvertFormManager.h"
 #include "ui/main/UMainForm.h"
@@ -30,19 +32,7 @@ protected:
     // Types into the cell's editor and commits it with Return, as the user does.
     static void Type(TSqlForm* form, int row, int col, const QString& text)
     {
-        TPanDBGrid* grid = form->Grid();
-        const QModelIndex index = grid->model()->index(row, col);
-        grid->setCurrentIndex(index);
-        grid->edit(index);
-        QLineEdit* editor = nullptr;
-        for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                editor = e;
-        ASSERT_NE(editor, nullptr) << "no editor on " << row << "," << col;
-        editor->setText(text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
+        ASSERT_TRUE(TypeIntoCell(form->Grid(), row, col, text)) << "no editor on " << row << "," << col;
     }
     static QString Shown(TSqlForm* form, int row, int col) { return form->EditModel()->Text(row, col); }
     QString Rows(const QString& columns = QStringLiteral("id, name, coalesce(qty::text, 'NULL')")) const

@@ -1,0 +1,19 @@
+#pragma once
+// A child window that may hold work the user would lose (grid changes not posted). Before a
+// group of windows closes (logoff, the main window closing) every window is asked first, so
+// that one Cancel leaves every window as it was; the windows that agreed are then closed
+// without being asked again (TMDIPager::CloseAll).
+class TCloseQuery {
+public:
+    virtual ~TCloseQuery() = default;
+    // Asks the user when needed; true when the window may close now.
+    virtual bool QueryClose() = 0;
+
+protected:
+    // True while the window is being closed after QueryClose agreed: closeEvent asks nothing.
+    bool CloseAgreed() const { return m_closeAgreed; }
+
+private:
+    friend class TMDIPager;
+    bool m_closeAgreed = false;
+};
