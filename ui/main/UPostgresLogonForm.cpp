@@ -247,6 +247,8 @@ void TPostgresLogonForm::RemoveRecentEntry()
 
 void TPostgresLogonForm::LoadEntry(const QString& entryName)
 {
+    // A long entry name is cut in the closed list: the tip shows it whole.
+    cbbRecentDatabases->setToolTip(entryName);
     Option().LoadFromRegistry(entryName);
     LoadFromOption(Option());
 }

@@ -134,7 +134,7 @@ TEST(Viewers, FileViewerDecodesByMarkThenUtf8ThenLatin1)
     }
 }
 
-TEST(Viewers, HelpOpensTheLocalPageOrNamesTheMissingOne)
+TEST(Viewers, HelpOpensTheLocalPageOrNamesTheOneItCannotShow)
 {
     QTemporaryDir dir;
     TScriptedPrompter prompter;
@@ -147,5 +147,11 @@ TEST(Viewers, HelpOpensTheLocalPageOrNamesTheMissingOne)
     EXPECT_TRUE(THelp::ShowTopic(QStringLiteral("logon/postgresql_logon.html")));
     EXPECT_EQ(prompter.OpenedUrls,
               QList<QUrl>{QUrl::fromLocalFile(QStringLiteral(MORVANE_SOURCE_DIR "/help/logon/postgresql_logon.html"))});
+    // A desktop with no program for web pages: the page is named, to be opened by hand.
+    prompter.OpenUrlWorks = false;
+    EXPECT_FALSE(THelp::ShowTopic(QStringLiteral("index.html")));
+    EXPECT_EQ(prompter.Texts().last(),
+              QStringLiteral("No program to show web pages was found. The help page is \"%1\".")
+                  .arg(QStringLiteral(MORVANE_SOURCE_DIR "/help/index.html")));
     THelp::SetFolder(QString());
 }
