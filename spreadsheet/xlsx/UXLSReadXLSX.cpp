@@ -108,7 +108,7 @@ bool readDigits(std::string_view s, size_t& pos, size_t count, int& out)
     return true;
 }
 
-QString utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString utf8(std::string_view s) { return XrdToQString(s); }
 
 
 // The decimal exponent of the leading digit of a decimal text ("0.00012e-3" is -7), for a

@@ -1,5 +1,7 @@
 #include "spreadsheet/xlsx/UXrdReadXML.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 #include <charconv>
@@ -20,6 +22,11 @@ QString TXrdXMLAttributeList::GetAttributes(int index) const
     if (!a.Prefix.empty())
         s = XrdToQString(a.Prefix) + QLatin1Char(':');
     return s + XrdToQString(a.Local);
+}
+
+QString TXrdXMLAttributeList::GetValues(int index) const
+{
+    return XrdToQString(m_items[size_t(index)].Value);
 }
 
 const std::string_view* TXrdXMLAttributeList::Find(std::string_view local, TXrdNs ns) const
@@ -185,6 +192,11 @@ TXrdNs TXrdReadXML::Resolve(std::string_view prefix, size_t at)
     if (prefix == "xml")
         return xnsXml;
     Fail(QStringLiteral("Syntax error in XML: unbound prefix \"%1\"").arg(XrdToQString(prefix)), at);
+}
+
+QString TXrdReadXML::GetContent() const
+{
+    return XrdToQString(m_text);
 }
 
 QString TXrdReadXML::GetQName() const
@@ -978,6 +990,12 @@ double XmlStrToFloat(const QString& text)
 {
     const QByteArray b = text.toUtf8();
     return XmlStrToFloat(std::string_view(b.constData(), size_t(b.size())));
+}
+
+QString XrdToQStringKeepingFEFF(std::string_view s)
+{
+    QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decode(QByteArrayView(s.data(), qsizetype(s.size())));
 }
 
 QString XmlFloatToStr(double value)

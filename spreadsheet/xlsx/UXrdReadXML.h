@@ -48,7 +48,7 @@ public:
     // The qualified name as written ("r:id", "t").
     QString GetAttributes(int index) const;
     // The decoded value.
-    QString GetValues(int index) const { return QString::fromUtf8(m_items[size_t(index)].Value.data(), qsizetype(m_items[size_t(index)].Value.size())); }
+    QString GetValues(int index) const;
     // The value of the attribute with this local name in this namespace; nullptr when absent.
     const std::string_view* Find(std::string_view local, TXrdNs ns = xnsNone) const;
     void Clear() { m_count = 0; }
@@ -136,7 +136,7 @@ protected:
     // then empty); TextBytes counts what it had.
     bool TextOverflow() const { return m_textOverflow; }
     int64_t TextBytes() const { return m_textOverflow ? m_textBytes : int64_t(m_text.size()); }
-    QString GetContent() const { return QString::fromUtf8(m_text.data(), qsizetype(m_text.size())); }
+    QString GetContent() const;
     // Line of the current event (1-based), for messages.
     int64_t CurrentLine() const;
 
@@ -259,5 +259,12 @@ uint32_t XmlNameHashRS(std::string_view bytes);
 int32_t XrdStrToInt(std::string_view text);
 // bool: "true"/"1"/"t" in any case; everything else false.
 bool XrdStrToBool(std::string_view text);
-// UTF-8 bytes to a QString.
-inline QString XrdToQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+// UTF-8 bytes to a QString. Every character is kept: a U+FEFF that begins a text is a character of
+// the cell or name, not a byte-order mark to drop (QString::fromUtf8 drops one).
+QString XrdToQStringKeepingFEFF(std::string_view s);
+inline QString XrdToQString(std::string_view s)
+{
+    if (s.size() >= 3 && s[0] == '\xEF' && s[1] == '\xBB' && s[2] == '\xBF') [[unlikely]]
+        return XrdToQStringKeepingFEFF(s);
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}

@@ -412,6 +412,47 @@ TEST(XLSReadXLSX, SharedStringTableRepetitionAndLimit)
     EXPECT_TRUE(message.contains(QLatin1String("more than the 1073741824"))) << message.toStdString();
 }
 
+// A U+FEFF at the start of a text is one of its characters, wherever the text stands: a shared
+// string, an inline string read straight from the row or through the element parser (rich),
+// a formula's cached text, a sheet name. Only the XML part's own first bytes may be a mark.
+TEST(XLSReadXLSX, LeadingFEFFIsACharacterOfTheText)
+{
+    const struct {
+        const char* trap;
+        QString text;
+    } cases[] = {
+        {"one mark before a word", QStringLiteral("\uFEFFabc")},
+        {"a mark alone (not an empty cell)", QStringLiteral("\uFEFF")},
+        {"two marks (not one dropped)", QStringLiteral("\uFEFF\uFEFFx")},
+        {"a mark inside", QStringLiteral("x\uFEFFy")},
+        {"a mark before an escape and a non-Latin letter", QStringLiteral("\uFEFF_x0041_\u0416")},
+    };
+    QByteArray sst = QByteArray("\xEF\xBB\xBF<sst ") + kMain + ">";
+    QByteArray data;
+    int row = 1;
+    for (const auto& c : cases) {
+        const QByteArray t = c.text.toUtf8(), r = QByteArray::number(row++);
+        sst += "<si><t>" + t + "</t></si>";
+        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + QByteArray::number(row - 2) + "</v></c>" +
+                "<c r=\"B" + r + "\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>" +
+                "<c r=\"C" + r + "\" t=\"inlineStr\"><is><r><t>" + t + "</t></r></is></c>" +
+                "<c r=\"D" + r + "\" t=\"str\"><f>A1</f><v>" + t + "</v></c></row>";
+    }
+    sst += "</sst>";
+    QByteArray workbook = workbookXml(1);
+    workbook.replace("name=\"Sheet1\"", "name=\"\xEF\xBB\xBF" "Data\"");
+    auto doc = readBytes(build(package(workbook, {"\xEF\xBB\xBF" + sheetXml(data)}, sst)));
+    TXLSWorksheet* ws = doc->GetItems(0);
+    EXPECT_EQ(ws->GetName(), QStringLiteral("\uFEFFData"));
+    row = 0;
+    for (const auto& c : cases) {
+        const QString expected = QString(c.text).replace(QStringLiteral("_x0041_"), QStringLiteral("A"));
+        for (int col = 0; col < 4; ++col)
+            EXPECT_EQ(ws->GetAsFmtString(col, row), expected) << c.trap << ", column " << col;
+        ++row;
+    }
+}
+
 TEST(XLSReadXLSX, IsoDates)
 {
     struct Case {
