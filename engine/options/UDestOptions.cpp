@@ -101,12 +101,18 @@ std::vector<TDestFieldEntry> TDestOptions::ParseTableFieldsText(const QString& v
     std::vector<TDestFieldEntry> entries;
     const QStringList items = value.trimmed().split(u'|');
     entries.reserve(items.size());
-    for (const QString& item : items) {
-        QStringList parts = item.trimmed().split(separator);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString item = items[i].trimmed();
+        QStringList parts = item.split(separator);
         for (QString& part : parts)
             part = part.trimmed();
         if (parts.size() < 3)
-            throw Exception(QStringLiteral("TTableDestOptions.LoadFromFile, Parse Fields Error."));
+            throw Exception(QStringLiteral("field %1 \"%2\" has %3 %4; each field is written name*type*format*nullif (%5*** for a field %5 alone)")
+                                .arg(i + 1)
+                                .arg(item)
+                                .arg(parts.size())
+                                .arg(parts.size() == 1 ? QStringLiteral("part") : QStringLiteral("parts"))
+                                .arg(parts[0].isEmpty() ? QStringLiteral("name") : parts[0]));
         if (parts.size() == 3)
             entries.push_back({parts[0], QString(), parts[2]});
         else

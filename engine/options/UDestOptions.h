@@ -84,8 +84,8 @@ public:
     QString FieldsText(const TFieldValueList& dbTypes) const;
     // Parses a table destination's "DestFields" value. The part separator is "*" when the
     // value holds one, else "," when it holds one, else "#" when it holds one, else "*". Entries and parts
-    // are trimmed; fewer than 3 parts raise "TTableDestOptions.LoadFromFile, Parse Fields
-    // Error."; 3 parts give name and NULLIF text; 4 or more name, format (part 3) and NULLIF
+    // are trimmed; an entry of fewer than 3 parts raises "field 2 "b" has 1 part; each field
+    // is written name*type*format*nullif (b*** for a field b alone)"; 3 parts give name and NULLIF text; 4 or more name, format (part 3) and NULLIF
     // text (part 4). The type (part 2) is not read.
     static std::vector<TDestFieldEntry> ParseTableFieldsText(const QString& value);
     // Replaces the field list by the entries (AddFieldEntry for each).

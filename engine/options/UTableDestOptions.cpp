@@ -106,11 +106,19 @@ void TTableDestOptions::LoadFromFile(const QString& fileName, const QString& sec
     SaveToSqlFile = ini.ReadString(section, QStringLiteral("SaveToSqlFile"), QString());
     SqlFileUnicode = ini.ReadBool(section, QStringLiteral("SaveToSqlFileUseUnicode"), false);
     m_continued = false;
-    QString fields = ini.ReadString(section, QStringLiteral("DestFields"), QString());
+    QString key = QStringLiteral("DestFields");
+    QString fields = ini.ReadString(section, key, QString());
+    if (fields.isEmpty()) {
+        key = QStringLiteral("Fields");
+        fields = ini.ReadString(section, key, QString());
+    }
     if (fields.isEmpty())
-        fields = ini.ReadString(section, QStringLiteral("Fields"), QString());
-    if (!fields.isEmpty())
+        return;
+    try {
         SetFieldEntries(ParseTableFieldsText(fields));
+    } catch (const Exception& e) {
+        throw Exception(key + QStringLiteral(" in ") + KeyPlace(fileName, section) + QStringLiteral(": ") + e.message());
+    }
 }
 
 bool TTableDestOptions::SameAs(TDataConvertModel* other)

@@ -158,7 +158,7 @@ TEST(DestOptions, StoredFieldLists)
 {
     struct Case {
         const char* text;
-        const char* parsed;  // name/format/nullif entries joined by ";", or null for the error
+        const char* parsed;  // name/format/nullif entries joined by ";", or the error
     };
     const Case cases[] = {
         {"id*int4**|sold*date*auto detect*|amount*numeric**N/A", "id//;sold/auto detect/;amount//N/A"},
@@ -167,16 +167,17 @@ TEST(DestOptions, StoredFieldLists)
         {"a,b,c", "a//c"},                                     // three parts: name and NULLIF text
         {" a * t * f * n  |  b*t*f*n ", "a/f/n;b/f/n"},        // trimmed: trailing blanks of a NULLIF are lost
         {"a*t*f*n*extra", "a/f/n"},
-        {"a*t", nullptr},
-        {"id***|x", nullptr},
+        {"a*t", "field 1 \"a*t\" has 2 parts; each field is written name*type*format*nullif (a*** for a field a alone)"},
+        {"id***| x ", "field 2 \"x\" has 1 part; each field is written name*type*format*nullif (x*** for a field x alone)"},
+        {"a***||", "field 2 \"\" has 1 part; each field is written name*type*format*nullif (name*** for a field name alone)"},
     };
     for (const Case& c : cases) {
-        if (!c.parsed) {
+        if (QByteArray(c.parsed).startsWith("field ")) {
             try {
                 TDestOptions::ParseTableFieldsText(QLatin1String(c.text));
                 ADD_FAILURE() << c.text;
             } catch (const Exception& e) {
-                EXPECT_EQ(e.message(), QStringLiteral("TTableDestOptions.LoadFromFile, Parse Fields Error."));
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.parsed)) << c.text;
             }
             continue;
         }

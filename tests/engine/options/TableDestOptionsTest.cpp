@@ -6,6 +6,26 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Loads a [Load] section of the lines into o; the message it is refused with, else "".
+QString loadMessage(const QString& file, const QByteArray& lines, TTableDestOptions& o)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("cannot write ") + file;
+    f.write("[Load]\n" + lines);
+    f.close();
+    try {
+        o.LoadFromFile(file, QStringLiteral("Load"));
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+}  // namespace
+
 TEST(TableDestOptions, KeysTextsAndLoadTypes)
 {
     QTemporaryDir dir;
@@ -60,17 +80,9 @@ TEST(TableDestOptions, ALoadTypeOtherThanTheThreeIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trap);
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray("[Load]\nDestTable=t\n") + (c.value ? QByteArray("LoadType=") + c.value + "\n" : QByteArray()));
-        f.close();
         TTableDestOptions o;
-        QString message;
-        try {
-            o.LoadFromFile(file, QStringLiteral("Load"));
-        } catch (const Exception& e) {
-            message = e.message();
-        }
+        const QString message =
+            loadMessage(file, QByteArray("DestTable=t\n") + (c.value ? QByteArray("LoadType=") + c.value + "\n" : QByteArray()), o);
         if (c.loaded) {
             EXPECT_EQ(message, QString());
             EXPECT_EQ(o.LoadType, QLatin1String(c.loaded));
@@ -80,17 +92,39 @@ TEST(TableDestOptions, ALoadTypeOtherThanTheThreeIsRefused)
         }
     }
     // A destination without a table is named with its file, section and key when the run starts.
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("[Load]\nLoadType=1\n");
-    f.close();
     TTableDestOptions o;
-    o.LoadFromFile(file, QStringLiteral("Load"));
+    ASSERT_EQ(loadMessage(file, "LoadType=1\n", o), QString());
     try {
         o.PrepareWriter();
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("DestTable is missing in [Load] of ") + file);
+    }
+}
+
+// A field list a newcomer writes ("a|b", names alone) is refused naming the file, the key and
+// the field, with the form it needs.
+TEST(TableDestOptions, AFieldListOfNamesAloneNamesFileKeyAndField)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("g.xlf"));
+    const struct {
+        const char* lines;
+        const char* message;  // after "<file>"; nullptr: loaded
+    } cases[] = {
+        {"DestFields=a|b", "DestFields in [Load] of %1: field 1 \"a\" has 1 part; each field is written "
+                           "name*type*format*nullif (a*** for a field a alone)"},
+        {"Fields=a***|b", "Fields in [Load] of %1: field 2 \"b\" has 1 part; each field is written "
+                          "name*type*format*nullif (b*** for a field b alone)"},
+        {"DestFields=a***|b***", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        TTableDestOptions o;
+        EXPECT_EQ(loadMessage(file, QByteArray("DestTable=t\n") + c.lines + "\n", o),
+                  c.message ? QString::fromUtf8(c.message).arg(file) : QString());
+        if (!c.message)
+            EXPECT_EQ(o.FieldCount(), 2);
     }
 }
 
