@@ -14,6 +14,11 @@ void TFileReader::SetFileName(const QString& fileName)
     const QFileInfo info(fileName);
     if (!info.exists() || info.isDir())
         throw Exception(QStringLiteral("Can not find file: ") + fileName);
+    // A pipe or a device has no size to judge it by, and its bytes can be read once only (or
+    // never, when nothing writes them): what it holds is no file to read as a workbook.
+    if (!info.isFile())
+        throw Exception(QStringLiteral("Not a regular file: %1 (a workbook is read from a file, not from a pipe, device or socket)")
+                            .arg(fileName));
     if (info.size() == 0)
         throw Exception(QStringLiteral("The file is empty: ") + fileName);
     FileName = fileName;

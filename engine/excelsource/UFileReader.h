@@ -8,7 +8,8 @@ class TFileReader : public TDataReader {
 public:
     TFileReader() = default;
 
-    // Raises "Can not find file: " + f or "The file is empty: " + f.
+    // Raises "Can not find file: " + f, "Not a regular file: " + f + " (...)" for a pipe, a
+    // device or a socket, or "The file is empty: " + f.
     virtual void SetFileName(const QString& fileName);
     const QString& GetFileName() const { return FileName; }
 

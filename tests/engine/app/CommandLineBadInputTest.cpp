@@ -4,6 +4,8 @@
 // have changed is left as it was.
 #include "CommandLineFixture.h"
 
+#include <sys/stat.h>
+
 namespace {
 using e2e::CommandLineEndToEnd;
 using e2e::RunResult;
@@ -56,7 +58,15 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
         QString session;
         QString err;
     };
+    const QString pipe = m_work + QStringLiteral("/pipe.xlsx");
+    EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString fromPipe = write(QStringLiteral("pipe.xlf"), session(pipe, schema->name(), QStringLiteral("t"), 1, 0).toUtf8());
     const Case cases[] = {
+        {"field names alone, once a parse error naming neither file, key nor field",
+         sessionFile(QStringLiteral("names.xlf"), 1, QStringLiteral("DestFields=id|note\r\n")),
+         QStringLiteral("DestFields in [Load] of %1: field 1 \"id\" has 1 part; each field is written name*type*format*nullif")},
+        {"a workbook that is a named pipe, once \"The file is empty\"", fromPipe,
+         QStringLiteral("Not a regular file: ") + pipe + QStringLiteral(" (a workbook is read from a file, not from a pipe")},
         {"a typo in LoadType once meant Replace and emptied the table", sessionFile(QStringLiteral("lt7.xlf"), 7),
          QStringLiteral("LoadType \"7\" in [Load] of %1 is not 0 (append), 1 (replace) or 2 (update by key)")},
         {"a negative LoadType", sessionFile(QStringLiteral("ltneg.xlf"), -1), QStringLiteral("LoadType \"-1\" in [Load] of %1")},

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct ReaderFixture {
@@ -171,11 +173,23 @@ TEST(ExcelReader, FileChecksAndBadFileNames)
 {
     QTemporaryDir dir;
     TExcelReader reader(new TFakeExcelObject({}));
-    const QString missing = dir.filePath(QStringLiteral("missing.xlsx"));
-    EXPECT_EQ(Message([&] { reader.SetFileName(missing); }), QStringLiteral("Can not find file: ") + missing);
     const QString empty = dir.filePath(QStringLiteral("empty.xlsx"));
     QFile(empty).open(QIODevice::WriteOnly);
-    EXPECT_EQ(Message([&] { reader.SetFileName(empty); }), QStringLiteral("The file is empty: ") + empty);
+    const QString pipe = dir.filePath(QStringLiteral("pipe.xlsx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString notRegular = QStringLiteral(" (a workbook is read from a file, not from a pipe, device or socket)");
+    const struct {
+        const char* trap;
+        QString path, message;
+    } checks[] = {
+        {"missing", dir.filePath(QStringLiteral("missing.xlsx")), QStringLiteral("Can not find file: %1")},
+        {"a folder", dir.path(), QStringLiteral("Can not find file: %1")},
+        {"empty", empty, QStringLiteral("The file is empty: %1")},
+        {"a named pipe was called empty while bytes waited in it", pipe, QStringLiteral("Not a regular file: %1") + notRegular},
+        {"a device", QStringLiteral("/dev/null"), QStringLiteral("Not a regular file: %1") + notRegular},
+    };
+    for (const auto& c : checks)
+        EXPECT_EQ(Message([&] { reader.SetFileName(c.path); }), c.message.arg(c.path)) << c.trap;
 
     const std::pair<const char*, const char*> names[] = {
         {"book.xlsx", "book_bad.csv"}, {"book.xls", "book_bad.csv"}, {"book.txt", "book_bad.csv"},
