@@ -1,6 +1,8 @@
 #include "engine/options/UNItemSourceSetOptions.h"
 
 #include "engine/session/UConvertSessionObjectFactory.h"
+#include "foundation/ULog.h"
+#include "platform/Exceptions.h"
 
 TNItemSourceSetOptions::TNItemSourceSetOptions(TConvertSessionObjectFactory* factory, const QString& sourceType,
                                                const QString& setTypeTag)
@@ -37,8 +39,25 @@ void TNItemSourceSetOptions::LoadFromFile(const QString& fileName, const QString
     const QString first = m_choice->FirstItem();
     if (first.isEmpty())
         return;
-    SourceOptions()->SetSourceName(first);
-    SourceOptions()->AfterLoad();
+    // The sample comes from the first item that can be read. One that cannot (a workbook still
+    // being copied in, a text named like a workbook) is an item that fails when the run comes to
+    // it: it must not keep the session from opening, and with it every other item, run after run.
+    QStringList order{first};
+    for (const QString& name : m_choice->ItemNames()) {
+        const QString path = m_choice->ToFullPath(name);
+        if (path != first)
+            order << path;
+    }
+    for (const QString& path : order) {
+        SourceOptions()->SetSourceName(path);
+        try {
+            SourceOptions()->AfterLoad();
+            return;
+        } catch (const std::exception& e) {
+            TLog::Global()->Debug(QStringLiteral("No sample from ") + path + QStringLiteral(": ") + MessageOf(e));
+        }
+    }
+    SourceOptions()->SetSourceName(first);  // none can be read: the run says so for each
 }
 
 bool TNItemSourceSetOptions::SameAs(TDataConvertModel* other)

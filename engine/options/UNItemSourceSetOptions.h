@@ -14,8 +14,9 @@ public:
     // The choice's keys, then (SavesItemOptions) the source options' keys.
     void SaveToFile(const QString& fileName, const QString& section) override;
     // The choice loads (and finds its items); then, with SavesItemOptions, the source options
-    // load and are pointed at the first item, whose sample they read. A choice without items
-    // loads as a set of 0 items: the source options are then left as loaded.
+    // load and are pointed at the first item whose sample can be read (an item that cannot be
+    // read fails alone when the run comes to it). A choice without items loads as a set of 0
+    // items: the source options are then left as loaded.
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
     void AfterLoad() override { m_choice->AfterLoad(); }

@@ -131,6 +131,56 @@ TEST_F(WorkbookFaults, OversizedTextsRejectTheirRowsOthersPass)
     EXPECT_EQ(q.Fields(0).AsString(), QString::number(XLS_MAXCELLTEXT));
 }
 
+// The first workbook of a folder that cannot be read fails alone: the session opens (its sample
+// comes from the next workbook) and the others are imported, run after run.
+TEST_F(WorkbookFaults, AnUnreadableFirstWorkbookOfAFolderFailsAlone)
+{
+    conn.ExecSQL(QStringLiteral("create table %1.g3 (id integer)").arg(schema->quoted()));
+    const QString drop = m_work + QStringLiteral("/drop");
+    QDir().mkpath(drop);
+    QList<QStringList> rows{{"id"}};
+    for (int i = 1; i <= 100; ++i)
+        rows << QStringList{QString::number(i)};
+    writeWorkbook(drop + QStringLiteral("/b.xlsx"), QStringLiteral("Data"), rows);
+    writeWorkbook(drop + QStringLiteral("/c.xlsx"), QStringLiteral("Data"), rows);
+    QFile b(drop + QStringLiteral("/b.xlsx"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    const QByteArray whole = b.readAll();
+    const QString session = m_work + QStringLiteral("/g3.xln");
+    writeFile(session, QStringLiteral("[Load]\r\nConvertType=ExcelSetToTable\r\nSourceType=ExcelSet\r\nDestType=Table\r\n"
+                                      "DataFolder=%1\r\nFilter=*.xlsx\r\nSheet=Data\r\nHeader=-1\r\nDestSchema=%2\r\n"
+                                      "DestTable=g3\r\nLoadType=0\r\nErrorsToAllow=0\r\n")
+                           .arg(drop, schema->name()));
+    const struct {
+        const char* trap;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut short, as while it is still being copied in", whole.left(whole.size() / 2)},
+        {"a text named like a workbook", QByteArray("id\n1\n2\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        conn.ExecSQL(QStringLiteral("truncate %1.g3").arg(schema->quoted()));
+        QFile a(drop + QStringLiteral("/a.xlsx"));
+        ASSERT_TRUE(a.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        a.write(c.bytes);
+        a.close();
+        for (int run = 1; run <= 2; ++run) {
+            const QString logFile = m_work + QStringLiteral("/g3.log");
+            QFile::remove(logFile);
+            const RunResult r =
+                this->run(QStringList{QStringLiteral("session=") + session, QStringLiteral("logfile=") + logFile} + logonParams(pg));
+            EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Convert Failed: ")) && r.err.contains(drop + QStringLiteral("/a.xlsx")))
+                << r.err.toStdString();
+            const QString log = readFile(logFile);
+            EXPECT_TRUE(log.contains(QStringLiteral("Succeeded 2 files")) && log.contains(QStringLiteral("Failed (partly) 1 files")))
+                << log.toStdString();
+            EXPECT_EQ(count(conn, schema->quoted() + QStringLiteral(".g3")), 200 * run);
+        }
+    }
+}
+
 // An .xls encrypted with RC4 under a password of its own (FILEPASS ahead of the sheet list)
 // is refused by the reader with the encryption error: status 2, the table as it was.
 TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
