@@ -1,6 +1,5 @@
 #include "spreadsheet/xlsx/UXLSZipArchive.h"
 
-#include "platform/LargeBuffer.h"
 
 #include <zlib.h>
 
@@ -293,15 +292,17 @@ struct TXLSOwnerStream::Inflater {
     }
 };
 
-// Inflates a whole deflated entry, read into memory beforehand, into a ring of pieces on a
-// thread of its own; the reader takes the pieces in order. The checks are those of the
-// reading in place, and a failure reaches the reader after the pieces inflated before it;
-// the last piece is only handed over once the entry's size and CRC are right.
+// Inflates a deflated entry into a ring of pieces on a thread of its own, reading its
+// compressed bytes piece by piece as it goes (the source reads at an offset, from any thread),
+// so that neither the compressed nor the inflated entry is ever held whole; the reader takes
+// the pieces in order. The checks are those of the reading in place, and a failure reaches the
+// reader after the pieces inflated before it; the last piece is only handed over once the
+// entry's size and CRC are right.
 class TXLSOwnerStream::InflateAhead {
 public:
-    InflateAhead(TLargeBuffer compressed, const TXLSZipFile& entry, QString name)
-        : m_compressed(std::move(compressed)), m_expected(entry.UncompressedSize), m_crcExpected(entry.Crc32),
-          m_name(std::move(name))
+    InflateAhead(const TXLSRandomSource& source, const TXLSZipFile& entry, QString name)
+        : m_source(source), m_dataOffset(entry.DataOffset), m_compressedSize(entry.CompressedSize),
+          m_expected(entry.UncompressedSize), m_crcExpected(entry.Crc32), m_name(std::move(name))
     {
         for (Piece& piece : m_pieces)
             piece.data.resize(PieceSize);
@@ -373,8 +374,8 @@ private:
             fail(QStringLiteral("ZLib decompress error"));
             return;
         }
-        z.next_in = reinterpret_cast<Bytef*>(m_compressed.Data());
-        z.avail_in = uInt(m_compressed.Size());
+        std::vector<char> in(static_cast<size_t>(InPieceSize));
+        int64_t inPos = 0;
         int64_t outPos = 0;
         uint32_t crc = 0;
         bool ended = false;
@@ -391,6 +392,23 @@ private:
             piece.size = 0;
             QString failure;
             while (piece.size < PieceSize) {
+                if (z.avail_in == 0 && inPos < m_compressedSize) {
+                    const int64_t want = std::min<int64_t>(InPieceSize, m_compressedSize - inPos);
+                    int64_t got = -1;
+                    try {
+                        got = m_source.ReadAt(m_dataOffset + inPos, in.data(), want);
+                    } catch (const Exception& e) {
+                        failure = e.message();
+                        break;
+                    }
+                    if (got != want) {
+                        failure = QStringLiteral("The ZIP file is cut short");
+                        break;
+                    }
+                    inPos += got;
+                    z.next_in = reinterpret_cast<Bytef*>(in.data());
+                    z.avail_in = uInt(got);
+                }
                 z.next_out = reinterpret_cast<Bytef*>(piece.data.data() + piece.size);
                 z.avail_out = uInt(PieceSize - piece.size);
                 const uInt inBefore = z.avail_in;
@@ -417,7 +435,7 @@ private:
                     failure = QStringLiteral("ZLib decompress error");
                     break;
                 }
-                if (n == 0 && inBefore == z.avail_in && z.avail_in == 0) {
+                if (n == 0 && inBefore == z.avail_in && z.avail_in == 0 && inPos >= m_compressedSize) {
                     failure = QStringLiteral("ZLib decompress error: the compressed data ends early");
                     break;
                 }
@@ -438,7 +456,10 @@ private:
         inflateEnd(&z);
     }
 
-    TLargeBuffer m_compressed;
+    static constexpr int64_t InPieceSize = 1 << 20;
+    const TXLSRandomSource& m_source;
+    const int64_t m_dataOffset;
+    const int64_t m_compressedSize;
     const int64_t m_expected;
     const uint32_t m_crcExpected;
     const QString m_name;
@@ -465,16 +486,10 @@ TXLSOwnerStream::TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFil
         m_inflate = std::make_unique<Inflater>();
         if (!m_inflate->ok)
             Fail(QStringLiteral("ZLib decompress error"));
-        // A large entry (a big sheet) is inflated on a thread while it is parsed. Its
-        // compressed bytes are read here, so that only this thread reads the archive.
-        constexpr int64_t AheadFrom = 4 << 20, AheadUpTo = 256 << 20;
-        if (m_entry.UncompressedSize >= AheadFrom && m_entry.CompressedSize > 0 && m_entry.CompressedSize <= AheadUpTo) {
-            TLargeBuffer compressed(size_t(m_entry.CompressedSize));
-            const int64_t got = compressed.Data() ? m_archive.Source()->ReadAt(m_entry.DataOffset, compressed.Data(), m_entry.CompressedSize) : -1;
-            // A short archive is left to the reading in place, which names the place.
-            if (got == m_entry.CompressedSize)
-                m_ahead = std::make_unique<InflateAhead>(std::move(compressed), m_entry, Name());
-        }
+        // A large entry (a big sheet) is inflated on a thread while it is parsed.
+        constexpr int64_t AheadFrom = 4 << 20;
+        if (m_entry.UncompressedSize >= AheadFrom && m_entry.CompressedSize > 0)
+            m_ahead = std::make_unique<InflateAhead>(*m_archive.Source(), m_entry, Name());
     }
 }
 
