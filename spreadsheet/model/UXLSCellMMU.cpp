@@ -331,6 +331,7 @@ std::uint32_t TXLSFormulaHelper::StoredSize()
 struct TXLSCellMMU::Arena {
     static constexpr std::size_t kChunk = std::size_t(2) << 20;
     std::vector<TLargeBuffer> chunks;
+    std::vector<std::uint32_t> live;  // per chunk, the buffers carved from it and not given back
     std::uint8_t* top = nullptr;  // first free byte of the last chunk
     std::uint8_t* end = nullptr;
     std::uint8_t* last = nullptr;  // the buffer carved last
@@ -342,7 +343,21 @@ struct TXLSCellMMU::Arena {
             return nullptr;
         last = top;
         top += n;
+        ++live.back();
         return last;
+    }
+    // A buffer carved from the arena is no longer used; a chunk whose buffers are all given
+    // back, other than the one carved from now, goes back to the system.
+    void give(const std::uint8_t* buf)
+    {
+        for (std::size_t i = chunks.size(); i-- > 0;) {
+            const auto* data = reinterpret_cast<const std::uint8_t*>(chunks[i].Data());
+            if (!data || buf < data || buf >= data + chunks[i].Size())
+                continue;
+            if (--live[i] == 0 && i + 1 < chunks.size())
+                chunks[i] = TLargeBuffer();
+            return;
+        }
     }
     // Room left for the buffer carved last to grow in place.
     std::size_t roomAfter(const std::uint8_t* buf, std::size_t cap) const
@@ -370,6 +385,10 @@ private:
         end = top + size;
         last = nullptr;
         chunks.push_back(std::move(chunk));
+        live.push_back(0);
+        // The chunk before may hold no buffer any more (its rows were given back).
+        if (chunks.size() >= 2 && live[chunks.size() - 2] == 0)
+            chunks[chunks.size() - 2] = TLargeBuffer();
         return true;
     }
 };
@@ -384,7 +403,9 @@ struct TXLSCellMMU::Block {
     Block() { std::fill(std::begin(offsets), std::end(offsets), -1); }
     ~Block()
     {
-        if (!arena)
+        if (arena)
+            arena->give(buf);
+        else
             std::free(buf);
     }
     Block(const Block&) = delete;
@@ -426,6 +447,7 @@ struct TXLSCellMMU::Block {
             std::memcpy(p, buf, used);
             if (arena->isLast(buf, cap))
                 arena->resizeLast(buf, 0);  // the space left behind is the top: give it back
+            arena->give(buf);
             arena = nullptr;
             buf = p;
             cap = static_cast<std::uint32_t>(c);
@@ -488,6 +510,11 @@ void TXLSCellMMU::Clear()
     m_cellCount = 0;
     m_sealedRows = 0;
     m_lateStores = 0;
+    m_keeping = false;
+    m_keepFirst = 0;
+    m_keepEnd = XLS_MAXROW + 1;
+    m_blocksHeld = 0;
+    m_peakBlocksHeld = 0;
     m_cacheRow = -1;
     m_cacheBlock = nullptr;
     m_curRow = -1;
@@ -495,6 +522,8 @@ void TXLSCellMMU::Clear()
     m_formula.Clear();
     m_invalid.clear();
     m_invalid.shrink_to_fit();
+    m_columnTexts.clear();
+    m_columnTexts.shrink_to_fit();
     m_entries.clear();
     m_entries.shrink_to_fit();
     m_work.clear();
@@ -535,6 +564,7 @@ TXLSCellMMU::Block* TXLSCellMMU::newBlockForWrite(int row)
         }
         if (!slot) {
             slot = std::make_unique<Block>();
+            m_peakBlocksHeld = std::max(m_peakBlocksHeld, ++m_blocksHeld);
             // A sheet past a few blocks is a large one: its blocks go to the arena.
             if (hint >= 4096 && bi >= 4) {
                 if (!m_arena)
@@ -823,6 +853,17 @@ std::uint8_t* TXLSCellMMU::rebuildRow(Block* b, int idx, int col, std::uint8_t k
 {
     m_styleSheet->XFEditor.UseXF(xf);
     ++m_cellCount;
+    extend(col, row);
+}
+
+void TXLSCellMMU::dropCell(int col, int row)
+{
+    checkPos(col, row);
+    extend(col, row);
+}
+
+[[gnu::always_inline]] inline void TXLSCellMMU::extend(int col, int row)
+{
     if (row < m_sealedRows) [[unlikely]]
         ++m_lateStores;
     if (m_extent.Row1 < 0) {
@@ -843,9 +884,36 @@ namespace {
 inline std::uint16_t xf16(int xf) { return static_cast<std::uint16_t>(xf < 0 ? 0 : (xf > 0xFFFF ? 0xFFFF : xf)); }
 }  // namespace
 
+void TXLSCellMMU::KeepRows(int first, int end)
+{
+    first = std::max({first, m_keepFirst, 0});
+    end = std::max(first, std::min(end, m_keepEnd));
+    m_keeping = true;
+    if (first == m_keepFirst && end == m_keepEnd)
+        return;
+    m_keepFirst = first;
+    m_keepEnd = end;
+    m_appRow = -1;
+    m_appBlock = nullptr;
+    m_cacheRow = -1;
+    m_cacheBlock = nullptr;
+    m_curRow = -1;
+    for (std::size_t bi = 0; bi < m_blocks.size(); ++bi) {
+        const int lo = static_cast<int>(bi) * kRowsPerBlock;
+        if (m_blocks[bi] && !(first < end && lo < end && lo + kRowsPerBlock > first)) {
+            m_blocks[bi].reset();
+            --m_blocksHeld;
+            if (static_cast<int>(bi) == m_lastBlock)
+                m_lastBlock = -1;
+        }
+    }
+}
+
 void TXLSCellMMU::StoreBlank(int col, int row, int xf)
 {
     checkPos(col, row);
+    if (dropped(col, row))
+        return;
     std::uint8_t* p = placeCell(col, row, XLS_KIND_BLANK | XLS_KIND_XF, 2);
     wr16(p, xf16(xf));
     afterStore(col, row, xf);
@@ -855,6 +923,8 @@ void TXLSCellMMU::StoreBlank(int col, int row, int xf)
 void TXLSCellMMU::storeByteCell(int col, int row, std::uint8_t kind, std::uint8_t value, int xf)
 {
     checkPos(col, row);
+    if (dropped(col, row))
+        return;
     const bool hasXF = xf16(xf) != 0;
     std::uint8_t* p = placeCell(col, row, kind | (hasXF ? XLS_KIND_XF : 0), hasXF ? 3 : 1);
     if (hasXF) {
@@ -886,6 +956,8 @@ QString nonFiniteText(double value)
 void TXLSCellMMU::StoreInvalid(int col, int row, QStringView rawText, const QString& reason, int xf)
 {
     checkPos(col, row);
+    if (dropped(col, row))
+        return;
     const auto index = static_cast<std::uint32_t>(m_invalid.size());
     m_invalid.push_back({rawText.left(XLS_MAXCELLTEXT).toString(), reason});
     const bool hasXF = xf16(xf) != 0;
@@ -914,6 +986,8 @@ void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf)
         return;
     }
     checkPos(col, row);
+    if (dropped(col, row))
+        return;
     std::uint8_t bytes[8];
     int size = 0;
     std::uint8_t kind = packFloat(value, bytes, size);
@@ -937,16 +1011,68 @@ void TXLSCellMMU::StoreFloat(int col, int row, double value, int xf)
 void TXLSCellMMU::StoreString(int col, int row, QStringView text, int xf)
 {
     checkPos(col, row);
+    if (dropped(col, row))
+        return;
     if (text.size() > XLS_MAXCELLTEXT) [[unlikely]] {
         StoreInvalid(col, row, {}, QStringLiteral("cell too long"), xf);
         return;
     }
-    StoreStringIndex(col, row, m_sst->AddSharedString(text), xf);
+    if (m_keeping || textsInRows(col)) {
+        storeText(col, row, text, xf);
+        return;
+    }
+    const int items = m_sst->Count();
+    const int index = m_sst->AddSharedString(text);
+    noteText(col, m_sst->Count() != items);
+    StoreStringIndex(col, row, index, xf);
+}
+
+void TXLSCellMMU::noteText(int col, bool added)
+{
+    // A column whose texts keep coming new keeps them in its rows from then on: the table
+    // would hold each for good, at several times what it takes in its row, while a column
+    // that repeats its texts stays with the table, which holds each of them once.
+    if (static_cast<std::size_t>(col) >= m_columnTexts.size())
+        m_columnTexts.resize(static_cast<std::size_t>(col) + 1);
+    ColumnTexts& c = m_columnTexts[static_cast<std::size_t>(col)];
+    ++(added ? c.added : c.reused);
+    if (c.added + c.reused >= ColumnTextsJudged && c.added >= 3 * c.reused)
+        c.inRows = true;
+}
+
+void TXLSCellMMU::storeText(int col, int row, QStringView text, int xf)
+{
+    const auto n = static_cast<std::uint32_t>(text.size());
+    bool narrow = true;
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF) {
+            narrow = false;
+            break;
+        }
+    const bool hasXF = xf16(xf) != 0;
+    const std::uint32_t length = 1 + (hasXF ? 2 : 0) + n * (narrow ? 1 : 2);
+    std::uint8_t* p = placeCell(col, row, XLS_KIND_TEXT | XLS_KIND_VAR | (hasXF ? XLS_KIND_XF : 0), 4 + length);
+    wr32(p, length);
+    p[4] = narrow ? 1 : 2;
+    p += 5;
+    if (hasXF) {
+        wr16(p, xf16(xf));
+        p += 2;
+    }
+    if (narrow) {
+        for (const QChar c : text)
+            *p++ = static_cast<std::uint8_t>(c.unicode());
+    } else if (n) {
+        std::memcpy(p, text.utf16(), 2 * std::size_t(n));
+    }
+    afterStore(col, row, xf);
 }
 
 void TXLSCellMMU::StoreStringIndex(int col, int row, int index, int xf)
 {
     checkPos(col, row);
+    if (dropped(col, row))
+        return;
     if (m_sst->HasTooLong() && m_sst->IsTooLong(index)) [[unlikely]] {
         StoreInvalid(col, row, {}, QStringLiteral("cell too long"), xf);
         return;
@@ -991,6 +1117,8 @@ void TXLSCellMMU::StoreFormula()
         return;
     }
     checkPos(f.Col, f.Row);
+    if (dropped(f.Col, f.Row))
+        return;
     const bool hasXF = xf16(f.XF) != 0;
     if (hasXF)
         kind |= XLS_KIND_XF;
@@ -1145,6 +1273,10 @@ TXLSCellType TXLSCellMMU::CellType(std::uint8_t kind)
     case XLS_KIND_SST16:
     case XLS_KIND_SST32:
     case XLS_KIND_INVALID: return xctString;
+    case XLS_KIND_TEXT:
+        if (!(kind & XLS_KIND_VAR))
+            invalidXLate();  // a text is always kept with its length
+        return xctString;
     case XLS_KIND_BOOLEAN: return xctBoolean;
     case XLS_KIND_ERROR: return xctError;
     case XLS_KIND_FORMULA_FLOAT: return xctFloatFormula;
@@ -1220,6 +1352,18 @@ QString TXLSCellMMU::GetString(const TXLSCellHandle& cell) const
         const std::uint32_t k = rd32(cell.Data + ((cell.Kind & XLS_KIND_XF) ? 2 : 0));
         return k < m_invalid.size() ? m_invalid[k].text : QString();
     }
+    if ((cell.Kind & (0x1F | XLS_KIND_VAR)) == (XLS_KIND_TEXT | XLS_KIND_VAR)) {
+        const std::uint32_t length = rd32(cell.Data);
+        const std::uint8_t width = cell.Data[4];
+        const std::uint32_t head = 1 + ((cell.Kind & XLS_KIND_XF) ? 2 : 0);
+        const std::uint8_t* chars = cell.Data + 4 + head;
+        const auto n = static_cast<qsizetype>((length - head) / width);
+        if (width == 1)
+            return QString::fromLatin1(reinterpret_cast<const char*>(chars), n);
+        QString text(n, Qt::Uninitialized);
+        std::memcpy(text.data(), chars, 2 * std::size_t(n));
+        return text;
+    }
     const int i = GetStringIndex(cell);
     return i < 0 ? QString() : m_sst->GetItemText(i);
 }
@@ -1261,7 +1405,7 @@ std::uint8_t TXLSCellMMU::GetFormulaError(const TXLSCellHandle& cell)
 
 TXLSCellFormulaType TXLSCellMMU::GetFormulaType(const TXLSCellHandle& cell)
 {
-    if (!cell.Data || !(cell.Kind & XLS_KIND_VAR))
+    if (!cell.Data || !cell.IsFormula())
         invalidXLate();
     return static_cast<TXLSCellFormulaType>(cell.Data[4] & 0x1F);
 }
@@ -1270,7 +1414,7 @@ QString TXLSCellMMU::GetFormulaText(const TXLSCellHandle& cell)
 {
     if (!cell.Data)
         return QString();
-    if (!(cell.Kind & XLS_KIND_VAR))
+    if (!cell.IsFormula())
         invalidXLate();
     const std::uint8_t* p = cell.Data + formulaPartOffset(cell);
     const std::uint32_t n = rd32(p);
@@ -1294,7 +1438,7 @@ QString TXLSCellMMU::GetFormulaText(const TXLSCellHandle& cell)
 const std::uint8_t* TXLSCellMMU::GetFormulaTokens(const TXLSCellHandle& cell, int& length)
 {
     length = 0;
-    if (!cell.Data || !(cell.Kind & XLS_KIND_VAR))
+    if (!cell.Data || !cell.IsFormula())
         invalidXLate();
     const std::uint8_t* p = cell.Data + formulaPartOffset(cell);
     if (p[4] != 255 && p[4] != 254)
@@ -1305,7 +1449,7 @@ const std::uint8_t* TXLSCellMMU::GetFormulaTokens(const TXLSCellHandle& cell, in
 
 bool TXLSCellMMU::IsFormulaCompiled(const TXLSCellHandle& cell)
 {
-    if (!cell.Data || !(cell.Kind & XLS_KIND_VAR))
+    if (!cell.Data || !cell.IsFormula())
         invalidXLate();
     const std::uint8_t* p = cell.Data + formulaPartOffset(cell);
     return p[4] == 255 || p[4] == 254;
@@ -1314,6 +1458,8 @@ bool TXLSCellMMU::IsFormulaCompiled(const TXLSCellHandle& cell)
 bool TXLSCellMMU::PrepareRow(int row)
 {
     checkPos(0, row);
+    if (static_cast<unsigned>(row - m_keepFirst) >= static_cast<unsigned>(m_keepEnd - m_keepFirst))
+        return false;  // a row given back gets no vector
     Block* b = blockForWrite(row);
     m_cacheRow = -1;
     return b->offsets[row % kRowsPerBlock] < 0;
@@ -1340,6 +1486,9 @@ bool TXLSCellMMU::GetRowHeader(int row, TXLSRowHeader& h) const
 
 void TXLSCellMMU::SetRowHeader(int row, const TXLSRowHeader& h)
 {
+    checkPos(0, row);
+    if (static_cast<unsigned>(row - m_keepFirst) >= static_cast<unsigned>(m_keepEnd - m_keepFirst))
+        return;  // a row given back
     m_appRow = -1;
     TXLSRowHeader old;
     if (PrepareRow(row)) {

@@ -9,7 +9,15 @@
 //   gap byte     0x80 | n (n = 1..127 empty columns)
 //   fixed run    count (1..127), kind byte, count cells of the kind's size
 //   formula cell 1, kind | 0x80, u32 length L, L bytes of the formula record
-// A kind byte's bits 0-4 are the kind, bit 6 means a u16 XF index starts the cell's data.
+//   text cell    1, XLS_KIND_TEXT | 0x80, u32 length L, a width byte (1: Latin-1, 2: UTF-16),
+//                the u16 XF when bit 6 is set, the characters
+// A kind byte's bits 0-4 are the kind, bit 6 means a u16 XF index starts the cell's data (after
+// the length and the byte that follows it in a formula or text cell).
+//
+// Rows kept (KeepRows): a reader that goes through a sheet once gives back the rows it has
+// left and those it will never look at. Their blocks are freed, their cells are no longer
+// kept when they come (the extent and the late stores still count them), and strings are kept
+// in their rows rather than in the shared string table, so that they go with their rows.
 //
 // A cell whose value cannot be taken as the file wrote it (a number cell whose text is not a
 // number, a text longer than a cell may hold) is kept as an invalid cell: it reads as a string
@@ -64,6 +72,7 @@ enum : std::uint8_t {
     XLS_KIND_BOOLEAN = 11,
     XLS_KIND_ERROR = 12,
     XLS_KIND_INVALID = 13,  // u32 index into the store's invalid cells (a string cell to everything else)
+    XLS_KIND_TEXT = 14,     // a string kept in its row (always with XLS_KIND_VAR)
     XLS_KIND_FORMULA_FLOAT = 20,
     XLS_KIND_FORMULA_STRING = 21,
     XLS_KIND_FORMULA_BOOLEAN = 22,
@@ -77,7 +86,7 @@ enum : std::uint8_t {
 struct TXLSCellHandle {
     std::uint8_t Kind = 0;
     const std::uint8_t* Data = nullptr;
-    bool IsFormula() const { return Kind & XLS_KIND_VAR; }
+    bool IsFormula() const { return (Kind & XLS_KIND_VAR) && (Kind & 0x1F) >= XLS_KIND_FORMULA_FLOAT; }
 };
 
 // The 6-byte row header.
@@ -171,8 +180,10 @@ public:
     void StoreError(int col, int row, std::uint8_t code, int xf);
     // NaN and the infinities are no numbers a cell can hold: they make an invalid cell.
     void StoreFloat(int col, int row, double value, int xf);
-    // Adds the text to the shared string table (an equal string is reused); a text longer than
-    // XLS_MAXCELLTEXT characters makes an invalid cell ("cell too long").
+    // Adds the text to the shared string table (an equal string is reused), or keeps it in its
+    // row: in a store that keeps rows, and in a column whose texts come new (three of every four
+    // of its first 256 or more were not in the table). A text longer than XLS_MAXCELLTEXT
+    // characters makes an invalid cell ("cell too long").
     void StoreString(int col, int row, QStringView text, int xf);
     // One use more of the string; an index the table does not hold raises "SST String is Nil".
     // A string the table marks too long makes an invalid cell.
@@ -247,6 +258,15 @@ public:
     void SealRows(int rows) { m_sealedRows = rows; }
     std::int64_t LateStores() const { return m_lateStores; }
 
+    // Only rows first .. end - 1 are looked at from now on: the blocks wholly outside them are
+    // freed, and cells and row headers of rows outside them are not kept when they come. The
+    // window only narrows (a row given back does not come back). Strings stored from now on
+    // are kept in their rows.
+    void KeepRows(int first, int end);
+    // Blocks of 256 rows held now, and the most held at once since the last Clear.
+    int BlocksHeld() const { return m_blocksHeld; }
+    int PeakBlocksHeld() const { return m_peakBlocksHeld; }
+
     // Data size of a fixed-size cell by kind byte (XF included); 0 for others.
     static int KindSize(std::uint8_t kind);
 
@@ -281,6 +301,29 @@ private:
     }
     [[noreturn]] void badPos(int col, int row) const;
     void writeFormula(std::uint8_t* p, std::uint8_t kind, std::uint32_t length);
+    // A cell of a row that is not kept: counted where the extent and the late stores need it.
+    bool dropped(int col, int row)
+    {
+        if (static_cast<unsigned>(row - m_keepFirst) < static_cast<unsigned>(m_keepEnd - m_keepFirst)) [[likely]]
+            return false;
+        dropCell(col, row);
+        return true;
+    }
+    void dropCell(int col, int row);
+    void extend(int col, int row);
+    void storeText(int col, int row, QStringView text, int xf);
+    // Per column, how its strings went into the shared string table (see StoreString).
+    struct ColumnTexts {
+        std::uint32_t added = 0, reused = 0;
+        bool inRows = false;
+    };
+    static constexpr std::uint32_t ColumnTextsJudged = 256;
+    bool textsInRows(int col) const
+    {
+        return static_cast<std::size_t>(col) < m_columnTexts.size() && m_columnTexts[static_cast<std::size_t>(col)].inRows;
+    }
+    void noteText(int col, bool added);
+    std::vector<ColumnTexts> m_columnTexts;
 
     int m_sheetIndex;
     TSmlDataStyleSheet* m_styleSheet;
@@ -293,6 +336,11 @@ private:
     std::int64_t m_cellCount = 0;
     int m_sealedRows = 0;
     std::int64_t m_lateStores = 0;
+    int m_blocksHeld = 0;
+    int m_peakBlocksHeld = 0;
+    bool m_keeping = false;
+    int m_keepFirst = 0;
+    int m_keepEnd = XLS_MAXROW + 1;
     TXLSFormulaHelper m_formula;
     struct Invalid {
         QString text;

@@ -1,6 +1,7 @@
 #include "spreadsheet/model/USmlSST.h"
 #include "spreadsheet/model/USmlStyleSheet.h"
 #include "spreadsheet/model/UXLSCellMMU.h"
+#include "spreadsheet/model/UXLSCellRef.h"
 
 #include <gtest/gtest.h>
 
@@ -434,14 +435,22 @@ namespace {
 
 // Stores 20,000 random cells and checks every one and the iteration order against a plain map.
 // In order: rows and columns mostly ascending as readers write them (the append path), with
-// steps back, rewrites of the last cell, row headers and runs past 127 mixed in.
-void storesMatchAReferenceMap(bool inOrder)
+// steps back, rewrites of the last cell, row headers and runs past 127 mixed in. With texts in
+// rows (a store that keeps rows), strings of one and two bytes a character are stored in their
+// rows among the other cells, and the shared string table does not grow.
+void storesMatchAReferenceMap(bool inOrder, bool textsInRows = false)
 {
     Store s;
     for (int i = 0; i < 5; ++i)
         s.sst.AddPlainString(QStringLiteral("s%1").arg(i));
+    if (textsInRows)
+        s.cells.KeepRows(0, XLS_MAXROW + 1);
+    auto text = [](double v) {
+        const int n = static_cast<int>(v);
+        return n % 3 == 0 ? QString() : n % 3 == 1 ? QStringLiteral("t%1 \u00e9").arg(n) : QStringLiteral("\u0416%1").arg(n);
+    };
     struct Ref {
-        int kind;  // 0 number, 1 string index, 2 boolean, 3 blank, 4 formula
+        int kind;  // 0 number, 1 string index, 2 boolean, 3 blank, 4 formula, 5 text in its row
         double v;
         int xf;
     };
@@ -475,7 +484,7 @@ void storesMatchAReferenceMap(bool inOrder)
                 row = curRow, col = curCol;
             }
         }
-        const int kind = static_cast<int>(rnd(5));
+        const int kind = static_cast<int>(rnd(textsInRows ? 6 : 5));
         const int xf = static_cast<int>(rnd(3));
         const double v = rnd(4) == 0 ? rnd(1000) / 7.0 : static_cast<double>(rnd(300));
         switch (kind) {
@@ -483,6 +492,7 @@ void storesMatchAReferenceMap(bool inOrder)
         case 1: s.cells.StoreStringIndex(col, row, static_cast<int>(v) % 5, xf); break;
         case 2: s.cells.StoreBoolean(col, row, static_cast<int>(v) % 2, xf); break;
         case 3: s.cells.StoreBlank(col, row, xf); break;
+        case 5: s.cells.StoreString(col, row, text(v), xf); break;
         default: {
             TXLSFormulaHelper& f = s.cells.FormulaHelper();
             f.Clear();
@@ -502,6 +512,11 @@ void storesMatchAReferenceMap(bool inOrder)
         case 1: ASSERT_EQ(TXLSCellMMU::GetStringIndex(h), r.v); break;
         case 2: ASSERT_EQ(TXLSCellMMU::GetBoolean(h), r.v != 0); break;
         case 3: ASSERT_EQ(TXLSCellMMU::CellType(h.Kind), xctBlank); break;
+        case 5:
+            ASSERT_EQ(TXLSCellMMU::CellType(h.Kind), xctString);
+            ASSERT_FALSE(h.IsFormula());
+            ASSERT_EQ(s.cells.GetString(h), text(r.v));
+            break;
         default:
             ASSERT_EQ(TXLSCellMMU::GetFormulaFloat(h), r.v);
             ASSERT_EQ(TXLSCellMMU::GetFormulaText(h), QStringLiteral("A%1").arg(static_cast<int>(r.v)));
@@ -520,6 +535,7 @@ void storesMatchAReferenceMap(bool inOrder)
             break;
     }
     EXPECT_EQ(it, ref.end());
+    EXPECT_EQ(s.sst.Count(), 5);
 }
 
 }  // namespace
@@ -532,6 +548,108 @@ TEST(XLSCellMMU, RandomStoresMatchAReferenceMap)
 TEST(XLSCellMMU, StoresInRowOrderMatchAReferenceMap)
 {
     storesMatchAReferenceMap(true);
+}
+
+TEST(XLSCellMMU, TextsKeptInTheirRowsMatchAReferenceMap)
+{
+    storesMatchAReferenceMap(false, true);
+    storesMatchAReferenceMap(true, true);
+}
+
+// A column whose texts keep coming new (ids, names) keeps them in its rows, where they go with
+// their rows and cost a fraction of a table item; a column that repeats its texts keeps each of
+// them once in the shared string table. Either way every cell shows its own text.
+TEST(XLSCellMMU, ColumnsOfNewTextsKeepThemInTheirRows)
+{
+    const struct {
+        const char* trap;
+        std::function<QString(int)> text;
+        int tableItems;  // in the shared string table at the end
+    } cases[] = {
+        {"every text new: the table held a million of them", [](int r) { return QStringLiteral("id %1").arg(r); }, 256},
+        {"five texts repeated: each kept once", [](int r) { return QStringLiteral("state %1").arg(r % 5); }, 5},
+        {"new texts, then the same few: the first ones judge", [](int r) { return QStringLiteral("v%1").arg(r < 300 ? r : r % 3); }, 256},
+        {"beyond Latin-1, every text new", [](int r) { return QStringLiteral("\u0416 %1").arg(r); }, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        Store s;
+        const int rows = 3000;
+        for (int r = 0; r < rows; ++r)
+            s.cells.StoreString(2, r, c.text(r), 1);
+        EXPECT_EQ(s.sst.Count(), c.tableItems);
+        for (int r = 0; r < rows; ++r) {
+            const TXLSCellHandle h = s.find(2, r);
+            ASSERT_EQ(TXLSCellMMU::CellType(h.Kind), xctString);
+            ASSERT_EQ(s.cells.GetString(h), c.text(r)) << r;
+            ASSERT_EQ(TXLSCellMMU::GetXF(h), 1) << r;
+        }
+    }
+}
+
+// A store told which rows are still looked at frees the blocks outside them (the big chunks
+// they were carved from too) and keeps no cell that comes for such a row, while the extent and
+// the late stores still count every cell: a sheet read through once holds a window of rows.
+TEST(XLSCellMMU, RowsGivenBackAreFreedAndNotKept)
+{
+    Store s;
+    const int rows = 20000;
+    auto fill = [&](int from, int to) {
+        for (int r = from; r < to; ++r) {
+            s.cells.StoreFloat(0, r, r, 0);
+            s.cells.StoreString(1, r, QStringLiteral("name %1").arg(r), 1);
+            s.cells.StoreFloat(2, r, r / 7.0, 2);
+        }
+    };
+    fill(0, rows / 2);
+    const int whole = s.cells.BlocksHeld();
+    EXPECT_EQ(whole, (rows / 2 + 255) / 256);
+    const int items = s.sst.Count();
+    s.cells.SealRows(rows / 2);
+
+    // A reader that goes through rows 5000 .. 12999 once.
+    s.cells.KeepRows(5000, 13000);
+    EXPECT_EQ(s.cells.BlocksHeld(), whole - 5000 / 256);
+    fill(rows / 2, rows);
+    const struct {
+        const char* trap;
+        int row;
+        bool kept;
+    } rowsAfter[] = {
+        {"below the window: freed", 4000, false},
+        {"the block of the window's first row stays whole", 4999, true},
+        {"in the window, stored before", 5000, true},
+        {"in the window, stored after (its string in its row)", 12999, true},
+        {"past the window: never kept", 13000, false},
+        {"the last row: never kept", rows - 1, false},
+    };
+    for (const auto& c : rowsAfter) {
+        TXLSCellHandle h;
+        EXPECT_EQ(s.cells.FindCell(1, c.row, h), c.kept) << c.trap;
+        if (c.kept && s.cells.FindCell(1, c.row, h)) {
+            EXPECT_EQ(s.cells.GetString(h), QStringLiteral("name %1").arg(c.row)) << c.trap;
+            EXPECT_EQ(TXLSCellMMU::GetXF(h), 1) << c.trap;
+        }
+    }
+    EXPECT_EQ(s.sst.Count(), items);  // the strings stored since stay in their rows
+    EXPECT_EQ(s.cells.CellExtent().Row2, rows - 1);
+    EXPECT_EQ(s.cells.CellExtent().Col2, 2);
+    EXPECT_EQ(s.cells.BlocksHeld(), (13000 + 255) / 256 - 5000 / 256);
+
+    // A cell that comes back to a row shown already counts as late, kept or not.
+    s.cells.StoreFloat(5, 100, 1, 0);
+    s.cells.StoreFloat(0, 6000, 1, 0);
+    EXPECT_EQ(s.cells.LateStores(), 2);
+    EXPECT_EQ(s.cells.CellExtent().Col2, 5);
+
+    // The window only narrows; at the end nothing is held.
+    s.cells.KeepRows(0, XLS_MAXROW + 1);
+    TXLSCellHandle h;
+    EXPECT_FALSE(s.cells.FindCell(0, 4000, h));
+    s.cells.KeepRows(13000, 13000);
+    EXPECT_EQ(s.cells.BlocksHeld(), 0);
+    EXPECT_EQ(s.cells.PeakBlocksHeld(), (rows / 2 + 255) / 256);
+    EXPECT_LE(s.cells.MemoryUsed(), std::size_t(64) << 10);
 }
 
 // A large sheet: blocks after the first few are carved one after another from big chunks.
