@@ -70,6 +70,10 @@ public:
     // Gives up reading the rest of an input that is not settled (a run that stopped early): a
     // later open reads it afresh.
     virtual void DropUnsettledInput() {}
+    // From here until the next Open the engine looks at rows first .. last (last -1: to the
+    // end) only, once each and in order: a row it has left is not looked at again, so a reader
+    // may give back what it holds of every row before the current one and outside the range.
+    virtual void ReadRowsOnce(int first, int last) {}
     // Rows of the source; -1 when it cannot be known.
     virtual int GetTotalRows() = 0;
     virtual int GetColumnCount() = 0;

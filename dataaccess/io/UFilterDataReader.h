@@ -29,6 +29,7 @@ public:
     bool InputUnsettled() override { return DataReader->InputUnsettled(); }
     void SettleInput() override { DataReader->SettleInput(); }
     void DropUnsettledInput() override { DataReader->DropUnsettledInput(); }
+    void ReadRowsOnce(int first, int last) override { DataReader->ReadRowsOnce(first, last); }
     int GetTotalRows() override { return DataReader->GetTotalRows(); }
     int GetColumnCount() override { return DataReader->GetColumnCount(); }
     QString GetSourceDesc() override { return DataReader->GetSourceDesc(); }

@@ -21,6 +21,11 @@ public:
         return qMin(inner + 1 - First, Count);
     }
     bool HasNext() override { return DataReader->HasNext() && GetIndex() <= Count; }
+    void ReadRowsOnce(int first, int last) override
+    {
+        last = last < 0 ? Count : qMin(last, Count);
+        DataReader->ReadRowsOnce(first + First - 1, last + First - 1);
+    }
 
     int First;
     int Count;

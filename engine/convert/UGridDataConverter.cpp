@@ -41,6 +41,7 @@ void TGridDataConverter::Init()
     
     m_writerOpen = false;
     m_unsettled = false;
+    m_rowsOnce = false;
     DataReader = nullptr;
     DataWriter = nullptr;
     BadFileCreator = nullptr;
@@ -96,6 +97,9 @@ void TGridDataConverter::StartConvert()
         DataWriter->BeforeWork();
         m_writerOpen = true;
         TakeValueKinds();
+        // The rows are read once, in order: a workbook keeps a window of them, not the sheet.
+        DataReader->ReadRowsOnce(1, Status()->TotalRows);
+        m_rowsOnce = true;
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert DataReader.GotoIndex"));
         DataReader->GotoIndex(1);
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert Done"));
@@ -134,6 +138,7 @@ void TGridDataConverter::BeforeFailure()
     m_unsettled = false;
     if (!reader || !reader->InputUnsettled())
         return;
+    endRowsOnce();
     if (Stopped)
         reader->DropUnsettledInput();
     else
@@ -402,7 +407,21 @@ void TGridDataConverter::AfterLoop()
         m_unsettled = false;
         DataReader->DropUnsettledInput();
     }
+    endRowsOnce();
     settleSource();  // before the writer commits
+}
+
+void TGridDataConverter::endRowsOnce()
+{
+    if (!m_rowsOnce || !DataReader)
+        return;
+    // The current row stays: a failure reported for it late still shows its texts.
+    const int current = DataReader->GetIndex();
+    try {
+        DataReader->ReadRowsOnce(current, current);
+    } catch (const std::exception& e) {
+        TLog::Global()->Debug(QStringLiteral("TGridDataConverter DataReader.ReadRowsOnce: ") + MessageOf(e));
+    }
 }
 
 void TGridDataConverter::EndConvert()

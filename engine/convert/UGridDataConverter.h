@@ -78,6 +78,9 @@ private:
 
     // Waits for the whole input of a source that is not settled yet (see above).
     void settleSource();
+    // The rows are gone through: no row after the current one is looked at, so what a source
+    // still reads to settle is not kept.
+    void endRowsOnce();
     void dropPendingThrough(qint64 sequence);
     void collectLate();
 
@@ -105,6 +108,7 @@ private:
     qint64 m_writeNo = 0;
     bool m_writerOpen = false;  // BeforeWork done, neither AfterWork nor AfterStop yet
     bool m_unsettled = false;   // rows are taken before the source's whole input is read
+    bool m_rowsOnce = false;    // the reader was told the rows it is read through (ReadRowsOnce)
     std::vector<TCellValue> m_cells;        // the current row's values
     std::vector<TCellKinds> m_withoutText;  // per column, see TakeValueKinds
 };

@@ -66,6 +66,11 @@ public:
     virtual bool ClaimBroken() { return false; }
     virtual void Settle() {}
     virtual void DropUnsettled() {}
+    // Only rows first .. end - 1 (1-based) of the current sheet are looked at from now on, until
+    // the next load: the view may give back what it holds of the others (and a workbook read
+    // while the rows are looked at holds a window of the sheet, not the sheet). Looking at a
+    // row given back raises.
+    virtual void KeepRows(int first, int end) {}
 
 protected:
     // Opens the workbook named by FileName(); the sheets are then the workbook's own, indexed

@@ -13,13 +13,15 @@
 // Reads rows [first, last] of the current sheet in order into a ring of slots, ahead of the
 // reader by at most the ring's size: each cell's value, and its displayed text unless the
 // column's kinds without text hold the value's kind. Only this thread touches the workbook
-// while it runs. A slot holds its row's characters in one buffer that is reused: the texts
-// are made anew by the reader, so every text is made and freed by the thread that uses it.
+// while it runs, so it also gives back the rows the reader has left when the reader reads
+// them once (keepEnd > 0: the workbook keeps rows from the reader's current one to keepEnd).
+// A slot holds its row's characters in one buffer that is reused: the texts are made anew by
+// the reader, so every text is made and freed by the thread that uses it.
 class TExcelReader::TRowsAhead {
 public:
-    TRowsAhead(TExcelObject* excel, int first, int last, int columns, std::vector<TCellKinds> withoutText)
-        : m_excel(excel), m_last(last), m_columns(columns), m_withoutText(std::move(withoutText)), m_next(first),
-          m_taken(first)
+    TRowsAhead(TExcelObject* excel, int first, int last, int columns, std::vector<TCellKinds> withoutText, int keepEnd)
+        : m_excel(excel), m_last(last), m_columns(columns), m_withoutText(std::move(withoutText)), m_keepEnd(keepEnd),
+          m_next(first), m_taken(first)
     {
         m_withoutText.resize(size_t(columns), TCellKinds(0));
         m_slots.resize(RingSize);
@@ -156,6 +158,9 @@ private:
             }
             m_excel->EndRow();
             text = QString();
+            // The row the reader took last stays: it may still ask for its texts.
+            if (m_keepEnd > 0 && row % GiveBackRows == 0)
+                m_excel->KeepRows(m_taken.load() - 1, m_keepEnd);
             if (failed)
                 m_failed.store(true);
             else
@@ -173,6 +178,7 @@ private:
     const int m_last;
     const int m_columns;
     std::vector<TCellKinds> m_withoutText;
+    const int m_keepEnd;
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -202,13 +208,15 @@ void TExcelReader::startAhead(int sheetRow)
     m_aheadTried = true;
     const int columns = GetColumnCount();
     const int headerRows = Header ? 1 : 0;
-    const int last = headerRows + m_totalRows;  // the sheet row of the last data row
+    int last = headerRows + m_totalRows;  // the sheet row of the last data row
+    if (m_onceEnd > 0)
+        last = std::min(last, m_onceEnd - 1);
     // Worth a thread only for a long run of rows.
     if (m_allSheets || columns <= 0 || last - sheetRow < 1000)
         return;
     // After many texts that had to be rendered here after all, the ring renders them all.
     std::vector<TCellKinds> withoutText = m_lateTexts < MaxLateTexts ? m_withoutText : std::vector<TCellKinds>();
-    m_ahead = std::make_unique<TRowsAhead>(m_excel.get(), sheetRow, last, columns, std::move(withoutText));
+    m_ahead = std::make_unique<TRowsAhead>(m_excel.get(), sheetRow, last, columns, std::move(withoutText), m_onceEnd);
 }
 
 bool TExcelReader::takeAhead(int sheetRow)
@@ -260,6 +268,25 @@ void TExcelReader::DropUnsettledInput()
     m_excel->DropUnsettled();
 }
 
+void TExcelReader::ReadRowsOnce(int first, int last)
+{
+    // "ALL" numbers its rows across sheets read whole before the last one: they stay.
+    if (m_allSheets)
+        return;
+    const int headerRows = Header ? 1 : 0;
+    last = last < 0 ? m_totalRows : std::min(last, m_totalRows);
+    m_onceEnd = headerRows + std::max(last, first - 1) + 1;
+    stopAhead();  // the workbook is needed here
+    m_aheadTried = false;
+    m_excel->KeepRows(headerRows + std::max(first, 1), m_onceEnd);
+}
+
+void TExcelReader::giveBackRows()
+{
+    if (m_onceEnd > 0 && !m_allSheets)
+        m_excel->KeepRows(SheetRow(), m_onceEnd);
+}
+
 void TExcelReader::SelectFirstSheet()
 {
     stopAhead();
@@ -287,6 +314,7 @@ void TExcelReader::Open()
 {
     Close();
     forgetRow();
+    m_onceEnd = 0;
     m_aheadTried = false;
     LogFileInfo();
     m_excel->Load(FileName);
@@ -397,6 +425,7 @@ void TExcelReader::GotoIndex(int index)
         m_excel->SetCurrentSheet(0);
         advanceSheet();
     }
+    giveBackRows();
 }
 
 bool TExcelReader::HasNext()
@@ -415,6 +444,9 @@ void TExcelReader::Next()
     ++Index;
     if (m_totalRows >= Index)
         advanceSheet();
+    // While the ring runs, it gives the rows back itself.
+    if (m_onceEnd > 0 && !m_ahead && Index % GiveBackRows == 0)
+        giveBackRows();
 }
 
 QString TExcelReader::GetColumnName(int column)

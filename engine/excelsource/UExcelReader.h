@@ -49,6 +49,8 @@ public:
     bool InputUnsettled() override;
     void SettleInput() override;
     void DropUnsettledInput() override;
+    // One named sheet: the workbook keeps the rows of the range from the current one on.
+    void ReadRowsOnce(int first, int last) override;
     int GetTotalRows() override { return m_totalRows; }
     int GetColumnCount() override;
     QString GetSourceDesc() override;
@@ -106,4 +108,10 @@ private:
     quint64 m_positionGeneration = 0;
     mutable std::unique_ptr<TRowsAhead> m_ahead;
     bool m_aheadTried = false;  // once per positioning: a row out of order ends it for good
+    // ReadRowsOnce: the sheet row after the last one looked at; 0 when rows are not read once.
+    int m_onceEnd = 0;
+    // Rows are given back in steps of this many (the workbook frees whole blocks of rows).
+    static constexpr int GiveBackRows = 256;
+    // Tells the workbook to keep the rows from the current one to m_onceEnd.
+    void giveBackRows();
 };

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 
 #include <sys/stat.h>
 
@@ -96,14 +97,25 @@ void TNativeExcelObject::Open()
     m_sheet = nullptr;
     FileStamp stamp;
     const bool stamped = stampOf(FileName(), stamp);
+    // Rows given back are gone: such a workbook in memory is read anew.
+    const bool partial = m_kept.sheet >= 0;
+    m_kept = {};
     if (m_stream) {
-        if (stamped && stamp == m_streamStamp)
+        if (!partial && stamped && stamp == m_streamStamp)
             return;  // still being read, as the last load took it
         m_stream.reset();  // another file, or this one changed: that read is given up
     }
-    if (stamped && !m_stamp.path.isEmpty() && stamp == m_stamp)
+    if (!partial && stamped && !m_stamp.path.isEmpty() && stamp == m_stamp)
         return;  // the workbook in memory is this file as it is now
     m_stamp = {};
+    // A workbook whose sheet was not what it declared is read whole before its rows are looked at.
+    if (stamped && stamp == m_readWhole) {
+        m_lastPrefetched = false;
+        readPlain();
+        ++m_parseCount;
+        m_stamp = stamp;
+        return;
+    }
     if (stamped) {
         std::unique_ptr<TXLSDocumentRead> read = takePrefetched(stamp);
         m_lastPrefetched = read != nullptr;
@@ -212,8 +224,52 @@ std::unique_lock<std::mutex> TNativeExcelObject::lockModel()
     return std::unique_lock<std::mutex>(m_stream->Progress().Lock());
 }
 
+void TNativeExcelObject::KeepRows(int first, int end)
+{
+    const int sheet = WorkbookIndexOf(CurrentSheet);
+    if (sheet < 0)
+        return;
+    // The first call starts the keeping (strings then go into their rows); later ones only
+    // narrow the window.
+    const bool starts = m_kept.sheet != sheet;
+    if (starts)
+        m_kept = {sheet, 1, XLS_MAXROW + 2};
+    first = std::max(first, m_kept.first);
+    end = std::max(first, std::min(end, m_kept.end));
+    if (!starts && first == m_kept.first && end == m_kept.end)
+        return;
+    auto lock = lockModel();
+    TXLSDocument& document = m_stream ? m_stream->Document() : *m_document;
+    TSmlDataWorksheets& sheets = document.Model().Worksheets();
+    if (sheet >= sheets.Count())
+        return;
+    sheets.Items(sheet)->Cells().KeepRows(first - 1, end - 1);
+    m_kept.first = first;
+    m_kept.end = end;
+    if (m_stream)
+        m_stream->Progress().RowsGivenBack(sheet, first - 1);
+}
+
+int TNativeExcelObject::PeakRowsHeld()
+{
+    const int sheet = WorkbookIndexOf(CurrentSheet);
+    auto lock = lockModel();
+    TSmlDataWorksheets& sheets = (m_stream ? m_stream->Document() : *m_document).Model().Worksheets();
+    return sheet >= 0 && sheet < sheets.Count() ? sheets.Items(sheet)->Cells().PeakBlocksHeld() * 256 : 0;
+}
+
+void TNativeExcelObject::rowGivenBack(int row) const
+{
+    throw Exception(QStringLiteral("Row %1 of sheet \"%2\" was looked at after it was given back (rows %3 to %4 are kept)")
+                        .arg(row)
+                        .arg(CurrentSheetName())
+                        .arg(m_kept.first)
+                        .arg(m_kept.end - 1));
+}
+
 std::unique_lock<std::mutex> TNativeExcelObject::lockRow(int row)
 {
+    checkKept(row);
     if (!m_stream || m_rowLock.owns_lock())
         return {};
     TXLSReadProgress& progress = m_stream->Progress();
@@ -262,13 +318,16 @@ void TNativeExcelObject::Settle()
         read.reset();
         m_document->SetFilename(FileName());
     }
-    m_stamp = m_streamStamp;
+    // A workbook whose rows were given back is not whole: the next load reads it again.
+    m_stamp = m_kept.sheet >= 0 ? FileStamp{} : m_streamStamp;
     bool same = !failure && sheet < m_document->GetCount();
     if (same)
         same = fitsClaim(*m_document->GetItems(sheet), *m_document, sheet);
     SetCurrentSheet(CurrentSheet);
-    if (!same)
+    if (!same) {
+        m_readWhole = m_streamStamp;
         throw ESourceReadAgain(QStringLiteral("The sheet of \"") + FileName() + QStringLiteral("\" is not the size it declared"));
+    }
 }
 
 void TNativeExcelObject::DropUnsettled()

@@ -41,6 +41,7 @@ public:
     void EndRows() override;
     void Settle() override;
     void DropUnsettled() override;
+    void KeepRows(int first, int end) override;
 
     // How many times a workbook was actually parsed (the cache's hits do not count).
     int ParseCount() const { return m_parseCount; }
@@ -48,6 +49,8 @@ public:
     bool LastParsePrefetched() const { return m_lastPrefetched; }
     // Forgets the parsed workbook, so that the next load reads the file again.
     void Invalidate() { m_stamp = {}; }
+    // The most rows of the current sheet held at once so far (in whole blocks of 256 rows).
+    int PeakRowsHeld();
 
     // Starts reading the named local workbook on a thread of its own, so that it is parsed
     // while the program does other work (logging on). The next load of that very file (same
@@ -92,6 +95,13 @@ private:
     TXLSWorksheet* sheetAt(int sheet);
     // Whether the sheet, read whole, is the size it declared and no cell came after its row.
     bool fitsClaim(const TXLSWorksheet& ws, const TXLSDocument& document, int sheet) const;
+    // Raises for a row of the current sheet that was given back (KeepRows).
+    void checkKept(int row) const
+    {
+        if (m_kept.sheet >= 0 && m_kept.sheet == WorkbookIndexOf(CurrentSheet) && (row < m_kept.first || row >= m_kept.end))
+            [[unlikely]] rowGivenBack(row);
+    }
+    [[noreturn]] void rowGivenBack(int row) const;
 
     std::unique_ptr<TXLSDocument> m_document;
     std::unique_ptr<TXLSDocumentRead> m_stream;  // the read going on; null: m_document is whole
@@ -103,6 +113,11 @@ private:
     int m_rowsLocked = 0;                    // rows looked at under it
     TXLSWorksheet* m_sheet = nullptr;  // the current sheet
     FileStamp m_stamp;                 // of the workbook in m_document; empty path: none
+    FileStamp m_readWhole;             // a workbook whose sheet was not what it declared: read whole
+    struct {
+        int sheet = -1;  // workbook sheet; -1: every row is kept
+        int first = 1, end = 0;
+    } m_kept;
     int m_parseCount = 0;
     bool m_lastPrefetched = false;
 };

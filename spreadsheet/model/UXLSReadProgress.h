@@ -14,12 +14,18 @@
 // was not yet final. Nothing here is a promise about the file: the range a sheet declares is
 // only what its writer said.
 //
+// The road reads ahead of its watcher by at most ReadAhead rows of the sheet it reads, counted
+// from the rows the watcher gave back (RowsGivenBack), unless the watcher waits for something (a
+// row, a sheet, the end): it then reads on until that is there. So a watcher that goes through a
+// sheet once and gives back the rows it has left holds a window of the sheet, not the sheet.
+//
 // Costs one uncontended lock and unlock per row for the reader; the watcher is woken only while
 // it waits.
 #include "spreadsheet/model/UXLSCellRef.h"
 #include "spreadsheet/model/UXLSUtils.h"
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -49,7 +55,9 @@ public:
     // The range the current sheet declares, told before its first row when the file has it there.
     void SheetDeclares(const TXLSCellArea& area);
     // The current sheet's rows before `rows` get no more cells in the file's order. Called with
-    // Lock() held, once a row's cells are stored. Raises EXLSReadCancelled after Cancel.
+    // Lock() held, once a row's cells are stored; waits (letting go of the lock) while the road
+    // is ReadAhead rows past the rows given back and no watcher waits for what lies further.
+    // Raises EXLSReadCancelled after Cancel.
     void RowsSettled(int rows);
     // The current sheet is complete.
     void SheetEnds();
@@ -91,14 +99,20 @@ public:
     // Whether the read ended with a failure; with Lock() held.
     bool FailedHeld() const { return m_failure != nullptr; }
     // Asks the road to stop at its next row or sheet.
-    void Cancel() { m_cancel.store(true, std::memory_order_relaxed); }
+    void Cancel();
+    // The watcher looks at no row of the sheet below `rows` again (the sheet's store was told
+    // to keep rows from there on): the road may read on past them. With Lock() held.
+    void RowsGivenBack(int sheet, int rows);
+    static constexpr int ReadAhead = 8192;
 
     // How many times a watcher had to wait for the road (the rest was there already).
     int Waits() const { return m_waits.load(std::memory_order_relaxed); }
 
 private:
     template <typename Pred>
-    void waitUntil(std::unique_lock<std::mutex>& lock, Pred pred);
+    // The road reads on, while the watcher waits, until it reads sheet needSheet with at least
+    // needRows of its rows settled (a later sheet: past it).
+    void waitUntil(std::unique_lock<std::mutex>& lock, Pred pred, int needSheet, int needRows);
     void wake();
 
     std::mutex m_lock;
@@ -114,6 +128,9 @@ private:
     std::exception_ptr m_failure;
     std::atomic<bool> m_cancel{false};
     int m_wantRows = 0;  // the rows a waiting watcher asked for (under the lock)
+    int m_givenBack = 0;  // rows of the current sheet the watcher gave back (under the lock)
+    int m_needSheet = 0, m_needRows = 0;  // what waiting watchers need the road to reach (under the lock)
+    std::condition_variable_any m_room;  // the road waits on it for rows given back
     static constexpr int WaitBatch = 256;
     std::atomic<int> m_waiting{0};
     std::atomic<int> m_waits{0};

@@ -2,7 +2,9 @@
 // shows are the whole read's, Settle tells a sheet that was not what it declared (ESourceReadAgain) and a
 // workbook damaged at its end (the plain load's error), and a read given up stops.
 #include "dataaccess/io/UDataReader.h"
+#include "engine/excelsource/UDirectExcelReader.h"
 #include "engine/excelsource/UNativeExcelObject.h"
+#include "spreadsheet/model/UXLSReadProgress.h"
 #include "platform/Exceptions.h"
 #include "support/TallWorkbook.h"
 #include "support/TestEnv.h"
@@ -210,5 +212,66 @@ TEST(RowsBeforeEnd, XlsWorkbooksAreTakenAsTheyAreRead)
                 EXPECT_EQ(e.message(), plainError);
             }
         }
+    }
+}
+
+// A reader that goes through the rows once gives back the rows it has left and those outside
+// its range: the workbook, read while its rows are looked at, holds a window of the sheet, not
+// the sheet, and every row read is the plain read's. A row given back is not shown again (it
+// raises), and the next load reads the file anew.
+TEST(RowsBeforeEnd, RowsReadOnceAreGivenBackAsTheyAreLeft)
+{
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    const struct {
+        const char* trap;
+        tallbook::Spec spec;
+        int first, last;  // the data rows read once (last -1: to the end)
+    } cases[] = {
+        {"every row of a tall .xlsx, once held whole", {.rows = 200000}, 1, -1},
+        {"ten rows far down (SkipRows, LoadRows): the rows before and after are not kept", {.rows = 200000}, 150001, 150010},
+        {"every row of a tall .xls, read by blocks of rows", {.rows = 60000, .xls = true}, 1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString file =
+            writeFile(dir, c.spec.xls ? QStringLiteral("tall.xls") : QStringLiteral("tall.xlsx"), tallbook::build(c.spec));
+        const int last = c.last < 0 ? c.spec.rows : c.last;
+        auto open = [&](TExcelReader& reader) {
+            reader.SetFileName(file);
+            reader.SetSheetName(QStringLiteral("Data"));
+            reader.SetHeader(true);
+            reader.Open();
+        };
+        auto rows = [&](TExcelReader& reader) {
+            QStringList texts;
+            reader.GotoIndex(c.first);
+            for (; reader.HasNext() && reader.GetIndex() <= last; reader.Next())
+                for (int col = 0; col < 3; ++col)
+                    texts.append(reader.GetValue(col));
+            return texts;
+        };
+        TDirectExcelReader plain;
+        open(plain);
+        const QStringList expected = rows(plain);
+        ASSERT_EQ(expected.size(), 3 * (last - c.first + 1));
+
+        RowsBeforeEndOn on;
+        TDirectExcelReader reader;
+        open(reader);
+        auto* excel = static_cast<TNativeExcelObject*>(reader.Excel());
+        ASSERT_TRUE(reader.InputUnsettled()) << "the read ended before the first rows were looked at";
+        reader.ReadRowsOnce(c.first, c.last);
+        EXPECT_EQ(rows(reader), expected);
+        reader.ReadRowsOnce(reader.GetIndex(), reader.GetIndex());
+        EXPECT_NO_THROW(reader.SettleInput());
+        EXPECT_LE(excel->PeakRowsHeld(), TXLSReadProgress::ReadAhead + 4096);
+        reader.GotoIndex(c.first);
+        EXPECT_THROW(reader.GetValue(0), Exception);  // gone: never shown as empty cells
+        // A new load reads the file again and shows every row.
+        const int parsed = excel->ParseCount();
+        reader.Open();
+        EXPECT_EQ(excel->ParseCount(), parsed + 1);
+        EXPECT_EQ(rows(reader), expected);
     }
 }
