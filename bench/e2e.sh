@@ -11,6 +11,10 @@
 #                     median, and the median of each round's own ratio to the floor
 #   E2E_BIG_ROWS=n    one more .xlsx of n rows (e.g. 1000000): floor, both roads, peak memory
 #   E2E_PEERS=0       leaves out the other spreadsheet routes (ssconvert, openpyxl)
+#   E2E_LIMITS_ROWS=n the memory and error-limit runs on an n-row x 10 .xlsx with four columns of
+#                     inline strings (e.g. 1000000): peak RSS and time on both roads with
+#                     ErrorsToAllow 0, 1 and the default (50), and LoadRows=10, beside the targets
+#   E2E_ONLY=limits   only those runs
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -18,6 +22,12 @@ ROWS="${1:-100000}"
 REPEAT="${E2E_REPEAT:-3}"
 BIG_ROWS="${E2E_BIG_ROWS:-0}"
 PEERS="${E2E_PEERS:-1}"
+LIMITS_ROWS="${E2E_LIMITS_ROWS:-0}"
+ONLY="${E2E_ONLY:-}"
+if [ "$ONLY" = limits ]; then
+  ((LIMITS_ROWS > 0)) || LIMITS_ROWS=1000000
+  PEERS=0 BIG_ROWS=0
+fi
 XLS_ROWS=$(( ROWS < 60000 ? ROWS : 60000 ))
 MORVANE="$BUILD_DIR/morvane"
 [ -x "$MORVANE" ] || bash "$ROOT/scripts/build.sh"
@@ -40,10 +50,12 @@ export PGPASSWORD="$TEST_PG_PASSWORD"
 PSQL=(psql -X -q -h "$TEST_PG_HOST" -p "$TEST_PG_PORT" -U "$TEST_PG_USER" -d "$TEST_PG_DB" -v ON_ERROR_STOP=1)
 DSN="host=$TEST_PG_HOST port=$TEST_PG_PORT user=$TEST_PG_USER password=$TEST_PG_PASSWORD dbname=$TEST_PG_DB"
 
-echo "generating $ROWS-row .xlsx and $XLS_ROWS-row .xls ..."
-/usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/data.xlsx" "$ROWS" "$W/floor.csv"
-/usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/small.xlsx" "$XLS_ROWS" "$W/small.csv"
-ssconvert --export-type=Gnumeric_Excel:excel_biff8 "$W/small.xlsx" "$W/data.xls" 2>/dev/null
+if [ "$ONLY" != limits ]; then
+  echo "generating $ROWS-row .xlsx and $XLS_ROWS-row .xls ..."
+  /usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/data.xlsx" "$ROWS" "$W/floor.csv"
+  /usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/small.xlsx" "$XLS_ROWS" "$W/small.csv"
+  ssconvert --export-type=Gnumeric_Excel:excel_biff8 "$W/small.xlsx" "$W/data.xls" 2>/dev/null
+fi
 if ((BIG_ROWS > 0)); then
   echo "generating $BIG_ROWS-row .xlsx ..."
   /usr/bin/python3 "$ROOT/bench/e2e_make.py" "$W/big.xlsx" "$BIG_ROWS" "$W/big.csv"
@@ -135,6 +147,71 @@ against() {  # label table-prefix: medians, the fastest runs, and the median of 
 
 LOGON=("postgres_server=$TEST_PG_HOST" "postgres_port=$TEST_PG_PORT" "postgres_database=$TEST_PG_DB"
        "postgres_username=$TEST_PG_USER" "postgres_password=$TEST_PG_PASSWORD")
+
+# The memory and error-limit runs: one workbook, each road and limit in turn, round by round.
+limits() {
+  local rows="$1" book="$W/limits.xlsx"
+  echo "generating $rows-row .xlsx with inline strings ..."
+  /usr/bin/python3 "$ROOT/bench/e2e_inline.py" "$book" "$rows"
+  limits_table() {
+    "${PSQL[@]}" -c "drop table if exists $1; create table $1 (a integer, b bigint, c double precision, d text, e text,
+      f integer, g double precision, h text, i integer, j text)"
+    "${PSQL[@]}" -c "checkpoint" 2>/dev/null || true
+  }
+  limits_session() {  # name errors-to-allow (empty: the key left out) [more lines]
+    {
+      printf '[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\nSourceFile=%s\nSheet=Data\nHeader=-1\n' "$book"
+      printf 'DestSchema=public\nDestTable=%s\nLoadType=0\n' "$1"
+      [ -n "$2" ] && printf 'ErrorsToAllow=%s\n' "$2"
+      [ -n "${3:-}" ] && printf '%s\n' "$3"
+    } >"$W/$1.xlf"
+    echo "$W/$1.xlf"
+  }
+  declare -A secs=() peak=() stored=()
+  local runs=(copy_0 copy_1 copy_50 insert_0 insert_1 insert_50 copy_rows10 insert_rows10)
+  for ((k = 0; k < REPEAT; k++)); do
+    for run in "${runs[@]}"; do
+      local road="${run%%_*}" limit="${run#*_}" more="" errors
+      errors="$limit"
+      [ "$limit" = 50 ] && errors=""                 # the default: no key
+      [ "$limit" = rows10 ] && errors="" more=$'LoadRowsType=Part\nSkipRows=0\nLoadRows=10'
+      limits_table "l_$run"
+      local session; session=$(limits_session "l_$run" "$errors" "$more")
+      local env=(); [ "$road" = insert ] && env=(MORVANE_TABLE_ROAD=insert)
+      local t0 t1 rss
+      t0=$(date +%s.%N)
+      env "${env[@]}" /usr/bin/time -f "%M" -o "$W/rss" "$MORVANE" "session=$session" "${LOGON[@]}" >"$W/l_$run.out" 2>&1 \
+        || { echo "$run failed:"; tail -5 "$W/l_$run.out"; }
+      t1=$(date +%s.%N)
+      rss=$(tail -1 "$W/rss")
+      ((rss > ${peak[$run]:-0})) && peak[$run]=$rss
+      secs[$run]+="$(echo "$t1 - $t0" | bc -l) "
+      stored[$run]=$("${PSQL[@]}" -At -c "select count(*) from l_$run")
+    done
+  done
+  median() { printf '%s\n' $1 | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
+  declare -A med=()
+  echo
+  echo "memory and error limit: $rows rows x 10 columns (4 of inline strings), median of $REPEAT, peak of all"
+  for run in "${runs[@]}"; do
+    med[$run]=$(median "${secs[$run]}")
+    printf '  %-14s %8.2f s %8.1f MB  %8d rows stored\n' "$run" "${med[$run]}" "$(echo "${peak[$run]} / 1024" | bc -l)" "${stored[$run]}"
+  done
+  local worst=0 run
+  for run in "${runs[@]}"; do ((peak[$run] > worst)) && worst=${peak[$run]}; done
+  printf 'target: peak under 250 MB on every run, whatever LoadRows says       %7.1f MB (the largest)\n' "$(echo "$worst / 1024" | bc -l)"
+  for road in copy insert; do
+    printf 'target: the default limit within 1.2x of ErrorsToAllow=0 (%-6s road)  %7.2fx\n' "$road" \
+      "$(echo "${med[${road}_50]} / ${med[${road}_0]}" | bc -l)"
+  done
+  printf 'target: ErrorsToAllow=1 never slower than the INSERT road (COPY/INSERT) %7.2fx\n' \
+    "$(echo "${med[copy_1]} / ${med[insert_1]}" | bc -l)"
+}
+if ((LIMITS_ROWS > 0)); then
+  limits "$LIMITS_ROWS"
+fi
+[ "$ONLY" = limits ] && exit 0
+
 side_by_side ".xlsx" "$ROWS" "$W/floor.csv" "$W/data.xlsx" t_xlsx
 side_by_side ".xls (BIFF8)" "$XLS_ROWS" "$W/small.csv" "$W/data.xls" t_xls
 if ((BIG_ROWS > 0)); then
