@@ -19,6 +19,19 @@ struct CurlLibrary {
     CURLcode (*easy_perform)(CURL* handle) = nullptr;
     const char* (*easy_strerror)(CURLcode code) = nullptr;
     void (*easy_cleanup)(CURL* handle) = nullptr;
+    CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...) = nullptr;
+    char* (*easy_escape)(CURL* handle, const char* text, int length) = nullptr;
+    void (*free)(void* p) = nullptr;
+    curl_mime* (*mime_init)(CURL* handle) = nullptr;
+    void (*mime_free)(curl_mime* mime) = nullptr;
+    curl_mimepart* (*mime_addpart)(curl_mime* mime) = nullptr;
+    CURLcode (*mime_name)(curl_mimepart* part, const char* name) = nullptr;
+    CURLcode (*mime_data)(curl_mimepart* part, const char* data, size_t size) = nullptr;
+    CURLcode (*mime_filedata)(curl_mimepart* part, const char* path) = nullptr;
+    CURLcode (*mime_type)(curl_mimepart* part, const char* type) = nullptr;
+    CURLcode (*mime_encoder)(curl_mimepart* part, const char* encoding) = nullptr;
+    curl_slist* (*slist_append)(curl_slist* list, const char* text) = nullptr;
+    void (*slist_free_all)(curl_slist* list) = nullptr;
     QString error;  // why the library cannot be used; empty once it is loaded
 };
 
@@ -41,7 +54,20 @@ void load(CurlLibrary& lib)
         bind(module, file, "curl_easy_setopt", lib.easy_setopt, error) &&
         bind(module, file, "curl_easy_perform", lib.easy_perform, error) &&
         bind(module, file, "curl_easy_strerror", lib.easy_strerror, error) &&
-        bind(module, file, "curl_easy_cleanup", lib.easy_cleanup, error)) {
+        bind(module, file, "curl_easy_cleanup", lib.easy_cleanup, error) &&
+        bind(module, file, "curl_easy_getinfo", lib.easy_getinfo, error) &&
+        bind(module, file, "curl_easy_escape", lib.easy_escape, error) &&
+        bind(module, file, "curl_free", lib.free, error) &&
+        bind(module, file, "curl_mime_init", lib.mime_init, error) &&
+        bind(module, file, "curl_mime_free", lib.mime_free, error) &&
+        bind(module, file, "curl_mime_addpart", lib.mime_addpart, error) &&
+        bind(module, file, "curl_mime_name", lib.mime_name, error) &&
+        bind(module, file, "curl_mime_data", lib.mime_data, error) &&
+        bind(module, file, "curl_mime_filedata", lib.mime_filedata, error) &&
+        bind(module, file, "curl_mime_type", lib.mime_type, error) &&
+        bind(module, file, "curl_mime_encoder", lib.mime_encoder, error) &&
+        bind(module, file, "curl_slist_append", lib.slist_append, error) &&
+        bind(module, file, "curl_slist_free_all", lib.slist_free_all, error)) {
         const CURLcode started = lib.global_init(CURL_GLOBAL_DEFAULT);
         if (started != CURLE_OK)
             error = file + QStringLiteral(": ") + QString::fromUtf8(lib.easy_strerror(started));
@@ -101,6 +127,21 @@ CURLcode TUniHttpTransfer::SetOption(CURLoption option, curl_xferinfo_callback c
     return lib.easy_setopt(m_handle, option, callback);
 }
 
+CURLcode TUniHttpTransfer::SetOption(CURLoption option, curl_slist* list)
+{
+    return lib.easy_setopt(m_handle, option, list);
+}
+
+CURLcode TUniHttpTransfer::SetOption(CURLoption option, curl_mime* form)
+{
+    return lib.easy_setopt(m_handle, option, form);
+}
+
+CURLcode TUniHttpTransfer::GetInfo(CURLINFO info, long* value) const
+{
+    return lib.easy_getinfo(m_handle, info, value);
+}
+
 CURLcode TUniHttpTransfer::Perform()
 {
     return lib.easy_perform(m_handle);
@@ -109,4 +150,74 @@ CURLcode TUniHttpTransfer::Perform()
 QString TUniHttpTransfer::ErrorText(CURLcode code) const
 {
     return QString::fromUtf8(lib.easy_strerror(code));
+}
+
+QByteArray TUniHttpTransfer::Escape(const QByteArray& bytes) const
+{
+    char* escaped = lib.easy_escape(m_handle, bytes.constData(), int(bytes.size()));
+    if (!escaped)
+        throw Exception(QStringLiteral("Cannot encode a URL value of %1 bytes").arg(bytes.size()));
+    const QByteArray out(escaped);
+    lib.free(escaped);
+    return out;
+}
+
+TUniHttpForm::TUniHttpForm(TUniHttpTransfer& transfer) : m_transfer(transfer)
+{
+    m_mime = lib.mime_init(transfer.m_handle);
+    if (!m_mime)
+        throw Exception(QStringLiteral("Cannot start a form of the HTTP client"));
+}
+
+TUniHttpForm::~TUniHttpForm()
+{
+    lib.mime_free(m_mime);
+}
+
+void TUniHttpForm::check(CURLcode code) const
+{
+    if (code != CURLE_OK)
+        throw Exception(QStringLiteral("Cannot add a form part: ") + m_transfer.ErrorText(code));
+}
+
+curl_mimepart* TUniHttpForm::addPart(const char* name)
+{
+    curl_mimepart* part = lib.mime_addpart(m_mime);
+    if (!part)
+        throw Exception(QStringLiteral("Cannot add a form part: out of memory"));
+    check(lib.mime_name(part, name));
+    return part;
+}
+
+void TUniHttpForm::AddData(const char* name, const QByteArray& bytes, const char* type, const char* encoder)
+{
+    curl_mimepart* part = addPart(name);
+    check(lib.mime_data(part, bytes.constData(), size_t(bytes.size())));
+    if (type)
+        check(lib.mime_type(part, type));
+    if (encoder)
+        check(lib.mime_encoder(part, encoder));
+}
+
+void TUniHttpForm::AddFile(const char* name, const QByteArray& path, const char* type)
+{
+    curl_mimepart* part = addPart(name);
+    check(lib.mime_filedata(part, path.constData()));
+    if (type)
+        check(lib.mime_type(part, type));
+}
+
+TUniHttpHeaders::~TUniHttpHeaders()
+{
+    if (m_list)
+        lib.slist_free_all(m_list);
+}
+
+void TUniHttpHeaders::Append(const char* line)
+{
+    loadOnce();
+    curl_slist* list = lib.slist_append(m_list, line);
+    if (!list)
+        throw Exception(QStringLiteral("Cannot add a request header: out of memory"));
+    m_list = list;
 }

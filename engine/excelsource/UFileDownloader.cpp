@@ -4,92 +4,21 @@
 #include "engine/convert/UProgressMonitor.h"
 #include "foundation/UFileUtil.h"
 #include "platform/Exceptions.h"
-#include "platform/UniHttp.h"
+#include "platform/HttpClient.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cstdio>
-#include <optional>
-
-namespace {
-
-struct TransferState {
-    TFileDownloader* self;
-    QFile* file;
-    qint64 received = 0;
-    bool writeFailed = false;
-    QByteArray head;  // the body's first bytes, to recognise a zip package
-    long lastStatus = 0;
-};
-
-}  // namespace
-
-struct TFileDownloaderCallbacks {
-    static size_t header(char* data, size_t size, size_t count, void* user)
-    {
-        auto* st = static_cast<TransferState*>(user);
-        TFileDownloader* d = st->self;
-        const size_t n = size * count;
-        const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
-        if (line.startsWith("HTTP/")) {
-            // A new response (after a redirect or a 100 Continue): forget the last headers.
-            d->m_chunked = false;
-            d->m_headerLength = -1;
-            const QList<QByteArray> parts = line.split(' ');
-            st->lastStatus = parts.size() > 1 ? parts[1].toLong() : 0;
-        } else if (line.isEmpty()) {
-            // End of a header block: the body of a final response follows.
-            if (!(st->lastStatus >= 300 && st->lastStatus < 400) && st->lastStatus != 100)
-                d->workBegin();
-        } else {
-            const int colon = line.indexOf(':');
-            if (colon > 0) {
-                const QByteArray name = line.left(colon).trimmed().toLower();
-                const QByteArray value = line.mid(colon + 1).trimmed();
-                if (name == "content-length")
-                    d->m_headerLength = value.toLongLong();
-                else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
-                    d->m_chunked = true;
-            }
-        }
-        return n;
-    }
-
-    static size_t write(char* data, size_t size, size_t count, void* user)
-    {
-        auto* st = static_cast<TransferState*>(user);
-        const size_t n = size * count;
-        if (!st->self->m_begun)
-            st->self->workBegin();
-        if (st->head.size() < 4)
-            st->head.append(data, qsizetype(std::min<size_t>(n, 4)));
-        if (st->file->write(data, qint64(n)) != qint64(n)) {
-            st->writeFailed = true;
-            return 0;  // ends the transfer with a write error
-        }
-        st->received += qint64(n);
-        st->self->work(st->received);
-        return st->self->Stopped ? 0 : n;
-    }
-
-    static int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
-    {
-        auto* st = static_cast<TransferState*>(user);
-        if (st->self->ProcessMessages)
-            st->self->ProcessMessages();
-        return st->self->Stopped ? 1 : 0;  // non-zero aborts the transfer
-    }
-};
 
 void TFileDownloader::workBegin()
 {
     if (m_begun)
         return;
     m_begun = true;
-    m_contentLength = (!m_chunked && m_headerLength > 0) ? m_headerLength : -1;
     if (Monitor) {
         Monitor->BeginWork(m_contentLength > 0 ? m_contentLength : 100);
         Monitor->StartTick = CurrentTickMs();
@@ -117,8 +46,6 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
 {
     Stopped = false;
     m_begun = false;
-    m_chunked = false;
-    m_headerLength = -1;
     m_contentLength = -1;
     m_fallbackPosition = 0;
     if (Monitor)
@@ -140,41 +67,35 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     if (!file.open())
         fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + file.errorString());
 
-    // libcurl is loaded by the first transfer; a library that cannot be loaded fails the
-    // download like any other reason.
-    std::optional<TUniHttpTransfer> transfer;
-    try {
-        transfer.emplace();
-    } catch (const Exception& e) {
-        fail(e.message());
-    }
-    TransferState st{this, &file};
-    char errorBuffer[CURL_ERROR_SIZE] = {0};
-    const QByteArray urlBytes = url.trimmed().toUtf8();
-    transfer->SetOption(CURLOPT_URL, urlBytes.constData());
-    transfer->SetOption(CURLOPT_FOLLOWLOCATION, 1L);
-    transfer->SetOption(CURLOPT_MAXREDIRS, 20L);
-    transfer->SetOption(CURLOPT_FAILONERROR, 1L);
-    transfer->SetOption(CURLOPT_SSL_VERIFYPEER, 1L);
-    transfer->SetOption(CURLOPT_SSL_VERIFYHOST, 2L);
-    transfer->SetOption(CURLOPT_PROTOCOLS_STR, "http,https");
-    transfer->SetOption(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    transfer->SetOption(CURLOPT_NOSIGNAL, 1L);
-    transfer->SetOption(CURLOPT_CONNECTTIMEOUT, 30L);
-    // A transfer slower than 1 byte/s for a minute is given up.
-    transfer->SetOption(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    transfer->SetOption(CURLOPT_LOW_SPEED_TIME, 60L);
-    transfer->SetOption(CURLOPT_ERRORBUFFER, errorBuffer);
-    transfer->SetOption(CURLOPT_HEADERFUNCTION, &TFileDownloaderCallbacks::header);
-    transfer->SetOption(CURLOPT_HEADERDATA, &st);
-    transfer->SetOption(CURLOPT_WRITEFUNCTION, &TFileDownloaderCallbacks::write);
-    transfer->SetOption(CURLOPT_WRITEDATA, &st);
-    transfer->SetOption(CURLOPT_XFERINFOFUNCTION, &TFileDownloaderCallbacks::progress);
-    transfer->SetOption(CURLOPT_XFERINFODATA, &st);
-    transfer->SetOption(CURLOPT_NOPROGRESS, 0L);
-    const CURLcode rc = transfer->Perform();
-    const QString resultText = transfer->ErrorText(rc);
-    transfer.reset();
+    // The body into the file; its first bytes tell a workbook package from the binary format.
+    QByteArray head;
+    bool writeFailed = false;
+    qint64 received = 0;
+    THttpClient client;
+    client.ConnectTimeoutMs = 30000;
+    client.LowSpeedLimit = 1;  // a transfer slower than 1 byte/s for a minute is given up
+    client.LowSpeedTimeS = 60;
+    client.FailOnHttpError = true;
+    client.OnResponse = [this](const THttpResponseHead& response) {
+        m_contentLength = (!response.Chunked && response.ContentLength > 0) ? response.ContentLength : -1;
+        workBegin();
+    };
+    client.Progress = [this] {
+        if (ProcessMessages)
+            ProcessMessages();
+        return !Stopped;
+    };
+    const THttpResult result = client.Get(url, [&](const char* data, qint64 size) {
+        if (head.size() < 4)
+            head.append(data, std::min<qint64>(size, 4));
+        if (file.write(data, size) != size) {
+            writeFailed = true;
+            return false;
+        }
+        received += size;
+        work(received);
+        return !Stopped;
+    });
 
     if (Stopped) {
         if (Monitor) {
@@ -183,15 +104,13 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
         }
         throw Exception(QStringLiteral("Download Stopped."));
     }
-    if (rc != CURLE_OK) {
-        QString message = errorBuffer[0] ? QString::fromUtf8(errorBuffer) : resultText;
-        if (st.writeFailed)
-            message = QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString();
-        fail(message);
-    }
+    if (writeFailed)
+        fail(QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString());
+    if (!result.Ok)
+        fail(result.Error);
     // A workbook package saved under an ".xls" name would be taken for the binary format.
     QString target = fileName;
-    if (st.head.startsWith("PK\x03\x04") && fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+    if (head.startsWith("PK\x03\x04") && fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
         target = fileName + QLatin1Char(fileName.endsWith(QLatin1String(".XLS")) ? 'X' : 'x');
     if (!file.flush())
         fail(QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString());

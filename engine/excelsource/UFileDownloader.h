@@ -1,7 +1,9 @@
 #pragma once
-// Fetches a URL into a file over HTTP or HTTPS (libcurl): redirects followed, TLS
-// certificates verified, an HTTP error status is a failure, progress through a progress
-// monitor, and a stop that aborts the transfer. The body goes into a temporary file beside
+// Fetches a URL into a file over HTTP or HTTPS through the program's HTTP client
+// (platform/HttpClient.h): redirects followed, TLS certificates verified, an HTTP error status
+// is a failure, a connection that takes over 30 s or a transfer slower than 1 byte/s for a
+// minute is given up, progress through a progress monitor, and a stop that aborts the
+// transfer and closes its connection. The body goes into a temporary file beside
 // the target, which replaces the target only when the whole body arrived: a failed or stopped
 // download leaves an existing file as it was.
 #include "platform/Object.h"
@@ -34,15 +36,12 @@ public:
     qint64 ContentLength() const { return m_contentLength; }
 
 private:
-    friend struct TFileDownloaderCallbacks;
     void workBegin();
     void work(qint64 bytes);
 
     TProgressMonitor* Monitor = nullptr;
     bool Stopped = false;
     bool m_begun = false;
-    bool m_chunked = false;
-    qint64 m_headerLength = -1;
     qint64 m_contentLength = -1;
     int m_fallbackPosition = 0;
 };

@@ -113,15 +113,17 @@ TEST(FileDownloader, FailuresAndStopLeaveTheExistingFile)
     EXPECT_NE(Failure([&] { d.Download(https, target); }), QStringLiteral("<no error>"));
     EXPECT_EQ(ReadAll(target), QByteArray("old content"));
 
-    // A stop during the transfer aborts it at once.
-    int blocks = 0;
+    // A stop during the transfer (the third block of the body has come) aborts it at once.
     d.ProcessMessages = [&] {
-        if (++blocks == 3)
+        if (monitor.positions.size() >= 3)
             d.Stop();
     };
     EXPECT_EQ(Failure([&] { d.Download(server.url("/slow"), target); }), QStringLiteral("Download Stopped."));
     EXPECT_EQ(monitor.messages.last(), QStringLiteral("Download Stopped."));
     EXPECT_EQ(ReadAll(target), QByteArray("old content"));
+    // The stop closed the connection: the server's next block found nobody to take it.
+    EXPECT_TRUE(server.WaitForClosed(1, 5000));
+    EXPECT_EQ(server.Closed(), QStringList{QStringLiteral("GET /slow")});
     // Nothing of the partial bodies is left beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.xlsx"}));
 }
