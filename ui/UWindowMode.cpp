@@ -7,6 +7,7 @@
 #include "platform/SshTunnel.h"
 #include "ui/UBackgroundCall.h"
 #include "ui/service/UExceptionReport.h"
+#include "ui/service/UNotifyUpdateDlg.h"
 #include "ui/UGuarded.h"
 #include "ui/main/UMainForm.h"
 #include "ui/UPrompter.h"
@@ -32,6 +33,7 @@ std::unique_ptr<QCoreApplication> StartWindowMode(int& argc, char** argv)
     if (!QCoreApplication::instance())
         app = std::make_unique<TMorvaneApplication>(argc, argv);
     InstallExceptionReport();
+    TApp::SetUpdateCheckStarter(TNotifyUpdateDlg::NotifyUpdate);
     registerUiClasses();
     return app;
 }
@@ -73,5 +75,7 @@ int RunWindow(TTollark& app)
         QObject::connect(&form, &TMainForm::Shown, &form, [&closer] { closer.start(50); });
     }
     form.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    TNotifyUpdateDlg::WaitForChecks();
+    return status;
 }

@@ -6,10 +6,12 @@
 //
 // StartWindowMode (before the application object exists): the TMorvaneApplication from the
 // real argc/argv, the error report installed (ShowExceptionReport for TApp and
-// TExceptionStat), registerUiClasses().
+// TExceptionStat), the update check as the application's starter
+// (TNotifyUpdateDlg::NotifyUpdate), registerUiClasses().
 // RunWindow (TApp::Run calls it between InitLogs and DoneLogs): application title "Morvane",
 // the wizard pages registered, the destination logon's window hooks, the main window shown,
-// the event loop until it closes; returns the exit status (0).
+// the event loop until it closes, then the running update checks ended; returns the exit
+// status (0).
 //
 // The main window asks for the logon when shown (TMainForm::FormShow).
 //

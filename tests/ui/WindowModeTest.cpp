@@ -83,6 +83,7 @@ struct WindowModeGuard {
         SetWindowModeStarter(nullptr);
         TTollark::SetGUIRunner(nullptr);
         TApp::SetExceptionReporter(nullptr);
+        TApp::SetUpdateCheckStarter(nullptr);
         TExceptionStat::SetReporter(nullptr);
         RegisterLogonFormClasses();
     }

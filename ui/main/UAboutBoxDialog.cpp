@@ -1,21 +1,17 @@
 #include "ui/main/UAboutBoxDialog.h"
 
 #include "foundation/USystemUtil.h"
-#include "ui/UGuarded.h"
+#include "ui/UHyperLink.h"
 #include "ui/main/UMainForm.h"
-#include "ui/UPrompter.h"
 #include "ui/main/UVersionLabel.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -51,10 +47,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     VersionLabel1->setObjectName(QStringLiteral("VersionLabel1"));
     Copyright = label("Copyright", QString());
     HyperType = label("HyperType", QStringLiteral("Support:"));
-    HyperLink1 = label("HyperLink1", QStringLiteral("HyperLink"));
-    HyperLink1->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    HyperLink1->setCursor(Qt::PointingHandCursor);
-    HyperLink1->installEventFilter(this);
+    HyperLink1 = new THyperLink(panel);
+    HyperLink1->setObjectName(QStringLiteral("HyperLink1"));
     Comments = label("Comments", QString());
     Comments->setWordWrap(true);
 
@@ -82,25 +76,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     setMinimumWidth(380);
 }
 
-bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == HyperLink1 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        guarded([this] { HyperLink1Click(); })();
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TAboutBox::HyperLink1Click()
-{
-    const QString link = HyperLink1->text();
-    if (HyperType->text() == QLatin1String("Homepage:"))
-        Prompter().OpenUrl(QUrl(link));
-    else if (HyperType->text() == QLatin1String("Support:"))
-        Prompter().OpenUrl(QUrl(QStringLiteral("mailto:") + link));
-}
-
 TAboutBox* TAboutBoxDialog::NewForm(QWidget* parent) const
 {
     auto* form = new TAboutBox(parent);
@@ -110,6 +85,10 @@ TAboutBox* TAboutBoxDialog::NewForm(QWidget* parent) const
     form->Comments->setVisible(!Comments.isEmpty());
     form->HyperType->setText(HyperType);
     form->HyperLink1->setText(URL);
+    if (HyperType == QLatin1String("Homepage:"))
+        form->HyperLink1->URL = URL;
+    else if (HyperType == QLatin1String("Support:"))
+        form->HyperLink1->URL = QStringLiteral("mailto:") + URL;
     form->HyperType->setVisible(!URL.isEmpty());
     form->HyperLink1->setVisible(!URL.isEmpty());
     form->VersionLabel1->SetFileName(QCoreApplication::applicationFilePath());

@@ -2,10 +2,12 @@
 // The about box. TAboutBoxDialog holds what it shows (ProductName, Copyright, Comments,
 // HyperType, URL) and Execute shows the form TAboutBox modally:
 //   ProductName + " (" + the architecture the program was built for + ")", the version label
-//   (UVersionLabel.h), Copyright, the link line (HyperType "Homepage:" opens URL, "Support:"
-//   opens "mailto:" + URL, through the Prompter; hidden while URL is empty) and Comments.
+//   (UVersionLabel.h), Copyright, the link line (a THyperLink: HyperType "Homepage:" opens URL,
+//   "Support:" opens "mailto:" + URL; hidden while URL is empty) and Comments.
 // Object names: AboutBox, ProgramIcon, ProductName, VersionLabel1, Copyright, HyperType,
 // HyperLink1, Comments, OKButton.
+#include "ui/UHyperLink.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -22,13 +24,8 @@ public:
     TVersionLabel* VersionLabel1;
     QLabel* Copyright;
     QLabel* HyperType;
-    QLabel* HyperLink1;
+    THyperLink* HyperLink1;
     QLabel* Comments;
-
-    void HyperLink1Click();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TAboutBoxDialog {

@@ -2,8 +2,8 @@
 
 #include "ui/main/UAboutBoxDialog.h"
 #include "ui/main/UAppSettings.h"
-#include "ui/UPrompter.h"
 #include "ui/main/UStartTaskDlg.h"
+#include "ui/service/UNotifyUpdateDlg.h"
 
 void TDialogFactory::ShowAbout()
 {
@@ -29,6 +29,5 @@ void TDialogFactory::ShowStartTaskOnce()
 
 void TDialogFactory::CheckUpdate()
 {
-    // The update check replaces this body.
-    Prompter().ShowMessage(QStringLiteral("\"Check Update\" is not available in this version."));
+    TNotifyUpdateDlg::CheckUpdate();
 }

@@ -5,7 +5,8 @@
 //   ShowStartTaskOnce  the start dialog at most once in the life of this factory (one per
 //                      main window, so once per run), and only while ShowLaunch is set
 //                      (TAppSettings)
-//   CheckUpdate        the interactive update check (not built in this version: a message)
+//   CheckUpdate        "Check Update": the update check of the menu (TNotifyUpdateDlg), whose
+//                      dialog shows once the server answered
 class TDialogFactory {
 public:
     bool StartTaskShown() const { return m_startTaskShown; }

@@ -388,6 +388,7 @@ void TMainForm::UpdateActions()
 
     Home1->setEnabled(!TWebSettings::HomepageUrl().isEmpty());
     SupportEmail1->setEnabled(!TWebSettings::SupportEmail().isEmpty());
+    mniCheckUpdate1->setEnabled(!TWebSettings::VersionCheckUrl().isEmpty());
 }
 
 void TMainForm::EnableDBActions()

@@ -26,7 +26,8 @@
 // "Show Log" the window "Log", "Open Exception File" the file the window mode's error log
 // writes ($XDG_CONFIG_HOME/morvane/exception.log, a message while nothing was logged),
 // "Homepage" and "Support Email" the addresses of config.ini "[Web]" (disabled when empty),
-// "About" the about box. Every URL and file opens through the Prompter.
+// "Check Update" the update check of the menu (disabled while "[Web]" names no
+// "VersionCheckUrl"), "About" the about box. Every URL and file opens through the Prompter.
 //
 // Actions by object name (QAction children of the window): actLogon, actLogoff, actQuery,
 // actOpenSql, act1To1, actNTo1, actOpen1To1Session, actOpenNTo1Session, actCreateBatchFile,
