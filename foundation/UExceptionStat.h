@@ -5,7 +5,7 @@
 // after a run: ReportErrors("Convert Has Exception.") shows the report when an error was
 // logged since the last Clear, then clears.
 //
-// The report itself is a callback installed by the windows (the "Error Message" box today).
+// The report itself is a callback installed by the windows (the report dialog "Error Message").
 // Outside window mode Init is never called: there is no appender, HasErrors is false and
 // ReportErrors does nothing, so the command line never opens a window.
 //

@@ -1,5 +1,7 @@
 #include "ui/UPrompter.h"
 
+#include "ui/service/UExceptionReportDlg.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -59,15 +61,19 @@ QString TPrompter::QtFilter(const QString& filter)
     return out.join(QStringLiteral(";;"));
 }
 
+QString TPrompter::ShownText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(u'\t', QStringLiteral("  "));
+    return shown;
+}
+
 QMessageBox* TQtPrompter::NewMessageBox(QWidget* parent, const QString& title, const QString& text, Icon icon,
                                         Buttons buttons)
 {
     auto* box = new QMessageBox(parent);
     box->setWindowTitle(title);
-    // Server messages indent their hint lines with a tab, which a label shows as a wide gap.
-    QString shown = text;
-    shown.replace(u'\t', QStringLiteral("  "));
-    box->setText(shown);
+    box->setText(ShownText(text));
     switch (icon) {
     case Icon::None: box->setIcon(QMessageBox::NoIcon); break;
     case Icon::Information: box->setIcon(QMessageBox::Information); break;
@@ -140,6 +146,16 @@ QString TQtPrompter::ExistingDirectory(const QString& caption, const QString& st
 bool TQtPrompter::OpenUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+void TQtPrompter::ExceptionReport(const QString& message)
+{
+    try {
+        RunExceptionReport(message);
+    } catch (...) {
+        // The report cannot fail the error it reports: the plain box still says it.
+        TPrompter::ExceptionReport(message);
+    }
 }
 
 TPrompter& Prompter()

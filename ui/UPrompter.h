@@ -1,7 +1,7 @@
 #pragma once
 // The one road from the windows to the user's answers and to the desktop: message boxes,
-// the "Set Value" input box, file and folder dialogs, and opening a URL, a file or a
-// "mailto:" address. Every window asks through Prompter(), never through QMessageBox,
+// the "Set Value" input box, file and folder dialogs, opening a URL, a file or a "mailto:"
+// address, and the error report. Every window asks through Prompter(), never through QMessageBox,
 // QFileDialog or QDesktopServices directly, so that tests can script the answers and
 // record the texts (a scripted prompter is installed with TScopedPrompter).
 //
@@ -41,6 +41,12 @@ public:
     // A web address, a local file (QUrl::fromLocalFile) or "mailto:"; false when the
     // desktop could not open it.
     virtual bool OpenUrl(const QUrl& url) = 0;
+    // The error report with the message: here an "Error Message" box (what a scripted prompter
+    // records); TQtPrompter shows the report dialog (ui/service/UExceptionReportDlg.h).
+    virtual void ExceptionReport(const QString& message)
+    {
+        Message(QStringLiteral("Error Message"), message, Icon::Error, Buttons::Ok);
+    }
 
     // Shorthands.
     void ShowMessage(const QString& text) { Message(QStringLiteral("Morvane"), text, Icon::None, Buttons::Ok); }
@@ -52,6 +58,9 @@ public:
 
     // "A (*.x)|*.x|B|*.y" -> "A (*.x);;B (*.y)"; a text without "|" is returned unchanged.
     static QString QtFilter(const QString& filter);
+    // A message as a label shows it: the tabs that indent the hint lines of server messages
+    // become two blanks, not a wide gap.
+    static QString ShownText(const QString& text);
 };
 
 class TQtPrompter : public TPrompter {
@@ -64,6 +73,7 @@ public:
                          const QString& defaultSuffix) override;
     QString ExistingDirectory(const QString& caption, const QString& startPath) override;
     bool OpenUrl(const QUrl& url) override;
+    void ExceptionReport(const QString& message) override;
 
     // The box Message shows, not yet shown (the gallery renders it). The caller owns it.
     static QMessageBox* NewMessageBox(QWidget* parent, const QString& title, const QString& text, Icon icon,

@@ -114,6 +114,11 @@ const TApp::TExceptionReporter& TApp::ExceptionReporter()
 
 QString TApp::GetSystemInfo() const
 {
+    return DefaultSystemInfo();
+}
+
+QString TApp::DefaultSystemInfo()
+{
     return GetOSVersionText() + QStringLiteral("\r\nSystem Language: ") + GetSystemLanguageName() +
            QStringLiteral("\r\nSystem Decimal Separator: ") + GetSystemDecimalSeparator();
 }

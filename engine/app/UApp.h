@@ -36,8 +36,10 @@ public:
     virtual bool RunCommandLine() { return false; }
     virtual void RunGUI() = 0;
     // The operating system, "System Language: ..." and "System Decimal Separator: ...", CR LF
-    // between them.
+    // between them (DefaultSystemInfo); descendants add what they know.
     virtual QString GetSystemInfo() const;
+    // The base system information, where no application object exists (tests, the gallery).
+    static QString DefaultSystemInfo();
 
     const QString& AppName() const { return m_appName; }
     bool IsGUI() const { return m_gui; }

@@ -1,6 +1,7 @@
 #pragma once
 // Test support: temp folders, test data, and the real services (PostgreSQL, sshd) that the
 // test script starts and describes in environment variables.
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -56,6 +57,14 @@ struct PortHolder {
         if (testenv::inCI())                                                             \
             FAIL() << "TEST_PG_* variables are missing (start the tests through scripts/test.sh)"; \
         GTEST_SKIP() << "no test PostgreSQL (TEST_PG_* not set; run scripts/test.sh)";   \
+    }
+// In a test body: the path of xvfb-run in path; fails under CI, else skips, without it.
+#define REQUIRE_XVFB_RUN(path)                                                           \
+    const QString path = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));     \
+    if (path.isEmpty()) {                                                                \
+        if (testenv::inCI())                                                             \
+            FAIL() << "xvfb-run is missing (scripts/deps.sh installs xvfb and xauth)";    \
+        GTEST_SKIP() << "xvfb-run is not installed";                                     \
     }
 #define REQUIRE_SSH(params)                                                              \
     testenv::SshParams params;                                                           \

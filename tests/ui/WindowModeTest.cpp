@@ -72,9 +72,10 @@ ProgramRun runProgram(const QString& home, const QString& program, const QString
     return r;
 }
 
-// Libraries a command-line run never maps: the windows' (window mode only) and libcurl (a
-// download only).
-constexpr const char* kNotOnTheCommandLine[] = {"libQt6Gui.so", "libQt6Widgets.so", "libmorvane-windows.so", "libcurl"};
+// Libraries a command-line run never maps: the windows' and libjpeg (window mode only) and
+// libcurl (a download only).
+constexpr const char* kNotOnTheCommandLine[] = {"libQt6Gui.so", "libQt6Widgets.so", "libmorvane-windows.so", "libcurl",
+                                                "libjpeg"};
 
 // Everything window mode installs, taken back after the test.
 struct WindowModeGuard {
@@ -93,12 +94,7 @@ struct WindowModeGuard {
 
 TEST(WindowMode, RealProgramOpensUnderXvfbAndSaysWhenThereIsNoDisplay)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty()) {
-        if (testenv::inCI())
-            FAIL() << "xvfb-run is missing (scripts/deps.sh installs xvfb and xauth)";
-        GTEST_SKIP() << "xvfb-run is not installed";
-    }
+    REQUIRE_XVFB_RUN(xvfbRun)
     QTemporaryDir home;
     const ProgramRun shown =
         runProgram(home.path(), xvfbRun,

@@ -6,7 +6,7 @@
 
 void ShowExceptionReport(const QString& message)
 {
-    Prompter().Message(QStringLiteral("Error Message"), message, TPrompter::Icon::Error, TPrompter::Buttons::Ok);
+    Prompter().ExceptionReport(message);
 }
 
 void InstallExceptionReport()

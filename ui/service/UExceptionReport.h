@@ -4,8 +4,9 @@
 // TApp::HandleException (every exception that reaches a Qt frame), and is shown when the
 // application object cannot be created in window mode.
 //
-// Today it is a box titled "Error Message" with the text and an OK button, asked through
-// Prompter(); the report dialog of the update-check work replaces the body of this function.
+// It asks Prompter().ExceptionReport: the report dialog "Error Message" with the screenshot
+// and the debug log (UExceptionReportDlg.h); a scripted prompter records it as an
+// "Error Message" box.
 #include <QString>
 
 void ShowExceptionReport(const QString& message);

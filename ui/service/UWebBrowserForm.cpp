@@ -39,7 +39,8 @@ TWebBrowserForm::TWebBrowserForm(QWidget* parent) : QDialog(parent)
 void TWebBrowserForm::LoadHtml(const QString& html)
 {
     WebBrowser->clear();
-    WebBrowser->setHtml(HtmlWithPrefix(html));
+    m_loaded = HtmlWithPrefix(html);
+    WebBrowser->setHtml(m_loaded);
     WebBrowser->repaint();
 }
 

@@ -32,9 +32,12 @@ public:
     explicit TWebBrowserForm(QWidget* parent = nullptr);
     void LoadHtml(const QString& html);
     TOfflineTextBrowser* Browser() const { return WebBrowser; }
+    // The text as it was loaded (HtmlWithPrefix of the last LoadHtml).
+    const QString& LoadedHtml() const { return m_loaded; }
 
 private:
     TOfflineTextBrowser* WebBrowser;
+    QString m_loaded;
 };
 
 // A TWebBrowserForm with the text, shown modally.
