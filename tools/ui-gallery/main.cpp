@@ -38,6 +38,9 @@
 #include "ui/main/UDBConvertFormManager.h"
 #include "ui/sql/USqlForm.h"
 #include "ui/sql/USqlMessageForm.h"
+#include "ui/service/UExceptionReportDlg.h"
+#include "ui/service/UNotifyUpdateDlg.h"
+#include "ui/service/UScreenshot.h"
 #include "ui/service/UWebBrowserForm.h"
 #include "ui/UWindowMode.h"
 #include "ui/UFilenameComboEdit.h"
@@ -94,7 +97,9 @@ const QList<Shot>& Shots()
         {"Confirm - SSH host key.png", 0, 0},
         {"File - orders.sql.png", TFileViewerForm::ClientWidth, TFileViewerForm::ClientHeight},
         {"Web Browser.png", TWebBrowserForm::ClientWidth, TWebBrowserForm::ClientHeight},
-        {"Error Message.png", 0, 0},
+        {"Error Message.png", TExceptionReportDlg::ClientWidth, TExceptionReportDlg::ClientHeight},
+        {"Upgrade Notify.png", TNotifyUpdateDlg::ClientWidth, TNotifyUpdateDlg::ClientHeight},
+        {"Check Update.png", TNotifyUpdateDlg::ClientWidth, TNotifyUpdateDlg::ClientHeight},
         {"Query - rows.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Query - error.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Sql Message.png", TSqlMessageForm::ClientWidth, TSqlMessageForm::ClientHeight},
@@ -243,13 +248,46 @@ void renderBoxes()
         TPrompter::Buttons::OkCancel));
     save(question.get(), "Confirm - SSH host key.png");
 
-    std::unique_ptr<QMessageBox> error(TQtPrompter::NewMessageBox(
-        nullptr, QStringLiteral("Error Message"),
-        QStringLiteral("Can not via ini login database sales. could not connect to server: Connection refused\n"
-                       "\tIs the server running on host \"db.example.test\" and accepting TCP/IP connections on "
-                       "port 5432?"),
-        TPrompter::Icon::Error, TPrompter::Buttons::Ok));
-    save(error.get(), "Error Message.png");
+    // The update dialog's two answers.
+    TNotifyUpdateDlg update;
+    update.SetNotice({true, QStringLiteral("Upgrade Notify"), QStringLiteral("Updates are available for Morvane, version 0.2"),
+                      QStringLiteral("Please download and install latest version from "),
+                      QStringLiteral("https://morvane.example.test/download/")});
+    save(&update, "Upgrade Notify.png");
+    update.SetNotice({true, QStringLiteral("Check Update"), QStringLiteral("This is the latest version (0.1) of Morvane"),
+                      QStringLiteral("You can see update news on this page: "),
+                      QStringLiteral("https://morvane.example.test/update_news.php")});
+    save(&update, "Check Update.png");
+}
+
+// The error report over the window it happened in: that window's screenshot, a fixed debug
+// log, and an address to send to (nothing is sent).
+void renderExceptionReport(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+    settle(300);
+    const QString screenshot = TakeScreenshot();
+    if (screenshot.isEmpty())
+        fail(QStringLiteral("the error report has no screenshot of %1").arg(window->windowTitle()));
+    window->hide();
+    TWebSettings::SetReportUrl(QStringLiteral("https://morvane.example.test/report_exception.php"));
+    TExceptionReportDlg report;
+    report.SetErrorText(QStringLiteral("Can not via ini login database sales. could not connect to server: Connection "
+                                       "refused\n\tIs the server running on host \"db.example.test\" and accepting "
+                                       "TCP/IP connections on port 5432?"));
+    report.SetScreenshot(screenshot);
+    report.SetLogText(QStringLiteral("2024-05-02 09:14:03:120\t[debug]\tStart morvane\r\n"
+                                     "2024-05-02 09:14:10:120\t[debug]\tLoad session file: /home/clerk/sessions/orders.xlf\r\n"
+                                     "2024-05-02 09:14:17:120\t[debug]\tLogon postgres@db.example.test:5432:sales\r\n"
+                                     "2024-05-02 09:14:24:120\t[error]\tCan not via ini login database sales. could not "
+                                     "connect to server: Connection refused\r\n"));
+    TReportFacts facts;
+    facts.AppPlatform = QStringLiteral("x64");
+    report.Prepare(facts);
+    save(&report, "Error Message.png");
+    TWebSettings::SetReportUrl(QString());
 }
 
 // The connection's settings for the test PostgreSQL.
@@ -496,6 +534,7 @@ void renderMainWindow()
     TMainForm main(&factory);
     main.LoggedOn();
     save(&main, "Morvane - Connected.png");
+    renderExceptionReport(&main);
 
     TRecentFileList files;
     files.SetKey(QStringLiteral("Software\\Kestavel\\Morvane\\SessionList"));
