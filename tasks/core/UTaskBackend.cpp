@@ -50,6 +50,22 @@ QString commandText(const QString& program, const QStringList& arguments)
 
 }  // namespace
 
+TLingerState UserLingerState(CommandRunner& commands, const QString& userName, QString* why)
+{
+    const CommandResult r = commands.run(QStringLiteral("loginctl"),
+                                         {QStringLiteral("show-user"), userName, QStringLiteral("--property=Linger"),
+                                          QStringLiteral("--value")});
+    const QByteArray answer = r.standardOutput.trimmed();
+    if (r.succeeded() && (answer == "yes" || answer == "no"))
+        return answer == "yes" ? TLingerState::On : TLingerState::Off;
+    // A user who is neither logged in nor lingering is not known to the login manager.
+    if (r.started && r.standardError.contains("is not logged in or lingering"))
+        return TLingerState::Off;
+    if (why)
+        *why = r.succeeded() ? QStringLiteral("loginctl answered \"%1\"").arg(QString::fromUtf8(answer)) : r.message();
+    return TLingerState::Unknown;
+}
+
 QString TaskNameOfFile(const QString& taskFile)
 {
     return RemoveJobExtension(QFileInfo(taskFile).fileName());

@@ -35,6 +35,14 @@ public:
     virtual bool isInstalled(const QString& taskFile, const TTaskDefinition& task) const = 0;
 };
 
+// Whether the user's systemd manager runs while the user is not logged in ("loginctl
+// enable-linger"): timers then fire while nobody is logged in and a startup timer fires at
+// boot; without it they fire only during a login and a startup timer at the first login
+// after boot. Asked through "loginctl show-user <user> --property=Linger --value"; Unknown
+// (with why set to loginctl's message) when loginctl cannot say.
+enum class TLingerState { Unknown, On, Off };
+TLingerState UserLingerState(CommandRunner& commands, const QString& userName, QString* why = nullptr);
+
 // The task's name from its file ("Backup" from ".../Backup.job").
 QString TaskNameOfFile(const QString& taskFile);
 // The runner beside the running program, else "morvane-task" from PATH.

@@ -131,7 +131,8 @@ void TTaskStore::save(const QString& storedName, const TTaskDefinition& task) co
 
 void TTaskStore::removeFiles(const QString& taskFile)
 {
-    for (const QString& file : {taskFile, stateFileOf(taskFile), lockFileOf(taskFile)}) {
+    // The task file last: a failure leaves the task itself in place, still listed and shown.
+    for (const QString& file : {stateFileOf(taskFile), lockFileOf(taskFile), taskFile}) {
         QFile f(file);
         if (f.exists() && !f.remove())
             throw ETaskError(QStringLiteral("cannot remove \"%1\": %2").arg(file, f.errorString()));

@@ -62,8 +62,8 @@ public:
     TTaskDefinition load(const QString& storedName) const { return loadFile(fileOf(storedName)); }
     // Creates the folder (0700) when missing; raises ETaskError naming the task on failure.
     void save(const QString& storedName, const TTaskDefinition& task) const;
-    // Removes the task file, its state and its lock file. Raises ETaskError naming the file that
-    // stays and the reason.
+    // Removes the task's state and lock files, then the task file. Raises ETaskError naming the
+    // file that stays and the reason (the task file stays whenever one of them does).
     static void removeFiles(const QString& taskFile);
 
     // A missing or unreadable state file gives the state of a task that has not run.

@@ -44,7 +44,7 @@ TTaskItem::TTaskItem(TTaskScheduler* scheduler, const QString& storedName, bool 
     : m_scheduler(scheduler), m_storedName(storedName), m_isNew(isNew), m_loaded(isNew), m_dirty(isNew)
 {
     if (isNew)
-        m_def.creator = currentUserName();
+        m_def.creator = scheduler->UserName();
 }
 
 TTaskItem::~TTaskItem() = default;
@@ -134,7 +134,7 @@ void TTaskItem::SetCreator(const QString& value)
 
 QString TTaskItem::AccountName() const
 {
-    return currentUserName();
+    return m_scheduler->UserName();
 }
 
 bool TTaskItem::Enabled() const
@@ -427,7 +427,22 @@ void TTaskScheduler::Close()
 
 QString TTaskScheduler::TargetComputer() const
 {
-    return localHostName();
+    return m_setup.hostName.isEmpty() ? localHostName() : m_setup.hostName;
+}
+
+QString TTaskScheduler::UserName() const
+{
+    return m_setup.userName.isEmpty() ? currentUserName() : m_setup.userName;
+}
+
+bool TTaskScheduler::AppliesVistaFlag(TTaskVistaFlag flag) const
+{
+    return (kOfferedVistaFlags & VistaFlag(flag)) && flag != tfvWakeToRun;
+}
+
+TLingerState TTaskScheduler::LingerState(QString* why) const
+{
+    return UserLingerState(*m_setup.commands, UserName(), why);
 }
 
 QDateTime TTaskScheduler::Now() const

@@ -111,7 +111,7 @@ public:
     void SetComment(const QString& value);
     QString Creator() const;
     void SetCreator(const QString& value);
-    // The current user: tasks run as the user who schedules them.
+    // The scheduler's user: tasks run as the user who schedules them.
     QString AccountName() const;
     bool Enabled() const;
     void SetEnabled(bool value);
@@ -190,13 +190,17 @@ public:
     using BeforeTaskAdded = std::function<void(TTaskScheduler& sender, TTaskItem& task, bool& canAdd)>;
 
     // What the scheduler works on; empty values take the user's: the store folder, $XDG_CONFIG_HOME
-    // for units and autostart entries, the runner beside the program, the real commands.
+    // for units and autostart entries, the runner beside the program, the real commands, the
+    // system clock, the machine's host name and the user's login name (the last two are only
+    // shown: tasks always run as the user who schedules them).
     struct Setup {
         QString storeFolder;
         QString configHome;
         QString runnerPath;
         CommandRunner* commands = nullptr;  // not owned
         TTaskClock* clock = nullptr;        // not owned
+        QString hostName;
+        QString userName;
     };
 
     TTaskScheduler();
@@ -222,6 +226,11 @@ public:
     void SetVersion(const QString&) {}
     // The host name.
     QString TargetComputer() const;
+    // The user the tasks run as.
+    QString UserName() const;
+    // Whether the user's service manager runs without a login (asked each time; see
+    // UserLingerState).
+    TLingerState LingerState(QString* why = nullptr) const;
 
     int Count() const { return int(m_items.size()); }
     // Raises ESchedulerError "Task index out of bounds (%d)".
@@ -240,6 +249,10 @@ public:
 
     TTaskStore& Store() { return m_store; }
     TTaskBackend* Backend() const { return m_backend.get(); }
+    // True when the open backend acts on the flag (one of kOfferedVistaFlags); a flag it does
+    // not act on is kept in the task and shown greyed out. Neither the user manager nor cron
+    // can wake the computer: "Wake the computer to run task" is kept, never applied.
+    bool AppliesVistaFlag(TTaskVistaFlag flag) const;
     QDateTime Now() const;
 
 private:

@@ -11,33 +11,6 @@
 
 namespace {
 
-// The words of an ExecStart line as systemd reads them, "%i" given the instance.
-QStringList execStartWords(const QString& line, const QString& instance)
-{
-    QStringList words;
-    for (qsizetype i = 0; i < line.size();) {
-        while (i < line.size() && line[i] == u' ')
-            ++i;
-        if (i >= line.size())
-            break;
-        EXPECT_EQ(line[i], u'"') << line.toStdString();
-        QString word;
-        for (++i; i < line.size() && line[i] != u'"'; ++i) {
-            if (line[i] == u'\\' && i + 1 < line.size())
-                word += line[++i];
-            else if ((line[i] == u'%' || line[i] == u'$') && i + 1 < line.size() && line[i + 1] == line[i])
-                word += line[i++];
-            else if (line[i] == u'%' && i + 1 < line.size() && line[i + 1] == u'i')
-                word += instance, ++i;
-            else
-                word += line[i];
-        }
-        ++i;
-        words << word;
-    }
-    return words;
-}
-
 class TaskEndToEnd : public e2e::CommandLineEndToEnd {};
 
 TEST_F(TaskEndToEnd, ScheduledBatchScriptImportsWhenItsExecStartRuns)
@@ -97,7 +70,7 @@ TEST_F(TaskEndToEnd, ScheduledBatchScriptImportsWhenItsExecStartRuns)
     const qsizetype at = service.indexOf(QStringLiteral("ExecStart="));
     ASSERT_GE(at, 0) << service.toStdString();
     const QString line = service.mid(at + 10, service.indexOf(u'\n', at) - at - 10);
-    const QStringList words = execStartWords(line, QStringLiteral("1"));
+    const QStringList words = tasktest::execStartWords(line, QStringLiteral("1"));
     ASSERT_EQ(words, (QStringList{tasktest::runnerBinary(), task->TaskFile(), QStringLiteral("1")}));
 
     QProcess p;

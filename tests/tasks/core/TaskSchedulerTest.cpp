@@ -4,6 +4,7 @@
 #include "TaskTestSupport.h"
 
 #include "platform/FileLock.h"
+#include "platform/SystemInfo.h"
 #include "tasks/core/saTask.h"
 #include "tasks/core/saUtils.h"
 
@@ -295,6 +296,70 @@ TEST_F(TaskSchedulerTest, DeleteRemovesFileAndUnitsAndReportsWhatStays)
     QFile::setPermissions(s->Store().folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (::geteuid() != 0) {  // root may remove it anyway
         EXPECT_TRUE(m2.startsWith(QStringLiteral("Could not delete task \"Locked in\": cannot remove \""))) << m2.toStdString();
+    }
+    // The task file goes last, so what stays is a whole task: a state that cannot be removed
+    // (a folder holding a file in its place, which not even root unlinks) keeps the task.
+    addTask(*s, QStringLiteral("Half"));
+    const QString half = s->Store().fileOf(QStringLiteral("Half"));
+    ASSERT_TRUE(QDir().mkpath(TTaskStore::stateFileOf(half) + QStringLiteral("/inside")));
+    const QString m3 = messageOf([&] { s->DeleteTask(QStringLiteral("Half")); });
+    EXPECT_TRUE(m3.startsWith(QStringLiteral("Could not delete task \"Half\": cannot remove \"%1\"").arg(TTaskStore::stateFileOf(half))))
+        << m3.toStdString();
+    EXPECT_TRUE(s->Store().exists(QStringLiteral("Half")));
+}
+
+TEST_F(TaskSchedulerTest, UserHostLingeringAndTheFlagsABackendApplies)
+{
+    // The names shown come from the setup when it gives them, else from the system.
+    EXPECT_EQ(scheduler()->UserName(), currentUserName());
+    TTaskScheduler::Setup setup;
+    setup.configHome = home.configHome();
+    setup.commands = &commands;
+    setup.clock = &clock;
+    setup.hostName = QStringLiteral("ledger.example.test");
+    setup.userName = QStringLiteral("clerk");
+    TTaskScheduler named(setup);
+    named.SetActive(true);
+    EXPECT_EQ(named.TargetComputer(), QStringLiteral("ledger.example.test"));
+    EXPECT_EQ(named.CreateNewItem(QStringLiteral("Mine"))->Creator(), QStringLiteral("clerk"));
+    EXPECT_EQ(named.ActivateTask(QStringLiteral("Mine"))->AccountName(), QStringLiteral("clerk"));
+
+    struct Case {
+        const char* answer;  // loginctl's output; empty: it fails with the error
+        const char* error;
+        TLingerState state;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"yes", "", TLingerState::On, ""},
+        {"no", "", TLingerState::Off, ""},
+        // A user neither logged in nor lingering is unknown to the login manager: not lingering.
+        {"", "Failed to get user: User ID 1000 is not logged in or lingering", TLingerState::Off, ""},
+        {"", "Failed to connect to bus: Host is down", TLingerState::Unknown, "Failed to connect to bus: Host is down"},
+        {"maybe", "", TLingerState::Unknown, "loginctl answered \"maybe\""},
+    };
+    for (const Case& c : cases) {
+        commands.linger = c.answer;
+        commands.lingerError = c.error;
+        commands.calls.clear();
+        QString why;
+        EXPECT_EQ(named.LingerState(&why), c.state) << c.answer << c.error;
+        EXPECT_EQ(why, QString::fromLatin1(c.why)) << c.answer << c.error;
+        EXPECT_EQ(commands.calls.back().line(), QStringLiteral("loginctl show-user clerk --property=Linger --value"));
+    }
+
+    // Every offered flag is applied but waking the computer, on either backend; flags not
+    // offered are applied by none.
+    for (const char* backend : {"systemd", "crontab"}) {
+        ScopedTestHome forced;
+        QDir().mkpath(forced.configHome() + QStringLiteral("/Morvane"));
+        tasktest::writeFile(forced.configHome() + QStringLiteral("/Morvane/config.ini"),
+                            QByteArray("[Tasks]\nBackend=") + backend + '\n');
+        auto s = scheduler();
+        ASSERT_EQ(s->Backend()->name(), QString::fromLatin1(backend));
+        for (int f = tfvAllowDemandStart; f <= tfvNeedLogon; ++f)
+            EXPECT_EQ(s->AppliesVistaFlag(TTaskVistaFlag(f)), (kOfferedVistaFlags & VistaFlag(TTaskVistaFlag(f))) && f != tfvWakeToRun)
+                << backend << " flag " << f;
     }
 }
 
