@@ -1,0 +1,125 @@
+#include "tasks/core/UNewTaskRules.h"
+
+QString NewTaskPageName(TNewTaskPage page)
+{
+    switch (page) {
+    case TNewTaskPage::CustomData:
+        return QStringLiteral("Custom Data");
+    case TNewTaskPage::TaskName:
+        return QStringLiteral("Task Name");
+    case TNewTaskPage::TriggerDetails:
+        return QStringLiteral("Trigger Details");
+    case TNewTaskPage::AccountInfo:
+        return QStringLiteral("Account Info");
+    case TNewTaskPage::Finish:
+        return QStringLiteral("Finish");
+    }
+    return QString();
+}
+
+const QStringList& NewTaskKindTexts()
+{
+    static const QStringList texts{QStringLiteral("One time only"), QStringLiteral("Daily"),
+                                   QStringLiteral("Weekly"),        QStringLiteral("Monthly"),
+                                   QStringLiteral("Wen my computer starts"), QStringLiteral("When I log on")};
+    return texts;
+}
+
+TTriggerType NewTaskKindType(int index, bool byWeekday)
+{
+    static const TTriggerType types[] = {ttOnce, ttDaily, ttWeekly, ttMonthlyDate, ttAtStartup, ttAtLogon};
+    if (index < 0 || index >= int(std::size(types)))
+        return ttUnknown;
+    return types[index] == ttMonthlyDate && byWeekday ? ttMonthlyDow : types[index];
+}
+
+bool IsEventKind(TTriggerType type)
+{
+    return type == ttAtStartup || type == ttAtLogon;
+}
+
+TNewTaskPage NextNewTaskPage(TNewTaskPage page, TTriggerType kind)
+{
+    switch (page) {
+    case TNewTaskPage::CustomData:
+        return TNewTaskPage::TaskName;
+    case TNewTaskPage::TaskName:
+        return IsEventKind(kind) ? TNewTaskPage::AccountInfo : TNewTaskPage::TriggerDetails;
+    case TNewTaskPage::TriggerDetails:
+        return TNewTaskPage::AccountInfo;
+    case TNewTaskPage::AccountInfo:
+    case TNewTaskPage::Finish:
+        return TNewTaskPage::Finish;
+    }
+    return TNewTaskPage::Finish;
+}
+
+TNewTaskPage PreviousNewTaskPage(TNewTaskPage page, TTriggerType kind)
+{
+    switch (page) {
+    case TNewTaskPage::CustomData:
+    case TNewTaskPage::TaskName:
+        return TNewTaskPage::CustomData;
+    case TNewTaskPage::TriggerDetails:
+        return TNewTaskPage::TaskName;
+    case TNewTaskPage::AccountInfo:
+        return IsEventKind(kind) ? TNewTaskPage::TaskName : TNewTaskPage::TriggerDetails;
+    case TNewTaskPage::Finish:
+        return TNewTaskPage::AccountInfo;
+    }
+    return TNewTaskPage::CustomData;
+}
+
+bool TNewTaskTrigger::Complete() const
+{
+    switch (type) {
+    case ttWeekly:
+        return details.daysOfWeek != 0;
+    case ttMonthlyDate:
+        return details.months != 0 && details.daysOfMonth != 0;
+    case ttMonthlyDow:
+        return details.months != 0 && details.daysOfWeek != 0;
+    default:
+        return true;
+    }
+}
+
+void TNewTaskTrigger::WriteTo(TTrigger& trigger) const
+{
+    trigger.SetTriggerType(type);
+    trigger.SetBeginDate(beginDate);
+    trigger.SetStartTime(startTime);
+    trigger.SetDetails(details);
+}
+
+QString NewTaskParameters(const QString& parameters, const QString& taskName, bool runsThisProgram)
+{
+    if (!runsThisProgram)
+        return parameters;
+    const QString name = taskName.contains(u' ') ? u'"' + taskName + u'"' : taskName;
+    return parameters.isEmpty() ? name : parameters + u' ' + name;
+}
+
+QString NewTaskWhenItRunsText(const QString& backendName, TLingerState linger, const QString& why,
+                              const QString& userName)
+{
+    QString text;
+    if (backendName == QLatin1String("crontab")) {
+        text = QStringLiteral("Your crontab runs the task on schedule whether or not you are logged in, and \"Wen my "
+                              "computer starts\" runs it when cron starts with the computer.");
+    } else if (linger == TLingerState::On) {
+        text = QStringLiteral("Your service manager keeps running while you are logged out (lingering is on): the task "
+                              "runs on schedule whether or not you are logged in, and \"Wen my computer starts\" runs "
+                              "it when the computer starts.");
+    } else {
+        text = linger == TLingerState::Off
+                   ? QStringLiteral("Your service manager runs only while you are logged in (lingering is off): ")
+                   : QStringLiteral("Whether your service manager keeps running while you are logged out is not known "
+                                    "(%1). Without lingering ").arg(why);
+        text += QStringLiteral("the task runs on schedule only while you are logged in, and \"Wen my computer starts\" "
+                               "runs it at your first login after the computer starts. \"loginctl enable-linger %1\" "
+                               "lets it run while you are logged out and at the start of the computer.")
+                    .arg(userName);
+    }
+    return text + QStringLiteral("\n\n\"When I log on\" runs it at each login to your desktop, not at a login over ssh.");
+}

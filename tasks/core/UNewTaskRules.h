@@ -1,0 +1,62 @@
+#pragma once
+// The decisions of the new-task wizard that need no widget: the kinds it offers and their
+// trigger types, the order of its pages, when a page may be left, the trigger a page's
+// choices make, and the parameters of a task that runs this program itself.
+//
+//   TNewTaskTrigger t;  t.type = ttWeekly;  t.details.daysOfWeek = 2 | 32;  // Monday, Friday
+//   t.Complete();                 // true: a weekly trigger needs a day, a monthly one a month
+//   t.WriteTo(*item->Triggers().Items(0));
+#include "tasks/core/UTaskBackend.h"
+#include "tasks/core/saTriggers.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+
+// The pages, in their order.
+enum class TNewTaskPage { CustomData, TaskName, TriggerDetails, AccountInfo, Finish };
+// "Custom Data", "Task Name", "Trigger Details", "Account Info", "Finish".
+QString NewTaskPageName(TNewTaskPage page);
+
+// "One time only", "Daily", "Weekly", "Monthly", "Wen my computer starts", "When I log on":
+// the kinds every backend can start (no idle or session events reach a user timer or cron).
+const QStringList& NewTaskKindTexts();
+// The trigger type of the kind at index (a monthly one by weekday when byWeekday);
+// ttUnknown for an index outside the list.
+TTriggerType NewTaskKindType(int index, bool byWeekday = false);
+// True for the kinds without a time of their own (startup, logon): they have no details page.
+bool IsEventKind(TTriggerType type);
+
+// The page Next and Back lead to from a page, for the kind chosen.
+TNewTaskPage NextNewTaskPage(TNewTaskPage page, TTriggerType kind);
+TNewTaskPage PreviousNewTaskPage(TNewTaskPage page, TTriggerType kind);
+
+// What the "Trigger Details" page makes of its choices.
+struct TNewTaskTrigger {
+    TTriggerType type = ttOnce;
+    QDate beginDate;
+    QTime startTime;
+    TTriggerDetails details;
+
+    // False while the page may not be left: a weekly trigger without a day, a monthly trigger
+    // without a month (or, by date, without a day).
+    bool Complete() const;
+    // Kind, begin date, start time and the kind's details into the trigger.
+    void WriteTo(TTrigger& trigger) const;
+};
+
+// The day bit of the day of the month (1 ... 31): day 31 is 1 << 30.
+constexpr unsigned DayOfMonthBit(int day) { return 1u << (day - 1); }
+
+// A task that runs this program itself gets its name after the parameters, as one word (in
+// double quotes when it holds a blank), so the program knows which task started it; any other
+// program gets the parameters as they are.
+QString NewTaskParameters(const QString& parameters, const QString& taskName, bool runsThisProgram);
+
+// What "Account Info" says of when the tasks of the user run: by the backend (by name), whether
+// the user's service manager lingers (why: loginctl's message when that is not known), and
+// what "Wen my computer starts" and "When I log on" mean there. Tasks have no password: they
+// run as the user who schedules them.
+QString NewTaskWhenItRunsText(const QString& backendName, TLingerState linger, const QString& why,
+                              const QString& userName);

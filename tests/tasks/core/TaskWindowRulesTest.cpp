@@ -1,0 +1,128 @@
+// What the task windows decide without a widget: the time choices of the properties form and
+// the new-task wizard's kinds, pages, triggers and parameters.
+#include "tasks/core/UNewTaskRules.h"
+#include "tasks/core/UTaskTimeChoices.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TaskTimeChoices, ItemTextsAndTheChoiceAStoredDurationShows)
+{
+    const struct {
+        const char* item;
+        const char* duration;
+    } texts[] = {
+        {"1 hour", "PT1H"}, {"3 days", "P3D"}, {"0 minutes", "PT0M"}, {"15 minutes", "PT15M"},
+        {"Immediately", "Immediately"},  // no blank: as it stands
+        {"7", "7"},                      // the restart count's digits
+        {"", ""},
+    };
+    for (const auto& c : texts)
+        EXPECT_EQ(ItemTextToDuration(QString::fromLatin1(c.item)), QString::fromLatin1(c.duration)) << c.item;
+
+    const struct {
+        const QStringList& items;
+        const char* stored;
+        int index;
+    } shown[] = {
+        {StopRunningChoices(), "PT1H", 0},
+        {StopRunningChoices(), "PT12H", 4},
+        {StopRunningChoices(), "PT72H", 6},   // the stored default is three days
+        {StopRunningChoices(), "P1DT0H0M", 5},  // as MaxRunTime writes one day
+        {StopRunningChoices(), "PT7M", -1},   // no choice stands for it
+        {StopRunningChoices(), "PT0S", -1},   // no limit
+        {StopRunningChoices(), "", -1},
+        {DeleteAfterChoices(), "P90D", 2},
+        {DeleteAfterChoices(), "Immediately", 0},
+        {DeleteAfterChoices(), "PT0S", 0},    // the runner deletes at once either way
+        {DeleteAfterChoices(), "P1M", 0},     // the runner counts no time for a month: at once
+        {RestartIntervalChoices(), "PT15M", 3},
+        {RestartIntervalChoices(), "PT1H0M", 5},
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ(GetTimeIndex(c.items, QString::fromLatin1(c.stored)), c.index) << c.stored;
+    EXPECT_EQ(StopRunningChoices().at(kTickedTimeIndex), QStringLiteral("8 hours"));
+    EXPECT_EQ(DeleteAfterChoices().at(kTickedTimeIndex), QStringLiteral("180 days"));
+    EXPECT_EQ(RestartIntervalChoices().at(kTickedTimeIndex), QStringLiteral("15 minutes"));
+}
+
+TEST(NewTaskRules, KindsPagesAndTheirOrder)
+{
+    EXPECT_EQ(NewTaskKindTexts(), (QStringList{"One time only", "Daily", "Weekly", "Monthly", "Wen my computer starts",
+                                               "When I log on"}));
+    const TTriggerType types[] = {ttOnce, ttDaily, ttWeekly, ttMonthlyDate, ttAtStartup, ttAtLogon};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(NewTaskKindType(i), types[i]) << i;
+    EXPECT_EQ(NewTaskKindType(3, true), ttMonthlyDow);
+    EXPECT_EQ(NewTaskKindType(1, true), ttDaily);
+    EXPECT_EQ(NewTaskKindType(6), ttUnknown);
+
+    using P = TNewTaskPage;
+    // Time kinds walk every page; startup and logon have no details page either way.
+    const struct {
+        TTriggerType kind;
+        P from, next, back;
+    } flow[] = {
+        {ttDaily, P::CustomData, P::TaskName, P::CustomData},
+        {ttDaily, P::TaskName, P::TriggerDetails, P::CustomData},
+        {ttDaily, P::TriggerDetails, P::AccountInfo, P::TaskName},
+        {ttDaily, P::AccountInfo, P::Finish, P::TriggerDetails},
+        {ttDaily, P::Finish, P::Finish, P::AccountInfo},
+        {ttAtLogon, P::TaskName, P::AccountInfo, P::CustomData},
+        {ttAtStartup, P::AccountInfo, P::Finish, P::TaskName},
+    };
+    for (const auto& f : flow) {
+        EXPECT_EQ(NextNewTaskPage(f.from, f.kind), f.next) << NewTaskPageName(f.from).toStdString() << " " << f.kind;
+        EXPECT_EQ(PreviousNewTaskPage(f.from, f.kind), f.back) << NewTaskPageName(f.from).toStdString() << " " << f.kind;
+    }
+}
+
+TEST(NewTaskRules, TriggersAreCompleteWithTheirDaysAndMonths)
+{
+    const struct {
+        TTriggerType type;
+        unsigned daysOfWeek, daysOfMonth, months;
+        bool complete;
+    } cases[] = {
+        {ttOnce, 0, 0, 0, true},
+        {ttDaily, 0, 0, 0, true},
+        {ttWeekly, 0, 0, 0, false},                          // no day ticked
+        {ttWeekly, 2 | 32, 0, 0, true},                      // Monday and Friday
+        {ttMonthlyDate, 0, DayOfMonthBit(31), 0, false},     // no month ticked
+        {ttMonthlyDate, 0, DayOfMonthBit(31), 1 | 4, true},  // day 31 of January and March
+        {ttMonthlyDow, 4, 0, 0, false},
+        {ttMonthlyDow, 4, 0, 2048, true},
+    };
+    for (const auto& c : cases) {
+        TNewTaskTrigger t;
+        t.type = c.type;
+        t.details.daysOfWeek = c.daysOfWeek;
+        t.details.daysOfMonth = c.daysOfMonth;
+        t.details.months = c.months;
+        EXPECT_EQ(t.Complete(), c.complete) << c.type << " " << c.daysOfWeek << " " << c.months;
+    }
+    EXPECT_EQ(DayOfMonthBit(31), 1u << 30);
+    EXPECT_EQ(DayOfMonthBit(1), 1u);
+}
+
+TEST(NewTaskRules, ThisProgramGetsTheTaskNameAsItsLastParameter)
+{
+    const struct {
+        const char* parameters;
+        const char* name;
+        bool own;
+        const char* result;
+    } cases[] = {
+        {"x", "nightly", true, "x nightly"},
+        {"x", "nightly orders", true, "x \"nightly orders\""},  // one word for the runner
+        {"", "nightly", true, "nightly"},
+        {"x", "nightly", false, "x"},                           // another program: as typed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NewTaskParameters(QString::fromLatin1(c.parameters), QString::fromLatin1(c.name), c.own),
+                  QString::fromLatin1(c.result))
+            << c.parameters << " / " << c.name;
+}
+
+}  // namespace
