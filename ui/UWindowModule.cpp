@@ -4,7 +4,7 @@
 #include "engine/app/UTollark.h"
 #include "ui/UWindowMode.h"
 
-extern "C" void MorvaneInstallWindowMode()
+void InstallWindowMode()
 {
     SetWindowModeStarter(StartWindowMode);
     TTollark::SetGUIRunner(RunWindow);

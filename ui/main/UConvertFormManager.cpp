@@ -2,12 +2,11 @@
 
 #include "foundation/UDebugHelper.h"
 #include "ui/main/ULogViewerForm.h"
-#include "ui/UPrompter.h"
+#include "ui/UTaskWindows.h"
 
 void TConvertFormManager::ShowTaskList()
 {
-    // The task list window replaces this body.
-    Prompter().ShowMessage(QStringLiteral("\"Scheduled Tasks\" is not available in this version."));
+    TTaskWindows::ShowTaskList(MainWindow());
 }
 
 void TConvertFormManager::ShowLog()

@@ -1,0 +1,97 @@
+#pragma once
+// The task properties form "%s Properties" (the task's name; 416 x 442): one scheduled task
+// (TTaskItem, not owned) as its pages show it, written into the item only by OK.
+//
+//   Task      Image1 (the program's icon), edtTaskName (shown only), the program
+//             (UProgramFields.h: edtApplicationName with btnBrowse, edtParameters,
+//             edtWorkDir, edtCreator)
+//   Schedule  lblNextRunTime, lblLastRunTime ("Never" when none), cbSchedule "&Schedule:"
+//             (one line per trigger) and the panel of the trigger chosen (UTriggerPanels.h),
+//             edited in place; choosing another trigger keeps the edits of the one shown
+//   Settings  ListVistaFlags: the flags a task keeps (kOfferedVistaFlags), those the backend
+//             does not act on greyed out ("Wake the computer to run task"); CheckTaskFails
+//             "If task fails, restart every" EditRestartTime, "Attempt to restart up to"
+//             EditRestartCount "times", CheckStopRuning "Stop the task, if it runs longer than"
+//             EditStopRuning, CheckDeleteAfter "If the task not scheduled to run again, delete
+//             after" EditDeleteAfter (the choices of tasks/core/UTaskTimeChoices.h)
+//   Custom    memComments "&Comments:"
+// and btnOK "OK" (default), btnCancel "Cancel". The page control is PageControl.
+//
+// A time setting shows the choice that stands for its stored duration (GetTimeIndex); one no
+// choice stands for shows none, its box unticked, and is saved empty. A box is ticked exactly
+// while its list has a choice (RefreshStates): ticking it chooses the fourth ("15 minutes",
+// "8 hours", "180 days"), unticking it clears the choice, and the restart count is on and
+// saved only while "If task fails, restart every" is ticked. What a box shows off is stored
+// off.
+//
+// What the user sees on failure: an error writing into the item (a restart count the item
+// refuses) in the "Error Message" box, the form staying open; EditTaskProperties lets a
+// failed save (the task file, its units) reach the caller.
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSpinBox;
+class QTabWidget;
+class TProgramFields;
+class TTaskItem;
+class TTriggerPanels;
+
+class TPropsDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 416;
+    static constexpr int ClientHeight = 442;
+    enum TPage { pgTask = 1, pgSchedule = 2, pgSettings = 4, pgCustom = 8, pgAll = 15 };
+
+    // The pages given (the new-task wizard's "&Advanced..." shows Schedule and Settings), the
+    // item's values loaded.
+    TPropsDlg(TTaskItem* task, int pages = pgAll, QWidget* parent = nullptr);
+
+    // The item's values into the pages, and the pages' into the item.
+    void LoadSettings();
+    void SaveSettings();
+    void ShowRunTimes();
+    // The trigger chosen in cbSchedule into its panel; the panel into that trigger.
+    void ShowSchedule();
+    void SaveSchedule();
+    // The boxes and lists of the time settings kept in step (see above).
+    void RefreshStates();
+
+    void cbScheduleChange();
+    void CheckTaskFailsClick();
+    void CheckStopRuningClick();
+    void CheckDeleteAfterClick();
+    void btnOKClick();
+
+private:
+    QWidget* newTaskPage();
+    QWidget* newSchedulePage();
+    QWidget* newSettingsPage();
+    QWidget* newCustomPage();
+    void showApplicationIcon();
+    void boxClicked(QCheckBox* box, QComboBox* list);
+
+    TTaskItem* m_task;
+    int m_pages;
+    bool m_updating = false;
+    int m_shownTrigger = -1;  // the trigger whose values the schedule panel holds
+    QTabWidget* PageControl;
+    QLabel *Image1, *lblNextRunTime, *lblLastRunTime;
+    QLineEdit* edtTaskName;
+    TProgramFields* m_program;
+    QComboBox *cbSchedule, *EditRestartTime, *EditStopRuning, *EditDeleteAfter;
+    TTriggerPanels* m_panels;
+    QListWidget* ListVistaFlags;
+    QCheckBox *CheckTaskFails, *CheckStopRuning, *CheckDeleteAfter;
+    QSpinBox* EditRestartCount;
+    QPlainTextEdit* memComments;
+};
+
+// Activates the task, shows the form modally and, on OK, saves the task (its file and its
+// units); true when it was saved. Cancel drops what the form changed.
+bool EditTaskProperties(TTaskItem* task, QWidget* parent = nullptr);

@@ -1,0 +1,75 @@
+#pragma once
+// The task list "Task Scheduler" (ClientWidth x ClientHeight): the scheduled tasks of the
+// user, through a scheduler of its own (TTaskScheduler made from the setup given and opened
+// with the window: a backend that does not answer fails the creation with "Task Scheduler
+// service is not running.").
+//
+//   toolbar   acNew "New Task", acRun "Run", acDelete "Delete", acProperties "Properties",
+//             acRefresh "Refresh" (24-pixel icons; the hint's second half in the status bar)
+//   pnlTarget " Scheduled tasks on <host>"
+//   ListView  Name, Schedule, Next Run Time, Last Run Time ("Never" when none), Status,
+//             Creator; the icon of the program's file type (QFileIconProvider); several rows
+//             can be selected; a row keeps its task's stored name
+//   popups    popSelected (Run, Delete, Properties) on a right click with rows selected, else
+//             popView (New Task, Refresh); a double click runs Properties
+//
+// UpdateActions: Properties for exactly one row, Run and Delete for one or more. Delete asks
+// "Are you sure you want to delete the selected task(s)?" and deletes from the last row to the
+// first; a task that cannot be deleted keeps its row and is named, with the reason, in one
+// message after the others went. New Task (and NewTask(program), which the batch-file dialog
+// calls) opens the new-task wizard and refreshes the list when it saved a task. A task whose
+// file cannot be read is listed with the reason in its Schedule column.
+//
+// What the user sees on failure: errors of Run, Properties and Refresh in the "Error Message"
+// box; the window stays.
+#include "tasks/core/saTask.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TTaskListForm : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int ClientWidth = 860;
+    static constexpr int ClientHeight = 420;
+
+    explicit TTaskListForm(const TTaskScheduler::Setup& setup = {}, QWidget* parent = nullptr);
+    ~TTaskListForm() override;
+
+    TTaskScheduler& Scheduler() { return *m_scheduler; }
+    // The wizard with the program to run; true (and the list refreshed) when it saved a task.
+    bool NewTask(const QString& applicationName);
+
+    void acRefreshExecute();
+    void acNewExecute();
+    void acRunExecute();
+    void acDeleteExecute();
+    void acPropertiesExecute();
+    void ListViewDblClick();
+    // The popup a right click at the point (in the list's viewport) opens; not shown.
+    QMenu* PopupAt(const QPoint& point);
+    void UpdateActions();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void fillRow(QTreeWidgetItem* row);
+    TTaskItem* itemOf(const QTreeWidgetItem* row) const;
+    QList<QTreeWidgetItem*> selectedRows() const;
+
+    std::unique_ptr<TTaskScheduler> m_scheduler;
+    QAction *acNew, *acRun, *acDelete, *acProperties, *acRefresh, *acClose;
+    QLabel* pnlTarget;
+    QTreeWidget* ListView;
+    QMenu *popSelected, *popView;
+    QStatusBar* m_statusBar;
+};

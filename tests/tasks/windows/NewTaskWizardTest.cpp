@@ -1,0 +1,373 @@
+// The new-task wizard on real widgets over the real task store, the fake command runner and
+// the real runner: each kind of trigger from the clicks to the stored task and its units, the
+// pages' rules, the replace question, Back and rename, Finish and Cancel, "Account Info".
+#include "TaskWindowFixture.h"
+
+#include "tasks/windows/Props.h"
+#include "tasks/windows/TaskWizard.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+#include <functional>
+
+namespace {
+
+TNewTaskWizard* wizardOf(QWidget* modal)
+{
+    auto* wizard = qobject_cast<TNewTaskWizard*>(modal);
+    EXPECT_NE(wizard, nullptr) << (modal ? modal->objectName().toStdString() : "no modal");
+    return wizard;
+}
+
+class NewTaskWizard : public TaskWindowTest {
+protected:
+    // Runs the wizard modally (as the task list does) with the steps driving it; its result.
+    bool run(const std::function<void(TNewTaskWizard*)>& steps, const QString& application = QStringLiteral("/w/sales.sh"))
+    {
+        auto s = scheduler();
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            if (TNewTaskWizard* w = wizardOf(modal))
+                steps(w);
+        });
+        TTaskItem* item = nullptr;
+        const bool saved = ShowNewTaskWizard(s.get(), item, application, nullptr);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_EQ(saved, item != nullptr);
+        return saved;
+    }
+    // Custom Data as it comes, then the name and the kind.
+    static void nameAndKind(TNewTaskWizard* w, const QString& name, const QString& kind)
+    {
+        click(w, "btnNext");
+        EXPECT_EQ(w->Page(), TNewTaskPage::TaskName);
+        type(w, "edtTaskName", name);
+        choose(w, "ComboBox1", kind);
+        click(w, "btnNext");
+    }
+    static void tick(TNewTaskWizard* w, const char* name) { QTest::mouseClick(find<QCheckBox>(w, name), Qt::LeftButton); }
+    // From "Trigger Details" (or "Account Info") to Finish.
+    static void finish(TNewTaskWizard* w)
+    {
+        if (w->Page() == TNewTaskPage::TriggerDetails)
+            click(w, "btnNext");
+        EXPECT_EQ(w->Page(), TNewTaskPage::AccountInfo);
+        click(w, "btnNext");
+        EXPECT_EQ(w->Page(), TNewTaskPage::Finish);
+        EXPECT_EQ(find<QAbstractButton>(w, "btnNext")->text(), QStringLiteral("&Finish"));
+        click(w, "btnNext");
+    }
+    QStringList unitFiles() const { return QDir(unitFolder()).entryList(QDir::Files); }
+};
+
+TEST_F(NewTaskWizard, EveryKindFromItsClicksToTheStoredTriggerAndItsUnits)
+{
+    struct Case {
+        const char* kind;
+        // On "Trigger Details"; null for the kinds that have no such page.
+        std::function<void(TNewTaskWizard*)> details;
+        TTriggerRecord want;  // the fields checked below
+        QStringList units;    // besides the service
+        const char* enable;   // the systemctl line that starts them
+        bool autostart;
+    };
+    TTriggerRecord weekly;
+    weekly.type = ttWeekly;
+    weekly.daysOfWeek = 34;  // Monday 2 + Friday 32
+    weekly.weeksInterval = 2;
+    TTriggerRecord monthly;
+    monthly.type = ttMonthlyDate;
+    monthly.daysOfMonth = 1u << 30;  // day 31
+    monthly.months = 5;              // January 1 + March 4
+    TTriggerRecord secondTuesday;
+    secondTuesday.type = ttMonthlyDow;
+    secondTuesday.whichWeek = wwSecond;
+    secondTuesday.daysOfWeek = 4;
+    secondTuesday.months = 2048;
+    TTriggerRecord daily;
+    daily.type = ttDaily;
+    daily.daysInterval = 3;
+    TTriggerRecord once;
+    once.type = ttOnce;
+    TTriggerRecord startup;
+    startup.type = ttAtStartup;
+    TTriggerRecord logon;
+    logon.type = ttAtLogon;
+
+    const Case cases[] = {
+        {"Weekly",
+         [](TNewTaskWizard* w) {
+             EXPECT_FALSE(enabled(w, "btnNext")) << "a weekly trigger without a day";
+             tick(w, "chkMonday");
+             tick(w, "chkFriday");
+             find<QSpinBox>(w, "seWeekInterval")->setValue(2);
+             EXPECT_TRUE(enabled(w, "btnNext"));
+         },
+         weekly, {"morvane-task-Task@1.timer"}, "systemctl --user enable --now morvane-task-Task@1.timer", false},
+        {"Monthly",
+         [](TNewTaskWizard* w) {
+             find<QSpinBox>(w, "seMonthDay")->setValue(31);
+             EXPECT_FALSE(enabled(w, "btnNext")) << "a monthly trigger without a month";
+             tick(w, "chkJanuary");
+             tick(w, "chkMarch");
+         },
+         monthly, {"morvane-task-Task@1.timer"}, "systemctl --user enable --now morvane-task-Task@1.timer", false},
+        {"Monthly",
+         [](TNewTaskWizard* w) {
+             EXPECT_FALSE(enabled(w, "cbWhichWeek")) << "\"The\" not chosen yet";
+             QTest::mouseClick(find<QRadioButton>(w, "rbMonthlyDow"), Qt::LeftButton);
+             EXPECT_FALSE(enabled(w, "seMonthDay"));
+             choose(w, "cbWhichWeek", QStringLiteral("Second"));
+             choose(w, "cbDaysOfTheWeek", QStringLiteral("Tuesday"));
+             tick(w, "chkDecember");
+         },
+         secondTuesday, {"morvane-task-Task@1.timer"}, "systemctl --user enable --now morvane-task-Task@1.timer", false},
+        {"Daily",
+         [](TNewTaskWizard* w) {
+             EXPECT_FALSE(enabled(w, "seIntervalDaily"));
+             QTest::mouseClick(find<QRadioButton>(w, "rbEvery"), Qt::LeftButton);
+             find<QSpinBox>(w, "seIntervalDaily")->setValue(3);
+             find<QTimeEdit>(w, "dtStartTimeDaily")->setTime(QTime(7, 30));
+         },
+         daily, {"morvane-task-Task@1.timer"}, "systemctl --user enable --now morvane-task-Task@1.timer", false},
+        {"One time only",
+         [](TNewTaskWizard* w) {
+             find<QTimeEdit>(w, "dtStartTimeOnce")->setTime(QTime(23, 45));
+             find<QDateEdit>(w, "dtStartDateOnce")->setDate(QDate(2024, 3, 9));
+         },
+         once, {"morvane-task-Task@1.timer"}, "systemctl --user enable --now morvane-task-Task@1.timer", false},
+        // Startup: the timer is only enabled, for the next boot.
+        {"Wen my computer starts", nullptr, startup, {"morvane-task-Task@1.timer"},
+         "systemctl --user enable morvane-task-Task@1.timer", false},
+        // Logon: no timer; the desktop's autostart entry.
+        {"When I log on", nullptr, logon, {}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScopedTestHome caseHome;  // a store and unit folder of its own
+        commands.calls.clear();
+        const bool saved = run([&](TNewTaskWizard* w) {
+            nameAndKind(w, QStringLiteral("Task"), QString::fromLatin1(c.kind));
+            if (c.details) {
+                ASSERT_EQ(w->Page(), TNewTaskPage::TriggerDetails);
+                c.details(w);
+            } else {
+                EXPECT_EQ(w->Page(), TNewTaskPage::AccountInfo) << "no details for an event";
+            }
+            finish(w);
+        });
+        ASSERT_TRUE(saved);
+        const TTaskDefinition task = stored(QStringLiteral("Task"));
+        ASSERT_EQ(task.triggers.size(), 1u);
+        const TTriggerRecord& t = task.triggers[0];
+        EXPECT_EQ(t.type, c.want.type);
+        if (c.details) {
+            EXPECT_EQ(t.daysOfWeek, c.want.daysOfWeek);
+            EXPECT_EQ(t.daysOfMonth, c.want.daysOfMonth);
+            EXPECT_EQ(t.months, c.want.months);
+            EXPECT_EQ(t.whichWeek, c.want.whichWeek);
+            EXPECT_EQ(t.daysInterval, c.want.daysInterval);
+            EXPECT_EQ(t.weeksInterval, c.want.weeksInterval);
+        }
+        if (c.want.type == ttOnce) {
+            EXPECT_EQ(t.beginDate, QDate(2024, 3, 9));
+            EXPECT_EQ(QTime(t.startHour, t.startMinute), QTime(23, 45));
+        } else {
+            EXPECT_EQ(t.beginDate, QDate(2024, 3, 4)) << "today by the scheduler's clock";
+        }
+        if (c.want.type == ttDaily)
+            EXPECT_EQ(QTime(t.startHour, t.startMinute), QTime(7, 30));
+        EXPECT_EQ(task.application, QStringLiteral("/w/sales.sh"));
+        EXPECT_EQ(task.creator, QStringLiteral("clerk"));
+        EXPECT_EQ(store().storedNames(), QStringList{QStringLiteral("Task.job")}) << "one task file";
+        QStringList units = c.units;
+        units << QStringLiteral("morvane-task-Task@.service");
+        units.sort();
+        EXPECT_EQ(unitFiles(), units);
+        if (*c.enable)
+            EXPECT_TRUE(commands.systemctlLines().contains(QString::fromLatin1(c.enable))) << commands.systemctlLines().join(u'\n').toStdString();
+        EXPECT_EQ(QFile::exists(configHome() + QStringLiteral("/autostart/morvane-task-Task.desktop")), c.autostart);
+    }
+}
+
+TEST_F(NewTaskWizard, ThisProgramGetsTheTaskNameAfterItsParameters)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    ASSERT_TRUE(run(
+        [](TNewTaskWizard* w) {
+            EXPECT_EQ(find<QLineEdit>(w, "edtApplicationName")->text(), QCoreApplication::applicationFilePath())
+                << "this program until another is given";
+            type(w, "edtParameters", QStringLiteral("x"));
+            nameAndKind(w, QStringLiteral("nightly run"), QStringLiteral("When I log on"));
+            finish(w);
+        },
+        QString()));
+    EXPECT_EQ(stored(QStringLiteral("nightly run")).application, self);
+    EXPECT_EQ(stored(QStringLiteral("nightly run")).parameters, QStringLiteral("x \"nightly run\""));
+}
+
+TEST_F(NewTaskWizard, BackAndRenameMakesANewTaskAndCancelWritesNothing)
+{
+    // Back from the details forgets the item: the task is made under the name typed last.
+    ASSERT_TRUE(run([](TNewTaskWizard* w) {
+        nameAndKind(w, QStringLiteral("First name"), QStringLiteral("Daily"));
+        ASSERT_NE(w->Item(), nullptr);
+        click(w, "btnBack");
+        EXPECT_EQ(w->Item(), nullptr);
+        EXPECT_EQ(w->Page(), TNewTaskPage::TaskName);
+        type(w, "edtTaskName", QStringLiteral("Second name"));
+        click(w, "btnNext");
+        EXPECT_EQ(w->Item()->Name(), QStringLiteral("Second name"));
+        finish(w);
+    }));
+    EXPECT_EQ(store().storedNames(), QStringList{QStringLiteral("Second name.job")});
+
+    // An event kind goes back past its missing details page; a new name there is a new item.
+    ASSERT_TRUE(run([](TNewTaskWizard* w) {
+        nameAndKind(w, QStringLiteral("Third"), QStringLiteral("When I log on"));
+        click(w, "btnBack");
+        EXPECT_EQ(w->Page(), TNewTaskPage::TaskName);
+        type(w, "edtTaskName", QStringLiteral("Fourth"));
+        click(w, "btnNext");
+        finish(w);
+    }));
+    EXPECT_TRUE(store().exists(QStringLiteral("Fourth")));
+    EXPECT_FALSE(store().exists(QStringLiteral("Third")));
+
+    // Cancel on the last page, Escape, the close box: nothing is written.
+    commands.calls.clear();
+    for (int way = 0; way < 3; ++way) {
+        EXPECT_FALSE(run([way](TNewTaskWizard* w) {
+            nameAndKind(w, QStringLiteral("Never saved"), QStringLiteral("Weekly"));
+            tick(w, "chkSunday");
+            click(w, "btnNext");
+            click(w, "btnNext");
+            if (way == 0)
+                click(w, "btnCancel");
+            else if (way == 1)
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                w->close();
+        }));
+    }
+    EXPECT_FALSE(store().exists(QStringLiteral("Never saved")));
+    EXPECT_TRUE(commands.systemctlLines().isEmpty()) << commands.systemctlLines().join(u'\n').toStdString();
+}
+
+TEST_F(NewTaskWizard, ANameTakenAsksWhetherToReplaceIt)
+{
+    addTask(QStringLiteral("Backup"), ttDaily, QStringLiteral("/bin/old"));
+    // No: the wizard stays on "Task Name" and the task stays as it was.
+    EXPECT_FALSE(run([this](TNewTaskWizard* w) {
+        prompter.Answers = {TPrompter::Answer::No};
+        nameAndKind(w, QStringLiteral("Backup"), QStringLiteral("Weekly"));
+        EXPECT_EQ(w->Page(), TNewTaskPage::TaskName);
+        EXPECT_EQ(w->Item(), nullptr);
+        click(w, "btnCancel");
+    }));
+    EXPECT_EQ(prompter.Texts(),
+              QStringList{QStringLiteral("A task with the name Backup already exists.  Do you want to replace it?")});
+    EXPECT_EQ(stored(QStringLiteral("Backup")).application, QStringLiteral("/bin/old"));
+    EXPECT_EQ(stored(QStringLiteral("Backup")).triggers[0].type, ttDaily);
+
+    // Yes: its trigger and program are replaced.
+    EXPECT_TRUE(run([this](TNewTaskWizard* w) {
+        prompter.Answers = {TPrompter::Answer::Yes};
+        nameAndKind(w, QStringLiteral("Backup"), QStringLiteral("Wen my computer starts"));
+        finish(w);
+    }));
+    const TTaskDefinition replaced = stored(QStringLiteral("Backup"));
+    EXPECT_EQ(replaced.application, QStringLiteral("/w/sales.sh"));
+    ASSERT_EQ(replaced.triggers.size(), 1u);
+    EXPECT_EQ(replaced.triggers[0].type, ttAtStartup);
+}
+
+TEST_F(NewTaskWizard, PagesFlowAndAccountInfoNamesTheUserAndLingering)
+{
+    auto s = scheduler();
+    TNewTaskWizard w(s.get());
+    w.show();
+    EXPECT_FALSE(enabled(&w, "btnBack")) << "on the first page";
+    EXPECT_EQ(find<QPlainTextEdit>(&w, "memComments")->toPlainText(), QString()) << "the hint is no comment";
+    click(&w, "btnNext");
+    EXPECT_FALSE(enabled(&w, "btnNext")) << "no name yet";
+    type(&w, "edtTaskName", QStringLiteral("   "));
+    EXPECT_FALSE(enabled(&w, "btnNext")) << "blanks are no name";
+    type(&w, "edtTaskName", QStringLiteral("Report"));
+    EXPECT_TRUE(enabled(&w, "btnNext"));
+    EXPECT_EQ(find<QComboBox>(&w, "ComboBox1")->count(), 6);
+
+    const struct {
+        QByteArray linger;
+        const char* backend;
+        const char* says;
+    } cases[] = {
+        {"yes", "systemd", "(lingering is on)"},
+        {"no", "systemd", "at your first login after the computer starts. \"loginctl enable-linger clerk\""},
+        {"", "systemd", "is not known (Failed to connect to bus: No such file or directory)"},
+        {"no", "crontab", "when cron starts with the computer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backend + std::string(" ") + c.linger.toStdString());
+        commands.linger = c.linger;
+        commands.systemdAnswers = c.backend == std::string("systemd");
+        auto sc = scheduler();
+        ASSERT_EQ(sc->Backend()->name(), QString::fromLatin1(c.backend));
+        TNewTaskWizard page(sc.get());
+        page.show();
+        nameAndKind(&page, QStringLiteral("Report"), QStringLiteral("Wen my computer starts"));
+        ASSERT_EQ(page.Page(), TNewTaskPage::AccountInfo);
+        EXPECT_EQ(find<QLineEdit>(&page, "edtAccount")->text(), QStringLiteral("clerk"));
+        EXPECT_TRUE(find<QLineEdit>(&page, "edtAccount")->isReadOnly());
+        const QString text = find<QLabel>(&page, "lblRunsWhen")->text();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.says))) << text.toStdString();
+        EXPECT_FALSE(page.findChild<QLineEdit*>(QStringLiteral("edtPassword1"))) << "no password of its own";
+        click(&page, "btnNext");
+        EXPECT_EQ(find<QLabel>(&page, "lblTaskResult")->text(), QStringLiteral("Report"));
+        EXPECT_EQ(find<QLabel>(&page, "lblTaskNextTime")->text(), QStringLiteral("On system startup"));
+        page.CancelItem();
+    }
+}
+
+TEST_F(NewTaskWizard, AdvancedOpensTheScheduleAndSettingsOfTheTaskBeingMade)
+{
+    ModalDriver driver;
+    bool advanced = false;
+    driver.Then([&](QWidget* modal) {
+        TNewTaskWizard* w = wizardOf(modal);
+        nameAndKind(w, QStringLiteral("Tuned"), QStringLiteral("Daily"));
+        click(w, "btnNext");
+        click(w, "btnNext");
+        ASSERT_EQ(w->Page(), TNewTaskPage::Finish);
+        click(w, "btnAdvanced");  // the properties form's own step below runs inside this click
+        EXPECT_TRUE(advanced);
+        EXPECT_EQ(find<QLabel>(w, "lblTaskNextTime")->text(), QStringLiteral("At 6:15:00 AM every day"));
+        click(w, "btnNext");
+    });
+    driver.Then([&](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Tuned Properties"));
+        auto* pages = find<QTabWidget>(modal, "PageControl");
+        ASSERT_EQ(pages->count(), 2);
+        EXPECT_EQ(pages->tabText(0), QStringLiteral("Schedule"));
+        EXPECT_EQ(pages->tabText(1), QStringLiteral("Settings"));
+        find<QTimeEdit>(modal, "dtStartTimeDaily")->setTime(QTime(6, 15));
+        advanced = true;
+        click(modal, "btnOK");
+    });
+    auto s = scheduler();
+    TTaskItem* item = nullptr;
+    ASSERT_TRUE(ShowNewTaskWizard(s.get(), item, QStringLiteral("/w/sales.sh")));
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(stored(QStringLiteral("Tuned")).triggers[0].startHour, 6);
+}
+
+}  // namespace

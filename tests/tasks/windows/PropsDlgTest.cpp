@@ -1,0 +1,222 @@
+// The task properties form on real widgets over stored tasks: the time settings' choices and
+// their boxes, triggers edited in place (switching keeps the edits), the flags and the one
+// the backend cannot act on, the task page, run times, Cancel and OK through EditTaskProperties.
+#include "TaskWindowFixture.h"
+
+#include "tasks/windows/Props.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
+
+namespace {
+
+class PropsDlg : public TaskWindowTest {
+protected:
+    // Opens the form on the stored task through EditTaskProperties; the step drives it.
+    bool edit(const QString& name, const std::function<void(QWidget*)>& step)
+    {
+        auto s = scheduler();
+        s->Refresh();
+        ModalDriver driver;
+        driver.Then(step);
+        const bool saved = EditTaskProperties(s->ActivateTask(name));
+        EXPECT_TRUE(driver.Done());
+        return saved;
+    }
+    void setTimes(const QString& name, const std::array<QString, 6>& times, bool wake = false)
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->ActivateTask(name);
+        t->SetTimeProperties(times);
+        if (wake)
+            t->SetVistaFlags(t->VistaFlags() | VistaFlag(tfvWakeToRun));
+        t->Deactivate(true);
+    }
+    static QComboBox* list(QWidget* form, const char* name) { return find<QComboBox>(form, name); }
+    static bool ticked(QWidget* form, const char* name) { return find<QCheckBox>(form, name)->isChecked(); }
+    // The trigger panel in front ("" for none).
+    static QString panel(QWidget* form) { return find<QStackedWidget>(form, "pnlTriggerPanels")->currentWidget()->objectName(); }
+};
+
+TEST_F(PropsDlg, TimeSettingsShowTheirChoiceAndWhatABoxShowsOffIsStoredOff)
+{
+    addTask(QStringLiteral("Nightly"));
+    setTimes(QStringLiteral("Nightly"), {QStringLiteral("PT1H"), QStringLiteral("PT7M"), QStringLiteral("4"),
+                                         QStringLiteral("P90D"), QString(), QString()});
+    ASSERT_TRUE(edit(QStringLiteral("Nightly"), [](QWidget* form) {
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Nightly Properties"));
+        EXPECT_EQ(form->size(), QSize(TPropsDlg::ClientWidth, TPropsDlg::ClientHeight));
+        const struct {
+            const char* box;
+            const char* list;
+            const char* shown;  // empty: no choice
+        } shown[] = {
+            {"CheckStopRuning", "EditStopRuning", "1 hour"},
+            {"CheckTaskFails", "EditRestartTime", ""},  // PT7M: no choice stands for it
+            {"CheckDeleteAfter", "EditDeleteAfter", "90 days"},
+        };
+        for (const auto& c : shown) {
+            EXPECT_EQ(list(form, c.list)->currentText(), QLatin1String(c.shown)) << c.list;
+            EXPECT_EQ(ticked(form, c.box), *c.shown != 0) << c.box;
+            EXPECT_EQ(list(form, c.list)->isEnabled(), *c.shown != 0) << c.list;
+        }
+        EXPECT_FALSE(enabled(form, "EditRestartCount")) << "no restarts while the box is off";
+        EXPECT_EQ(find<QSpinBox>(form, "EditRestartCount")->value(), 4);
+
+        // Unticking clears the choice; ticking chooses the fourth.
+        click(form, "CheckStopRuning");
+        EXPECT_EQ(list(form, "EditStopRuning")->currentIndex(), -1);
+        EXPECT_FALSE(enabled(form, "EditStopRuning"));
+        click(form, "CheckStopRuning");
+        EXPECT_EQ(list(form, "EditStopRuning")->currentText(), QStringLiteral("8 hours"));
+        // The first choice is a choice like the others: the box stays ticked.
+        list(form, "EditStopRuning")->setCurrentIndex(0);
+        click(form, "CheckDeleteAfter");
+        EXPECT_FALSE(ticked(form, "CheckDeleteAfter"));
+        click(form, "btnOK");
+    }));
+    std::array<QString, 6> times;
+    auto s = scheduler();
+    s->ActivateTask(QStringLiteral("Nightly"))->GetTimeProperties(times);
+    EXPECT_EQ(times[0], QStringLiteral("PT1H"));
+    EXPECT_EQ(times[1], QString()) << "an unmatched value is saved empty";
+    EXPECT_EQ(times[2], QString()) << "no restart count while restarts are off";
+    EXPECT_EQ(times[3], QString());
+
+    // Restarts ticked: "15 minutes" and the count as set.
+    ASSERT_TRUE(edit(QStringLiteral("Nightly"), [](QWidget* form) {
+        click(form, "CheckTaskFails");
+        EXPECT_EQ(list(form, "EditRestartTime")->currentText(), QStringLiteral("15 minutes"));
+        EXPECT_TRUE(enabled(form, "EditRestartCount"));
+        find<QSpinBox>(form, "EditRestartCount")->setValue(3);
+        click(form, "btnOK");
+    }));
+    s->Refresh();
+    s->ActivateTask(QStringLiteral("Nightly"))->GetTimeProperties(times);
+    EXPECT_EQ(times[1], QStringLiteral("PT15M"));
+    EXPECT_EQ(times[2], QStringLiteral("3"));
+
+    // The stored default limit (PT72H) shows as "3 days", so an OK keeps a limit.
+    addTask(QStringLiteral("Fresh"));
+    ASSERT_TRUE(edit(QStringLiteral("Fresh"), [](QWidget* form) {
+        EXPECT_EQ(list(form, "EditStopRuning")->currentText(), QStringLiteral("3 days"));
+        EXPECT_TRUE(ticked(form, "CheckStopRuning"));
+        click(form, "btnOK");
+    }));
+    EXPECT_EQ(stored(QStringLiteral("Fresh")).executionLimitMs(), 72ull * 3600 * 1000);
+}
+
+TEST_F(PropsDlg, SwitchingTriggersKeepsTheEditsOfTheOneShown)
+{
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->CreateNewItem(QStringLiteral("Twice"));
+        t->SetApplicationName(QStringLiteral("/bin/true"));
+        t->Triggers().Add(ttDaily)->SetStartTime(QTime(7, 30));
+        TTrigger* weekly = t->Triggers().Add(ttWeekly);
+        weekly->SetStartTime(QTime(18, 0));
+        weekly->SetBeginDate(QDate(2024, 2, 5));
+        TTriggerDetails d;
+        d.daysOfWeek = 2;
+        d.weeksInterval = 2;
+        weekly->SetDetails(d);
+        t->Deactivate(true);
+    }
+    ASSERT_TRUE(edit(QStringLiteral("Twice"), [](QWidget* form) {
+        auto* schedule = list(form, "cbSchedule");
+        ASSERT_EQ(schedule->count(), 2);
+        EXPECT_EQ(schedule->itemText(0), QStringLiteral("1. At 7:30:00 AM every day"));
+        EXPECT_EQ(panel(form), QStringLiteral("pnlDaily"));
+        find<QTimeEdit>(form, "dtStartTimeDaily")->setTime(QTime(8, 0));
+        schedule->setCurrentIndex(1);
+        EXPECT_EQ(panel(form), QStringLiteral("pnlWeekly"));
+        EXPECT_TRUE(find<QCheckBox>(form, "chkMonday")->isChecked());
+        EXPECT_EQ(schedule->itemText(0), QStringLiteral("1. At 8:00:00 AM every day")) << "the line says what it holds";
+        QTest::mouseClick(find<QCheckBox>(form, "chkFriday"), Qt::LeftButton);
+        schedule->setCurrentIndex(0);
+        EXPECT_EQ(find<QTimeEdit>(form, "dtStartTimeDaily")->time(), QTime(8, 0)) << "the edit was kept";
+        click(form, "btnOK");
+    }));
+    const TTaskDefinition task = stored(QStringLiteral("Twice"));
+    ASSERT_EQ(task.triggers.size(), 2u);
+    EXPECT_EQ(QTime(task.triggers[0].startHour, task.triggers[0].startMinute), QTime(8, 0));
+    EXPECT_EQ(task.triggers[1].daysOfWeek, 2u | 32u);
+    EXPECT_EQ(task.triggers[1].weeksInterval, 2u);
+    EXPECT_EQ(task.triggers[1].beginDate, QDate(2024, 2, 5)) << "the fortnight keeps its weeks";
+}
+
+TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)
+{
+    addTask(QStringLiteral("Report"), ttMonthlyDate);
+    setTimes(QStringLiteral("Report"), {QStringLiteral("PT72H"), QString(), QString(), QString(), QString(), QString()}, true);
+    // A monthly trigger without days or months cannot fire: no next run.
+    const auto check = [](QWidget* form, bool change) {
+        EXPECT_EQ(find<QLabel>(form, "lblNextRunTime")->text(), QStringLiteral("Never"));
+        EXPECT_EQ(find<QLabel>(form, "lblLastRunTime")->text(), QStringLiteral("Never"));
+        auto* pages = find<QTabWidget>(form, "PageControl");
+        QStringList tabs;
+        for (int i = 0; i < pages->count(); ++i)
+            tabs << pages->tabText(i);
+        EXPECT_EQ(tabs, (QStringList{"Task", "Schedule", "Settings", "Custom"}));
+        EXPECT_EQ(find<QLineEdit>(form, "edtApplicationName")->text(), QStringLiteral("/bin/true"));
+        EXPECT_TRUE(find<QLineEdit>(form, "edtTaskName")->isReadOnly());
+        auto* flags = find<QListWidget>(form, "ListVistaFlags");
+        QStringList texts;
+        for (int i = 0; i < flags->count(); ++i)
+            texts << flags->item(i)->text();
+        EXPECT_EQ(texts, (QStringList{"Allow task to be run on demand", "Start if the computer is on AC power", "Enabled",
+                                      "Start as soon as possible", "Wake the computer to run task"}));
+        QListWidgetItem* wake = flags->item(4);
+        EXPECT_FALSE(wake->flags() & Qt::ItemIsEnabled) << "no user timer or cron can wake the computer";
+        EXPECT_EQ(wake->checkState(), Qt::Checked) << "kept as stored";
+        if (!change)
+            return;
+        type(form, "edtApplicationName", QStringLiteral("/w/report.sh"));
+        type(form, "edtParameters", QStringLiteral("--quiet"));
+        flags->item(3)->setCheckState(Qt::Checked);
+        find<QPlainTextEdit>(form, "memComments")->setPlainText(QStringLiteral("monthly figures"));
+    };
+    // Cancel: nothing changes.
+    EXPECT_FALSE(edit(QStringLiteral("Report"), [&](QWidget* form) {
+        check(form, true);
+        click(form, "btnCancel");
+    }));
+    EXPECT_EQ(stored(QStringLiteral("Report")).application, QStringLiteral("/bin/true"));
+    // OK: the task and its units are written again.
+    commands.calls.clear();
+    EXPECT_TRUE(edit(QStringLiteral("Report"), [&](QWidget* form) {
+        check(form, true);
+        click(form, "btnOK");
+    }));
+    const TTaskDefinition task = stored(QStringLiteral("Report"));
+    EXPECT_EQ(task.application, QStringLiteral("/w/report.sh"));
+    EXPECT_EQ(task.parameters, QStringLiteral("--quiet"));
+    EXPECT_EQ(task.comment, QStringLiteral("monthly figures"));
+    EXPECT_TRUE(task.startWhenAvailable);
+    EXPECT_TRUE(task.wakeToRun);
+    EXPECT_TRUE(commands.systemctlLines().contains(QStringLiteral("systemctl --user daemon-reload")));
+}
+
+TEST_F(PropsDlg, ATaskWithoutTriggersShowsNoSchedule)
+{
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->CreateNewItem(QStringLiteral("Bare"));
+        t->SetApplicationName(QStringLiteral("/bin/true"));
+        t->Deactivate(true);
+    }
+    ASSERT_TRUE(edit(QStringLiteral("Bare"), [](QWidget* form) {
+        EXPECT_EQ(list(form, "cbSchedule")->count(), 0);
+        EXPECT_EQ(panel(form), QString()) << "no panel";
+        click(form, "btnOK");
+    }));
+    EXPECT_TRUE(stored(QStringLiteral("Bare")).triggers.empty());
+}
+
+}  // namespace

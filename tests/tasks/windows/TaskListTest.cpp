@@ -1,0 +1,197 @@
+// The task list on real widgets over the real task store and the fake command runner: the
+// rows and their texts, the actions' enabling, popups, Run, a bottom-up Delete that keeps the
+// row of a task it cannot delete, New Task with a program given, and a damaged task file.
+#include "TaskWindowFixture.h"
+
+#include "tasks/windows/TaskList.h"
+#include "tasks/windows/TaskWizard.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+
+namespace {
+
+class TaskList : public TaskWindowTest {
+protected:
+    std::unique_ptr<TTaskListForm> open()
+    {
+        auto list = std::make_unique<TTaskListForm>(setup());
+        list->show();
+        return list;
+    }
+    static QTreeWidget* view(TTaskListForm* list) { return find<QTreeWidget>(list, "ListView"); }
+    static QStringList names(TTaskListForm* list)
+    {
+        QStringList out;
+        for (int i = 0; i < view(list)->topLevelItemCount(); ++i)
+            out << view(list)->topLevelItem(i)->text(0);
+        return out;
+    }
+    static void select(TTaskListForm* list, const QStringList& rows)
+    {
+        view(list)->clearSelection();
+        for (int i = 0; i < view(list)->topLevelItemCount(); ++i)
+            if (rows.contains(view(list)->topLevelItem(i)->text(0)))
+                view(list)->topLevelItem(i)->setSelected(true);
+    }
+    static bool on(TTaskListForm* list, const char* action) { return find<QAction>(list, action)->isEnabled(); }
+    static void trigger(TTaskListForm* list, const char* action) { find<QAction>(list, action)->trigger(); }
+};
+
+TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
+{
+    addTask(QStringLiteral("beta"));
+    addTask(QStringLiteral("Alpha"), ttWeekly, QStringLiteral("/w/sales.sh"));
+    {
+        auto s = scheduler();
+        TTaskItem* off = s->CreateNewItem(QStringLiteral("gamma"));
+        off->SetApplicationName(QStringLiteral("/bin/true"));
+        off->Triggers().Add(ttDaily)->SetStartTime(QTime(7, 30));
+        off->SetEnabled(false);
+        off->Deactivate(true);
+        TTaskStore::saveState(off->TaskFile(), TTaskRunState{TTaskRunState::Result::Finished,
+                                                             QDateTime(QDate(2024, 3, 3), QTime(7, 30)),
+                                                             QDateTime(QDate(2024, 3, 3), QTime(7, 31))});
+    }
+    auto list = open();
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Task Scheduler"));
+    EXPECT_EQ(find<QLabel>(list.get(), "pnlTarget")->text(), QStringLiteral(" Scheduled tasks on ledger.example.test"));
+    EXPECT_EQ(names(list.get()), (QStringList{"Alpha", "beta", "gamma"}));
+    QTreeWidgetItem* beta = view(list.get())->topLevelItem(1);
+    EXPECT_EQ(beta->text(1), QStringLiteral("At 7:30:00 AM every day"));
+    EXPECT_EQ(beta->text(2), QStringLiteral("3/5/2024 7:30:00 AM"));
+    EXPECT_EQ(beta->text(3), QStringLiteral("Never")) << "it has not run";
+    EXPECT_EQ(beta->text(4), QStringLiteral("Has not run"));
+    EXPECT_EQ(beta->text(5), QStringLiteral("clerk"));
+    QTreeWidgetItem* gamma = view(list.get())->topLevelItem(2);
+    EXPECT_EQ(gamma->text(2), QStringLiteral("Never")) << "a disabled task does not run";
+    EXPECT_EQ(gamma->text(3), QStringLiteral("3/3/2024 7:30:00 AM"));
+    EXPECT_EQ(gamma->text(4), QStringLiteral("Disabled"));
+    EXPECT_FALSE(beta->icon(0).isNull());
+    QStringList headers;
+    for (int c = 0; c < view(list.get())->columnCount(); ++c)
+        headers << view(list.get())->headerItem()->text(c);
+    EXPECT_EQ(headers, (QStringList{"Name", "Schedule", "Next Run Time", "Last Run Time", "Status", "Creator"}));
+
+    const struct {
+        QStringList selected;
+        bool properties, run, remove;
+        const char* popup;
+    } cases[] = {
+        {{}, false, false, false, "popView"},
+        {{"beta"}, true, true, true, "popSelected"},
+        {{"Alpha", "gamma"}, false, true, true, "popSelected"},
+    };
+    for (const auto& c : cases) {
+        select(list.get(), c.selected);
+        EXPECT_EQ(on(list.get(), "acProperties"), c.properties) << c.selected.join(u',').toStdString();
+        EXPECT_EQ(on(list.get(), "acRun"), c.run) << c.selected.join(u',').toStdString();
+        EXPECT_EQ(on(list.get(), "acDelete"), c.remove) << c.selected.join(u',').toStdString();
+        EXPECT_TRUE(on(list.get(), "acNew") && on(list.get(), "acRefresh"));
+        EXPECT_EQ(list->PopupAt(QPoint(5, 300))->objectName(), QLatin1String(c.popup));
+    }
+    // Two rows: a double click opens nothing (a modal would fail the driver).
+    ModalDriver driver(3000);
+    list->ListViewDblClick();
+    EXPECT_EQ(driver.Handled(), 0);
+
+    // Run: each selected task, first to last, through its service.
+    commands.calls.clear();
+    trigger(list.get(), "acRun");
+    EXPECT_EQ(commands.systemctlLines(), (QStringList{"systemctl --user start --no-block morvane-task-Alpha@0.service",
+                                                      "systemctl --user start --no-block morvane-task-gamma@0.service"}));
+}
+
+TEST_F(TaskList, DeleteAsksThenGoesBottomUpAndKeepsTheRowOfATaskItCannotDelete)
+{
+    for (const char* n : {"A", "B", "C", "D"})
+        addTask(QString::fromLatin1(n));
+    // B's state cannot be removed: a folder holding a file stands in its place.
+    const QString bState = TTaskStore::stateFileOf(store().fileOf(QStringLiteral("B")));
+    ASSERT_TRUE(QDir().mkpath(bState + QStringLiteral("/inside")));
+    auto list = open();
+    select(list.get(), {"A", "B", "C"});
+
+    prompter.Answers = {TPrompter::Answer::No};
+    trigger(list.get(), "acDelete");
+    EXPECT_EQ(names(list.get()), (QStringList{"A", "B", "C", "D"})) << "No deletes nothing";
+
+    commands.calls.clear();
+    prompter.Messages.clear();
+    prompter.Answers = {TPrompter::Answer::Yes};
+    trigger(list.get(), "acDelete");
+    ASSERT_EQ(prompter.Messages.size(), 2);
+    EXPECT_EQ(prompter.Messages[0].Text, QStringLiteral("Are you sure you want to delete the selected task(s)?"));
+    EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Warning);
+    EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::YesNo);
+    EXPECT_EQ(prompter.Messages[1].Kind, TPrompter::Icon::Error);
+    EXPECT_TRUE(prompter.Messages[1].Text.startsWith(QStringLiteral("Could not delete task \"B\": cannot remove \"%1\"").arg(bState)))
+        << prompter.Messages[1].Text.toStdString();
+    EXPECT_EQ(names(list.get()), (QStringList{"B", "D"})) << "B's row stays";
+    EXPECT_TRUE(store().exists(QStringLiteral("B")));
+    EXPECT_FALSE(store().exists(QStringLiteral("A")));
+    QStringList disabled;
+    for (const QString& line : commands.systemctlLines())
+        if (line.contains(QStringLiteral(" disable ")))
+            disabled << line.section(u' ', -1);
+    EXPECT_EQ(disabled, (QStringList{"morvane-task-C@1.timer", "morvane-task-B@1.timer", "morvane-task-A@1.timer"}))
+        << "from the last row to the first";
+}
+
+TEST_F(TaskList, NewTaskOpensTheWizardWithTheProgramAndListsWhatItSaved)
+{
+    addTask(QStringLiteral("Existing"));
+    auto list = open();
+    ModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Scheduled task wizard"));
+        EXPECT_EQ(find<QLineEdit>(modal, "edtApplicationName")->text(), QStringLiteral("/w/sales.sh"));
+        click(modal, "btnNext");
+        type(modal, "edtTaskName", QStringLiteral("Sales"));
+        choose(modal, "ComboBox1", QStringLiteral("When I log on"));
+        for (int page = 0; page < 3; ++page)
+            click(modal, "btnNext");
+    });
+    EXPECT_TRUE(list->NewTask(QStringLiteral("/w/sales.sh")));
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(names(list.get()), (QStringList{"Existing", "Sales"}));
+    EXPECT_EQ(view(list.get())->topLevelItem(1)->text(1), QStringLiteral("At logon"));
+
+    // Cancelled: nothing new, and the rows still reach their tasks.
+    driver.Then([](QWidget* modal) { click(modal, "btnCancel"); });
+    trigger(list.get(), "acNew");
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(names(list.get()), (QStringList{"Existing", "Sales"}));
+    select(list.get(), {"Existing"});
+    commands.calls.clear();
+    trigger(list.get(), "acRun");
+    EXPECT_EQ(commands.systemctlLines(), QStringList{"systemctl --user start --no-block morvane-task-Existing@0.service"});
+}
+
+TEST_F(TaskList, ATaskFileThatCannotBeReadIsListedWithTheReason)
+{
+    addTask(QStringLiteral("Good"));
+    QDir().mkpath(store().folder());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/nonexistent/morvane/task"), store().folder() + QStringLiteral("Lost.job")));
+    auto list = open();
+    EXPECT_EQ(names(list.get()), (QStringList{"Good", "Lost"}));
+    EXPECT_EQ(view(list.get())->topLevelItem(1)->text(1), QStringLiteral("Could not activate \"Lost\" task."));
+    EXPECT_EQ(view(list.get())->topLevelItem(0)->text(4), QStringLiteral("Has not run"));
+}
+
+TEST_F(TaskList, NoBackendFailsTheWindowWithTheSchedulersMessage)
+{
+    commands.systemdAnswers = false;
+    commands.crontabInstalled = false;
+    try {
+        TTaskListForm list(setup());
+        ADD_FAILURE() << "the list opened without a backend";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Task Scheduler service is not running."));
+    }
+}
+
+}  // namespace
