@@ -54,6 +54,11 @@
 #include "ui/wizard/UWizardFrame.h"
 #include "engine/convert/UConvertStatus.h"
 #include "engine/options/UExcelSourceOptions.h"
+#include "tasks/windows/Props.h"
+#include "tasks/windows/TaskList.h"
+#include "tasks/windows/TaskWizard.h"
+
+#include "TaskWindows.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -123,6 +128,23 @@ const QList<Shot>& Shots()
         {"Select Convert Type.png", TSelectSourceFileTypeDlg::ClientWidth, TSelectSourceFileTypeDlg::ClientHeight},
         {"Url - downloading.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Source - workbook with preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Task Scheduler.png", TTaskListForm::ClientWidth, TTaskListForm::ClientHeight},
+        {"Scheduled task wizard - Custom Data.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Task Name.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Trigger Details - One time only.png", TNewTaskWizard::ClientWidth,
+         TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Trigger Details - Daily.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Trigger Details - Weekly.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Trigger Details - Monthly.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Trigger Details - Monthly by weekday.png", TNewTaskWizard::ClientWidth,
+         TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Account Info.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
+        {"Scheduled task wizard - Finish.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
+        {"Nightly orders Properties - Task.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
+        {"Nightly orders Properties - Schedule.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
+        {"Nightly orders Properties - Settings.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
+        {"Nightly orders Properties - Custom.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
+        {"Monthly close Properties - Schedule.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
     };
     return shots;
 }
@@ -649,6 +671,7 @@ void renderImportWizard(const QString& fixtures)
 
 int render(const QString& fixtures)
 {
+    renderTaskWindows({save, fail});
     renderImportWizard(fixtures);
     renderMainWindow();
     renderLogonForms();

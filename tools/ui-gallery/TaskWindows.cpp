@@ -1,0 +1,218 @@
+#include "TaskWindows.h"
+
+#include "platform/CommandRunner.h"
+#include "platform/LocaleSettings.h"
+#include "tasks/core/UTaskRunner.h"
+#include "tasks/core/UTaskStore.h"
+#include "tasks/core/saTask.h"
+#include "tasks/windows/Props.h"
+#include "tasks/windows/TaskList.h"
+#include "tasks/windows/TaskWizard.h"
+#include "ui/UComponentLookup.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+namespace {
+
+// systemctl and loginctl as a user manager without lingering answers them.
+class GalleryCommands : public CommandRunner {
+public:
+    CommandResult run(const QString& program, const QStringList&, const QByteArray&) override
+    {
+        CommandResult r;
+        r.started = true;
+        r.exitCode = 0;
+        if (program == QLatin1String("loginctl"))
+            r.standardOutput = "no\n";
+        return r;
+    }
+    bool startDetached(const QString&, const QStringList&, QString*) override { return true; }
+};
+
+class GalleryClock : public TTaskClock {
+public:
+    QDateTime now() override { return QDateTime(QDate(2024, 3, 4), QTime(9, 15)); }  // a Monday
+    void sleepFor(qint64) override {}
+};
+
+const QString kSessions = QStringLiteral("/home/clerk/sessions/");
+
+template <class T = QWidget>
+T* control(QWidget* window, const char* name)
+{
+    return FindComponentOrRaise<T>(window, QLatin1String(name));
+}
+
+void press(QWidget* window, const char* name)
+{
+    control<QAbstractButton>(window, name)->click();
+}
+
+void addTask(TTaskScheduler& s, const QString& name, const QString& script, TTriggerType type, QTime at,
+             const TTriggerDetails& details, const QString& comment = QString())
+{
+    TTaskItem* t = s.CreateNewItem(name);
+    t->SetApplicationName(kSessions + script);
+    t->SetWorkingDirectory(kSessions);
+    t->SetComment(comment);
+    TTrigger* trigger = t->Triggers().Add(type);
+    trigger->SetStartTime(at);
+    trigger->SetDetails(details);
+    t->Deactivate(true);
+}
+
+void storeTasks(TTaskScheduler& s)
+{
+    TTriggerDetails every;
+    addTask(s, QStringLiteral("Nightly orders"), QStringLiteral("orders.sh"), ttDaily, QTime(2, 30), every,
+            QStringLiteral("Loads the shop's orders workbook into sales.orders."));
+    TTriggerDetails weekly;
+    weekly.daysOfWeek = 2 | 32;
+    addTask(s, QStringLiteral("Branch stock"), QStringLiteral("branches.sh"), ttWeekly, QTime(6, 0), weekly);
+    TTriggerDetails monthly;
+    monthly.daysOfMonth = 1u << 30;
+    monthly.months = 1 | 4 | 16 | 64 | 128 | 512 | 2048;
+    addTask(s, QStringLiteral("Monthly close"), QStringLiteral("close.sh"), ttMonthlyDate, QTime(22, 0), monthly);
+    addTask(s, QStringLiteral("Price list"), QStringLiteral("prices.sh"), ttAtLogon, QTime(9, 0), every);
+
+    const auto ran = [&s](const char* name, TTaskRunState::Result result, QTime start, int seconds, int code) {
+        TTaskRunState state;
+        state.result = result;
+        state.lastStart = QDateTime(QDate(2024, 3, 4), start);
+        state.lastEnd = state.lastStart.addSecs(seconds);
+        state.exitCode = code;
+        state.trigger = 1;
+        TTaskStore::saveState(s.Store().fileOf(QString::fromLatin1(name)), state);
+    };
+    ran("Nightly orders", TTaskRunState::Result::Finished, QTime(2, 30, 4), 41, 0);
+    ran("Branch stock", TTaskRunState::Result::Terminated, QTime(6, 0, 2), 7200, 1);
+}
+
+void renderList(const TTaskScheduler::Setup& setup, const TaskWindowShotSaver& out)
+{
+    TTaskListForm list(setup);
+    auto* view = control<QTreeWidget>(&list, "ListView");
+    if (view->topLevelItemCount() != 4)
+        out.fail(QStringLiteral("the task list shows %1 tasks, not 4").arg(view->topLevelItemCount()));
+    else
+        view->topLevelItem(2)->setSelected(true);
+    out.save(&list, "Task Scheduler.png");
+}
+
+void renderWizard(TTaskScheduler& s, const TaskWindowShotSaver& out)
+{
+    TNewTaskWizard w(&s);
+    w.SetApplicationName(kSessions + QStringLiteral("orders.sh"));
+    control<QLineEdit>(&w, "edtWorkDir")->setText(kSessions);
+    control<QPlainTextEdit>(&w, "memComments")->setPlainText(QStringLiteral("Loads the shop's orders each night."));
+    out.save(&w, "Scheduled task wizard - Custom Data.png");
+    press(&w, "btnNext");
+    control<QLineEdit>(&w, "edtTaskName")->setText(QStringLiteral("Orders by night"));
+    control<QComboBox>(&w, "ComboBox1")->setCurrentIndex(2);
+    out.save(&w, "Scheduled task wizard - Task Name.png");
+
+    // Each kind's panel: Next makes the item, Back forgets it again.
+    const struct {
+        int kind;
+        const char* file;
+        std::function<void()> fill;
+    } panels[] = {
+        {0, "Scheduled task wizard - Trigger Details - One time only.png",
+         [&] { control<QTimeEdit>(&w, "dtStartTimeOnce")->setTime(QTime(23, 30)); }},
+        {1, "Scheduled task wizard - Trigger Details - Daily.png",
+         [&] {
+             control<QRadioButton>(&w, "rbEvery")->click();
+             control<QSpinBox>(&w, "seIntervalDaily")->setValue(2);
+             control<QTimeEdit>(&w, "dtStartTimeDaily")->setTime(QTime(2, 30));
+         }},
+        {3, "Scheduled task wizard - Trigger Details - Monthly.png",
+         [&] {
+             control<QSpinBox>(&w, "seMonthDay")->setValue(31);
+             for (const char* m : {"chkJanuary", "chkMarch", "chkMay", "chkJuly", "chkAugust", "chkOctober", "chkDecember"})
+                 control<QCheckBox>(&w, m)->setChecked(true);
+         }},
+        {3, "Scheduled task wizard - Trigger Details - Monthly by weekday.png",
+         [&] {
+             control<QRadioButton>(&w, "rbMonthlyDow")->click();
+             control<QComboBox>(&w, "cbWhichWeek")->setCurrentIndex(4);
+             control<QComboBox>(&w, "cbDaysOfTheWeek")->setCurrentIndex(5);
+         }},
+        {2, "Scheduled task wizard - Trigger Details - Weekly.png",
+         [&] {
+             control<QTimeEdit>(&w, "dtStartTimeWeekly")->setTime(QTime(2, 30));
+             control<QCheckBox>(&w, "chkMonday")->setChecked(true);
+             control<QCheckBox>(&w, "chkFriday")->setChecked(true);
+         }},
+    };
+    for (const auto& p : panels) {
+        if (w.Page() == TNewTaskPage::TriggerDetails)
+            press(&w, "btnBack");
+        control<QComboBox>(&w, "ComboBox1")->setCurrentIndex(p.kind);
+        press(&w, "btnNext");
+        if (w.Page() != TNewTaskPage::TriggerDetails) {
+            out.fail(QStringLiteral("the wizard did not reach \"Trigger Details\" for %1").arg(QLatin1String(p.file)));
+            return;
+        }
+        p.fill();
+        out.save(&w, p.file);
+    }
+    press(&w, "btnNext");
+    out.save(&w, "Scheduled task wizard - Account Info.png");
+    press(&w, "btnNext");
+    out.save(&w, "Scheduled task wizard - Finish.png");
+    w.CancelItem();
+}
+
+void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
+{
+    s.Refresh();
+    {
+        TTaskItem* task = s.ActivateTask(QStringLiteral("Nightly orders"));
+        task->Activate();
+        TPropsDlg props(task);
+        auto* pages = control<QTabWidget>(&props, "PageControl");
+        const char* files[] = {"Nightly orders Properties - Task.png", "Nightly orders Properties - Schedule.png",
+                               "Nightly orders Properties - Settings.png", "Nightly orders Properties - Custom.png"};
+        for (int i = 0; i < pages->count(); ++i) {
+            pages->setCurrentIndex(i);
+            out.save(&props, files[i]);
+        }
+        task->Deactivate(false);
+    }
+    TTaskItem* monthly = s.ActivateTask(QStringLiteral("Monthly close"));
+    monthly->Activate();
+    TPropsDlg props(monthly);
+    control<QTabWidget>(&props, "PageControl")->setCurrentIndex(1);
+    out.save(&props, "Monthly close Properties - Schedule.png");
+    monthly->Deactivate(false);
+}
+
+}  // namespace
+
+void renderTaskWindows(const TaskWindowShotSaver& out)
+{
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
+    GalleryCommands commands;
+    GalleryClock clock;
+    TTaskScheduler::Setup setup;
+    setup.runnerPath = QStringLiteral("/usr/local/bin/morvane-task");
+    setup.commands = &commands;
+    setup.clock = &clock;
+    setup.hostName = QStringLiteral("ledger");
+    setup.userName = QStringLiteral("clerk");
+    TTaskScheduler s(setup);
+    s.SetActive(true);
+    storeTasks(s);
+    renderList(setup, out);
+    renderWizard(s, out);
+    renderProperties(s, out);
+}
