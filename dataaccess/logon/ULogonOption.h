@@ -26,8 +26,11 @@ public:
 
     // "Software\Kestavel\" + list kind + "List".
     virtual QString GetListKey() const = 0;
+    // Whether a logon must carry a password of its own. A batch file may store a logon without
+    // one: the server then lets its run in as it let the window in (~/.pgpass, peer, trust).
+    enum class TPasswordRule { Required, Optional };
     // Completeness check; false sets ErrorMessage. Raises nothing.
-    virtual bool Validate() = 0;
+    virtual bool Validate(TPasswordRule rule = TPasswordRule::Required) = 0;
     // One recent-server entry. A key that cannot be opened (an empty entry name) is skipped.
     // Reading a value that must be there and is missing (or not a number) raises
     // ERegistryException "Invalid data type for '<value>'".

@@ -24,11 +24,11 @@ int TPostgresDBLogonOption::PortNumber() const
     return ok ? port : 5432;
 }
 
-bool TPostgresDBLogonOption::Validate()
+bool TPostgresDBLogonOption::Validate(TPasswordRule rule)
 {
     if (Username.isEmpty())
         ErrorMessage = QStringLiteral("Please enter Username.");
-    else if (Password.isEmpty())
+    else if (rule == TPasswordRule::Required && Password.isEmpty())
         ErrorMessage = QStringLiteral("Please enter Password.");
     else if (Server.isEmpty())
         ErrorMessage = QStringLiteral("Please enter Server (hostname or ip).");

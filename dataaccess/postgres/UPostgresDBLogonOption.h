@@ -16,7 +16,7 @@ public:
 
     // "Please enter Username." / "Please enter Password." / "Please enter Server (hostname
     // or ip)." / "Please enter Port."; the database may be empty.
-    bool Validate() override;
+    bool Validate(TPasswordRule rule = TPasswordRule::Required) override;
     void LoadFromRegistry(const QString& entryName) override;
     void SaveToRegistry(const QString& entryName) override;
     void LoadFromIni(const QString& fileName, const QString& section) override;

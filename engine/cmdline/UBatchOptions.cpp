@@ -5,8 +5,30 @@
 #include "platform/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+// One file under two names: the same clean absolute path, or one file reached by both.
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo x(a), y(b);
+    if (QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath()))
+        return true;
+    return x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath();
+}
+
+TLogonBatchFileCreator::TDialogFunction& dialogFunction()
+{
+    static TLogonBatchFileCreator::TDialogFunction function;
+    return function;
+}
+
+}  // namespace
 
 bool TBatchOptions::Validate()
 {
@@ -17,8 +39,12 @@ bool TBatchOptions::Validate()
         ErrorText = QStringLiteral("Please enter log file name.");
     else if (BatchFile.isEmpty())
         ErrorText = QStringLiteral("Please enter batch file name.");
-    else if (QFileInfo(BatchFile).absoluteFilePath() == QFileInfo(SessionFile).absoluteFilePath())
+    else if (sameFile(BatchFile, SessionFile))
         ErrorText = QStringLiteral("The batch file must not be the session file.");
+    else if (sameFile(LogFile, SessionFile))
+        ErrorText = QStringLiteral("The log file must not be the session file.");
+    else if (sameFile(LogFile, BatchFile))
+        ErrorText = QStringLiteral("The log file must not be the batch file.");
     return ErrorText.isEmpty();
 }
 
@@ -67,11 +93,11 @@ void TBatchOptions::Save()
 bool TLogonBatchOptions::Validate()
 {
     ErrorText.clear();
-    if (SourceLogonOption && !SourceLogonOption->Validate()) {
+    if (SourceLogonOption && !SourceLogonOption->Validate(TLogonOption::TPasswordRule::Optional)) {
         ErrorText = SourceLogonOption->ErrorMessage;
         return false;
     }
-    if (DestLogonOption && !DestLogonOption->Validate()) {
+    if (DestLogonOption && !DestLogonOption->Validate(TLogonOption::TPasswordRule::Optional)) {
         ErrorText = DestLogonOption->ErrorMessage;
         return false;
     }
@@ -99,10 +125,42 @@ QString TLogonBatchOptions::MaskPassword(const QString& text)
     return text.left(at) + marker + QStringLiteral("******\"") + after;
 }
 
+QString TLogonBatchOptions::MaskedParamsText(const TDBLogonOption& option)
+{
+    const QString text = option.GetParamsText();
+    if (option.Password.isEmpty())
+        return text;
+    const QString value = QStringLiteral("password=\"") + option.Password + u'"';
+    const qsizetype at = text.indexOf(value);
+    if (at < 0)
+        return MaskPassword(text);
+    return text.left(at) + QStringLiteral("password=\"******\"") + text.mid(at + value.size());
+}
+
 TLogonBatchOptions* TLogonBatchFileCreator::NewOptions() const
 {
     auto* options = new TLogonBatchOptions;
     options->SourceLogonOption = SourceLogonOption;
     options->DestLogonOption = DestLogonOption;
     return options;
+}
+
+void TLogonBatchFileCreator::SetDialogFunction(TDialogFunction function)
+{
+    dialogFunction() = std::move(function);
+}
+
+bool TLogonBatchFileCreator::ShowDialog() const
+{
+    return ShowDialogForSession(QString());
+}
+
+bool TLogonBatchFileCreator::ShowDialogForSession(const QString& sessionFile) const
+{
+    if (!dialogFunction())
+        throw Exception(QStringLiteral("No batch file dialog in this build."));
+    std::unique_ptr<TLogonBatchOptions> options(NewOptions());
+    if (!sessionFile.isEmpty())
+        options->PresetFromSession(sessionFile);
+    return dialogFunction()(*options);
 }

@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDBLogonOption;
 
 class TBatchOptions : public TObject {
@@ -24,7 +26,10 @@ public:
     // The program the script runs; empty: the running program.
     QString Program;
 
-    // True when complete; otherwise ErrorText says what is missing.
+    // True when complete; otherwise ErrorText says what is missing or wrong: the three names
+    // ("Please enter sessoin file name.", ...), then the batch file or the log file being the
+    // session file, and the log file being the batch file (the command line refuses a log file
+    // that is its session, and a script would write its log lines into itself).
     virtual bool Validate();
     // Writes the batch file (and what a descendant stores first).
     virtual void Save();
@@ -47,15 +52,25 @@ public:
     TDBLogonOption* SourceLogonOption = nullptr;  // not owned
     TDBLogonOption* DestLogonOption = nullptr;    // not owned
 
+    // The logons first (a logon without a password passes: its run is let in as the window
+    // was, through ~/.pgpass, peer or trust), then the file names.
     bool Validate() override;
     // Stores the logons in the session's "SourceDB"/"TargetDB" sections, then writes the script.
     void Save() override;
 
-    // The text with the value of the first password="..." replaced by "******".
+    // The text with the value of the first password="..." replaced by "******" (up to the
+    // first double quote after it).
     static QString MaskPassword(const QString& text);
+    // The logon's command-line text (GetParamsText) with its password replaced by "******"
+    // whole, also one that holds a double quote; an empty password stays empty.
+    static QString MaskedParamsText(const TDBLogonOption& option);
 };
 
-// Makes batch files for the logons of the running program; the window shows its dialog.
+// Makes batch files for the logons of the running program. The dialog is the windows': they
+// install its function at window start (SetDialogFunction); without one, ShowDialog and
+// ShowDialogForSession raise Exception "No batch file dialog in this build.".
+//
+//   ConvertApp()->BatchFileCreator()->ShowDialogForSession("/w/sales.xlf");  // .log, .sh preset
 class TLogonBatchFileCreator : public TObject {
     MORVANE_OBJECT(TLogonBatchFileCreator)
 public:
@@ -63,4 +78,12 @@ public:
     TDBLogonOption* DestLogonOption = nullptr;    // not owned
     // New options with the creator's logons; the caller owns them.
     TLogonBatchOptions* NewOptions() const;
+
+    // Shows the dialog modally on the options; true when it wrote the batch file.
+    using TDialogFunction = std::function<bool(TLogonBatchOptions& options)>;
+    static void SetDialogFunction(TDialogFunction function);
+    // The dialog on new options with the creator's logons.
+    bool ShowDialog() const;
+    // The same with the session file preset and the log and batch names derived from it.
+    bool ShowDialogForSession(const QString& sessionFile) const;
 };

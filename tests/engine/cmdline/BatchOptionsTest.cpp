@@ -2,6 +2,7 @@
 
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "foundation/UMyIniFile.h"
+#include "platform/Exceptions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -53,27 +54,52 @@ TEST(BatchOptions, PresetValidateMaskAndSave)
     EXPECT_EQ(TLogonBatchOptions::MaskPassword(QStringLiteral(" postgres_username=\"u\" postgres_password=\"p w\" postgres_server=\"h\"")),
               QStringLiteral(" postgres_username=\"u\" postgres_password=\"******\" postgres_server=\"h\""));
     EXPECT_EQ(TLogonBatchOptions::MaskPassword(QStringLiteral("no secret")), QStringLiteral("no secret"));
+    // The dialog masks the password it knows whole, also one holding a double quote.
+    const struct {
+        const char* password;
+        const char* shown;
+    } masked[] = {
+        {"p w", " postgres_username=\"u\" postgres_password=\"******\" postgres_server=\"h\""},
+        {"pa\"ss", " postgres_username=\"u\" postgres_password=\"******\" postgres_server=\"h\""},
+        {"", " postgres_username=\"u\" postgres_password=\"\" postgres_server=\"h\""},  // nothing to hide
+    };
+    for (const auto& m : masked) {
+        TPostgresDBLogonOption shown;
+        shown.Username = QStringLiteral("u");
+        shown.Password = QString::fromUtf8(m.password);
+        shown.Server = QStringLiteral("h");
+        const QString text = TLogonBatchOptions::MaskedParamsText(shown);
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(m.shown))) << text.toStdString();
+    }
 
     QTemporaryDir dir;
     TPostgresDBLogonOption logon;
     TLogonBatchOptions o;
     o.DestLogonOption = &logon;
     struct Step { std::function<void()> change; const char* error; };
+    // A logon without a password passes: the run is let in as the window was (~/.pgpass, peer).
     const Step steps[] = {
         {[] {}, "Please enter Username."},
-        {[&] { logon.Username = QStringLiteral("u"); }, "Please enter Password."},
-        {[&] { logon.Password = QStringLiteral("pw"); }, "Please enter Server (hostname or ip)."},
+        {[&] { logon.Username = QStringLiteral("u"); }, "Please enter Server (hostname or ip)."},
         {[&] { logon.Server = QStringLiteral("127.0.0.1"); logon.Port = QStringLiteral("5432"); },
          "Please enter sessoin file name."},
         {[&] { o.SessionFile = dir.filePath(QStringLiteral("s.xlf")); }, "Please enter log file name."},
         {[&] { o.LogFile = dir.filePath(QStringLiteral("s.log")); }, "Please enter batch file name."},
+        // A file under two names is one file: the script would be its own session, or the
+        // command line would refuse its log file, or the log lines would go into the script.
+        {[&] { o.BatchFile = dir.filePath(QStringLiteral("./s.xlf")); }, "The batch file must not be the session file."},
+        {[&] { o.BatchFile = dir.filePath(QStringLiteral("s.sh")); o.LogFile = o.SessionFile; },
+         "The log file must not be the session file."},
+        {[&] { o.LogFile = dir.filePath(QStringLiteral("sub/../s.sh")); }, "The log file must not be the batch file."},
     };
     for (const Step& s : steps) {
         s.change();
         EXPECT_FALSE(o.Validate());
         EXPECT_EQ(o.ErrorText, QString::fromUtf8(s.error));
     }
-    o.BatchFile = dir.filePath(QStringLiteral("s.sh"));
+    o.LogFile = dir.filePath(QStringLiteral("s.log"));
+    ASSERT_TRUE(o.Validate()) << o.ErrorText.toStdString();
+    logon.Password = QStringLiteral("pw");
     ASSERT_TRUE(o.Validate()) << o.ErrorText.toStdString();
 
     QFile session(o.SessionFile);
@@ -86,4 +112,30 @@ TEST(BatchOptions, PresetValidateMaskAndSave)
     EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Server"), QString()), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Extra"), QString()), QStringLiteral("kept"));
     EXPECT_TRUE(QFileInfo(o.BatchFile).isExecutable());
+}
+
+TEST(BatchOptions, TheCreatorShowsTheDialogTheWindowsInstalled)
+{
+    TLogonBatchFileCreator::SetDialogFunction({});
+    TPostgresDBLogonOption logon;
+    TLogonBatchFileCreator creator;
+    creator.DestLogonOption = &logon;
+    try {
+        creator.ShowDialog();
+        ADD_FAILURE() << "no dialog installed";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No batch file dialog in this build."));
+    }
+
+    QStringList seen;
+    TLogonBatchFileCreator::SetDialogFunction([&](TLogonBatchOptions& o) {
+        EXPECT_EQ(o.DestLogonOption, &logon);
+        EXPECT_EQ(o.SourceLogonOption, nullptr);
+        seen << o.SessionFile + u'|' + o.LogFile + u'|' + o.BatchFile;
+        return true;
+    });
+    EXPECT_TRUE(creator.ShowDialogForSession(QStringLiteral("/w/sales.xlf")));
+    EXPECT_TRUE(creator.ShowDialog());
+    TLogonBatchFileCreator::SetDialogFunction({});
+    EXPECT_EQ(seen, (QStringList{"/w/sales.xlf|/w/sales.log|/w/sales.sh", "||"}));
 }
