@@ -3,6 +3,7 @@
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "engine/app/UTollark.h"
 #include "ui/main/ULoadOptionDlg.h"
+#include "ui/main/ULogonBatchFileCreateDlg.h"
 #include "ui/main/UPostgresLogonForm.h"
 #include "ui/wizard/UExcelSourceController.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
@@ -25,6 +26,7 @@ void registerUiClasses()
     RegisterLogonFormClasses();
     RegisterExcelSourceClasses();
     TTollark::SetOptionsDialogCreator([] { return std::make_unique<TLoadOptionDlg>(); });
+    RegisterBatchFileDialog();
 }
 
 void RegisterWizardPages(TConvertSessionObjectFactory& factory)

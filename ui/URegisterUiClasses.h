@@ -8,7 +8,8 @@
 //    never calls it, so it never builds a widget. Later windows add their classes here:
 //    the wizards' Excel source part ("UExcelSourceUIPackage.TExcelSourceUIPackage",
 //    "UExcelSourceController.TExcelSourceController"). It also installs the creator of the
-//    "Options" dialog on TTollark.
+//    "Options" dialog on TTollark and the "Create Batch File" dialog on the batch-file
+//    creator (RegisterBatchFileDialog).
 // 2. RegisterWizardPages(factory): the wizard pages, into the session object factory of the
 //    application object (RegisterFormClass(name, creator)); called by the window run before
 //    the main window opens: "TOpenExcelDlg" (the Excel source page). Later wizard pages add

@@ -1,8 +1,10 @@
 #include "engine/cmdline/UBatchOptions.h"
 
 #include "dataaccess/logon/UDBLogonOption.h"
+#include "engine/session/USessionObjectFactory.h"
 #include "foundation/UParameterUtil.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,20 +34,30 @@ TLogonBatchFileCreator::TDialogFunction& dialogFunction()
 
 bool TBatchOptions::Validate()
 {
+    const auto refuse = [this](TField field, const QString& text) {
+        ErrorField = field;
+        ErrorText = text;
+        return false;
+    };
+    ErrorField = TField::None;
     ErrorText.clear();
     if (SessionFile.isEmpty())
-        ErrorText = QStringLiteral("Please enter sessoin file name.");
-    else if (LogFile.isEmpty())
-        ErrorText = QStringLiteral("Please enter log file name.");
-    else if (BatchFile.isEmpty())
-        ErrorText = QStringLiteral("Please enter batch file name.");
-    else if (sameFile(BatchFile, SessionFile))
-        ErrorText = QStringLiteral("The batch file must not be the session file.");
-    else if (sameFile(LogFile, SessionFile))
-        ErrorText = QStringLiteral("The log file must not be the session file.");
-    else if (sameFile(LogFile, BatchFile))
-        ErrorText = QStringLiteral("The log file must not be the batch file.");
-    return ErrorText.isEmpty();
+        return refuse(TField::SessionFile, QStringLiteral("Please enter sessoin file name."));
+    if (LogFile.isEmpty())
+        return refuse(TField::LogFile, QStringLiteral("Please enter log file name."));
+    if (BatchFile.isEmpty())
+        return refuse(TField::BatchFile, QStringLiteral("Please enter batch file name."));
+    // The session must be there: its logon is written into it, and the script runs it.
+    const QString problem = inputFileProblem(SessionFile, TSessionObjectFactory::MaxInputFileBytes);
+    if (!problem.isEmpty())
+        return refuse(TField::SessionFile, QStringLiteral("session file: ") + SessionFile + u' ' + problem + u'.');
+    if (sameFile(BatchFile, SessionFile))
+        return refuse(TField::BatchFile, QStringLiteral("The batch file must not be the session file."));
+    if (sameFile(LogFile, SessionFile))
+        return refuse(TField::LogFile, QStringLiteral("The log file must not be the session file."));
+    if (sameFile(LogFile, BatchFile))
+        return refuse(TField::LogFile, QStringLiteral("The log file must not be the batch file."));
+    return true;
 }
 
 void TBatchOptions::PresetFromSession(const QString& sessionFile)
@@ -92,6 +104,7 @@ void TBatchOptions::Save()
 
 bool TLogonBatchOptions::Validate()
 {
+    ErrorField = TField::None;
     ErrorText.clear();
     if (SourceLogonOption && !SourceLogonOption->Validate(TLogonOption::TPasswordRule::Optional)) {
         ErrorText = SourceLogonOption->ErrorMessage;

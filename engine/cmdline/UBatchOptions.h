@@ -23,13 +23,18 @@ public:
     QString LogFile;
     QString BatchFile;
     QString ErrorText;
+    // The name ErrorText is about (None: a logon's).
+    enum class TField { None, SessionFile, LogFile, BatchFile };
+    TField ErrorField = TField::None;
     // The program the script runs; empty: the running program.
     QString Program;
 
-    // True when complete; otherwise ErrorText says what is missing or wrong: the three names
-    // ("Please enter sessoin file name.", ...), then the batch file or the log file being the
-    // session file, and the log file being the batch file (the command line refuses a log file
-    // that is its session, and a script would write its log lines into itself).
+    // True when complete; otherwise ErrorText says what is missing or wrong and ErrorField
+    // which name: the three names ("Please enter sessoin file name.", ...), then a session file
+    // that cannot be read ("session file: <f> not exists.", as the command line says), then the
+    // batch file or the log file being the session file, and the log file being the batch file
+    // (the command line refuses a log file that is its session, and a script would write its
+    // log lines into itself).
     virtual bool Validate();
     // Writes the batch file (and what a descendant stores first).
     virtual void Save();

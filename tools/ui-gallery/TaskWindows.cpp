@@ -1,5 +1,7 @@
 #include "TaskWindows.h"
 
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
+#include "engine/cmdline/UBatchOptions.h"
 #include "platform/CommandRunner.h"
 #include "platform/LocaleSettings.h"
 #include "tasks/core/UTaskRunner.h"
@@ -9,6 +11,7 @@
 #include "tasks/windows/TaskList.h"
 #include "tasks/windows/TaskWizard.h"
 #include "ui/UComponentLookup.h"
+#include "ui/main/ULogonBatchFileCreateDlg.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -196,10 +199,28 @@ void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
     monthly->Deactivate(false);
 }
 
+// The dialog for a saved session, over the logon of the connected window.
+void renderBatchDialog(const TaskWindowShotSaver& out)
+{
+    TPostgresDBLogonOption logon;
+    logon.Username = QStringLiteral("clerk");
+    logon.Password = QStringLiteral("not shown");
+    logon.Server = QStringLiteral("db.example.test");
+    logon.Port = QStringLiteral("5432");
+    logon.Database = QStringLiteral("sales");
+    logon.UseUnicode = QStringLiteral("True");
+    TLogonBatchOptions options;
+    options.DestLogonOption = &logon;
+    options.PresetFromSession(kSessions + QStringLiteral("orders.xlf"));
+    TLogonBatchFileCreateDlg dialog(&options);
+    out.save(&dialog, "Create Batch File.png");
+}
+
 }  // namespace
 
 void renderTaskWindows(const TaskWindowShotSaver& out)
 {
+    renderBatchDialog(out);
     ScopedLocaleSettings locale(LocaleSettings::enUS());
     GalleryCommands commands;
     GalleryClock clock;

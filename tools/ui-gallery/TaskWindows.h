@@ -1,6 +1,7 @@
 #pragma once
-// The gallery's task windows: the task list over four stored tasks, every page of the
-// new-task wizard with each trigger panel, the properties form's pages. The scheduler works
+// The gallery's task windows: "Create Batch File" for a saved session, the task list over four
+// stored tasks, every page of the new-task wizard with each trigger panel, the properties
+// form's pages. The scheduler works
 // in the gallery's home on a command runner of its own that answers as systemd's user manager
 // does (no systemctl, crontab or loginctl is ever run), at a fixed moment, host and user.
 #include <QString>

@@ -54,6 +54,7 @@
 #include "ui/wizard/UWizardFrame.h"
 #include "engine/convert/UConvertStatus.h"
 #include "engine/options/UExcelSourceOptions.h"
+#include "ui/main/ULogonBatchFileCreateDlg.h"
 #include "tasks/windows/Props.h"
 #include "tasks/windows/TaskList.h"
 #include "tasks/windows/TaskWizard.h"
@@ -128,6 +129,7 @@ const QList<Shot>& Shots()
         {"Select Convert Type.png", TSelectSourceFileTypeDlg::ClientWidth, TSelectSourceFileTypeDlg::ClientHeight},
         {"Url - downloading.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Source - workbook with preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Create Batch File.png", TLogonBatchFileCreateDlg::ClientWidth, TLogonBatchFileCreateDlg::ClientHeight},
         {"Task Scheduler.png", TTaskListForm::ClientWidth, TTaskListForm::ClientHeight},
         {"Scheduled task wizard - Custom Data.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
         {"Scheduled task wizard - Task Name.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},

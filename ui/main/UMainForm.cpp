@@ -2,9 +2,11 @@
 
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/logon/UDBLogon.h"
 #include "engine/app/UApp.h"
 #include "engine/app/UDBConvertApp.h"
 #include "engine/app/UTollark.h"
+#include "engine/cmdline/UBatchOptions.h"
 #include "foundation/USystemUtil.h"
 #include "foundation/UWebSettings.h"
 #include "ui/main/UAppSettings.h"
@@ -589,7 +591,15 @@ void TMainForm::OpenSessionNTo1(const QString& fileName)
 
 void TMainForm::actCreateBatchFileExecute()
 {
-    NotAvailable(actCreateBatchFile->text());
+    // The logon of this window's database goes into the session: the application's creator
+    // holds it, and a window made without an application (tests, the gallery) makes its own.
+    if (auto* app = TApp::Exists() ? dynamic_cast<TConvertApp*>(TApp::Instance()) : nullptr) {
+        app->BatchFileCreator()->ShowDialog();
+        return;
+    }
+    TLogonBatchFileCreator creator;
+    creator.DestLogonOption = m_factory ? m_factory->GetDBLogon()->GetLogonOption() : nullptr;
+    creator.ShowDialog();
 }
 
 void TMainForm::DatabaseInformation1Click()

@@ -76,36 +76,51 @@ TEST(BatchOptions, PresetValidateMaskAndSave)
     TPostgresDBLogonOption logon;
     TLogonBatchOptions o;
     o.DestLogonOption = &logon;
-    struct Step { std::function<void()> change; const char* error; };
+    using F = TBatchOptions::TField;
+    struct Step { std::function<void()> change; const char* error; F field; };
+    const QString sessionFile = dir.filePath(QStringLiteral("s.xlf"));
     // A logon without a password passes: the run is let in as the window was (~/.pgpass, peer).
     const Step steps[] = {
-        {[] {}, "Please enter Username."},
-        {[&] { logon.Username = QStringLiteral("u"); }, "Please enter Server (hostname or ip)."},
+        {[] {}, "Please enter Username.", F::None},
+        {[&] { logon.Username = QStringLiteral("u"); }, "Please enter Server (hostname or ip).", F::None},
         {[&] { logon.Server = QStringLiteral("127.0.0.1"); logon.Port = QStringLiteral("5432"); },
-         "Please enter sessoin file name."},
-        {[&] { o.SessionFile = dir.filePath(QStringLiteral("s.xlf")); }, "Please enter log file name."},
-        {[&] { o.LogFile = dir.filePath(QStringLiteral("s.log")); }, "Please enter batch file name."},
+         "Please enter sessoin file name.", F::SessionFile},
+        {[&] { o.SessionFile = sessionFile; }, "Please enter log file name.", F::LogFile},
+        {[&] { o.LogFile = dir.filePath(QStringLiteral("s.log")); }, "Please enter batch file name.", F::BatchFile},
+        // Saving would make a session file of only a logon, which no run can use.
+        {[&] { o.BatchFile = dir.filePath(QStringLiteral("s.sh")); }, "not exists.", F::SessionFile},
+        {[&] { o.SessionFile = dir.path(); }, "is not a regular file.", F::SessionFile},
         // A file under two names is one file: the script would be its own session, or the
         // command line would refuse its log file, or the log lines would go into the script.
-        {[&] { o.BatchFile = dir.filePath(QStringLiteral("./s.xlf")); }, "The batch file must not be the session file."},
+        {[&] {
+             o.SessionFile = sessionFile;
+             QFile f(sessionFile);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("[Load]\r\nSheet=Orders\r\n[TargetDB]\r\nServer=old-host\r\nExtra=kept\r\n");
+             o.BatchFile = dir.filePath(QStringLiteral("./s.xlf"));
+         },
+         "The batch file must not be the session file.", F::BatchFile},
         {[&] { o.BatchFile = dir.filePath(QStringLiteral("s.sh")); o.LogFile = o.SessionFile; },
-         "The log file must not be the session file."},
-        {[&] { o.LogFile = dir.filePath(QStringLiteral("sub/../s.sh")); }, "The log file must not be the batch file."},
+         "The log file must not be the session file.", F::LogFile},
+        {[&] {
+             ASSERT_TRUE(QFile::link(sessionFile, dir.filePath(QStringLiteral("link.log"))));
+             o.LogFile = dir.filePath(QStringLiteral("link.log"));
+         },
+         "The log file must not be the session file.", F::LogFile},
+        {[&] { o.LogFile = dir.filePath(QStringLiteral("sub/../s.sh")); }, "The log file must not be the batch file.", F::LogFile},
     };
     for (const Step& s : steps) {
         s.change();
         EXPECT_FALSE(o.Validate());
-        EXPECT_EQ(o.ErrorText, QString::fromUtf8(s.error));
+        EXPECT_TRUE(o.ErrorText.endsWith(QString::fromUtf8(s.error))) << o.ErrorText.toStdString();
+        EXPECT_EQ(o.ErrorField, s.field) << s.error;
     }
+    EXPECT_EQ(o.ErrorText, QStringLiteral("The log file must not be the batch file."));
     o.LogFile = dir.filePath(QStringLiteral("s.log"));
     ASSERT_TRUE(o.Validate()) << o.ErrorText.toStdString();
     logon.Password = QStringLiteral("pw");
     ASSERT_TRUE(o.Validate()) << o.ErrorText.toStdString();
 
-    QFile session(o.SessionFile);
-    ASSERT_TRUE(session.open(QIODevice::WriteOnly));
-    session.write("[Load]\r\nSheet=Orders\r\n[TargetDB]\r\nServer=old-host\r\nExtra=kept\r\n");
-    session.close();
     o.Save();
     TMyIniFile ini(o.SessionFile);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Load"), QStringLiteral("Sheet"), QString()), QStringLiteral("Orders"));

@@ -1,0 +1,348 @@
+// "Create Batch File" on real widgets, reached through the batch-file creator's dialog hook as
+// the main window and the session manager reach it: the preset names, the logon panel with
+// its password masked whole, refused input, OK (the session's "TargetDB", the script, the
+// file viewer), "Create && Schedule Task" through the task windows on the fake command runner,
+// and, end to end, a batch file made from the connected main window, scheduled through the
+// wizard, whose ExecStart run by hand imports into the test PostgreSQL.
+#include "engine/app/CommandLineFixture.h"
+#include "support/TaskFakes.h"
+#include "support/TestEnv.h"
+#include "support/ui/ModalDriver.h"
+#include "support/ui/ScriptedPrompter.h"
+
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/logon/UDBLogon.h"
+#include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "dataaccess/postgres/UPostgresDBLogonOption.h"
+#include "engine/cmdline/UBatchOptions.h"
+#include "foundation/UMyIniFile.h"
+#include "tasks/core/UTaskStore.h"
+#include "tasks/windows/URegisterTaskWindows.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UFilenameEdit.h"
+#include "ui/UTaskWindows.h"
+#include "ui/main/ULogonBatchFileCreateDlg.h"
+#include "ui/main/UMainForm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QLineEdit* fileEdit(QWidget* dialog, const char* name)
+{
+    return FindComponentOrRaise<TFilenameEdit>(dialog, QLatin1String(name))->LineEdit();
+}
+
+void setFileNames(QWidget* dialog, const QString& session, const QString& log, const QString& batch)
+{
+    for (const auto& [name, text] : {std::pair{"edtSessionFile", session}, std::pair{"edtLogFile", log},
+                                     std::pair{"edtBatchFile", batch}}) {
+        QLineEdit* edit = fileEdit(dialog, name);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+}
+
+void click(QWidget* window, const char* name)
+{
+    QTest::mouseClick(FindComponentOrRaise<QPushButton>(window, QLatin1String(name)), Qt::LeftButton);
+}
+
+QString labelText(QWidget* dialog, const char* name)
+{
+    return FindComponentOrRaise<QLabel>(dialog, QLatin1String(name))->text();
+}
+
+class BatchFileDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterBatchFileDialog();
+        TTaskScheduler::Setup setup;
+        setup.commands = &commands;
+        setup.runnerPath = QStringLiteral(MORVANE_TASK_BINARY);
+        RegisterTaskWindows(setup);
+        logon.Username = QStringLiteral("clerk");
+        logon.Password = QStringLiteral("s3cr\"et pw");
+        logon.Server = QStringLiteral("db.example.test");
+        logon.Port = QStringLiteral("5432");
+        logon.Database = QStringLiteral("sales");
+        logon.UseUnicode = QStringLiteral("True");
+        creator.DestLogonOption = &logon;
+        session = dir.filePath(QStringLiteral("sales.xlf"));
+        QFile f(session);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Load]\r\nConvertType=ExcelToTable\r\nSheet=Orders\r\n");
+    }
+    void TearDown() override
+    {
+        TLogonBatchFileCreator::SetDialogFunction({});
+        TTaskWindows::Install({});
+    }
+    // The creator's dialog for the session, driven by the steps; its result.
+    bool show(const QList<ModalDriver::Step>& steps, const QString& preset = QString())
+    {
+        ModalDriver driver;
+        for (const ModalDriver::Step& s : steps)
+            driver.Then(s);
+        const bool created = creator.ShowDialogForSession(preset.isNull() ? session : preset);
+        EXPECT_TRUE(driver.Done());
+        return created;
+    }
+    QString script() const { return dir.filePath(QStringLiteral("sales.sh")); }
+
+    ScopedTestHome home;
+    QTemporaryDir dir;
+    QString session;
+    TScriptedPrompter prompter;
+    TScopedPrompter use{&prompter};
+    tasktest::FakeCommandRunner commands;
+    TPostgresDBLogonOption logon;
+    TLogonBatchFileCreator creator;
+};
+
+TEST_F(BatchFileDialog, APresetSessionGivesItsNamesAndTheLogonIsShownWithItsPasswordMasked)
+{
+    const struct {
+        const char* password;
+        const char* shown;
+    } cases[] = {
+        {"s3cr\"et pw", "postgres_password=\"******\" postgres_server=\"db.example.test\""},  // no character of it
+        {"plain", "postgres_password=\"******\" postgres_server="},
+        {"", "postgres_password=\"\" postgres_server="},  // a logon through ~/.pgpass or peer
+    };
+    for (const auto& c : cases) {
+        logon.Password = QString::fromUtf8(c.password);
+        EXPECT_FALSE(show({[&](QWidget* dialog) {
+                              EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Create Batch File"));
+                              EXPECT_EQ(dialog->size(), QSize(TLogonBatchFileCreateDlg::ClientWidth,
+                                                              TLogonBatchFileCreateDlg::ClientHeight));
+                              EXPECT_EQ(fileEdit(dialog, "edtSessionFile")->text(), QStringLiteral("/w/sales.xlf"));
+                              EXPECT_EQ(fileEdit(dialog, "edtLogFile")->text(), QStringLiteral("/w/sales.log"));
+                              EXPECT_EQ(fileEdit(dialog, "edtBatchFile")->text(), QStringLiteral("/w/sales.sh"));
+                              EXPECT_EQ(labelText(dialog, "lblDestDBType"), QStringLiteral("PostgreSQL (Target DB)"));
+                              const QString text = labelText(dialog, "lblDestDBOptionString");
+                              EXPECT_TRUE(text.startsWith(QStringLiteral("postgres_username=\"clerk\" ")));
+                              EXPECT_TRUE(text.contains(QString::fromUtf8(c.shown))) << text.toStdString();
+                              if (*c.password)
+                                  EXPECT_FALSE(text.contains(QStringLiteral("et pw")) || text.contains(QStringLiteral("plain")));
+                              EXPECT_FALSE(FindComponentOrRaise<QWidget>(dialog, QStringLiteral("pnlSourceDB"))->isVisible())
+                                  << "no source database in this program";
+                              click(dialog, "btnCancel");
+                          }},
+                          QStringLiteral("/w/sales.xlf")))
+            << c.password;
+    }
+    EXPECT_TRUE(prompter.Messages.isEmpty());
+}
+
+TEST_F(BatchFileDialog, RefusedInputIsNamedAndKeptAndNothingIsWritten)
+{
+    const QString log = dir.filePath(QStringLiteral("sales.log"));
+    const struct {
+        QString session, log, batch;
+        std::function<void()> logonChange;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {QString(), log, script(), {}, "Please enter sessoin file name.", "edtSessionFile"},
+        {session, QString(), script(), {}, "Please enter log file name.", "edtLogFile"},
+        {session, log, QString(), {}, "Please enter batch file name.", "edtBatchFile"},
+        {session, log, session, {}, "The batch file must not be the session file.", "edtBatchFile"},
+        {session, session, script(), {}, "The log file must not be the session file.", "edtLogFile"},
+        {session, script(), script(), {}, "The log file must not be the batch file.", "edtLogFile"},
+        {dir.filePath(QStringLiteral("nope.xlf")), log, script(), {}, "not exists.", "edtSessionFile"},
+        {session, log, script(), [this] { logon.Username.clear(); }, "Please enter Username.", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        prompter.Messages.clear();
+        if (c.logonChange)
+            c.logonChange();
+        EXPECT_FALSE(show({[&](QWidget* dialog) {
+            setFileNames(dialog, c.session, c.log, c.batch);
+            click(dialog, "btnOK");
+            EXPECT_EQ(prompter.Messages.size(), 1);
+            EXPECT_TRUE(prompter.Texts().value(0).endsWith(QString::fromLatin1(c.message))) << prompter.Texts().value(0).toStdString();
+            EXPECT_TRUE(dialog->isVisible()) << "the dialog stays";
+            EXPECT_EQ(fileEdit(dialog, "edtBatchFile")->text(), c.batch) << "the input stays";
+            if (c.focus)
+                EXPECT_TRUE(fileEdit(dialog, c.focus)->hasFocus());
+            click(dialog, "btnScheduleTask");
+            EXPECT_EQ(prompter.Messages.size(), 2) << "the same check for scheduling";
+            click(dialog, "btnCancel");
+        }}));
+    }
+    EXPECT_FALSE(QFile::exists(script()));
+    EXPECT_FALSE(TMyIniFile(session).SectionExists(QStringLiteral("TargetDB")));
+}
+
+TEST_F(BatchFileDialog, OkWritesTheLogonAndTheScriptAndShowsTheScriptInTheFileViewer)
+{
+    EXPECT_TRUE(show({[&](QWidget* dialog) { click(dialog, "btnOK"); },
+                      [&](QWidget* viewer) {
+                          EXPECT_EQ(viewer->windowTitle(), script());
+                          EXPECT_EQ(FindComponentOrRaise<QPlainTextEdit>(viewer, QStringLiteral("edtFileContent"))->toPlainText(),
+                                    testenv::readTextFile(script()));
+                          viewer->close();
+                      }}));
+    EXPECT_EQ(prompter.Texts(), QStringList{QStringLiteral("File %1 Created.").arg(script())});
+    TBatchOptions written;
+    written.SessionFile = session;
+    written.LogFile = dir.filePath(QStringLiteral("sales.log"));
+    EXPECT_EQ(testenv::readTextFile(script()), written.ScriptText(TBatchOptions::ProgramPath()));
+    EXPECT_TRUE(QFileInfo(script()).permissions() & QFile::ExeOwner);
+    TMyIniFile ini(session);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Server"), QString()), QStringLiteral("db.example.test"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Username"), QString()), QStringLiteral("clerk"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Load"), QStringLiteral("Sheet"), QString()), QStringLiteral("Orders"));
+    EXPECT_TRUE(commands.calls.empty()) << "OK schedules nothing";
+}
+
+TEST_F(BatchFileDialog, CreateAndScheduleOpensTheWizardWithTheScriptThenTheList)
+{
+    EXPECT_TRUE(show({[&](QWidget* dialog) {
+                          EXPECT_EQ(FindComponentOrRaise<QPushButton>(dialog, QStringLiteral("btnScheduleTask"))->text(),
+                                    QStringLiteral("Create && Schedule Task"));
+                          click(dialog, "btnScheduleTask");
+                      },
+                      [&](QWidget* wizard) {
+                          EXPECT_EQ(wizard->windowTitle(), QStringLiteral("Scheduled task wizard"));
+                          EXPECT_EQ(FindComponentOrRaise<QLineEdit>(wizard, QStringLiteral("edtApplicationName"))->text(), script());
+                          click(wizard, "btnCancel");
+                      },
+                      [&](QWidget* list) {
+                          EXPECT_EQ(list->windowTitle(), QStringLiteral("Task Scheduler"));
+                          list->close();
+                      }}));
+    EXPECT_TRUE(QFile::exists(script()));
+
+    // Where no scheduler answers, the dialog opens and OK works; scheduling says why it cannot.
+    commands.systemdAnswers = false;
+    commands.crontabInstalled = false;
+    QFile::remove(script());
+    prompter.Messages.clear();
+    EXPECT_TRUE(show({[&](QWidget* dialog) {
+        click(dialog, "btnScheduleTask");
+        EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList{"Task Scheduler service is not running."});
+        EXPECT_TRUE(dialog->isVisible());
+        click(dialog, "btnOK");
+    },
+                      [](QWidget* viewer) { viewer->close(); }}));
+    EXPECT_TRUE(QFile::exists(script()));
+}
+
+// The connected main window makes the batch file of a saved session, schedules it through the
+// wizard against the fake systemctl, and the timer's ExecStart, run by hand, imports.
+class BatchFileEndToEnd : public e2e::CommandLineEndToEnd {
+protected:
+    void TearDown() override
+    {
+        TLogonBatchFileCreator::SetDialogFunction({});
+        TTaskWindows::Install({});
+    }
+};
+
+TEST_F(BatchFileEndToEnd, TheMainWindowsBatchFileIsScheduledAndItsExecStartImports)
+{
+    REQUIRE_PG(pg);
+    ScopedTestHome home;
+    TScriptedPrompter prompter;
+    TScopedPrompter use{&prompter};
+    ScopedPgSchema schema(pg, QStringLiteral("batch_e2e"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    conn.ExecSQL(QStringLiteral("create table %1.orders (order_id integer primary key, customer varchar(60), product text, "
+                                "order_date text, shipped_at text, quantity integer, unit_price numeric(12,2), paid boolean, "
+                                "note text)")
+                     .arg(schema.quoted()));
+    const QString session = m_work + QStringLiteral("/nightly orders.xlf");
+    writeFile(session, QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                                      "SourceStoreType=File\r\nSourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\n"
+                                      "DestSchema=%2\r\nDestTable=orders\r\nLoadType=1\r\nLoadRowsType=All\r\nErrorsToAllow=0\r\n")
+                           .arg(m_workbook, schema.name()));
+
+    // The windows as window mode sets them up, the script's program being the real one.
+    RegisterPostgresDBClasses();
+    TLogonBatchFileCreator::SetDialogFunction([](TLogonBatchOptions& options) {
+        options.Program = QStringLiteral(MORVANE_BINARY);
+        TLogonBatchFileCreateDlg dialog(&options, MainForm());
+        return dialog.Execute();
+    });
+    tasktest::FakeCommandRunner commands;
+    TTaskScheduler::Setup setup;
+    setup.commands = &commands;
+    setup.runnerPath = QStringLiteral(MORVANE_TASK_BINARY);
+    RegisterTaskWindows(setup);
+    TDBObjectFactory factory(QStringLiteral("Postgres"));
+    ASSERT_TRUE(factory.GetDBLogon()->LogonByParams({QStringLiteral("postgres_username=") + pg.user,
+                                                     QStringLiteral("postgres_password=") + pg.password,
+                                                     QStringLiteral("postgres_server=") + pg.host,
+                                                     QStringLiteral("postgres_port=") + pg.port,
+                                                     QStringLiteral("postgres_database=") + pg.database}));
+    TMainForm main(&factory);
+    main.LoggedOn();
+    main.show();
+
+    const QString script = m_work + QStringLiteral("/nightly orders.sh");
+    ModalDriver driver(60000);
+    driver.Then([&](QWidget* dialog) {
+        setFileNames(dialog, session, m_work + QStringLiteral("/nightly orders.log"), script);
+        click(dialog, "btnScheduleTask");
+    });
+    driver.Then([&](QWidget* wizard) {
+        click(wizard, "btnNext");
+        QTest::keyClicks(FindComponentOrRaise<QLineEdit>(wizard, QStringLiteral("edtTaskName")), QStringLiteral("Nightly orders"));
+        auto* kinds = FindComponentOrRaise<QComboBox>(wizard, QStringLiteral("ComboBox1"));
+        kinds->setCurrentIndex(kinds->findText(QStringLiteral("Daily")));
+        for (int page = 0; page < 4; ++page)  // details (now, every day), account, finish
+            click(wizard, "btnNext");
+    });
+    driver.Then([&](QWidget* list) {
+        EXPECT_EQ(list->windowTitle(), QStringLiteral("Task Scheduler"));
+        list->close();
+    });
+    FindComponentOrRaise<QAction>(&main, QStringLiteral("actCreateBatchFile"))->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'\n').toStdString();
+
+    // The session holds the window's logon; the task runs the script.
+    TMyIniFile ini(session);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Server"), QString()), pg.host);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Database"), QString()), pg.database);
+    const QString taskFile = TTaskStore().fileOf(QStringLiteral("Nightly orders"));
+    EXPECT_EQ(TTaskStore::loadFile(taskFile).application, script);
+    EXPECT_TRUE(commands.systemctlLines().contains(
+        QStringLiteral("systemctl --user enable --now morvane-task-Nightly\\x20orders@1.timer")));
+
+    const QString service = readFile(home.configHome() + QStringLiteral("/systemd/user/morvane-task-Nightly\\x20orders@.service"));
+    const qsizetype at = service.indexOf(QStringLiteral("ExecStart="));
+    ASSERT_GE(at, 0) << service.toStdString();
+    const QStringList words = tasktest::execStartWords(service.mid(at + 10, service.indexOf(u'\n', at) - at - 10),
+                                                       QStringLiteral("1"));
+    ASSERT_EQ(words, (QStringList{QStringLiteral(MORVANE_TASK_BINARY), taskFile, QStringLiteral("1")}));
+    QProcess p;
+    start(p, words.mid(1), words[0]);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".orders")), kGoodRows + 1);
+    const TTaskRunState state = TTaskStore::loadState(taskFile);
+    EXPECT_EQ(state.result, TTaskRunState::Result::Finished);
+    EXPECT_EQ(state.exitCode, 0);
+    main.close();
+    factory.GetDBLogon()->Logoff();
+}
+
+}  // namespace
