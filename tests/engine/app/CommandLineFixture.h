@@ -98,6 +98,22 @@ protected:
                          .arg(schema));
     }
 
+    // <schema>.orders with its dates as texts, and at path a replace session of the example
+    // workbook into it with no field settings and no logon: every one of its rows goes in
+    // (kGoodRows + 1), so a run of it ends with status 0.
+    void writeEveryRowSession(TUniConnection& conn, const ScopedPgSchema& schema, const QString& path)
+    {
+        conn.ExecSQL(QStringLiteral("create table %1.orders (order_id integer primary key, customer varchar(60), "
+                                    "product text, order_date text, shipped_at text, quantity integer, "
+                                    "unit_price numeric(12,2), paid boolean, note text)")
+                         .arg(schema.quoted()));
+        writeFile(path, QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                                       "SourceStoreType=File\r\nSourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\n"
+                                       "DestSchema=%2\r\nDestTable=orders\r\nLoadType=1\r\nLoadRowsType=All\r\n"
+                                       "ErrorsToAllow=0\r\n")
+                            .arg(m_workbook, schema.name()));
+    }
+
     // A session of the example workbook into <schema>.orders.
     QString sessionText(const QString& schema, const QString& loadType, const QString& targetDB) const
     {

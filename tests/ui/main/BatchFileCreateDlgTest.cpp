@@ -263,15 +263,8 @@ TEST_F(BatchFileEndToEnd, TheMainWindowsBatchFileIsScheduledAndItsExecStartImpor
     TUniConnection conn;
     testenv::configure(conn, pg);
     conn.Connect();
-    conn.ExecSQL(QStringLiteral("create table %1.orders (order_id integer primary key, customer varchar(60), product text, "
-                                "order_date text, shipped_at text, quantity integer, unit_price numeric(12,2), paid boolean, "
-                                "note text)")
-                     .arg(schema.quoted()));
     const QString session = m_work + QStringLiteral("/nightly orders.xlf");
-    writeFile(session, QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
-                                      "SourceStoreType=File\r\nSourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\n"
-                                      "DestSchema=%2\r\nDestTable=orders\r\nLoadType=1\r\nLoadRowsType=All\r\nErrorsToAllow=0\r\n")
-                           .arg(m_workbook, schema.name()));
+    writeEveryRowSession(conn, schema, session);
 
     // The windows as window mode sets them up, the script's program being the real one.
     RegisterPostgresDBClasses();
