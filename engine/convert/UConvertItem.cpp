@@ -69,6 +69,8 @@ void TConvertItem::LogDescriptions()
 void TConvertItem::DoAfterDataReaderOpen()
 {
     m_badFile->SetDataReader(DataReader);
+    if (DestOptions)
+        DestOptions->FitFieldsToColumns(DataReader->GetColumnCount());
     CheckColumnCount();
 }
 

@@ -2,7 +2,8 @@
 // The bridge between the option models of the item being converted and the converter: the
 // session points it at the current item's models (TConvertSession::ConfigOne); the run
 // prepares the options, picks the reader and the writer, applies the rows selection and
-// checks that the source has no more columns than the destination.
+// checks that the source has no more columns than the destination (fewer: the destination
+// writes only the fields the columns go into).
 #include "platform/Object.h"
 
 #include <QString>
@@ -26,8 +27,9 @@ public:
 
     // Options prepared, reader and writer chosen, rows selection applied.
     virtual void Prepare();
-    // Right after the reader opened: the bad-row file takes the reader; more source columns
-    // than destination columns raise.
+    // Right after the reader opened: the bad-row file takes the reader; a destination without
+    // mapped fields fits its fields to the columns; more source columns than destination
+    // columns raise.
     virtual void DoAfterDataReaderOpen();
     // The miscellaneous options' limit (0 without them).
     virtual int ErrorsToAllow();

@@ -63,6 +63,11 @@ public:
     virtual void RestoreLoadType() {}
     // Fills the field list from the destination's own fields.
     virtual void FillDefaultFields() = 0;
+    // Right after the source opened, with its column count: a destination whose fields are
+    // not mapped one by one takes the columns in order into its first fields, and the fields
+    // after the last column are left out of what is written, so that the destination fills
+    // them itself (their defaults). Nothing when the fields are mapped.
+    virtual void FitFieldsToColumns(int columns) {}
 
     // AfterLoad, then PrepareWriter.
     void PrepareConvert();

@@ -211,6 +211,14 @@ void TTableDestOptions::FillDefaultFields()
         AddField(name, QStringLiteral("auto detect"), QString());
 }
 
+void TTableDestOptions::FitFieldsToColumns(int columns)
+{
+    if (FieldCount() > 0 || columns < 0 || m_struct->FieldNames.size() <= columns)
+        return;
+    // A field given NULL for a column the sheet does not have would never get its default.
+    m_struct->FieldNames = m_struct->AllFieldNames.mid(0, columns);
+}
+
 QStringList TTableDestOptions::TableFieldTypes() const
 {
     QStringList out;

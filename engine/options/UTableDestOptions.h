@@ -36,6 +36,8 @@ public:
     void ContinueLoadType() override;
     void RestoreLoadType() override;
     void FillDefaultFields() override;
+    // Without DestFields: the table's first `columns` fields.
+    void FitFieldsToColumns(int columns) override;
 
     // "name=database type" of every table field, and the field names, in table order.
     QStringList TableFieldTypes() const;

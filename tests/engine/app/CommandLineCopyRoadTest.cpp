@@ -230,4 +230,70 @@ TEST_F(CopyRoad, ADamagedWorkbookLeavesTheTableAsItWas)
     }
 }
 
+// A workbook of one sheet "Data": a header row, then the rows.
+QByteArray bookOf(const QStringList& header, const std::vector<std::vector<testbook::Cell>>& rows)
+{
+    testbook::Sheet s{QStringLiteral("Data"), {}};
+    std::vector<testbook::Cell> names;
+    for (const QString& h : header)
+        names.push_back(testbook::Cell::Text(h));
+    s.rows.push_back(names);
+    for (const auto& row : rows)
+        s.rows.push_back(row);
+    return testbook::XlsxFile(testbook::Book{{s}});
+}
+
+// Rows 1..n of one number column, with row `at` holding `value` instead.
+std::vector<std::vector<testbook::Cell>> numbers(int n, int at = 0, double value = 0)
+{
+    std::vector<std::vector<testbook::Cell>> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({testbook::Cell::Number(i == at ? value : i)});
+    return rows;
+}
+
+TEST_F(CopyRoad, DefaultsAlikeOnBothRoads)
+{
+    const struct {
+        const char* trap;
+        QStringList ddl;  // the columns of "t", then more statements ($t: the table, $s: its schema)
+        QByteArray book;
+        QString more;  // more of the session
+        int exitCode;
+        QString query;     // the table after the run, one text a row
+        QStringList rows;  // what the query gives
+        QString bad;       // the bad-row file ('' : none)
+    } cases[] = {
+        {"the fields after the sheet's last column get their defaults, also a serial",
+         {QStringLiteral("(a int, b text default 'dflt', c int default 42, s serial)")}, bookOf({"a"}, numbers(3)), QString(), 0,
+         QStringLiteral("select concat_ws('|', a, b, c, s) from $t order by a"), {"1|dflt|42|1", "2|dflt|42|2", "3|dflt|42|3"}, QString()},
+    };
+    const QString file = m_work + QStringLiteral("/case.xlsx");
+    m_env.insert(QStringLiteral("MORVANE_COPY_CHUNK_ROWS"), QString::number(kChunkRows));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.book);
+        f.close();
+        const QString query = QString(c.query).replace(QStringLiteral("$t"), table());
+        for (const char* road : {"insert", ""}) {
+            SCOPED_TRACE(testing::Message() << "road '" << road << "'");
+            conn.ExecSQL(QStringLiteral("drop table if exists %1 cascade").arg(table()));
+            QStringList ddl = c.ddl;
+            ddl[0].prepend(QStringLiteral("create table $t "));
+            for (const QString& sql : ddl)
+                conn.ExecSQL(QString(sql).replace(QStringLiteral("$t"), table()).replace(QStringLiteral("$s"), schema->quoted()));
+            for (const QString& old : QDir(m_work).entryList({QStringLiteral("case_bad*")}, QDir::Files))
+                QFile::remove(m_work + u'/' + old);
+            m_road = QLatin1String(road);
+            const e2e::RunResult r =
+                run(QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("case.xlf"), file, 0, 0, c.more)} + logonParams(pg));
+            EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+            EXPECT_EQ(values(query).join(u','), QStringList(c.rows).join(u','));
+            EXPECT_EQ(readFile(m_work + QStringLiteral("/case_bad.csv")), c.bad);
+        }
+    }
+}
+
 }  // namespace
