@@ -11,6 +11,12 @@
 
 #include <cmath>
 
+namespace {
+
+constexpr char kConstraintsAtEachStatement[] = "set constraints all immediate";
+
+}  // namespace
+
 TUniDBWriter::TUniDBWriter() : Query(std::make_unique<TUniQuery>()), m_insert(*Query, m_run, *this)
 {
 }
@@ -135,8 +141,15 @@ void TUniDBWriter::BeginRun()
     try {
         conn->StartTransaction();
         m_run.open = true;
-        if (!m_replacing)
+        if (!m_replacing) {
+            // The append's rows are checked against deferred constraints as each chunk ends, as the
+            // INSERT road's groups are at their commits: a row that breaks one is refused with its
+            // chunk and found when the chunk goes again row by row, instead of refusing the whole
+            // run at its commit.
+            sql = QLatin1String(kConstraintsAtEachStatement);
+            conn->ExecSQL(sql);
             return;
+        }
         sql = lock;
         conn->ExecSQL(lock);
         sql = clear;

@@ -12,7 +12,9 @@
 //    each, so the rows stored and every failure and its text are those of the INSERT road.
 //    The whole run is one transaction, the append's too: a run that ends by an error leaves
 //    the table as it was (UndoesWholeRun); a stopped append commits the rows it wrote, as the
-//    INSERT road keeps them.
+//    INSERT road keeps them. The append checks deferred constraints at the end of each
+//    statement (each chunk, each row sent again), as the INSERT road's groups do at their
+//    commits, so that a row that breaks one is rejected alone.
 //  - The INSERT road for the rest (update by key, SQL files, a field whose parameter sits in
 //    an expression or binds bytes, views and tables with rules or row security), and for
 //    every run when PreferredRoad is Insert or the environment variable MORVANE_TABLE_ROAD is

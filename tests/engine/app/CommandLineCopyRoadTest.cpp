@@ -252,7 +252,7 @@ std::vector<std::vector<testbook::Cell>> numbers(int n, int at = 0, double value
     return rows;
 }
 
-TEST_F(CopyRoad, DefaultsAlikeOnBothRoads)
+TEST_F(CopyRoad, DefaultsAndDeferredKeysAlikeOnBothRoads)
 {
     const struct {
         const char* trap;
@@ -267,6 +267,17 @@ TEST_F(CopyRoad, DefaultsAlikeOnBothRoads)
         {"the fields after the sheet's last column get their defaults, also a serial",
          {QStringLiteral("(a int, b text default 'dflt', c int default 42, s serial)")}, bookOf({"a"}, numbers(3)), QString(), 0,
          QStringLiteral("select concat_ws('|', a, b, c, s) from $t order by a"), {"1|dflt|42|1", "2|dflt|42|2", "3|dflt|42|3"}, QString()},
+        {"a deferred unique key refuses the repeated row alone, in a chunk after the first",
+         {QStringLiteral("(id int, constraint uq unique (id) deferrable initially deferred)")}, bookOf({"id"}, numbers(300, 250, 100)),
+         QString(), 1, QStringLiteral("select count(*) || '|' || count(distinct id) from $t"), {"299|299"}, QStringLiteral("\"id\"\r\n\"100\"\r\n")},
+        {"a deferred constraint trigger refuses its row alone",
+         {QStringLiteral("(id int)"),
+          QStringLiteral("create function $s.no150() returns trigger language plpgsql as $$ begin if new.id = 150 then "
+                         "raise exception 'no 150'; end if; return null; end $$"),
+          QStringLiteral("create constraint trigger no150 after insert on $t deferrable initially deferred for each row "
+                         "execute function $s.no150()")},
+         bookOf({"id"}, numbers(300)), QString(), 1, QStringLiteral("select count(*) || '|' || max(id) from $t"), {"299|300"},
+         QStringLiteral("\"id\"\r\n\"150\"\r\n")},
     };
     const QString file = m_work + QStringLiteral("/case.xlsx");
     m_env.insert(QStringLiteral("MORVANE_COPY_CHUNK_ROWS"), QString::number(kChunkRows));
@@ -280,6 +291,7 @@ TEST_F(CopyRoad, DefaultsAlikeOnBothRoads)
         for (const char* road : {"insert", ""}) {
             SCOPED_TRACE(testing::Message() << "road '" << road << "'");
             conn.ExecSQL(QStringLiteral("drop table if exists %1 cascade").arg(table()));
+            conn.ExecSQL(QStringLiteral("drop function if exists %1.no150()").arg(schema->quoted()));
             QStringList ddl = c.ddl;
             ddl[0].prepend(QStringLiteral("create table $t "));
             for (const QString& sql : ddl)
