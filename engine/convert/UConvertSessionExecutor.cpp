@@ -175,6 +175,7 @@ void TConvertSessionExecutor::ExecuteItems()
     TConvertStatus* status = m_converter->Status();
     m_lastSourceRow = 0;
     m_lastItemName.clear();
+    m_lastRolledBack = m_lastSkipped = false;
     for (int i = 0; i < m_itemCount; ++i) {
         PollInterrupt();
         if (StopFlag)
@@ -206,9 +207,13 @@ void TConvertSessionExecutor::ExecuteItems()
             continue;
         }
         TConvertItem* item = m_converter->GetItem();
-        auto noteLastRow = [&] {
+        // Where a run goes on: after the last row read, or, for an item undone whole, where it began.
+        auto noteLastRow = [&](bool rolledBack = false) {
             const TConvertRowsSelectOptions* rows = item ? item->RowsSelectOptions : nullptr;
-            m_lastSourceRow = m_converter->RowsDone() + (rows && rows->LimitsRows() ? rows->SkipRows : 0);
+            const int skipped = rows && rows->LimitsRows() ? rows->SkipRows : 0;
+            m_lastSourceRow = (rolledBack ? 0 : m_converter->RowsDone()) + skipped;
+            m_lastRolledBack = rolledBack;
+            m_lastSkipped = skipped > 0;
             m_lastItemName = failedName();
         };
         try {
@@ -224,7 +229,7 @@ void TConvertSessionExecutor::ExecuteItems()
                 continue;
             }
             showStart();
-            noteLastRow();
+            noteLastRow(dynamic_cast<const EWriteRolledBack*>(&e) != nullptr);
             const QString message = MessageOf(e);
             const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
@@ -278,6 +283,9 @@ void TConvertSessionExecutor::ExecuteItems()
                            .arg(m_lastSourceRow);
         if (m_itemCount > 1 && !m_lastItemName.isEmpty())
             text += QStringLiteral(" of ") + m_lastItemName;
+        if (m_lastRolledBack)
+            text += m_lastSkipped ? QStringLiteral(" (rolled back: run the session again)")
+                                  : QStringLiteral(" (rolled back: run the whole workbook again)");
         if (Outputer)
             Outputer->OutputError(text);
         TLog::Global()->Info(text);

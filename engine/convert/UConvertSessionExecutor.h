@@ -99,6 +99,10 @@ private:
     std::function<int()> m_interruptSource;
     qint64 m_lastSourceRow = 0;   // of the item that ran last
     QString m_lastItemName;
+    // The item that ran last was undone whole (a replace stopped early): it is to run again
+    // from where it began, which m_lastSourceRow then names.
+    bool m_lastRolledBack = false;
+    bool m_lastSkipped = false;   // and it began after skipped rows (LoadRowsType=Part)
 };
 
 // Makes the executor known to the session object factory and the option models of the Excel

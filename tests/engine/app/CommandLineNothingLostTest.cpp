@@ -278,17 +278,24 @@ TEST_F(NothingLost, AStopSignalAtARandomRow)
         EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
         const QString text = readFile(log);
         const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("Interrupted by signal %1: (\\d+) rows committed, last source row (\\d+)\r\n")
+            QRegularExpression(QStringLiteral("Interrupted by signal %1: (\\d+) rows committed, last source row (\\d+)( \\([^)]*\\))?\r\n")
                                    .arg(QLatin1String(c.name)))
                 .match(text);
         ASSERT_TRUE(m.hasMatch()) << text.toStdString();
         const int last = m.captured(2).toInt();
-        EXPECT_LT(last, kRows);
-        if (c.mode == Mode::Replace) {
-            EXPECT_EQ(m.captured(1), QStringLiteral("0"));
-            EXPECT_TRUE(err.contains(QStringLiteral("The run was stopped. The replace was rolled back"))) << err.toStdString();
+        if (c.mode != Mode::Replace) {
+            EXPECT_LT(last, kRows);
+            check(c.mode, 1, last, true);
+            continue;
         }
-        check(c.mode, 1, last, c.mode != Mode::Replace);
+        // A rolled-back replace goes on from where it began, not from where it stopped: its
+        // table is as it was, its bad-row file holds the rows rejected before it ended.
+        EXPECT_EQ(m.captured(1), QStringLiteral("0"));
+        EXPECT_EQ(last, 0);
+        EXPECT_TRUE(text.contains(QStringLiteral("last source row 0 (rolled back: run the whole workbook again)"))) << text.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("The run was stopped. The replace was rolled back"))) << err.toStdString();
+        const std::multiset<int> bad = badRows();
+        check(c.mode, 1, bad.empty() ? 0 : *bad.rbegin(), false);
     }
 }
 
