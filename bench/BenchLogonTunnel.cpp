@@ -43,9 +43,18 @@ double writeRows(TDBObjectFactory& factory, const QString& schema, int rows, TDB
     st.WriteMode = QStringLiteral("Append");
     st.FillStruct();
     st.DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("yyyy-mm-dd"));
+    struct FailingSink : TWriteFailureSink {
+        bool failed = false;
+        bool RowFailed(const TWriteFailure&) override
+        {
+            failed = true;
+            return false;
+        }
+    } sink;
     TUniDBWriter w;
     w.SetConnection(&conn);
     w.SetTableStruct(&st);
+    w.SetFailureSink(&sink);
     w.Flow = flow;
     const auto t0 = std::chrono::steady_clock::now();
     w.BeforeWork();
@@ -62,7 +71,7 @@ double writeRows(TDBObjectFactory& factory, const QString& schema, int rows, TDB
         w.SetValue(2, amount);
         w.SetValue(3, day);
         w.Write();
-        if (!w.TakeFailures().empty())
+        if (sink.failed)
             throw Exception(QStringLiteral("a benchmark row failed"));
     }
     w.Flush();

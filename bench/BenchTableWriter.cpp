@@ -62,9 +62,18 @@ double RunWriter(TDBObjectFactory& factory, const QString& schema, TDBWriteFlow 
     st.FillStruct();
     st.DateFormats.SetValue(QStringLiteral("d"), QStringLiteral("yyyy-mm-dd"));
     st.DateFormats.SetValue(QStringLiteral("ts"), QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
+    struct CountingSink : TWriteFailureSink {
+        int failed = 0;
+        bool RowFailed(const TWriteFailure&) override
+        {
+            ++failed;
+            return true;
+        }
+    } sink;
     TUniDBWriter w;
     w.SetConnection(factory.GetConnection());
     w.SetTableStruct(&st);
+    w.SetFailureSink(&sink);
     w.Flow = flow;
     QStringList row;
     for (int i = 0; i < 10; ++i)
@@ -83,11 +92,10 @@ double RunWriter(TDBObjectFactory& factory, const QString& schema, TDBWriteFlow 
         } catch (const Exception&) {
             ++failures;
         }
-        failures += int(w.TakeFailures().size());
     }
     w.Flush();
-    failures += int(w.TakeFailures().size());
     w.AfterWork();
+    failures += sink.failed;
     return rows / (t.nsecsElapsed() / 1e9);
 }
 

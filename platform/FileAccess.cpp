@@ -46,7 +46,7 @@ void createFileForWrite(QFile& file, const QString& fileName)
     }
 }
 
-NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reason)
+NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reason, bool unbuffered)
 {
     const QByteArray path = QFile::encodeName(fileName);
     int fd;
@@ -60,7 +60,8 @@ NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reaso
         return err == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
     }
     file.setFileName(fileName);
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    const QIODevice::OpenMode mode = unbuffered ? QIODevice::WriteOnly | QIODevice::Unbuffered : QIODevice::WriteOnly;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         if (reason)
             *reason = file.errorString();
         ::close(fd);

@@ -12,9 +12,10 @@ void createFileForWrite(QFile& file, const QString& fileName);
 // Never opens an existing name and never follows a symbolic link (O_CREAT | O_EXCL |
 // O_NOFOLLOW): a name taken by anything at all (a file, a folder, a link, even a dangling one,
 // a device, a pipe) gives Exists. Failed comes with the system's reason. (An open descriptor
-// leaves the QFile without a name: the caller keeps it.)
+// leaves the QFile without a name: the caller keeps it.) Unbuffered: every write goes to the
+// system at once, so a failed one leaves nothing behind to be written later.
 enum class NewFileResult { Created, Exists, Failed };
-NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reason = nullptr);
+NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reason = nullptr, bool unbuffered = false);
 // An input file that the program reads whole (a session, a workspace): empty when it is a
 // regular file of at most maxBytes that can be opened for reading, else why not
 // ("not exists", "is not a regular file", "is larger than 16 MiB", or the system's reason).

@@ -243,18 +243,21 @@ QString TUniConnection::ErrorText(pg_result* res) const
     return msg;
 }
 
+QString TUniConnection::SqlState(const pg_result* res)
+{
+    const char* s = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? QString::fromLatin1(s) : QString();
+}
+
 void TUniConnection::CheckResult(pg_result* res) const
 {
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
         return;
     const QString msg = ErrorText(res);
-    QString state;
-    if (res) {
-        if (const char* s = PQresultErrorField(res, PG_DIAG_SQLSTATE))
-            state = QString::fromLatin1(s);
+    const QString state = SqlState(res);
+    if (res)
         PQclear(res);
-    }
     throw EUniError(msg, state);
 }
 

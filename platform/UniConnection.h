@@ -114,6 +114,8 @@ public:
     void CheckResult(pg_result* res) const;
     // The error text of a failed result, or of the session when `res` is null.
     QString ErrorText(pg_result* res) const;
+    // The five-character SQLSTATE of a failed result ('' when it has none: a client-side error).
+    static QString SqlState(const pg_result* res);
 
 private:
     // True when the open session can take no statement any more; an idle session's pending

@@ -397,3 +397,11 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
     out = value;
     return TResult::Text;
 }
+
+bool TFieldValueConverter::TakenValueText(int index, const TCellValue& value, QString& out) const
+{
+    if (index < 0 || index >= FieldCount() || !HasCellKind(ValueKinds(index), value.Kind))
+        return false;
+    QString reason;
+    return CellValueText(FieldAt(index), value, out, reason);
+}

@@ -75,6 +75,9 @@ public:
     TResult ConvertToBind(int index, const TCellValue& value, const QString& text, QString& out, QByteArray& bytes);
     // The text road alone (a source that knows no values).
     TResult ConvertText(int index, const QString& text, QString& out, QByteArray& bytes);
+    // The cell's own value as field `index` takes it (CellValueText), when the field takes the
+    // value without its displayed text (ValueKinds); false otherwise, or when it has no place there.
+    bool TakenValueText(int index, const TCellValue& value, QString& out) const;
 
 private:
     struct Field {

@@ -25,12 +25,27 @@ void CopyBytes(QByteArray& target, const QByteArray& source)
 
 }  // namespace
 
+bool IsRunError(const QString& sqlState)
+{
+    if (sqlState.size() != 5)
+        return true;
+    // Classes of the connection, the session, the transaction and the statement as a whole.
+    static const char* const kRunClasses[] = {"08", "0A", "25", "26", "28", "2D", "34", "3D", "3F", "40",
+                                              "42", "53", "55", "57", "58", "72", "F0", "HV", "XX"};
+    for (const char* c : kRunClasses)
+        if (sqlState.startsWith(QLatin1String(c, 2)))
+            return true;
+    return false;
+}
+
 void TInsertRoad::StartRun(int commitInterval)
 {
     m_commitInterval = commitInterval;
     m_open.clear();
     m_sent.clear();
     m_groupLimit = qMax(1, commitInterval);
+    m_ended = false;
+    m_lastSettled = 0;
 }
 
 void TInsertRoad::PrepareMultiRow(const QString& sql)
@@ -133,6 +148,7 @@ void TInsertRoad::SendRow(Row& row)
     row.state = RowState::Sent;
     row.changedNothing = false;
     row.error.clear();
+    row.runError = false;
     m_link.SendPrepared(m_stmtName, int(n), m_values.data(), m_lengths.data(), m_formats.data());
     m_sent.push_back({false, &row});
 }
@@ -168,6 +184,7 @@ void TInsertRoad::TakeAnswer(PGresult* res)
             // An error answering the Sync itself: the group's commit failed.
             m_syncErrored = true;
             m_syncError = conn->ErrorText(res);
+            m_syncRunError = IsRunError(TUniConnection::SqlState(res));
         }
         PQclear(res);
         return;
@@ -197,6 +214,7 @@ void TInsertRoad::TakeAnswer(PGresult* res)
             } else if (groupRows >= 0) {
                 m_syncErrored = true;
                 m_syncError = conn->ErrorText(res);
+                m_syncRunError = IsRunError(TUniConnection::SqlState(res));
                 m_segmentFailed = true;
             }
         }
@@ -213,6 +231,7 @@ void TInsertRoad::TakeAnswer(PGresult* res)
     } else {
         r->state = RowState::Failed;
         r->error = conn->ErrorText(res);
+        r->runError = IsRunError(TUniConnection::SqlState(res));
         m_segmentFailed = true;
     }
     PQclear(res);
@@ -235,18 +254,56 @@ void TInsertRoad::PopFront()
     m_open.pop_front();
 }
 
-void TInsertRoad::SettleFront(const QString* failure)
+bool TInsertRoad::SettleFront(const QString* failure, bool runError)
 {
+    if (Stopped()) {
+        PopFront();
+        return false;
+    }
     Row& r = m_open.front();
+    if (failure && runError) {
+        // Not the row's failure: the run ends here, and the row with it.
+        m_run.lost = *failure;
+        return false;
+    }
+    bool goOn = true;
     if (failure) {
         ++m_reported;
-        m_outcomes.RowFailed(r.recordNo, r.dateLog, *failure);
+        goOn = m_outcomes.RowFailed(r.recordNo, r.dateLog, *failure);
     } else if (r.changedNothing) {
         const Value& key = r.values[size_t(m_keyParam)];
         ++m_reported;
-        m_outcomes.NoRowChanged(r.recordNo, key.data, key.null);
+        goOn = m_outcomes.NoRowChanged(r.recordNo, key.data, key.null);
     }
+    m_lastSettled = r.recordNo;
     PopFront();
+    if (!goOn)
+        m_ended = true;
+    return goOn;
+}
+
+void TInsertRoad::StopOpen()
+{
+    const bool groupBegun = m_inGroup;
+    End();  // answers still due are dropped: nothing of theirs is reported
+    if (groupBegun && m_run.lost.isEmpty()) {
+        // The group begun holds rows after the end: undone.
+        try {
+            TUniConnection* conn = m_query.Connection();
+            if (m_run.open) {
+                conn->ExecSQL(QLatin1String(kRollbackToSavepoint));
+                conn->ExecSQL(QLatin1String(kReleaseSavepoint));
+            } else {
+                conn->ExecSQL(QStringLiteral("ROLLBACK"));
+            }
+        } catch (const Exception& e) {
+            m_run.lost = e.message();
+        }
+    }
+    while (!m_open.empty())
+        PopFront();
+    ForgetGroup();
+    m_segmentFailed = false;
 }
 
 void TInsertRoad::RunRange(size_t from, size_t to)
@@ -273,11 +330,17 @@ void TInsertRoad::SettleSingly()
     while (!m_open.empty()) {
         RunRange(0, 1);
         const Row& r = m_open.front();
+        bool goOn = true;
         if (r.state != RowState::Executed || m_syncErrored) {
-            const QString error = r.state == RowState::Failed ? r.error : m_syncError;
-            SettleFront(&error);
+            const bool failed = r.state == RowState::Failed;
+            const QString error = failed ? r.error : m_syncError;
+            goOn = SettleFront(&error, failed ? r.runError : m_syncRunError);
         } else {
-            SettleFront();
+            goOn = SettleFront();
+        }
+        if (!goOn) {
+            StopOpen();
+            return;
         }
     }
 }
@@ -288,6 +351,8 @@ void TInsertRoad::ResolveGroup()
         return;
     WaitAll();
     for (;;) {
+        if (Stopped())
+            StopOpen();
         if (m_open.empty())
             break;
         const size_t n = m_open.size();
@@ -317,7 +382,8 @@ void TInsertRoad::ResolveGroup()
         }
         if (j == 0) {
             const QString error = m_open.front().error;
-            SettleFront(&error);
+            if (!SettleFront(&error, m_open.front().runError))
+                continue;  // the run ended here
             if (!m_open.empty())
                 RunRange(0, m_open.size());
             continue;
@@ -325,14 +391,17 @@ void TInsertRoad::ResolveGroup()
         // Rows before the failing one were rolled back with it: send them again as a group;
         // when they commit, the failing row has the outcome it had, and the rows after it go again.
         const QString error = m_open[j].error;
+        const bool runError = m_open[j].runError;
         RunRange(0, j);
         bool prefixOk = !m_syncErrored;
         for (size_t i = 0; i < j && prefixOk; ++i)
             prefixOk = m_open[i].state == RowState::Executed;
         if (prefixOk) {
-            for (size_t i = 0; i < j; ++i)
-                SettleFront();
-            SettleFront(&error);
+            bool goOn = true;
+            for (size_t i = 0; i < j && goOn; ++i)
+                goOn = SettleFront();
+            if (!goOn || !SettleFront(&error, runError))
+                continue;  // the run ended here
         }
         if (!m_open.empty())
             RunRange(0, m_open.size());
@@ -342,20 +411,11 @@ void TInsertRoad::ResolveGroup()
 
 void TInsertRoad::FailAllOpen(const QString& message)
 {
-    if (m_run.open || !m_run.lost.isEmpty()) {
-        // The rows of a run in one transaction go with it: none of them is a rejected row.
-        if (m_run.lost.isEmpty())
-            m_run.lost = message;
-    } else {
-        // The connection broke: rows whose outcome was open did not reach the table.
-        for (Row& r : m_open) {
-            ++m_reported;
-            m_outcomes.RowFailed(r.recordNo, r.dateLog, message);
-        }
-    }
-    m_open.clear();
-    End();
-    ForgetGroup();
+    // No open row failed on its own: the run cannot go on (a run in one transaction goes
+    // with it; otherwise the groups committed before stay).
+    if (m_run.lost.isEmpty())
+        m_run.lost = message;
+    StopOpen();
 }
 
 // ---- groups ----
@@ -432,6 +492,10 @@ void TInsertRoad::SendMulti()
 
 void TInsertRoad::FlushStream()
 {
+    if (Stopped()) {
+        StopOpen();
+        return;
+    }
     if (m_open.empty() && m_sent.empty() && !m_inGroup)
         return;
     EndGroup();
@@ -456,6 +520,10 @@ void TInsertRoad::Recover()
 
 bool TInsertRoad::Add(qint64 recordNo, QString& dateLog, int allowance)
 {
+    if (Stopped()) {
+        dateLog.clear();
+        return true;  // the run ended: the row is not stored
+    }
     const int reportedBefore = m_reported;
     try {
         if (m_segmentFailed)
@@ -473,6 +541,11 @@ bool TInsertRoad::Add(qint64 recordNo, QString& dateLog, int allowance)
         }
     } catch (const EUniError& e) {
         FailAllOpen(e.message());
+    }
+    if (Stopped()) {
+        StopOpen();
+        dateLog.clear();
+        return true;
     }
     if (!Piping())
         return false;

@@ -15,10 +15,12 @@
 //   road.Flush(); road.End(); road.ReleaseMultiRow();
 //
 // Per row it copies the parameters' bytes once into a row kept for reuse. At most `window`
-// rows are open (sent, outcome unknown), and never more than the error allowance leaves, so
-// a run that stops at its error limit writes no extra row. Add and Flush raise nothing for the
-// server: a broken connection fails the open rows, or loses the run's transaction (run.lost)
-// when one is open, and ends the pipeline; Add then returns false.
+// rows are open (sent, outcome unknown), and, given an error allowance, never more than it
+// leaves. Outcomes go to TOutcomes in row order; when it answers that the run ends at a failed
+// row, no later row is stored (they were undone with the failure, or are never sent), so a
+// run that stops there writes no extra row. Add and Flush raise nothing for the server: an
+// error of the run itself (IsRunError: a broken connection, a refused privilege, a cancel...)
+// fails no row; it sets run.lost, drops every open row and ends the pipeline.
 #include "platform/UniPipeline.h"
 
 #include <QByteArray>
@@ -30,23 +32,30 @@
 
 class TUniQuery;
 
-// The run's one transaction as the writer keeps it: whether it is open on the connection (the
-// road's groups are then savepoints inside it), and why it can no longer commit ('' while it
-// can). The road loses it when a command fails inside it or the connection breaks.
+// The run as the writer keeps it: whether its one transaction is open on the connection (the
+// road's groups are then savepoints inside it), and why the run cannot go on ('' while it can):
+// its transaction failed, the connection broke, or the server refused the statement itself.
 struct TRunTransaction {
     bool open = false;
     QString lost;
 };
+
+// Whether an error with this SQLSTATE belongs to the run rather than to the row that met it:
+// the connection, the session or the statement itself (a privilege, a missing table, a lock or
+// statement time-out, a cancel, a full disk of the server...), and every error without a
+// SQLSTATE (the client library's own). Values, checks, keys and triggers' errors are the row's.
+bool IsRunError(const QString& sqlState);
 
 class TInsertRoad {
 public:
     // Where the outcomes of rows go, in row order.
     class TOutcomes {
     public:
-        // The row was not stored: the server's message (or the connection's, when it broke).
-        virtual void RowFailed(qint64 recordNo, const QString& dateLog, const QString& message) = 0;
-        // An UPDATE by key changed no row: the key parameter's text (null: NULL).
-        virtual void NoRowChanged(qint64 recordNo, const QByteArray& key, bool null) = 0;
+        // The row was not stored: the server's message. Returns whether the run goes on (false:
+        // it ends at this row).
+        virtual bool RowFailed(qint64 recordNo, const QString& dateLog, const QString& message) = 0;
+        // An UPDATE by key changed no row: the key parameter's text (null: NULL). As RowFailed.
+        virtual bool NoRowChanged(qint64 recordNo, const QByteArray& key, bool null) = 0;
 
     protected:
         ~TOutcomes() = default;
@@ -78,19 +87,24 @@ public:
     void Begin(int window, int keyParam);
     bool Piping() const { return m_link.Active(); }
     // The row in the query's parameters is sent (dateLog taken); false, with nothing taken,
-    // when the pipeline has ended (the connection broke) and the row is to be written alone.
-    // allowance: failures that may still come (-1: no limit).
+    // when the pipeline is not active and the row is to be written alone. A run that ended (an
+    // outcome ended it, or run.lost) takes the row and drops it. allowance: failures that may
+    // still come (-1: none told; the rows open are then bounded by the window alone).
     bool Add(qint64 recordNo, QString& dateLog, int allowance);
     // Every open row settled.
     void Flush();
     // Leaves pipeline mode; answers still due (the run ended on a lost transaction) are dropped.
     void End();
-    // The connection broke: the open rows fail with the message, or inside the run's
-    // transaction the run is lost; the pipeline ends.
+    // The run cannot go on (the connection broke): run.lost, every open row dropped without an
+    // outcome, the pipeline ended.
     void FailAllOpen(const QString& message);
+    // Whether an outcome ended the run (TOutcomes answered false).
+    bool Ended() const { return m_ended; }
 
     int OpenRows() const { return int(m_open.size()); }
     qint64 FirstOpen() const { return m_open.empty() ? 0 : m_open.front().recordNo; }
+    // The last row that left the road with its outcome known (0: none this run).
+    qint64 LastSettled() const { return m_lastSettled; }
 
 private:
     struct Value {
@@ -104,6 +118,7 @@ private:
         QString dateLog;
         std::vector<Value> values;
         QString error;  // failure found for it
+        bool runError = false;  // and that failure is the run's (IsRunError)
         RowState state = RowState::Sent;
         bool changedNothing = false;  // executed, but an UPDATE that found no row
     };
@@ -126,8 +141,14 @@ private:
     // One answer of the server, for the oldest thing sent.
     void TakeAnswer(pg_result* res);
     // The oldest open row has its outcome: its failure (or an UPDATE that changed no row) is
-    // reported, and it leaves the open rows.
-    void SettleFront(const QString* failure = nullptr);
+    // reported, and it leaves the open rows. False when the run ends here (the outcome ended it,
+    // or the failure is the run's: run.lost); the caller then drops the open rows (StopOpen).
+    // After the end, rows leave without a word.
+    bool SettleFront(const QString* failure = nullptr, bool runError = false);
+    // The run ended: the pipeline ends and every open row leaves without an outcome (none of
+    // them is stored: each was undone with the failure that ended the run, or never sent).
+    void StopOpen();
+    bool Stopped() const { return m_ended || !m_run.lost.isEmpty(); }
     void ResolveGroup();
     // Rows [from, to) again, as one group of their own, waiting for their outcome; a failed
     // group inside the run's transaction is rolled back to its savepoint.
@@ -168,6 +189,9 @@ private:
     TUniPipelineLink m_link;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
     QString m_syncError;
+    bool m_syncRunError = false;     // and it is the run's (IsRunError)
+    bool m_ended = false;            // an outcome ended the run
+    qint64 m_lastSettled = 0;
     int m_groupLimit = 1000;         // current group size (shrinks after failures)
     std::vector<const char*> m_values;
     std::vector<int> m_lengths;

@@ -56,7 +56,11 @@ void TUniDBWriter::BeforeWork()
     DateLog.clear();
     RecordCount = 0;
     CommitInterval = DBHelper->GetCommitInterval();
-    m_failures.clear();
+    if (Flow != wfOneByOne && !m_sink)
+        throw EDatabaseError(QStringLiteral("TUniDBWriter: no failure sink is set."));
+    m_endedAt = 0;
+    m_settledAlone = 0;
+    m_keptThrough = -1;
     m_insert.StartRun(CommitInterval);
     FieldCount = TableStruct ? int(TableStruct->FieldNames.size()) : 0;
     if (FieldCount == 0)
@@ -208,12 +212,35 @@ QString TUniDBWriter::RolledBackText(const QString& cause) const
            QStringLiteral(" holds the rows it had before the run.");
 }
 
-void TUniDBWriter::ThrowIfRolledBack()
+void TUniDBWriter::ThrowIfRunLost()
 {
     if (m_run.lost.isEmpty())
         return;
+    if (!UndoesWholeRun()) {
+        if (m_keptThrough < 0)
+            m_keptThrough = qMax(m_insert.LastSettled(), m_settledAlone);
+        QString cause = m_run.lost.trimmed();
+        if (!cause.endsWith(u'.'))
+            cause += u'.';
+        throw EWriteFailed(QStringLiteral("Writing into %1 failed: %2").arg(SqlCreator->GetQualifiedTableName(), cause));
+    }
     EndRun(false);  // the lock goes at once
     throw EWriteRolledBack(RolledBackText(m_run.lost));
+}
+
+void TUniDBWriter::EndBrokenRun()
+{
+    if (m_copy)
+        m_copy->Stop();
+    m_insert.End();
+    EndRun(false);
+    try {
+        ReleaseStatements();
+        Cleanup();
+    } catch (const Exception&) {
+        // The connection may be gone with the run.
+    }
+    DateLog.clear();
 }
 
 void TUniDBWriter::Abandon()
@@ -269,8 +296,10 @@ void TUniDBWriter::Finish()
         Connection()->Commit();
     const QString failure = EndRun(true);
     ReleaseStatements();
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
+        ThrowIfRunLost();  // a run that keeps its groups cannot go on
         throw EWriteRolledBack(RolledBackText(failure));
+    }
 }
 
 void TUniDBWriter::Cleanup()
@@ -313,8 +342,11 @@ void TUniDBWriter::AfterStop()
 
 void TUniDBWriter::AfterError()
 {
-    if (!m_replacing && !m_run.open && m_run.lost.isEmpty()) {
-        AfterWork();
+    if (!UndoesWholeRun()) {
+        if (m_run.lost.isEmpty())
+            AfterWork();
+        else
+            EndBrokenRun();
         return;
     }
     RollBackRun();
@@ -399,10 +431,19 @@ void TUniDBWriter::LogDates(qint64 recordNo, const QString& dateLog)
         TLog::Global()->Error(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
 }
 
-void TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message)
+bool TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message)
 {
     LogDates(recordNo, dateLog);
-    m_failures.push_back({recordNo, message});
+    m_settledAlone = qMax(m_settledAlone, recordNo);
+    if (m_sink->RowFailed({recordNo, message}))
+        return true;
+    m_endedAt = recordNo;
+    return false;
+}
+
+bool TUniDBWriter::TakenValueText(int index, const TCellValue& value, QString& out)
+{
+    return SqlCreator->Values.TakenValueText(index, value, out);
 }
 
 QString TUniDBWriter::NoRowText(const QByteArray& key, bool null) const
@@ -453,7 +494,10 @@ void TUniDBWriter::WriteOneByOne()
             }
         } catch (const Exception& e) {
             error = e.message();
-            if (m_run.open) {
+            const auto* db = dynamic_cast<const EUniError*>(&e);
+            if (IsRunError(db ? db->sqlState() : QString()) || !conn->Connected())
+                m_run.lost = error;  // not the row's: the run ends
+            if (m_run.open && m_run.lost.isEmpty()) {
                 try {
                     conn->ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
                     conn->ExecSQL(QLatin1String(TInsertRoad::kReleaseSavepoint));
@@ -463,7 +507,8 @@ void TUniDBWriter::WriteOneByOne()
             }
         }
     }
-    ThrowIfRolledBack();
+    ThrowIfRunLost();
+    m_settledAlone = RecordCount;
     if (error.isEmpty()) {
         if (changedNothing) {
             const TUniParam* key = m_paramOfField[size_t(m_keyField)];
@@ -478,7 +523,9 @@ void TUniDBWriter::WriteOneByOne()
 void TUniDBWriter::Write()
 {
     ++RecordCount;
-    ThrowIfRolledBack();
+    if (m_endedAt > 0)
+        return;  // the run ended at an earlier row: nothing after it is stored
+    ThrowIfRunLost();
     CountKey();
     if (Flow == wfOneByOne) {
         WriteOneByOne();
@@ -486,7 +533,7 @@ void TUniDBWriter::Write()
     }
     if (m_road == TRoad::Copy) {
         WriteCopy();
-        ThrowIfRolledBack();
+        ThrowIfRunLost();
         return;
     }
     if (!m_insert.Piping()) {
@@ -497,14 +544,17 @@ void TUniDBWriter::Write()
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         FlushRows();
-        ThrowIfRolledBack();
-        ReportFailure(RecordCount, DateLog, FailureText(nul));
+        ThrowIfRunLost();
+        if (m_endedAt == 0)
+            ReportFailure(RecordCount, DateLog, FailureText(nul));
         DateLog.clear();
         return;
     }
-    if (!m_insert.Add(RecordCount, DateLog, m_allowance))
+    // Only an update's rows are held back by the error allowance: a key that is not there undoes
+    // nothing sent after it, where a failed row of an insert undoes every row after it.
+    if (!m_insert.Add(RecordCount, DateLog, m_updating ? m_allowance : -1))
         WriteAlone();
-    ThrowIfRolledBack();
+    ThrowIfRunLost();
 }
 
 void TUniDBWriter::WriteAlone()
@@ -516,20 +566,19 @@ void TUniDBWriter::WriteAlone()
         WriteOneByOne();
     } catch (const EWriteRolledBack&) {
         throw;
+    } catch (const EWriteFailed&) {
+        throw;
     } catch (const Exception& e) {
-        m_failures.push_back({RecordCount, e.message()});
+        ReportFailure(RecordCount, QString(), e.message());
     }
-}
-
-std::vector<TWriteFailure> TUniDBWriter::TakeFailures()
-{
-    std::vector<TWriteFailure> out;
-    out.swap(m_failures);
-    return out;
 }
 
 qint64 TUniDBWriter::SettledThrough() const
 {
+    if (m_keptThrough >= 0)
+        return m_keptThrough;  // the run broke: rows after it have no outcome
+    if (m_endedAt > 0)
+        return RecordCount;    // rows after the end are not stored
     if (m_copy && m_copy->OpenRows() > 0)
         return m_copy->FirstOpen() - 1;
     return m_insert.OpenRows() > 0 ? m_insert.FirstOpen() - 1 : RecordCount;
@@ -541,19 +590,16 @@ void TUniDBWriter::WriteCopy()
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         SettleChunks();
-        if (m_run.lost.isEmpty())
-            ReportFailure(RecordCount, DateLog, FailureText(nul));
+        if (m_run.lost.isEmpty() && m_endedAt == 0 && !ReportFailure(RecordCount, DateLog, FailureText(nul)))
+            m_copy->Stop();  // the rows after it are not sent
         DateLog.clear();
         return;
     }
-    if (!m_run.lost.isEmpty())
+    if (!m_run.lost.isEmpty() || m_endedAt > 0)
         return;
     m_copy->AddRow(m_paramOfField, RecordCount, DateLog);
-    // The error allowance: rows left open could all fail, so no more of them than may fail.
-    if (m_allowance >= 0 && m_copy->OpenRows() > m_allowance) {
-        SettleChunks();
-        return;
-    }
+    // Rows in flight are never held back for the error limit: a refused chunk goes again row by
+    // row, and nothing after the row that ends the run is stored.
     if (m_copy->ChunkRows() >= m_chunkRows || m_copy->ChunkBytes() >= ChunkBytes)
         m_copy->EndChunk();
     // Two ended chunks on their way are enough to keep the server busy.
@@ -580,6 +626,10 @@ void TUniDBWriter::TakeVerdicts(bool wait)
             break;
         case TCopyRoad::TVerdict::Refused:
             ResendChunk();
+            if (m_endedAt > 0 || !m_run.lost.isEmpty()) {
+                m_copy->Stop();  // nothing after the end is sent
+                return;
+            }
             m_copy->DropFront();
             break;
         case TCopyRoad::TVerdict::Lost:
@@ -599,7 +649,7 @@ void TUniDBWriter::ResendChunk()
     m_allowance = -1;
     try {
         BeginPipeline();
-        for (size_t i = 0; i < m_copy->FrontRows() && m_run.lost.isEmpty(); ++i) {
+        for (size_t i = 0; i < m_copy->FrontRows() && m_run.lost.isEmpty() && !m_insert.Ended(); ++i) {
             m_copy->TakeValues(i, m_copyValues, m_copyNull);
             for (int f = 0; f < FieldCount; ++f) {
                 TUniParam& param = *m_paramOfField[size_t(f)];
@@ -636,7 +686,7 @@ void TUniDBWriter::FlushRows()
 void TUniDBWriter::Flush()
 {
     FlushRows();
-    ThrowIfRolledBack();
+    ThrowIfRunLost();
 }
 
 void TUniDBWriter::BeginPipeline()
@@ -644,19 +694,21 @@ void TUniDBWriter::BeginPipeline()
     Connection()->CheckConnected();
     if (!Query->Prepared())
         Query->Prepare();
+    // No more rows open than the engine keeps for rows in flight (a wide row costs it as much).
+    const int window = m_openRowsLimit > 1 ? qMin(Window, m_openRowsLimit - 1) : Window;
     try {
-        m_insert.Begin(Window, m_keyParam);
+        m_insert.Begin(window, m_keyParam);
     } catch (const EUniError& e) {
         throw EDatabaseError(FailureText(e.message()));
     }
 }
 
-void TUniDBWriter::RowFailed(qint64 recordNo, const QString& dateLog, const QString& message)
+bool TUniDBWriter::RowFailed(qint64 recordNo, const QString& dateLog, const QString& message)
 {
-    ReportFailure(recordNo, dateLog, FailureText(message));
+    return ReportFailure(recordNo, dateLog, FailureText(message));
 }
 
-void TUniDBWriter::NoRowChanged(qint64 recordNo, const QByteArray& key, bool null)
+bool TUniDBWriter::NoRowChanged(qint64 recordNo, const QByteArray& key, bool null)
 {
-    ReportFailure(recordNo, QString(), NoRowText(key, null));
+    return ReportFailure(recordNo, QString(), NoRowText(key, null));
 }

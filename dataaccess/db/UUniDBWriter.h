@@ -37,8 +37,13 @@
 //    transaction each, or a savepoint inside the run's transaction), one after another
 //    without waiting; a group with a failing row is rolled back and its good rows sent again.
 // In both flows the outcome is that of the one-row-at-a-time loop: the same rows stored, the
-// same failures with the same texts, reported in row order; rows whose outcome is open never
-// exceed the error allowance, so a run that stops at its error limit writes no extra row.
+// same failures with the same texts, reported in row order to the failure sink. When the sink
+// ends the run at a failed row (its error limit, a failure it could not record), no row after
+// it is stored, so the run writes no extra row whatever it had in flight.
+//
+// An error that is not a row's (IsRunError: the connection, a privilege, a missing table, a
+// cancel, a time-out) fails no row: the run ends, with EWriteRolledBack for a run in one
+// transaction and EWriteFailed for one that keeps the groups it committed.
 #include "dataaccess/db/UCopyRoad.h"
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBWriter.h"
@@ -72,7 +77,8 @@ public:
     // on the COPY road too.
     void AfterStop() override;
     // A run in one transaction (a replace, any run on the COPY road) is rolled back
-    // (EWriteRolledBack); the INSERT road's append keeps its rows (AfterWork).
+    // (EWriteRolledBack); the INSERT road's append keeps its rows (AfterWork), and one that
+    // cannot go on (EWriteFailed) keeps what it committed.
     void AfterError() override;
     // A replace, and any run on the COPY road: an error rolls its one transaction back.
     bool UndoesWholeRun() const override { return m_replacing || m_road == TRoad::Copy; }
@@ -84,21 +90,22 @@ public:
     TCellKinds ValueKinds(int index) override;
     void SetCellValue(int index, const TCellValue& value, const QString& text) override;
     // The statement text, CR LF and the server's message when the row fails; "no row with
-    // <key> = <value>" when an UPDATE changed no row. EWriteRolledBack once a replace lost its
-    // transaction.
+    // <key> = <value>" when an UPDATE changed no row. EWriteRolledBack once a run in one
+    // transaction lost it, EWriteFailed once another run cannot go on.
     void Write() override;
     // "To Table: " + the qualified table name.
     QString GetDesc() override;
     // Update by key: how many keys came in more than one row.
     QStringList TakeRunNotes() override;
 
+    void SetFailureSink(TWriteFailureSink* sink) override { m_sink = sink; }
     void SetOpenRowsLimit(int rows) override { m_openRowsLimit = rows; }
     void SetErrorAllowance(int remaining) override { m_allowance = remaining; }
-    std::vector<TWriteFailure> TakeFailures() override;
-    // EWriteRolledBack once a replace lost its transaction.
+    // EWriteRolledBack or EWriteFailed as Write.
     void Flush() override;
     bool DefersFailures() const override { return Flow != wfOneByOne; }
     qint64 SettledThrough() const override;
+    bool TakenValueText(int index, const TCellValue& value, QString& out) override;
 
     virtual void Prepare();
     // Commits (the replace's transaction too: EWriteRolledBack when it cannot) and frees the
@@ -125,7 +132,7 @@ public:
     bool UseUnicode = false;
 
     TDBWriteFlow Flow = wfPipelineGrouped;
-    // Rows of a chunk on the COPY road (at most what the error allowance leaves open), and its
+    // Rows of a chunk on the COPY road (at most a third of the rows the engine keeps open), and its
     // bytes at most, whichever comes first; the environment variable MORVANE_COPY_CHUNK_ROWS
     // sets other rows for a run.
     int ChunkRows = 20000;
@@ -135,7 +142,7 @@ public:
     TRoad PreferredRoad = TRoad::Copy;
     // The road of the run (known after BeforeWork).
     TRoad Road() const { return m_road; }
-    // Rows whose outcome is open at most (pipelined flow).
+    // Rows whose outcome is open at most (pipelined flow; fewer when the engine keeps fewer).
     int Window = 4000;
 
 private:
@@ -154,7 +161,10 @@ private:
     // Returns why a commit that was asked for did not happen ('' when it did, or none was open).
     QString EndRun(bool commit);
     QString RolledBackText(const QString& cause) const;
-    void ThrowIfRolledBack();
+    // EWriteRolledBack or EWriteFailed once the run cannot go on.
+    void ThrowIfRunLost();
+    // The run cannot go on and keeps what it committed: its rows end quietly.
+    void EndBrokenRun();
     // Ends the run's one transaction by a rollback and raises EWriteRolledBack.
     [[noreturn]] void RollBackRun();
     // Ends a run that got neither AfterWork nor AfterStop: an append keeps the rows on their
@@ -163,7 +173,8 @@ private:
     void ReleaseStatements();
     void BindNull(TUniParam& param, TFieldType type);
     static void LogDates(qint64 recordNo, const QString& dateLog);
-    void ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message);
+    // To the sink; false when it ended the run at this row.
+    bool ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message);
     QString FailureText(const QString& serverMessage) const;
     QString NoRowText(const QByteArray& key, bool null) const;
     void CountKey();
@@ -174,15 +185,18 @@ private:
     void BeginPipeline();
     // Settles every open row of the run's road.
     void FlushRows();
-    void RowFailed(qint64 recordNo, const QString& dateLog, const QString& message) override;
-    void NoRowChanged(qint64 recordNo, const QByteArray& key, bool null) override;
+    bool RowFailed(qint64 recordNo, const QString& dateLog, const QString& message) override;
+    bool NoRowChanged(qint64 recordNo, const QByteArray& key, bool null) override;
 
     QString m_valueText;     // the current value's text (reused from value to value)
     QByteArray m_valueBytes;
     std::vector<TUniParam*> m_paramOfField;
     std::vector<TFieldType> m_typeOfField;  // the fields' types, looked up once per run
-    std::vector<TWriteFailure> m_failures;
+    TWriteFailureSink* m_sink = nullptr;
     int m_allowance = -1;
+    qint64 m_endedAt = 0;        // the row the sink ended the run at (0: none)
+    qint64 m_settledAlone = 0;   // the last row written or reported outside the road
+    qint64 m_keptThrough = -1;   // a broken run's rows settled before it broke
 
     // The write mode of the run.
     bool m_replacing = false;

@@ -60,7 +60,7 @@ std::unique_ptr<QFile> TBadFileCreator::CreateNear(const QString& fileName, QStr
         if (n == 1)
             stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         created = n == 0 ? fileName : RunFileName(fileName, stamp, pid, n);
-        switch (createNewFile(*file, created, &reason)) {
+        switch (createNewFile(*file, created, &reason, true)) {
         case NewFileResult::Created:
             return file;
         case NewFileResult::Failed:
@@ -128,22 +128,38 @@ void TBadFileCreator::Fail(const QString& text)
         WriteFailure = text;
 }
 
-void TBadFileCreator::WriteRecord()
+void TBadFileCreator::WriteValues(const QStringList& values)
 {
-    if (!Opened) {
-        Fail(QStringLiteral("Write bad file error: the bad-row file is not open; a rejected row is not recorded."));
-        return;
+    if (!Opened || !Writer->Stream) {
+        const QString text = QStringLiteral("The bad-row file \"%1\" is not open.").arg(FileName);
+        Fail(text);
+        throw EInOutError(text);
     }
+    QFile& file = *Writer->Stream;
+    const qint64 end = file.pos();
     try {
         Writer->BeginRecord();
         for (int i = 0; i < ColumnCount; ++i)
-            Writer->SetValue(i, DataReader->GetValue(i));
+            Writer->SetValue(i, values.value(i));
         Writer->Write();
-        HasRows = true;
-        ++RowCount;
     } catch (const std::exception& e) {
-        Fail(QStringLiteral("Write bad file error: ") + MessageOf(e));
+        // What was written of the row goes: the file ends with the row before it.
+        if (!file.resize(end) || !file.seek(end))
+            TLog::Global()->Debug(QStringLiteral("Cannot cut the bad-row file back: ") + file.errorString());
+        const QString text = MessageOf(e);
+        Fail(text);
+        throw EInOutError(text);
     }
+    HasRows = true;
+    ++RowCount;
+}
+
+void TBadFileCreator::WriteRecord()
+{
+    QStringList values;
+    for (int i = 0; i < ColumnCount; ++i)
+        values << (DataReader ? DataReader->GetValue(i) : QString());
+    WriteValues(values);
 }
 
 void TBadFileCreator::EndCreate()

@@ -15,8 +15,9 @@
 // EInOutError naming both places and the run must not start. At the end a file that received
 // no row is removed again; files of other runs are never touched.
 //
-// A row that cannot be written into the file (a full disk) is not lost silently: the failure
-// is kept in WriteFailure for the run to report.
+// Every row goes to the file when it is written, never held in a buffer. A row that cannot be
+// written whole (a full disk) raises, and the file ends with the row before it: a row is
+// never cut in two. The run must then end, since the row is in no file.
 #include "dataaccess/io/UTxtWriter.h"
 #include "platform/Object.h"
 
@@ -39,7 +40,10 @@ public:
     // When the run starts: creates this run's file (FileName) and writes the header line.
     // Raises EInOutError when no file can be created.
     void StartCreate();
-    // Once per rejected row: the reader's raw values of the current row.
+    // Once per rejected row: its values, one per column. Raises EInOutError naming the file
+    // when the row cannot be written whole (nothing of it stays in the file).
+    void WriteValues(const QStringList& values);
+    // WriteValues with the reader's raw values of the current row.
     void WriteRecord();
     // When the run ends: closes the file; removes it when no row was written.
     void EndCreate();
@@ -54,8 +58,7 @@ public:
     int ColumnCount = 0;
     // Why the file is not beside the source (empty when it is).
     QString FallbackReason;
-    // The first failure to write or close the file this run (empty when none): rows may be
-    // missing from it.
+    // The first failure to write or close the file this run (empty when none).
     QString WriteFailure;
 
     // The folder that takes the file when the source's folder cannot: documents + "/Morvane".

@@ -22,6 +22,11 @@ class TTableStruct;
 // its connection or could not commit): the destination holds what it held before the run, and
 // the run cannot go on. Never a failure of one row.
 MORVANE_EXCEPTION(EWriteRolledBack, Exception)
+// Raised by a writer whose run cannot go on and that keeps what it stored before (the
+// connection broke, the server refused the statement itself: a privilege, a missing table, a
+// cancel): never a failure of one row. SettledThrough() then tells how far the rows passed to
+// Write had their outcome.
+MORVANE_EXCEPTION(EWriteFailed, Exception)
 
 // Sample rows of a source: one string list per row, one entry per cell, in column order.
 using TSampleRows = QList<QStringList>;
@@ -30,6 +35,19 @@ using TSampleRows = QList<QStringList>;
 struct TWriteFailure {
     qint64 RecordNo = 0;  // the row's Write call since BeforeWork, counted from 1
     QString Message;      // the text Write would have raised for the row
+};
+
+// Where a writer that keeps rows in flight reports their failures, in row order, from inside
+// Write, Flush, AfterWork, AfterStop or AfterError (never after the sink ended the run).
+class TWriteFailureSink {
+public:
+    // Returns whether the run goes on. False ends it at this row (its error limit is passed, or
+    // the failure could not be recorded): the writer stores no row passed to Write after it,
+    // whatever it holds or is given later.
+    virtual bool RowFailed(const TWriteFailure& failure) = 0;
+
+protected:
+    ~TWriteFailureSink() = default;
 };
 
 class TDataWriter : public TObject {
@@ -74,25 +92,28 @@ public:
     virtual void ReadSourceSample(const TSampleRows& rows) {}
 
     // Writers that send rows ahead of their answers (the database writer) report the failures
-    // of earlier rows here instead of raising from Write; the engine takes them after every
-    // Write, in row order. Others raise from Write and report nothing here.
+    // of earlier rows to the sink (set before BeforeWork) instead of raising from Write. Others
+    // raise from Write and report nothing there.
+    virtual void SetFailureSink(TWriteFailureSink* sink) {}
     // Before each Write: how many more rows may fail before the run has to stop (-1: no
-    // limit). When Write returns, the rows whose outcome is still open never exceed it (less
-    // the failures found meanwhile), so the engine never writes a row that a
-    // one-row-at-a-time run would not have reached.
+    // limit). A writer whose failed rows do not undo the rows sent after them (an update by
+    // key: a key that is not there fails nothing on the server) keeps no more rows open than
+    // that, so that it never stores a row after the one that ends the run.
     virtual void SetErrorAllowance(int remaining) {}
     // Before the first Write: how many rows the engine can keep for rows whose outcome is open;
     // a writer that keeps fewer open never makes the engine wait for every row in flight.
     virtual void SetOpenRowsLimit(int rows) {}
-    // Failures found since the last call, in row order.
-    virtual std::vector<TWriteFailure> TakeFailures() { return {}; }
     // Waits until every row passed to Write has its outcome (before the engine records a
     // read or set-value failure, on stop, and before AfterWork).
     virtual void Flush() {}
     virtual bool DefersFailures() const { return false; }
-    // Every row up to this Write call number has its outcome, and the failures among them
-    // were handed out by TakeFailures (or are handed out by the next call).
+    // Every row up to this Write call number has its outcome, its failure (if any) told to
+    // the sink.
     virtual qint64 SettledThrough() const { return 0; }
+    // The text a rejected row's field holds in the bad-row file when the field takes the
+    // cell's own value (a number, a date/time, a boolean): that value as the writer sends it;
+    // false when the field takes the displayed text (which the file then holds).
+    virtual bool TakenValueText(int index, const TCellValue& value, QString& out) { return false; }
 
     // Lines the writer has to say about the run that AfterWork ended, for the run log (taken
     // once).

@@ -26,6 +26,10 @@ public:
     // and booleans bare, dates and times as quoted ISO text); other cells by their text.
     TCellKinds ValueKinds(int index) override { return SqlCreator->Values.ValueKinds(index); }
     void SetCellValue(int index, const TCellValue& value, const QString& text) override;
+    bool TakenValueText(int index, const TCellValue& value, QString& out) override
+    {
+        return SqlCreator->Values.TakenValueText(index, value, out);
+    }
     void Write() override;
     bool NeedInitBySourceTableStruct() override { return m_needInit; }
     // A field whose date format is "auto detect" takes the layout its column's samples share,

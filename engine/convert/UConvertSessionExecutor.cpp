@@ -230,10 +230,20 @@ void TConvertSessionExecutor::ExecuteItems()
             }
             showStart();
             noteLastRow(dynamic_cast<const EWriteRolledBack*>(&e) != nullptr);
-            const QString message = MessageOf(e);
+            QString message = MessageOf(e);
             const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
                                                     m_converter->RowsDone()));
+            if (!m_converter->UndoneOnFailure().isEmpty())
+                message += u' ' + m_converter->UndoneOnFailure();
+            if (m_converter->KeptRowsOnFailure()) {
+                // Where a later run goes on, as after a signal.
+                message += QStringLiteral(" The rows written before it stay: %1 rows committed, last source row %2.")
+                               .arg(status->ConvertedRows)
+                               .arg(m_lastSourceRow);
+                m_totalRecords += status->ConvertedRows;
+                m_result.RowsWritten += status->ConvertedRows;
+            }
             ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"));
             if (m_converter->RowsDone() > 0)
                 ReportBadFile();  // rows it rejected before it failed
@@ -330,8 +340,13 @@ void TConvertSessionExecutor::ReportBadFile()
     const TBadFileCreator* bad = item->BadFileCreator();
     m_result.RowsInBadFiles += bad->RowCount;
     if (!bad->WriteFailure.isEmpty()) {
+        // The run ended at the row the file could not take (its failure names the row).
         ++m_result.BadFilesIncomplete;
-        Outputer->OutputError(QStringLiteral("Rejected rows may be missing from the bad-row file %1: %2").arg(bad->FileName, bad->WriteFailure));
+        Outputer->OutputError(QStringLiteral("%1 rows rejected, %2 of them in %3 (%4)")
+                                  .arg(m_converter->Status()->ErrorCount)
+                                  .arg(bad->RowCount)
+                                  .arg(bad->FileName, bad->WriteFailure));
+        return;
     }
     if (bad->RowCount > 0) {
         if (!bad->FallbackReason.isEmpty())

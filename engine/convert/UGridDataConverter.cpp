@@ -10,38 +10,16 @@
 
 #include <algorithm>
 
-namespace {
-
-// Shows the bad-row file one row that is no longer the reader's current row (or a row that
-// could not be read whole).
-class TReplayReader : public TDataReader {
-public:
-    explicit TReplayReader(TDataReader* inner, const QStringList& values) : m_inner(inner), m_values(values) {}
-    void Open() override {}
-    void Close() override {}
-    void GotoIndex(int) override {}
-    bool HasNext() override { return false; }
-    void Next() override {}
-    QString GetColumnName(int column) override { return m_inner->GetColumnName(column); }
-    QString GetValue(int column) override { return m_values.value(column); }
-    int GetTotalRows() override { return m_inner->GetTotalRows(); }
-    int GetColumnCount() override { return m_inner->GetColumnCount(); }
-    QString GetSourceDesc() override { return m_inner->GetSourceDesc(); }
-    QString GetBadFileName() override { return m_inner->GetBadFileName(); }
-
-private:
-    TDataReader* m_inner;
-    const QStringList& m_values;
-};
-
-}  // namespace
-
 void TGridDataConverter::Init()
 {
-    
     m_writerOpen = false;
     m_unsettled = false;
     m_rowsOnce = false;
+    m_endedAtRows = -1;
+    m_endFailure = nullptr;
+    m_keptOnFailure = false;
+    m_rowLost = false;
+    m_undoneOnFailure.clear();
     DataReader = nullptr;
     DataWriter = nullptr;
     BadFileCreator = nullptr;
@@ -52,6 +30,7 @@ void TGridDataConverter::Init()
     DataReader = Item->DataReader;
     log->Debug(QStringLiteral("TGridDataConverter.Init DataWriter"));
     DataWriter = Item->DataWriter;
+    DataWriter->SetFailureSink(this);
     log->Debug(QStringLiteral("TGridDataConverter.Init BadFileCreator"));
     BadFileCreator = Item->BadFileCreator();
     ErrorsToAllow = Item->ErrorsToAllow();
@@ -157,7 +136,8 @@ void TGridDataConverter::Next()
 
 int TGridDataConverter::CurrentRowNumber()
 {
-    return DataReader->GetIndex();
+    // Rows read after the one the run ended at do not count.
+    return EndedEarlier() ? m_endedAtRows + 1 : DataReader->GetIndex();
 }
 
 void TGridDataConverter::TakeValueKinds()
@@ -176,19 +156,38 @@ void TGridDataConverter::TakeValueKinds()
     }
 }
 
-QStringList TGridDataConverter::RawValues()
+QString TGridDataConverter::BadValue(int column, const TCellValue& cell, const QString& text)
 {
-    // The texts that can be read: a column whose text cannot be read shows as empty.
-    QStringList values;
-    values.reserve(ColumnCount);
-    for (int i = 0; i < ColumnCount; ++i) {
-        try {
-            values.append(DataReader->GetValue(i));
-        } catch (const std::exception&) {
-            values.append(QString());
-        }
+    QString value;
+    try {
+        if (DataWriter->TakenValueText(column, cell, value))
+            return value;
+    } catch (const std::exception&) {
     }
-    return values;
+    return text;
+}
+
+void TGridDataConverter::CurrentRowValues(QStringList& shown, QStringList& bad)
+{
+    // As far as they can be read: a column that cannot be read shows as empty.
+    shown.clear();
+    bad.clear();
+    TCellValue cell;
+    for (int i = 0; i < ColumnCount; ++i) {
+        QString text;
+        try {
+            text = DataReader->GetValue(i);
+        } catch (const std::exception&) {
+        }
+        bool hasCell = false;
+        try {
+            DataReader->GetCellValue(i, cell);
+            hasCell = true;
+        } catch (const std::exception&) {
+        }
+        shown << text;
+        bad << (hasCell ? BadValue(i, cell, text) : text);
+    }
 }
 
 void TGridDataConverter::ConvertOneRecord()
@@ -230,13 +229,16 @@ void TGridDataConverter::ConvertOneRecord()
         if (m_pendingCount == m_pending.size()) {
             // Rows the writer has settled make room; waiting for every row in flight would
             // stall the stream to the server.
-            CollectDeferredFailures(false);
+            SettleWriter(false);
             if (m_pendingCount == m_pending.size())
-                CollectDeferredFailures(true);
+                SettleWriter(true);
+            if (EndedEarlier())
+                return;
         }
         const size_t slot = (m_pendingHead + m_pendingCount) % m_pending.size();
         PendingRow& row = m_pending[slot];
         row.sequence = m_writeNo + 1;
+        row.rowsBefore = RowsDone();
         row.position = DataReader->GetPositionText();
         // The texts that were read; the others are rendered from the values if the row fails.
         std::copy(m_cells.begin(), m_cells.end(), pendingCells(slot));
@@ -257,80 +259,126 @@ void TGridDataConverter::ConvertOneRecord()
         DataWriter->Write();
     } catch (const EWriteRolledBack&) {
         throw;  // the whole run is undone: no row of it failed on its own
+    } catch (const EWriteFailed&) {
+        throw;  // the run cannot go on: no row of it failed on its own
     } catch (const std::exception& e) {
         const QString message = MessageOf(e);
-        const QString position = DataReader->GetPositionText();
-        TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataWriter.Write ") + position + QStringLiteral(": ") + message);
+        TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataWriter.Write ") + DataReader->GetPositionText() +
+                              QStringLiteral(": ") + message);
         if (defers) {
-            CollectDeferredFailures(false);
+            SettleWriter(false);
             dropPendingThrough(m_writeNo);
         }
-        WriteError(position, RawValues(), message);
+        settleSource();
+        RejectCurrentRow(QString(), message);
         return;
     }
-    if (defers) {
-        CollectDeferredFailures(false);
-        // When Write returns, at most `allowance` rows are still open: older ones are done.
-        if (allowance >= 0)
-            while (m_pendingCount > size_t(allowance)) {
-                m_pendingHead = (m_pendingHead + 1) % m_pending.size();
-                --m_pendingCount;
-            }
+    if (defers)
+        SettleWriter(false);
+}
+
+namespace {
+
+// The log's text of a row that failed as a whole: its position and every column's text.
+QString WriteErrorText(const QString& position, const QStringList& shown)
+{
+    QString text = QStringLiteral("Write Data Error, at: ") + position + QStringLiteral("\r\n");
+    for (int i = 0; i < shown.size(); ++i)
+        text += QStringLiteral("Col: ") + QString::number(i) + QStringLiteral("  Value: ") + shown[i] + QStringLiteral("\r\n");
+    return text;
+}
+
+}  // namespace
+
+bool TGridDataConverter::RejectRow(const QString& position, const QString& text, const QString& message, const QStringList& values)
+{
+    Status()->ErrorCount += 1;
+    RecordError(text, message);
+    try {
+        BadFileCreator->WriteValues(values);
+        return true;
+    } catch (const std::exception& e) {
+        // The row is in no file: the run ends at it, and says what it held.
+        QStringList quoted;
+        for (const QString& v : values)
+            quoted << u'"' + QString(v).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        const QString reason = TConvertStatus::OneLine(message.section(u'\n', -1).trimmed());
+        m_rowLost = true;
+        m_endFailure = std::make_exception_ptr(Exception(
+            QStringLiteral("%1; the run ends at the rejected row it could not record,%2: %3 (%4).")
+                .arg(MessageOf(e), position, quoted.join(u','), reason)));
+        return false;
+    }
+}
+
+void TGridDataConverter::RejectCurrentRow(const QString& text, const QString& message)
+{
+    QStringList shown, bad;
+    CurrentRowValues(shown, bad);
+    const QString position = DataReader->GetPositionText();
+    if (!RejectRow(position, text.isEmpty() ? WriteErrorText(position, shown) : text, message, bad)) {
+        m_endedAtRows = RowsDone() + 1;
+        ThrowIfEnded();
     }
 }
 
 void TGridDataConverter::ReadError(const QString& message)
 {
     settleSource();
-    CollectDeferredFailures(true);
-    Status()->ErrorCount += 1;
-    RecordError(QStringLiteral("Read Data Error, at: ") + DataReader->GetPositionText(), message);
-    // The row goes to the bad-row file with the texts that can be read, so that no row is lost.
-    const QStringList values = RawValues();
-    TReplayReader replay(DataReader, values);
-    WriteBadRecord(replay);
-}
-
-void TGridDataConverter::WriteBadRecord(TDataReader& replay)
-{
-    TDataReader* saved = BadFileCreator->DataReader;
-    BadFileCreator->DataReader = &replay;
-    try {
-        BadFileCreator->WriteRecord();
-    } catch (...) {
-        BadFileCreator->DataReader = saved;
-        throw;
-    }
-    BadFileCreator->DataReader = saved;
+    SettleWriter(true);  // earlier rows first
+    if (EndedEarlier())
+        return;
+    // The row goes to the bad-row file with what can be read, so that no row is lost.
+    RejectCurrentRow(QStringLiteral("Read Data Error, at: ") + DataReader->GetPositionText(), message);
 }
 
 void TGridDataConverter::SetValueError(int column, const QString& value, const QString& message)
 {
     settleSource();
-    CollectDeferredFailures(true);
-    Status()->ErrorCount += 1;
-    RecordError(QStringLiteral("Set Value Error, at ") + DataReader->GetPositionText() + QStringLiteral(", Col: ") +
-                    QString::number(column) + QStringLiteral(" [") + DataReader->GetColumnName(column) + QStringLiteral("]") +
-                    QStringLiteral(", Value: ") + value,
-                message);
-    BadFileCreator->WriteRecord();
+    SettleWriter(true);  // earlier rows first
+    if (EndedEarlier())
+        return;
+    RejectCurrentRow(QStringLiteral("Set Value Error, at ") + DataReader->GetPositionText() + QStringLiteral(", Col: ") +
+                         QString::number(column) + QStringLiteral(" [") + DataReader->GetColumnName(column) + QStringLiteral("]") +
+                         QStringLiteral(", Value: ") + value,
+                     message);
 }
 
-void TGridDataConverter::WriteError(const QString& position, const QStringList& values, const QString& message)
+bool TGridDataConverter::RowFailed(const TWriteFailure& failure)
 {
-    settleSource();
-    Status()->ErrorCount += 1;
-    QString text = QStringLiteral("Write Data Error, at: ") + position + QStringLiteral("\r\n");
-    for (int i = 0; i < values.size(); ++i)
-        text += QStringLiteral("Col: ") + QString::number(i) + QStringLiteral("  Value: ") + values[i] + QStringLiteral("\r\n");
-    RecordError(text, message);
-    if (BadFileCreator->DataReader == DataReader && values.size() == ColumnCount && position == DataReader->GetPositionText()) {
-        BadFileCreator->WriteRecord();
-    } else {
-        // A row reported after later rows were read: show the bad-row file its own values.
-        TReplayReader replay(DataReader, values);
-        WriteBadRecord(replay);
+    if (EndedEarlier())
+        return false;
+    try {
+        settleSource();  // before anything of the run shows
+    } catch (...) {
+        m_endFailure = std::current_exception();
+        m_endedAtRows = RowsDone();
+        return false;
     }
+    // Rows before the failed one were written.
+    dropPendingThrough(failure.RecordNo - 1);
+    QString position = QStringLiteral(" Row ?");
+    QStringList shown, bad;
+    int rowsBefore = RowsDone();
+    if (m_pendingCount > 0 && m_pending[m_pendingHead].sequence == failure.RecordNo) {
+        const PendingRow& row = m_pending[m_pendingHead];
+        const QString* texts = pendingTexts(m_pendingHead);
+        const char* hasText = pendingHasText(m_pendingHead);
+        const TCellValue* cells = pendingCells(m_pendingHead);
+        for (int i = 0; i < ColumnCount; ++i) {
+            const QString text = hasText[i] ? texts[i] : PendingText(cells[i]);
+            shown << text;
+            bad << BadValue(i, cells[i], text);
+        }
+        position = row.position;
+        rowsBefore = row.rowsBefore;
+    }
+    const bool recorded = RejectRow(position, WriteErrorText(position, shown), failure.Message, bad);
+    dropPendingThrough(failure.RecordNo);
+    if (recorded && !ErrorLimitPassed())
+        return true;
+    m_endedAtRows = rowsBefore + 1;  // the rows after it count as not read
+    return false;
 }
 
 void TGridDataConverter::dropPendingThrough(qint64 sequence)
@@ -341,34 +389,26 @@ void TGridDataConverter::dropPendingThrough(qint64 sequence)
     }
 }
 
-void TGridDataConverter::CollectDeferredFailures(bool wait)
+void TGridDataConverter::SettleWriter(bool wait)
 {
     if (!DataWriter || !DataWriter->DefersFailures())
         return;
     if (wait)
         DataWriter->Flush();
-    for (const TWriteFailure& failure : DataWriter->TakeFailures()) {
-        // Rows before the failed one were written.
-        dropPendingThrough(failure.RecordNo - 1);
-        if (m_pendingCount > 0 && m_pending[m_pendingHead].sequence == failure.RecordNo) {
-            const PendingRow& row = m_pending[m_pendingHead];
-            const QString* texts = pendingTexts(m_pendingHead);
-            const char* hasText = pendingHasText(m_pendingHead);
-            const TCellValue* cells = pendingCells(m_pendingHead);
-            QStringList values;
-            values.reserve(ColumnCount);
-            for (int i = 0; i < ColumnCount; ++i)
-                values.append(hasText[i] ? texts[i] : PendingText(cells[i]));
-            WriteError(row.position, values, failure.Message);
-            dropPendingThrough(failure.RecordNo);
-        } else {
-            WriteError(QStringLiteral(" Row ?"), QStringList(), failure.Message);
-        }
-    }
-    if (wait)
-        dropPendingThrough(m_writeNo);  // every row has its outcome now
-    else
-        dropPendingThrough(DataWriter->SettledThrough());
+    // Every row has its outcome after a Flush; rows after the end of the run have none.
+    dropPendingThrough(wait ? m_writeNo : DataWriter->SettledThrough());
+    ThrowIfEnded();
+}
+
+void TGridDataConverter::ThrowIfEnded()
+{
+    if (!m_endFailure)
+        return;
+    std::exception_ptr failure = m_endFailure;
+    m_endFailure = nullptr;
+    if (m_endedAtRows >= 0)
+        SetRowsDone(m_endedAtRows);
+    std::rethrow_exception(failure);
 }
 
 QString TGridDataConverter::PendingText(const TCellValue& cell)
@@ -380,27 +420,20 @@ QString TGridDataConverter::PendingText(const TCellValue& cell)
     }
 }
 
-void TGridDataConverter::BeforeErrorLimitTest()
-{
-    // Rows in flight could still push the count over the limit: wait for their outcome, so
-    // the loop stops exactly where a row-by-row run would.
-    if (m_pendingCount > 0 && Status()->ErrorCount + int(m_pendingCount) > ErrorsToAllow)
-        collectLate();
-}
-
-void TGridDataConverter::collectLate()
-{
-    // The converted rows are counted as if each late failure had failed at once.
-    const int before = Status()->ErrorCount;
-    CollectDeferredFailures(true);
-    const int late = Status()->ErrorCount - before;
-    if (late > 0)
-        Status()->ConvertedRows = std::max(0, Status()->ConvertedRows - late);
-}
-
 void TGridDataConverter::AfterLoop()
 {
-    collectLate();  // failures of the last rows
+    // The failures of the last rows; the converted rows are counted as if each had failed at once.
+    const int before = Status()->ErrorCount;
+    SettleWriter(true);
+    if (EndedEarlier()) {
+        // The run ended at a row before the last one read: as if it had stopped there.
+        if (m_endedAtRows < RowsDone() && Status()->StopText.isEmpty() && !Stopped)
+            StopAtErrorLimit();
+        SetRowsDone(m_endedAtRows);
+        Status()->ConvertedRows = std::max(0, RowsDone() - Status()->ErrorCount);
+    } else if (Status()->ErrorCount > before) {
+        Status()->ConvertedRows = std::max(0, Status()->ConvertedRows - (Status()->ErrorCount - before));
+    }
     if (m_unsettled && Stopped && DataWriter->UndoesStoppedRun()) {
         // A stopped run that keeps nothing ends its read where it is; one that keeps its rows
         // (an append) commits them only from a sound workbook.
@@ -439,6 +472,9 @@ void TGridDataConverter::EndConvert()
             DataWriter->AfterWork();
         }
         log->Debug(QStringLiteral("TGridDataConverter.EndConvert Done"));
+    } catch (const EWriteFailed&) {
+        m_writerOpen = true;  // the item fails; its rows are counted as it ends
+        throw;
     } catch (const EWriteRolledBack& e) {
         // Nothing of the item stayed: it failed as a whole, for the reason the run ended.
         Status()->ConvertedRows = 0;
@@ -465,11 +501,27 @@ void TGridDataConverter::Finalize()
         // keeps or drops what it wrote (a run in one transaction drops it).
         m_writerOpen = false;
         try {
-            CollectDeferredFailures(true);
+            SettleWriter(true);
         } catch (const std::exception&) {
         }
+        // Rows whose outcome never came (the run broke) were not written: the run kept the
+        // rows before the first of them.
+        if (DataWriter->DefersFailures()) {
+            dropPendingThrough(DataWriter->SettledThrough());
+            if (m_pendingCount > 0)
+                SetRowsDone(std::min(RowsDone(), m_pending[m_pendingHead].rowsBefore));
+            m_pendingCount = 0;
+        }
+        if (EndedEarlier())
+            SetRowsDone(std::min(RowsDone(), m_endedAtRows));
+        Status()->ConvertedRows = std::max(0, RowsDone() - Status()->ErrorCount);
+        const bool keeps = !DataWriter->UndoesWholeRun();
         try {
             DataWriter->AfterError();
+            m_keptOnFailure = keeps;
+        } catch (const EWriteRolledBack& e) {
+            if (m_rowLost)
+                m_undoneOnFailure = e.message();
         } catch (const std::exception& e) {
             TLog::Global()->Debug(QStringLiteral("TGridDataConverter.Finalize DataWriter.AfterError: ") + MessageOf(e));
         }

@@ -100,17 +100,20 @@ bool TIterativeConverter::StopCondition()
 {
     if (Stopped)
         return true;
-    if (ErrorsToAllow > 0)
-        BeforeErrorLimitTest();
-    if (ErrorsToAllow > 0 && m_status->ErrorCount > ErrorsToAllow) {
-        m_status->StopText = QStringLiteral("Maxinum error count (") + QString::number(ErrorsToAllow) + QStringLiteral(") exceeded. ");
-        TLog::Global()->Info(m_status->StopText);
-        m_status->NotifyStop();
+    if (ErrorLimitPassed()) {
+        StopAtErrorLimit();
         return true;
     }
     if (m_status->TotalRows != -1 && CurrentRowNumber() > m_status->TotalRows)
         return true;
     return false;
+}
+
+void TIterativeConverter::StopAtErrorLimit()
+{
+    m_status->StopText = QStringLiteral("Maxinum error count (") + QString::number(ErrorsToAllow) + QStringLiteral(") exceeded. ");
+    TLog::Global()->Info(m_status->StopText);
+    m_status->NotifyStop();
 }
 
 void TIterativeConverter::DoAfterConvertOneRecord()

@@ -51,14 +51,17 @@ protected:
     virtual int CurrentRowNumber() = 0;
     // Called when the loop has ended, before EndConvert (also after a stop).
     virtual void AfterLoop() {}
-    // Before the error limit is tested: errors not yet known must be known when they could
-    // decide the test.
-    virtual void BeforeErrorLimitTest() {}
     // When the item fails, before Finalize; may raise the failure that is reported instead.
     virtual void BeforeFailure() {}
 
     void ConvertLoop();
     bool StopCondition();
+    bool ErrorLimitPassed() const { return ErrorsToAllow > 0 && m_status->ErrorCount > ErrorsToAllow; }
+    // The run stops for its error limit: StopText, its log line and the status told.
+    void StopAtErrorLimit();
+    // The rows the loop went through, when rows it passed on turned out not to count (the run
+    // ended at an earlier row).
+    void SetRowsDone(int rows) { m_rowsDone = rows; }
     void DoAfterConvertOneRecord();
     // ErrorText := text + CR LF + message; OnError; the message at error level while fewer
     // than five were logged for this item.

@@ -73,6 +73,14 @@ protected:
     }
     TUniConnection& conn() { return *factory->GetConnection(); }
     QString table(const QString& name) const { return schema->quoted() + u'.' + name; }
+    // No row here is refused by the server.
+    struct NoFailure : TWriteFailureSink {
+        bool RowFailed(const TWriteFailure& f) override
+        {
+            ADD_FAILURE() << f.Message.toStdString();
+            return true;
+        }
+    } noFailure;
     void exec(const QString& sql) { conn().ExecSQL(sql); }
     QString value(const QString& sql)
     {
@@ -197,6 +205,7 @@ TEST_F(CellValueBindingTest, EveryFieldTypeTakesTheCellsValueOrRefusesIt)
             st->DateFormats.SetValue(QStringLiteral("v"), QStringLiteral("yyyymmdd"));
         TUniDBWriter w;
         w.SetConnection(&conn());
+        w.SetFailureSink(&noFailure);
         w.SetTableStruct(st.get());
         w.Flow = wfOneByOne;
         w.BeforeWork();
@@ -237,6 +246,7 @@ TEST_F(CellValueBindingTest, NullTextComparesWithTheDisplayedText)
     st->NullTexts.SetValue(QStringLiteral("v"), QStringLiteral("-"));
     TUniDBWriter w;
     w.SetConnection(&conn());
+    w.SetFailureSink(&noFailure);
     w.SetTableStruct(st.get());
     w.BeforeWork();
     // With a NULL text the field needs every displayed text.
@@ -261,6 +271,7 @@ TEST_F(CellValueBindingTest, NullTextOfAnErrorCellComesFirst)
     st->NullTexts.SetValue(QStringLiteral("v"), QStringLiteral("#N/A"));
     TUniDBWriter w;
     w.SetConnection(&conn());
+    w.SetFailureSink(&noFailure);
     w.SetTableStruct(st.get());
     w.BeforeWork();
     EXPECT_EQ(writeRow(w, 1, Error("#N/A")), QString());  // the field stands "#N/A" for NULL
@@ -280,6 +291,7 @@ TEST_F(CellValueBindingTest, AutoDetectReadsTheSamplesInBothWriters)
     st->DateFormats.SetValue(QStringLiteral("v"), QStringLiteral("auto detect"));
     TUniDBWriter w;
     w.SetConnection(&conn());
+    w.SetFailureSink(&noFailure);
     w.SetTableStruct(st.get());
     ASSERT_TRUE(w.NeedReadSourceSample());
     w.ReadSourceSample(samples);

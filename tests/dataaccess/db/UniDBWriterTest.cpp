@@ -58,9 +58,26 @@ protected:
         auto w = std::make_unique<TUniDBWriter>();
         w->SetConnection(&conn());
         w->SetTableStruct(st);
+        w->SetFailureSink(&failures);
         w->Flow = flow;
         return w;
     }
+
+    // The failures a writer reports, kept until taken; the run always goes on.
+    struct CollectingSink : TWriteFailureSink {
+        std::vector<TWriteFailure> kept;
+        bool RowFailed(const TWriteFailure& f) override
+        {
+            kept.push_back(f);
+            return true;
+        }
+        std::vector<TWriteFailure> take()
+        {
+            std::vector<TWriteFailure> out;
+            out.swap(kept);
+            return out;
+        }
+    } failures;
 
     // Rows of a query as "a|b|c" texts, NULL shown as <null>.
     QStringList rows(const QString& sql, TUniConnection* c = nullptr)
@@ -245,10 +262,10 @@ TEST_F(UniDBWriterTest, AFailingRowKeepsEveryOtherRowVisibleDuringTheRun)
         const QString seen = rows(QStringLiteral("select id from %1 order by id").arg(table("k")), &other).join(u',');
         EXPECT_EQ(seen, w->Road() == TUniDBWriter::TRoad::Copy ? QString() : QStringLiteral("1,2"));
         EXPECT_EQ(w->Road(), flow == wfOneByOne ? TUniDBWriter::TRoad::Insert : TUniDBWriter::TRoad::Copy);
-        const auto failures = w->TakeFailures();
+        const auto reported = failures.take();
         if (flow != wfOneByOne) {
-            ASSERT_EQ(failures.size(), 1u);
-            EXPECT_EQ(failures[0].RecordNo, 2);
+            ASSERT_EQ(reported.size(), 1u);
+            EXPECT_EQ(reported[0].RecordNo, 2);
         }
         w->AfterWork();
         EXPECT_EQ(rows(QStringLiteral("select id from %1 order by id").arg(table("k")), &other).join(u','), QStringLiteral("1,2"));
@@ -338,6 +355,38 @@ TEST_F(UniDBWriterTest, EveryFlowGivesTheOutcomeOfTheOneRowAtATimeLoop)
                 }
             EXPECT_TRUE(o.table == ref.table) << int(flow) << "/" << maxErrors << ": " << o.table.size() << " vs " << ref.table.size();
             EXPECT_TRUE(o.bad == ref.bad) << int(flow) << "/" << maxErrors;
+        }
+    }
+}
+
+TEST_F(UniDBWriterTest, AnErrorLimitKeepsTheRowsInFlight)
+{
+    // A run with an error limit sends its rows as one without: as many rows in one COPY, or in
+    // one several-row INSERT, since no row after the one that passes the limit is stored
+    // anyway. Every statement records its start on the rows it stores.
+    exec(QStringLiteral("create table %1 (id int, at timestamptz)").arg(table("lim")));
+    exec(QStringLiteral("create function %1.stamp() returns trigger language plpgsql as "
+                        "$$ begin new.at := statement_timestamp(); return new; end $$")
+             .arg(schema->quoted()));
+    exec(QStringLiteral("create trigger stamp before insert on %1 for each row execute function %2.stamp()")
+             .arg(table("lim"), schema->quoted()));
+    QList<QStringList> data;
+    for (int r = 1; r <= 3000; ++r)
+        data << QStringList{QString::number(r)};
+    for (const char* road : {"copy", "insert"}) {
+        for (int maxErrors : {0, 1, 50}) {
+            SCOPED_TRACE(testing::Message() << road << ", error limit " << maxErrors);
+            exec(QStringLiteral("truncate %1").arg(table("lim")));
+            auto st = structure(QStringLiteral("lim"), QStringLiteral("Append"), {QStringLiteral("id")});
+            auto w = writer(st.get());
+            if (QLatin1String(road) == QLatin1String("insert"))
+                w->PreferredRoad = TUniDBWriter::TRoad::Insert;
+            TMemoryDataReader reader(st->FieldNames, data);
+            const LoopResult loop = RunWriterLoop(reader, *w, maxErrors);
+            EXPECT_EQ(loop.ErrorCount, 0);
+            EXPECT_EQ(rows(QStringLiteral("select count(*) from %1").arg(table("lim"))), QStringList{QStringLiteral("3000")});
+            const int statements = rows(QStringLiteral("select count(distinct at) from %1").arg(table("lim"))).value(0).toInt();
+            EXPECT_LE(statements, 100);
         }
     }
 }
@@ -474,11 +523,11 @@ TEST_F(UniDBWriterTest, AReplaceEndsWithTheOldRowsOrTheNewNeverAMix)
                     } catch (const Exception&) {
                         ++refused;
                     }
-                    refused += int(w->TakeFailures().size());
+                    refused += int(failures.take().size());
                     if (i != 150)
                         continue;
                     w->Flush();
-                    refused += int(w->TakeFailures().size());
+                    refused += int(failures.take().size());
                     // Mid-run: the old rows for everyone else, and no other writer gets in.
                     EXPECT_EQ(oldRows(), QStringList{QStringLiteral("100|1001|1100")});
                     other.ExecSQL(QStringLiteral("set lock_timeout = '50ms'"));
@@ -490,7 +539,7 @@ TEST_F(UniDBWriterTest, AReplaceEndsWithTheOldRowsOrTheNewNeverAMix)
                         break;
                 }
                 w->Flush();
-                refused += int(w->TakeFailures().size());
+                refused += int(failures.take().size());
                 if (c.end == Stop)
                     w->AfterStop();
                 else if (c.end != Freed)

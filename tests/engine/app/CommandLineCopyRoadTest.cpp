@@ -6,7 +6,9 @@
 // BMP, NULL texts, and rows the server refuses at the start, middle and end of a chunk, under
 // error limits 0, 1 and 5. Chunks are small here (MORVANE_COPY_CHUNK_ROWS) so that rows land
 // on their edges. A damaged workbook (its sheet's CRC) leaves the table as it was on both
-// roads.
+// roads. Fields without a column get their defaults, a row that breaks a deferred constraint
+// is rejected alone, and a refused row's bad-row line holds the values the table takes, alike
+// on both roads.
 #include "CommandLineFixture.h"
 
 #include "support/TestWorkbook.h"
@@ -252,8 +254,18 @@ std::vector<std::vector<testbook::Cell>> numbers(int n, int at = 0, double value
     return rows;
 }
 
-TEST_F(CopyRoad, DefaultsAndDeferredKeysAlikeOnBothRoads)
+TEST_F(CopyRoad, DefaultsDeferredKeysAndRejectedValuesAlikeOnBothRoads)
 {
+    using testbook::Cell;
+    using testbook::NumFmt;
+    const double stamp = testbook::Serial(2023, 3, 15, (7 * 3600 + 30 * 60 + 45) * qint64(1000000), false);
+    const std::vector<std::vector<Cell>> valued = {
+        {Cell::Number(2), Cell::Number(stamp, NumFmt::Code(QStringLiteral("yyyy-mm-dd hh:mm"))),
+         Cell::Number(1234.5678, NumFmt::Code(QStringLiteral("#,##0.00"))), Cell::Number(12345678901234567890.0),
+         Cell::Number(1234.5678, NumFmt::Code(QStringLiteral("#,##0.00"))), Cell::Text(QStringLiteral("15/03/2023"))},
+        {Cell::Number(3), Cell::Number(stamp, NumFmt::Code(QStringLiteral("yyyy-mm-dd hh:mm"))),
+         Cell::Number(1234.5678, NumFmt::Code(QStringLiteral("#,##0.00"))), Cell::Number(12345678901234567890.0),
+         Cell::Number(1234.5678, NumFmt::Code(QStringLiteral("#,##0.00"))), Cell::Text(QStringLiteral("15/03/2023"))}};
     const struct {
         const char* trap;
         QStringList ddl;  // the columns of "t", then more statements ($t: the table, $s: its schema)
@@ -278,6 +290,12 @@ TEST_F(CopyRoad, DefaultsAndDeferredKeysAlikeOnBothRoads)
                          "execute function $s.no150()")},
          bookOf({"id"}, numbers(300)), QString(), 1, QStringLiteral("select count(*) || '|' || max(id) from $t"), {"299|300"},
          QStringLiteral("\"id\"\r\n\"150\"\r\n")},
+        {"a refused row keeps the values the table takes, and the texts of text fields and of text cells",
+         {QStringLiteral("(id int check (id <> 2), ts timestamp, amt numeric, big numeric, txt text, d date)")},
+         bookOf({"id", "ts", "amt", "big", "txt", "d"}, valued), QStringLiteral("DestFields=id***|ts***|amt***|big***|txt***|d**dd/mm/yyyy*\r\n"), 1,
+         QStringLiteral("select concat_ws('|', id, ts, amt, big, txt, d) from $t"), {"3|2023-03-15 07:30:45|1234.5678|12345678901234567168|1,234.57|2023-03-15"},
+         QStringLiteral("\"id\",\"ts\",\"amt\",\"big\",\"txt\",\"d\"\r\n\"2\",\"2023-03-15 07:30:45\",\"1234.5678\",\"12345678901234567168\","
+                        "\"1,234.57\",\"15/03/2023\"\r\n")},
     };
     const QString file = m_work + QStringLiteral("/case.xlsx");
     m_env.insert(QStringLiteral("MORVANE_COPY_CHUNK_ROWS"), QString::number(kChunkRows));

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 using e2e::RunResult;
@@ -296,6 +297,162 @@ TEST_F(NothingLost, AStopSignalAtARandomRow)
         EXPECT_TRUE(err.contains(QStringLiteral("The run was stopped. The replace was rolled back"))) << err.toStdString();
         const std::multiset<int> bad = badRows();
         check(c.mode, 1, bad.empty() ? 0 : *bad.rbegin(), false);
+    }
+}
+
+TEST_F(NothingLost, AFullBadRowDiskEndsTheRunAtTheRowItCouldNotRecord)
+{
+    // The workbook and its bad-row file on a file system of 256 KiB: every other row is refused
+    // by the server, with a long note, until the file can take no more.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const QString small = m_work + QStringLiteral("/small");
+    QDir().mkpath(small);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                          QStringLiteral("size=256k"), QStringLiteral("tmpfs"), small}),
+              0);
+    struct Unmount {
+        QString dir;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {dir}); }
+    } unmount{small};
+    constexpr int kFullRows = 3000;
+    QList<QStringList> rows{{QStringLiteral("id"), QStringLiteral("qty"), QStringLiteral("note")}};
+    for (int n = 1; n <= kFullRows; ++n)
+        rows << QStringList{QString::number(n), n % 2 ? QString::number(n) : QStringLiteral("-1"),
+                            QStringLiteral("row %1 ").arg(n) + QString(200, u'y')};
+    const QString full = small + QStringLiteral("/full.xlsx");
+    writeWorkbook(full, QStringLiteral("Data"), rows);
+    const QString session = writeSession(QStringLiteral("full.xlf"), full, 0);
+    static const QRegularExpression lostRow(QStringLiteral("the run ends at the rejected row it could not record, Sheet Data Row \\d+: "
+                                                           "\"(\\d+)\",\"-1\",\"row \\d+ y+\" \\(new row for relation"));
+    static const QRegularExpression kept(QStringLiteral("The rows written before it stay: (\\d+) rows committed, last source row (\\d+)\\."));
+    for (const char* road : {"", "insert"}) {
+        SCOPED_TRACE(testing::Message() << "road '" << road << "'");
+        m_road = QLatin1String(road);
+        resetTable(Mode::Append);
+        for (const QString& f : QDir(small).entryList({QStringLiteral("full_bad*")}, QDir::Files))
+            QFile::remove(small + u'/' + f);
+        const RunResult r = run(QStringList{QStringLiteral("session=") + session} + logonParams(pg));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("No space left on device"))) << r.err.toStdString();
+        // The row the file could not take is named with its values; the file ends with whole rows.
+        const QRegularExpressionMatch lost = lostRow.match(r.err);
+        ASSERT_TRUE(lost.hasMatch()) << r.err.toStdString();
+        const int lostNo = lost.captured(1).toInt();
+        const QStringList files = QDir(small).entryList({QStringLiteral("full_bad*")}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        const QString text = readFile(small + u'/' + files[0]);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("\"\r\n")));
+        const QList<QStringList> records = parseCsv(text);
+        std::multiset<int> bad;
+        for (qsizetype i = 1; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].size(), 3);
+            EXPECT_EQ(records[i].value(2).size(), QStringLiteral("row %1 ").arg(records[i].value(0)).size() + 200);
+            bad.insert(records[i].value(0).toInt());
+        }
+        // It counts the rejected rows, not the rows in the file.
+        EXPECT_TRUE(r.err.contains(QStringLiteral("%1 rows rejected, %2 of them in").arg(bad.size() + 1).arg(bad.size()))) << r.err.toStdString();
+        std::multiset<int> refusedBefore;
+        for (int n = 2; n < lostNo; n += 2)
+            refusedBefore.insert(n);
+        EXPECT_TRUE(bad == refusedBefore) << bad.size() << " rows in the bad-row file, the run ended at row " << lostNo;
+        std::multiset<int> stored;
+        for (const QString& id : values(QStringLiteral("select id from %1 where note like 'row %'").arg(table())))
+            stored.insert(id.toInt());
+        EXPECT_EQ(values(QStringLiteral("select count(*) from %1 where note like 'old %'").arg(table())), QStringList{QStringLiteral("50")});
+        if (m_road.isEmpty()) {
+            // One transaction: nothing of the run stays.
+            EXPECT_TRUE(r.err.contains(QStringLiteral("The append was rolled back"))) << r.err.toStdString();
+            EXPECT_TRUE(stored.empty());
+            continue;
+        }
+        // Groups committed on their own: the rows before the lost one stay, and the run says
+        // where to go on.
+        const QRegularExpressionMatch m = kept.match(r.err);
+        ASSERT_TRUE(m.hasMatch()) << r.err.toStdString();
+        EXPECT_EQ(m.captured(2).toInt(), lostNo);
+        EXPECT_EQ(m.captured(1).toInt(), int(stored.size()));
+        std::multiset<int> goodBefore;
+        for (int n = 1; n < lostNo; n += 2)
+            goodBefore.insert(n);
+        EXPECT_TRUE(stored == goodBefore) << stored.size() << " rows in the table";
+    }
+}
+
+TEST_F(NothingLost, AnErrorOfTheRunItselfRejectsNoRow)
+{
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    // A logon that may read the table but not write it: the first row written ends the run on
+    // both roads and in every mode; no row counts as rejected for it.
+    const QString role = QStringLiteral("%1_reader").arg(schema->name());
+    conn.ExecSQL(QStringLiteral("create role %1 login password 'pw'").arg(role));
+    struct DropRole {
+        TUniConnection& conn;
+        QString role, schema;
+        ~DropRole()
+        {
+            conn.ExecSQL(QStringLiteral("drop owned by %1").arg(role));
+            conn.ExecSQL(QStringLiteral("drop role if exists %1").arg(role));
+        }
+    } dropRole{conn, role, schema->quoted()};
+    conn.ExecSQL(QStringLiteral("grant usage on schema %1 to %2").arg(schema->quoted(), role));
+    conn.ExecSQL(QStringLiteral("grant select on %1 to %2").arg(table(), role));
+    const QStringList reader{QStringLiteral("server=") + pg.host, QStringLiteral("port=") + pg.port,
+                             QStringLiteral("database=") + pg.database, QStringLiteral("username=") + role, QStringLiteral("password=pw")};
+    for (const char* road : {"", "insert"}) {
+        m_road = QLatin1String(road);
+        for (Mode mode : {Mode::Append, Mode::Replace, Mode::Update}) {
+            SCOPED_TRACE(testing::Message() << NameOf(mode) << ", road '" << road << "'");
+            resetTable(mode);
+            const RunResult r = run(QStringList{QStringLiteral("session=") + sessionOf(mode, 0)} + reader);
+            EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("permission denied"))) << r.err.toStdString();
+            // Only rows refused for their own values can have reached the bad-row file; the
+            // table is as it was.
+            for (int n : badRows())
+                EXPECT_TRUE(source[size_t(n - 1)].qty.startsWith(u'x')) << "row " << n;
+            std::multiset<int> stored;
+            int old = 0;
+            tableRows(stored, old);
+            EXPECT_TRUE(stored.empty());
+            EXPECT_EQ(old, mode == Mode::Update ? kRows : 50);
+        }
+    }
+    // The same when the server ends the run's session half-way: the rows committed before
+    // stay, and the run names where to go on.
+    conn.ExecSQL(QStringLiteral("create sequence %1.progress").arg(schema->quoted()));
+    conn.ExecSQL(QStringLiteral("create sequence %1.writer").arg(schema->quoted()));  // its session's process
+    conn.ExecSQL(QStringLiteral("create function %1.slow() returns trigger language plpgsql as $$ begin perform "
+                                "nextval('%1.progress'); perform setval('%1.writer', pg_backend_pid()); perform pg_sleep(0.0005); "
+                                "return new; end $$")
+                     .arg(schema->quoted()));
+    conn.ExecSQL(QStringLiteral("create trigger slow before insert or update on %1 for each row execute function %2.slow()")
+                     .arg(table(), schema->quoted()));
+    static const QRegularExpression kept(QStringLiteral("The rows written before it stay: (\\d+) rows committed, last source row (\\d+)\\."));
+    m_road = QStringLiteral("insert");
+    for (Mode mode : {Mode::Append, Mode::Update}) {
+        SCOPED_TRACE(testing::Message() << NameOf(mode) << ", its session ended by the server");
+        resetTable(mode);
+        const qint64 before = conn.ExecScalar(QStringLiteral("select nextval('%1.progress')").arg(schema->quoted())).toLongLong();
+        QProcess p;
+        start(p, QStringList{QStringLiteral("session=") + sessionOf(mode, 0)} + logonParams(pg));
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (conn.ExecScalar(QStringLiteral("select last_value from %1.progress").arg(schema->quoted())).toLongLong() - before < 800 &&
+               waited.elapsed() < 60000 && p.state() == QProcess::Running)
+            QThread::msleep(5);
+        ASSERT_EQ(p.state(), QProcess::Running) << "the run ended before its session did";
+        conn.ExecSQL(QStringLiteral("select pg_terminate_backend(last_value::int) from %1.writer").arg(schema->quoted()));
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 2) << err.toStdString();
+        const QRegularExpressionMatch m = kept.match(err);
+        ASSERT_TRUE(m.hasMatch()) << err.toStdString();
+        const int last = m.captured(2).toInt();
+        EXPECT_GT(last, 0);
+        EXPECT_LT(last, kRows);
+        check(mode, 1, last, true);
     }
 }
 

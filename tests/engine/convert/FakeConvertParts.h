@@ -23,7 +23,6 @@ public:
     bool Deferred = false;       // report write failures only after Lag more rows
     int Lag = 2;
     bool FailAfterWork = false;
-    int Allowance = -2;
 
     QStringList* GetFieldNames() override { return &Fields; }
     int FailBeforeWorkAt = 0;  // the n-th BeforeWork raises
@@ -31,6 +30,7 @@ public:
     void BeforeWork() override
     {
         m_recordNo = 0;
+        m_ended = false;
         if (++BeforeWorks == FailBeforeWorkAt)
             throw Exception(QStringLiteral("relation \"t\" does not exist"));
     }
@@ -71,13 +71,19 @@ public:
             Written << Current;
             return;
         }
-        // When Write returns, the rows whose outcome is open never exceed the errors still
-        // allowed, less the failures found meanwhile.
+        if (m_ended)
+            return;  // the sink ended the run: nothing after it is stored
         m_open.push_back({m_recordNo, bad, Current});
-        const size_t before = m_failures.size();
-        while (!m_open.empty() &&
-               (int(m_open.size()) > Lag || (Allowance >= 0 && int(m_open.size()) > std::max(0, Allowance - int(m_failures.size() - before)))))
+        while (int(m_open.size()) > Lag)
             resolveOne();
+    }
+    // The cell's value as "#<number>" where it is taken as a value.
+    bool TakenValueText(int, const TCellValue& value, QString& out) override
+    {
+        if (!HasCellKind(NumberKinds, value.Kind))
+            return false;
+        out = u'#' + QString::number(value.Number);
+        return true;
     }
     // Fields whose number cells are taken as values (written as "#<number>"); the value 13
     // is refused.
@@ -98,13 +104,9 @@ public:
     QString GetDesc() override { return QStringLiteral("To: fake"); }
     bool NeedInitBySourceTableStruct() override { return false; }
     bool DefersFailures() const override { return Deferred; }
-    void SetErrorAllowance(int remaining) override { Allowance = remaining; }
-    std::vector<TWriteFailure> TakeFailures() override
-    {
-        std::vector<TWriteFailure> out;
-        out.swap(m_failures);
-        return out;
-    }
+    void SetFailureSink(TWriteFailureSink* sink) override { m_sink = sink; }
+    int OpenRowsLimit = 0;  // as told by the engine
+    void SetOpenRowsLimit(int rows) override { OpenRowsLimit = rows; }
     void Flush() override
     {
         ++Flushes;
@@ -124,14 +126,17 @@ private:
     {
         Open o = m_open.front();
         m_open.pop_front();
-        if (o.bad)
-            m_failures.push_back({o.no, QStringLiteral("duplicate key")});
-        else
+        if (!o.bad) {
             Written << o.values;
+        } else if (!m_sink->RowFailed({o.no, QStringLiteral("duplicate key")})) {
+            m_ended = true;  // the rows after it are undone with it
+            m_open.clear();
+        }
     }
     qint64 m_recordNo = 0;
     std::deque<Open> m_open;
-    std::vector<TWriteFailure> m_failures;
+    TWriteFailureSink* m_sink = nullptr;
+    bool m_ended = false;
 };
 
 // Counts the reads of each column of the current row.

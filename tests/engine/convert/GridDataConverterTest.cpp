@@ -272,15 +272,15 @@ TEST(GridDataConverter, DeferredFailuresAreRecordedLikeImmediateOnes)
             deferred.writer.Lag = lag;
             deferred.converter.Execute();
             const auto where = QStringLiteral("lag %1 limit %2").arg(lag).arg(limit).toStdString();
-            EXPECT_EQ(deferred.errors.join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
-                      direct.errors.join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
+            EXPECT_EQ(deferred.errors.join(u'|').replace(deferred.dir.path(), QStringLiteral("D")).toStdString(),
+                      direct.errors.join(u'|').replace(direct.dir.path(), QStringLiteral("D")).toStdString())
                 << where;
             EXPECT_EQ(deferred.writer.Written, direct.writer.Written) << where;
             EXPECT_EQ(FileBytes(deferred.bad), FileBytes(direct.bad)) << where;
             EXPECT_EQ(deferred.status().ConvertedRows, direct.status().ConvertedRows) << where;
             EXPECT_EQ(deferred.status().StopText, direct.status().StopText) << where;
-            EXPECT_EQ(LogMessages(deferred.log).join(u'|').replace(deferred.dir.path(), QStringLiteral("D")),
-                      LogMessages(direct.log).join(u'|').replace(direct.dir.path(), QStringLiteral("D")))
+            EXPECT_EQ(LogMessages(deferred.log).join(u'|').replace(deferred.dir.path(), QStringLiteral("D")).toStdString(),
+                      LogMessages(direct.log).join(u'|').replace(direct.dir.path(), QStringLiteral("D")).toStdString())
                 << where;
             EXPECT_TRUE(deferred.errors.value(0).startsWith(QStringLiteral("Write Data Error, at:  Row 2\r\n"))) << where;
         }
@@ -309,10 +309,26 @@ TEST(GridDataConverter, LongDeferredRunWaitsForRowsInFlightOnlyAtItsEnd)
     EXPECT_EQ(deferred.writer.Flushes, 1);  // after the last row
 }
 
-TEST(GridDataConverter, ValuesTakenAsTheyAreNeedNoTextButFailuresShowIt)
+TEST(GridDataConverter, RowsInFlightAreBoundedInCellsWhateverTheWidth)
+{
+    // The converter keeps every cell of a row in flight: a wide destination gets fewer such
+    // rows (told to the writer, which keeps no more open), so that its memory does not grow
+    // with the number of fields.
+    for (int columns : {1, 10, 400, 1600}) {
+        ConvertRun run({QStringList(columns, QStringLiteral("1"))}, 0, columns);
+        run.writer.Deferred = true;
+        run.converter.Execute();
+        const qint64 rows = run.writer.OpenRowsLimit;
+        EXPECT_LE(rows * columns, qint64(1) << 20) << columns << " columns";
+        EXPECT_GE(rows, 64) << columns << " columns";
+    }
+}
+
+TEST(GridDataConverter, ValuesTakenAsTheyAreNeedNoTextAndTheBadRowFileHoldsThem)
 {
     // Column 0 holds number cells that the writer takes as values: no text is read for them,
-    // yet a refused value, a row failing late and the bad-row file show the displayed texts.
+    // yet a refused value and a row failing late show the displayed texts in their messages,
+    // and the bad-row file holds the values as the writer takes them ("#<n>").
     QList<QStringList> rows = Rows(40);
     for (int i : {4, 30})
         rows[i][2] = QStringLiteral("BADWRITE");
@@ -325,13 +341,13 @@ TEST(GridDataConverter, ValuesTakenAsTheyAreNeedNoTextButFailuresShowIt)
         typed.writer.Deferred = deferred;
         typed.writer.Lag = 8;
         typed.converter.Execute();
-        // Row 13's number is refused: the message shows its text; the bad-row file too.
+        // Row 13's number is refused: the message shows its text; the bad-row file its value.
         EXPECT_EQ(typed.errors.value(1), QStringLiteral("Set Value Error, at  Row 13, Col: 0 [c0], Value: 13\r\nUnlucky number"));
         EXPECT_EQ(typed.errors.size(), 4);
         EXPECT_EQ(typed.errors.value(0), direct.errors.value(0)) << deferred;
         EXPECT_EQ(typed.errors.value(2), direct.errors.value(1)) << deferred;
         const QByteArray bad = FileBytes(typed.bad);
-        EXPECT_EQ(bad, QByteArray("\"5\",\"v5\",\"BADWRITE\"\r\n\"13\",\"v13\",\"w13\"\r\n\"31\",\"v31\",\"BADWRITE\"\r\n")) << deferred;
+        EXPECT_EQ(bad, QByteArray("\"#5\",\"v5\",\"BADWRITE\"\r\n\"#13\",\"v13\",\"w13\"\r\n\"#31\",\"v31\",\"BADWRITE\"\r\n")) << deferred;
         // No text of column 0 was read on the way (the refused value's only, for its message).
         EXPECT_EQ(typed.reader.Reads.value(0), 1) << deferred;
         EXPECT_EQ(typed.writer.TextsOfValues.size(), 40);
