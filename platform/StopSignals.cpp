@@ -1,17 +1,70 @@
 #include "platform/StopSignals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<int> g_received{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+std::atomic<int> g_wakeFd{-1};  // the pipe's write end, for the handler
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+
+std::mutex g_breakerLock;
+std::function<void()> g_breaker;
+
+constexpr char kQuit = 0;
+constexpr char kSignal = 1;
 
 extern "C" void noteStopSignal(int signal)
 {
+    const int saved = errno;
     int none = 0;
-    g_received.compare_exchange_strong(none, signal);
+    if (g_received.compare_exchange_strong(none, signal)) {
+        const int fd = g_wakeFd.load();
+        if (fd >= 0) {
+            const char byte = kSignal;
+            [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+        }
+    }
+    errno = saved;
+}
+
+// One byte of the pipe; kQuit also when the pipe is gone.
+char readByte(int fd, int timeoutMs)
+{
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return -1;  // the time is up
+        char byte = kQuit;
+        ssize_t got;
+        do {
+            got = ::read(fd, &byte, 1);
+        } while (got < 0 && errno == EINTR);
+        return got == 1 ? byte : kQuit;
+    }
+}
+
+// The watcher: after a signal, the breaker every grace period until the guard ends.
+void watch(int fd)
+{
+    if (readByte(fd, -1) == kQuit)
+        return;
+    while (readByte(fd, TStopSignals::GraceMs) != kQuit) {
+        std::lock_guard<std::mutex> lock(g_breakerLock);
+        if (g_breaker)
+            g_breaker();
+    }
 }
 
 }  // namespace
@@ -19,6 +72,8 @@ extern "C" void noteStopSignal(int signal)
 struct TStopSignals::Saved {
     struct sigaction interrupt {};
     struct sigaction terminate {};
+    int pipe[2] = {-1, -1};
+    std::thread watcher;
 };
 
 namespace {
@@ -41,6 +96,12 @@ void take(int signal, struct sigaction& saved)
 
 TStopSignals::TStopSignals() : m_saved(new Saved)
 {
+    if (::pipe2(m_saved->pipe, O_CLOEXEC) == 0) {
+        ::fcntl(m_saved->pipe[1], F_SETFL, O_NONBLOCK);  // the handler never blocks
+        g_wakeFd.store(m_saved->pipe[1]);
+        const int fd = m_saved->pipe[0];
+        m_saved->watcher = std::thread([fd] { watch(fd); });
+    }
     take(SIGINT, m_saved->interrupt);
     take(SIGTERM, m_saved->terminate);
 }
@@ -49,6 +110,15 @@ TStopSignals::~TStopSignals()
 {
     sigaction(SIGINT, &m_saved->interrupt, nullptr);
     sigaction(SIGTERM, &m_saved->terminate, nullptr);
+    g_wakeFd.store(-1);
+    if (m_saved->watcher.joinable()) {
+        const char byte = kQuit;
+        [[maybe_unused]] const ssize_t n = ::write(m_saved->pipe[1], &byte, 1);
+        m_saved->watcher.join();
+    }
+    for (const int fd : m_saved->pipe)
+        if (fd >= 0)
+            ::close(fd);
     delete m_saved;
 }
 
@@ -60,6 +130,12 @@ int TStopSignals::Received()
 void TStopSignals::Clear()
 {
     g_received.store(0);
+}
+
+void TStopSignals::SetBreaker(std::function<void()> breaker)
+{
+    std::lock_guard<std::mutex> lock(g_breakerLock);
+    g_breaker = std::move(breaker);
 }
 
 QString TStopSignals::Name(int signal)

@@ -156,15 +156,56 @@ void TUniConnection::Connect(const std::atomic<bool>* stop)
     m_conn = conn;
     m_lost = false;
     ++m_generation;
+    std::lock_guard<std::mutex> lock(m_cancelLock);
+    m_cancel = PQgetCancel(conn);
+    m_backendPid = PQbackendPID(conn);
 }
 
 void TUniConnection::Disconnect()
 {
     m_lost = false;
+    {
+        std::lock_guard<std::mutex> lock(m_cancelLock);
+        if (m_cancel) {
+            PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+        }
+        m_backendPid = 0;
+    }
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
+}
+
+bool TUniConnection::Cancel()
+{
+    std::lock_guard<std::mutex> lock(m_cancelLock);
+    char reason[256];
+    return m_cancel && PQcancel(m_cancel, reason, int(sizeof reason)) == 1;
+}
+
+bool TUniConnection::CancelLockWait()
+{
+    int pid = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_cancelLock);
+        pid = m_backendPid;
+    }
+    if (pid == 0)
+        return false;
+    try {
+        TUniConnection side;
+        side.AssignSettings(*this);
+        side.ApplicationName = ApplicationName;
+        side.ConnectTimeout = 5;
+        side.Connect();
+        if (side.ExecScalar(QStringLiteral("select wait_event_type from pg_stat_activity where pid = %1").arg(pid)) != QLatin1String("Lock"))
+            return false;
+    } catch (const Exception&) {
+        return false;  // nothing to tell: the run goes on as it is
+    }
+    return Cancel();
 }
 
 void TUniConnection::Reconnect()

@@ -11,7 +11,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
+struct pg_cancel;
 struct pg_conn;
 struct pg_result;
 
@@ -65,6 +67,14 @@ public:
     void Disconnect();
     // Closes and opens again with the same settings.
     void Reconnect();
+    // Asks the server to cancel the statement the session runs now (a wait for a lock, a long
+    // statement): it then fails with SQLSTATE 57014. Safe from any thread, also while another
+    // thread runs the statement or closes the session; nothing when the session is closed or
+    // idle. Returns whether the request reached the server.
+    bool Cancel();
+    // Cancel, when the session's statement waits for a lock (asked of the server over a second
+    // session of the same settings). Safe from any thread as Cancel; false when it did not.
+    bool CancelLockWait();
     // True while the session is open and was not found broken.
     bool Connected() const;
     void Open() { Connect(); }
@@ -126,6 +136,9 @@ private:
     pg_conn* m_conn = nullptr;
     // The session was lost (not closed by Disconnect) and is to be opened again.
     bool m_lost = false;
+    std::mutex m_cancelLock;         // guards what follows against Cancel from another thread
+    pg_cancel* m_cancel = nullptr;   // of the open session
+    int m_backendPid = 0;
     std::uint64_t m_generation = 0;
     std::uint64_t m_statementCounter = 0;
 };

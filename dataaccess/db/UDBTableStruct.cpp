@@ -18,11 +18,26 @@ void TDBTableStruct::FillStruct()
         throw Exception(QStringLiteral("TDBTableStruct.FillStruct: no database factory is set."));
     TLog::Global()->Info(QStringLiteral("TDBTableStruct.FillStruct, DBType: ") + DBName);
     TDBDictionary* dict = Factory->GetDBDictionary();
-    FieldDBTypes = dict->GetDBFieldTypes(Schema, TableName);
-    TLog::Global()->Info(QStringLiteral("TDBTableStruct.FillStruct, GetFieldDBTypes: ") + Schema + u'.' + TableName);
-    const QString statement = dict->GetSelectAllSql(Schema, TableName) + QStringLiteral(" where 1=0");
-    FetchFieldNamesAndTypes(statement);
-    TLog::Global()->Info(QStringLiteral("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: ") + statement);
+    try {
+        FieldDBTypes = dict->GetDBFieldTypes(Schema, TableName);
+        TLog::Global()->Info(QStringLiteral("TDBTableStruct.FillStruct, GetFieldDBTypes: ") + Schema + u'.' + TableName);
+        const QString statement = dict->GetSelectAllSql(Schema, TableName) + QStringLiteral(" where 1=0");
+        FetchFieldNamesAndTypes(statement);
+        TLog::Global()->Info(QStringLiteral("TDBTableStruct.FillStruct, FetchFieldNamesAndTypes: ") + statement);
+    } catch (const EUniError& e) {
+        // A lock held elsewhere, a time-out, a lost connection: the table and the step are named.
+        throw EUniError(ColumnsFailedText(e.message()), e.sqlState());
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(ColumnsFailedText(e.message()));
+    }
+}
+
+QString TDBTableStruct::ColumnsFailedText(const QString& reason) const
+{
+    QString table = u'"' + TableName + u'"';
+    if (!Schema.isEmpty())
+        table = u'"' + Schema + QStringLiteral("\".") + table;
+    return QStringLiteral("Reading the columns of table %1 failed: %2").arg(table, reason.trimmed());
 }
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const QString& statement)

@@ -15,9 +15,14 @@ public:
     TDBObjectFactory* Factory = nullptr;
 
     // Schema and TableName set: FieldDBTypes from the dictionary, then AllFieldNames,
-    // FieldNames and FieldTypes from "select * from <table> where 1=0".
+    // FieldNames and FieldTypes from "select * from <table> where 1=0". A failure names the
+    // table and the step: "Reading the columns of table "s"."t" failed: <reason>" (an EUniError
+    // keeps its SQLSTATE).
     void FillStruct();
     // Only the field names and types of the statement's result.
     void FillStructBySql(const QString& statement) { FetchFieldNamesAndTypes(statement); }
     void FetchFieldNamesAndTypes(const QString& statement);
+
+private:
+    QString ColumnsFailedText(const QString& reason) const;
 };

@@ -15,7 +15,14 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
 {
     if (!m_factory)
         throw Exception(QStringLiteral("invalid session file: ") + sessionFile);
-    std::unique_ptr<TTaskSession> session = m_factory->LoadSession(sessionFile);
+    std::unique_ptr<TTaskSession> session;
+    try {
+        session = m_factory->LoadSession(sessionFile);
+    } catch (const EDatabaseError& e) {
+        // The session is sound but its destination could not be read (a lock held elsewhere, a
+        // time-out): its item fails before it starts.
+        throw Exception(QStringLiteral("Convert Failed: ") + e.message());
+    }
     // Log lines appended to the workbook the session reads would damage it.
     if (auto* convert = dynamic_cast<TConvertSession*>(session.get()); convert && convert->SourceSetOptions()) {
         if (TSourceOptions* source = convert->SourceSetOptions()->SourceOptions()) {

@@ -11,6 +11,8 @@
 #include "foundation/UMyIniFile.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
+#include "platform/StopSignals.h"
+#include "platform/UniConnection.h"
 
 #include <QFileInfo>
 
@@ -164,6 +166,16 @@ bool TDBConvertCmdLineProcessor::Process()
     PrefetchSourceWorkbook();
     if (!Logon())
         return false;
+    // After a stop signal, a statement that waits for a lock held elsewhere is cancelled: the
+    // run could not see the signal otherwise, and ends then as after any failed statement.
+    struct Breaker {
+        explicit Breaker(std::function<void()> cancel) { TStopSignals::SetBreaker(std::move(cancel)); }
+        ~Breaker() { TStopSignals::SetBreaker(nullptr); }
+    } breaker([source = m_sourceDB, dest = m_destDB] {
+        for (TDBObjectFactory* factory : {source, dest})
+            if (factory && factory->GetConnection())
+                factory->GetConnection()->CancelLockWait();
+    });
     if (StopSignal() != 0)
         return true;  // stopped while logging on
     if (!m_workspaceFile.isEmpty()) {

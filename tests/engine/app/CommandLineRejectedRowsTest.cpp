@@ -224,4 +224,98 @@ TEST_F(RejectedRows, AStopSignalEndsTheRunInOrder)
     }
 }
 
+TEST_F(RejectedRows, AStopSignalEndsAWaitForALock)
+{
+    // Another session holds a lock on the table and keeps it: the run waits for it before its
+    // first row (reading the table's columns, preparing its INSERT, a replace's own lock), where
+    // it cannot look at a signal. The signal cancels that wait and the run ends at once, having
+    // written nothing.
+    const QString book = m_work + QStringLiteral("/wait.xlsx");
+    writeWorkbook(book, QStringLiteral("Data"), rows(3, 0));
+    TUniConnection watcher;
+    testenv::configure(watcher, pg);
+    watcher.Connect();
+    const struct {
+        const char* lock;
+        int loadType;
+        int signal;
+        int exitCode;
+        const char* trap;
+    } cases[] = {
+        {"access exclusive", 0, SIGINT, 130, "the columns cannot be read"},
+        {"share", 0, SIGTERM, 143, "the INSERT cannot be prepared"},
+        {"share", 1, SIGINT, 130, "the replace cannot lock the table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString s = writeSession(QStringLiteral("wait.xlf"), book, c.loadType);
+        conn.StartTransaction();
+        conn.ExecSQL(QStringLiteral("lock table %1 in %2 mode").arg(table(), QLatin1String(c.lock)));
+        QProcess p;
+        start(p, QStringList{QStringLiteral("session=") + s} + logonParams(pg));
+        ASSERT_TRUE(p.waitForStarted());
+        auto waiting = [&] {
+            return watcher.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+                                                     "and position('%1' in query) > 0")
+                                          .arg(schema->name())) == QLatin1String("1");
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!waiting() && waited.elapsed() < 30000 && p.state() == QProcess::Running)
+            QThread::msleep(20);
+        ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
+        ::kill(pid_t(p.processId()), c.signal);
+        const bool ended = p.waitForFinished(10000);  // the lock is still held
+        conn.Rollback();
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "the run waited for the lock";
+            continue;
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Interrupted by signal"))) << err.toStdString();
+        EXPECT_EQ(count(conn, table()), 0);
+    }
+}
+
+TEST_F(RejectedRows, ATimeOutBeforeTheFirstRowNamesTheTableAndTheStep)
+{
+    // A logon whose statements time out after 300 ms meets a table locked elsewhere.
+    const QString role = QStringLiteral("%1_timeout").arg(schema->name());
+    conn.ExecSQL(QStringLiteral("create role %1 login superuser password 'pw'").arg(role));
+    conn.ExecSQL(QStringLiteral("alter role %1 set statement_timeout = '300ms'").arg(role));
+    struct DropRole {
+        TUniConnection& conn;
+        QString role;
+        ~DropRole() { conn.ExecSQL(QStringLiteral("drop role if exists %1").arg(role)); }
+    } dropRole{conn, role};
+    const QString book = m_work + QStringLiteral("/late.xlsx");
+    writeWorkbook(book, QStringLiteral("Data"), rows(3, 0));
+    const QString s = writeSession(QStringLiteral("late.xlf"), book, 0);
+    const QString quoted = schema->quoted() + QStringLiteral(".\"t\"");
+    const struct {
+        const char* lock;
+        QString named;  // the step and the table
+    } cases[] = {
+        {"access exclusive",
+         QStringLiteral("Convert Failed: Reading the columns of table %1 failed: canceling statement due to statement timeout").arg(quoted)},
+        {"share", QStringLiteral("Convert Failed: insert into %1").arg(quoted)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lock);
+        conn.StartTransaction();
+        conn.ExecSQL(QStringLiteral("lock table %1 in %2 mode").arg(table(), QLatin1String(c.lock)));
+        const RunResult r = run({QStringLiteral("session=") + s, QStringLiteral("server=") + pg.host, QStringLiteral("port=") + pg.port,
+                                 QStringLiteral("database=") + pg.database, QStringLiteral("username=") + role,
+                                 QStringLiteral("password=pw")});
+        conn.Rollback();
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("statement timeout"))) << r.err.toStdString();
+        EXPECT_EQ(count(conn, table()), 0);
+    }
+}
+
 }  // namespace
