@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace {
 using e2e::RunResult;
@@ -59,6 +58,8 @@ protected:
         conn.ExecSQL(QStringLiteral("drop table if exists %1.t").arg(schema->quoted()));
         conn.ExecSQL(QStringLiteral("create table %1.t (id integer primary key, name text, qty numeric(8,2))").arg(schema->quoted()));
         conn.ExecSQL(QStringLiteral("insert into %1.t values (-1, 'before', 0)").arg(schema->quoted()));
+        if (m_countSentFrom > 0)
+            countSentRows();
         for (const QString& folder : {m_work, m_work + QStringLiteral("/in")})
             for (const QString& f : QDir(folder).entryList({QStringLiteral("*_bad*")}, QDir::Files))
                 QFile::remove(folder + u'/' + f);
@@ -106,19 +107,25 @@ protected:
         return path;
     }
 
-    // Rows the server inserted into t since it was made, the rolled back ones too (the
-    // server's statistics, which a session hands over when it ends), less the row of before.
-    qint64 insertedIntoT()
+    // From the next run on, every 1000th row from id m_countSentFrom on that reaches t is
+    // counted as it is inserted, by a sequence, which a rollback does not undo (the server's
+    // statistics would tell the same only once the run's sessions have handed them over).
+    qint64 m_countSentFrom = 0;
+    void countSentRows()
     {
-        qint64 rows = 0;
-        for (int i = 0; i < 50 && rows <= 50000; ++i) {
-            if (i > 0)
-                QThread::msleep(100);
-            conn.ExecSQL(QStringLiteral("select pg_stat_clear_snapshot()"));
-            rows = values(QStringLiteral("select pg_stat_get_tuples_inserted('%1.t'::regclass)").arg(schema->quoted())).value(0).toLongLong();
-        }
-        return rows - 1;  // the row of before
+        const QString s = schema->quoted();
+        conn.ExecSQL(QStringLiteral("drop sequence if exists %1.sent").arg(s));
+        conn.ExecSQL(QStringLiteral("create sequence %1.sent minvalue 0 start 0").arg(s));
+        conn.ExecSQL(QStringLiteral("create or replace function %1.count_sent() returns trigger language plpgsql as "
+                                    "$$ begin perform nextval('%1.sent'); return null; end $$")
+                         .arg(s));
+        conn.ExecSQL(QStringLiteral("create trigger count_sent after insert on %1.t for each row when (new.id >= %2 and new.id % 1000 = 0) "
+                                    "execute function %1.count_sent()")
+                         .arg(s)
+                         .arg(m_countSentFrom));
     }
+    // Counted rows that reached t in the last run, the rolled back ones too.
+    qint64 sentRows() { return values(QStringLiteral("select last_value from %1.sent").arg(schema->quoted())).value(0).toLongLong(); }
 
     QString tableBefore()
     {
@@ -181,6 +188,7 @@ TEST_F(RowsBeforeEndRun, AFolderRunIsThatOfWholeReads)
     put(QStringLiteral("b.xlsx"), {.rows = 400000, .crcFails = true, .firstId = 1000001});
     put(QStringLiteral("c.xlsx"), {.rows = 20000, .textIds = {7}, .firstId = 200001});
     const QString source = QStringLiteral("ConvertType=ExcelSetToTable\r\nSourceType=ExcelSet\r\nDataFolder=%1\r\nFilter=*.xlsx\r\n").arg(in);
+    m_countSentFrom = 1000001;  // b's rows
     for (int loadType : {0, 1}) {
         SCOPED_TRACE(loadType);
         const Seen seen = bothWays(source, loadType, 5);
@@ -191,8 +199,8 @@ TEST_F(RowsBeforeEndRun, AFolderRunIsThatOfWholeReads)
                                              .arg(schema->quoted()));
         EXPECT_EQ(count.value(0), QStringLiteral("0 49999"));
         // b's first rows went to the table while it was read, before its damage was found at
-        // its end, and were undone.
-        EXPECT_GT(insertedIntoT(), 49999);
+        // its end (the read keeps only a window of rows ahead of those written), and were undone.
+        EXPECT_GT(sentRows(), 0);
     }
 }
 
