@@ -8,6 +8,7 @@
 #include "tasks/windows/UProgramIcon.h"
 #include "tasks/windows/UTriggerPanels.h"
 #include "ui/UGuarded.h"
+#include "ui/UPrompter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -392,6 +393,13 @@ void TPropsDlg::SaveSettings()
 
 void TPropsDlg::btnOKClick()
 {
+    if ((m_pages & pgTask) && m_program->Application()->text().trimmed().isEmpty()) {
+        Prompter().Message(windowTitle(), QStringLiteral("Please enter the program the task runs."),
+                           TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
+        PageControl->setCurrentWidget(m_program->parentWidget());
+        m_program->Application()->setFocus();
+        return;
+    }
     SaveSettings();
     accept();
 }

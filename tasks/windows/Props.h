@@ -24,7 +24,8 @@
 // saved only while "If task fails, restart every" is ticked. What a box shows off is stored
 // off.
 //
-// What the user sees on failure: an error writing into the item (a restart count the item
+// What the user sees on failure: OK without a program says "Please enter the program the task
+// runs." and shows it on "Task"; an error writing into the item (a restart count the item
 // refuses) in the "Error Message" box, the form staying open; EditTaskProperties lets a
 // failed save (the task file, its units) reach the caller.
 #include <QDialog>

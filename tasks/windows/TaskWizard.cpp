@@ -103,6 +103,7 @@ QWidget* TNewTaskWizard::newCustomData()
 {
     QWidget* page = newPage(this, NewTaskPageName(TNewTaskPage::CustomData));
     m_program = new TProgramFields(page);
+    connect(m_program, &TProgramFields::ApplicationChanged, this, [this] { UpdateActions(); });
     memComments = new QPlainTextEdit(page);
     memComments->setObjectName(QStringLiteral("memComments"));
     memComments->setPlaceholderText(QStringLiteral("Type your comments here..."));
@@ -245,6 +246,9 @@ void TNewTaskWizard::UpdateActions()
 {
     bool next = true;
     switch (m_page) {
+    case TNewTaskPage::CustomData:  // a task without a program would only fail at its time
+        next = !m_program->Application()->text().trimmed().isEmpty();
+        break;
     case TNewTaskPage::TaskName:
         next = ComboBox1->currentIndex() >= 0 && !edtTaskName->text().trimmed().isEmpty();
         break;

@@ -14,7 +14,7 @@
 //   Finish           lblTaskResult (the name), lblTaskNextTime (the schedule), btnAdvanced
 //                    "&Advanced..." (the properties form on "Schedule" and "Settings")
 //
-// Next is off while the page is incomplete: a task name and a kind, a weekly trigger's day, a
+// Next is off while the page is incomplete: a program, a task name and a kind, a weekly trigger's day, a
 // monthly trigger's month. Leaving "Task Name" makes the task item: a name already taken asks
 // "A task with the name %s already exists.  Do you want to replace it?" (No stays). Back from
 // "Trigger Details" forgets the item, so a new name makes a new task. Only Finish saves (the

@@ -298,6 +298,9 @@ TEST_F(NewTaskWizard, PagesFlowAndAccountInfoNamesTheUserAndLingering)
     w.show();
     EXPECT_FALSE(enabled(&w, "btnBack")) << "on the first page";
     EXPECT_EQ(find<QPlainTextEdit>(&w, "memComments")->toPlainText(), QString()) << "the hint is no comment";
+    type(&w, "edtApplicationName", QStringLiteral("  "));
+    EXPECT_FALSE(enabled(&w, "btnNext")) << "a task without a program would only fail at its time";
+    type(&w, "edtApplicationName", QStringLiteral("/w/report.sh"));
     click(&w, "btnNext");
     EXPECT_FALSE(enabled(&w, "btnNext")) << "no name yet";
     type(&w, "edtTaskName", QStringLiteral("   "));

@@ -188,10 +188,18 @@ TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)
         click(form, "btnCancel");
     }));
     EXPECT_EQ(stored(QStringLiteral("Report")).application, QStringLiteral("/bin/true"));
-    // OK: the task and its units are written again.
+    // OK: the task and its units are written again; not without a program.
     commands.calls.clear();
     EXPECT_TRUE(edit(QStringLiteral("Report"), [&](QWidget* form) {
         check(form, true);
+        auto* pages = find<QTabWidget>(form, "PageControl");
+        pages->setCurrentIndex(3);
+        type(form, "edtApplicationName", QString());
+        click(form, "btnOK");
+        EXPECT_EQ(prompter.Texts(), QStringList{"Please enter the program the task runs."});
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(pages->currentIndex(), 0) << "the page of the program";
+        type(form, "edtApplicationName", QStringLiteral("/w/report.sh"));
         click(form, "btnOK");
     }));
     const TTaskDefinition task = stored(QStringLiteral("Report"));
