@@ -3,7 +3,7 @@
 // its password masked whole, refused input, OK (the session's "TargetDB", the script, the
 // file viewer), "Create && Schedule Task" through the task windows on the fake command runner,
 // and, end to end, a batch file made from the connected main window, scheduled through the
-// wizard, whose ExecStart run by hand imports into the test PostgreSQL.
+// wizard on either backend, whose command run by hand imports into the test PostgreSQL.
 #include "engine/app/CommandLineFixture.h"
 #include "support/TaskFakes.h"
 #include "support/TestEnv.h"
@@ -242,8 +242,9 @@ TEST_F(BatchFileDialog, CreateAndScheduleOpensTheWizardWithTheScriptThenTheList)
     EXPECT_TRUE(QFile::exists(script()));
 }
 
-// The connected main window makes the batch file of a saved session, schedules it through the
-// wizard against the fake systemctl, and the timer's ExecStart, run by hand, imports.
+// The connected main window makes the batch file of a saved session and schedules it through
+// the wizard, on each backend (the fake systemctl, the fake crontab); the command the backend
+// was given, run by hand, imports.
 class BatchFileEndToEnd : public e2e::CommandLineEndToEnd {
 protected:
     void TearDown() override
@@ -253,7 +254,7 @@ protected:
     }
 };
 
-TEST_F(BatchFileEndToEnd, TheMainWindowsBatchFileIsScheduledAndItsExecStartImports)
+TEST_F(BatchFileEndToEnd, TheMainWindowsBatchFileIsScheduledOnEachBackendAndItsCommandImports)
 {
     REQUIRE_PG(pg);
     ScopedTestHome home;
@@ -289,51 +290,85 @@ TEST_F(BatchFileEndToEnd, TheMainWindowsBatchFileIsScheduledAndItsExecStartImpor
     main.show();
 
     const QString script = m_work + QStringLiteral("/nightly orders.sh");
-    ModalDriver driver(60000);
-    driver.Then([&](QWidget* dialog) {
-        setFileNames(dialog, session, m_work + QStringLiteral("/nightly orders.log"), script);
-        click(dialog, "btnScheduleTask");
-    });
-    driver.Then([&](QWidget* wizard) {
-        click(wizard, "btnNext");
-        QTest::keyClicks(FindComponentOrRaise<QLineEdit>(wizard, QStringLiteral("edtTaskName")), QStringLiteral("Nightly orders"));
-        auto* kinds = FindComponentOrRaise<QComboBox>(wizard, QStringLiteral("ComboBox1"));
-        kinds->setCurrentIndex(kinds->findText(QStringLiteral("Daily")));
-        for (int page = 0; page < 4; ++page)  // details (now, every day), account, finish
+    // The command each backend was given to start the task's first trigger, as the words a
+    // shell gets: the timer's ExecStart, or the crontab line after its five time fields (cron
+    // hands it to /bin/sh with its "\%" turned back into "%").
+    const struct {
+        const char* backend;
+        const char* task;
+        std::function<QStringList(const QString& taskFile)> command;
+    } cases[] = {
+        {"systemd", "Nightly orders",
+         [&](const QString& taskFile) {
+             EXPECT_TRUE(commands.systemctlLines().contains(
+                 QStringLiteral("systemctl --user enable --now morvane-task-Nightly\\x20orders@1.timer")));
+             const QString service =
+                 readFile(home.configHome() + QStringLiteral("/systemd/user/morvane-task-Nightly\\x20orders@.service"));
+             const qsizetype at = service.indexOf(QStringLiteral("ExecStart="));
+             EXPECT_GE(at, 0) << service.toStdString();
+             const QStringList words =
+                 tasktest::execStartWords(service.mid(at + 10, service.indexOf(u'\n', at) - at - 10), QStringLiteral("1"));
+             EXPECT_EQ(words, (QStringList{QStringLiteral(MORVANE_TASK_BINARY), taskFile, QStringLiteral("1")}));
+             return words;
+         }},
+        {"crontab", "Nightly orders 100%",
+         [&](const QString&) {
+             const QStringList lines = QString::fromUtf8(commands.crontab).split(u'\n');
+             const qsizetype at = lines.indexOf(QStringLiteral("# BEGIN Morvane tasks"));
+             EXPECT_GE(at, 0) << commands.crontab.toStdString();
+             const QString line = lines.value(at + 1);
+             const QStringList fields = line.split(u' ');
+             EXPECT_EQ(fields.mid(2, 3), (QStringList{"*", "*", "*"})) << line.toStdString();
+             QString command = fields.mid(5).join(u' ');
+             command.replace(QStringLiteral("\\%"), QStringLiteral("%"));
+             return QStringList{QStringLiteral("/bin/sh"), QStringLiteral("-c"), command};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.backend);
+        const QString name = QString::fromUtf8(c.task);
+        commands.systemdAnswers = c.backend == std::string("systemd");
+        conn.ExecSQL(QStringLiteral("delete from %1.orders").arg(schema.quoted()));
+        ModalDriver driver(60000);
+        driver.Then([&](QWidget* dialog) {
+            setFileNames(dialog, session, m_work + QStringLiteral("/nightly orders.log"), script);
+            click(dialog, "btnScheduleTask");
+        });
+        driver.Then([&](QWidget* wizard) {
             click(wizard, "btnNext");
-    });
-    driver.Then([&](QWidget* list) {
-        EXPECT_EQ(list->windowTitle(), QStringLiteral("Task Scheduler"));
-        list->close();
-    });
-    FindComponentOrRaise<QAction>(&main, QStringLiteral("actCreateBatchFile"))->trigger();
-    EXPECT_TRUE(driver.Done());
-    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'\n').toStdString();
+            QTest::keyClicks(FindComponentOrRaise<QLineEdit>(wizard, QStringLiteral("edtTaskName")), name);
+            auto* kinds = FindComponentOrRaise<QComboBox>(wizard, QStringLiteral("ComboBox1"));
+            kinds->setCurrentIndex(kinds->findText(QStringLiteral("Daily")));
+            for (int page = 0; page < 4; ++page)  // details (now, every day), account, finish
+                click(wizard, "btnNext");
+        });
+        driver.Then([&](QWidget* list) {
+            EXPECT_EQ(list->windowTitle(), QStringLiteral("Task Scheduler"));
+            list->close();
+        });
+        FindComponentOrRaise<QAction>(&main, QStringLiteral("actCreateBatchFile"))->trigger();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'\n').toStdString();
 
-    // The session holds the window's logon; the task runs the script.
-    TMyIniFile ini(session);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Server"), QString()), pg.host);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Database"), QString()), pg.database);
-    const QString taskFile = TTaskStore().fileOf(QStringLiteral("Nightly orders"));
-    EXPECT_EQ(TTaskStore::loadFile(taskFile).application, script);
-    EXPECT_TRUE(commands.systemctlLines().contains(
-        QStringLiteral("systemctl --user enable --now morvane-task-Nightly\\x20orders@1.timer")));
+        // The session holds the window's logon; the task runs the script.
+        TMyIniFile ini(session);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Server"), QString()), pg.host);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Database"), QString()), pg.database);
+        const QString taskFile = TTaskStore().fileOf(name);
+        EXPECT_EQ(TTaskStore::loadFile(taskFile).application, script);
 
-    const QString service = readFile(home.configHome() + QStringLiteral("/systemd/user/morvane-task-Nightly\\x20orders@.service"));
-    const qsizetype at = service.indexOf(QStringLiteral("ExecStart="));
-    ASSERT_GE(at, 0) << service.toStdString();
-    const QStringList words = tasktest::execStartWords(service.mid(at + 10, service.indexOf(u'\n', at) - at - 10),
-                                                       QStringLiteral("1"));
-    ASSERT_EQ(words, (QStringList{QStringLiteral(MORVANE_TASK_BINARY), taskFile, QStringLiteral("1")}));
-    QProcess p;
-    start(p, words.mid(1), words[0]);
-    ASSERT_TRUE(p.waitForFinished(120000));
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
-    EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".orders")), kGoodRows + 1);
-    const TTaskRunState state = TTaskStore::loadState(taskFile);
-    EXPECT_EQ(state.result, TTaskRunState::Result::Finished);
-    EXPECT_EQ(state.exitCode, 0);
+        const QStringList words = c.command(taskFile);
+        ASSERT_GE(words.size(), 2);
+        QProcess p;
+        start(p, words.mid(1), words[0]);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".orders")), kGoodRows + 1);
+        const TTaskRunState state = TTaskStore::loadState(taskFile);
+        EXPECT_EQ(state.result, TTaskRunState::Result::Finished);
+        EXPECT_EQ(state.exitCode, 0);
+    }
     main.close();
     factory.GetDBLogon()->Logoff();
 }
