@@ -23,6 +23,7 @@
 #include "ui/UTaskWindows.h"
 #include "ui/main/ULogonBatchFileCreateDlg.h"
 #include "ui/main/UMainForm.h"
+#include "ui/sql/UFileViewerForm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -192,11 +193,14 @@ TEST_F(BatchFileDialog, OkWritesTheLogonAndTheScriptAndShowsTheScriptInTheFileVi
     EXPECT_TRUE(show({[&](QWidget* dialog) { click(dialog, "btnOK"); },
                       [&](QWidget* viewer) {
                           EXPECT_EQ(viewer->windowTitle(), script());
+                          auto* form = qobject_cast<TFileViewerForm*>(viewer);
+                          EXPECT_TRUE(form && form->Highlighter()) << "the viewer with the shell highlighter";
                           EXPECT_EQ(FindComponentOrRaise<QPlainTextEdit>(viewer, QStringLiteral("edtFileContent"))->toPlainText(),
                                     testenv::readTextFile(script()));
                           viewer->close();
                       }}));
     EXPECT_EQ(prompter.Texts(), QStringList{QStringLiteral("File %1 Created.").arg(script())});
+    EXPECT_TRUE(prompter.OpenedUrls.isEmpty()) << "never the desktop's program for .sh, which may run it";
     TBatchOptions written;
     written.SessionFile = session;
     written.LogFile = dir.filePath(QStringLiteral("sales.log"));
