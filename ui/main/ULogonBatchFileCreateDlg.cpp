@@ -123,6 +123,7 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(TLogonBatchOptions* options, 
     setTabOrder(schedule, cancel);
     setFixedSize(ClientWidth, ClientHeight);
 
+    connect(edtSessionFile, &TFilenameEdit::UserChange, this, guarded([this] { edtSessionFileChange(); }));
     showLogons();
     edtSessionFile->SetFileName(m_options->SessionFile);
     edtLogFile->SetFileName(m_options->LogFile);
@@ -139,6 +140,25 @@ void TLogonBatchFileCreateDlg::showLogons()
     };
     show(m_options->SourceLogonOption, QStringLiteral(" (Source DB)"), pnlSourceDB, lblSourceDBType, lblSourceDBOptionString);
     show(m_options->DestLogonOption, QStringLiteral(" (Target DB)"), pnlDestDB, lblDestDBType, lblDestDBOptionString);
+}
+
+void TLogonBatchFileCreateDlg::edtSessionFileChange()
+{
+    // The names the session shown gave, and those the new one gives (none for no session).
+    TBatchOptions before, after;
+    if (!m_options->SessionFile.isEmpty())
+        before.PresetFromSession(m_options->SessionFile);
+    m_options->SessionFile = edtSessionFile->FileName().trimmed();
+    if (!m_options->SessionFile.isEmpty())
+        after.PresetFromSession(m_options->SessionFile);
+    // A name follows the session while it is empty or the one the session gave.
+    const auto follow = [](TFilenameEdit* edit, const QString& was, const QString& now) {
+        const QString shown = edit->FileName().trimmed();
+        if (shown.isEmpty() || shown == was)
+            edit->SetFileName(now);
+    };
+    follow(edtLogFile, before.LogFile, after.LogFile);
+    follow(edtBatchFile, before.BatchFile, after.BatchFile);
 }
 
 bool TLogonBatchFileCreateDlg::Execute()

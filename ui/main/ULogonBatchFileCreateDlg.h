@@ -42,6 +42,9 @@ public:
 
     void btnOKClick();
     void btnScheduleTaskClick();
+    // A session typed or browsed: the log and batch names follow it (".log", ".sh") while they
+    // are empty or still the ones the session before gave; a name the user changed stays.
+    void edtSessionFileChange();
 
 private:
     // The names into the options, checked and saved; false (with the message shown) when the

@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,31 @@ TEST_F(BatchFileDialog, APresetSessionGivesItsNamesAndTheLogonIsShownWithItsPass
             << c.password;
     }
     EXPECT_TRUE(prompter.Messages.isEmpty());
+}
+
+TEST_F(BatchFileDialog, TheLogAndBatchNamesFollowTheSessionUntilTheUserChangesThem)
+{
+    ModalDriver driver;
+    driver.Then([&](QWidget* dialog) {
+        const auto names = [&] {
+            return QStringList{fileEdit(dialog, "edtSessionFile")->text(), fileEdit(dialog, "edtLogFile")->text(),
+                               fileEdit(dialog, "edtBatchFile")->text()};
+        };
+        EXPECT_EQ(names(), (QStringList{"", "", ""})) << "nothing to preset from the menu";
+        QTest::keyClicks(fileEdit(dialog, "edtSessionFile"), QStringLiteral("/w/sales.xlf"));
+        EXPECT_EQ(names(), (QStringList{"/w/sales.xlf", "/w/sales.log", "/w/sales.sh"}));
+        // A log name of the user's own stays; the batch name still follows, also a browsed session.
+        QLineEdit* log = fileEdit(dialog, "edtLogFile");
+        log->clear();
+        QTest::keyClicks(log, QStringLiteral("/var/tmp/sales.log"));
+        prompter.Files << QStringLiteral("/w/nightly.xln");
+        QTest::mouseClick(FindComponentOrRaise<TFilenameEdit>(dialog, QStringLiteral("edtSessionFile"))->BrowseButton(),
+                          Qt::LeftButton);
+        EXPECT_EQ(names(), (QStringList{"/w/nightly.xln", "/var/tmp/sales.log", "/w/nightly.sh"}));
+        click(dialog, "btnCancel");
+    });
+    EXPECT_FALSE(creator.ShowDialog());
+    EXPECT_TRUE(driver.Done());
 }
 
 TEST_F(BatchFileDialog, RefusedInputIsNamedAndKeptAndNothingIsWritten)
