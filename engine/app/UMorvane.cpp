@@ -53,6 +53,7 @@ const char* const UsageText =
     "  dest_sql=<file>              run a SQL script on the destination database\n"
     "  sql=<file>                   the same (the source database when there is one)\n"
     "  source_sql=<file>            run a SQL script on the source database\n"
+    "  task=<name>                  the scheduled task that started the run (written to the log)\n"
     "  postgres_server= postgres_port= postgres_database= postgres_username=\n"
     "  postgres_password= postgres_unicode=   log on with these values (also without the\n"
     "                               postgres_ prefix) instead of the session's TargetDB section\n"

@@ -111,7 +111,8 @@ QStringList TDBConvertCmdLineProcessor::ProtectedFiles() const
 QStringList TDBConvertCmdLineProcessor::KnownParams() const
 {
     QStringList names{QStringLiteral("session"), QStringLiteral("workspace"), QStringLiteral("logfile"),
-                      QStringLiteral("source_sql"), QStringLiteral("dest_sql"), QStringLiteral("sql")};
+                      QStringLiteral("source_sql"), QStringLiteral("dest_sql"), QStringLiteral("sql"),
+                      QStringLiteral("task")};
     for (TDBObjectFactory* factory : {m_sourceDB, m_destDB})
         if (factory && factory->GetDBLogon() && factory->GetDBLogon()->GetLogonOption())
             for (const QString& name : factory->GetDBLogon()->GetLogonOption()->ParamNames())
@@ -160,6 +161,10 @@ bool TDBConvertCmdLineProcessor::Process()
 {
     m_sessionFile = TrimmedParamValue(QStringLiteral("session"));
     m_workspaceFile = TrimmedParamValue(QStringLiteral("workspace"));
+    // A scheduled task that runs this program names itself (the new-task wizard adds it).
+    const QString task = TrimmedParamValue(QStringLiteral("task"));
+    if (!task.isEmpty())
+        Logger()->Info(QStringLiteral("Started by the scheduled task \"%1\".").arg(task));
     // The files are checked before the logon: a missing or damaged file is no logon failure.
     if (!CheckInputFiles())
         return true;

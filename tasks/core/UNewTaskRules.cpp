@@ -96,7 +96,7 @@ QString NewTaskParameters(const QString& parameters, const QString& taskName, bo
 {
     if (!runsThisProgram)
         return parameters;
-    const QString name = taskName.contains(u' ') ? u'"' + taskName + u'"' : taskName;
+    const QString name = QStringLiteral("task=") + (taskName.contains(u' ') ? u'"' + taskName + u'"' : taskName);
     return parameters.isEmpty() ? name : parameters + u' ' + name;
 }
 

@@ -49,9 +49,10 @@ struct TNewTaskTrigger {
 // The day bit of the day of the month (1 ... 31): day 31 is 1 << 30.
 constexpr unsigned DayOfMonthBit(int day) { return 1u << (day - 1); }
 
-// A task that runs this program itself gets its name after the parameters, as one word (in
-// double quotes when it holds a blank), so the program knows which task started it; any other
-// program gets the parameters as they are.
+// A task that runs this program itself gets its name after the parameters as the parameter
+// "task=<name>" (its value in double quotes when it holds a blank, so the runner passes it as
+// one word), which the command line knows and writes into its log; a bare name would be an
+// unknown parameter that fails every run. Any other program gets the parameters as they are.
 QString NewTaskParameters(const QString& parameters, const QString& taskName, bool runsThisProgram);
 
 // What "Account Info" says of when the tasks of the user run: by the backend (by name), whether

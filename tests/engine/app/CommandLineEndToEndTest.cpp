@@ -19,13 +19,17 @@ TEST_F(CommandLineEndToEnd, SessionWithBlanksInPathsLogsOnFromTargetDB)
         const QString session = m_work + QStringLiteral("/load orders.xlf");
         const QString log = m_work + QStringLiteral("/load orders.log");
         writeFile(session, sessionText(schema.name(), QStringLiteral("1"), targetDB(pg, encrypted)));
-        const RunResult r = run({QStringLiteral("session=") + session, QStringLiteral("logfile=") + log});
+        // As a task scheduled to run this program starts it: named by its last parameter.
+        const RunResult r = run({QStringLiteral("session=") + session, QStringLiteral("logfile=") + log,
+                                 QStringLiteral("task=Nightly orders")});
         EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();  // one row rejected
         EXPECT_EQ(count(conn, schema.quoted() + QStringLiteral(".orders")), kGoodRows);
         const QString text = readFile(log);
         EXPECT_TRUE(text.contains(QRegularExpression(
             QStringLiteral("\\[\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}\\] \\[info\\]\t") +
             QRegularExpression::escape(session) + QStringLiteral("\r\n"))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("[info]\tStarted by the scheduled task \"Nightly orders\".\r\n")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("] Start Convert\r\n"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Please see the Bad File: "))) << text.toStdString();

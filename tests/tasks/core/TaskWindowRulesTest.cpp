@@ -114,9 +114,9 @@ TEST(NewTaskRules, ThisProgramGetsTheTaskNameAsItsLastParameter)
         bool own;
         const char* result;
     } cases[] = {
-        {"x", "nightly", true, "x nightly"},
-        {"x", "nightly orders", true, "x \"nightly orders\""},  // one word for the runner
-        {"", "nightly", true, "nightly"},
+        {"x", "nightly", true, "x task=nightly"},  // a bare name is an unknown parameter
+        {"x", "nightly orders", true, "x task=\"nightly orders\""},  // one word for the runner
+        {"", "nightly", true, "task=nightly"},
         {"x", "nightly", false, "x"},                           // another program: as typed
     };
     for (const auto& c : cases)

@@ -212,7 +212,7 @@ TEST_F(NewTaskWizard, ThisProgramGetsTheTaskNameAfterItsParameters)
         },
         QString()));
     EXPECT_EQ(stored(QStringLiteral("nightly run")).application, self);
-    EXPECT_EQ(stored(QStringLiteral("nightly run")).parameters, QStringLiteral("x \"nightly run\""));
+    EXPECT_EQ(stored(QStringLiteral("nightly run")).parameters, QStringLiteral("x task=\"nightly run\""));
 }
 
 TEST_F(NewTaskWizard, BackAndRenameMakesANewTaskAndCancelWritesNothing)
