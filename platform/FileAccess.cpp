@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
@@ -12,6 +13,32 @@
 #include <unistd.h>
 
 namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+bool failWith(QString* reason, int err)
+{
+    if (reason)
+        *reason = systemErrorText(err);
+    return false;
+}
 
 QString reasonFor(const QFile& file, int savedErrno)
 {
@@ -99,6 +126,66 @@ void writeFileBytes(QFile& file, const QByteArray& bytes, const QString& fileNam
         const int err = errno;
         throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName.isEmpty() ? file.fileName() : fileName, reasonFor(file, err)));
     }
+}
+
+bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const AtomicWriteOptions& options,
+                         QString* reason)
+{
+    QString target = fileName;
+    const QFileInfo info(fileName);
+    if (info.isSymLink())
+        target = info.symLinkTarget();
+    const QByteArray targetPath = QFile::encodeName(target);
+
+    struct stat st {};
+    const bool exists = ::stat(targetPath.constData(), &st) == 0;
+    const bool keepMode = exists && !options.forceMode;
+
+    int fd = -1;
+    QByteArray tempPath;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath = targetPath + '.' + QByteArray::number(::getpid()) + '-' +
+                   QByteArray::number(g_tempCounter.fetch_add(1)) + ".tmp";
+        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                    keepMode ? 0600 : options.createMode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int err = errno;
+        // A folder we may not create files in: write the existing file in place.
+        if (exists) {
+            const int inPlace = ::open(targetPath.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (inPlace >= 0) {
+                const bool ok = writeAll(inPlace, bytes);
+                const int werr = errno;
+                if (::close(inPlace) != 0 || !ok)
+                    return failWith(reason, ok ? errno : werr);
+                return true;
+            }
+        }
+        return failWith(reason, err);
+    }
+    bool ok = true;
+    if (keepMode)
+        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    else if (options.forceMode)
+        ok = ::fchmod(fd, options.createMode) == 0;
+    ok = ok && writeAll(fd, bytes) && (!options.sync || ::fdatasync(fd) == 0);
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tempPath.constData(), targetPath.constData()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tempPath.constData());
+        return failWith(reason, err);
+    }
+    return true;
 }
 
 qint64 readFileAt(int fd, char* buffer, qint64 count, qint64 offset)

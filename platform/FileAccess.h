@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/types.h>
+
 // Opens the file for reading; raises EFOpenError "Cannot open file "<name>". <reason>".
 void openFileForRead(QFile& file, const QString& fileName);
 // Creates the file or empties an existing one for writing; raises EInOutError
@@ -22,6 +24,19 @@ NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reaso
 QString inputFileProblem(const QString& fileName, qint64 maxBytes);
 // Writes every byte; raises EInOutError naming the file (fileName, else the QFile's own name).
 void writeFileBytes(QFile& file, const QByteArray& bytes, const QString& fileName = QString());
+// How writeFileAtomically sets a file's permission bits and how far it waits.
+struct AtomicWriteOptions {
+    mode_t createMode = 0666;  // bits of a new file, less the umask
+    bool forceMode = false;    // exactly createMode, for an existing file too (else it keeps its own)
+    bool sync = false;         // the bytes reach the disk before the file is replaced
+};
+// Writes the bytes through a temporary file in the same folder that then replaces the file (a
+// symbolic link's target is replaced, the link kept): a reader sees the old bytes or the new
+// ones, never a part. Where no file may be created in the folder, an existing file is written
+// in place. False with the system's reason in *reason when the file could not be written (the
+// file is then as it was, and no temporary file is left).
+bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const AtomicWriteOptions& options = {},
+                         QString* reason = nullptr);
 // Reads up to count bytes at offset of an open descriptor, going on after partial reads and
 // interruptions; returns the bytes read (fewer only at the end of the file), or -1 with
 // errno set.

@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemError.h"
 #include "platform/TextCodec.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <limits>
@@ -53,30 +53,6 @@ QString decodeFile(const QByteArray& bytes, bool& utf8Bom)
 {
     utf8Bom = bytes.startsWith("\xEF\xBB\xBF");
     return decodeByBom(bytes);
-}
-
-std::atomic<unsigned> g_tempCounter{0};
-
-[[noreturn]] void throwWriteError(const QString& fileName, int err)
-{
-    throw EInOutError(QStringLiteral("Unable to write to %1: %2").arg(fileName, systemErrorText(err)));
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -357,63 +333,9 @@ const IniDocument& TIniFile::document() const
 void TIniFile::saveDocument(const QString& fileName, const IniDocument& document, mode_t createMode,
                             bool forceMode, bool sync)
 {
-    QString target = fileName;
-    QFileInfo info(fileName);
-    if (info.isSymLink())
-        target = info.symLinkTarget();
-    const QByteArray targetPath = QFile::encodeName(target);
-    const QByteArray bytes = document.toBytes();
-
-    struct stat st {};
-    const bool exists = ::stat(targetPath.constData(), &st) == 0;
-    const bool keepMode = exists && !forceMode;
-
-    // A temporary file beside the target, then rename over it: the file is either the old
-    // or the new text, never a half-written one.
-    int fd = -1;
-    QByteArray tempPath;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = targetPath + '.' + QByteArray::number(::getpid()) + '-' +
-                   QByteArray::number(g_tempCounter.fetch_add(1)) + ".tmp";
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    keepMode ? 0600 : createMode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        const int err = errno;
-        // A folder we may not create files in: write the existing file in place.
-        if (exists) {
-            const int inPlace = ::open(targetPath.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (inPlace >= 0) {
-                const bool ok = writeAll(inPlace, bytes);
-                const int werr = errno;
-                if (::close(inPlace) != 0 || !ok)
-                    throwWriteError(fileName, ok ? errno : werr);
-                return;
-            }
-        }
-        throwWriteError(fileName, err);
-    }
-    bool ok = true;
-    if (keepMode)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    else if (forceMode)
-        ok = ::fchmod(fd, createMode) == 0;
-    ok = ok && writeAll(fd, bytes) && (!sync || ::fdatasync(fd) == 0);
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tempPath.constData(), targetPath.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tempPath.constData());
-        throwWriteError(fileName, err);
-    }
+    QString reason;
+    if (!writeFileAtomically(fileName, document.toBytes(), {createMode, forceMode, sync}, &reason))
+        throw EInOutError(QStringLiteral("Unable to write to %1: %2").arg(fileName, reason));
 }
 
 QString TIniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue) const

@@ -2,6 +2,7 @@
 
 #include "foundation/UParameterUtil.h"
 #include "platform/CommandRunner.h"
+#include "platform/FileAccess.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
 #include "tasks/core/UTaskStore.h"
@@ -28,12 +29,13 @@ int escapedCost(const QString& escaped)
 
 constexpr int kMaxTriggers = 999;
 
+// A unit file or autostart entry is replaced whole: systemd or the desktop never reads half of one.
 void writeTextFile(const QString& path, const QString& text)
 {
-    QFile f(path);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        f.write(text.toUtf8()) != text.toUtf8().size() || !f.flush())
-        throw ESchedulerError(QStringLiteral("cannot write \"%1\": %2").arg(path, f.errorString()));
+    const QString folder = QFileInfo(path).absolutePath();
+    QString reason = QStringLiteral("cannot create the folder \"%1\"").arg(folder);
+    if (!QDir().mkpath(folder) || !writeFileAtomically(path, text.toUtf8(), {}, &reason))
+        throw ESchedulerError(QStringLiteral("cannot write \"%1\": %2").arg(path, reason));
 }
 
 void removeFile(const QString& path)

@@ -219,6 +219,32 @@ TEST_F(SystemdBackendTest, ReinstallRemoveAndRunNow)
     }
 }
 
+TEST_F(SystemdBackendTest, UnitFilesAreReplacedWholeNeverRewrittenInPlace)
+{
+    const QString file = taskFile(QStringLiteral("Report"));
+    backend.install(file, taskWith({daily(7, 30)}));
+    const QString timer = backend.unitFolder() + QStringLiteral("/morvane-task-Report@1.timer");
+    QFile before(timer);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));  // systemd reading the unit as it changes
+
+    backend.install(file, taskWith({daily(8, 15)}));
+    // The reader keeps the whole old text; the name now holds the whole new one; nothing else is left.
+    EXPECT_TRUE(before.readAll().contains("OnCalendar=*-*-* 07:30:00"));
+    EXPECT_TRUE(readFile(timer).contains("OnCalendar=*-*-* 08:15:00"));
+    EXPECT_EQ(QDir(backend.unitFolder()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("morvane-task-Report@.service"), QStringLiteral("morvane-task-Report@1.timer")}));
+
+    // A unit folder that cannot be made is named, and nothing is enabled.
+    QTemporaryDir otherConfig;
+    testenv::writeFile(otherConfig, QStringLiteral("systemd"), "a file, not a folder");
+    TSystemdUserBackend blocked{commands, runnerBinary(), otherConfig.path()};
+    commands.calls.clear();
+    const QString message = testenv::messageOf([&] { blocked.install(file, taskWith({daily()})); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("cannot write \"%1/morvane-task-Report@.service\"").arg(blocked.unitFolder())))
+        << message.toStdString();
+    EXPECT_TRUE(commands.systemctlLines().isEmpty());
+}
+
 TEST(AutostartEntry, ExecIsQuotedByTheDesktopEntryRules)
 {
     EXPECT_EQ(DesktopExecQuote(QStringLiteral("/a b/100%/$x`\"\\")), QStringLiteral("\"/a b/100%%/\\\\$x\\\\`\\\\\"\\\\\\\\\""));
