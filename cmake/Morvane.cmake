@@ -1,22 +1,23 @@
 # morvane_library(<target> <folder> PUBLIC <deps...>)
 # Collects every .cpp under <folder> (main.cpp excluded: entry points live in executables).
-# A folder without sources yet becomes an INTERFACE library so that dependents link anyway.
+# A folder that does not exist or holds no sources stops the configuration: every library
+# stands for code that is there.
 function(morvane_library target folder)
   cmake_parse_arguments(ML "" "" "PUBLIC" ${ARGN})
+  if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${folder})
+    message(FATAL_ERROR "morvane_library(${target}): there is no folder ${folder}")
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
-  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
-  if(srcs)
-    add_library(${target} STATIC ${srcs} ${hdrs})
-    target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} PUBLIC ${ML_PUBLIC})
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
-  else()
-    add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${target} INTERFACE ${ML_PUBLIC})
+  if(NOT srcs)
+    message(FATAL_ERROR "morvane_library(${target}): the folder ${folder} holds no sources")
   endif()
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  add_library(${target} STATIC ${srcs} ${hdrs})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${ML_PUBLIC})
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
 # morvane_test_suite(<name> <folder> [MAIN <main target>] LIBS <libs...>)
