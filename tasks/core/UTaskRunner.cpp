@@ -107,7 +107,7 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
     QString error;
     if (program.isEmpty())
         error = QStringLiteral("The task has no program to run.");
-    if (!error.isEmpty() || !child.start(program, args, folder, error)) {
+    if (!error.isEmpty() || !child.start(program, args, folder, &error)) {
         state.result = TTaskRunState::Result::NotStarted;
         state.exitCode = 127;
         state.lastEnd = m_clock->now();
@@ -160,15 +160,16 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber)
     if (expireIfDue(taskFile, task, state))
         return 0;
     const QDateTime now = m_clock->now();
+    // The first reason not to start, in this order; IsDueNow gives its own.
     QString why;
     if (!task.enabled)
         why = QStringLiteral("the task is disabled");
     else if (triggerNumber == 0 && !task.allowDemandStart)
         why = QStringLiteral("the task may not be run on demand");
-    else if (triggerNumber != 0 && !IsDueNow(task, triggerNumber, now, state.lastStart, &why))
-        ;
-    else if (task.disallowStartIfOnBatteries && isOnBatteryPower(m_options.powerSupplyFolder))
-        why = QStringLiteral("the computer runs on battery");
+    else if (triggerNumber == 0 || IsDueNow(task, triggerNumber, now, state.lastStart, &why)) {
+        if (task.disallowStartIfOnBatteries && isOnBatteryPower(m_options.powerSupplyFolder))
+            why = QStringLiteral("the computer runs on battery");
+    }
     if (!why.isEmpty()) {
         m_message = QStringLiteral("not started: ") + why;
         return 0;

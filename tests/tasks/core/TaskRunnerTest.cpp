@@ -6,6 +6,7 @@
 #include "tasks/core/UTaskRunner.h"
 #include "tasks/core/UTaskStore.h"
 
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 namespace {
@@ -223,10 +224,12 @@ TEST_F(TaskRunnerTest, RunTimeLimitTerminates)
     EXPECT_GE(clock.slept, 60000);
     const QByteArray pid = readFile(child).trimmed();
     ASSERT_FALSE(pid.isEmpty());
-    QThread::msleep(100);
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/cmdline")) &&
-                 !readFile(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/stat")).contains(" Z "))
-        << "the script's child survived";
+    const QString proc = QStringLiteral("/proc/") + QString::fromLatin1(pid);
+    const auto gone = [&] { return !QFileInfo::exists(proc + QStringLiteral("/cmdline")) || readFile(proc + QStringLiteral("/stat")).contains(" Z "); };
+    QDeadlineTimer deadline(5000);
+    while (!gone() && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_TRUE(gone()) << "the script's child survived";
 }
 
 TEST_F(TaskRunnerTest, RestartsAfterFailures)

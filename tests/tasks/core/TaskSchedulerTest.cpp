@@ -15,16 +15,7 @@ namespace {
 using tasktest::FakeClock;
 using tasktest::FakeCommandRunner;
 using tasktest::readFile;
-
-QString messageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
+using testenv::messageOf;
 
 class TaskSchedulerTest : public ::testing::Test {
 protected:

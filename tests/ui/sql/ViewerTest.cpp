@@ -62,9 +62,8 @@ TEST(Viewers, HtmlWindowOpensLinksThroughThePrompterAndFetchesNothing)
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_EQ(form.size(), QSize(TWebBrowserForm::ClientWidth, TWebBrowserForm::ClientHeight));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Browser()->RefusedResources() >= 1; }, 5000));
     EXPECT_TRUE(server.Requests().isEmpty());
-    EXPECT_GE(form.Browser()->RefusedResources(), 1);
     emit form.Browser()->anchorClicked(QUrl(QStringLiteral("https://example.invalid/answer")));
     EXPECT_EQ(prompter.OpenedUrls, QList<QUrl>{QUrl(QStringLiteral("https://example.invalid/answer"))});
     EXPECT_TRUE(form.isVisible());  // the link did not navigate the window away
