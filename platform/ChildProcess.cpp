@@ -12,6 +12,17 @@
 
 #include <vector>
 
+namespace {
+
+bool fail(QString* errorText, const QString& text)
+{
+    if (errorText)
+        *errorText = text;
+    return false;
+}
+
+}  // namespace
+
 ChildProcess::~ChildProcess()
 {
     if (m_pid > 0 && !m_finished) {
@@ -22,7 +33,7 @@ ChildProcess::~ChildProcess()
     }
 }
 
-bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& folder, QString& errorText)
+bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& folder, QString* errorText)
 {
     std::vector<QByteArray> args;
     args.push_back(QFile::encodeName(program));
@@ -37,16 +48,14 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
     // The child reports a failed chdir or exec through this pipe; it closes on a good exec.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        errorText = QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(errno));
-        return false;
+        return fail(errorText, QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(errno)));
     }
     const pid_t pid = ::fork();
     if (pid < 0) {
         const int err = errno;
         ::close(report[0]);
         ::close(report[1]);
-        errorText = QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(err));
-        return false;
+        return fail(errorText, QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(err)));
     }
     if (pid == 0) {
         ::setpgid(0, 0);
@@ -78,10 +87,9 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        errorText = failure.step == 1
-                        ? QStringLiteral("Cannot change to the folder \"%1\": %2").arg(folder, systemErrorText(failure.err))
-                        : QStringLiteral("Cannot run \"%1\": %2").arg(program, systemErrorText(failure.err));
-        return false;
+        return fail(errorText, failure.step == 1
+                                   ? QStringLiteral("Cannot change to the folder \"%1\": %2").arg(folder, systemErrorText(failure.err))
+                                   : QStringLiteral("Cannot run \"%1\": %2").arg(program, systemErrorText(failure.err)));
     }
     m_pid = pid;
     m_finished = false;

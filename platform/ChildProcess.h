@@ -15,9 +15,9 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts the program (a path, or a name found in PATH) in the folder (the current one when
-    // empty). False with errorText naming the program or the folder and the system's reason
+    // empty). False with *errorText naming the program or the folder and the system's reason
     // when it cannot be started (the folder missing, the program not found or not executable).
-    bool start(const QString& program, const QStringList& arguments, const QString& folder, QString& errorText);
+    bool start(const QString& program, const QStringList& arguments, const QString& folder, QString* errorText = nullptr);
 
     pid_t pid() const { return m_pid; }
     // True once the child ended; then exitCode or signal (0 when it exited) is set.

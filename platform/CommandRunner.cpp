@@ -1,6 +1,5 @@
 #include "platform/CommandRunner.h"
 
-#include <QFileInfo>
 #include <QProcess>
 
 QString CommandResult::message() const
@@ -14,22 +13,11 @@ QString CommandResult::message() const
     return out.isEmpty() ? QStringLiteral("exit code %1").arg(exitCode) : out;
 }
 
-QString ProcessCommandRunner::resolve(const QString& program)
-{
-    const QString folder = qEnvironmentVariable("MORVANE_TASK_COMMANDS");
-    if (!folder.isEmpty() && !program.contains(u'/')) {
-        const QFileInfo candidate(folder + u'/' + program);
-        if (candidate.isFile() && candidate.isExecutable())
-            return candidate.absoluteFilePath();
-    }
-    return program;
-}
-
 CommandResult ProcessCommandRunner::run(const QString& program, const QStringList& arguments, const QByteArray& input)
 {
     CommandResult r;
     QProcess p;
-    p.setProgram(resolve(program));
+    p.setProgram(program);
     p.setArguments(arguments);
     p.start();
     if (!p.waitForStarted(m_timeoutMs)) {
@@ -55,7 +43,7 @@ CommandResult ProcessCommandRunner::run(const QString& program, const QStringLis
 bool ProcessCommandRunner::startDetached(const QString& program, const QStringList& arguments, QString* errorText)
 {
     QProcess p;
-    p.setProgram(resolve(program));
+    p.setProgram(program);
     p.setArguments(arguments);
     p.setStandardInputFile(QProcess::nullDevice());
     if (p.startDetached())

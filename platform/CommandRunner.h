@@ -2,9 +2,8 @@
 // External commands (systemctl, crontab, a program started on its own) behind one narrow
 // interface, so the scheduler's backends can be driven by a fake that records what they ask.
 //
-// ProcessCommandRunner runs the real programs, found in PATH; when the environment variable
-// MORVANE_TASK_COMMANDS names a folder, a program of that name in it is run instead (tests
-// of the windows point it at recording scripts). Nothing goes through a shell.
+// ProcessCommandRunner runs the real programs, found in PATH; nothing goes through a shell.
+// Tests hand the scheduler a recording CommandRunner instead.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,9 +38,6 @@ public:
     explicit ProcessCommandRunner(int timeoutMs = 60000) : m_timeoutMs(timeoutMs) {}
     CommandResult run(const QString& program, const QStringList& arguments, const QByteArray& input) override;
     bool startDetached(const QString& program, const QStringList& arguments, QString* errorText) override;
-
-    // The path run for a program name (the override folder's file when it has one).
-    static QString resolve(const QString& program);
 
 private:
     int m_timeoutMs;

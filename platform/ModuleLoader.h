@@ -14,12 +14,12 @@
 QString pathBesideProgram(const QString& fileName);
 
 // Opens a library: a path, or a name the system's loader looks for (global: its symbols
-// visible to what loads after it). nullptr with the loader's reason, naming the file, in error.
-void* openModule(const QString& file, bool global, QString& error);
-// The exported symbol name of an opened library; nullptr with the reason in error.
-void* moduleSymbol(void* module, const QString& file, const char* name, QString& error);
+// visible to what loads after it). nullptr with the loader's reason, naming the file, in *error.
+void* openModule(const QString& file, bool global, QString* error);
+// The exported symbol name of an opened library; nullptr with the reason in *error.
+void* moduleSymbol(void* module, const QString& file, const char* name, QString* error);
 
 // Opens the library at path (global) and returns its exported symbol entryName. Returns nullptr when
 // the file is missing, is no library this program can load, or lacks the symbol; error then
-// holds the loader's reason, which names the file.
-void* loadModuleSymbol(const QString& path, const char* entryName, QString& error);
+// *error holds the loader's reason, which names the file.
+void* loadModuleSymbol(const QString& path, const char* entryName, QString* error);

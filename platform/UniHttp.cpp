@@ -36,7 +36,7 @@ struct CurlLibrary {
 };
 
 template <class Function>
-bool bind(void* module, const QString& file, const char* name, Function& function, QString& error)
+bool bind(void* module, const QString& file, const char* name, Function& function, QString* error)
 {
     function = reinterpret_cast<Function>(moduleSymbol(module, file, name, error));
     return function != nullptr;
@@ -48,26 +48,26 @@ void load(CurlLibrary& lib)
     const QByteArray fileBytes = chosen && *chosen ? QByteArray(chosen) : QByteArrayLiteral("libcurl.so.4");
     const QString file = QFile::decodeName(fileBytes);
     QString error;
-    void* module = openModule(file, false, error);
-    if (module && bind(module, file, "curl_global_init", lib.global_init, error) &&
-        bind(module, file, "curl_easy_init", lib.easy_init, error) &&
-        bind(module, file, "curl_easy_setopt", lib.easy_setopt, error) &&
-        bind(module, file, "curl_easy_perform", lib.easy_perform, error) &&
-        bind(module, file, "curl_easy_strerror", lib.easy_strerror, error) &&
-        bind(module, file, "curl_easy_cleanup", lib.easy_cleanup, error) &&
-        bind(module, file, "curl_easy_getinfo", lib.easy_getinfo, error) &&
-        bind(module, file, "curl_easy_escape", lib.easy_escape, error) &&
-        bind(module, file, "curl_free", lib.free, error) &&
-        bind(module, file, "curl_mime_init", lib.mime_init, error) &&
-        bind(module, file, "curl_mime_free", lib.mime_free, error) &&
-        bind(module, file, "curl_mime_addpart", lib.mime_addpart, error) &&
-        bind(module, file, "curl_mime_name", lib.mime_name, error) &&
-        bind(module, file, "curl_mime_data", lib.mime_data, error) &&
-        bind(module, file, "curl_mime_filedata", lib.mime_filedata, error) &&
-        bind(module, file, "curl_mime_type", lib.mime_type, error) &&
-        bind(module, file, "curl_mime_encoder", lib.mime_encoder, error) &&
-        bind(module, file, "curl_slist_append", lib.slist_append, error) &&
-        bind(module, file, "curl_slist_free_all", lib.slist_free_all, error)) {
+    void* module = openModule(file, false, &error);
+    if (module && bind(module, file, "curl_global_init", lib.global_init, &error) &&
+        bind(module, file, "curl_easy_init", lib.easy_init, &error) &&
+        bind(module, file, "curl_easy_setopt", lib.easy_setopt, &error) &&
+        bind(module, file, "curl_easy_perform", lib.easy_perform, &error) &&
+        bind(module, file, "curl_easy_strerror", lib.easy_strerror, &error) &&
+        bind(module, file, "curl_easy_cleanup", lib.easy_cleanup, &error) &&
+        bind(module, file, "curl_easy_getinfo", lib.easy_getinfo, &error) &&
+        bind(module, file, "curl_easy_escape", lib.easy_escape, &error) &&
+        bind(module, file, "curl_free", lib.free, &error) &&
+        bind(module, file, "curl_mime_init", lib.mime_init, &error) &&
+        bind(module, file, "curl_mime_free", lib.mime_free, &error) &&
+        bind(module, file, "curl_mime_addpart", lib.mime_addpart, &error) &&
+        bind(module, file, "curl_mime_name", lib.mime_name, &error) &&
+        bind(module, file, "curl_mime_data", lib.mime_data, &error) &&
+        bind(module, file, "curl_mime_filedata", lib.mime_filedata, &error) &&
+        bind(module, file, "curl_mime_type", lib.mime_type, &error) &&
+        bind(module, file, "curl_mime_encoder", lib.mime_encoder, &error) &&
+        bind(module, file, "curl_slist_append", lib.slist_append, &error) &&
+        bind(module, file, "curl_slist_free_all", lib.slist_free_all, &error)) {
         const CURLcode started = lib.global_init(CURL_GLOBAL_DEFAULT);
         if (started != CURLE_OK)
             error = file + QStringLiteral(": ") + QString::fromUtf8(lib.easy_strerror(started));

@@ -4,6 +4,7 @@
 #include "dataaccess/postgres/UPostgresConvertClassInit.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "engine/app/UEngineClassInit.h"
+#include "engine/app/UWindowModuleEntry.h"
 #include "foundation/ULog.h"
 #include "foundation/ULogLine.h"
 #include "platform/Exceptions.h"
@@ -85,8 +86,7 @@ bool LoadWindowModule()
 {
     const QString path = pathBesideProgram(windowModule().fileName);
     QString error;
-    using TEntry = void (*)();
-    auto entry = reinterpret_cast<TEntry>(loadModuleSymbol(path, windowModule().entryName, error));
+    auto entry = reinterpret_cast<TWindowModuleEntry>(loadModuleSymbol(path, windowModule().entryName, &error));
     if (entry)
         entry();
     if (windowModeStarter())

@@ -28,7 +28,7 @@ void InitializeUnits();
 using TWindowModeStarter = std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)>;
 void SetWindowModeStarter(TWindowModeStarter starter);
 // The windows as a library beside the program (main.cpp names the file and its entry, a
-// function without parameters that installs the window-mode starter and the GUI runner).
+// TWindowModuleEntry of UWindowModuleEntry.h).
 // Loaded only in window mode, after the display check, when no starter is installed yet; a
 // library that is missing, fails to load or lacks the entry: a message naming the file on
 // stderr and status 2. The command line never loads it.

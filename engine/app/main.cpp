@@ -1,10 +1,7 @@
 // Entry point of morvane. Any parameter runs the command line (no display needed);
 // no parameter opens the main window.
 #include "engine/app/UMorvane.h"
-
-#ifdef MORVANE_WITH_UI
-#include "ui/UWindowModule.h"
-#endif
+#include "engine/app/UWindowModuleEntry.h"
 
 int main(int argc, char** argv)
 {
