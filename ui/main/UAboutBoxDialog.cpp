@@ -2,7 +2,6 @@
 
 #include "foundation/USystemUtil.h"
 #include "ui/UHyperLink.h"
-#include "ui/main/UMainForm.h"
 #include "ui/main/UVersionLabel.h"
 
 #include <QApplication>
@@ -98,9 +97,9 @@ TAboutBox* TAboutBoxDialog::NewForm(QWidget* parent) const
     return form;
 }
 
-bool TAboutBoxDialog::Execute()
+bool TAboutBoxDialog::Execute(QWidget* parent)
 {
-    std::unique_ptr<TAboutBox> form(NewForm(MainForm()));
+    std::unique_ptr<TAboutBox> form(NewForm(parent));
     form->exec();
     return true;
 }

@@ -38,5 +38,6 @@ public:
 
     // The form filled from the properties, not shown (the gallery renders it).
     TAboutBox* NewForm(QWidget* parent) const;
-    bool Execute();
+    // Shows the form modally over parent.
+    bool Execute(QWidget* parent);
 };

@@ -2,6 +2,7 @@
 
 #include "ui/main/UAboutBoxDialog.h"
 #include "ui/main/UAppSettings.h"
+#include "ui/main/UMainForm.h"
 #include "ui/main/UStartTaskDlg.h"
 #include "ui/service/UNotifyUpdateDlg.h"
 
@@ -10,12 +11,13 @@ void TDialogFactory::ShowAbout()
     TAboutBoxDialog about;
     about.ProductName = QStringLiteral("Morvane");
     about.Copyright = QStringLiteral("Copyright (C) Kestavel. All rights reserved.");
-    about.Execute();
+    about.Execute(&m_owner);
 }
 
 void TDialogFactory::ShowStartTask()
 {
-    TStartTaskDlg dialog;
+    TStartTaskDlg dialog(&m_owner);
+    m_owner.ConnectStartTask(dialog);
     dialog.exec();
 }
 

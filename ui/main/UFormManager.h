@@ -4,7 +4,7 @@
 //   TMDIFormManager        over a TMDIPager (tabs above the client area)
 //   TConvertFormManager    + ShowTaskList, ShowLog
 //   TDBConvertFormManager  + the SQL windows on the application's database
-// The main window creates one TDBConvertFormManager and one TWorkspace over it.
+// The main window creates one TDBConvertFormManager.
 class TFormManager {
 public:
     virtual ~TFormManager() = default;

@@ -4,7 +4,6 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UTableCreator.h"
 #include "ui/UGuarded.h"
-#include "ui/main/UMainForm.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,7 +13,7 @@
 #include <QVBoxLayout>
 
 TLoadOptionDlg::TLoadOptionDlg(const QString& kind, QWidget* parent)
-    : QDialog(parent ? parent : MainForm()), m_kind(kind)
+    : QDialog(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("LoadOptionDlg"));
     setWindowTitle(QStringLiteral("Options"));

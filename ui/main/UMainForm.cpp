@@ -16,8 +16,8 @@
 #include "ui/UGuarded.h"
 #include "ui/UHelp.h"
 #include "ui/main/UMDIPager.h"
+#include "ui/main/UStartTaskDlg.h"
 #include "ui/UPrompter.h"
-#include "ui/main/UWorkspace.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -105,7 +105,6 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent) : QMainWindow(p
     m_objectView = std::make_unique<TDBObjectView>(tvDB, lblSchema, cbbSchema, pmTree);
     m_objectView->OnTreeDblClick = [this] { TreeDblClick(); };
     m_formManager = std::make_unique<TDBConvertFormManager>(this, m_mdiArea, pgcChild, m_factory);
-    m_workspace = std::make_unique<TWorkspace>(m_formManager.get());
     connect(m_formManager->Pager(), &TMDIPager::ChildrenChanged, this, [this] { UpdateActions(); });
 
     About1->setText(QStringLiteral("About Morvane"));
@@ -129,7 +128,6 @@ TMainForm::~TMainForm()
     const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList();
     for (QMdiSubWindow* w : children)
         delete w;
-    m_workspace.reset();
     m_formManager.reset();
 }
 
@@ -625,6 +623,9 @@ void TMainForm::actExitExecute()
 void TMainForm::Settings1Click()
 {
     std::unique_ptr<TModalDialog> dialog = TTollark::NewOptionsDialog();
+    // Over this window, centred on it.
+    if (auto* widget = dynamic_cast<QWidget*>(dialog.get()); widget && !widget->parentWidget())
+        widget->setParent(this, widget->windowFlags());
     dialog->ShowModal();
 }
 
@@ -680,6 +681,21 @@ void TMainForm::About1Click()
 void TMainForm::btnTaskListClick()
 {
     m_dialogFactory.ShowStartTask();
+}
+
+void TMainForm::ConnectStartTask(TStartTaskDlg& dialog)
+{
+    connect(&dialog, &TStartTaskDlg::importFileRequested, this, guarded([this] { act1To1Execute(); }));
+    connect(&dialog, &TStartTaskDlg::importFolderRequested, this, guarded([this] { actNTo1Execute(); }));
+    connect(&dialog, &TStartTaskDlg::openFileSessionRequested, this, guarded([this] { actOpen1To1SessionExecute(); }));
+    connect(&dialog, &TStartTaskDlg::openFolderSessionRequested, this, guarded([this] { actOpenNTo1SessionExecute(); }));
+    connect(&dialog, &TStartTaskDlg::openSessionRequested, this,
+            guarded([this](const QString& fileName, bool folder) {
+                if (folder)
+                    OpenSessionNTo1(fileName);
+                else
+                    OpenSession1To1(fileName);
+            }));
 }
 
 TMainForm* MainForm()

@@ -39,8 +39,8 @@
 // btnLogoff, btnImport (menu pmWizard), btnQuery, btnOpenSession (menu pmSession),
 // btnTaskList ("Select Task").
 //
-// Reached through MainForm() while it exists (the start dialog and the destination page call
-// its operations). The window core's object names MainForm and mdiArea stay.
+// Reached through MainForm() while it exists (the destination page calls its operations);
+// dialogs never reach it so: they emit requests that the window connects. The window core's object names MainForm and mdiArea stay.
 #include "dataaccess/db/UDBFacade.h"
 #include "ui/main/UDialogFactory.h"
 
@@ -61,7 +61,7 @@ class TDBConvertFormManager;
 class TDBDictionary;
 class TDBObjectFactory;
 class TDBObjectView;
-class TWorkspace;
+class TStartTaskDlg;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -79,7 +79,6 @@ public:
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
     TDBConvertFormManager* FormManager() const { return m_formManager.get(); }
-    TWorkspace* Workspace() const { return m_workspace.get(); }
     TDBFacade& Facade() { return m_facade; }
     TDialogFactory& DialogFactory() { return m_dialogFactory; }
     TDBObjectFactory* DBObjectFactory() const { return m_factory; }
@@ -116,6 +115,8 @@ public:
     void About1Click();
     void btnTaskListClick();
 
+    // The start dialog's requests run the actions above and OpenSession1To1/NTo1.
+    void ConnectStartTask(TStartTaskDlg& dialog);
     // Opens a saved session file in its wizard (start dialog, open actions).
     void OpenSession1To1(const QString& fileName);
     void OpenSessionNTo1(const QString& fileName);
@@ -177,10 +178,9 @@ private:
 
     TDBObjectFactory* m_factory;
     TDBDictionary* m_dictionary = nullptr;
-    TDialogFactory m_dialogFactory;
+    TDialogFactory m_dialogFactory{*this};
     TDBFacade m_facade;
     std::unique_ptr<TDBConvertFormManager> m_formManager;
-    std::unique_ptr<TWorkspace> m_workspace;
     QMdiArea* m_mdiArea = nullptr;
     bool m_connected = false;
     bool m_shownOnce = false;

@@ -3,7 +3,6 @@
 #include "engine/session/URecentFileList.h"
 #include "ui/main/UAppSettings.h"
 #include "ui/UGuarded.h"
-#include "ui/main/UMainForm.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -72,7 +71,7 @@ QLabel* newSection(QWidget* parent, const char* name, const QString& text)
 
 }  // namespace
 
-TStartTaskDlg::TStartTaskDlg(QWidget* parent) : QDialog(parent ? parent : MainForm())
+TStartTaskDlg::TStartTaskDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("StartTaskDlg"));
     setWindowTitle(QStringLiteral("Start a task - Morvane"));
@@ -170,43 +169,37 @@ void TStartTaskDlg::FillSessions(QMenu* menu, const QString& key, bool folder)
 
 void TStartTaskDlg::alblWizardImportFileClick()
 {
-    if (TMainForm* main = MainForm())
-        main->act1To1Execute();
+    emit importFileRequested();
     close();
 }
 
 void TStartTaskDlg::alblWizardImportFolderClick()
 {
-    if (TMainForm* main = MainForm())
-        main->actNTo1Execute();
+    emit importFolderRequested();
     close();
 }
 
 void TStartTaskDlg::alblOpenFileSessionClick()
 {
-    if (TMainForm* main = MainForm())
-        main->actOpen1To1SessionExecute();
+    emit openFileSessionRequested();
     close();
 }
 
 void TStartTaskDlg::alblOpenFolderSessionClick()
 {
-    if (TMainForm* main = MainForm())
-        main->actOpenNTo1SessionExecute();
+    emit openFolderSessionRequested();
     close();
 }
 
 void TStartTaskDlg::OpenFileSessionItem(const QString& fileName)
 {
-    if (TMainForm* main = MainForm())
-        main->OpenSession1To1(fileName);
+    emit openSessionRequested(fileName, false);
     close();
 }
 
 void TStartTaskDlg::OpenFolderSessionItem(const QString& fileName)
 {
-    if (TMainForm* main = MainForm())
-        main->OpenSessionNTo1(fileName);
+    emit openSessionRequested(fileName, true);
     close();
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 // The start dialog "Start a task - Morvane" (529 x 372): the two import wizards and the
-// reopening of saved sessions. Each link (and its picture) runs the main window's action
-// while the dialog stays open under it, then closes the dialog:
-//   alblWizardImportFile    act1To1Execute          alblWizardImportFolder  actNTo1Execute
-//   alblOpenFileSession     actOpen1To1SessionExecute (also btnFileSessions' main part)
-//   alblOpenFolderSession   actOpenNTo1SessionExecute (also btnFolderSessions' main part)
+// reopening of saved sessions. Each link (and its picture) emits its request while the dialog
+// stays open under what the request opens, then closes the dialog; the main window connects
+// the requests to its actions (TMainForm::ConnectStartTask), the dialog knows no window:
+//   alblWizardImportFile    importFileRequested     alblWizardImportFolder  importFolderRequested
+//   alblOpenFileSession     openFileSessionRequested (also btnFileSessions' main part)
+//   alblOpenFolderSession   openFolderSessionRequested (also btnFolderSessions' main part)
 // The arrows of btnFileSessions / btnFolderSessions open pmFileSessions / pmFolderSessions:
 // the recent-session lists "SessionList" / "NTo1SessionList" under Software\Kestavel\Morvane
-// (most recent first, each path shown as it is, "&" too); an item opens that session in its
-// wizard (OpenSession1To1 / OpenSessionNTo1) and closes the dialog.
+// (most recent first, each path shown as it is, "&" too); an item emits
+// openSessionRequested(path, folder) and closes the dialog.
 // chkNotShow "Do not show on start" shows not ShowLaunch and writes "NotShowLaunch" at each
 // click (TAppSettings); btnClose closes.
 #include <QDialog>
@@ -47,6 +48,15 @@ public:
     void OpenFolderSessionItem(const QString& fileName);
     void chkNotShowClick();
 
+signals:
+    void importFileRequested();
+    void importFolderRequested();
+    void openFileSessionRequested();
+    void openFolderSessionRequested();
+    // A recent session: a folder session (.xln) when folder, else a one-workbook one (.xlf).
+    void openSessionRequested(const QString& fileName, bool folder);
+
+public:
     QMenu* pmFileSessions;
     QMenu* pmFolderSessions;
     QCheckBox* chkNotShow;

@@ -1,6 +1,5 @@
 #include "ui/sql/USqlMessageForm.h"
 
-#include "ui/main/UMainForm.h"
 #include "ui/sql/USyntaxHighlighters.h"
 
 #include <QGuiApplication>
@@ -77,12 +76,9 @@ QString TSqlMessageForm::SqlText() const
 void TSqlMessageForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // Centred on the main window, else on the screen.
-    QRect area;
-    if (TMainForm* main = MainForm(); main && main->isVisible())
-        area = main->frameGeometry();
-    else if (const QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid() && !parentWidget())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    // Centred on its parent (as every dialog with one), else on the screen.
+    if (parentWidget())
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// "Sql Message" (511 x 331, centred on the main window): a message over the SQL text it is
+// "Sql Message" (511 x 331, centred on its parent, else on the screen): a message over the SQL text it is
 // about, as the create-table dialog shows its result. SetMessage writes the message in red
 // for an error, else in black; SetSqlText fills the read-only SQL editor (highlighted, so
 // it can be read and copied); "Close" closes the window.

@@ -413,6 +413,7 @@ TEST_F(MainWindow, TheStartDialogListsTheStoredSessionsAndItsLinksRunTheMainWind
     folders.Add(QStringLiteral("/data/month.xln"));
     open();
     TStartTaskDlg dialog(form.get());
+    form->ConnectStartTask(dialog);
     QStringList shown, paths;
     for (QAction* a : dialog.pmFileSessions->actions()) {
         shown << a->text();
