@@ -11,7 +11,6 @@
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
 #include "ui/UBackgroundCall.h"
-#include "ui/UComponentLookup.h"
 #include "ui/UGuarded.h"
 #include "ui/UHelp.h"
 #include "ui/UPrompter.h"
@@ -118,10 +117,16 @@ void TPostgresLogonForm::BuildControls()
     btnCancel = new QPushButton(QStringLiteral("Cancel"), panel);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
-    connect(btnCancel, &QPushButton::clicked, this, guarded([this] { reject(); }));
     btnHelp = new QPushButton(QStringLiteral("&Help"), panel);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setAutoDefault(false);
+    connect(cbbRecentDatabases, &QComboBox::activated, this,
+            guarded([this](int index) { LoadEntry(cbbRecentDatabases->itemText(index)); }));
+    connect(btnRemoveRecent, &QPushButton::clicked, this, guarded([this] { RemoveRecentEntry(); }));
+    connect(btnConnect, &QPushButton::clicked, this, guarded([this] { ConnectCommand(); }));
+    connect(btnCancel, &QPushButton::clicked, this, guarded([this] { reject(); }));
+    connect(btnHelp, &QPushButton::clicked, this,
+            guarded([] { THelp::ShowTopic(QStringLiteral("logon/postgresql_logon.html")); }));
     lblConnect = new QLabel(QStringLiteral("Not Connected"), panel);
     lblConnect->setObjectName(QStringLiteral("lblConnect"));
 
@@ -195,13 +200,6 @@ QString TPostgresLogonForm::RoleName() const
 
 void TPostgresLogonForm::InitForm()
 {
-    auto* recent = FindComponentOrRaise<QComboBox>(this, QStringLiteral("cbbRecentDatabases"));
-    if (!m_recentHooked) {
-        connect(recent, &QComboBox::activated, this,
-                guarded([this, recent](int index) { LoadEntry(recent->itemText(index)); }));
-        connect(btnRemoveRecent, &QPushButton::clicked, this, guarded([this] { RemoveRecentEntry(); }));
-        m_recentHooked = true;
-    }
     FillRecentEntries();
     FocusFirstEmpty();
 }
@@ -287,28 +285,15 @@ bool TPostgresLogonForm::ValidateInput()
 
 void TPostgresLogonForm::SetFormUseMode(TFormUseMode mode)
 {
-    auto* status = FindComponentOrRaise<QLabel>(this, QStringLiteral("lblConnect"));
-    auto* connectButton = FindComponentOrRaise<QPushButton>(this, QStringLiteral("btnConnect"));
-    auto* helpButton = FindComponentOrRaise<QPushButton>(this, QStringLiteral("btnHelp"));
-    if (!m_buttonsHooked) {
-        connect(connectButton, &QPushButton::clicked, this, guarded([this] { ConnectCommand(); }));
-        connect(helpButton, &QPushButton::clicked, this, guarded([this] {
-                    QString provider = Connection ? Connection->ProviderName.toLower() : QStringLiteral("postgresql");
-                    if (provider == QLatin1String("sql server"))
-                        provider = QStringLiteral("mssql");
-                    THelp::ShowTopic(QStringLiteral("logon/") + provider + QStringLiteral("_logon.html"));
-                }));
-        m_buttonsHooked = true;
-    }
     TDBLogonForm::SetFormUseMode(mode);
-    connectButton->setMinimumWidth(mode == fumConfig ? m_connectWidth + 16 : m_connectWidth);
+    btnConnect->setMinimumWidth(mode == fumConfig ? m_connectWidth + 16 : m_connectWidth);
     if (mode == fumSingleLogon)
         setWindowTitle(QStringLiteral("Logon - Morvane"));
     const bool hide = mode == fumSwitchLogon;
-    connectButton->setVisible(!hide);
-    helpButton->setVisible(!hide);
-    status->setVisible(!hide);
-    connectButton->setText(mode == fumConfig ? QStringLiteral("Test Connection") : QStringLiteral("Connect"));
+    btnConnect->setVisible(!hide);
+    btnHelp->setVisible(!hide);
+    lblConnect->setVisible(!hide);
+    btnConnect->setText(mode == fumConfig ? QStringLiteral("Test Connection") : QStringLiteral("Connect"));
     ShowStatus(Status::NotConnected);
 }
 
@@ -406,9 +391,11 @@ void TPostgresLogonForm::ConnectCommand()
     bool connected = false;
     try {
         connected = ConnectInBackground();
-    } catch (const Exception& e) {
+    } catch (Exception& e) {
         ShowStatus(Status::Failed);
-        throw Exception(e.message() + GetErrorHint());
+        // The error goes on as what it is, with the form's hint added.
+        e.setMessage(e.message() + GetErrorHint());
+        throw;
     }
     if (!connected) {
         ShowStatus(Status::Cancelled);

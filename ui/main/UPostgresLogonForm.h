@@ -27,6 +27,8 @@
 // The database list is fetched again when it was never fetched, when the last fetch failed,
 // or when the server, port, user name, password or the database text changed since.
 //
+// Help opens help/logon/postgresql_logon.html beside the program (THelp).
+//
 // What the user sees on failure: "Please input Server." for an empty server (no connect);
 // "Cannot Connect." in red and the error report with the server's message after a failed
 // connect, the cursor back to normal; an error box when listing the databases fails. A
@@ -132,8 +134,6 @@ private:
     std::atomic<bool> m_stop{false};
     bool m_connecting = false;
     bool m_closeWhenStopped = false;
-    bool m_buttonsHooked = false;
-    bool m_recentHooked = false;
     int m_connectWidth = 0;
 };
 
