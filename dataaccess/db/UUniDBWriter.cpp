@@ -85,10 +85,6 @@ void TUniDBWriter::BeforeWork()
         m_insert.PrepareMultiRow(m_updating ? QString() : SqlCreator->GetMultiRowInsertSql(TInsertRoad::kMultiRows));
     m_road = ChooseRoad();
     m_chunkRows = qMax(1, ChunkRows);
-    bool set = false;
-    const int chunkRows = qEnvironmentVariableIntValue("MORVANE_COPY_CHUNK_ROWS", &set);
-    if (set && chunkRows > 0)
-        m_chunkRows = chunkRows;
     // The chunks on their way (two ended, one being made) stay within what the engine keeps.
     if (m_openRowsLimit > 0)
         m_chunkRows = qMin(m_chunkRows, qMax(1, (m_openRowsLimit - 1) / 3));
@@ -110,8 +106,7 @@ void TUniDBWriter::BeforeWork()
 
 TUniDBWriter::TRoad TUniDBWriter::ChooseRoad()
 {
-    if (Flow == wfOneByOne || m_updating || PreferredRoad == TRoad::Insert ||
-        qEnvironmentVariable("MORVANE_TABLE_ROAD").toLower() == QLatin1String("insert"))
+    if (Flow == wfOneByOne || m_updating || PreferredRoad == TRoad::Insert)
         return TRoad::Insert;
     // The COPY's columns are the statement's parameters, one field each, and the server reads
     // each as it reads the parameter: a bare parameter of the INSERT, never bytes bound in

@@ -17,8 +17,8 @@
 //    commits, so that a row that breaks one is rejected alone.
 //  - The INSERT road for the rest (update by key, SQL files, a field whose parameter sits in
 //    an expression or binds bytes, views and tables with rules or row security), and for
-//    every run when PreferredRoad is Insert or the environment variable MORVANE_TABLE_ROAD is
-//    "insert".
+//    every run when PreferredRoad is Insert. The writer reads no environment: the engine sets
+//    PreferredRoad and ChunkRows from its switches (engine/options/URunSwitches.h).
 //
 // What each write mode keeps on the INSERT road:
 //  - Append: rows commit in groups of up to CommitInterval; a run that stops keeps every
@@ -133,12 +133,11 @@ public:
 
     TDBWriteFlow Flow = wfPipelineGrouped;
     // Rows of a chunk on the COPY road (at most a third of the rows the engine keeps open), and its
-    // bytes at most, whichever comes first; the environment variable MORVANE_COPY_CHUNK_ROWS
-    // sets other rows for a run.
+    // bytes at most, whichever comes first.
     int ChunkRows = 20000;
     qsizetype ChunkBytes = 4 * 1024 * 1024;
     enum class TRoad : quint8 { Insert, Copy };
-    // Insert keeps every run on the INSERT road (as the environment's MORVANE_TABLE_ROAD=insert).
+    // Insert keeps every run on the INSERT road.
     TRoad PreferredRoad = TRoad::Copy;
     // The road of the run (known after BeforeWork).
     TRoad Road() const { return m_road; }

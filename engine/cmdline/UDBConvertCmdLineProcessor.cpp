@@ -6,6 +6,7 @@
 #include "dataaccess/logon/UDBLogonOption.h"
 #include "engine/cmdline/UConvertSessionCmdHandler.h"
 #include "engine/excelsource/UNativeExcelObject.h"
+#include "engine/options/URunSwitches.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UMyIniFile.h"
@@ -235,8 +236,7 @@ void TDBConvertCmdLineProcessor::PrefetchSourceWorkbook() const
             if (suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm"))
                 first = file;
         }
-        // MORVANE_WORKBOOK_READ=whole reads every workbook whole before its first row leaves.
-        TNativeExcelObject::SetRowsBeforeEnd(toTables && qgetenv("MORVANE_WORKBOOK_READ") != "whole");
+        TNativeExcelObject::SetRowsBeforeEnd(toTables && !TRunSwitches::Process().WholeWorkbookRead);
         if (!first.isEmpty())
             TNativeExcelObject::Prefetch(first);
     } catch (const std::exception&) {

@@ -7,6 +7,7 @@
 #include "dataaccess/db/UUniDBWriter.h"
 #include "dataaccess/io/USqlWriter.h"
 #include "dataaccess/logon/UDBLogon.h"
+#include "engine/options/URunSwitches.h"
 #include "foundation/UDateFormatMatcher.h"
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
@@ -172,6 +173,11 @@ void TTableDestOptions::PrepareWriter()
         TDBConvertObjectFactory convertFactory;
         convertFactory.SetConnection(factory->GetConnection());
         m_dbWriter = convertFactory.NewDataWriter();
+        const TRunSwitches& switches = TRunSwitches::Process();
+        if (switches.InsertRoadOnly)
+            m_dbWriter->PreferredRoad = TUniDBWriter::TRoad::Insert;
+        if (switches.CopyChunkRows > 0)
+            m_dbWriter->ChunkRows = switches.CopyChunkRows;
     }
     m_dbWriter->SetTableStruct(m_struct.get());
     DataWriter = m_dbWriter.get();
