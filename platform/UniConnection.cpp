@@ -330,6 +330,38 @@ bool TUniConnection::TransactionFailed() const
     return m_conn && PQtransactionStatus(m_conn) == PQTRANS_INERROR;
 }
 
+TUniConnection::TTransactionStatus TUniConnection::TransactionStatus() const
+{
+    switch (m_conn ? PQtransactionStatus(m_conn) : PQTRANS_UNKNOWN) {
+    case PQTRANS_IDLE:
+        return TTransactionStatus::Idle;
+    case PQTRANS_ACTIVE:
+        return TTransactionStatus::Active;
+    case PQTRANS_INTRANS:
+        return TTransactionStatus::InTransaction;
+    case PQTRANS_INERROR:
+        return TTransactionStatus::Failed;
+    default:
+        return TTransactionStatus::Unknown;
+    }
+}
+
+bool TUniConnection::TryPrepare(const QByteArray& name, const QByteArray& sql)
+{
+    PGresult* res = PQprepare(m_conn, name.constData(), sql.constData(), 0, nullptr);
+    const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+    PQclear(res);
+    return ok;
+}
+
+void TUniConnection::DeallocateQuietly(const QByteArray& name)
+{
+    if (!m_conn)
+        return;
+    const QByteArray sql = "DEALLOCATE \"" + name + '"';
+    PQclear(PQexec(m_conn, sql.constData()));
+}
+
 void TUniConnection::AssignSettings(const TUniConnection& source)
 {
     ProviderName = source.ProviderName;

@@ -93,6 +93,18 @@ public:
     // True inside a transaction that a failed statement aborted: the server refuses every
     // statement until ROLLBACK.
     bool TransactionFailed() const;
+    // Where the session stands: Idle outside a transaction, Active while a statement runs,
+    // InTransaction inside a sound one, Failed inside an aborted one, Unknown when the session
+    // is closed or broken.
+    enum class TTransactionStatus { Idle, Active, InTransaction, Failed, Unknown };
+    TTransactionStatus TransactionStatus() const;
+
+    // Prepares sql (its parameters' types left to the server) as the statement name; false
+    // when the server refuses it, which leaves the session as it was.
+    bool TryPrepare(const QByteArray& name, const QByteArray& sql);
+    // Drops the prepared statement name; the answer is ignored (a session that ended dropped
+    // it anyway). Not in pipeline mode.
+    void DeallocateQuietly(const QByteArray& name);
 
     // Runs one statement without parameters (the extended protocol refuses a text with
     // several commands); returns the rows it affected.

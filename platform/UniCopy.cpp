@@ -35,6 +35,19 @@ char* WriteCopyField(char* out, const char* data, qsizetype size)
     return out;
 }
 
+char* WriteCopyBytes(char* out, const char* data, qsizetype size)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    *out++ = '\\';  // "\x", its backslash escaped
+    *out++ = '\\';
+    *out++ = 'x';
+    for (const char* p = data, *end = data + size; p < end; ++p) {
+        *out++ = kHex[uchar(*p) >> 4];
+        *out++ = kHex[uchar(*p) & 15];
+    }
+    return out;
+}
+
 void AppendCopyField(QByteArray& out, const char* data, qsizetype size)
 {
     const qsizetype at = out.size();

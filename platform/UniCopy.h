@@ -14,9 +14,10 @@
 // the server's message for a refusal.
 //
 // Text format: fields separated by a tab, "\N" for NULL, a row ended by '\n'; in a value a
-// backslash, tab, line feed and carriage return are written as \\, \t, \n and \r. The server
-// gives the text to the column type's input function, as it does a text parameter of an
-// INSERT, so both store the same value.
+// backslash, tab, line feed and carriage return are written as \\, \t, \n and \r; bytes for
+// a bytea column in its hex form ("\x" and two digits a byte, the backslash escaped). The
+// server gives the text to the column type's input function, as it does a text parameter of
+// an INSERT, so both store the same value.
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
@@ -31,6 +32,9 @@ class TUniConnection;
 char* WriteCopyField(char* out, const char* data, qsizetype size);
 // The same, appended.
 void AppendCopyField(QByteArray& out, const char* data, qsizetype size);
+// Writes bytes as a bytea value in its hex form at out, which has room for 3 + 2 * size
+// bytes; returns the end of what it wrote.
+char* WriteCopyBytes(char* out, const char* data, qsizetype size);
 inline void AppendCopyNull(QByteArray& out) { out.append("\\N", 2); }
 // Splits one row (without its '\n') into its fields, undoing the escapes; null[i] tells a NULL.
 // Returns false for a row that is not in the text format.

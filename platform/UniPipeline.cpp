@@ -9,6 +9,52 @@
 
 #include <poll.h>
 
+// ---- TUniAnswer ----------------------------------------------------------------------------
+
+namespace {
+
+TUniAnswer::Kind kindOf(pg_result* res)
+{
+    switch (PQresultStatus(res)) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+        return TUniAnswer::Kind::Ok;
+    case PGRES_PIPELINE_ABORTED:
+        return TUniAnswer::Kind::Aborted;
+    case PGRES_PIPELINE_SYNC:
+        return TUniAnswer::Kind::Sync;
+    default:
+        return TUniAnswer::Kind::Failed;
+    }
+}
+
+}  // namespace
+
+TUniAnswer::TUniAnswer(const TUniConnection& conn, pg_result* res) : m_conn(conn), m_res(res), m_kind(kindOf(res))
+{
+}
+
+bool TUniAnswer::affectedNoRow() const
+{
+    const char* count = PQcmdTuples(m_res);
+    return count[0] == '0' && count[1] == '\0';
+}
+
+qint64 TUniAnswer::rowsAffected() const
+{
+    return QByteArray(PQcmdTuples(m_res)).toLongLong();
+}
+
+QString TUniAnswer::error() const
+{
+    return m_conn.ErrorText(m_res);
+}
+
+QString TUniAnswer::sqlState() const
+{
+    return TUniConnection::SqlState(m_res);
+}
+
 // ---- TUniPipelineLink ----------------------------------------------------------------------
 
 void TUniPipelineLink::Begin(TUniConnection* conn)
@@ -54,7 +100,7 @@ void TUniPipelineLink::Sync()
     ++m_syncsDue;
 }
 
-bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::function<void(pg_result*)>& take)
+bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::function<void(const TUniAnswer&)>& take)
 {
     PGconn* pg = m_conn->Handle();
     m_flushed = PQflush(pg);  // 0 all sent, 1 more to send, -1 error
@@ -75,7 +121,12 @@ bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::fu
         m_expectNull = !sync;  // no null follows a Sync's answer
         if (sync)
             --m_syncsDue;
-        take(res);
+        // The result is freed whatever the taker raises.
+        struct Clear {
+            PGresult* res;
+            ~Clear() { PQclear(res); }
+        } clear{res};
+        take(TUniAnswer(*m_conn, res));
     }
     if (PQstatus(pg) != CONNECTION_OK)
         throw EUniError(m_conn->ErrorText(nullptr));
@@ -182,7 +233,7 @@ qint64 TUniPipeline::Send()
         m_link.Sync();
         const qint64 seq = m_nextSequence++;
         m_pending.push_back(seq);
-        m_link.Read([this] { return !m_pending.empty(); }, [this](PGresult* res) { take(res); });
+        m_link.Read([this] { return !m_pending.empty(); }, [this](const TUniAnswer& answer) { take(answer); });
         return seq;
     } catch (const EUniError& e) {
         fail(e.message());
@@ -190,10 +241,9 @@ qint64 TUniPipeline::Send()
     return 0;
 }
 
-void TUniPipeline::take(PGresult* res)
+void TUniPipeline::take(const TUniAnswer& answer)
 {
-    if (PQresultStatus(res) == PGRES_PIPELINE_SYNC) {
-        PQclear(res);
+    if (answer.kind() == TUniAnswer::Kind::Sync) {
         m_current.Sequence = m_pending.front();
         m_pending.pop_front();
         if (!m_haveResult) {
@@ -206,16 +256,14 @@ void TUniPipeline::take(PGresult* res)
         return;
     }
     m_haveResult = true;
-    if (PQresultStatus(res) == PGRES_COMMAND_OK || PQresultStatus(res) == PGRES_TUPLES_OK) {
+    if (answer.ok()) {
         m_current.Ok = true;
-        m_current.RowsAffected = QByteArray(PQcmdTuples(res)).toLongLong();
+        m_current.RowsAffected = answer.rowsAffected();
     } else {
         m_current.Ok = false;
-        m_current.Message = m_query.Connection()->ErrorText(res);
-        if (const char* s = PQresultErrorField(res, PG_DIAG_SQLSTATE))
-            m_current.SqlState = QString::fromLatin1(s);
+        m_current.Message = answer.error();
+        m_current.SqlState = answer.sqlState();
     }
-    PQclear(res);
 }
 
 void TUniPipeline::WaitUntil(int maxInFlight)
@@ -224,7 +272,7 @@ void TUniPipeline::WaitUntil(int maxInFlight)
         return;
     try {
         while (int(m_pending.size()) > maxInFlight)
-            if (!m_link.Read([this] { return !m_pending.empty(); }, [this](PGresult* res) { take(res); }))
+            if (!m_link.Read([this] { return !m_pending.empty(); }, [this](const TUniAnswer& answer) { take(answer); }))
                 m_link.Wait();
     } catch (const EUniError& e) {
         fail(e.message());

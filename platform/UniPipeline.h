@@ -3,7 +3,7 @@
 //
 // TUniPipelineLink is the pipeline mode of a connection for a sender that keeps its own
 // account of what it sent: executions of prepared statements and plain commands, Syncs, and
-// the answers read back in sending order, each result handed to the sender's taker.
+// the answers read back in sending order, each handed to the sender's taker as a TUniAnswer.
 //
 //   TUniPipelineLink link;
 //   link.Begin(conn);
@@ -35,6 +35,36 @@ class TUniConnection;
 class TUniQuery;
 struct pg_result;
 
+// One answer of a pipeline, as its taker sees it during the call (it is freed after). What it
+// says is read from the server's result only when asked.
+class TUniAnswer {
+public:
+    enum class Kind : quint8 {
+        Ok,       // a command or a query done
+        Failed,   // the server refused the statement (error, sqlState)
+        Aborted,  // skipped: an earlier statement before the same Sync failed
+        Sync      // the answer of a Sync
+    };
+    Kind kind() const { return m_kind; }
+    bool ok() const { return m_kind == Kind::Ok; }
+    // The command tag counts no row (an UPDATE that found none); false for a command
+    // without a count.
+    bool affectedNoRow() const;
+    // The rows the command tag counts (0 without a count).
+    qint64 rowsAffected() const;
+    // The server's message (TUniConnection::ErrorText) and SQLSTATE ('' without one).
+    QString error() const;
+    QString sqlState() const;
+
+private:
+    friend class TUniPipelineLink;
+    TUniAnswer(const TUniConnection& conn, pg_result* res);
+
+    const TUniConnection& m_conn;
+    pg_result* m_res;
+    Kind m_kind;
+};
+
 class TUniPipelineLink {
 public:
     TUniPipelineLink() = default;
@@ -55,10 +85,9 @@ public:
     void Sync();
     // Statements sent since the last Sync.
     int Unsynced() const { return m_unsynced; }
-    // Sends what libpq holds and hands every result that has arrived to take (which clears
-    // it) while awaiting() holds, passing over the null that ends each statement's results;
-    // returns whether anything arrived.
-    bool Read(const std::function<bool()>& awaiting, const std::function<void(pg_result*)>& take);
+    // Sends what the connection holds and hands every answer that has arrived to take while
+    // awaiting() holds; returns whether anything arrived.
+    bool Read(const std::function<bool()>& awaiting, const std::function<void(const TUniAnswer&)>& take);
     // Waits for the server; first asks it to send what it holds when statements await no Sync
     // (it answers on its own only at a Sync), which ends the wait at once.
     void Wait();
@@ -107,7 +136,7 @@ public:
     void End();
 
 private:
-    void take(pg_result* res);
+    void take(const TUniAnswer& answer);
     void fail(const QString& message);
 
     TUniQuery& m_query;

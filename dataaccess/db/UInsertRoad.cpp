@@ -3,8 +3,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
-
-#include <libpq-fe.h>
+#include "platform/UniSavepoint.h"
 
 #include <cstring>
 
@@ -58,11 +57,8 @@ void TInsertRoad::PrepareMultiRow(const QString& sql)
     TUniConnection* conn = m_query.Connection();
     conn->CheckConnected();
     const QByteArray name = conn->NextStatementName().toUtf8();
-    const QByteArray text = sql.toUtf8();
-    PGresult* res = PQprepare(conn->Handle(), name.constData(), text.constData(), 0, nullptr);
-    if (PQresultStatus(res) == PGRES_COMMAND_OK)
+    if (conn->TryPrepare(name, sql.toUtf8()))
         m_multiName = name;
-    PQclear(res);
 }
 
 void TInsertRoad::ReleaseMultiRow()
@@ -70,10 +66,8 @@ void TInsertRoad::ReleaseMultiRow()
     if (m_multiName.isEmpty())
         return;
     TUniConnection* conn = m_query.Connection();
-    if (conn && conn->Handle() && !Piping()) {
-        const QByteArray sql = "DEALLOCATE \"" + m_multiName + '"';
-        PQclear(PQexec(conn->Handle(), sql.constData()));
-    }
+    if (conn && !Piping())
+        conn->DeallocateQuietly(m_multiName);
     m_multiName.clear();
 }
 
@@ -162,7 +156,7 @@ void TInsertRoad::SendSync()
 void TInsertRoad::Pump(bool wait)
 {
     for (;;) {
-        const bool progressed = m_link.Read([this] { return !m_sent.empty(); }, [this](PGresult* res) { TakeAnswer(res); });
+        const bool progressed = m_link.Read([this] { return !m_sent.empty(); }, [this](const TUniAnswer& answer) { TakeAnswer(answer); });
         if (!m_run.lost.isEmpty())
             throw EUniError(m_run.lost);
         if (!wait || progressed || m_sent.empty())
@@ -171,22 +165,21 @@ void TInsertRoad::Pump(bool wait)
     }
 }
 
-void TInsertRoad::TakeAnswer(PGresult* res)
+void TInsertRoad::TakeAnswer(const TUniAnswer& answer)
 {
-    TUniConnection* conn = m_query.Connection();
-    const ExecStatusType st = PQresultStatus(res);
-    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+    using Kind = TUniAnswer::Kind;
+    const Kind kind = answer.kind();
+    const bool ok = kind == Kind::Ok;
     Sent& front = m_sent.front();
     if (front.sync) {
-        if (st == PGRES_PIPELINE_SYNC) {
+        if (kind == Kind::Sync) {
             m_sent.pop_front();
         } else {
             // An error answering the Sync itself: the group's commit failed.
             m_syncErrored = true;
-            m_syncError = conn->ErrorText(res);
-            m_syncRunError = IsRunError(TUniConnection::SqlState(res));
+            m_syncError = answer.error();
+            m_syncRunError = IsRunError(answer.sqlState());
         }
-        PQclear(res);
         return;
     }
     if (front.multi > 0) {
@@ -194,9 +187,8 @@ void TInsertRoad::TakeAnswer(PGresult* res)
         // every one of them counts as not executed and is settled one by one.
         for (int i = 0; i < front.multi; ++i)
             front.rows[size_t(i)]->state = ok ? RowState::Executed : RowState::Aborted;
-        if (!ok && st != PGRES_PIPELINE_ABORTED)
+        if (!ok && kind != Kind::Aborted)
             m_segmentFailed = true;
-        PQclear(res);
         m_sent.pop_front();
         return;
     }
@@ -207,34 +199,32 @@ void TInsertRoad::TakeAnswer(PGresult* res)
             // The group is done: its rows are the oldest open ones.
             for (int i = 0; i < groupRows && !m_open.empty(); ++i)
                 SettleFront();
-        } else if (!ok && st != PGRES_PIPELINE_ABORTED) {
+        } else if (!ok && kind != Kind::Aborted) {
             if (m_run.open) {
                 // Inside the run's transaction a command fails only when it is lost.
-                m_run.lost = conn->ErrorText(res);
+                m_run.lost = answer.error();
             } else if (groupRows >= 0) {
                 m_syncErrored = true;
-                m_syncError = conn->ErrorText(res);
-                m_syncRunError = IsRunError(TUniConnection::SqlState(res));
+                m_syncError = answer.error();
+                m_syncRunError = IsRunError(answer.sqlState());
                 m_segmentFailed = true;
             }
         }
-        PQclear(res);
         m_sent.pop_front();
         return;
     }
     Row* r = front.row;
     if (ok) {
         r->state = RowState::Executed;
-        r->changedNothing = m_keyParam >= 0 && std::strcmp(PQcmdTuples(res), "0") == 0;
-    } else if (st == PGRES_PIPELINE_ABORTED) {
+        r->changedNothing = m_keyParam >= 0 && answer.affectedNoRow();
+    } else if (kind == Kind::Aborted) {
         r->state = RowState::Aborted;
     } else {
         r->state = RowState::Failed;
-        r->error = conn->ErrorText(res);
-        r->runError = IsRunError(TUniConnection::SqlState(res));
+        r->error = answer.error();
+        r->runError = IsRunError(answer.sqlState());
         m_segmentFailed = true;
     }
-    PQclear(res);
     m_sent.pop_front();
 }
 
@@ -291,8 +281,7 @@ void TInsertRoad::StopOpen()
         try {
             TUniConnection* conn = m_query.Connection();
             if (m_run.open) {
-                conn->ExecSQL(QLatin1String(kRollbackToSavepoint));
-                conn->ExecSQL(QLatin1String(kReleaseSavepoint));
+                TUniSavepoint::Undo(*conn, kSavepointName);
             } else {
                 conn->ExecSQL(QStringLiteral("ROLLBACK"));
             }

@@ -63,7 +63,9 @@ public:
 
     static constexpr int kMultiRows = 100;
     // Inside the run's transaction every group of rows (one row at a time: every row) ends at
-    // this savepoint, so that a failing one is undone alone.
+    // this savepoint, so that a failing one is undone alone (TUniSavepoint; the texts below
+    // are its statements, for the pipeline).
+    static constexpr char kSavepointName[] = "morvane_rows";
     static constexpr char kSavepoint[] = "SAVEPOINT morvane_rows";
     static constexpr char kReleaseSavepoint[] = "RELEASE SAVEPOINT morvane_rows";
     static constexpr char kRollbackToSavepoint[] = "ROLLBACK TO SAVEPOINT morvane_rows";
@@ -139,7 +141,7 @@ private:
     // Reads whatever answers are there (wait: block until at least one arrives).
     void Pump(bool wait);
     // One answer of the server, for the oldest thing sent.
-    void TakeAnswer(pg_result* res);
+    void TakeAnswer(const TUniAnswer& answer);
     // The oldest open row has its outcome: its failure (or an UPDATE that changed no row) is
     // reported, and it leaves the open rows. False when the run ends here (the outcome ended it,
     // or the failure is the run's: run.lost); the caller then drops the open rows (StopOpen).

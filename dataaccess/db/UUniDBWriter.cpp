@@ -6,10 +6,10 @@
 #include "foundation/UStringUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
-
-#include <libpq-fe.h>
+#include "platform/UniSavepoint.h"
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -169,9 +169,9 @@ QString TUniDBWriter::EndRun(bool commit)
     TUniConnection* conn = Connection();
     QString cause = m_run.lost;
     if (commit && cause.isEmpty()) {
-        PGconn* pg = conn->Handle();
-        const PGTransactionStatusType st = pg ? PQtransactionStatus(pg) : PQTRANS_UNKNOWN;
-        if (st == PQTRANS_INTRANS) {
+        using Status = TUniConnection::TTransactionStatus;
+        const Status st = conn->TransactionStatus();
+        if (st == Status::InTransaction) {
             try {
                 conn->Commit();
                 return QString();
@@ -180,7 +180,7 @@ QString TUniDBWriter::EndRun(bool commit)
             }
         } else {
             // A COMMIT would only roll back.
-            cause = st == PQTRANS_INERROR ? QStringLiteral("A statement of the replace failed.")
+            cause = st == Status::Failed ? QStringLiteral("A statement of the replace failed.")
                                           : QStringLiteral("The connection to the server was lost.");
         }
     }
@@ -476,12 +476,15 @@ void TUniDBWriter::WriteOneByOne()
     bool changedNothing = false;
     if (error.isEmpty()) {
         TUniConnection* conn = Connection();
+        // Inside the run's transaction the row goes alone into a savepoint, so that its failure
+        // costs only itself.
+        std::optional<TUniSavepoint> point;
         try {
             if (m_run.open)
-                conn->ExecSQL(QLatin1String(TInsertRoad::kSavepoint));
+                point.emplace(*conn, TInsertRoad::kSavepointName);
             Query->Execute();
-            if (m_run.open)
-                conn->ExecSQL(QLatin1String(TInsertRoad::kReleaseSavepoint));
+            if (point)
+                point->Release();
             changedNothing = m_updating && Query->RowsAffected() == 0;
             if (DBHelper->UseTransaction() && !m_run.open && CommitInterval > 0 && RecordCount % CommitInterval == 0) {
                 conn->Commit();
@@ -490,15 +493,16 @@ void TUniDBWriter::WriteOneByOne()
         } catch (const Exception& e) {
             error = e.message();
             const auto* db = dynamic_cast<const EUniError*>(&e);
-            if (IsRunError(db ? db->sqlState() : QString()) || !conn->Connected())
-                m_run.lost = error;  // not the row's: the run ends
-            if (m_run.open && m_run.lost.isEmpty()) {
+            if (IsRunError(db ? db->sqlState() : QString()) || !conn->Connected() || (m_run.open && !point))
+                m_run.lost = error;  // not the row's (nor a savepoint the session refused): the run ends
+            if (point && m_run.lost.isEmpty()) {
                 try {
-                    conn->ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
-                    conn->ExecSQL(QLatin1String(TInsertRoad::kReleaseSavepoint));
+                    point->RollBack();
                 } catch (const Exception& lost) {
                     m_run.lost = lost.message();
                 }
+            } else if (point) {
+                point->Forget();
             }
         }
     }

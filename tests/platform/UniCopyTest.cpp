@@ -104,3 +104,37 @@ TEST(UniCopy, TheServerStoresEveryValueAsItIsAndARefusedCopyNothing)
         q.Next();
     }
 }
+
+TEST(UniCopy, BytesReachAByteaColumnByteForByte)
+{
+    REQUIRE_PG(pg);
+    ScopedPgSchema schema(pg, QStringLiteral("copybytes"));
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    const QString t = schema.quoted() + QStringLiteral(".b");
+    conn.ExecSQL(QStringLiteral("create table %1 (k int primary key, v bytea)").arg(t));
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        every += char(b);
+    const QByteArray cases[] = {QByteArray(), every, QByteArray("\\x00\t\n\\", 7), QByteArray(3, '\0')};
+
+    TUniCopyStream copy(conn);
+    copy.Begin("copy " + t.toUtf8() + " (k, v) from stdin");
+    int k = 0;
+    for (const QByteArray& bytes : cases) {
+        QByteArray line = QByteArray::number(++k) + '\t';
+        const qsizetype at = line.size();
+        line.resize(at + 3 + 2 * bytes.size());
+        line.resize(WriteCopyBytes(line.data() + at, bytes.constData(), bytes.size()) - line.constData());
+        copy.Put(line + '\n');
+    }
+    QString error;
+    ASSERT_TRUE(copy.End(error)) << error.toStdString();
+    k = 0;
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(++k);
+        EXPECT_EQ(conn.ExecScalar(QStringLiteral("select encode(v, 'hex') from %1 where k = %2").arg(t).arg(k)),
+                  QString::fromLatin1(bytes.toHex()));
+    }
+}
