@@ -1,13 +1,16 @@
 #include "dataaccess/db/UCopyRoad.h"
 
-#include "dataaccess/db/UInsertRoad.h"
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
+#include "platform/UniSavepoint.h"
 
 namespace {
 
 // Bytes of rows handed to the road's thread at once: the server parses them while more are made.
 constexpr qsizetype kSendBytes = 64 * 1024;
+// Each chunk's savepoint: made and released in the COPY's own round trips (a chunk's release
+// goes with the next chunk's savepoint), so the road writes the statements itself.
+constexpr char kChunkSavepoint[] = "morvane_rows";
 
 }  // namespace
 
@@ -45,7 +48,7 @@ void TCopyRoad::Start(const QString& copySql)
     m_copySql = copySql.toUtf8();
     m_releasePending = false;
     m_stop = false;
-    m_paused = false;
+    m_turn.ToRoad();
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -76,15 +79,7 @@ void TCopyRoad::AddRow(const std::vector<TUniParam*>& values, qint64 recordNo, Q
             *out++ = '\\';
             *out++ = 'N';
         } else if (p.IsBinary()) {
-            // bytea's hex form, its backslash escaped
-            static constexpr char kHex[] = "0123456789abcdef";
-            *out++ = '\\';
-            *out++ = '\\';
-            *out++ = 'x';
-            for (const char c : data) {
-                *out++ = kHex[uchar(c) >> 4];
-                *out++ = kHex[uchar(c) & 15];
-            }
+            out = WriteCopyBytes(out, data.constData(), data.size());
         } else {
             out = WriteCopyField(out, data.constData(), data.size());
         }
@@ -173,7 +168,7 @@ void TCopyRoad::DropFront()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_openRows -= int(m_chunks.front()->rows.size());
         m_chunks.pop_front();
-        m_paused = false;
+        m_turn.ToRoad();
     }
     m_changed.notify_all();
 }
@@ -211,24 +206,31 @@ void TCopyRoad::Run()
         m_changed.wait(lock, [&] {
             if (m_stop)
                 return true;
-            chunk = m_paused ? nullptr : Unjudged();
+            chunk = m_turn.Road() ? Unjudged() : nullptr;
             return chunk && (chunk->handed > chunk->sent || chunk->ended);
         });
         if (m_stop)
             break;
-        blocks.assign(chunk->blocks.begin() + chunk->sent, chunk->blocks.begin() + chunk->handed);
+        QString error;
+        TVerdict verdict = TVerdict::None;
+        try {
+            blocks.assign(chunk->blocks.begin() + chunk->sent, chunk->blocks.begin() + chunk->handed);
+        } catch (...) {
+            verdict = TVerdict::Lost;  // only a refused allocation: the chunk cannot go
+            error = QStringLiteral("The rows could not be sent: out of memory.");
+        }
         const bool end = chunk->ended;
         chunk->sent = chunk->handed;
         lock.unlock();
-        QString error;
-        const TVerdict verdict = Send(blocks, end, error);
+        if (verdict == TVerdict::None)
+            verdict = Send(blocks, end, error);
         blocks.clear();  // the writer's thread may reuse them once the chunk has its verdict
         lock.lock();
         if (verdict != TVerdict::None) {
             chunk->verdict = verdict;
             chunk->error = error;
             if (verdict != TVerdict::Stored)
-                m_paused = true;  // nothing more goes until the writer has dealt with it
+                m_turn.ToWriter();  // nothing more goes until the writer has dealt with it
             m_verdicts.fetch_add(1, std::memory_order_release);
             m_changed.notify_all();
         }
@@ -244,10 +246,10 @@ TCopyRoad::TVerdict TCopyRoad::Send(const std::vector<QByteArray>& blocks, bool 
             // The chunk's savepoint (after the release of the last one) and its COPY in one round trip.
             QByteArray sql;
             if (m_releasePending) {
-                sql += TInsertRoad::kReleaseSavepoint;
+                sql += TUniSavepoint::ReleaseSql(kChunkSavepoint);
                 sql += "; ";
             }
-            sql += TInsertRoad::kSavepoint;
+            sql += TUniSavepoint::MakeSql(kChunkSavepoint);
             sql += "; ";
             sql += m_copySql;
             m_releasePending = false;
@@ -261,13 +263,16 @@ TCopyRoad::TVerdict TCopyRoad::Send(const std::vector<QByteArray>& blocks, bool 
             m_releasePending = true;
             return TVerdict::Stored;
         }
-        m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
-        m_conn.ExecSQL(QLatin1String(TInsertRoad::kReleaseSavepoint));
+        TUniSavepoint::Undo(m_conn, kChunkSavepoint);
         return TVerdict::Refused;
     } catch (const Exception& e) {
         error = e.message();
-        return TVerdict::Lost;
+    } catch (const std::exception& e) {
+        error = QStringLiteral("The rows could not be sent: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        error = QStringLiteral("The rows could not be sent: an unknown error.");
     }
+    return TVerdict::Lost;
 }
 
 void TCopyRoad::AbortOnThread()
@@ -276,7 +281,7 @@ void TCopyRoad::AbortOnThread()
         return;
     m_stream.Abort("the run was given up");
     try {
-        m_conn.ExecSQL(QLatin1String(TInsertRoad::kRollbackToSavepoint));
+        m_conn.ExecSQL(QString::fromLatin1(TUniSavepoint::RollbackSql(kChunkSavepoint)));
     } catch (...) {
     }
 }

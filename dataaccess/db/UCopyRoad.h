@@ -69,7 +69,8 @@ public:
     // the road. Refused: the server's message in error; the chunk was rolled back to its
     // savepoint and its rows stay (FrontRows, RecordNoAt ...) until DropFront, and nothing is
     // sent until then. Lost: the connection failed (its message in error): nothing more is
-    // sent, and the run's transaction is gone; the road is stopped.
+    // sent, and the run's transaction is gone; the road is stopped. Whatever the road's thread
+    // meets (a refused allocation too) ends in a verdict: Lost with its text.
     TVerdict TakeVerdict(bool wait, QString& error);
     // Row i of the refused chunk: its record number, date log and values (null[f] for NULL).
     size_t FrontRows() const { return m_chunks.front()->rows.size(); }
@@ -115,6 +116,19 @@ private:
     // A COPY on its way ends as refused, rolled back to its savepoint.
     void AbortOnThread();
 
+    // Which thread may use the connection, handed over under m_mutex: the road's thread while
+    // chunks travel; the writer's once a chunk is refused or lost (until DropFront) and once
+    // the road is stopped.
+    class TTurn {
+    public:
+        bool Road() const { return m_road; }
+        void ToRoad() { m_road = true; }
+        void ToWriter() { m_road = false; }
+
+    private:
+        bool m_road = false;
+    };
+
     TUniCopyStream m_stream;  // the road's thread's only
     TUniConnection& m_conn;
     QByteArray m_copySql;
@@ -129,6 +143,6 @@ private:
     std::condition_variable m_changed;
     std::atomic<int> m_verdicts{0};  // chunks with a verdict not taken yet
     bool m_stop = false;
-    bool m_paused = false;           // a refused chunk waits for DropFront
+    TTurn m_turn;
     std::thread m_thread;
 };
