@@ -8,6 +8,10 @@
 #include "ui/wizard/UExcelSourceController.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
 #include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/UOutputDlg.h"
+#include "ui/wizard/UPreviewSummaryDlg.h"
+#include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/UTableDestController.h"
 
 namespace {
 
@@ -25,6 +29,7 @@ void registerUiClasses()
 {
     RegisterLogonFormClasses();
     RegisterExcelSourceClasses();
+    RegisterTableDestClasses();
     TTollark::SetOptionsDialogCreator([] { return std::make_unique<TLoadOptionDlg>(); });
     RegisterBatchFileDialog();
 }
@@ -32,4 +37,10 @@ void registerUiClasses()
 void RegisterWizardPages(TConvertSessionObjectFactory& factory)
 {
     factory.RegisterFormClass(QStringLiteral("TOpenExcelDlg"), [] { return static_cast<TObject*>(new TOpenExcelDlg); });
+    factory.RegisterFormClass(QStringLiteral("TSetTableDlg"), [] { return static_cast<TObject*>(new TSetTableDlg); });
+    factory.RegisterFormClass(QStringLiteral("TPreviewSummaryDlg"),
+                              [] { return static_cast<TObject*>(new TPreviewSummaryDlg); });
+    factory.RegisterFormClass(QStringLiteral("TSimpleSummaryDlg"),
+                              [] { return static_cast<TObject*>(new TSimpleSummaryDlg); });
+    factory.RegisterFormClass(QStringLiteral("TOutputDlg"), [] { return static_cast<TObject*>(new TOutputDlg); });
 }

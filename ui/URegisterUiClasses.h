@@ -7,13 +7,15 @@
 //    QApplication exists and before the application object is created; the command line
 //    never calls it, so it never builds a widget. Later windows add their classes here:
 //    the wizards' Excel source part ("UExcelSourceUIPackage.TExcelSourceUIPackage",
-//    "UExcelSourceController.TExcelSourceController"). It also installs the creator of the
-//    "Options" dialog on TTollark and the "Create Batch File" dialog on the batch-file
-//    creator (RegisterBatchFileDialog).
+//    "UExcelSourceController.TExcelSourceController") and table destination part
+//    ("UTableDestUIPackage.TTableDestUIPackage", "UTableDestController.TTableDestController").
+//    It also installs the creator of the "Options" dialog on TTollark and the "Create Batch
+//    File" dialog on the batch-file creator (RegisterBatchFileDialog).
 // 2. RegisterWizardPages(factory): the wizard pages, into the session object factory of the
 //    application object (RegisterFormClass(name, creator)); called by the window run before
-//    the main window opens: "TOpenExcelDlg" (the Excel source page). Later wizard pages add
-//    themselves here.
+//    the main window opens: "TOpenExcelDlg" (the Excel source page), "TSetTableDlg" (the
+//    destination page), "TPreviewSummaryDlg" and "TSimpleSummaryDlg" (the summary pages),
+//    "TOutputDlg" (the convert page). Later wizard pages add themselves here.
 class TConvertSessionObjectFactory;
 
 void registerUiClasses();

@@ -18,6 +18,7 @@
 #include "ui/main/UMDIPager.h"
 #include "ui/main/UStartTaskDlg.h"
 #include "ui/UPrompter.h"
+#include "ui/wizard/U1To1Wizard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -557,7 +558,9 @@ void TMainForm::NotAvailable(const QString& caption)
 
 void TMainForm::act1To1Execute()
 {
-    NotAvailable(act1To1->text());
+    T1To1Wizard::Run();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::actNTo1Execute()

@@ -29,6 +29,10 @@
 // "Check Update" the update check of the menu (disabled while "[Web]" names no
 // "VersionCheckUrl"), "About" the about box. Every URL and file opens through the Prompter.
 //
+// "Import From 1 File To 1 Table" (act1To1: the File menu, btnImport's menu, the tree's popup,
+// the start dialog's link) runs the one-workbook import (T1To1Wizard::Run: "Select Convert
+// Type", then the wizard), then brings this window to the front.
+//
 // Actions by object name (QAction children of the window): actLogon, actLogoff, actQuery,
 // actOpenSql, act1To1, actNTo1, actOpen1To1Session, actOpenNTo1Session, actCreateBatchFile,
 // actViewTableData, actExit, the menu items DatabaseInformation1, ScheduledTasks1, Settings1,

@@ -12,6 +12,9 @@ class TConvertDlg : public TWizardDlg {
 public:
     using TWizardDlg::TWizardDlg;
 
+    // Whether the finished state offers Save Session (the wizard can save sessions).
+    bool SaveSessionEnabled = true;
+
     TPageEvent OnStop;
     TPageEvent OnSaveSession;
     TPageEvent OnView;

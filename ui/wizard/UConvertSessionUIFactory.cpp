@@ -6,12 +6,17 @@
 #include "ui/wizard/U1ItemDestSetController.h"
 #include "ui/wizard/U1ItemSourceSetController.h"
 #include "ui/wizard/UBatchConvertUIPackage.h"
-#include "ui/wizard/UExecuteController.h"
-#include "ui/wizard/UFieldMapController.h"
+#include "ui/wizard/UConvertMiscController.h"
+#include "ui/wizard/UConvertRowsSelectController.h"
+#include "ui/wizard/UConvertSessionExecuteController.h"
+#include "ui/wizard/UFieldMapUIPackage.h"
+#include "ui/wizard/UGridPreviewController.h"
+#include "ui/wizard/UGridPreviewUIPackage.h"
 #include "ui/wizard/UNItemConvertExecuteUIPackage.h"
 #include "ui/wizard/UNullItemMapController.h"
 #include "ui/wizard/UNullItemMapUIPackage.h"
-#include "ui/wizard/UPreviewController.h"
+#include "ui/wizard/UNullPreviewController.h"
+#include "ui/wizard/UTableFieldMapController.h"
 #include "ui/wizard/USourceUIPackage.h"
 #include "ui/wizard/UXTo1ConvertSessionViewConfiguration.h"
 #include "ui/wizard/UXTo1UIPackage.h"
@@ -113,7 +118,7 @@ std::unique_ptr<TConvertExecuteUIPackage> TConvertSessionUIFactory::NewExecuteUI
 std::unique_ptr<TExecuteController> TConvertSessionUIFactory::NewExcuteController(const TConvertTypeOptions& options)
 {
     if (options.Is1To1())
-        return byName<TExecuteController>("ConvertSessionExecuteController");
+        return std::make_unique<TConvertSessionExecuteController>();
     if (options.IsNTo1() || options.IsNToN())
         return byName<TExecuteController>("NItemConvertSessionExecuteController");
     shapeError("NewExcuteController", options);
@@ -159,13 +164,13 @@ std::unique_ptr<TConvertSessionViewConfiguration> TConvertSessionUIFactory::NewV
 
 std::unique_ptr<TPartUIPackage> TConvertSessionUIFactory::NewFieldMapUIPackage(const TConvertTypeOptions&)
 {
-    return byName<TPartUIPackage>("FieldMapUIPackage");
+    return std::make_unique<TFieldMapUIPackage>();
 }
 
 std::unique_ptr<TFieldMapController> TConvertSessionUIFactory::NewFieldMapController(const TConvertTypeOptions& options)
 {
     if (isTable(options))
-        return byName<TFieldMapController>("TableFieldMapController");
+        return std::make_unique<TTableFieldMapController>();
     if (options.IsNToN())
         return byName<TFieldMapController>("NullFieldMapController");
     shapeError("NewFieldMapController", options);
@@ -174,23 +179,23 @@ std::unique_ptr<TFieldMapController> TConvertSessionUIFactory::NewFieldMapContro
 std::unique_ptr<TPartUIPackage> TConvertSessionUIFactory::NewPreviewUIPackage(const TConvertTypeOptions& options)
 {
     if (isTable(options))
-        return byName<TPartUIPackage>("GridPreviewUIPackage");
+        return std::make_unique<TGridPreviewUIPackage>();
     return std::make_unique<TPartUIPackage>();
 }
 
 std::unique_ptr<TPreviewController> TConvertSessionUIFactory::NewPreviewController(const TConvertTypeOptions& options)
 {
     if (isTable(options))
-        return byName<TPreviewController>("GridPreviewController");
-    return byName<TPreviewController>("NullPreviewController");
+        return std::make_unique<TGridPreviewController>();
+    return std::make_unique<TNullPreviewController>();
 }
 
 std::unique_ptr<TDataConvertController> TConvertSessionUIFactory::NewRowsSelectController()
 {
-    return byName<TDataConvertController>("ConvertRowsSelectController");
+    return std::make_unique<TConvertRowsSelectController>();
 }
 
 std::unique_ptr<TDataConvertController> TConvertSessionUIFactory::NewMiscController()
 {
-    return byName<TDataConvertController>("ConvertMiscController");
+    return std::make_unique<TConvertMiscController>();
 }

@@ -24,9 +24,10 @@
 // ("Table": TGridPreviewController, else TNullPreviewController). Always: NewRowsSelectController
 // (TConvertRowsSelectController) and NewMiscController (TConvertMiscController).
 //
-// A class of the table above that this library does not define itself is made by its
-// qualified name through TRttiUtil ("U<Name>.T<Name>"), so its unit registers it
-// (registerUiClasses) and "Can not find class type: <name>" names one that is missing. A
+// A class of the table above that this library does not define yet (the folder and N-to-N
+// parts) is made by its qualified name through TRttiUtil ("U<Name>.T<Name>"), so its unit
+// registers it (registerUiClasses) and "Can not find class type: <name>" names one that is
+// missing. A
 // convert type of no known shape raises "TConvertSessionObjectFactory.<creator> Error
 // ConvertTypeOptions: <FormatText>" (NewItemMapController gives null instead).
 //

@@ -49,6 +49,8 @@ public:
     void SetSaveLoadAgent(std::unique_ptr<TSessionSaveLoadAgent> agent) { m_saveLoadAgent = std::move(agent); }
     bool CanClose();
     bool Save();
+    // Whether a save-and-load agent is set (Save can save at all).
+    bool CanSave() const { return m_saveLoadAgent != nullptr; }
     void Load(const QString& fileName);
     void SaveSessionOptions() { m_formMapper.SaveSessionOptions(); }
     void ViewData();

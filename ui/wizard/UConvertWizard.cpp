@@ -123,6 +123,7 @@ void TConvertWizard::SummaryNext()
 void TConvertWizard::Convert()
 {
     m_viewConfiguration->SaveSessionOptions();
+    m_convertPage->SaveSessionEnabled = m_viewConfiguration->CanSave();
     m_convertPage->SetRunningState();
     try {
         m_viewConfiguration->Execute();

@@ -13,7 +13,7 @@
 
 TWizardDlg::TWizardDlg(QWidget* parent) : QWidget(parent) {}
 
-QWidget* TWizardDlg::BuildPageFrame()
+QWidget* TWizardDlg::BuildPageFrame(bool navigation)
 {
     setFixedSize(ClientWidth, ClientHeight);
     auto* stepList = new TStepList(this);
@@ -35,15 +35,21 @@ QWidget* TWizardDlg::BuildPageFrame()
         return b;
     };
     QPushButton* back = button("btnBack", QStringLiteral("Back"));
-    QPushButton* next = button("btnNext", QStringLiteral("Next"));
-    QPushButton* cancel = button("btnCancel", QStringLiteral("Cancel"));
-    auto* buttons = new QHBoxLayout(bottom);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->addStretch();
-    buttons->addWidget(back);
-    buttons->addWidget(next);
-    buttons->addSpacing(12);
-    buttons->addWidget(cancel);
+    m_buttonRow = new QHBoxLayout(bottom);
+    m_buttonRow->setContentsMargins(0, 0, 0, 0);
+    m_buttonRow->addStretch();
+    m_buttonRow->addWidget(back);
+    connect(back, &QPushButton::clicked, this, guarded([this] { DoBack(); }));
+    if (navigation) {
+        QPushButton* next = button("btnNext", QStringLiteral("Next"));
+        QPushButton* cancel = button("btnCancel", QStringLiteral("Cancel"));
+        m_buttonRow->addWidget(next);
+        m_buttonRow->addSpacing(12);
+        m_buttonRow->addWidget(cancel);
+        SetDefaultButton(next);
+        connect(next, &QPushButton::clicked, this, guarded([this] { DoNext(); }));
+        connect(cancel, &QPushButton::clicked, this, guarded([this] { Close(); }));
+    }
 
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(14, 12, 12, 10);
@@ -57,11 +63,6 @@ QWidget* TWizardDlg::BuildPageFrame()
     row->setSpacing(0);
     row->addWidget(stepList);
     row->addWidget(right, 1);
-
-    SetDefaultButton(next);
-    connect(back, &QPushButton::clicked, this, guarded([this] { DoBack(); }));
-    connect(next, &QPushButton::clicked, this, guarded([this] { DoNext(); }));
-    connect(cancel, &QPushButton::clicked, this, guarded([this] { Close(); }));
     return work;
 }
 

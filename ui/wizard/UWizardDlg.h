@@ -16,7 +16,9 @@
 //
 // BuildPageFrame lays out the frame every import page shares (ClientWidth x ClientHeight):
 // wimg1 (137 pixels) on the left; on the right the work panel it returns, above a bottom
-// panel with btnBack "Back", btnNext "Next" (the default button) and btnCancel "Cancel".
+// panel with btnBack "Back", btnNext "Next" (the default button) and btnCancel "Cancel". A
+// page with buttons of its own (the convert page) asks for btnBack alone and adds the others
+// to ButtonRow().
 //
 // Ownership: a page in a wizard belongs to the wizard's frame (its stack deletes it with the
 // frame); a page shown alone with ShowModal belongs to its caller, and the frame only lends it
@@ -29,6 +31,7 @@
 
 #include <functional>
 
+class QHBoxLayout;
 class QPushButton;
 class TStepList;
 class TWizardFrame;
@@ -76,11 +79,14 @@ public:
     void ShowModal();
 
 protected:
-    QWidget* BuildPageFrame();
+    QWidget* BuildPageFrame(bool navigation = true);
+    // The bottom panel's row of buttons (after BuildPageFrame).
+    QHBoxLayout* ButtonRow() const { return m_buttonRow; }
     void SetStepImage(TStepList* stepList) { m_stepImage = stepList; }
     void SetDefaultButton(QPushButton* button) { m_defaultButton = button; }
 
 private:
     TStepList* m_stepImage = nullptr;
     QPushButton* m_defaultButton = nullptr;
+    QHBoxLayout* m_buttonRow = nullptr;
 };

@@ -1,0 +1,155 @@
+// The run from the summary page's Next on the real convert page: Stop pressed while the run
+// lets the window handle its events, a connection that cannot be reopened, and a run that
+// rejects a row.
+#include "ImportWizardFixture.h"
+
+#include "dataaccess/logon/UDBLogon.h"
+#include "engine/options/UConvertMiscOptions.h"
+#include "engine/session/UConvertSession.h"
+#include "foundation/UFileUtil.h"
+#include "platform/UniConnection.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UFilenameEdit.h"
+#include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/U1To1Wizard.h"
+#include "ui/wizard/UConvertSessionExecuteController.h"
+#include "ui/wizard/UOutputDlg.h"
+#include "ui/wizard/UPreviewSummaryDlg.h"
+#include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/UWizardFrame.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// Enabled buttons of the convert page, in the order of its bottom panel.
+QStringList enabledButtons(TOutputDlg* page)
+{
+    QStringList on;
+    for (QPushButton* b : {page->btnBack, page->btnStop, page->btnClose, page->btnSaveConfig, page->btnView})
+        if (b->isEnabled())
+            on << b->text();
+    return on;
+}
+
+// The application's title, put back after the test.
+struct TitleGuard {
+    QString title = QGuiApplication::applicationDisplayName();
+    ~TitleGuard() { QGuiApplication::setApplicationDisplayName(title); }
+};
+
+}  // namespace
+
+TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
+{
+    TitleGuard title;
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    const int rows = 20000;
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), rows));
+    Next(SourcePage(*wizard));
+    Next(DestPage(*wizard));
+    TOutputDlg* convert = ConvertPage(*wizard);
+    EXPECT_EQ(enabledButtons(convert), QStringList({"Back", "Close", "Save Session"})) << "ready";
+
+    // Once the run lets the window handle its events: what the page offers, then Stop, the
+    // close box and Close, all while the run is still on the stack.
+    QStringList whileRunning, afterStop;
+    QString lastLine, stoppedTitle;
+    bool closeBoxRefused = false, stillRunningAfterClose = false;
+    QTimer inside;
+    inside.setInterval(0);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        if (!convert->Running())
+            return;
+        inside.stop();
+        whileRunning = enabledButtons(convert);
+        QTest::mouseClick(convert->btnStop, Qt::LeftButton);
+        afterStop = enabledButtons(convert);
+        lastLine = convert->memOutput->document()->lastBlock().text();
+        stoppedTitle = QGuiApplication::applicationDisplayName();
+        wizard->Frame()->close();
+        closeBoxRefused = wizard->Frame()->isVisible() && wizard->Frame()->CurrentPage() == convert;
+        QTest::mouseClick(convert->btnClose, Qt::LeftButton);
+        stillRunningAfterClose = convert->Running() && wizard->Frame()->isVisible();
+    });
+    inside.start();
+    Next(SummaryPage(*wizard));  // the run, until it has stopped
+    EXPECT_EQ(whileRunning, QStringList({"Stop"}));
+    EXPECT_EQ(afterStop, QStringList({"Close"})) << "Close at once, before the run has wound down";
+    EXPECT_EQ(lastLine, QStringLiteral("Stopped"));
+    EXPECT_EQ(stoppedTitle, QStringLiteral("MorvaneConvert Stop"));
+    EXPECT_TRUE(closeBoxRefused);
+    EXPECT_TRUE(stillRunningAfterClose) << "Close waits for the run";
+    EXPECT_FALSE(convert->Running());
+    EXPECT_EQ(convert->memOutput->toPlainText().count(QStringLiteral("Stopped")), 1);
+    const int stored = Scalar(QStringLiteral("select count(*) from public.orders")).toInt();
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, rows) << "stopped early; an append keeps what it wrote";
+    EXPECT_TRUE(wizard->Frame()->isVisible()) << "not closed under the run's feet";
+    QTest::qWait(50);
+    EXPECT_FALSE(wizard->Frame()->isVisible()) << "closed once the run has returned";
+}
+
+TEST_F(ImportWizard, AConnectionThatCannotBeReopenedStartsNoRun)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx")));
+    Next(SourcePage(*wizard));
+    Next(DestPage(*wizard));
+    // The server ends the session, and its address no longer answers.
+    const QString pid = Scalar(QStringLiteral("select pg_backend_pid()"));
+    {
+        TUniConnection admin;
+        testenv::configure(admin, db->params());
+        admin.Connect();
+        admin.ExecSQL(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    }
+    TUniConnection* conn = dbFactory->GetConnection();
+    const int port = conn->Port;
+    conn->Port = 1;
+    prompter.Messages.clear();
+    Next(SummaryPage(*wizard));
+    conn->Port = port;
+    EXPECT_EQ(prompter.Messages.size(), 1) << "why the reopen failed";
+    TOutputDlg* convert = ConvertPage(*wizard);
+    EXPECT_FALSE(convert->Running());
+    EXPECT_EQ(enabledButtons(convert), QStringList({"Back", "Close", "View"})) << "finished";
+    EXPECT_TRUE(convert->memOutput->toPlainText().isEmpty()) << "no run, no output";
+    conn->Connect();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0"));
+}
+
+TEST_F(ImportWizard, ARunThatRejectsARowSaysSoAndReportsOnce)
+{
+    Sql(QStringLiteral("create table public.orders (id int primary key, name text, created date)"));
+    Sql(QStringLiteral("insert into public.orders values (2, 'there already', null)"));
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), 4));
+    Next(SourcePage(*wizard));
+    Next(DestPage(*wizard));
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    prompter.Files = QStringList{log};
+    QTest::mouseClick(SummaryPage(*wizard)->edtLogFile->BrowseButton(), Qt::LeftButton);
+    Next(SummaryPage(*wizard));
+    TOutputDlg* convert = ConvertPage(*wizard);
+    EXPECT_EQ(convert->lblNotify->text(), QStringLiteral("Error, please see log.    "));
+    EXPECT_TRUE(convert->lblMessage->text().startsWith(QStringLiteral("3 records,    Elapsed: "))) << convert->lblMessage->text().toStdString();
+    EXPECT_TRUE(convert->lblMessage->text().endsWith(QStringLiteral(".    1 rows can not convert.")));
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList{QStringLiteral("Convert Has Exception.")});
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("4"));
+    const QStringList lines = LoadTextFile(log).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("] Converting..."))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] Start Convert"))) << lines[1].toStdString();
+    EXPECT_TRUE(LoadTextFile(log).contains(QStringLiteral("1 rows can not convert.")));
+    EXPECT_EQ(convert->memOutput->toPlainText().split(u'\n').first(), QStringLiteral("Converting..."));
+}

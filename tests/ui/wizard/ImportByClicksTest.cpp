@@ -1,0 +1,176 @@
+// The one-workbook import from the main window, by clicks and typing on the real windows,
+// into the test's own database: a workbook file updated into a table by its key, and a
+// workbook fetched from the loopback HTTP server under a name that says ".xls".
+#include "ImportWizardFixture.h"
+
+#include "support/HttpTestServer.h"
+
+#include "dataaccess/logon/UDBLogon.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UFilenameComboEdit.h"
+#include "ui/main/UMainForm.h"
+#include "ui/sql/USqlForm.h"
+#include "ui/sql/USqlQueryModel.h"
+#include "ui/wizard/UColumnMapModel.h"
+#include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/UOpenUrlDlg.h"
+#include "ui/wizard/UOutputDlg.h"
+#include "ui/wizard/UPreviewSummaryDlg.h"
+#include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/UWizardFrame.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+void click(QWidget* page, const char* button)
+{
+    QTest::mouseClick(FindComponentOrRaise<QPushButton>(page, QLatin1String(button)), Qt::LeftButton);
+}
+
+void choose(QComboBox* combo, const QString& text)
+{
+    const int i = combo->findText(text);
+    ASSERT_GE(i, 0) << text.toStdString();
+    combo->setCurrentIndex(i);
+    emit combo->activated(i);
+}
+
+// "Select Convert Type": the source kind, then OK.
+ModalDriver::Step selectSource(const char* from)
+{
+    return [from](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("Select Convert Type"));
+        choose(FindComponentOrRaise<QComboBox>(modal, QStringLiteral("cbbFrom")), QLatin1String(from));
+        click(modal, "btnNext");
+    };
+}
+
+// The column map's cells of a column, row by row.
+QStringList column(QTableView* grid, int c)
+{
+    QStringList cells;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        cells << grid->model()->index(r, c).data().toString();
+    return cells;
+}
+
+}  // namespace
+
+TEST_F(ImportWizard, AWorkbookUpdatesItsTableByKeyThroughTheMainWindowsImport)
+{
+    Sql(QStringLiteral("create table public.orders (id int primary key, name text, created date)"));
+    Sql(QStringLiteral("insert into public.orders select g, 'old', null from generate_series(1, 3) g"));
+    const QString book = OrdersBook(QStringLiteral("orders.xlsx"), 3);
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    main.show();
+
+    QStringList viewed;
+    ModalDriver driver(60000);
+    driver.Then(selectSource("File"));
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        auto* source = frame->findChild<TOpenExcelDlg*>();
+        EXPECT_EQ(frame->CurrentPage(), source);
+        QTest::keyClicks(source->edtDataFile->LineEdit(), book);
+        EXPECT_EQ(source->cbbSheet->currentText(), QStringLiteral("Orders"));
+        EXPECT_TRUE(source->chkHeader->isChecked()) << "\"ID\" makes the header guess";
+        click(source, "btnNext");
+
+        auto* dest = frame->findChild<TSetTableDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), dest);
+        EXPECT_EQ(dest->cbbDestSchema->currentText(), QStringLiteral("public"));
+        EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("orders"));
+        EXPECT_EQ(column(dest->grdFields, TColumnMapModel::clmFieldName), QStringList({"id", "name", "created"}));
+        EXPECT_EQ(column(dest->grdFields, TColumnMapModel::clmDataFormat), QStringList({"", "", "YYYY-MM-DD"}));
+        choose(dest->cbbLoadType, QStringLiteral("Update"));
+        choose(dest->cbbUpdateKey, QStringLiteral("id"));
+        click(dest, "btnNext");
+
+        auto* summary = frame->findChild<TPreviewSummaryDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), summary);
+        EXPECT_EQ(summary->memSummary->toPlainText(),
+                  QStringLiteral("From : %1 sheet: Orders\nTo : DB: %2, Table: public.orders")
+                      .arg(book, dbFactory->GetDBLogon()->GetEntryName()));
+        EXPECT_EQ(summary->grdPreview->item(0, 3)->text(), QStringLiteral("created"));
+        EXPECT_EQ(summary->grdPreview->item(1, 3)->text(), QStringLiteral("2024-03-02"));
+        click(summary, "btnNext");  // the run
+
+        auto* convert = frame->findChild<TOutputDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), convert);
+        EXPECT_FALSE(convert->Running());
+        EXPECT_TRUE(convert->lblMessage->text().startsWith(QStringLiteral("3 records,    Elapsed: ")))
+            << convert->lblMessage->text().toStdString();
+        EXPECT_TRUE(convert->lblNotify->text().isEmpty()) << convert->lblNotify->text().toStdString();
+        EXPECT_EQ(convert->lblPercent->text(), QStringLiteral("100 %"));
+        EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("End Convert")));
+        click(convert, "btnView");  // the next step closes the table's rows
+        click(convert, "btnClose");
+    });
+    driver.Then([&](QWidget* modal) {
+        auto* rows = qobject_cast<TSqlForm*>(modal);
+        ASSERT_NE(rows, nullptr) << modal->windowTitle().toStdString();
+        for (int r = 0; r < 3; ++r)
+            viewed << rows->Model()->Text(r, 1);
+        rows->close();
+    });
+    main.act1To1->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(viewed, QStringList({"Customer 1", "Customer 2", "Customer 3"})) << "View shows the table's rows";
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id || ':' || name || ':' || created, ',' order by id) "
+                                    "from public.orders")),
+              QStringLiteral("1:Customer 1:2024-03-02,2:Customer 2:2024-03-03,3:Customer 3:2024-03-04"));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+}
+
+TEST_F(ImportWizard, AWorkbookServedUnderAnXlsNameImportsFromItsAddress)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    HttpServer server(OrdersBook(QStringLiteral("served.xlsx"), 5));
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    main.show();
+    ModalDriver driver(60000);
+    driver.Then(selectSource("Url"));
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        auto* url = frame->findChild<TOpenUrlDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), url);
+        QTest::keyClicks(url->edtUrl, server.url("/get.php?id=3"));
+        EXPECT_TRUE(url->GetSaveToFileName().endsWith(QStringLiteral("/get.xls")));
+        QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+        EXPECT_TRUE(url->GetSaveToFileName().endsWith(QStringLiteral("/get.xlsx"))) << "saved as what it is";
+        click(url, "btnNext");
+        auto* source = frame->findChild<TOpenExcelDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), source);
+        EXPECT_EQ(source->cbbSheet->currentText(), QStringLiteral("Orders"));
+        click(source, "btnNext");
+        auto* dest = frame->findChild<TSetTableDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), dest);
+        EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("orders"));
+        EXPECT_EQ(dest->cbbLoadType->currentText(), QStringLiteral("Append"));
+        click(dest, "btnNext");
+        click(frame->findChild<TPreviewSummaryDlg*>(), "btnNext");
+        auto* convert = frame->findChild<TOutputDlg*>();
+        EXPECT_TRUE(convert->lblMessage->text().startsWith(QStringLiteral("5 records,    Elapsed: ")))
+            << convert->lblMessage->text().toStdString();
+        click(convert, "btnClose");
+    });
+    main.act1To1->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) || '/' || max(created) from public.orders")),
+              QStringLiteral("5/2024-03-06"));
+    EXPECT_EQ(server.Requests(), QStringList{"GET /get.php?id=3"});
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+}

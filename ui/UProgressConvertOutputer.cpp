@@ -1,0 +1,74 @@
+#include "ui/UProgressConvertOutputer.h"
+
+#include "foundation/UTimeUtil.h"
+
+#include <QPlainTextEdit>
+
+void TProgressConvertOutputer::SetControls(QProgressBar* bar, QLabel* message, QLabel* notify, QLabel* percent,
+                                           QPlainTextEdit* memo)
+{
+    m_monitor.SetControls(bar, message, notify, percent);
+    m_memo = memo;
+}
+
+void TProgressConvertOutputer::Clear()
+{
+    if (m_memo)
+        m_memo->clear();
+    m_monitor.Reset();
+}
+
+void TProgressConvertOutputer::Output(const QString& text)
+{
+    if (m_memo)
+        m_memo->appendPlainText(text);
+    TConvertOutputer::Output(text);
+}
+
+void TProgressConvertOutputer::OnError()
+{
+    Output(Status->ErrorText);
+}
+
+void TProgressConvertOutputer::OnStart()
+{
+    m_monitor.StartTick = CurrentTickMs();
+    m_monitor.BeginWork(Status->TotalRows);
+    m_monitor.SetStep(TProgressMonitor::ConvertStepFor(Status->TotalRows));
+    m_monitor.Work(0);
+}
+
+void TProgressConvertOutputer::OnProgress()
+{
+    m_monitor.Work(Status->ConvertedRows);
+}
+
+QString TProgressConvertOutputer::SummaryText(const TConvertStatus& status)
+{
+    QString s = QString::number(status.ConvertedRows) + QStringLiteral(" records,    Elapsed: ") +
+                FormatElapsedTime(status.ElapsedMs());
+    if (!status.SourceDesc.isEmpty() && !status.DestDesc.isEmpty())
+        s += QStringLiteral(".    ") + status.SourceDesc + QStringLiteral(",    ") + status.DestDesc;
+    s += QStringLiteral(".    ");
+    if (status.ErrorCount > 0)
+        s += QString::number(status.ErrorCount) + QStringLiteral(" rows can not convert.");
+    return s;
+}
+
+QString TProgressConvertOutputer::NotifyText(const TConvertStatus& status)
+{
+    QString n = status.ErrorText.isEmpty() ? QString() : QStringLiteral("Error, please see log.    ");
+    return n + status.StopText;
+}
+
+void TProgressConvertOutputer::OnEnd()
+{
+    m_monitor.BeginWork(Status->TotalRows);
+    m_monitor.EndWork(Status->ConvertedRows);
+    const QString s = SummaryText(*Status);
+    m_monitor.SetMessage(s);
+    Output(s);
+    const QString n = NotifyText(*Status);
+    if (!n.isEmpty())
+        m_monitor.SetNotify(n);
+}

@@ -1,0 +1,195 @@
+#include "ui/wizard/UDestTableView.h"
+
+#include "dataaccess/db/UDBDictionary.h"
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "engine/options/UDestTableCreator.h"
+#include "engine/wizard/UDestTableChoice.h"
+#include "ui/UGuarded.h"
+#include "ui/UPrompter.h"
+#include "ui/UWaitCursor.h"
+#include "ui/sql/UCreateTableCommand.h"
+#include "ui/wizard/UTableDestUIPackage.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+
+TDestTableView::TDestTableView(TDestTableUIPackage* package, TDBObjectFactory* factory)
+    : m_table(package->cbbDestTable),
+      m_loadType(package->cbbLoadType),
+      m_updateKeyLabel(package->lblUpdateKey),
+      m_updateKey(package->cbbUpdateKey),
+      m_factory(factory),
+      m_dictionary(factory->GetDBDictionary()),
+      m_creator(std::make_unique<TDestTableCreator>())
+{
+    auto click = [this](QAbstractButton* button, std::function<void()> action) {
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         guarded(RegisterEvent(button, QStringLiteral("OnClick"),
+                                               {[action = std::move(action)](QObject*) { action(); }, {}})));
+    };
+    click(package->btnNewTable, [this] { NewTable(); });
+    click(package->btnRefreshTables, [this] { RefreshTables(); });
+    HookCombo(m_table, [this](QObject* sender) { TableChanged(sender); });
+    HookCombo(m_loadType, [this](QObject* sender) {
+        LoadTypeChanged();
+        DoChange(sender);
+    });
+    HookCombo(m_updateKey);
+    m_schemaName = m_dictionary->GetDefaultSchema();
+    TViewEventsOff off(this);
+    FillTables();
+    LoadTypeChanged();
+}
+
+TDestTableView::~TDestTableView() = default;
+
+TDestTableCreator& TDestTableView::SetSource(TSourceOptions* source)
+{
+    return m_creator->SetSource(source);
+}
+
+QStringList TDestTableView::Tables() const
+{
+    QStringList items;
+    for (int i = 0; i < m_table->count(); ++i)
+        items << m_table->itemText(i);
+    return items;
+}
+
+void TDestTableView::FillTables()
+{
+    m_table->clear();
+    m_table->addItems(m_dictionary->GetTables(m_schemaName));
+    m_table->setCurrentIndex(-1);
+}
+
+QString TDestTableView::GetTable() const
+{
+    return m_table->currentText();
+}
+
+void TDestTableView::SetTable(const QString& name)
+{
+    m_table->setCurrentIndex(TDestTableChoice::IndexOfName(Tables(), name));
+    FillUpdateKeys();
+}
+
+void TDestTableView::FillUpdateKeys()
+{
+    m_updateKey->clear();
+    if (m_table->currentIndex() >= 0)
+        m_updateKey->addItems(m_dictionary->GetFieldNames(m_schemaName, GetTable()));
+    m_updateKey->setCurrentIndex(-1);
+}
+
+void TDestTableView::TableChanged(QObject* sender)
+{
+    FillUpdateKeys();
+    DoChange(sender);
+}
+
+void TDestTableView::LoadTypeChanged()
+{
+    const bool update = GetLoadType() == QLatin1String("Update");
+    m_updateKeyLabel->setVisible(update);
+    m_updateKey->setVisible(update);
+}
+
+void TDestTableView::SetSchema(const QString& name)
+{
+    if (name == m_schemaName)
+        return;
+    m_schemaName = name;
+    const QString table = GetTable();
+    FillTables();
+    SetTable(table);
+}
+
+void TDestTableView::NewTable()
+{
+    if (!m_command) {
+        m_command = std::make_unique<TCreateTableCommand>(m_table->window());
+        m_command->SetDBObjectFactory(*m_factory);
+    }
+    m_creator->SetCreateTableCommand(m_command->AsDestTableCommand());
+    m_creator->SetSchema(m_schemaName);
+    if (!m_creator->Execute())
+        return;
+    const QString schema = m_command->GetSchemaName();
+    if (!schema.isEmpty() && schema.compare(m_schemaName, Qt::CaseInsensitive) != 0) {
+        if (OnSchemaChosen)
+            OnSchemaChosen(schema);
+        m_schemaName = schema;
+    }
+    {
+        TViewEventsOff off(this);
+        FillTables();
+        SetTable(m_creator->TableName());
+    }
+    DoChange(m_table);
+}
+
+void TDestTableView::RefreshTables()
+{
+    TWaitCursor wait;
+    const QString table = GetTable();
+    TViewEventsOff off(this);
+    FillTables();
+    SetTable(table);
+}
+
+void TDestTableView::SourceChanged(const QString& sourceName)
+{
+    if (TDestTableChoice::IndexOfName(Tables(), sourceName) < 0)
+        return;
+    SetTable(sourceName);
+    DoChange(m_table);
+}
+
+QString TDestTableView::GetLoadType() const
+{
+    return m_loadType->currentText();
+}
+
+void TDestTableView::SetLoadType(const QString& name)
+{
+    const int i = m_loadType->findText(name, Qt::MatchFixedString);
+    if (i >= 0)
+        m_loadType->setCurrentIndex(i);
+    LoadTypeChanged();
+}
+
+QString TDestTableView::GetUpdateKey() const
+{
+    return m_updateKey->currentText();
+}
+
+void TDestTableView::SetUpdateKey(const QString& name)
+{
+    const int i = m_updateKey->findText(name, Qt::MatchFixedString);
+    if (i >= 0)
+        m_updateKey->setCurrentIndex(i);
+    else
+        m_updateKey->setEditText(name);
+}
+
+bool TDestTableView::Validate()
+{
+    const auto problem = TDestTableChoice::Problem(GetTable(), GetLoadType(), GetUpdateKey());
+    if (!problem)
+        return true;
+    Prompter().ShowMessage(problem.Text);
+    switch (problem.Control) {
+    case TDestTableChoice::Field::Table:
+        m_table->setFocus();
+        break;
+    case TDestTableChoice::Field::LoadType:
+        m_loadType->setFocus();
+        break;
+    default:
+        m_updateKey->setFocus();
+        break;
+    }
+    return false;
+}
