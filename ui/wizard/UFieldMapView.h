@@ -24,8 +24,8 @@ class TFieldMapUIPackage;
 class TFieldMapView : public TDataConvertView {
     MORVANE_OBJECT(TFieldMapView)
 public:
-    // Widths of the columns while all are shown; Include is 44 pixels.
-    static constexpr int ColumnWidths[TColumnMapModel::ColumnCount] = {44, 115, 115, 110, 60};
+    // Widths of the columns while all are shown (NULLIF takes what is left).
+    static constexpr int ColumnWidths[TColumnMapModel::ColumnCount] = {58, 100, 108, 130, 60};
 
     explicit TFieldMapView(TFieldMapUIPackage* package);
 

@@ -34,7 +34,7 @@ TOutputDlg::TOutputDlg(QWidget* parent) : TConvertDlg(parent)
     memOutput = new QPlainTextEdit(work);
     memOutput->setObjectName(QStringLiteral("memOutput"));
     memOutput->setReadOnly(true);
-    memOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memOutput->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto* bar = new QHBoxLayout;
