@@ -45,6 +45,20 @@
 #include "ui/UWindowMode.h"
 #include "ui/UFilenameComboEdit.h"
 #include "ui/wizard/U1To1Wizard.h"
+#include "ui/wizard/UConvertSessionExecuteController.h"
+#include "ui/wizard/UConvertSessionViewConfiguration.h"
+#include "ui/wizard/UOutputDlg.h"
+#include "ui/wizard/UPreviewSummaryDlg.h"
+#include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/USourceSetController.h"
+#include "ui/UFilenameEdit.h"
+#include "ui/UProgressConvertOutputer.h"
+#include "ui/URegisterUiClasses.h"
+#include "engine/app/UEngineClassInit.h"
+#include "foundation/UPostgresDateFormatParser.h"
+#include "engine/options/UConvertTypeOptions.h"
+#include "engine/options/UTableDestOptions.h"
+#include "engine/session/UTollarkSessionObjectFactory.h"
 #include "ui/wizard/UDataConvertView.h"
 #include "ui/wizard/UExcelSourceController.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
@@ -70,7 +84,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -147,6 +164,10 @@ const QList<Shot>& Shots()
         {"Nightly orders Properties - Settings.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Nightly orders Properties - Custom.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Monthly close Properties - Schedule.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
+        {"Target - mapped.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Summary - preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Convert - running.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Convert - finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
     };
     return shots;
 }
@@ -671,6 +692,102 @@ void renderImportWizard(const QString& fixtures)
     }
 }
 
+// The one-workbook wizard's later pages over the gallery's database: the workbook's "Orders"
+// mapped into public.sales_orders by update on order_id, the summary with its preview, and the
+// convert page while a run goes on and after it. Texts that would name this machine (the
+// fixture's folder, the server's port) show a clerk's instead, and the run's clock starts at a
+// fixed time before the picture.
+void renderImportRun(GalleryDatabase& db, const QString& fixtures)
+{
+    db.Factory->GetConnection()->ExecSQL(QStringLiteral(
+        "create table public.sales_orders (order_id integer primary key, customer varchar(80), order_date date, "
+        "amount numeric(10,2), region varchar(20), note text)"));
+    TTollarkSessionObjectFactory sessions;
+    TPostgresDateFormatParser::RegisterClass();  // the program holds every unit; this tool only those it uses
+    RegisterEngineClasses();
+    registerUiClasses();
+    RegisterWizardPages(sessions);
+    SetSessionObjectFactory(&sessions);
+    TTableDestOptions::DestDBObjectFactory() = db.Factory.get();
+    struct TPutBack {
+        ~TPutBack()
+        {
+            TTableDestOptions::DestDBObjectFactory() = nullptr;
+            SetSessionObjectFactory(nullptr);
+        }
+    } putBack;
+
+    auto options = TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable"));
+    options->SourceStoreType = QStringLiteral("File");
+    T1To1Wizard wizard(std::move(options));
+    TWizardFrame* frame = wizard.Frame();
+    wizard.ViewConfiguration()->SourceSetController()->SetDataFile(fixtures + QStringLiteral("/sales-2024.xlsx"));
+    auto* dest = static_cast<TSetTableDlg*>(wizard.DestPage());
+    auto choose = [](QComboBox* combo, const QString& text) {
+        const int i = combo->findText(text);
+        if (i < 0)
+            fail(QStringLiteral("the destination page offers no \"%1\"").arg(text));
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+    };
+    choose(dest->cbbDestTable, QStringLiteral("sales_orders"));
+    choose(dest->cbbLoadType, QStringLiteral("Update"));
+    choose(dest->cbbUpdateKey, QStringLiteral("order_id"));
+    dest->grdFields->setCurrentIndex(dest->grdFields->model()->index(2, 2));
+    frame->ShowPage(dest);
+    save(frame, "Target - mapped.png");
+
+    wizard.DestNext();
+    auto* summary = static_cast<TPreviewSummaryDlg*>(wizard.SummaryPage());
+    if (frame->CurrentPage() != summary)
+        fail(QStringLiteral("the destination page did not lead to the summary"));
+    summary->memSummary->setPlainText(QStringLiteral("From : /home/clerk/Documents/sales-2024.xlsx sheet: Orders\n"
+                                                     "To : DB: clerk@db.example.test:5432:sales, Table: public.sales_orders"));
+    {
+        QSignalBlocker quiet(summary->edtLogFile);
+        summary->edtLogFile->SetFileName(QStringLiteral("/home/clerk/Documents/sales-2024.log"));
+    }
+    summary->grdPreview->setCurrentCell(0, 3);
+    save(frame, "Summary - preview.png");
+
+    // The convert page as the run's outputer drives it.
+    auto* convert = static_cast<TOutputDlg*>(wizard.ConvertPage());
+    auto* execute = static_cast<TConvertSessionExecuteController*>(wizard.ViewConfiguration()->ExecuteController());
+    TProgressConvertOutputer& out = execute->Outputer();
+    TConvertStatus status;
+    status.TotalRows = 250000;
+    status.SourceDesc = QStringLiteral("/home/clerk/Documents/sales-2024.xlsx sheet: Orders");
+    status.DestDesc = QStringLiteral("DB: clerk@db.example.test:5432:sales, Table: public.sales_orders");
+    out.SetStatus(&status);
+    out.Clear();
+    out.Output(QStringLiteral("Converting..."));
+    out.Output(QStringLiteral("Start Convert"));
+    status.Start();
+    out.OnStart();
+    out.Monitor().StartTick = status.StartTick = CurrentTickMs() - 42000;
+    status.ConvertedRows = 118400;
+    out.OnProgress();
+    frame->ShowPage(convert);
+    convert->SaveSessionEnabled = wizard.ViewConfiguration()->CanSave();
+    convert->SetRunningState();
+    save(frame, "Convert - running.png");
+
+    status.ConvertedRows = 249998;
+    status.ErrorCount = 2;
+    status.ErrorText = QStringLiteral("On record index 250000, Please see the Bad File: /home/clerk/Documents/sales-2024_bad.csv.");
+    out.Output(QStringLiteral("Set Value Error, at row 18733, field order_date: \"31/02/2024\"\r\n"
+                              "not a date of the field's format (YYYY-MM-DD)"));
+    out.Output(QStringLiteral("Set Value Error, at row 201456, field amount: \"n/a\"\r\nnot a number"));
+    status.StartTick = CurrentTickMs() - 88000;
+    out.OnEnd();
+    out.Output(QStringLiteral("2 rows rejected, see /home/clerk/Documents/sales-2024_bad.csv"));
+    out.Output(QStringLiteral("Total Convert Records: 249998"));
+    out.Output(QStringLiteral("End Convert"));
+    convert->SetFinishedState();
+    save(frame, "Convert - finished.png");
+    out.SetStatus(nullptr);
+}
+
 int render(const QString& fixtures)
 {
     renderTaskWindows({save, fail});
@@ -696,6 +813,7 @@ int render(const QString& fixtures)
         renderCreateTable(db);
         renderDBInfo(db);
         renderObjectTree(db);
+        renderImportRun(db, fixtures);
     }
     return g_failures ? 1 : 0;
 }
