@@ -53,14 +53,25 @@ struct UrlPage {
         EXPECT_TRUE(page.DefaultButton()->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
-    // Presses Stop once the download has run for a moment; what the page showed then.
+    // Presses Stop once the first bytes of the download have come (so the server has had the
+    // request, however slow the machine), and records what the page showed then. The reply
+    // takes 10 s: a stop that comes after 8 s is pressed anyway and the checks say so.
     void stopSoon()
     {
-        QTimer::singleShot(300, &page, [this] {
+        auto* poll = new QTimer(&page);
+        auto* waited = new QElapsedTimer;
+        waited->start();
+        QObject::connect(poll, &QTimer::timeout, &page, [this, poll, waited] {
+            if (page.pgSaveFile->value() <= 0 && waited->elapsed() < 8000)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            delete waited;
             during = {page.btnSaveFile->isEnabled(), page.btnStopSave->isEnabled(), page.DefaultButton()->isEnabled(),
                       QApplication::overrideCursor() != nullptr};
             QTest::mouseClick(page.btnStopSave, Qt::LeftButton);
         });
+        poll->start(10);
     }
     static QByteArray read(const QString& file)
     {
@@ -178,6 +189,7 @@ TEST(OpenUrlDlg, AStoppedDownloadRunsAgainAtNextAndASecondStopIsNotComplete)
     EXPECT_FALSE(p.page.ValidateDownload());  // the wizard's Next: the download runs again
     EXPECT_EQ(p.during, QList<bool>({false, true, false, true}));
     EXPECT_EQ(p.stage.prompter.Texts(), QStringList{"Download not complete, please try again."});
+    EXPECT_TRUE(p.server->WaitForRequests(2));
     EXPECT_EQ(p.server->Requests(), QStringList({"GET /slow", "GET /slow"}));
     p.expectIdle();
 
