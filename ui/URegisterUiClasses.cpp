@@ -1,15 +1,22 @@
 #include "ui/URegisterUiClasses.h"
 
 #include "engine/session/UConvertSessionObjectFactory.h"
+#include "engine/app/UConvertApp.h"
 #include "engine/app/UTollark.h"
+#include "engine/session/UTollarkSessionObjectFactory.h"
 #include "ui/main/ULoadOptionDlg.h"
 #include "ui/main/ULogonBatchFileCreateDlg.h"
 #include "ui/main/UPostgresLogonForm.h"
 #include "ui/wizard/UExcelSourceController.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
+#include "ui/wizard/UFolderChoiceController.h"
+#include "ui/wizard/UFolderChoiceUIPackage.h"
+#include "ui/wizard/UOpenFolderDlg.h"
+#include "ui/wizard/UOutputAllDlg.h"
 #include "ui/wizard/UOpenExcelDlg.h"
 #include "ui/wizard/UOutputDlg.h"
 #include "ui/wizard/UPreviewSummaryDlg.h"
+#include "ui/wizard/USessionManager.h"
 #include "ui/wizard/USetTableDlg.h"
 #include "ui/wizard/UTableDestController.h"
 
@@ -23,15 +30,24 @@ void RegisterExcelSourceClasses()
     TRttiUtil::RegisterType<TExcelSourceController>(QStringLiteral("UExcelSourceController"));
 }
 
+// The folder choice of the folder wizard, likewise.
+void RegisterFolderChoiceClasses()
+{
+    TRttiUtil::RegisterType<TFolderChoiceUIPackage>(QStringLiteral("UFolderChoiceUIPackage"));
+    TRttiUtil::RegisterType<TFolderChoiceController>(QStringLiteral("UFolderChoiceController"));
+}
+
 }  // namespace
 
 void registerUiClasses()
 {
     RegisterLogonFormClasses();
     RegisterExcelSourceClasses();
+    RegisterFolderChoiceClasses();
     RegisterTableDestClasses();
     TTollark::SetOptionsDialogCreator([] { return std::make_unique<TLoadOptionDlg>(); });
     RegisterBatchFileDialog();
+    TSessionManager::Install(std::make_unique<TSessionManager>([] { return ConvertApp()->BatchFileCreator(); }));
 }
 
 void RegisterWizardPages(TConvertSessionObjectFactory& factory)
@@ -43,4 +59,10 @@ void RegisterWizardPages(TConvertSessionObjectFactory& factory)
     factory.RegisterFormClass(QStringLiteral("TSimpleSummaryDlg"),
                               [] { return static_cast<TObject*>(new TSimpleSummaryDlg); });
     factory.RegisterFormClass(QStringLiteral("TOutputDlg"), [] { return static_cast<TObject*>(new TOutputDlg); });
+    factory.RegisterFormClass(QStringLiteral("TOpenFolderDlg"), [] {
+        auto* page = new TOpenFolderDlg;
+        page->SetFilters(TTollarkSessionObjectFactory::FolderFilters());
+        return static_cast<TObject*>(page);
+    });
+    factory.RegisterFormClass(QStringLiteral("TOutputAllDlg"), [] { return static_cast<TObject*>(new TOutputAllDlg); });
 }

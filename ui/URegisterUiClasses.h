@@ -8,14 +8,18 @@
 //    never calls it, so it never builds a widget. Later windows add their classes here:
 //    the wizards' Excel source part ("UExcelSourceUIPackage.TExcelSourceUIPackage",
 //    "UExcelSourceController.TExcelSourceController") and table destination part
-//    ("UTableDestUIPackage.TTableDestUIPackage", "UTableDestController.TTableDestController").
-//    It also installs the creator of the "Options" dialog on TTollark and the "Create Batch
-//    File" dialog on the batch-file creator (RegisterBatchFileDialog).
+//    ("UTableDestUIPackage.TTableDestUIPackage", "UTableDestController.TTableDestController")
+//    and the folder wizard's folder choice ("UFolderChoiceUIPackage.TFolderChoiceUIPackage",
+//    "UFolderChoiceController.TFolderChoiceController").
+//    It also installs the creator of the "Options" dialog on TTollark, the "Create Batch File"
+//    dialog on the batch-file creator (RegisterBatchFileDialog) and the session manager of
+//    the wizards' Save Session (USessionManager.h) over the application's batch-file creator.
 // 2. RegisterWizardPages(factory): the wizard pages, into the session object factory of the
 //    application object (RegisterFormClass(name, creator)); called by the window run before
 //    the main window opens: "TOpenExcelDlg" (the Excel source page), "TSetTableDlg" (the
 //    destination page), "TPreviewSummaryDlg" and "TSimpleSummaryDlg" (the summary pages),
-//    "TOutputDlg" (the convert page). Later wizard pages add themselves here.
+//    "TOutputDlg" (the convert page), "TOpenFolderDlg" (the folder page, with the filters
+//    "*.*;*.xls;*.xlsx") and "TOutputAllDlg" (the folder convert page).
 class TConvertSessionObjectFactory;
 
 void registerUiClasses();

@@ -18,7 +18,9 @@
 #include "ui/main/UMDIPager.h"
 #include "ui/main/UStartTaskDlg.h"
 #include "ui/UPrompter.h"
+#include "engine/options/UConvertTypeOptions.h"
 #include "ui/wizard/U1To1Wizard.h"
+#include "ui/wizard/UNTo1Wizard.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -565,29 +567,47 @@ void TMainForm::act1To1Execute()
 
 void TMainForm::actNTo1Execute()
 {
-    NotAvailable(actNTo1->text());
+    TNTo1Wizard::Run();
+    raise();
+    activateWindow();
 }
 
 void TMainForm::actOpen1To1SessionExecute()
 {
-    NotAvailable(actOpen1To1Session->text());
+    const QString file = Prompter().OpenFileName(actOpen1To1Session->text(), QString(),
+                                                 QStringLiteral("1 To 1 Excel Import Session (*.xlf)|*.xlf"),
+                                                 QStringLiteral("xlf"));
+    if (!file.isEmpty())
+        OpenSession1To1(file);
 }
 
 void TMainForm::actOpenNTo1SessionExecute()
 {
-    NotAvailable(actOpenNTo1Session->text());
+    const QString file = Prompter().OpenFileName(actOpenNTo1Session->text(), QString(),
+                                                 QStringLiteral("N To 1 Excel Import Session (*.xln)|*.xln"),
+                                                 QStringLiteral("xln"));
+    if (!file.isEmpty())
+        OpenSessionNTo1(file);
 }
 
 void TMainForm::OpenSession1To1(const QString& fileName)
 {
-    Q_UNUSED(fileName);
-    NotAvailable(actOpen1To1Session->text());
+    {
+        T1To1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable")));
+        wizard.LoadSession(fileName);
+    }
+    raise();
+    activateWindow();
 }
 
 void TMainForm::OpenSessionNTo1(const QString& fileName)
 {
-    Q_UNUSED(fileName);
-    NotAvailable(actOpenNTo1Session->text());
+    {
+        TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+        wizard.LoadSession(fileName);
+    }
+    raise();
+    activateWindow();
 }
 
 void TMainForm::actCreateBatchFileExecute()

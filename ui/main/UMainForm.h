@@ -31,7 +31,13 @@
 //
 // "Import From 1 File To 1 Table" (act1To1: the File menu, btnImport's menu, the tree's popup,
 // the start dialog's link) runs the one-workbook import (T1To1Wizard::Run: "Select Convert
-// Type", then the wizard), then brings this window to the front.
+// Type", then the wizard), then brings this window to the front. "Import From N Files To 1
+// Table" (actNTo1, also the start dialog's link) runs the folder wizard (TNTo1Wizard::Run).
+// "Open 1 To 1 Session" and "Open N To 1 Session" (also btnOpenSession's menu, the start
+// dialog's links and recent sessions) ask for an .xlf or .xln file ("1 To 1 Excel Import
+// Session (*.xlf)|*.xlf", "N To 1 Excel Import Session (*.xln)|*.xln") and open it in its
+// wizard on its summary page (OpenSession1To1, OpenSessionNTo1); a file that cannot be read is
+// named in the error box.
 //
 // Actions by object name (QAction children of the window): actLogon, actLogoff, actQuery,
 // actOpenSql, act1To1, actNTo1, actOpen1To1Session, actOpenNTo1Session, actCreateBatchFile,

@@ -1,6 +1,7 @@
 #include "ui/wizard/U1To1Wizard.h"
 
 #include "engine/options/UConvertTypeOptions.h"
+#include "engine/options/USourceOptions.h"
 #include "engine/options/USourceSetOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "ui/wizard/UConvertDlg.h"
@@ -38,13 +39,18 @@ bool T1To1Wizard::FromUrl() const
     return Options()->SourceStoreType == QLatin1String("Url");
 }
 
+void T1To1Wizard::AddUrlPage()
+{
+    m_urlPage = new TOpenUrlDlg;
+    m_urlPage->HideBack();
+    m_urlPage->OnNext = [this](TWizardDlg*) { UrlNext(); };
+}
+
 void T1To1Wizard::AddSourcePages()
 {
     if (FromUrl()) {
-        m_urlPage = new TOpenUrlDlg;
-        m_urlPage->HideBack();
+        AddUrlPage();
         AddPage(m_urlPage);
-        m_urlPage->OnNext = [this](TWizardDlg*) { UrlNext(); };
     }
     m_sourcePage = NewPage(Options()->SourceType, QStringLiteral("Source"));
     if (!m_urlPage)
@@ -81,6 +87,31 @@ void T1To1Wizard::BindUIPackages()
     package->MiscUIPackage()->InitByForm(SummaryPage());
     package->PreviewUIPackage()->InitByForm(SummaryPage());
     package->ConvertExecuteUIPackage()->InitByForm(ConvertPage());
+}
+
+void T1To1Wizard::ShowSummary()
+{
+    if (!FromUrl()) {
+        TConvertWizard::ShowSummary();
+        return;
+    }
+    if (!m_urlPage) {
+        AddUrlPage();
+        InsertPage(0, m_urlPage);
+        m_urlPage->OnBack = [this](TWizardDlg* sender) { GoBack(sender); };
+        m_urlPage->OnClose = [this](TWizardDlg* sender) { CloseAll(sender); };
+        if (auto* back = m_sourcePage->findChild<QWidget*>(QStringLiteral("btnBack")))
+            back->show();
+        RefreshSteps();
+    }
+    TSourceOptions* source = Session()->SourceSetOptions()->SourceOptions();
+    QString url, dataFile;
+    source->GetOption(QStringLiteral("Url"), url);
+    source->GetOption(QStringLiteral("DataFile"), dataFile);
+    m_urlPage->SetUrl(url);
+    m_urlPage->SetSaveToFileName(dataFile);
+    ShowPage(m_urlPage);
+    RunFrame();
 }
 
 void T1To1Wizard::UrlNext()

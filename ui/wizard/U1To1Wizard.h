@@ -19,6 +19,9 @@
 // page; the destination area and the column map to the destination page; rows selection,
 // miscellaneous and preview to the summary page; the run to the convert page.
 //
+// A session file opened in the wizard (LoadSession) shows its summary; a session whose
+// workbook came from a URL shows the URL page instead (see ShowSummary).
+//
 // Run is the main window's one-workbook import: "Select Convert Type" first (its close box
 // starts nothing), then this wizard on new "ExcelToTable" options with the source chosen.
 #include "ui/wizard/UConvertWizard.h"
@@ -47,9 +50,14 @@ protected:
     void AddSourcePages() override;
     void FillSteps(TWizardSteps& steps) override;
     void BindUIPackages() override;
+    // A session downloaded from a URL opens on its URL page (built now when the wizard was
+    // made without one, as when a session file is opened), filled with the stored address
+    // and file, so the workbook can be fetched again; any other on its summary.
+    void ShowSummary() override;
 
 private:
     bool FromUrl() const;
+    void AddUrlPage();
     TOpenUrlDlg* m_urlPage = nullptr;
     TWizardDlg* m_sourcePage = nullptr;
 };

@@ -9,10 +9,15 @@
 #include "ui/wizard/UConvertMiscController.h"
 #include "ui/wizard/UConvertRowsSelectController.h"
 #include "ui/wizard/UConvertSessionExecuteController.h"
+#include "ui/wizard/UConvertSessionSaveLoadAgent.h"
+#include "ui/wizard/USessionManager.h"
 #include "ui/wizard/UFieldMapUIPackage.h"
 #include "ui/wizard/UGridPreviewController.h"
 #include "ui/wizard/UGridPreviewUIPackage.h"
 #include "ui/wizard/UNItemConvertExecuteUIPackage.h"
+#include "ui/wizard/UNItemConvertSessionExecuteController.h"
+#include "ui/wizard/UNItemSourceSetController.h"
+#include "ui/wizard/UNItemSourceSetUIPackage.h"
 #include "ui/wizard/UNullItemMapController.h"
 #include "ui/wizard/UNullItemMapUIPackage.h"
 #include "ui/wizard/UNullPreviewController.h"
@@ -40,6 +45,12 @@ std::unique_ptr<Base> byName(const char* name)
 bool isTable(const TConvertTypeOptions& options)
 {
     return options.DestType == QLatin1String("Table");
+}
+
+// The set type of a session over several items.
+QString setTypeOf(const TConvertTypeOptions& options)
+{
+    return options.IsNTo1() ? QStringLiteral("SetTypeNTo1") : QStringLiteral("SetTypeNToN");
 }
 
 }  // namespace
@@ -74,7 +85,7 @@ std::unique_ptr<TPartUIPackage> TConvertSessionUIFactory::NewSourceAreaUIPackage
         return Engine().NewSourceRole<TSourceUIPackage>(options.SourceType,
                                                         QLatin1String(TConvertSessionObjectFactory::SourceUIPackageRole));
     if (options.IsNTo1() || options.IsNToN())
-        return byName<TPartUIPackage>("NItemSourceSetUIPackage");
+        return std::make_unique<TNItemSourceSetUIPackage>(Engine(), StripSet(options.SourceType), setTypeOf(options));
     shapeError("NewSourceAreaUIPackage", options);
 }
 
@@ -93,7 +104,7 @@ std::unique_ptr<TSourceSetController> TConvertSessionUIFactory::NewSourceSetCont
     if (options.Is1To1())
         return std::make_unique<T1ItemSourceSetController>(Engine(), options.SourceType);
     if (options.IsNTo1() || options.IsNToN())
-        return byName<TSourceSetController>("NItemSourceSetController");
+        return std::make_unique<TNItemSourceSetController>(Engine(), StripSet(options.SourceType), setTypeOf(options));
     shapeError("NewSourceSetController", options);
 }
 
@@ -120,7 +131,7 @@ std::unique_ptr<TExecuteController> TConvertSessionUIFactory::NewExcuteControlle
     if (options.Is1To1())
         return std::make_unique<TConvertSessionExecuteController>();
     if (options.IsNTo1() || options.IsNToN())
-        return byName<TExecuteController>("NItemConvertSessionExecuteController");
+        return std::make_unique<TNItemConvertSessionExecuteController>();
     shapeError("NewExcuteController", options);
 }
 
@@ -159,6 +170,9 @@ std::unique_ptr<TConvertSessionViewConfiguration> TConvertSessionUIFactory::NewV
     else
         config = std::make_unique<TConvertSessionViewConfiguration>(*this, session, package);
     config->Build();
+    if (TSessionManager* manager = TSessionManager::Instance())
+        config->SetSaveLoadAgent(std::make_unique<TConvertSessionSaveLoadAgent>(*manager, session,
+                                                                                config->FormMapper()));
     return config;
 }
 

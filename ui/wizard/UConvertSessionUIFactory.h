@@ -24,11 +24,12 @@
 // ("Table": TGridPreviewController, else TNullPreviewController). Always: NewRowsSelectController
 // (TConvertRowsSelectController) and NewMiscController (TConvertMiscController).
 //
-// A class of the table above that this library does not define yet (the folder and N-to-N
-// parts) is made by its qualified name through TRttiUtil ("U<Name>.T<Name>"), so its unit
-// registers it (registerUiClasses) and "Can not find class type: <name>" names one that is
-// missing. A
-// convert type of no known shape raises "TConvertSessionObjectFactory.<creator> Error
+// NewViewConfiguration gives the configuration the save-and-load agent of the installed session
+// manager (UConvertSessionSaveLoadAgent.h); without a manager it has none.
+//
+// The N-to-N parts, which this program never builds, are made by their qualified names
+// through TRttiUtil ("U<Name>.T<Name>"): nothing registers them, so "Can not find class
+// type: <name>" names the one asked for. A convert type of no known shape raises "TConvertSessionObjectFactory.<creator> Error
 // ConvertTypeOptions: <FormatText>" (NewItemMapController gives null instead).
 //
 // Every creator is virtual: a test installs a descendant that makes stand-ins for parts under

@@ -59,7 +59,7 @@ public:
 
     TConvertSession* Session() const { return m_session; }
     TConvertUIPackage* UIPackage() const { return m_package; }
-    const TConvertSessionFormMapper& FormMapper() const { return m_formMapper; }
+    TConvertSessionFormMapper& FormMapper() { return m_formMapper; }
     // Every controller, in order.
     std::vector<TDataConvertController*> Controllers() const;
     TSourceSetController* SourceSetController() const { return m_sourceSet; }

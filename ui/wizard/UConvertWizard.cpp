@@ -3,6 +3,7 @@
 #include "engine/options/UConvertTypeOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
+#include "foundation/ULog.h"
 #include "foundation/URttiUtil.h"
 #include "ui/UGuarded.h"
 #include "ui/wizard/UConvertDlg.h"
@@ -29,6 +30,21 @@ TWizardDlg* TConvertWizard::AddPage(TWizardDlg* page)
     m_frame->AddPage(page);
     m_pages.append(page);
     return page;
+}
+
+TWizardDlg* TConvertWizard::InsertPage(int index, TWizardDlg* page)
+{
+    m_frame->AddPage(page);
+    m_pages.insert(index, page);
+    return page;
+}
+
+void TConvertWizard::RefreshSteps()
+{
+    m_steps.clear();
+    FillSteps(m_steps);
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->ShowSteps(m_steps, i);
 }
 
 TWizardDlg* TConvertWizard::NewPage(const QString& itemType, const QString& dlgType)
@@ -63,15 +79,32 @@ void TConvertWizard::Build()
     m_viewConfiguration = factory.NewViewConfiguration(m_session.get(), m_uiPackage.get());
     if (m_options->IsNToN())
         m_uiPackage->ConvertExecuteUIPackage()->HideView();
-    FillSteps(m_steps);
-    for (int i = 0; i < m_pages.size(); ++i)
-        m_pages[i]->ShowSteps(m_steps, i);
+    RefreshSteps();
 }
 
 void TConvertWizard::Execute()
 {
     ShowPage(m_pages.first());
+    RunFrame();
+}
+
+void TConvertWizard::RunFrame()
+{
     m_frame->exec();
+}
+
+void TConvertWizard::LoadSession(const QString& fileName)
+{
+    TLog::Global()->Debug(QStringLiteral("Load session file: ") + fileName);
+    m_viewConfiguration->Load(fileName);
+    ShowSummary();
+}
+
+void TConvertWizard::ShowSummary()
+{
+    m_summaryPage->ShowSession(m_session.get());
+    ShowPage(m_summaryPage);
+    RunFrame();
 }
 
 void TConvertWizard::ShowPage(TWizardDlg* page)

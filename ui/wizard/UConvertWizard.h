@@ -20,6 +20,8 @@
 // | DestNext     | destination set and column map checked; the column map saved and        |
 // |              | reported; the summary page shows the session and comes next             |
 // | SummaryNext  | the convert page, then Convert                                          |
+// | LoadSession  | the file into the session and the pages, then ShowSummary: the summary  |
+// |              | page in the modal frame                                                 |
 // | Convert      | every controller saves, running state, the run; then always the finished |
 // |              | state and the item map's AfterConvert, before an error goes on          |
 // | Stop, SaveSession, CanClose, ViewData | the convert page's buttons, to the configuration |
@@ -51,6 +53,10 @@ public:
 
     // Shows the first page in the modal frame; returns when the wizard closed.
     void Execute();
+    // Opens a session file in the wizard: "Load session file: <f>" on the debug log, the file
+    // loaded into the session and shown on every page (through the save-and-load agent),
+    // then ShowSummary. Returns when the wizard closed; raises what loading raises.
+    void LoadSession(const QString& fileName);
 
     void GoBack(TWizardDlg* sender);
     void CloseAll(TWizardDlg* sender);
@@ -82,11 +88,18 @@ protected:
     virtual void AddMiddlePages() {}
     virtual void FillSteps(TWizardSteps& steps) = 0;
     virtual void BindUIPackages() = 0;
+    // A loaded session's summary in the modal frame; Back leads to every page before it.
+    virtual void ShowSummary();
+    // Runs the frame modally on the page shown.
+    void RunFrame();
 
     // The factory's page for the item type and role, added to the frame and the Pages list.
     TWizardDlg* NewPage(const QString& itemType, const QString& dlgType);
-    // A page made here, added likewise.
+    // A page made here, added likewise (at index: before the page there).
     TWizardDlg* AddPage(TWizardDlg* page);
+    TWizardDlg* InsertPage(int index, TWizardDlg* page);
+    // The steps filled again and shown on every page.
+    void RefreshSteps();
     // Makes the page the one shown (the others are hidden by the frame).
     void ShowPage(TWizardDlg* page);
 

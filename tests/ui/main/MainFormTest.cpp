@@ -4,12 +4,14 @@
 // settings and lists, the version text and the options dialog.
 #include "support/TestEnv.h"
 #include "support/ui/ModalDriver.h"
+#include "support/ui/ScopedWizardFactory.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include "dataaccess/db/UDBImportSettings.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/logon/UDBLogon.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "engine/options/UTableDestOptions.h"
 #include "engine/session/URecentFileList.h"
 #include "foundation/UConfigFile.h"
 #include "foundation/UMyIniFile.h"
@@ -27,6 +29,8 @@
 #include "ui/main/UStartTaskDlg.h"
 #include "ui/main/UTabRenameDlg.h"
 #include "ui/main/UVersionLabel.h"
+#include "ui/wizard/UWizardDlg.h"
+#include "ui/wizard/UWizardFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -424,12 +428,33 @@ TEST_F(MainWindow, TheStartDialogListsTheStoredSessionsAndItsLinksRunTheMainWind
     ASSERT_EQ(dialog.pmFolderSessions->actions().size(), 1);
     EXPECT_EQ(dialog.pmFolderSessions->actions()[0]->data().toString(), QStringLiteral("/data/month.xln"));
 
-    // A link runs the main window's action and closes the dialog (the wizards are not built
-    // yet: the action says so).
+    // A link closes the dialog and runs the main window's action: here the folder wizard,
+    // on its folder page (its destination page lists the test database's tables).
+    REQUIRE_PG_IN(pg)
+    ASSERT_TRUE(factory->GetDBLogon()->LogonByParams(
+        {QStringLiteral("postgres_server=") + pg.host, QStringLiteral("postgres_port=") + pg.port,
+         QStringLiteral("postgres_username=") + pg.user, QStringLiteral("postgres_password=") + pg.password,
+         QStringLiteral("postgres_database=") + pg.database}));
+    TTableDestOptions::DestDBObjectFactory() = factory.get();
+    struct TPutBack {
+        ~TPutBack() { TTableDestOptions::DestDBObjectFactory() = nullptr; }
+    } putBack;
+    TScopedWizardFactory wizards;
+    QString caption;
+    ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr) << modal->windowTitle().toStdString();
+        caption = frame->CurrentPage()->Caption();
+        QTest::mouseClick(FindComponentOrRaise<QPushButton>(frame->CurrentPage(), QStringLiteral("btnCancel")),
+                          Qt::LeftButton);
+    });
     dialog.show();
     QTest::mouseClick(FindComponentOrRaise<QLabel>(&dialog, QStringLiteral("alblWizardImportFolder")), Qt::LeftButton);
+    EXPECT_TRUE(driver.Done());
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(prompter.Texts(), QStringList{"\"Import From N Files To 1 Table\" is not available in this version."});
+    EXPECT_EQ(caption, QStringLiteral("Open Source"));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
 }
 
 TEST_F(MainWindow, VersionLabelAndAboutBox)

@@ -81,6 +81,7 @@ TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
         stillRunningAfterClose = convert->Running() && wizard->Frame()->isVisible();
     });
     inside.start();
+    prompter.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
     Next(SummaryPage(*wizard));  // the run, until it has stopped
     EXPECT_EQ(whileRunning, QStringList({"Stop"}));
     EXPECT_EQ(afterStop, QStringList({"Close"})) << "Close at once, before the run has wound down";
@@ -96,6 +97,8 @@ TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
     EXPECT_TRUE(wizard->Frame()->isVisible()) << "not closed under the run's feet";
     QTest::qWait(50);
     EXPECT_FALSE(wizard->Frame()->isVisible()) << "closed once the run has returned";
+    ASSERT_EQ(prompter.Messages.size(), 1) << "asked once the run had returned";
+    EXPECT_TRUE(prompter.Messages[0].Text.startsWith(QStringLiteral("Save changed session now?")));
 }
 
 TEST_F(ImportWizard, AConnectionThatCannotBeReopenedStartsNoRun)
@@ -122,7 +125,7 @@ TEST_F(ImportWizard, AConnectionThatCannotBeReopenedStartsNoRun)
     EXPECT_EQ(prompter.Messages.size(), 1) << "why the reopen failed";
     TOutputDlg* convert = ConvertPage(*wizard);
     EXPECT_FALSE(convert->Running());
-    EXPECT_EQ(enabledButtons(convert), QStringList({"Back", "Close", "View"})) << "finished";
+    EXPECT_EQ(enabledButtons(convert), QStringList({"Back", "Close", "Save Session", "View"})) << "finished";
     EXPECT_TRUE(convert->memOutput->toPlainText().isEmpty()) << "no run, no output";
     conn->Connect();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0"));

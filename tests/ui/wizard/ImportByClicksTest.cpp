@@ -124,13 +124,15 @@ TEST_F(ImportWizard, AWorkbookUpdatesItsTableByKeyThroughTheMainWindowsImport)
             viewed << rows->Model()->Text(r, 1);
         rows->close();
     });
+    prompter.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
     main.act1To1->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(viewed, QStringList({"Customer 1", "Customer 2", "Customer 3"})) << "View shows the table's rows";
     EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id || ':' || name || ':' || created, ',' order by id) "
                                     "from public.orders")),
               QStringLiteral("1:Customer 1:2024-03-02,2:Customer 2:2024-03-03,3:Customer 3:2024-03-04"));
-    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(prompter.Messages[0].Text.startsWith(QStringLiteral("Save changed session now?\r\n"))) << "a never-saved session";
 }
 
 TEST_F(ImportWizard, AWorkbookServedUnderAnXlsNameImportsFromItsAddress)
@@ -167,10 +169,12 @@ TEST_F(ImportWizard, AWorkbookServedUnderAnXlsNameImportsFromItsAddress)
             << convert->lblMessage->text().toStdString();
         click(convert, "btnClose");
     });
+    prompter.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
     main.act1To1->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) || '/' || max(created) from public.orders")),
               QStringLiteral("5/2024-03-06"));
     EXPECT_EQ(server.Requests(), QStringList{"GET /get.php?id=3"});
-    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(prompter.Messages[0].Text.startsWith(QStringLiteral("Save changed session now?\r\n"))) << "a never-saved session";
 }

@@ -70,7 +70,7 @@ QString ImportWizard::Scalar(const QString& statement) const
     return dbFactory->GetConnection()->ExecScalar(statement);
 }
 
-QString ImportWizard::OrdersBook(const QString& name, int rows, bool withHeader) const
+QString ImportWizard::OrdersBook(const QString& name, int rows, bool withHeader, int firstId) const
 {
     using testbook::Cell;
     testbook::Sheet sheet{QStringLiteral("Orders"), {}};
@@ -78,7 +78,7 @@ QString ImportWizard::OrdersBook(const QString& name, int rows, bool withHeader)
         sheet.rows.push_back({Cell::Text(QStringLiteral("ID")), Cell::Text(QStringLiteral("Name")),
                               Cell::Text(QStringLiteral("Created"))});
     const auto day = testbook::NumFmt::Code(QStringLiteral("yyyy-mm-dd"));
-    for (int i = 1; i <= rows; ++i)
+    for (int i = firstId; i < firstId + rows; ++i)
         sheet.rows.push_back({Cell::Number(i), Cell::Text(QStringLiteral("Customer %1").arg(i)),
                               Cell::Number(testbook::Serial(2024, 3, i % 28 + 1, 0, false), day)});
     return testenv::writeFile(dir, name, testbook::XlsxFile({{sheet}}));
@@ -114,17 +114,17 @@ TOpenExcelDlg* ImportWizard::SourcePage(T1To1Wizard& wizard)
     return static_cast<TOpenExcelDlg*>(wizard.SourcePage());
 }
 
-TSetTableDlg* ImportWizard::DestPage(T1To1Wizard& wizard)
+TSetTableDlg* ImportWizard::DestPage(TConvertWizard& wizard)
 {
     return static_cast<TSetTableDlg*>(wizard.DestPage());
 }
 
-TPreviewSummaryDlg* ImportWizard::SummaryPage(T1To1Wizard& wizard)
+TPreviewSummaryDlg* ImportWizard::SummaryPage(TConvertWizard& wizard)
 {
     return static_cast<TPreviewSummaryDlg*>(wizard.SummaryPage());
 }
 
-TOutputDlg* ImportWizard::ConvertPage(T1To1Wizard& wizard)
+TOutputDlg* ImportWizard::ConvertPage(TConvertWizard& wizard)
 {
     return static_cast<TOutputDlg*>(wizard.ConvertPage());
 }
@@ -139,7 +139,7 @@ void ImportWizard::Next(QWidget* page)
     QTest::mouseClick(FindComponentOrRaise<QPushButton>(page, QStringLiteral("btnNext")), Qt::LeftButton);
 }
 
-QWidget* ImportWizard::CurrentPage(T1To1Wizard& wizard)
+QWidget* ImportWizard::CurrentPage(TConvertWizard& wizard)
 {
     return wizard.Frame()->CurrentPage();
 }

@@ -30,6 +30,7 @@
 class QPushButton;
 class QWidget;
 class T1To1Wizard;
+class TConvertWizard;
 class TOpenExcelDlg;
 class TOutputDlg;
 class TPreviewSummaryDlg;
@@ -45,23 +46,24 @@ protected:
     QString Scalar(const QString& statement) const;
 
     // The orders workbook with n rows, written into the home; its path.
-    QString OrdersBook(const QString& name, int rows = 3, bool withHeader = true) const;
+    // firstId: the ID of the first row (then firstId + 1, ...).
+    QString OrdersBook(const QString& name, int rows = 3, bool withHeader = true, int firstId = 1) const;
     // A workbook of one sheet with these texts as its header row and one row of numbers.
     QString HeaderBook(const QString& name, const QString& sheet, const QStringList& header) const;
 
     // A one-workbook wizard from a file, shown (not modal) on its source page.
     std::unique_ptr<T1To1Wizard> NewWizard() const;
     static TOpenExcelDlg* SourcePage(T1To1Wizard& wizard);
-    static TSetTableDlg* DestPage(T1To1Wizard& wizard);
-    static TPreviewSummaryDlg* SummaryPage(T1To1Wizard& wizard);
-    static TOutputDlg* ConvertPage(T1To1Wizard& wizard);
+    static TSetTableDlg* DestPage(TConvertWizard& wizard);
+    static TPreviewSummaryDlg* SummaryPage(TConvertWizard& wizard);
+    static TOutputDlg* ConvertPage(TConvertWizard& wizard);
     // The workbook chosen on the source page as a user's pick does, with its first sheet
     // and the guessed header.
     static void ChooseWorkbook(T1To1Wizard& wizard, const QString& file);
     // The page's Next (the frame's current page must be it).
     static void Next(QWidget* page);
     // The shown page of the wizard's frame.
-    static QWidget* CurrentPage(T1To1Wizard& wizard);
+    static QWidget* CurrentPage(TConvertWizard& wizard);
     // "field/format" of each row of the column map, "-" for a row left out.
     static QString Mapped(T1To1Wizard& wizard);
 

@@ -1,0 +1,19 @@
+#pragma once
+// The names of a file destination's file, by its type text (the export's file type, as
+// "Xls (Excel)" or "Txt"). Type texts are compared ignoring case.
+//
+// | call             | answer                                                            |
+// |------------------|-------------------------------------------------------------------|
+// | FileExtOfType    | "xls (excel)" xls, "xlsx (excel 2007)" xlsx, "sql loader file"    |
+// |                  | ctl; any other type itself in lower case ("Csv" csv)              |
+// | FileFilterOfType | the file dialog's filter ("CSV file (*.csv)|*.csv"); '' for a     |
+// |                  | type it does not know                                             |
+// | FileBaseName     | the file named after a source: "*", "\" and "/" in the name become |
+// |                  | "_", lower-cased, in the folder of the current file (the documents |
+// |                  | folder when the current name has none), with the default extension |
+#include <QString>
+
+QString FileExtOfType(const QString& type);
+QString FileFilterOfType(const QString& type);
+QString FileBaseName(const QString& name, const QString& currentFile, const QString& documentsFolder,
+                     const QString& defaultExt);

@@ -1,0 +1,25 @@
+#pragma once
+// The file a session is saved into, from what the user typed into the "Save Session" dialog:
+//
+// | typed                   | file                                                      |
+// |-------------------------|-----------------------------------------------------------|
+// | '' (or blanks)          | none: "Please choose/enter Sessoin file."                 |
+// | my session              | <documents>/Morvane/my_session.xlf (the folder is made)   |
+// | /w/sales                | /w/sales.xlf (the kind's default extension)               |
+// | /w/sales.xlf            | itself                                                    |
+//
+// A file that exists is kept (the save copies it to ".bak" first); a new one is created
+// empty at once, so a folder that cannot take it is named before anything is saved: "Can not
+// create Session file "<f>": <reason>, please select another file.".
+#include <QString>
+
+struct TSessionFileName {
+    QString FileName;  // the file the session goes into ('' when Text is empty)
+    QString Problem;   // '' when the file exists or was created
+    explicit operator bool() const { return Problem.isEmpty(); }
+};
+
+// The file for the typed text; documentsFolder is the user's documents folder, defaultExt
+// without its point ("xlf").
+TSessionFileName ResolveSessionFileName(const QString& typed, const QString& documentsFolder,
+                                        const QString& defaultExt);

@@ -1,0 +1,305 @@
+// The folder wizard on real widgets against the test's database: the folder page's checks and
+// Preview over a fixture folder, the first workbook reaching the next page, and a folder of
+// workbooks imported by clicks from the main window, with the workbooks converted whole moved
+// away and the one with a bad row left in place.
+#include "ImportWizardFixture.h"
+
+#include "support/TestEnv.h"
+#include "support/TestWorkbook.h"
+
+#include "engine/options/UConvertTypeOptions.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UDirectoryComboEdit.h"
+#include "ui/UFilenameComboEdit.h"
+#include "ui/main/UMainForm.h"
+#include "ui/wizard/UNTo1Wizard.h"
+#include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/UOpenFolderDlg.h"
+#include "ui/wizard/UOutputAllDlg.h"
+#include "ui/wizard/UPreviewSummaryDlg.h"
+#include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/UWizardFrame.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void click(QWidget* page, const char* button)
+{
+    QTest::mouseClick(FindComponentOrRaise<QPushButton>(page, QLatin1String(button)), Qt::LeftButton);
+}
+
+TOpenFolderDlg* folderPage(TNTo1Wizard& wizard)
+{
+    return static_cast<TOpenFolderDlg*>(wizard.SourceSetPage());
+}
+
+TOpenExcelDlg* firstPage(TNTo1Wizard& wizard)
+{
+    return static_cast<TOpenExcelDlg*>(wizard.SourceFirstPage());
+}
+
+std::unique_ptr<TNTo1Wizard> newFolderWizard()
+{
+    auto wizard = std::make_unique<TNTo1Wizard>(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+    wizard->Frame()->ShowPage(wizard->Pages().first());
+    wizard->Frame()->show();
+    QApplication::setActiveWindow(wizard->Frame());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(wizard->Frame()));
+    return wizard;
+}
+
+void setFilter(TOpenFolderDlg* page, const QString& filter)
+{
+    page->cbbFilter->lineEdit()->selectAll();
+    QTest::keyClicks(page->cbbFilter->lineEdit(), filter);
+}
+
+}  // namespace
+
+class FolderWizard : public ImportWizard {
+protected:
+    // A folder of its own under the test's folder, made; its path.
+    QString Folder(const QString& name) const
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+    // A workbook of orders moved into the folder.
+    QString OrdersIn(const QString& folder, const QString& name, int rows, int firstId) const
+    {
+        const QString made = OrdersBook(QStringLiteral("made-") + name, rows, true, firstId);
+        const QString path = folder + u'/' + name;
+        EXPECT_TRUE(QFile::rename(made, path));
+        return path;
+    }
+    static void Put(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+};
+
+TEST_F(FolderWizard, PreviewCountsTheFilterAndNextChecksTheFoldersInOrder)
+{
+    // .xls, .xlsx, a 0-byte .xls, .XLS and a subfolder.
+    const QString data = Folder(QStringLiteral("in"));
+    OrdersIn(data, QStringLiteral("b.xlsx"), 2, 1);
+    using testbook::Cell;
+    const testbook::Book xls{{testbook::Sheet{QStringLiteral("Orders"), {{Cell::Text(QStringLiteral("ID"))}, {Cell::Number(1)}}}}};
+    Put(data + QStringLiteral("/c.xls"), testbook::XlsFile(xls));
+    Put(data + QStringLiteral("/a.xls"), QByteArray());
+    Put(data + QStringLiteral("/D.XLS"), testbook::XlsFile(xls));
+    OrdersIn(Folder(QStringLiteral("in/sub")), QStringLiteral("e.xlsx"), 2, 10);
+    const QString done = Folder(QStringLiteral("done"));
+
+    auto wizard = newFolderWizard();
+    TOpenFolderDlg* page = folderPage(*wizard);
+    EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("btnBack"))->isHidden()) << "the first page";
+    EXPECT_EQ(page->cbbFilter->currentText(), QStringLiteral("*.*"));
+    EXPECT_EQ(page->cbbFilter->count(), 3);
+    EXPECT_FALSE(page->edtMoveToFolder->isEnabled());
+    QTest::keyClicks(page->edtDataFolder->LineEdit(), data);
+
+    const struct {
+        const char* filter;
+        bool recursive;
+        QString files;
+        QString first;
+        const char* trap;
+    } previews[] = {
+        {"*.*", false, QStringLiteral("Files : 4"), data + QStringLiteral("/D.XLS"), "every file; the empty one never first"},
+        {"*.xls", false, QStringLiteral("Files : 2"), data + QStringLiteral("/c.xls"), "the extension as written: not D.XLS"},
+        {"*.xlsx", true, QStringLiteral("Files : 2"), data + QStringLiteral("/b.xlsx"), "the subfolder's after the folder's"},
+    };
+    for (const auto& p : previews) {
+        SCOPED_TRACE(p.trap);
+        setFilter(page, QLatin1String(p.filter));
+        if (page->chkRecursive->isChecked() != p.recursive)
+            QTest::mouseClick(page->chkRecursive, Qt::LeftButton);
+        EXPECT_EQ(page->lblFileCount->text(), QStringLiteral("Files :")) << "a change forgets the last scan";
+        EXPECT_EQ(page->lblFirstFile->text(), QStringLiteral("First File :"));
+        click(page, "btnPreview");
+        EXPECT_EQ(page->lblFileCount->text(), p.files);
+        EXPECT_EQ(page->lblFirstFile->text(), QStringLiteral("First File : ") + p.first);
+    }
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+
+    // A filter change after Preview: Next scans again and finds nothing of the new filter.
+    QTest::mouseClick(page->chkRecursive, Qt::LeftButton);
+    setFilter(page, QStringLiteral("*.xlsm"));
+    Next(page);
+    EXPECT_EQ(prompter.Texts(), QStringList{"No *.xlsm file in this folder."});
+    EXPECT_EQ(page->lblFileCount->text(), QStringLiteral("Files : 0"));
+    EXPECT_EQ(CurrentPage(*wizard), page);
+    setFilter(page, QStringLiteral("*.xlsx"));
+
+    // The move-to folder, checked before the scan.
+    QTest::mouseClick(page->chkMoveFiles, Qt::LeftButton);
+    EXPECT_TRUE(page->edtMoveToFolder->isEnabled());
+    const struct {
+        QString moveTo;
+        QString text;
+    } moves[] = {
+        {QString(), QStringLiteral("Please select Move To Folder.")},
+        {dir.filePath(QStringLiteral("gone")), QStringLiteral("The Move To Folder \"%1\" not exists.").arg(dir.filePath(QStringLiteral("gone")))},
+        {data, QStringLiteral("The Move To Folder can not same to Data Folder.")},
+        {data + u'/', QStringLiteral("The Move To Folder can not same to Data Folder.")},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.moveTo.toStdString());
+        prompter.Messages.clear();
+        page->edtMoveToFolder->SetDirectory(m.moveTo);
+        Next(page);
+        EXPECT_EQ(prompter.Texts(), QStringList{m.text});
+        EXPECT_EQ(CurrentPage(*wizard), page);
+        EXPECT_TRUE(page->edtMoveToFolder->isAncestorOf(QApplication::focusWidget())) << "the focus on the move-to folder";
+    }
+    prompter.Messages.clear();
+    page->edtMoveToFolder->SetDirectory(done);
+    Next(page);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    ASSERT_EQ(CurrentPage(*wizard), firstPage(*wizard));
+    EXPECT_EQ(firstPage(*wizard)->edtDataFile->FileName(), data + QStringLiteral("/b.xlsx"))
+        << "the scan of Next put the first workbook on the next page";
+    EXPECT_FALSE(firstPage(*wizard)->edtDataFile->isEnabled()) << "the folder chooses the file";
+    EXPECT_EQ(firstPage(*wizard)->cbbSheet->currentText(), QStringLiteral("Orders"));
+}
+
+TEST_F(FolderWizard, AFolderChangeBringsItsFirstWorkbookAndAnUnreadableOneKeepsThePage)
+{
+    const QString good = Folder(QStringLiteral("good"));
+    OrdersIn(good, QStringLiteral("a.xlsx"), 2, 1);
+    const QString other = Folder(QStringLiteral("other"));
+    OrdersIn(other, QStringLiteral("k.xlsx"), 2, 1);
+    const QString bad = Folder(QStringLiteral("bad"));
+    Put(bad + QStringLiteral("/a.xlsx"), QByteArray("this is no workbook at all"));
+    OrdersIn(bad, QStringLiteral("b.xlsx"), 2, 1);
+
+    auto wizard = newFolderWizard();
+    TOpenFolderDlg* page = folderPage(*wizard);
+    const struct {
+        QString folder;
+        QString first;  // empty: the page stays
+    } cases[] = {
+        {good, good + QStringLiteral("/a.xlsx")},
+        {other, other + QStringLiteral("/k.xlsx")},
+        {bad, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        prompter.Messages.clear();
+        if (CurrentPage(*wizard) != page)
+            click(CurrentPage(*wizard), "btnBack");
+        page->edtDataFolder->SetDirectory(c.folder);
+        Next(page);
+        if (c.first.isEmpty()) {
+            EXPECT_EQ(CurrentPage(*wizard), page);
+            ASSERT_EQ(prompter.Messages.size(), 1);
+            EXPECT_TRUE(prompter.Messages[0].Text.contains(bad + QStringLiteral("/a.xlsx")))
+                << prompter.Messages[0].Text.toStdString();
+        } else {
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+            EXPECT_EQ(CurrentPage(*wizard), firstPage(*wizard));
+            EXPECT_EQ(firstPage(*wizard)->edtDataFile->FileName(), c.first);
+        }
+    }
+}
+
+TEST_F(FolderWizard, AFolderImportedByClicksReplacesThenAppendsAndMovesTheWorkbooksConvertedWhole)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    Sql(QStringLiteral("insert into public.orders values (100, 'before the run', null)"));
+    const QString data = Folder(QStringLiteral("in"));
+    const QString done = Folder(QStringLiteral("done"));
+    OrdersIn(data, QStringLiteral("a.xlsx"), 3, 1);
+    {
+        using testbook::Cell;
+        testbook::Sheet sheet{QStringLiteral("Orders"),
+                              {{Cell::Text(QStringLiteral("ID")), Cell::Text(QStringLiteral("Name")), Cell::Text(QStringLiteral("Created"))},
+                               {Cell::Number(4), Cell::Text(QStringLiteral("Customer 4")), Cell::Text(QStringLiteral("2024-03-05"))},
+                               {Cell::Text(QStringLiteral("x5")), Cell::Text(QStringLiteral("Customer 5")), Cell::Text(QStringLiteral("2024-03-06"))}}};
+        Put(data + QStringLiteral("/b.xlsx"), testbook::XlsxFile({{sheet}}));
+    }
+    OrdersIn(data, QStringLiteral("c.xlsx"), 2, 6);
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    main.show();
+    // The error report, then No: the session is not saved on Close.
+    prompter.Answers = {TPrompter::Answer::Ok, TPrompter::Answer::No};
+
+    QString batchMessage, batchPercent;
+    ModalDriver driver(90000);
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        auto* folder = frame->findChild<TOpenFolderDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), folder);
+        EXPECT_EQ(folder->Caption(), QStringLiteral("Open Source"));
+        QTest::keyClicks(folder->edtDataFolder->LineEdit(), data);
+        setFilter(folder, QStringLiteral("*.xlsx"));
+        click(folder, "btnPreview");
+        EXPECT_EQ(folder->lblFileCount->text(), QStringLiteral("Files : 3"));
+        QTest::mouseClick(folder->chkMoveFiles, Qt::LeftButton);
+        QTest::keyClicks(folder->edtMoveToFolder->LineEdit(), done);
+        click(folder, "btnNext");
+
+        auto* first = frame->findChild<TOpenExcelDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), first);
+        EXPECT_EQ(first->Caption(), QStringLiteral("Source Config"));
+        EXPECT_EQ(first->edtDataFile->FileName(), data + QStringLiteral("/a.xlsx"));
+        EXPECT_TRUE(first->chkHeader->isChecked());
+        click(first, "btnNext");
+
+        auto* dest = frame->findChild<TSetTableDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), dest);
+        EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("orders"));
+        const int replace = dest->cbbLoadType->findText(QStringLiteral("Replace"));
+        dest->cbbLoadType->setCurrentIndex(replace);
+        emit dest->cbbLoadType->activated(replace);
+        click(dest, "btnNext");
+
+        auto* summary = frame->findChild<TPreviewSummaryDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), summary);
+        EXPECT_TRUE(summary->memSummary->toPlainText().startsWith(QStringLiteral("From : ") + data))
+            << summary->memSummary->toPlainText().toStdString();
+        click(summary, "btnNext");  // the run
+
+        auto* convert = frame->findChild<TOutputAllDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), convert);
+        EXPECT_FALSE(convert->Running());
+        EXPECT_TRUE(convert->btnView->isHidden()) << "no one workbook to view";
+        batchMessage = convert->lblBatchMessage->text();
+        batchPercent = convert->lblBatchPercent->text();
+        EXPECT_EQ(convert->pbBatch->value(), convert->pbBatch->maximum());
+        EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("Total 3 files")))
+            << convert->memOutput->toPlainText().toStdString();
+        click(convert, "btnClose");
+    });
+    main.actNTo1->trigger();
+    EXPECT_TRUE(driver.Done());
+
+    EXPECT_TRUE(batchMessage.startsWith(QStringLiteral("3 files / 3 files    Elapsed: "))) << batchMessage.toStdString();
+    EXPECT_TRUE(batchMessage.endsWith(QStringLiteral("    Total Records: 6"))) << batchMessage.toStdString();
+    EXPECT_EQ(batchPercent, QStringLiteral("100 %"));
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from public.orders")),
+              QStringLiteral("1,2,3,4,6,7")) << "replaced by the first workbook, the others appended; x5 rejected";
+    EXPECT_EQ(QDir(done).entryList(QDir::Files, QDir::Name), QStringList({"a.xlsx", "c.xlsx"}));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/b.xlsx"))) << "a workbook with a rejected row stays";
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList{QStringLiteral("Convert Has Exception.")});
+    ASSERT_FALSE(prompter.Messages.isEmpty());
+    EXPECT_TRUE(prompter.Messages.last().Text.startsWith(QStringLiteral("Save changed session now?\r\n")))
+        << prompter.Messages.last().Text.toStdString();
+}

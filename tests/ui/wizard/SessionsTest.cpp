@@ -1,0 +1,311 @@
+// Saving and opening sessions from the wizards, on real widgets against the test's database:
+// the convert page's Save Session, the question on Close, the batch button, and session files
+// opened from the main window on their summary page (a URL session on its URL page).
+#include "ImportWizardFixture.h"
+
+#include "support/TestEnv.h"
+
+#include "dataaccess/logon/UDBLogon.h"
+#include "engine/cmdline/UBatchOptions.h"
+#include "engine/options/UConvertTypeOptions.h"
+#include "engine/options/USourceOptions.h"
+#include "engine/options/USourceSetOptions.h"
+#include "engine/session/UConvertSession.h"
+#include "ui/UComponentLookup.h"
+#include "ui/UDirectoryComboEdit.h"
+#include "ui/UFilenameComboEdit.h"
+#include "ui/UFilenameEdit.h"
+#include "ui/main/UMainForm.h"
+#include "ui/wizard/U1To1Wizard.h"
+#include "ui/wizard/UConvertSessionViewConfiguration.h"
+#include "ui/wizard/UNTo1Wizard.h"
+#include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/UOpenFolderDlg.h"
+#include "ui/wizard/UOpenUrlDlg.h"
+#include "ui/wizard/UOutputDlg.h"
+#include "ui/wizard/UPreviewSummaryDlg.h"
+#include "ui/wizard/USessionManager.h"
+#include "ui/wizard/USessionSaveDlg.h"
+#include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/UWizardFrame.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+void click(QWidget* page, const char* button)
+{
+    QTest::mouseClick(FindComponentOrRaise<QPushButton>(page, QLatin1String(button)), Qt::LeftButton);
+}
+
+// "Save Session": the name typed, then the button.
+ModalDriver::Step saveAs(const QString& typed, const char* button, QString* description = nullptr)
+{
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<TSessionSaveDlg*>(modal);
+        ASSERT_NE(dialog, nullptr) << modal->windowTitle().toStdString();
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Save Session"));
+        if (description)
+            *description = dialog->lblSessionDesc->text();
+        dialog->edtSessionFile->LineEdit()->clear();
+        QTest::keyClicks(dialog->edtSessionFile->LineEdit(), typed);
+        click(dialog, button);
+    };
+}
+
+}  // namespace
+
+class Sessions : public ImportWizard {
+protected:
+    void SetUp() override
+    {
+        ImportWizard::SetUp();
+        Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+        manager = std::make_unique<TScopedSessionManager>([this] { return &creator; });
+    }
+    void TearDown() override
+    {
+        TLogonBatchFileCreator::SetDialogFunction({});
+        manager.reset();
+        ImportWizard::TearDown();
+    }
+    // A one-workbook wizard run once over the orders workbook into public.orders (Append).
+    std::unique_ptr<T1To1Wizard> RunOnce(const QString& book)
+    {
+        auto wizard = NewWizard();
+        ChooseWorkbook(*wizard, book);
+        Next(SourcePage(*wizard));
+        Next(DestPage(*wizard));
+        Next(SummaryPage(*wizard));
+        EXPECT_EQ(CurrentPage(*wizard), ConvertPage(*wizard));
+        return wizard;
+    }
+    QString Rows() const { return Scalar(QStringLiteral("select count(*) from public.orders")); }
+
+    TLogonBatchFileCreator creator;
+    std::unique_ptr<TScopedSessionManager> manager;
+};
+
+TEST_F(Sessions, SaveSessionWritesAFileThatOpensOnItsSummaryAndRunsAgainAlike)
+{
+    const QString book = OrdersBook(QStringLiteral("orders.xlsx"), 3);
+    auto wizard = RunOnce(book);
+    TOutputDlg* convert = ConvertPage(*wizard);
+    ASSERT_TRUE(convert->btnSaveConfig->isEnabled());
+    QString description;
+    {
+        ModalDriver driver;
+        driver.Then(saveAs(QStringLiteral("my session"), "btnSave", &description));
+        click(convert, "btnSaveConfig");
+        EXPECT_TRUE(driver.Done());
+    }
+    const QString saved = home.documents() + QStringLiteral("/Morvane/my_session.xlf");
+    EXPECT_TRUE(QFileInfo(saved).isFile()) << "a bare name, blanks as _, in the documents' Morvane, made for it";
+    EXPECT_EQ(description, QStringLiteral("Save Session (%1)").arg(
+                               QStringLiteral("From : %1 sheet: Orders  To : DB: %2, Table: public.orders")
+                                   .arg(book, dbFactory->GetDBLogon()->GetEntryName())))
+        << "the title of a never-saved session, its line break as two blanks";
+    click(convert, "btnClose");  // saved and unchanged: no question
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_FALSE(wizard->Frame()->isVisible());
+    wizard.reset();
+    EXPECT_EQ(Rows(), QStringLiteral("3"));
+
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    main.show();
+    prompter.Files = QStringList{saved};
+    QString summaryText;
+    ModalDriver driver(60000);
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        auto* summary = frame->findChild<TPreviewSummaryDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), summary) << "a session opens on its summary";
+        summaryText = summary->memSummary->toPlainText();
+        click(summary, "btnNext");
+        auto* again = frame->findChild<TOutputDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), again);
+        EXPECT_TRUE(again->lblMessage->text().startsWith(QStringLiteral("3 records,    Elapsed: ")));
+        click(again, "btnClose");
+    });
+    main.actOpen1To1Session->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(prompter.DialogCaptions, QStringList{"Open 1 To 1 Session"});
+    EXPECT_EQ(summaryText, QStringLiteral("From : %1 sheet: Orders\nTo : DB: %2, Table: public.orders")
+                               .arg(book, dbFactory->GetDBLogon()->GetEntryName()));
+    EXPECT_EQ(Rows(), QStringLiteral("6")) << "the same workbook appended again";
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+}
+
+TEST_F(Sessions, CloseAsksForANeverSavedSessionAndClosesAfterNoOrACancelledSave)
+{
+    const QString book = OrdersBook(QStringLiteral("orders.xlsx"), 2);
+    const struct {
+        TPrompter::Answer answer;
+        bool dialog;  // the save dialog appears and is cancelled
+        const char* trap;
+    } cases[] = {
+        {TPrompter::Answer::No, false, "No closes without saving"},
+        {TPrompter::Answer::Yes, true, "a cancelled save dialog still closes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        prompter.Messages.clear();
+        prompter.Answers = {c.answer};
+        auto wizard = RunOnce(book);
+        ModalDriver driver;
+        if (c.dialog)
+            driver.Then([](QWidget* modal) { click(modal, "btnCancel"); });
+        click(ConvertPage(*wizard), "btnClose");
+        EXPECT_TRUE(driver.Done());
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::YesNo);
+        EXPECT_EQ(prompter.Messages[0].Text,
+                  QStringLiteral("Save changed session now?\r\nFrom : %1 sheet: Orders\r\nTo : DB: %2, Table: public.orders")
+                      .arg(book, dbFactory->GetDBLogon()->GetEntryName()));
+        EXPECT_FALSE(wizard->Frame()->isVisible());
+        EXPECT_TRUE(wizard->Session()->FileName().isEmpty());
+    }
+    EXPECT_FALSE(QDir(home.documents() + QStringLiteral("/Morvane")).exists()) << "nothing saved";
+}
+
+TEST_F(Sessions, TheBatchButtonSavesThenOffersTheBatchFileAndAFailedSaveKeepsTheWizardOpen)
+{
+    QStringList batchFor;
+    bool batchAnswer = false;
+    TLogonBatchFileCreator::SetDialogFunction([&](TLogonBatchOptions& options) {
+        batchFor << options.SessionFile;
+        return batchAnswer;  // the batch dialog cancelled
+    });
+    auto wizard = RunOnce(OrdersBook(QStringLiteral("orders.xlsx"), 2));
+    TOutputDlg* convert = ConvertPage(*wizard);
+    const QString named = dir.filePath(QStringLiteral("nightly"));
+    {
+        ModalDriver driver;
+        driver.Then(saveAs(named, "btnBatch"));
+        click(convert, "btnSaveConfig");
+        EXPECT_TRUE(driver.Done());
+    }
+    EXPECT_EQ(batchFor, QStringList{named + QStringLiteral(".xlf")}) << "the default extension added";
+    EXPECT_TRUE(QFileInfo(named + QStringLiteral(".xlf")).isFile()) << "a cancelled batch dialog leaves the session saved";
+
+    // A file that cannot be written (a folder of that name) while closing: the error is shown
+    // and the wizard stays open with its session.
+    const QString folder = dir.filePath(QStringLiteral("taken.xlf"));
+    QDir().mkpath(folder);
+    QTest::keyClick(FindComponentOrRaise<QComboBox>(wizard->Frame(), QStringLiteral("cbbConvertRows")), Qt::Key_Down);
+    prompter.Answers = {TPrompter::Answer::Yes};
+    {
+        ModalDriver driver;
+        driver.Then(saveAs(folder, "btnSave"));
+        click(convert, "btnClose");
+        EXPECT_TRUE(driver.Done());
+    }
+    ASSERT_EQ(prompter.Texts(QStringLiteral("Error")).size(), 1) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(prompter.Texts(QStringLiteral("Error"))[0].contains(folder)) << prompter.Texts(QStringLiteral("Error"))[0].toStdString();
+    EXPECT_TRUE(wizard->Frame()->isVisible()) << "not closed over a session that was not saved";
+    EXPECT_EQ(CurrentPage(*wizard), convert);
+}
+
+TEST_F(Sessions, AFolderSessionOpensOnItsSummaryAndBackLeadsThroughEveryPage)
+{
+    const QString data = dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(data);
+    ASSERT_TRUE(QFile::rename(OrdersBook(QStringLiteral("a.xlsx"), 2), data + QStringLiteral("/a.xlsx")));
+    ASSERT_TRUE(QFile::rename(OrdersBook(QStringLiteral("b.xlsx"), 2, true, 3), data + QStringLiteral("/b.xlsx")));
+    const QString file = dir.filePath(QStringLiteral("folder.xln"));
+    {
+        TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+        auto* folder = static_cast<TOpenFolderDlg*>(wizard.SourceSetPage());
+        folder->edtDataFolder->SetDirectory(data);
+        folder->cbbFilter->setEditText(QStringLiteral("*.xlsx"));
+        wizard.Frame()->ShowPage(folder);
+        Next(folder);
+        Next(wizard.SourceFirstPage());
+        Next(DestPage(wizard));
+        ASSERT_EQ(CurrentPage(wizard), SummaryPage(wizard));
+        wizard.ViewConfiguration()->SaveSessionOptions();
+        wizard.Session()->SaveToFile(file);
+    }
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    prompter.Files = QStringList{file};
+    QStringList walked;
+    ModalDriver driver(60000);
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        for (int i = 0; i < 4; ++i) {
+            auto* page = frame->CurrentPage();
+            walked << page->Caption();
+            if (auto* summary = qobject_cast<TPreviewSummaryDlg*>(page))
+                EXPECT_TRUE(summary->memSummary->toPlainText().startsWith(QStringLiteral("From : ") + data));
+            if (auto* first = qobject_cast<TOpenExcelDlg*>(page))
+                EXPECT_EQ(first->edtDataFile->FileName(), data + QStringLiteral("/a.xlsx"));
+            if (auto* folder = qobject_cast<TOpenFolderDlg*>(page)) {
+                EXPECT_EQ(folder->edtDataFolder->Directory(), data);
+                EXPECT_EQ(folder->lblFileCount->text(), QStringLiteral("Files : 2"));
+                EXPECT_EQ(folder->lblFirstFile->text(), data + QStringLiteral("/a.xlsx"));
+                click(folder, "btnCancel");
+            } else {
+                click(page, "btnBack");
+            }
+        }
+    });
+    main.actOpenNTo1Session->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(walked, QStringList({"Summary", "Target", "Source Config", "Open Source"}));
+    EXPECT_EQ(prompter.DialogCaptions, QStringList{"Open N To 1 Session"});
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+}
+
+TEST_F(Sessions, AUrlSessionOpensOnItsUrlPageWithTheStoredAddressAndFile)
+{
+    const QString book = OrdersBook(QStringLiteral("fetched.xlsx"), 2);
+    const QString file = dir.filePath(QStringLiteral("web.xlf"));
+    {
+        auto options = TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable"));
+        options->SourceStoreType = QStringLiteral("Url");
+        T1To1Wizard wizard(std::move(options));
+        static_cast<TOpenExcelDlg*>(wizard.SourcePage())->edtDataFile->SetFileName(book);
+        wizard.ViewConfiguration()->SaveSessionOptions();
+        wizard.Session()->SourceSetOptions()->SourceOptions()->SetOption(QStringLiteral("Url"),
+                                                                         QStringLiteral("http://example.test/fetched.xlsx"));
+        wizard.Session()->SaveToFile(file);
+    }
+    QString url, saveTo, caption;
+    bool backOnUrl = true, backOnSource = false;
+    ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        auto* page = qobject_cast<TOpenUrlDlg*>(frame->CurrentPage());
+        ASSERT_NE(page, nullptr) << "the URL page, built for the session";
+        url = page->GetUrl();
+        saveTo = page->GetSaveToFileName();
+        caption = page->Caption();
+        backOnUrl = page->findChild<QPushButton*>(QStringLiteral("btnBack"))->isVisibleTo(page);
+        auto* source = frame->findChild<TOpenExcelDlg*>();
+        backOnSource = source->findChild<QPushButton*>(QStringLiteral("btnBack"))->isVisibleTo(source);
+        click(page, "btnCancel");
+    });
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    main.OpenSession1To1(file);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(url, QStringLiteral("http://example.test/fetched.xlsx"));
+    EXPECT_EQ(saveTo, book);
+    EXPECT_EQ(caption, QStringLiteral("Url"));
+    EXPECT_FALSE(backOnUrl);
+    EXPECT_TRUE(backOnSource) << "the source page goes back to the URL page";
+}
