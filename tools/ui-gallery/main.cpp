@@ -45,6 +45,13 @@
 #include "ui/UWindowMode.h"
 #include "ui/UFilenameComboEdit.h"
 #include "ui/wizard/U1To1Wizard.h"
+#include "ui/UProgressBatchOutputer.h"
+#include "ui/UDirectoryComboEdit.h"
+#include "ui/wizard/UNItemConvertSessionExecuteController.h"
+#include "ui/wizard/UNTo1Wizard.h"
+#include "ui/wizard/UOpenFolderDlg.h"
+#include "ui/wizard/UOutputAllDlg.h"
+#include "ui/wizard/USessionSaveDlg.h"
 #include "ui/wizard/UConvertSessionExecuteController.h"
 #include "ui/wizard/UConvertSessionViewConfiguration.h"
 #include "ui/wizard/UOutputDlg.h"
@@ -80,6 +87,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -89,6 +97,8 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
@@ -168,6 +178,10 @@ const QList<Shot>& Shots()
         {"Summary - preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - running.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Open Source - previewed.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Source Config - first workbook.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Convert - folder finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Save Session.png", TSessionSaveDlg::ClientWidth, TSessionSaveDlg::ClientHeight},
     };
     return shots;
 }
@@ -692,6 +706,25 @@ void renderImportWizard(const QString& fixtures)
     }
 }
 
+// The wizards' classes and pages published over the gallery's database for a scope.
+struct GalleryWizards {
+    explicit GalleryWizards(GalleryDatabase& db)
+    {
+        TPostgresDateFormatParser::RegisterClass();  // the program holds every unit; this tool only those it uses
+        RegisterEngineClasses();
+        registerUiClasses();
+        RegisterWizardPages(sessions);
+        SetSessionObjectFactory(&sessions);
+        TTableDestOptions::DestDBObjectFactory() = db.Factory.get();
+    }
+    ~GalleryWizards()
+    {
+        TTableDestOptions::DestDBObjectFactory() = nullptr;
+        SetSessionObjectFactory(nullptr);
+    }
+    TTollarkSessionObjectFactory sessions;
+};
+
 // The one-workbook wizard's later pages over the gallery's database: the workbook's "Orders"
 // mapped into public.sales_orders by update on order_id, the summary with its preview, and the
 // convert page while a run goes on and after it. Texts that would name this machine (the
@@ -702,20 +735,7 @@ void renderImportRun(GalleryDatabase& db, const QString& fixtures)
     db.Factory->GetConnection()->ExecSQL(QStringLiteral(
         "create table public.sales_orders (order_id integer primary key, customer varchar(80), order_date date, "
         "amount numeric(10,2), region varchar(20), note text)"));
-    TTollarkSessionObjectFactory sessions;
-    TPostgresDateFormatParser::RegisterClass();  // the program holds every unit; this tool only those it uses
-    RegisterEngineClasses();
-    registerUiClasses();
-    RegisterWizardPages(sessions);
-    SetSessionObjectFactory(&sessions);
-    TTableDestOptions::DestDBObjectFactory() = db.Factory.get();
-    struct TPutBack {
-        ~TPutBack()
-        {
-            TTableDestOptions::DestDBObjectFactory() = nullptr;
-            SetSessionObjectFactory(nullptr);
-        }
-    } putBack;
+    GalleryWizards wizards(db);
 
     auto options = TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable"));
     options->SourceStoreType = QStringLiteral("File");
@@ -788,6 +808,107 @@ void renderImportRun(GalleryDatabase& db, const QString& fixtures)
     out.SetStatus(nullptr);
 }
 
+// The folder wizard over three copies of the gallery workbook: the folder page after
+// Preview, the first workbook's page, the convert page after a run of the three (one of them
+// with rejected rows), and "Save Session" for the folder session. Paths show a clerk's folder.
+void renderFolderRun(GalleryDatabase& db, const QString& fixtures)
+{
+    GalleryWizards wizards(db);
+    QTemporaryDir dir;
+    const QString monthly = dir.filePath(QStringLiteral("monthly"));
+    QDir().mkpath(monthly + QStringLiteral("/done"));
+    for (const char* name : {"sales-2024-01.xlsx", "sales-2024-02.xlsx", "sales-2024-03.xlsx"})
+        QFile::copy(fixtures + QStringLiteral("/sales-2024.xlsx"), monthly + u'/' + QLatin1String(name));
+    const QString clerk = QStringLiteral("/home/clerk/Documents/monthly");
+
+    TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+    TWizardFrame* frame = wizard.Frame();
+    auto* folder = static_cast<TOpenFolderDlg*>(wizard.SourceSetPage());
+    folder->edtDataFolder->SetDirectory(monthly);
+    folder->cbbFilter->setEditText(QStringLiteral("*.xlsx"));
+    folder->btnPreview->click();
+    if (folder->lblFileCount->text() != QLatin1String("Files : 3"))
+        fail(QStringLiteral("the folder page found %1").arg(folder->lblFileCount->text()));
+    folder->chkMoveFiles->setChecked(true);
+    {
+        QSignalBlocker quiet(folder->edtDataFolder);
+        folder->edtDataFolder->SetDirectory(clerk);
+    }
+    folder->edtMoveToFolder->SetDirectory(clerk + QStringLiteral("/done"));
+    folder->lblFirstFile->setText(QStringLiteral("First File : ") + clerk + QStringLiteral("/sales-2024-01.xlsx"));
+    frame->ShowPage(folder);
+    save(frame, "Open Source - previewed.png");
+
+    auto* first = static_cast<TOpenExcelDlg*>(wizard.SourceFirstPage());
+    {
+        QSignalBlocker quiet(first->edtDataFile);
+        first->edtDataFile->SetFileName(clerk + QStringLiteral("/sales-2024-01.xlsx"));
+    }
+    frame->ShowPage(first);
+    save(frame, "Source Config - first workbook.png");
+
+    auto* convert = static_cast<TOutputAllDlg*>(wizard.ConvertPage());
+    auto* execute = static_cast<TNItemConvertSessionExecuteController*>(wizard.ViewConfiguration()->ExecuteController());
+    TProgressConvertOutputer& out = execute->Outputer();
+    TBatchOutputer* batch = execute->BatchOutputer();
+    TConvertStatus status;
+    out.SetStatus(&status);
+    out.Clear();
+    batch->Clear();
+    static_cast<TProgressBatchOutputer*>(batch)->Monitor().StartTick = CurrentTickMs() - 263000;
+    batch->SetItemCount(3);
+    out.Output(QStringLiteral("Converting..."));
+    out.Output(QStringLiteral("Start Convert"));
+    const struct {
+        const char* file;
+        const char* status;
+        int rows;
+        int errors;
+    } items[] = {{"sales-2024-01.xlsx", "Success", 250000, 0},
+                 {"sales-2024-02.xlsx", "Partly", 249998, 2},
+                 {"sales-2024-03.xlsx", "Success", 250000, 0}};
+    qint64 total = 0;
+    for (const auto& item : items) {
+        status.Start();
+        status.TotalRows = item.rows + item.errors;
+        status.ConvertedRows = item.rows;
+        status.ErrorCount = item.errors;
+        status.ErrorText = item.errors ? QStringLiteral("On record index 201456, Please see the Bad File: ") + clerk +
+                                             QStringLiteral("/sales-2024-02_bad.csv.")
+                                       : QString();
+        status.SourceDesc = clerk + u'/' + QLatin1String(item.file) + QStringLiteral(" sheet: Orders");
+        status.DestDesc = QStringLiteral("DB: clerk@db.example.test:5432:sales, Table: public.sales_orders");
+        status.StartTick = CurrentTickMs() - 86000;
+        out.OnStart();
+        out.Output(QStringLiteral("From File: ") + status.SourceDesc);
+        if (item.errors)
+            out.Output(QStringLiteral("Set Value Error, at row 201456, field amount: \"n/a\"\r\nnot a number"));
+        out.OnEnd();
+        batch->SelectItem(QLatin1String(item.file));
+        batch->SetStatus(QLatin1String(item.status));
+        batch->SetRecordCount(item.rows);
+        batch->SetDestName(QStringLiteral("public.sales_orders"));
+        total += item.rows;
+    }
+    out.Output(QStringLiteral("Total 3 files"));
+    out.Output(QStringLiteral("Converted 3 files"));
+    out.Output(QStringLiteral("Succeeded 2 files"));
+    out.Output(QStringLiteral("Failed (partly) 1 files"));
+    out.Output(QStringLiteral("End Convert"));
+    batch->Finish(total);
+    frame->ShowPage(convert);
+    convert->SaveSessionEnabled = true;
+    convert->SetFinishedState();
+    save(frame, "Convert - folder finished.png");
+    out.SetStatus(nullptr);
+
+    TSessionSaveDlg saveDialog;
+    saveDialog.SetSession(QStringLiteral("From : ") + clerk + QStringLiteral("\r\nTo : DB: clerk@db.example.test:5432:sales, Table: public.sales_orders"),
+                          QStringLiteral("/home/clerk/Documents/Morvane/monthly_sales.xln"),
+                          QStringLiteral("N To 1 Excel Load Session (*.xln)|*.xln"), QStringLiteral("xln"));
+    save(&saveDialog, "Save Session.png");
+}
+
 int render(const QString& fixtures)
 {
     renderTaskWindows({save, fail});
@@ -814,6 +935,7 @@ int render(const QString& fixtures)
         renderDBInfo(db);
         renderObjectTree(db);
         renderImportRun(db, fixtures);
+        renderFolderRun(db, fixtures);
     }
     return g_failures ? 1 : 0;
 }
