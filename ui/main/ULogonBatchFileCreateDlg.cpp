@@ -6,9 +6,9 @@
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/UTaskWindows.h"
-#include "ui/main/UMainForm.h"
 #include "ui/sql/UFileViewerForm.h"
 
+#include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -210,7 +210,8 @@ void TLogonBatchFileCreateDlg::btnScheduleTaskClick()
 void RegisterBatchFileDialog()
 {
     TLogonBatchFileCreator::SetDialogFunction([](TLogonBatchOptions& options) {
-        TLogonBatchFileCreateDlg dialog(&options, MainForm());
+        // Over the window that asked for it (the main window's Create Batch File).
+        TLogonBatchFileCreateDlg dialog(&options, QApplication::activeWindow());
         return dialog.Execute();
     });
 }

@@ -60,5 +60,5 @@ private:
 };
 
 // Installs the dialog as the batch-file creator's (TLogonBatchFileCreator::SetDialogFunction),
-// parented to the main window while there is one. registerUiClasses() calls it.
+// over the window that asks for it (the active one), centred on it. registerUiClasses() calls it.
 void RegisterBatchFileDialog();
