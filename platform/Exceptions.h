@@ -58,6 +58,17 @@ public:
     QString className() const override { return QStringLiteral("EUniError"); }
     const QString& sqlState() const noexcept { return m_sqlState; }
 
+    // What else the server said, as psql shows it: DETAIL, HINT and CONTEXT ('' when it
+    // sent none), and where in the statement the error lies (the server's 1-based character
+    // position; 0 when it named none).
+    QString Detail;
+    QString Hint;
+    QString Context;
+    int Position = 0;
+
+    // "canceling statement due to user request": the statement was stopped.
+    bool IsCancel() const { return m_sqlState == QLatin1String("57014"); }
+
 private:
     QString m_sqlState;
 };

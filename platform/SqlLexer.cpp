@@ -189,11 +189,24 @@ QString TSqlLexer::ToPositional(const QString& sql, QStringList& names)
 QStringList TSqlLexer::SplitStatements(const QString& script)
 {
     QStringList out;
+    for (const TSqlSpan& span : StatementSpans(script))
+        out << script.mid(span.pos, span.len);
+    return out;
+}
+
+std::vector<TSqlSpan> TSqlLexer::StatementSpans(const QString& script)
+{
+    std::vector<TSqlSpan> out;
     qsizetype start = 0;
     auto flush = [&](qsizetype end) {
-        const QString piece = script.mid(start, end - start);
-        if (!IsBlank(piece))
-            out << piece.trimmed();
+        if (IsBlank(script.mid(start, end - start)))
+            return;
+        qsizetype from = start, to = end;
+        while (from < to && script[from].isSpace())
+            ++from;
+        while (to > from && script[to - 1].isSpace())
+            --to;
+        out.push_back({from, to - from});
     };
     // A routine written as "CREATE [OR REPLACE] FUNCTION|PROCEDURE ... BEGIN ATOMIC ... END"
     // holds ";" of its own body: inside such a statement BEGIN (and CASE within it) open a

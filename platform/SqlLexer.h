@@ -8,6 +8,12 @@
 
 #include <vector>
 
+// A stretch of a text: its first character's index and its length.
+struct TSqlSpan {
+    qsizetype pos = 0;
+    qsizetype len = 0;
+};
+
 struct TSqlToken {
     qsizetype pos = 0;  // index of the ':' or '&'
     qsizetype len = 0;  // marker included
@@ -29,6 +35,8 @@ public:
     // The statements of a script, split at top-level ";" (the ";" is dropped); statements
     // that hold nothing but blanks and comments are left out.
     static QStringList SplitStatements(const QString& script);
+    // Where those statements stand in the script (blanks around each left out).
+    static std::vector<TSqlSpan> StatementSpans(const QString& script);
 
     // True when the text holds no more than blanks and comments.
     static bool IsBlank(const QString& sql);

@@ -156,33 +156,42 @@ void TUniConnection::Connect(const std::atomic<bool>* stop)
     m_conn = conn;
     m_lost = false;
     ++m_generation;
-    std::lock_guard<std::mutex> lock(m_cancelLock);
-    m_cancel = PQgetCancel(conn);
-    m_backendPid = PQbackendPID(conn);
+    setCancel(PQgetCancel(conn), PQbackendPID(conn));
 }
 
 void TUniConnection::Disconnect()
 {
     m_lost = false;
-    {
-        std::lock_guard<std::mutex> lock(m_cancelLock);
-        if (m_cancel) {
-            PQfreeCancel(m_cancel);
-            m_cancel = nullptr;
-        }
-        m_backendPid = 0;
-    }
+    setCancel(nullptr, 0);
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
 }
 
-bool TUniConnection::Cancel()
+void TUniConnection::setCancel(pg_cancel* cancel, int backendPid)
 {
-    std::lock_guard<std::mutex> lock(m_cancelLock);
-    char reason[256];
-    return m_cancel && PQcancel(m_cancel, reason, int(sizeof reason)) == 1;
+    std::lock_guard lock(m_cancelLock);
+    if (m_cancel)
+        PQfreeCancel(m_cancel);
+    m_cancel = cancel;
+    m_backendPid = backendPid;
+}
+
+bool TUniConnection::Cancel(QString* error) const
+{
+    std::lock_guard lock(m_cancelLock);
+    if (!m_cancel) {
+        if (error)
+            *error = QStringLiteral("Connection is not opened.");
+        return false;
+    }
+    char reason[256] = {0};
+    if (PQcancel(m_cancel, reason, int(sizeof reason)))
+        return true;
+    if (error)
+        *error = QString::fromUtf8(reason).trimmed();
+    return false;
 }
 
 bool TUniConnection::CancelLockWait()
@@ -295,11 +304,18 @@ void TUniConnection::CheckResult(pg_result* res) const
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
         return;
-    const QString msg = ErrorText(res);
-    const QString state = SqlState(res);
+    auto field = [res](int code) {
+        const char* s = res ? PQresultErrorField(res, code) : nullptr;
+        return s ? QString::fromUtf8(s) : QString();
+    };
+    EUniError error(ErrorText(res), SqlState(res));
+    error.Detail = field(PG_DIAG_MESSAGE_DETAIL);
+    error.Hint = field(PG_DIAG_MESSAGE_HINT);
+    error.Context = field(PG_DIAG_CONTEXT);
+    error.Position = field(PG_DIAG_STATEMENT_POSITION).toInt();
     if (res)
         PQclear(res);
-    throw EUniError(msg, state);
+    throw error;
 }
 
 void TUniConnection::StartTransaction()

@@ -68,10 +68,12 @@ public:
     // Closes and opens again with the same settings.
     void Reconnect();
     // Asks the server to cancel the statement the session runs now (a wait for a lock, a long
-    // statement): it then fails with SQLSTATE 57014. Safe from any thread, also while another
-    // thread runs the statement or closes the session; nothing when the session is closed or
-    // idle. Returns whether the request reached the server.
-    bool Cancel();
+    // statement): it then fails with SQLSTATE 57014 (EUniError::IsCancel). Safe from any
+    // thread, also while another thread runs the statement or closes the session; a session
+    // running nothing ignores the request. Returns whether the request reached the server;
+    // false (with the reason when `error` is given) when it could not be sent or the session
+    // is closed.
+    bool Cancel(QString* error = nullptr) const;
     // Cancel, when the session's statement waits for a lock (asked of the server over a second
     // session of the same settings). Safe from any thread as Cancel; false when it did not.
     bool CancelLockWait();
@@ -144,12 +146,14 @@ private:
     // input is read first (without waiting), so an ending the server sent is seen.
     bool sessionEnded();
     void reopen();
+    void setCancel(struct pg_cancel* cancel, int backendPid);
 
     pg_conn* m_conn = nullptr;
     // The session was lost (not closed by Disconnect) and is to be opened again.
     bool m_lost = false;
-    std::mutex m_cancelLock;         // guards what follows against Cancel from another thread
-    pg_cancel* m_cancel = nullptr;   // of the open session
+    // The session's cancel key and server process, guarded for Cancel from other threads.
+    mutable std::mutex m_cancelLock;
+    struct pg_cancel* m_cancel = nullptr;
     int m_backendPid = 0;
     std::uint64_t m_generation = 0;
     std::uint64_t m_statementCounter = 0;

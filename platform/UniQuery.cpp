@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -117,6 +118,104 @@ QString TUniParam::AsString() const
     if (m_null)
         return QString();
     return m_binary ? QString::fromLatin1(m_data) : QString::fromUtf8(m_data);
+}
+
+// ---- TUniRowBatch, TUniRowSet --------------------------------------------------------------
+
+TUniRowBatch::TUniRowBatch(pg_result* res) : m_res(res) {}
+
+TUniRowBatch::~TUniRowBatch()
+{
+    PQclear(m_res);
+}
+
+int TUniRowBatch::RowCount() const
+{
+    return PQntuples(m_res);
+}
+
+int TUniRowBatch::FieldCount() const
+{
+    return PQnfields(m_res);
+}
+
+TUniFieldInfo TUniRowBatch::Field(int col) const
+{
+    return {QString::fromUtf8(PQfname(m_res, col)), PQftype(m_res, col), PQftable(m_res, col),
+            PQftablecol(m_res, col)};
+}
+
+bool TUniRowBatch::IsNull(int row, int col) const
+{
+    return PQgetisnull(m_res, row, col) != 0;
+}
+
+const char* TUniRowBatch::Value(int row, int col) const
+{
+    return PQgetvalue(m_res, row, col);
+}
+
+int TUniRowBatch::Length(int row, int col) const
+{
+    return PQgetlength(m_res, row, col);
+}
+
+void TUniRowSet::Clear()
+{
+    m_batches.clear();
+    m_ends.clear();
+    m_first = 0;
+    m_end = 0;
+}
+
+void TUniRowSet::Append(TUniRowBatchPtr batch)
+{
+    m_end += batch->RowCount();
+    m_batches.push_back(std::move(batch));
+    m_ends.push_back(m_end);
+}
+
+void TUniRowSet::DropFirst()
+{
+    if (m_batches.empty())
+        return;
+    m_first += m_batches.front()->RowCount();
+    m_batches.erase(m_batches.begin());
+    m_ends.erase(m_ends.begin());
+}
+
+const TUniRowBatch* TUniRowSet::locate(qint64 row, int& inBatch) const
+{
+    if (row < m_first || row >= m_end)
+        return nullptr;
+    // the first batch ending after the row
+    const auto it = std::upper_bound(m_ends.begin(), m_ends.end(), row);
+    if (it == m_ends.end())
+        return nullptr;
+    const size_t i = size_t(it - m_ends.begin());
+    inBatch = int(row - (*it - m_batches[i]->RowCount()));
+    return m_batches[i].get();
+}
+
+bool TUniRowSet::IsNull(qint64 row, int col) const
+{
+    int r = 0;
+    const TUniRowBatch* b = locate(row, r);
+    return !b || b->IsNull(r, col);
+}
+
+const char* TUniRowSet::Value(qint64 row, int col) const
+{
+    int r = 0;
+    const TUniRowBatch* b = locate(row, r);
+    return b ? b->Value(r, col) : nullptr;
+}
+
+int TUniRowSet::Length(qint64 row, int col) const
+{
+    int r = 0;
+    const TUniRowBatch* b = locate(row, r);
+    return b ? b->Length(r, col) : 0;
 }
 
 // ---- TUniField ---------------------------------------------------------------------------
@@ -242,7 +341,7 @@ void TUniQuery::SetSQL(const QString& sql)
     Unprepare();
     m_sql = sql;
     QStringList names;
-    m_serverSql = TSqlLexer::ToPositional(sql, names);
+    m_serverSql = ParamCheck ? TSqlLexer::ToPositional(sql, names) : sql;
     std::vector<std::unique_ptr<TUniParam>> params;
     params.reserve(size_t(names.size()));
     for (const QString& name : names) {
@@ -349,16 +448,10 @@ pg_result* TUniQuery::run(bool forCursor)
 
 void TUniQuery::clearResults()
 {
-    for (PGresult* r : m_batches)
-        PQclear(r);
-    m_batches.clear();
-    m_batchEnds.clear();
+    m_rows.Clear();
     m_fields.clear();
-    m_batchBase = 0;
     m_curBatch = 0;
     m_curRow = 0;
-    m_rowsInBatches = 0;
-    m_fetched = 0;
     m_allFetched = true;
     m_serverCount = -1;
     m_active = false;
@@ -400,23 +493,32 @@ bool TUniQuery::useCursor() const
         || kw == QLatin1String("table");
 }
 
-void TUniQuery::buildFields(pg_result* res)
+void TUniQuery::buildFields(const TUniRowBatch& batch)
 {
     m_fields.clear();
-    const int nf = PQnfields(res);
+    const int nf = batch.FieldCount();
     m_fields.reserve(size_t(nf));
-    for (int i = 0; i < nf; ++i)
-        m_fields.push_back(std::make_unique<TUniField>(this, i, QString::fromUtf8(PQfname(res, i)), PQftype(res, i),
-                                                       PQftable(res, i), PQftablecol(res, i)));
+    for (int i = 0; i < nf; ++i) {
+        TUniFieldInfo f = batch.Field(i);
+        m_fields.push_back(std::make_unique<TUniField>(this, i, std::move(f.Name), f.TypeOid, f.TableOid, f.TableColumn));
+    }
+}
+
+std::vector<TUniFieldInfo> TUniQuery::FieldInfos() const
+{
+    std::vector<TUniFieldInfo> out;
+    out.reserve(m_fields.size());
+    for (const auto& f : m_fields)
+        out.push_back({f->Name(), f->TypeOid(), f->TableOid(), f->TableColumn()});
+    return out;
 }
 
 void TUniQuery::AdoptResult(pg_result* res)
 {
     Close();
-    buildFields(res);
-    m_batches.push_back(res);
-    m_rowsInBatches = m_fetched = PQntuples(res);
-    m_batchEnds.push_back(m_fetched);
+    auto batch = std::make_shared<const TUniRowBatch>(res);
+    buildFields(*batch);
+    m_rows.Append(std::move(batch));
     m_allFetched = true;
     m_active = true;
 }
@@ -453,8 +555,8 @@ void TUniQuery::Open()
                 clearResults();
                 throw;
             }
-            if (!m_batches.empty())
-                buildFields(m_batches.front());
+            if (m_rows.BatchCount() > 0)
+                buildFields(m_rows.Batch(0));
             return;
         }
         // Not a statement a cursor can hold (a data-changing WITH, SELECT INTO ...):
@@ -477,27 +579,24 @@ void TUniQuery::fetchBatch()
     PGresult* res = PQexecParams(m_connection->Handle(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     if (PQresultStatus(res) != PGRES_TUPLES_OK) {
         m_allFetched = true;
-        const QString msg = m_connection->ErrorText(res);
-        PQclear(res);
-        finishCursor();
-        throw EUniError(msg);
+        // The server's error, taken before the cursor's end runs statements of its own.
+        try {
+            m_connection->CheckResult(res);
+        } catch (const EUniError&) {
+            finishCursor();
+            throw;
+        }
     }
-    const int n = PQntuples(res);
-    if (UniDirectional && !m_batches.empty()) {
+    if (UniDirectional) {
         // keep only the batch being read and the new one
-        while (m_batches.size() > 1 && m_curBatch > 0) {
-            m_batchBase += PQntuples(m_batches.front());
-            m_rowsInBatches -= PQntuples(m_batches.front());
-            PQclear(m_batches.front());
-            m_batches.erase(m_batches.begin());
-            m_batchEnds.erase(m_batchEnds.begin());
+        while (m_rows.BatchCount() > 1 && m_curBatch > 0) {
+            m_rows.DropFirst();
             --m_curBatch;
         }
     }
-    m_batches.push_back(res);
-    m_rowsInBatches += n;
-    m_fetched += n;
-    m_batchEnds.push_back(m_fetched);
+    auto batch = std::make_shared<const TUniRowBatch>(res);
+    const int n = batch->RowCount();
+    m_rows.Append(std::move(batch));
     if (n < FetchRows) {
         m_allFetched = true;
         finishCursor();
@@ -508,76 +607,53 @@ int TUniQuery::FetchMore()
 {
     if (m_allFetched || m_cursorName.isEmpty())
         return 0;
-    const qint64 before = m_fetched;
+    const qint64 before = m_rows.RowCount();
     fetchBatch();
-    return int(m_fetched - before);
-}
-
-const pg_result* TUniQuery::locate(qint64 row, int& inBatch) const
-{
-    if (row < m_batchBase || row >= m_fetched)
-        return nullptr;
-    // the first batch ending after the row
-    size_t lo = 0, hi = m_batchEnds.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (m_batchEnds[mid] <= row)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    if (lo >= m_batches.size())
-        return nullptr;
-    const qint64 start = m_batchEnds[lo] - PQntuples(m_batches[lo]);
-    inBatch = int(row - start);
-    return m_batches[lo];
+    return int(m_rows.RowCount() - before);
 }
 
 bool TUniQuery::ValueIsNullAt(qint64 row, int col) const
 {
-    int r = 0;
-    const pg_result* res = locate(row, r);
-    return !res || PQgetisnull(res, r, col) != 0;
+    return m_rows.IsNull(row, col);
 }
 
 const char* TUniQuery::ValuePtrAt(qint64 row, int col) const
 {
-    int r = 0;
-    const pg_result* res = locate(row, r);
-    return res ? PQgetvalue(res, r, col) : nullptr;
+    return m_rows.Value(row, col);
 }
 
 int TUniQuery::ValueLengthAt(qint64 row, int col) const
 {
-    int r = 0;
-    const pg_result* res = locate(row, r);
-    return res ? PQgetlength(res, r, col) : 0;
+    return m_rows.Length(row, col);
+}
+
+const TUniRowBatch* TUniQuery::current() const
+{
+    if (m_curBatch < m_rows.BatchCount() && m_curRow < m_rows.Batch(m_curBatch).RowCount())
+        return &m_rows.Batch(m_curBatch);
+    return nullptr;
 }
 
 bool TUniQuery::Eof() const
 {
-    if (m_batches.empty())
-        return true;
-    if (m_curBatch < m_batches.size() && m_curRow < PQntuples(m_batches[m_curBatch]))
-        return false;
-    return true;
+    return current() == nullptr;
 }
 
 bool TUniQuery::IsEmpty() const
 {
-    return m_fetched == 0;
+    return m_rows.RowCount() == 0;
 }
 
 void TUniQuery::Next()
 {
-    if (m_batches.empty())
+    if (m_rows.BatchCount() == 0)
         return;
-    if (m_curBatch < m_batches.size() && m_curRow < PQntuples(m_batches[m_curBatch]))
+    if (current())
         ++m_curRow;
     for (;;) {
-        if (m_curRow < PQntuples(m_batches[m_curBatch]))
+        if (m_curRow < m_rows.Batch(m_curBatch).RowCount())
             return;
-        if (m_curBatch + 1 < m_batches.size()) {
+        if (m_curBatch + 1 < m_rows.BatchCount()) {
             ++m_curBatch;
             m_curRow = 0;
             continue;
@@ -585,20 +661,20 @@ void TUniQuery::Next()
         if (m_allFetched)
             return;
         fetchBatch();
-        if (m_curBatch + 1 >= m_batches.size())
+        if (m_curBatch + 1 >= m_rows.BatchCount())
             return;
     }
 }
 
 void TUniQuery::First()
 {
-    if (m_batches.empty())
+    if (m_rows.BatchCount() == 0)
         return;
-    if (m_batchBase != 0)
+    if (m_rows.FirstRow() != 0)
         throw EUniError(QStringLiteral("The query reads forward only and cannot return to its first row."));
     m_curBatch = 0;
     m_curRow = 0;
-    if (PQntuples(m_batches.front()) == 0)
+    if (m_rows.Batch(0).RowCount() == 0)
         Next();
 }
 
@@ -606,16 +682,16 @@ qint64 TUniQuery::RecNo() const
 {
     if (Eof())
         return 0;
-    qint64 n = m_batchBase;
+    qint64 n = m_rows.FirstRow();
     for (size_t i = 0; i < m_curBatch; ++i)
-        n += PQntuples(m_batches[i]);
+        n += m_rows.Batch(i).RowCount();
     return n + m_curRow + 1;
 }
 
 qint64 TUniQuery::RecordCount()
 {
     if (m_allFetched || !QueryRecCount)
-        return m_fetched;
+        return m_rows.RowCount();
     if (m_serverCount < 0) {
         const QByteArray sql = "select count(*) from (" + m_serverSql.toUtf8() + ") morvane_count";
         const int n = int(m_params.size());
@@ -657,21 +733,18 @@ QStringList TUniQuery::FieldNames() const
 
 bool TUniQuery::ValueIsNull(int col) const
 {
-    if (Eof())
-        return true;
-    return PQgetisnull(m_batches[m_curBatch], m_curRow, col) != 0;
+    const TUniRowBatch* b = current();
+    return !b || b->IsNull(m_curRow, col);
 }
 
 const char* TUniQuery::ValuePtr(int col) const
 {
-    if (Eof())
-        return nullptr;
-    return PQgetvalue(m_batches[m_curBatch], m_curRow, col);
+    const TUniRowBatch* b = current();
+    return b ? b->Value(m_curRow, col) : nullptr;
 }
 
 int TUniQuery::ValueLength(int col) const
 {
-    if (Eof())
-        return 0;
-    return PQgetlength(m_batches[m_curBatch], m_curRow, col);
+    const TUniRowBatch* b = current();
+    return b ? b->Length(m_curRow, col) : 0;
 }

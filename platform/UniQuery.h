@@ -58,6 +58,75 @@ private:
     bool m_hasNul = false;
 };
 
+// Where a result column comes from and what it holds, as the server described it.
+struct TUniFieldInfo {
+    QString Name;
+    unsigned TypeOid = 0;
+    // The table's OID and the column's number in it (both 0 when the column is no plain
+    // column of a table: an expression, a constant, a function).
+    unsigned TableOid = 0;
+    int TableColumn = 0;
+
+    TFieldType DataType() const { return FieldTypeOfPgOid(TypeOid); }
+};
+
+// The rows of one result, or of one batch fetched through a cursor: never changed once made,
+// so any thread may read it, and shared by whoever keeps its rows (the query that fetched it,
+// a window that shows them). Values are the server's text; a NULL reads as an empty value.
+class TUniRowBatch {
+public:
+    // Takes the result over.
+    explicit TUniRowBatch(struct pg_result* res);
+    ~TUniRowBatch();
+    TUniRowBatch(const TUniRowBatch&) = delete;
+    TUniRowBatch& operator=(const TUniRowBatch&) = delete;
+
+    int RowCount() const;
+    int FieldCount() const;
+    TUniFieldInfo Field(int col) const;
+    bool IsNull(int row, int col) const;
+    const char* Value(int row, int col) const;
+    int Length(int row, int col) const;
+    // The result itself, for this layer.
+    struct pg_result* Result() const { return m_res; }
+
+private:
+    struct pg_result* m_res;
+};
+using TUniRowBatchPtr = std::shared_ptr<const TUniRowBatch>;
+
+// Rows kept in batches and numbered from 0 across them; the first batches may be let go
+// (forward-only reading) while the numbers of the later rows stay.
+class TUniRowSet {
+public:
+    void Clear();
+    void Append(TUniRowBatchPtr batch);
+    // Lets the first kept batch go.
+    void DropFirst();
+
+    // Rows appended so far, those let go included.
+    qint64 RowCount() const { return m_end; }
+    // The number of the first row kept.
+    qint64 FirstRow() const { return m_first; }
+    size_t BatchCount() const { return m_batches.size(); }
+    const TUniRowBatch& Batch(size_t index) const { return *m_batches[index]; }
+    const TUniRowBatchPtr& BatchPtr(size_t index) const { return m_batches[index]; }
+
+    // A kept row's values by its number; a row not kept reads as NULL.
+    bool IsNull(qint64 row, int col) const;
+    const char* Value(qint64 row, int col) const;
+    int Length(qint64 row, int col) const;
+
+private:
+    // The batch holding the row and the row's index in it; null when it is not kept.
+    const TUniRowBatch* locate(qint64 row, int& inBatch) const;
+
+    std::vector<TUniRowBatchPtr> m_batches;
+    std::vector<qint64> m_ends;  // the number after each kept batch's last row
+    qint64 m_first = 0;
+    qint64 m_end = 0;
+};
+
 class TUniField {
 public:
     TUniField(TUniQuery* owner, int index, QString name, unsigned oid, unsigned tableOid = 0, int tableColumn = 0);
@@ -115,6 +184,9 @@ public:
     // The first parameter's NulFault ('' when every value can be sent).
     QString NulFault() const;
 
+    // False: the text is sent as it stands, with no ":name" parameters (a user's statement,
+    // where "a[1:n]" is an array slice). Set it before SetSQL.
+    bool ParamCheck = true;
     // Rows fetched per round trip when rows are read in batches (see Open).
     int FetchRows = 25;
     // Forward-only reading: rows already passed are not kept.
@@ -165,9 +237,13 @@ public:
     // Reading on demand (a result read in batches through a cursor): the rows fetched so far,
     // whether the last batch came, and one more batch fetched (the rows it brought; 0 when
     // every row is fetched already). A failed fetch closes the cursor and raises EUniError.
-    qint64 FetchedCount() const { return m_fetched; }
+    qint64 FetchedCount() const { return m_rows.RowCount(); }
     bool AllFetched() const { return m_allFetched; }
     int FetchMore();
+    // The fields of the open result, and its rows as fetched so far (batches that others may
+    // keep and read on any thread).
+    std::vector<TUniFieldInfo> FieldInfos() const;
+    const TUniRowSet& Rows() const { return m_rows; }
 
     // Any fetched row by its 0-based number, without moving the current row (rows a
     // forward-only query dropped read as NULL).
@@ -181,15 +257,14 @@ public:
     int ValueLength(int col) const;
 
 private:
-    void buildFields(struct pg_result* res);
+    void buildFields(const TUniRowBatch& batch);
     void clearResults();
     void fetchBatch();
     void finishCursor();
     bool useCursor() const;
     struct pg_result* run(bool forCursor);
     void checkParams() const;
-    // The kept batch holding a row and the row's index in it; null when it is not kept.
-    const struct pg_result* locate(qint64 row, int& inBatch) const;
+    const TUniRowBatch* current() const;
 
     TUniConnection* m_connection = nullptr;
     QString m_sql;
@@ -201,13 +276,9 @@ private:
     std::uint64_t m_stmtGeneration = 0;
 
     bool m_active = false;
-    std::vector<struct pg_result*> m_batches;  // kept batches (only the last when forward-only)
-    std::vector<qint64> m_batchEnds;            // row number (0-based) after each kept batch's last row
-    qint64 m_batchBase = 0;                     // row number (0-based) of m_batches.front()'s row 0
+    TUniRowSet m_rows;  // kept batches (only the last when forward-only)
     size_t m_curBatch = 0;
     int m_curRow = 0;
-    qint64 m_rowsInBatches = 0;  // rows in the kept batches
-    qint64 m_fetched = 0;        // rows fetched so far
     bool m_allFetched = true;
     QString m_cursorName;
     bool m_ownTransaction = false;

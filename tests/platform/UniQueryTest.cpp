@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 QString messageOf(const std::function<void()>& f)
@@ -363,6 +366,34 @@ TEST(UniConnection, ProbeFailsAfterTerminationAndReopenWorks)
     probe.Open();
     EXPECT_FALSE(probe.Eof());
     EXPECT_EQ(probe.Fields(0).DataType(), ftDateTime);
+}
+
+// The cancel request comes from another thread while the session waits for the server; a
+// closed session says why nothing was sent.
+TEST(UniConnection, CancelStopsTheStatementRunningOnAnotherThread)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    QString why;
+    EXPECT_FALSE(conn.Cancel(&why));
+    EXPECT_EQ(why, QStringLiteral("Connection is not opened."));
+    conn.Connect();
+    std::thread stopper([&conn] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        conn.Cancel();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        conn.ExecSQL(QStringLiteral("select pg_sleep(30)"));
+        ADD_FAILURE() << "the statement was not cancelled";
+    } catch (const EUniError& e) {
+        EXPECT_TRUE(e.IsCancel()) << e.sqlState().toStdString();
+        EXPECT_EQ(e.message(), QStringLiteral("canceling statement due to user request"));
+    }
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select 1")), QStringLiteral("1")) << "the session goes on";
 }
 
 TEST(UniMetaData, CatalogueRequestsByKind)
