@@ -101,9 +101,65 @@ TSqlHighlighter::TSqlHighlighter(QTextDocument* document) : TRuleHighlighter(doc
                  QStringLiteral("timestamp"), QStringLiteral("boolean"), QStringLiteral("bytea"), QStringLiteral("serial")},
                 Format(Name), true);
     AddRule(QStringLiteral("\\b\\d+(\\.\\d+)?\\b"), Format(Number));
-    AddRule(QStringLiteral("'(?:[^']|'')*'?"), Format(Str));
-    AddRule(QStringLiteral("--[^\\n]*"), Format(Comment, false, true));
-    SetBlockComment(QStringLiteral("/*"), QStringLiteral("*/"), Format(Comment, false, true));
+}
+
+void TSqlHighlighter::highlightBlock(const QString& text)
+{
+    // Keywords, types and numbers by the rules; then strings, quoted names and comments from
+    // left to right, each holding everything up to its end: a quote in a comment, "--" in a
+    // string and a keyword in "Order Lines" are text. Strings, names and block comments go
+    // on into the next line.
+    TRuleHighlighter::highlightBlock(text);
+    const QTextCharFormat comment = Format(Comment, false, true), string = Format(Str), name = Format(Name);
+    enum State { Code = 0, BlockComment = 1, String = 2, QuotedName = 3 };
+    int state = qMax(0, previousBlockState());
+    setCurrentBlockState(Code);
+    const int n = int(text.size());
+    int i = 0;
+    while (i < n) {
+        if (state == BlockComment) {
+            const int end = int(text.indexOf(QLatin1String("*/"), i));
+            const int stop = end < 0 ? n : end + 2;
+            setFormat(i, stop - i, comment);
+            i = stop;
+            if (end < 0)
+                setCurrentBlockState(BlockComment);
+            else
+                state = Code;
+            continue;
+        }
+        if (state == String || state == QuotedName) {
+            const QChar quote = state == String ? u'\'' : u'"';
+            int j = i;
+            while (j < n && !(text[j] == quote && !(j + 1 < n && text[j + 1] == quote)))
+                j += text[j] == quote ? 2 : 1;  // a doubled quote stands for itself
+            const int stop = j < n ? j + 1 : n;
+            setFormat(i, stop - i, state == String ? string : name);
+            if (j >= n)
+                setCurrentBlockState(state);
+            else
+                state = Code;
+            i = stop;
+            continue;
+        }
+        const QChar c = text[i];
+        const QChar next = i + 1 < n ? text[i + 1] : QChar();
+        if (c == u'-' && next == u'-') {
+            setFormat(i, n - i, comment);
+            return;
+        }
+        if (c == u'/' && next == u'*') {
+            setFormat(i, 2, comment);
+            state = BlockComment;
+            i += 2;
+        } else if (c == u'\'' || c == u'"') {
+            setFormat(i, 1, c == u'"' ? name : string);
+            state = c == u'"' ? QuotedName : String;
+            ++i;
+        } else {
+            ++i;
+        }
+    }
 }
 
 TXmlHighlighter::TXmlHighlighter(QTextDocument* document) : TRuleHighlighter(document, QStringLiteral("XML"))

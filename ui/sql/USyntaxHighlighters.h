@@ -40,10 +40,15 @@ private:
     int m_commentStartLength = 0;
 };
 
+// SQL: keywords, types, numbers, 'strings', "quoted names" (one token, whatever they hold)
+// and comments; strings, quoted names and block comments may span lines.
 class TSqlHighlighter : public TRuleHighlighter {
     Q_OBJECT
 public:
     explicit TSqlHighlighter(QTextDocument* document);
+
+protected:
+    void highlightBlock(const QString& text) override;
 };
 
 class TXmlHighlighter : public TRuleHighlighter {

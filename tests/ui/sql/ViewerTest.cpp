@@ -154,3 +154,51 @@ TEST(Viewers, HelpOpensTheLocalPageOrNamesTheOneItCannotShow)
                   .arg(QStringLiteral(MORVANE_SOURCE_DIR "/help/index.html")));
     THelp::SetFolder(QString());
 }
+
+// The SQL highlighter reads quotes and comments from left to right: a quoted name is one
+// token whatever it holds, and a quote inside a string or a comment is text.
+TEST(Viewers, SqlHighlighterTakesQuotedNamesAsOneToken)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("select \"Order Lines\".\"Who\", 'it''s \"x\" -- no' -- \"c\" 'd'\n"
+                                    "from t /* \"q\"\n 'r' */ where 'a\nb' = 1"));
+    (new TSqlHighlighter(&doc))->rehighlight();
+    // The format of the character at the first occurrence of `text` (+ offset), by block.
+    auto formatAt = [&doc](const QString& text, int offset = 0) {
+        const QString all = doc.toPlainText();
+        const int at = int(all.indexOf(text)) + offset;
+        const QTextBlock block = doc.findBlock(at);
+        for (const QTextLayout::FormatRange& r : block.layout()->formats())
+            if (at - block.position() >= r.start && at - block.position() < r.start + r.length)
+                return r.format;
+        return QTextCharFormat();
+    };
+    const QTextCharFormat name = formatAt(QStringLiteral("\"Order"));
+    const QTextCharFormat string = formatAt(QStringLiteral("'it"));
+    const QTextCharFormat comment = formatAt(QStringLiteral("-- \"c"));
+    EXPECT_NE(name.foreground(), string.foreground());
+    EXPECT_NE(name.foreground(), comment.foreground());
+    struct Case {
+        const char* text;
+        int offset;
+        const QTextCharFormat* format;
+        const char* trap;
+    } cases[] = {
+        {"Order Lines", 0, &name, "a keyword inside a quoted name"},
+        {"Lines\"", 5, &name, "the closing quote belongs to the name"},
+        {"Who", 0, &name, "a second quoted name"},
+        {"s \"x\"", 2, &string, "a double quote inside a string"},
+        {"-- no'", 0, &string, "a comment sign inside a string"},
+        {"'d'", 0, &comment, "a string inside a comment"},
+        {"\"q\"", 0, &comment, "a quoted name inside a block comment"},
+        {"'r' */", 0, &comment, "a block comment on its next line"},
+        {"b' = 1", 0, &string, "a string on its next line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QTextCharFormat f = formatAt(QString::fromUtf8(c.text), c.offset);
+        EXPECT_EQ(f.foreground(), c.format->foreground());
+        EXPECT_EQ(f.fontWeight(), c.format->fontWeight());
+    }
+    EXPECT_EQ(formatAt(QStringLiteral("where")).fontWeight(), QFont::Bold) << "keywords outside stay keywords";
+}
