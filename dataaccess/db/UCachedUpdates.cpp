@@ -13,15 +13,15 @@
 
 // ---- TUpdateTarget ---------------------------------------------------------------------------
 
-TUpdateTarget TUpdateTarget::Of(TUniQuery& query, TDBDictionary& dictionary)
+TUpdateTarget TUpdateTarget::Of(const std::vector<TUniFieldInfo>& fields, TDBDictionary& dictionary)
 {
     TUpdateTarget target;
-    if (!query.Active())
+    if (fields.empty())
         return target;
     QSet<unsigned> tables;
-    for (int i = 0; i < query.FieldCount(); ++i)
-        if (query.Fields(i).TableOid() != 0)
-            tables.insert(query.Fields(i).TableOid());
+    for (const TUniFieldInfo& f : fields)
+        if (f.TableOid != 0)
+            tables.insert(f.TableOid);
     if (tables.isEmpty()) {
         target.ReadOnlyReason = QStringLiteral("No column of the result is a column of a table.");
         return target;
@@ -37,11 +37,10 @@ TUpdateTarget TUpdateTarget::Of(TUniQuery& query, TDBDictionary& dictionary)
         return target;
     }
     const QString qualified = dictionary.GetQualifiedName(target.Schema, target.Table);
-    for (int i = 0; i < query.FieldCount(); ++i) {
-        const TUniField& f = query.Fields(i);
+    for (const TUniFieldInfo& f : fields) {
         QString column;
-        if (f.TableOid() == oid)
-            column = columns.value(f.TableColumn());
+        if (f.TableOid == oid)
+            column = columns.value(f.TableColumn);
         // A column shown twice is edited through its first field only.
         if (!column.isEmpty() && target.Columns.contains(column))
             column.clear();
@@ -242,6 +241,12 @@ void TCachedUpdates::ApplyOne(TUniConnection& connection, const TDBHelper& helpe
 
 void TCachedUpdates::Apply(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted)
 {
+    Write(connection, helper, inserted);
+    m_changes.clear();
+}
+
+void TCachedUpdates::Write(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted) const
+{
     if (m_changes.isEmpty())
         return;
     if (!m_target.Editable())
@@ -289,7 +294,6 @@ void TCachedUpdates::Apply(TUniConnection& connection, const TDBHelper& helper, 
         connection.ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_post"));
     else
         connection.Commit();
-    m_changes.clear();
     if (inserted)
         *inserted = stored;
 }

@@ -18,11 +18,12 @@
 // EUniError naming the row by its key with the server's message; the changes stay cached so
 // they can be corrected and posted again. A successful Apply empties the cache.
 //
-//   TUpdateTarget target = TUpdateTarget::Of(query, dictionary);
+//   TUpdateTarget target = TUpdateTarget::Of(query.FieldInfos(), dictionary);
 //   TCachedUpdates cache;  cache.SetTarget(target);
 //   cache.RecordEdit(id, rowAsRead, field, QString("new"));
 //   cache.Apply(connection, helper);
 #include "platform/Object.h"
+#include "platform/UniQuery.h"
 
 #include <QHash>
 #include <QList>
@@ -30,11 +31,11 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class TDBDictionary;
 class TDBHelper;
 class TUniConnection;
-class TUniQuery;
 
 // The table a result can be written back to.
 struct TUpdateTarget {
@@ -54,9 +55,9 @@ struct TUpdateTarget {
         return Editable() && field >= 0 && field < Columns.size() && !Columns[field].isEmpty();
     }
 
-    // The target of the open result of the query. The dictionary should sit on the query's
-    // own session, which also sees the tables of its open transaction.
-    static TUpdateTarget Of(TUniQuery& query, TDBDictionary& dictionary);
+    // The target of a result with these fields. The dictionary should sit on the session
+    // that ran the query, which also sees the tables of its open transaction.
+    static TUpdateTarget Of(const std::vector<TUniFieldInfo>& fields, TDBDictionary& dictionary);
 };
 
 class TCachedUpdates : public TObject {
@@ -92,6 +93,9 @@ public:
     // when one fails. `inserted` gets, per new row's id, the values the database stored
     // (defaults and generated keys included) for the fields that show a table column.
     void Apply(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted = nullptr);
+    // Apply without emptying the cache: another thread may write it while the cache's owner
+    // only reads it, and empties it (Clear) once it is written.
+    void Write(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted = nullptr) const;
 
 private:
     enum class Kind { Update, Insert, Delete };

@@ -134,6 +134,7 @@ const QList<Shot>& Shots()
         {"Upgrade Notify.png", TNotifyUpdateDlg::ClientWidth, TNotifyUpdateDlg::ClientHeight},
         {"Check Update.png", TNotifyUpdateDlg::ClientWidth, TNotifyUpdateDlg::ClientHeight},
         {"Query - rows.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
+        {"Query - running.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Query - error.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Sql Message.png", TSqlMessageForm::ClientWidth, TSqlMessageForm::ClientHeight},
         {"Morvane - two SQL windows.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
@@ -218,6 +219,26 @@ void save(QWidget* w, const char* file)
 QString env(const char* name)
 {
     return qEnvironmentVariable(name);
+}
+
+// Until every SQL window in the window (or the window itself) has ended its run.
+void waitForRuns(QWidget* w)
+{
+    auto busy = [w] {
+        QList<TSqlForm*> forms = w->findChildren<TSqlForm*>();
+        if (auto* form = qobject_cast<TSqlForm*>(w))
+            forms << form;
+        for (TSqlForm* f : forms)
+            if (f->IsRunning())
+                return true;
+        return false;
+    };
+    QElapsedTimer t;
+    t.start();
+    while (busy() && t.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (busy())
+        fail(QStringLiteral("a SQL window still runs after a minute"));
 }
 
 void renderLogonForms()
@@ -379,32 +400,53 @@ void renderSqlWindows()
         "date '2024-01-02' + (g * 3), 1 + (g * 7) % 12, round((12.5 + (g * 37) % 190)::numeric, 2), g % 3 = 0 "
         "from generate_series(1, 1250) g"));
 
-    {
-        TSqlForm form;
+    // A SQL window of the modal size on the factory, with its text.
+    auto sqlForm = [&factory](TSqlForm& form, const QString& text) {
         form.SetDBObjectFactory(&factory);
         form.resize(TSqlForm::ModalWidth, TSqlForm::ModalHeight);
-        form.SetSqlText(QStringLiteral("select order_id, customer, product, order_date, quantity, unit_price, paid\n"
-                                       "  from gallery.orders\n"
-                                       " where order_date >= date '2024-01-01'\n"
-                                       " order by order_id"));
+        form.SetSqlText(text);
+    };
+    {
+        TSqlForm form;
+        sqlForm(form, QStringLiteral("select order_id, customer, product, order_date, quantity, unit_price, paid\n"
+                                     "  from gallery.orders\n"
+                                     " where order_date >= date '2024-01-01'\n"
+                                     " order by order_id"));
         form.Execute();
+        waitForRuns(&form);
         if (!form.GridShown())
             fail(QStringLiteral("the SQL window shows no rows: %1").arg(form.InfoText()));
         save(&form, "Query - rows.png");
     }
     {
         TSqlForm form;
-        form.SetDBObjectFactory(&factory);
-        form.resize(TSqlForm::ModalWidth, TSqlForm::ModalHeight);
-        form.SetSqlText(QStringLiteral("-- Mark the first orders paid, then add one more\n"
-                                       "update gallery.orders set paid = true where order_id <= 3;\n"
-                                       "insert into gallery.orders (order_id, customer, product)\n"
-                                       "values (1, 'Lindqvist AB', 'Desk lamp');\n"
-                                       "delete from gallery.orders where order_id > 1200;"));
+        sqlForm(form, QStringLiteral("-- Mark the first orders paid, then add one more\n"
+                                     "update gallery.orders set paid = true where order_id <= 3;\n"
+                                     "insert into gallery.orders (order_id, customer, product)\n"
+                                     "values (1, 'Lindqvist AB', 'Desk lamp');\n"
+                                     "delete from gallery.orders where order_id > 1200;"));
         form.Execute();
+        waitForRuns(&form);
         if (!form.InfoIsError())
             fail(QStringLiteral("the SQL window shows no error: %1").arg(form.InfoText()));
         save(&form, "Query - error.png");
+    }
+    {
+        // A statement the server works on: the window shows it runs, and Stop is enabled.
+        TSqlForm form;
+        sqlForm(form, QStringLiteral("-- Totals per customer (the server takes its time)\n"
+                                     "select customer, count(*) as orders, sum(quantity * unit_price) as amount\n"
+                                     "  from gallery.orders, pg_sleep(30)\n"
+                                     " group by customer\n"
+                                     " order by amount desc"));
+        form.show();
+        form.Execute();
+        settle(1300);
+        if (!form.IsRunning() || !form.StopAction()->isEnabled())
+            fail(QStringLiteral("the SQL window does not show a running statement"));
+        save(&form, "Query - running.png");
+        form.StopAction()->trigger();
+        waitForRuns(&form);
     }
     {
         TSqlMessageForm message;
@@ -424,6 +466,7 @@ void renderSqlWindows()
         main.BindObjectView();
         main.FormManager()->NewQuery();
         main.RunSqlText(QStringLiteral("select * from gallery.orders order by order_id"));
+        waitForRuns(&main);
         save(&main, "Morvane - two SQL windows.png");
     }
     conn->ExecSQL(QStringLiteral("drop schema if exists gallery cascade"));
@@ -558,16 +601,15 @@ void renderDBInfo(GalleryDatabase& db)
 void renderObjectTree(GalleryDatabase& db)
 {
     TMainForm main(db.Factory.get());
-    main.EnableDBActions();
-    main.BindObjectView();
+    main.LoggedOn();
     TDBObjectView* view = main.ObjectView();
     if (QTreeWidgetItem* tables = view->FindChild(QStringLiteral("Tables")))
         for (int i = 0; i < tables->childCount(); ++i)
             if (tables->child(i)->text(0) == QLatin1String("orders"))
                 main.tvDB->setCurrentItem(tables->child(i));
-    TDBDictionary* dictionary = db.Factory->GetDBDictionary();
     main.RunSqlText(QStringLiteral("select id, name, city from public.customers order by id"));
-    main.RunSqlText(dictionary->GetSelectAllSql(view->SchemaName(), view->SelectedObjectName()));
+    main.actViewTableDataExecute();
+    waitForRuns(&main);
     if (main.FormManager()->PageCount() != 2)
         fail(QStringLiteral("the main window opened %1 SQL windows, not 2").arg(main.FormManager()->PageCount()));
     save(&main, "Morvane - object tree.png");

@@ -15,17 +15,33 @@ TDBConvertFormManager::TDBConvertFormManager(QWidget* mainForm, QMdiArea* area, 
 
 // Each window is made on Factory()'s logon; the pager adds it with its tab.
 
+namespace {
+
+// The caption of a window that runs a statement: the statement on one line, cut short.
+QString statementCaption(const QString& sqlText)
+{
+    QString caption = sqlText.simplified();
+    if (caption.size() > TDBConvertFormManager::MaxCaptionLength)
+        caption = caption.left(TDBConvertFormManager::MaxCaptionLength - 3) + QStringLiteral("...");
+    return caption;
+}
+
+}  // namespace
+
 QWidget* TDBConvertFormManager::NewQuery()
 {
     if (!m_factory)
         return nullptr;
+    const int number = ++m_queries;
+    const QString title = number == 1 ? QStringLiteral("Query") : QStringLiteral("Query %1").arg(number);
     return Pager()->NewChild(
-        [this] {
+        [this, title] {
             auto* form = new TSqlForm;
             form->SetDBObjectFactory(m_factory);
+            form->setWindowTitle(title);
             return form;
         },
-        QStringLiteral(" Query"));
+        u' ' + title);
 }
 
 QWidget* TDBConvertFormManager::OpenSqlFile(const QString& fileName)
@@ -36,21 +52,23 @@ QWidget* TDBConvertFormManager::OpenSqlFile(const QString& fileName)
     // error and leaves no empty window behind.
     auto form = std::make_unique<TSqlForm>();
     form->SetDBObjectFactory(m_factory);
-    form->LoadSqlFile(fileName);
+    form->LoadSqlFile(fileName);  // its title is the file's name
     return Pager()->NewChild([&form] { return form.release(); }, u' ' + QFileInfo(fileName).fileName());
 }
 
-QWidget* TDBConvertFormManager::RunSqlText(const QString& sqlText)
+QWidget* TDBConvertFormManager::RunSqlText(const QString& sqlText, const QString& name)
 {
     if (!m_factory)
         return nullptr;
+    const QString title = name.isEmpty() ? statementCaption(sqlText) : name;
     auto* form = static_cast<TSqlForm*>(Pager()->NewChild(
-        [this] {
+        [this, title] {
             auto* f = new TSqlForm;
             f->SetDBObjectFactory(m_factory);
+            f->setWindowTitle(title);
             return f;
         },
-        u' ' + sqlText));
+        u' ' + title));
     if (form) {
         form->SetSqlText(sqlText);
         form->Execute();

@@ -99,6 +99,12 @@ QWidget* TMDIPager::NewChild(const TFormCreator& create, const QString& caption)
         };
         // Freed without a close (the main window going): the tab goes all the same.
         connect(window, &QObject::destroyed, this, [this, id] { ChildClosed(id); });
+        // The tab follows the window's own title (a file saved under a new name).
+        connect(form, &QWidget::windowTitleChanged, this, [this, id](const QString& title) {
+            const int index = TabOfId(id);
+            if (index >= 0 && !m_renaming && !title.trimmed().isEmpty())
+                m_tabs->setTabText(index, title.startsWith(u' ') ? title : u' ' + title);
+        });
         m_syncing = true;
         const int index = m_tabs->addTab(caption);
         m_tabs->setTabData(index, id);
@@ -234,9 +240,11 @@ void TMDIPager::RenameTab()
         return;
     m_tabs->setTabText(now, name);
     if (QMdiSubWindow* w = WindowOfId(id)) {
+        m_renaming = true;
         w->setWindowTitle(name);
         if (w->widget())
             w->widget()->setWindowTitle(name);
+        m_renaming = false;
     }
 }
 
@@ -252,11 +260,16 @@ bool TMDIPager::CloseAll()
         if (query)
             query->m_closeAgreed = true;
         window->close();
-        if (window && window->isVisible()) {
+        // A window that first stops what it runs closes by itself a moment later.
+        if (window && window->isVisible() && !window->widget()->property("closePending").toBool()) {
             if (query)
                 query->m_closeAgreed = false;
             return false;
         }
     }
+    // Whether every child is closed now (not one that closes a moment later).
+    for (QMdiSubWindow* w : m_area->subWindowList())
+        if (w->isVisible())
+            return false;
     return true;
 }

@@ -9,6 +9,7 @@
 // gives the box "System Error" with "Form create error, please send mail to <SupportEmail>!"
 // (the reason on the next line) and no tab, and returns null.
 // CloseAll asks every child before it closes any (TCloseQuery): one Cancel leaves them all.
+// A child's tab follows the child's title (" " + the title) when the child changes it.
 // Closing a child removes its tab and activates the tab before it (the last one when the
 // first closed); the strip hides with the last tab.
 // The tab's popup menu "pmTabs": "Close" closes the child, "Rename" asks for a new name
@@ -41,7 +42,8 @@ public:
     int PageCount() const;
     // Asks every child that can hold unsaved work (TCloseQuery), the last first, and only when
     // all agree closes them all, the last first, without asking again. False when one answer
-    // was Cancel (nothing closed) or a child refused its close (it and the ones before it stay).
+    // was Cancel (nothing closed) or a child refused its close (it and the ones before it stay),
+    // and while a child that stops its running statement first has not closed yet.
     bool CloseAll();
 
     // The tab popup's target: the tab last right-clicked (-1: none, Close and Rename do nothing).
@@ -74,4 +76,5 @@ private:
     int m_popupTabIndex = -1;
     int m_nextId = 0;
     bool m_syncing = false;
+    bool m_renaming = false;
 };

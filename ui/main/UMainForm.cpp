@@ -47,6 +47,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 TMainForm* g_mainForm = nullptr;
@@ -108,7 +110,13 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent) : QMainWindow(p
     m_objectView = std::make_unique<TDBObjectView>(tvDB, lblSchema, cbbSchema, pmTree);
     m_objectView->OnTreeDblClick = [this] { TreeDblClick(); };
     m_formManager = std::make_unique<TDBConvertFormManager>(this, m_mdiArea, pgcChild, m_factory);
-    connect(m_formManager->Pager(), &TMDIPager::ChildrenChanged, this, [this] { UpdateActions(); });
+    connect(m_formManager->Pager(), &TMDIPager::ChildrenChanged, this, [this] {
+        UpdateActions();
+        if (m_closeAfterChildren && m_mdiArea->subWindowList().isEmpty()) {
+            m_closeAfterChildren = false;
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
+    });
 
     About1->setText(QStringLiteral("About Morvane"));
     setWindowTitle(QStringLiteral("Morvane"));
@@ -432,6 +440,12 @@ void TMainForm::TileChildren(Qt::Orientation orientation)
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (!m_formManager->CloseAll()) {
+        // A SQL window that stops its statement first closes a moment later: when every
+        // child left is one of those, the main window closes after them.
+        const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList();
+        m_closeAfterChildren = std::all_of(children.begin(), children.end(), [](QMdiSubWindow* w) {
+            return !w->isVisible() || (w->widget() && w->widget()->property("closePending").toBool());
+        });
         event->ignore();
         return;
     }
@@ -518,7 +532,7 @@ void TMainForm::actViewTableDataExecute()
         Prompter().ShowMessage(QStringLiteral("Please select a table or view."));
         return;
     }
-    RunSqlText(m_dictionary->GetSelectAllSql(CurrentSchema(), table));
+    m_formManager->RunSqlText(m_dictionary->GetSelectAllSql(CurrentSchema(), table), table);
 }
 
 void TMainForm::TreeDblClick()

@@ -172,8 +172,9 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // The child windows are asked first (last first); one that refuses (a SQL window still
-    // running, or keeping its grid's changes not posted) keeps the main window open.
+    // The child windows are asked first (last first); one that refuses (a SQL window keeping
+    // its grid's changes not posted) keeps the main window open. A SQL window whose statement
+    // is still running stops it first; the main window then closes once they are gone.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -195,6 +196,7 @@ private:
     bool m_connected = false;
     bool m_shownOnce = false;
     bool m_logonOnShow = false;
+    bool m_closeAfterChildren = false;
     std::unique_ptr<TDBObjectView> m_objectView;
 };
 

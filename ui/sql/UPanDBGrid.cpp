@@ -10,10 +10,20 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <utility>
+
 namespace {
 
 const QString kTab = QStringLiteral("\t");
 const QString kLineEnd = QStringLiteral("\r\n");
+// The role by which a model says a cell holds NULL (TSqlQueryModel::NullRole).
+constexpr int kNullRole = Qt::UserRole + 1;
+
+// A value as a copy takes it: whole.
+QString valueOf(const QAbstractItemModel* model, int row, int col)
+{
+    return model->data(model->index(row, col), Qt::EditRole).toString();
+}
 
 // Paints the selected columns blue (white text), everything else as the view does.
 class TPanDBGridDelegate : public QStyledItemDelegate {
@@ -24,9 +34,17 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (m_grid->SelectOptions().IsColumnPainted(index.column())) {
+        const bool painted = m_grid->SelectOptions().IsColumnPainted(index.column());
+        if (painted) {
             option->backgroundBrush = QColor(Qt::blue);
             option->palette.setColor(QPalette::Text, Qt::white);
+        }
+        if (index.data(kNullRole).toBool()) {
+            // NULL apart from an empty text.
+            option->text = QStringLiteral("NULL");
+            option->font.setItalic(true);
+            if (!painted)
+                option->palette.setColor(QPalette::Text, QColor(0x9a, 0x9a, 0x9a));
         }
     }
 
@@ -130,7 +148,7 @@ QString TDBGridSelectOptions::ColumnText() const
     QString text = model->headerData(m_col, Qt::Horizontal).toString() + kLineEnd;
     const int rows = model->rowCount();
     for (int r = 0; r < rows; ++r) {
-        text += model->data(model->index(r, m_col)).toString();
+        text += valueOf(model, r, m_col);
         text += kLineEnd;
     }
     return text;
@@ -144,7 +162,7 @@ QString TDBGridSelectOptions::RowText() const
         return QString();
     QStringList values;
     for (int c = 0; c < model->columnCount(); ++c)
-        values << model->data(model->index(row, c)).toString();
+        values << valueOf(model, row, c);
     return values.join(kTab);
 }
 
@@ -154,7 +172,7 @@ QString TDBGridSelectOptions::CellText() const
     const int row = m_grid->CurrentRow();
     if (row < 0 || m_col < 0 || m_col >= model->columnCount())
         return QString();
-    return model->data(model->index(row, m_col)).toString();
+    return valueOf(model, row, m_col);
 }
 
 QString TDBGridSelectOptions::AllText() const
@@ -173,7 +191,7 @@ QString TDBGridSelectOptions::AllText() const
         for (int c = 0; c < cols; ++c) {
             if (c)
                 text += kTab;
-            text += model->data(model->index(r, c)).toString();
+            text += valueOf(model, r, c);
         }
         text += kLineEnd;
     }
@@ -209,8 +227,11 @@ void TDBGridSelectOptions::CopyColumn()
 {
     if (!m_grid || !m_grid->model() || m_grid->RowCount() == 0)
         return;
-    m_grid->FetchAll();
-    PutOnClipboard(ColumnText());
+    const int col = m_col;
+    m_grid->FetchAll([this, col] {
+        if (m_mode == TGridSelectMode::Column && m_col == col)
+            PutOnClipboard(ColumnText());
+    });
 }
 
 void TDBGridSelectOptions::CopyRow()
@@ -229,9 +250,12 @@ void TDBGridSelectOptions::CopyAll()
 {
     if (!m_grid || !m_grid->model() || m_grid->RowCount() == 0)
         return;
-    m_grid->FetchAll();
-    TWaitCursor wait;
-    PutOnClipboard(AllText());
+    m_grid->FetchAll([this] {
+        if (m_mode != TGridSelectMode::All)
+            return;
+        TWaitCursor wait;
+        PutOnClipboard(AllText());
+    });
 }
 
 void TDBGridSelectOptions::Copy()
@@ -280,6 +304,12 @@ void TRowNumberHeader::NoteRowDrawn(qint64 recNo)
         return;
     m_width = needed;
     // The layout is refreshed after this paint, not inside it.
+    QMetaObject::invokeMethod(m_grid, "updateGeometries", Qt::QueuedConnection);
+}
+
+void TRowNumberHeader::Reset()
+{
+    m_width = InitialWidth;
     QMetaObject::invokeMethod(m_grid, "updateGeometries", Qt::QueuedConnection);
 }
 
@@ -350,16 +380,33 @@ TPanDBGrid::~TPanDBGrid() = default;
 
 void TPanDBGrid::setModel(QAbstractItemModel* model)
 {
-    disconnect(m_resetConnection);
-    disconnect(m_currentConnection);
+    for (const QMetaObject::Connection& c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
     QTableView::setModel(model);
     m_select.Clear();
+    m_afterFetchAll = nullptr;
+    m_waitingForRows = false;
+    m_numberLengths.clear();
     if (!model)
         return;
-    // A new result of the same model clears the selection too.
-    m_resetConnection = connect(model, &QAbstractItemModel::modelReset, this, [this] { m_select.Clear(); });
+    // A new result of the same model clears the selection too, and sizes its own row header.
+    m_modelConnections << connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        m_select.Clear();
+        m_rowHeader->Reset();
+        m_afterFetchAll = nullptr;
+        m_waitingForRows = false;
+        m_numberLengths.clear();
+    });
+    m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                  [this](const QModelIndex& parent, int first, int last) {
+                                      if (!parent.isValid())
+                                          RowsArrived(first, last);
+                                  });
+    if (model->metaObject()->indexOfSignal("FetchEnded()") >= 0)
+        m_modelConnections << connect(model, SIGNAL(FetchEnded()), this, SLOT(FetchEnded()));
     // The arrow of the current row moves with it.
-    m_currentConnection = connect(selectionModel(), &QItemSelectionModel::currentRowChanged, m_rowHeader,
+    m_modelConnections << connect(selectionModel(), &QItemSelectionModel::currentRowChanged, m_rowHeader,
                                   [this] { m_rowHeader->viewport()->update(); });
 }
 
@@ -395,11 +442,23 @@ int TPanDBGrid::RowCount() const
     return model() ? model()->rowCount() : 0;
 }
 
-void TPanDBGrid::FetchAll()
+void TPanDBGrid::FetchAll(std::function<void()> then)
 {
     QAbstractItemModel* m = model();
-    if (!m || !m->canFetchMore(QModelIndex()))
+    if (!m)
         return;
+    if (!m->canFetchMore(QModelIndex())) {
+        if (then)
+            then();
+        return;
+    }
+    if (m->metaObject()->indexOfMethod("FetchAllRows()") >= 0) {
+        // The rows arrive later: `then` waits for the end of the reading.
+        m_afterFetchAll = std::move(then);
+        m_waitingForRows = true;
+        QMetaObject::invokeMethod(m, "FetchAllRows");
+        return;
+    }
     TWaitCursor wait;
     const QPersistentModelIndex current = currentIndex();
     while (m->canFetchMore(QModelIndex())) {
@@ -412,6 +471,86 @@ void TPanDBGrid::FetchAll()
         setCurrentIndex(current);
     // The scroll range covers the new rows at once (scrolling to the last row may follow).
     updateGeometries();
+    if (then)
+        then();
+}
+
+void TPanDBGrid::FetchEnded()
+{
+    if (!m_waitingForRows)
+        return;
+    QAbstractItemModel* m = model();
+    if (!m || !m->property("fetchError").toString().isEmpty()) {
+        // The reading failed or was stopped: nothing waits for the rest any longer.
+        m_waitingForRows = false;
+        m_afterFetchAll = nullptr;
+        return;
+    }
+    if (m->canFetchMore(QModelIndex())) {
+        // Another reading ended (the request for the rest came while it ran): ask again.
+        QMetaObject::invokeMethod(m, "FetchAllRows");
+        return;
+    }
+    m_waitingForRows = false;
+    updateGeometries();
+    if (auto then = std::exchange(m_afterFetchAll, nullptr))
+        then();
+}
+
+void TPanDBGrid::GoToLastRow()
+{
+    FetchAll([this] {
+        const int rows = RowCount();
+        if (rows == 0)
+            return;
+        const QModelIndex last = model()->index(rows - 1, qMax(0, CurrentColumn()));
+        setCurrentIndex(last);
+        scrollTo(last);
+    });
+}
+
+void TPanDBGrid::FitColumns(int maxWidth)
+{
+    resizeColumnsToContents();
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        if (!IsNumberColumn(c) && header->sectionSize(c) > maxWidth)
+            header->resizeSection(c, maxWidth);
+    if (RowCount() > 0)
+        RowsArrived(0, RowCount() - 1);
+}
+
+bool TPanDBGrid::IsNumberColumn(int col) const
+{
+    const QAbstractItemModel* m = model();
+    if (!m || m->rowCount() == 0)
+        return false;
+    return m->data(m->index(0, col), Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+}
+
+void TPanDBGrid::RowsArrived(int first, int last)
+{
+    // A column of numbers widens to its widest value: the longest text of the new rows is
+    // measured, and only when it is longer than any before.
+    const QAbstractItemModel* m = model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (!IsNumberColumn(c))
+            continue;
+        int longest = m_numberLengths.value(c, 0), at = -1;
+        for (int r = first; r <= last; ++r) {
+            const int length = int(m->data(m->index(r, c), Qt::DisplayRole).toString().size());
+            if (length > longest) {
+                longest = length;
+                at = r;
+            }
+        }
+        if (at < 0)
+            continue;
+        m_numberLengths.insert(c, longest);
+        const int wanted = sizeHintForIndex(m->index(at, c)).width() + 2 * showGrid();
+        if (wanted > columnWidth(c))
+            setColumnWidth(c, wanted);
+    }
 }
 
 void TPanDBGrid::SetRowSelect(bool on)
@@ -443,10 +582,44 @@ void TPanDBGrid::changeEvent(QEvent* event)
     }
 }
 
+void TPanDBGrid::selectAll()
+{
+    m_select.SelectAll();
+}
+
+bool TPanDBGrid::event(QEvent* event)
+{
+    // The grid serves its own copy, paste and select-all keys before any window shortcut.
+    if (event->type() == QEvent::ShortcutOverride && state() != EditingState) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key == QKeySequence::Copy || key == QKeySequence::Paste || key == QKeySequence::SelectAll) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTableView::event(event);
+}
+
 void TPanDBGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (event == QKeySequence::Copy && m_select.Mode() != TGridSelectMode::None) {
+    if (event == QKeySequence::Copy) {
         Copy();
+        event->accept();
+        return;
+    }
+    if (event == QKeySequence::Paste) {
+        emit PasteRequested();
+        event->accept();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (event == QKeySequence::MoveToEndOfDocument) {
+        // Ctrl+End: the last record, as the navigator's last button.
+        GoToLastRow();
         event->accept();
         return;
     }

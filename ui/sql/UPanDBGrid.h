@@ -12,19 +12,33 @@
 //
 // A selected column (every column under All) is painted blue; a selected row is shown as a
 // whole-row selection. Nothing is copied while nothing is selected or the result has no rows.
-// A column or full copy first fetches the rows the model has not fetched yet (hourglass),
-// and the current row stays where it was. SetModel (a new result) clears the selection, so a
-// copy never takes a column of an earlier result.
+// Copies take whole values (the edit role), never the shortened text a cell shows. A column
+// or full copy first reads the rows the model has not read yet, and the current row stays
+// where it was. SetModel (a new result) clears the selection, so a copy never takes a column
+// of an earlier result. Ctrl+C copies the selection, Ctrl+A selects everything, Ctrl+V asks
+// the owner to paste (PasteRequested); the slots copy(), paste() and selectAll() do the same
+// for the main window's edit keys. Ctrl+End and GoToLastRow go to the last row after reading
+// the rest, as the navigator's last button does.
+//
+// Cells that hold NULL (the model's TSqlQueryModel::NullRole) show a grey "NULL". Columns
+// of numbers (right-aligned) widen to their widest value as rows arrive, so a number is never
+// cut short; FitColumns sizes the columns of a new result.
 //
 // Row header: the number of each row, on the button colour, in a header whose width is
 // (digits of the highest row number drawn) x (font size in points) + 11 pixels, 30 at the
-// start and never shrinking; the current row carries a small arrow at its right edge.
+// start of each result and never shrinking within it; the current row carries a small arrow
+// at its right edge.
 //
-// Works on any table model that can fetch more (canFetchMore/fetchMore), usually the SQL
-// window's TSqlQueryModel. Object name of the corner button: "qt_table_corner"-like
-// QAbstractButton child (found with findChild<QAbstractButton*>()).
+// Works on any table model that can fetch more (canFetchMore/fetchMore). A model whose rows
+// arrive later, as the SQL window's do, offers the invokable FetchAllRows(), the signal
+// FetchEnded() and the property "fetchError" ('' while its reading did not fail); the grid
+// then waits for the rows before it copies or moves. Object name of the corner button:
+// "qt_table_corner"-like QAbstractButton child (found with findChild<QAbstractButton*>()).
+#include <QHash>
 #include <QHeaderView>
 #include <QTableView>
+
+#include <functional>
 
 class TPanDBGrid;
 
@@ -91,6 +105,8 @@ public:
     int WidthFor(qint64 recNo) const;
     // Grows to the width for the row number (never shrinks).
     void NoteRowDrawn(qint64 recNo);
+    // Back to the initial width (a new result).
+    void Reset();
 
     QSize sizeHint() const override;
 
@@ -123,21 +139,44 @@ public:
     int CurrentColumn() const;
     // Rows of the model now.
     int RowCount() const;
-    // Fetches every row the model can still fetch, keeping the current row (hourglass).
-    void FetchAll();
+    // Reads every row the model can still read, keeping the current row, then calls `then`
+    // (at once when every row is read; never when the reading fails or is stopped).
+    void FetchAll(std::function<void()> then = {});
+    // The last row, in the current column, once every row is read.
+    void GoToLastRow();
+    // Columns to their contents, those of text at most maxWidth wide.
+    void FitColumns(int maxWidth);
     // Whole-row selection on (Row mode) or off.
     void SetRowSelect(bool on);
 
+public slots:
+    void copy() { Copy(); }
+    void paste() { emit PasteRequested(); }
+    void selectAll() override;
+
+signals:
+    void PasteRequested();
+
+private slots:
+    void FetchEnded();
+
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void CornerClicked();
     void FitRowHeight();
+    void RowsArrived(int first, int last);
+    bool IsNumberColumn(int col) const;
 
     TDBGridSelectOptions m_select;
     TRowNumberHeader* m_rowHeader;
-    QMetaObject::Connection m_resetConnection;
-    QMetaObject::Connection m_currentConnection;
+    QList<QMetaObject::Connection> m_modelConnections;
+    // What waits for every row to be read.
+    std::function<void()> m_afterFetchAll;
+    bool m_waitingForRows = false;
+    // Per column of numbers, the longest text measured so far.
+    QHash<int, int> m_numberLengths;
 };

@@ -1,6 +1,5 @@
 #include "ui/sql/USqlEditModel.h"
 
-#include "platform/UniQuery.h"
 #include "ui/sql/USqlQueryModel.h"
 
 #include <QBrush>
@@ -19,6 +18,7 @@ TSqlEditModel::TSqlEditModel(TSqlQueryModel* source, QObject* parent) : QAbstrac
         endResetModel();
         emit ChangesChanged();
     });
+    connect(m_source, &TSqlQueryModel::FetchEnded, this, &TSqlEditModel::FetchEnded);
     connect(m_source, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex& parent, int first, int last) {
                 if (!parent.isValid())
@@ -86,10 +86,7 @@ TCachedUpdates::TRow TSqlEditModel::PostedRow(const Entry& entry) const
 
 bool TSqlEditModel::EmptyIsText(int col) const
 {
-    TUniQuery* q = m_source->Query();
-    if (!q || col < 0 || col >= q->FieldCount())
-        return false;
-    switch (q->Fields(col).TypeOid()) {
+    switch (m_source->FieldTypeOid(col)) {
     case pgoid::Text:
     case pgoid::Varchar:
     case pgoid::Bpchar:
@@ -125,16 +122,30 @@ bool TSqlEditModel::IsPending(int row, int col) const
     return row >= 0 && row < rowCount() && m_cache.IsPending(m_entries[size_t(row)].id, col);
 }
 
+bool TSqlEditModel::CanEdit(int row, int col) const
+{
+    return !m_posting && row >= 0 && row < rowCount() && m_cache.Target().FieldEditable(col);
+}
+
 bool TSqlEditModel::SetText(int row, int col, const QString& text)
 {
-    if (row < 0 || row >= rowCount() || !m_cache.Target().FieldEditable(col))
+    if (!CanEdit(row, col))
         return false;
-    Entry& e = m_entries[size_t(row)];
-    const TValue now = Value(e, col);
     TValue value = text;
-    if (text.isEmpty() && (!now.has_value() || !EmptyIsText(col)))
+    if (text.isEmpty() && (IsNull(row, col) || !EmptyIsText(col)))
         value = TValue();
-    if (value == now)
+    return SetValue(row, col, value);
+}
+
+bool TSqlEditModel::SetNull(int row, int col)
+{
+    return CanEdit(row, col) && SetValue(row, col, TValue());
+}
+
+bool TSqlEditModel::SetValue(int row, int col, const TValue& value)
+{
+    Entry& e = m_entries[size_t(row)];
+    if (value == Value(e, col))
         return false;
     m_cache.RecordEdit(e.id, PostedRow(e), col, value);
     e.values.insert(col, value);
@@ -146,7 +157,7 @@ bool TSqlEditModel::SetText(int row, int col, const QString& text)
 
 int TSqlEditModel::InsertRow(int row)
 {
-    if (!Editable())
+    if (!Editable() || m_posting)
         return -1;
     row = std::clamp(row, 0, rowCount());
     beginInsertRows(QModelIndex(), row, row);
@@ -160,7 +171,7 @@ int TSqlEditModel::InsertRow(int row)
 
 bool TSqlEditModel::DeleteRow(int row)
 {
-    if (!Editable() || row < 0 || row >= rowCount())
+    if (!Editable() || m_posting || row < 0 || row >= rowCount())
         return false;
     const Entry& e = m_entries[size_t(row)];
     m_cache.RecordDelete(e.id, PostedRow(e));
@@ -172,10 +183,18 @@ bool TSqlEditModel::DeleteRow(int row)
     return true;
 }
 
-void TSqlEditModel::Post(TUniConnection& connection, const TDBHelper& helper)
+const TCachedUpdates& TSqlEditModel::BeginPost()
 {
-    QHash<int, TCachedUpdates::TRow> stored;
-    m_cache.Apply(connection, helper, &stored);
+    m_posting = true;
+    return m_cache;
+}
+
+void TSqlEditModel::EndPost(bool ok, const QHash<int, TCachedUpdates::TRow>& stored)
+{
+    m_posting = false;
+    if (!ok)
+        return;
+    m_cache.Clear();
     // What is shown is now what the database holds; new rows as the database stored them.
     for (Entry& e : m_entries) {
         const auto it = stored.constFind(e.id);
@@ -207,10 +226,16 @@ QVariant TSqlEditModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const int row = index.row(), col = index.column();
+    const Entry& entry = m_entries[size_t(row)];
     switch (role) {
     case Qt::DisplayRole:
+        if (entry.source >= 0 && !entry.values.contains(col))
+            return m_source->ShownText(entry.source, col);
+        return TSqlQueryModel::Shortened(Text(row, col));
     case Qt::EditRole:
         return Text(row, col);
+    case TSqlQueryModel::NullRole:
+        return IsNull(row, col);
     case Qt::BackgroundRole:
         if (IsInserted(row))
             return QBrush(kInserted);
@@ -219,7 +244,7 @@ QVariant TSqlEditModel::data(const QModelIndex& index, int role) const
         return {};
     default: {
         // Alignment and the rest as the source gives them for its column.
-        const int source = m_entries[size_t(row)].source;
+        const int source = entry.source;
         return m_source->data(m_source->index(source >= 0 ? source : 0, col), role);
     }
     }
@@ -235,7 +260,7 @@ bool TSqlEditModel::setData(const QModelIndex& index, const QVariant& value, int
 Qt::ItemFlags TSqlEditModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_cache.Target().FieldEditable(index.column()))
+    if (index.isValid() && CanEdit(index.row(), index.column()))
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -257,4 +282,14 @@ bool TSqlEditModel::canFetchMore(const QModelIndex& parent) const
 void TSqlEditModel::fetchMore(const QModelIndex& parent)
 {
     m_source->fetchMore(parent);
+}
+
+void TSqlEditModel::FetchAllRows()
+{
+    m_source->FetchAllRows();
+}
+
+QString TSqlEditModel::FetchError() const
+{
+    return m_source->FetchError();
 }

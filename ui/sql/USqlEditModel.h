@@ -12,7 +12,11 @@
 //
 // Typed text becomes the cell's value as it stands; an empty text is NULL, except in a
 // character column (text, varchar, char, name), where it is the empty text. A NULL cell left
-// empty stays NULL.
+// empty stays NULL; SetNull makes any editable cell NULL. Cells show as the source shows
+// them (long values cut short, NULL by TSqlQueryModel::NullRole); edits take whole values.
+//
+// Posting runs on another thread (TSqlRun::Post): between BeginPost and EndPost the changes
+// are only read, and every edit is refused.
 //
 // A new result of the source (its modelReset) drops every row and change: run the query
 // again to throw away changes not posted.
@@ -22,12 +26,11 @@
 
 #include <vector>
 
-class TDBHelper;
 class TSqlQueryModel;
-class TUniConnection;
 
 class TSqlEditModel : public QAbstractTableModel {
     Q_OBJECT
+    Q_PROPERTY(QString fetchError READ FetchError)
 public:
     explicit TSqlEditModel(TSqlQueryModel* source, QObject* parent = nullptr);
     ~TSqlEditModel() override;
@@ -45,16 +48,26 @@ public:
     bool IsInserted(int row) const;
     bool IsPending(int row, int col) const;
 
-    // The user's edits; false (nothing changed) on a read-only result or cell.
+    // The user's edits; false (nothing changed) on a read-only result or cell, or while a
+    // post runs.
     bool SetText(int row, int col, const QString& text);
+    bool SetNull(int row, int col);
+    bool CanEdit(int row, int col) const;
     // A new empty row at `row` (0 .. rowCount); its index, -1 when read-only.
     int InsertRow(int row);
     bool DeleteRow(int row);
 
     bool HasChanges() const { return !m_cache.IsEmpty(); }
     int ChangeCount() const { return m_cache.Count(); }
-    // Writes the changes; raises EUniError (changes kept) when one fails.
-    void Post(TUniConnection& connection, const TDBHelper& helper);
+    // The changes to write, frozen until EndPost; EndPost with the values the database
+    // stored for new rows empties them (ok), else keeps them for correction.
+    const TCachedUpdates& BeginPost();
+    void EndPost(bool ok, const QHash<int, TCachedUpdates::TRow>& stored);
+    bool Posting() const { return m_posting; }
+
+    // Asks the source for every row not read yet; why the source's reading ended early.
+    Q_INVOKABLE void FetchAllRows();
+    QString FetchError() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -68,6 +81,8 @@ public:
 signals:
     // The count of changes not posted changed.
     void ChangesChanged();
+    // A fetch the source was asked for ended.
+    void FetchEnded();
 
 private:
     using TValue = TCachedUpdates::TValue;
@@ -79,6 +94,7 @@ private:
     TValue Value(const Entry& entry, int col) const;
     TCachedUpdates::TRow PostedRow(const Entry& entry) const;
     bool EmptyIsText(int col) const;
+    bool SetValue(int row, int col, const TValue& value);
     void Rebuild();
     void SourceRowsInserted(int first, int last);
 
@@ -88,4 +104,5 @@ private:
     // The values as last posted, per row id (the source's values until a post).
     QHash<int, QHash<int, TValue>> m_posted;
     int m_nextId = 0;
+    bool m_posting = false;
 };

@@ -2,31 +2,27 @@
 
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/USqlRun.h"
 #include "engine/session/URecentFileList.h"
 #include "foundation/UDefinedValuesParser.h"
-#include "foundation/ULog.h"
 #include "platform/Exceptions.h"
-#include "platform/SqlLexer.h"
 #include "platform/TextCodec.h"
 #include "platform/UniConnection.h"
-#include "platform/UniQuery.h"
-#include "platform/UniScript.h"
 #include "ui/UEventBinding.h"
 #include "ui/UGuarded.h"
-#include "ui/sql/UPanDBGrid.h"
-#include "ui/UProcessMessages.h"
-#include "ui/sql/USqlEditModel.h"
 #include "ui/UPrompter.h"
 #include "ui/URecentComboEdit.h"
+#include "ui/UWaitCursor.h"
+#include "ui/sql/UPanDBGrid.h"
+#include "ui/sql/USqlEditModel.h"
+#include "ui/sql/USqlEditor.h"
 #include "ui/sql/USqlQueryModel.h"
 #include "ui/sql/USyntaxHighlighters.h"
-#include "ui/UWaitCursor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +31,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,6 +43,8 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,6 +52,9 @@
 namespace {
 
 const QString kSqlFilter = QStringLiteral("Sql file (*.sql)|*.sql");
+const QString kRed = QStringLiteral("color: #c00000;");
+// The failing statement's tint in the editor.
+const QColor kFailedStatement(0xfd, 0xe2, 0xe2);
 
 // Icons the style has none for, drawn at 16 x 16.
 template <class Draw>
@@ -157,59 +159,81 @@ void TSqlForm::InstallValuePrompt()
     });
 }
 
-TSqlForm::TSqlForm(QWidget* parent)
-    : QWidget(parent),
-      m_conn(std::make_unique<TUniConnection>()),
-      m_query(std::make_unique<TUniQuery>()),
-      m_script(std::make_unique<TUniScript>())
+TSqlForm::TSqlForm(QWidget* parent) : QWidget(parent), m_run(std::make_unique<TSqlRun>())
 {
     setObjectName(QStringLiteral("SqlForm"));
     setWindowTitle(QStringLiteral("Query"));
-    m_conn->ApplicationName = SessionApplicationName();
-    m_query->SetConnection(m_conn.get());
-    m_query->SpecificOptions.SetValue(QStringLiteral("FetchAll"), QStringLiteral("False"));
-    m_query->FetchRows = FetchRows;
-    m_script->Connection = m_conn.get();
-    m_script->DataSet = m_query.get();
     InstallValuePrompt();
-    m_definedValues = std::make_unique<TDefinedValuesParser>(m_scriptLines);
     m_model = new TSqlQueryModel(this);
     m_editModel = new TSqlEditModel(m_model, this);
     BuildControls();
+
+    connect(m_run.get(), &TSqlRun::StateChanged, this, [this] { StateChanged(); });
+    connect(m_run.get(), &TSqlRun::Progress, this, [this](qint64 affected) {
+        SetInfo({QStringLiteral("Executing... %1 Affected").arg(affected)}, m_infoRed);
+    });
+    connect(m_run.get(), &TSqlRun::Finished, this, guarded([this](const TSqlRunResult& r) { RunFinishedWith(r); }));
+    connect(m_run.get(), &TSqlRun::RowsFetched, this,
+            guarded([this](const TUniRowBatchPtr& batch, bool allFetched) {
+                m_model->AddRows(batch, allFetched);
+                RowsFetched();
+            }));
+    connect(m_run.get(), &TSqlRun::FetchEnded, this,
+            guarded([this](const QString& error, bool stopped) { FetchEnded(error, stopped); }));
+    connect(m_run.get(), &TSqlRun::PostEnded, this, guarded([this](const TSqlPostResult& r) { PostEnded(r); }));
+    connect(m_model, &TSqlQueryModel::MoreRowsWanted, this, [this](bool all) {
+        if (all ? m_run->FetchAll() : m_run->FetchMore())
+            m_model->SetFetching(true);
+    });
+
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(250);
+    connect(m_ticker, &QTimer::timeout, this, [this] { ShowBusyStatus(); });
+
     SetInfo({}, false);
     UpdateActions();
 }
 
 TSqlForm::~TSqlForm()
 {
-    try {
-        CloseResult();
-        m_conn->Disconnect();
-    } catch (...) {
-    }
+    // The worker stops and goes before the models whose changes it may still read.
+    m_run.reset();
 }
 
 void TSqlForm::BuildControls()
 {
     actRunSql = Action(this, "actRunSql", QStringLiteral("Run"), QStringLiteral("Execute"));
-    actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+    actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5),
+                             QKeySequence(Qt::ControlModifier | Qt::Key_Return),
+                             QKeySequence(Qt::ControlModifier | Qt::Key_Enter)});
     actRunSql->setIcon(RunIcon());
+    actRunSql->setToolTip(QStringLiteral("Execute (F5, F8, Ctrl+Enter)"));
     actClear = Action(this, "actClear", QStringLiteral("Clear"), QStringLiteral("Clear Text"));
     actClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
     actPause = Action(this, "actPause", QStringLiteral("Stop Execute"), QStringLiteral("Stop Fetch"));
     actPause->setIcon(StopIcon());
-    actPause->setEnabled(false);  // a run cannot be interrupted
+    actPause->setShortcut(QKeySequence(Qt::Key_Escape));
+    actPause->setToolTip(QStringLiteral("Stop (Esc)"));
+    actSave = Action(this, "actSave", QStringLiteral("Save"), QStringLiteral("Save Sql"));
+    actSave->setShortcut(QKeySequence::Save);
     actCopyGrid = Action(this, "actCopyGrid", QStringLiteral("Copy"), QStringLiteral("Copy From Grid"));
     actPasteGrid = Action(this, "actPasteGrid", QStringLiteral("Paste"), QStringLiteral("Paste To Grid"));
-    actPasteGrid->setEnabled(false);  // until a result can be edited
+    actSetNull = Action(this, "actSetNull", QStringLiteral("Set Null"), QStringLiteral("Set the cell to NULL"));
     actFont = Action(this, "actFont", QStringLiteral("Font"), QStringLiteral("Font"));
-    addAction(actRunSql);
-    addAction(actClear);
+    for (QAction* a : {actRunSql, actClear, actPause, actSave})
+        addAction(a);
     connect(actRunSql, &QAction::triggered, this, guarded([this] { RunSqlCommand(); }));
-    connect(actClear, &QAction::triggered, this, guarded([this] { edtSql->clear(); }));
+    connect(actClear, &QAction::triggered, this, guarded([this] { ClearCommand(); }));
+    connect(actPause, &QAction::triggered, this, guarded([this] {
+                m_run->Stop();
+                if (m_run->Busy())
+                    ShowBusyStatus();
+            }));
+    connect(actSave, &QAction::triggered, this, guarded([this] { QuickSaveCommand(); }));
     connect(actCopyGrid, &QAction::triggered, this, guarded([this] { CopyGridCommand(); }));
     connect(actFont, &QAction::triggered, this, guarded([this] { FontCommand(); }));
     connect(actPasteGrid, &QAction::triggered, this, guarded([this] { PasteGridCommand(); }));
+    connect(actSetNull, &QAction::triggered, this, guarded([this] { SetNullCommand(); }));
 
     // The tool bar on the left.
     auto* tools = new QWidget(this);
@@ -227,8 +251,10 @@ void TSqlForm::BuildControls()
     tbBreak->setDefaultAction(actPause);
     btnWrap = ToolButton(tools, "btnWrap", QStringLiteral("Word Wrap"), WrapIcon(palette()));
     btnWrap->setCheckable(true);
-    for (QToolButton* b : {tbLoad, tbSave, tbClear, tbRun, tbBreak, btnWrap})
+    for (QToolButton* b : {tbLoad, tbSave, tbClear, tbRun, tbBreak, btnWrap}) {
+        b->setFocusPolicy(Qt::NoFocus);
         toolLayout->addWidget(b);
+    }
     toolLayout->addStretch(1);
     connect(tbLoad, &QToolButton::clicked, this, guarded([this] { LoadCommand(); }));
     connect(tbSave, &QToolButton::clicked, this, guarded([this] { SaveCommand(); }));
@@ -237,7 +263,7 @@ void TSqlForm::BuildControls()
     });
 
     // The editor.
-    edtSql = new QPlainTextEdit(this);
+    edtSql = new TSqlEditor(this);
     edtSql->setObjectName(QStringLiteral("edtSql"));
     QFont editorFont(QStringLiteral("Courier New"));
     editorFont.setStyleHint(QFont::TypeWriter);
@@ -246,6 +272,8 @@ void TSqlForm::BuildControls()
     edtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
     edtSql->setTabStopDistance(QFontMetricsF(editorFont).horizontalAdvance(QLatin1Char(' ')) * 4);
     new TSqlHighlighter(edtSql->document());
+    // The tint of a failed statement goes with the next change of the text.
+    connect(edtSql->document(), &QTextDocument::contentsChanged, this, [this] { ClearMark(); });
 
     // The grid panel: navigator and grid.
     pnlGrid = new QWidget(this);
@@ -280,15 +308,12 @@ void TSqlForm::BuildControls()
                              | QAbstractItemView::AnyKeyPressed);
     connect(m_editModel, &TSqlEditModel::ChangesChanged, this, [this] { UpdateActions(); });
     connect(SqlGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+    connect(SqlGrid, &TPanDBGrid::PasteRequested, this, guarded([this] { PasteGridCommand(); }));
     SqlGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     SqlGrid->addAction(actFont);
     SqlGrid->addAction(actCopyGrid);
     SqlGrid->addAction(actPasteGrid);
-    connect(m_model, &TSqlQueryModel::FetchFailed, this, [this](const QString& message) {
-        m_statusPanel->setStyleSheet(QStringLiteral("color: #c00000;"));
-        m_statusPanel->setText(message.trimmed());
-        m_statusPanel->setToolTip(message.trimmed());
-    });
+    SqlGrid->addAction(actSetNull);
     auto* gridLayout = new QVBoxLayout(pnlGrid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(0);
@@ -302,6 +327,11 @@ void TSqlForm::BuildControls()
     memInfo->setObjectName(QStringLiteral("memInfo"));
     memInfo->setReadOnly(true);
     memInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont infoFont(QStringLiteral("Courier New"));
+    infoFont.setStyleHint(QFont::TypeWriter);
+    infoFont.setPointSize(10);
+    memInfo->setFont(infoFont);  // a caret stands under its character
     auto* infoLayout = new QVBoxLayout(pnlInfo);
     infoLayout->setContentsMargins(0, 0, 0, 0);
     infoLayout->addWidget(memInfo);
@@ -349,17 +379,31 @@ void TSqlForm::BuildControls()
 
 void TSqlForm::UpdateActions()
 {
-    actRunSql->setEnabled(!m_running);
+    const bool busy = m_run->Busy();
+    actRunSql->setEnabled(!busy);
+    actPause->setEnabled(busy);
+    actCopyGrid->setEnabled(!busy);
     const bool rows = m_editModel->rowCount() > 0;
-    actCopyGrid->setEnabled(!m_running);
     for (QAction* a : {m_navFirst, m_navPrior, m_navNext, m_navLast})
-        a->setEnabled(!m_running && rows);
-    const bool editable = !m_running && m_editModel->Editable();
+        a->setEnabled(!busy && rows);
+    const bool editable = !busy && m_editModel->Editable();
     const QModelIndex current = SqlGrid->currentIndex();
+    const bool cell = editable && current.isValid() && m_editModel->CanEdit(current.row(), current.column());
     m_navInsert->setEnabled(editable);
-    m_navDelete->setEnabled(editable && m_editModel->rowCount() > 0);
+    m_navDelete->setEnabled(editable && rows);
     m_navPost->setEnabled(editable && m_editModel->HasChanges());
-    actPasteGrid->setEnabled(editable && current.isValid() && (m_editModel->flags(current) & Qt::ItemIsEditable));
+    actPasteGrid->setEnabled(cell);
+    actSetNull->setEnabled(cell);
+}
+
+bool TSqlForm::IsRunning() const
+{
+    return m_run->Busy();
+}
+
+TUniConnection* TSqlForm::Connection() const
+{
+    return &m_run->Session();
 }
 
 // ---- texts and files ---------------------------------------------------------------------
@@ -368,8 +412,8 @@ void TSqlForm::SetDBObjectFactory(TDBObjectFactory* factory)
 {
     if (factory == m_factory)
         return;
-    CloseResult();
-    m_conn->Disconnect();
+    m_model->Clear();
+    m_run->Close();
     m_factory = factory;
 }
 
@@ -391,6 +435,8 @@ void TSqlForm::LoadSqlFile(const QString& fileName)
     QString text = decodeByBom(f.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     edtSql->setPlainText(text);
+    m_fileName = fileName;
+    setWindowTitle(QFileInfo(fileName).fileName());
     TRecentFileList recent;
     recent.SetKey(RecentKeys::SqlFileList());
     recent.Add(fileName);
@@ -403,6 +449,9 @@ void TSqlForm::SaveSqlFile(const QString& fileName)
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    m_fileName = fileName;
+    setWindowTitle(QFileInfo(fileName).fileName());
+    edtSql->document()->setModified(false);
     TRecentFileList recent;
     recent.SetKey(RecentKeys::SqlFileList());
     recent.Add(fileName);
@@ -423,15 +472,36 @@ void TSqlForm::SaveCommand()
 {
     if (edtSql->toPlainText().isEmpty())
         return;
-    TRecentFileList recent;
-    recent.SetKey(RecentKeys::SqlFileList());
-    const QStringList items = recent.Items();
-    const QString start = items.isEmpty() ? QString() : QFileInfo(items.first()).absolutePath();
+    QString start = m_fileName;
+    if (start.isEmpty()) {
+        TRecentFileList recent;
+        recent.SetKey(RecentKeys::SqlFileList());
+        const QStringList items = recent.Items();
+        start = items.isEmpty() ? QString() : QFileInfo(items.first()).absolutePath();
+    }
     const QString file = Prompter().SaveFileName(QStringLiteral("Save Sql"), start, kSqlFilter, QStringLiteral("sql"));
     if (file.isEmpty())
         return;
     SaveSqlFile(file);
     Prompter().ShowMessage(QStringLiteral("Sql File \"%1\" Saved").arg(file));
+}
+
+void TSqlForm::QuickSaveCommand()
+{
+    if (m_fileName.isEmpty()) {
+        SaveCommand();
+        return;
+    }
+    SaveSqlFile(m_fileName);
+    SetStatus(QStringLiteral("Saved \"%1\"").arg(m_fileName));
+}
+
+void TSqlForm::ClearCommand()
+{
+    // One edit of the document, which Ctrl+Z takes back (setPlainText would forget the undo).
+    QTextCursor cursor(edtSql->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
 }
 
 void TSqlForm::FontCommand()
@@ -462,11 +532,11 @@ void TSqlForm::Navigate(QAction* which)
         row = qMax(0, row - 1);
     } else if (which == m_navNext) {
         if (row + 1 >= model->rowCount() && model->canFetchMore(QModelIndex()))
-            model->fetchMore(QModelIndex());
+            model->fetchMore(QModelIndex());  // the row comes with the next batch
         row = qMin(model->rowCount() - 1, row + 1);
     } else if (which == m_navLast) {
-        SqlGrid->FetchAll();
-        row = model->rowCount() - 1;
+        SqlGrid->GoToLastRow();
+        return;
     }
     SqlGrid->setCurrentIndex(model->index(row, col));
     SqlGrid->scrollTo(model->index(row, col));
@@ -474,30 +544,15 @@ void TSqlForm::Navigate(QAction* which)
 
 // ---- editing -------------------------------------------------------------------------------
 
-void TSqlForm::FindEditTarget()
-{
-    TUpdateTarget target;
-    if (m_query->Active()) {
-        try {
-            if (!m_dictionary)
-                m_dictionary = TDBObjectFactory::NewDBDictionary(m_conn.get());
-            target = TUpdateTarget::Of(*m_query, *m_dictionary);
-        } catch (const Exception& e) {
-            target = TUpdateTarget();
-            target.ReadOnlyReason = e.message().trimmed();
-        }
-    }
-    m_editModel->SetTarget(target);
-    ShowEditStatus();
-}
-
 void TSqlForm::ShowEditStatus()
 {
     const TUpdateTarget& t = m_editModel->Target();
-    if (!m_query->Active())
+    if (!m_model->HasResult())
         m_editPanel->clear();
+    else if (t.Editable() && m_factory && m_factory->GetDBDictionary())
+        m_editPanel->setText(QStringLiteral("Editable: ") + m_factory->GetDBDictionary()->GetQualifiedName(t.Schema, t.Table));
     else if (t.Editable())
-        m_editPanel->setText(QStringLiteral("Editable: ") + m_dictionary->GetQualifiedName(t.Schema, t.Table));
+        m_editPanel->setText(QStringLiteral("Editable: ") + t.Schema + u'.' + t.Table);
     else
         m_editPanel->setText(QStringLiteral("Read-only: ") + t.ReadOnlyReason);
     m_editPanel->setToolTip(m_editPanel->text());
@@ -541,28 +596,30 @@ bool TSqlForm::PostEdits()
         QMetaObject::invokeMethod(SqlGrid, "closeEditor", Q_ARG(QWidget*, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
-    if (!m_editModel->HasChanges())
-        return true;
-    const int count = m_editModel->ChangeCount();
-    const bool withCursor = m_conn->InTransaction();
-    try {
-        TWidgetWaitCursor wait(SqlGrid);
-        m_editModel->Post(*m_conn, *m_dictionary->DBHelper());
-    } catch (const Exception& e) {
-        m_statusPanel->setStyleSheet(QStringLiteral("color: #c00000;"));
-        m_statusPanel->setText(e.message().trimmed());
-        m_statusPanel->setToolTip(e.message().trimmed());
-        UpdateActions();
+    if (!m_editModel->HasChanges() || m_run->Busy())
+        return false;
+    const TCachedUpdates& changes = m_editModel->BeginPost();
+    if (!m_run->Post(changes)) {
+        m_editModel->EndPost(false, {});
         return false;
     }
-    m_statusPanel->setStyleSheet(QString());
-    QString text = QStringLiteral("%1 change(s) posted").arg(count);
-    if (withCursor)
-        text += QStringLiteral("; committed when the last row is read, another text runs or the window closes");
-    m_statusPanel->setText(text);
-    m_statusPanel->setToolTip(text);
-    UpdateActions();
     return true;
+}
+
+void TSqlForm::PostEnded(const TSqlPostResult& r)
+{
+    const int count = m_editModel->ChangeCount();
+    m_editModel->EndPost(r.Ok, r.Stored);
+    if (!r.Ok) {
+        SetStatus(r.Error, true);
+    } else {
+        QString text = QStringLiteral("%1 change(s) posted").arg(count);
+        if (r.InUserTransaction)
+            text += QStringLiteral(" into the transaction you began: they are kept when you commit it");
+        SetStatus(text);
+    }
+    UpdateActions();
+    emit PostFinished();
 }
 
 void TSqlForm::PasteGridCommand()
@@ -572,6 +629,13 @@ void TSqlForm::PasteGridCommand()
         return;
     // Into the cell's value, whether or not its editor is open (an open editor shows it).
     m_editModel->setData(current, QApplication::clipboard()->text(), Qt::EditRole);
+}
+
+void TSqlForm::SetNullCommand()
+{
+    const QModelIndex current = SqlGrid->currentIndex();
+    if (current.isValid())
+        m_editModel->SetNull(current.row(), current.column());
 }
 
 bool TSqlForm::ConfirmDiscardChanges()
@@ -600,6 +664,13 @@ bool TSqlForm::StatusIsError() const
     return !m_statusPanel->styleSheet().isEmpty();
 }
 
+void TSqlForm::SetStatus(const QString& text, bool red)
+{
+    m_statusPanel->setStyleSheet(red ? kRed : QString());
+    m_statusPanel->setText(text);
+    m_statusPanel->setToolTip(text);
+}
+
 bool TSqlForm::GridShown() const
 {
     return m_panels->currentWidget() == pnlGrid;
@@ -622,12 +693,6 @@ void TSqlForm::SetInfo(const QStringList& lines, bool red)
     RenderInfo();
 }
 
-void TSqlForm::AddInfoLine(const QString& line)
-{
-    m_info << line;
-    RenderInfo();
-}
-
 void TSqlForm::RenderInfo()
 {
     QPalette p = memInfo->palette();
@@ -636,27 +701,95 @@ void TSqlForm::RenderInfo()
     memInfo->setPlainText(m_info.join(u'\n'));
 }
 
-void TSqlForm::LimitColumnWidths()
-{
-    SqlGrid->resizeColumnsToContents();
-    QHeaderView* header = SqlGrid->horizontalHeader();
-    for (int c = 0; c < header->count(); ++c)
-        if (header->sectionSize(c) > MaxColumnWidth)
-            header->resizeSection(c, MaxColumnWidth);
-}
-
 QString TSqlForm::SecondsText(qint64 ms)
 {
     return QString::number(double(ms) / 1000.0, 'g', 15);
 }
 
-void TSqlForm::ShowQueryStatus(qint64 elapsedMs)
+qint64 TSqlForm::RecordCount() const
 {
+    return m_countRows && m_model->HasResult() ? m_model->rowCount() : -1;
+}
+
+void TSqlForm::ShowQueryStatus()
+{
+    // A reading that failed keeps its message in the status bar.
+    if (!m_model->HasResult() || !m_model->FetchError().isEmpty())
+        return;
     QString text;
-    if (m_recordCount >= 0)
-        text = QString::number(m_recordCount) + QStringLiteral(" record(s)  ");
-    text += SecondsText(elapsedMs) + QStringLiteral(" second(s)");
-    m_statusPanel->setText(text);
+    if (m_countRows) {
+        text = QString::number(m_model->rowCount()) + QStringLiteral(" record(s)");
+        text += m_model->AllFetched() ? QStringLiteral("  ") : QStringLiteral(" so far  ");
+    }
+    text += SecondsText(m_elapsedMs) + QStringLiteral(" second(s)");
+    SetStatus(text);
+}
+
+void TSqlForm::ShowBusyStatus()
+{
+    const qint64 seconds = m_busyTimer.elapsed() / 1000;
+    if (m_run->Stopping()) {
+        SetStatus(m_closePending ? QStringLiteral("Stopping; the window closes when the server has stopped.")
+                                 : QStringLiteral("Stopping..."));
+        return;
+    }
+    switch (m_run->State()) {
+    case TSqlRun::TState::Running:
+        SetStatus(QStringLiteral("Running for %1 s; Stop or Esc cancels the statement").arg(seconds));
+        break;
+    case TSqlRun::TState::Fetching:
+        SetStatus(QStringLiteral("%1 record(s), reading on for %2 s; Esc stops")
+                      .arg(m_model->rowCount())
+                      .arg(seconds));
+        break;
+    case TSqlRun::TState::Posting:
+        SetStatus(QStringLiteral("Posting for %1 s; Stop or Esc cancels the post").arg(seconds));
+        break;
+    case TSqlRun::TState::Idle:
+        break;
+    }
+}
+
+void TSqlForm::StateChanged()
+{
+    if (m_run->Busy()) {
+        if (!m_ticker->isActive()) {
+            m_busyTimer.start();
+            m_ticker->start();
+            // A reading of the next rows (as the grid scrolls) usually ends within a tick.
+            if (m_run->State() != TSqlRun::TState::Fetching)
+                ShowBusyStatus();
+        }
+        pnlGrid->setCursor(Qt::BusyCursor);
+        pnlInfo->setCursor(Qt::BusyCursor);
+    } else {
+        m_ticker->stop();
+        pnlGrid->unsetCursor();
+        pnlInfo->unsetCursor();
+        if (m_closePending)
+            CloseLater();
+    }
+    UpdateActions();
+}
+
+void TSqlForm::RowsFetched()
+{
+    if (m_busyTimer.isValid() && m_busyTimer.elapsed() >= m_ticker->interval())
+        ShowBusyStatus();
+}
+
+void TSqlForm::FetchEnded(const QString& error, bool stopped)
+{
+    m_model->EndFetch(error);
+    // The rows read stay; a reading that failed or was stopped says how far it came.
+    const QString read = QStringLiteral("%1 record(s) read").arg(m_model->rowCount());
+    if (stopped)
+        SetStatus(read + QStringLiteral("; stopped, the rest was not read."), true);
+    else if (!error.isEmpty())
+        SetStatus(read + QStringLiteral(", then: ") + error.trimmed(), true);
+    else
+        ShowQueryStatus();
+    UpdateActions();
 }
 
 // ---- running -------------------------------------------------------------------------------
@@ -666,202 +799,102 @@ void TSqlForm::Execute()
     RunSqlCommand();
 }
 
-void TSqlForm::RunSqlCommand()
-{
-    if (m_running || !ConfirmDiscardChanges())
-        return;
-    {
-        m_running = true;
-        UpdateActions();
-        struct RunEnd {
-            TSqlForm* form;
-            ~RunEnd()
-            {
-                form->m_running = false;
-                form->UpdateActions();
-            }
-        } end{this};
-        RunAndShow();
-    }
-    emit RunFinished();
-}
-
-void TSqlForm::RunAndShow()
-{
-    QElapsedTimer timer;
-    timer.start();
-    m_affectedTotal = 0;
-    m_recordCount = -1;
-    m_statusPanel->setStyleSheet(QString());
-    m_statusPanel->setToolTip(QString());
-    m_statusPanel->clear();
-    SetInfo({QStringLiteral("Executing...")}, false);
-    const TDBDictionary* dictionary = m_factory ? m_factory->GetDBDictionary() : nullptr;
-    m_countRows = !dictionary || dictionary->CanUseRecordCount(GetRunText());
-    RunSql();
-    if (!m_info.isEmpty())
-        m_info.removeFirst();
-    if (m_query->Active()) {
-        m_model->SetQuery(m_query.get());
-        FindEditTarget();
-        ShowGrid();
-        LimitColumnWidths();
-        ShowQueryStatus(timer.elapsed());
-    } else {
-        ShowEditStatus();
-        ShowInfo();
-        m_info << QString::number(m_affectedTotal) + QStringLiteral(" Affected")
-               << SecondsText(timer.elapsed()) + QStringLiteral(" seconds. ");
-    }
-    RenderInfo();
-}
-
-QString TSqlForm::GetRunText() const
+QString TSqlForm::GetRunText(int* from) const
 {
     const QTextCursor cursor = edtSql->textCursor();
-    if (!cursor.hasSelection())
+    if (!cursor.hasSelection()) {
+        *from = 0;
         return edtSql->toPlainText();
+    }
+    *from = cursor.selectionStart();
     QString text = cursor.selectedText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 
-void TSqlForm::CloseResult()
+void TSqlForm::RunSqlCommand()
 {
+    if (m_run->Busy() || m_closePending || !ConfirmDiscardChanges())
+        return;
+    ClearMark();
+    m_runSource = GetRunText(&m_runFrom);
+    const QString text = TSqlRun::ExpandText(m_runSource);
+    m_runAsTyped = text == m_runSource;
+    const TDBDictionary* dictionary = m_factory ? m_factory->GetDBDictionary() : nullptr;
+    m_countRows = !text.trimmed().toLower().startsWith(QLatin1String("pragma"))
+                  && (!dictionary || dictionary->CanUseRecordCount(text));
     m_model->Clear();
-    m_query->Close();
-}
-
-void TSqlForm::EnsureConnected()
-{
-    if (!m_conn->Connected()) {
-        if (!m_factory || !m_factory->GetConnection())
-            throw EUniError(QStringLiteral("Not logged on to a database."));
-        m_conn->AssignSettings(*m_factory->GetConnection());
-        m_conn->Connect();
-    }
-    if (m_conn->TransactionFailed()) {
-        // Nothing runs in an aborted transaction until it is rolled back.
-        m_conn->Rollback();
-        AddInfoLine(QStringLiteral("The failed transaction was rolled back."));
-    }
-}
-
-void TSqlForm::ApplyDefinedValues()
-{
-    m_definedValues->ParseDefines();
-    m_definedValues->ReplaceVariables();
-    m_script->SetSQL(m_scriptLines.join(u'\n'));
-    m_script->ClearMacros();
-    for (const QString& name : m_script->MacroNames())
-        m_script->SetMacro(name, m_definedValues->AskValue(name));
-}
-
-TSqlForm::Road TSqlForm::ChooseRoad(QString& queryText) const
-{
-    const QString t = m_script->SQL().trimmed().toLower();
-    if (!t.startsWith(QLatin1String("select")) && !t.startsWith(QLatin1String("pragma")))
-        return Road::Script;
-    // One statement (a closing ";" dropped) is a query; several run as a script.
-    const QStringList statements = m_script->Statements();
-    if (statements.size() != 1)
-        return Road::Script;
-    queryText = statements.first();
-    return Road::Query;
-}
-
-void TSqlForm::RunSql()
-{
-    const QString text = GetRunText();
-    m_scriptLines = text.split(u'\n');
-    TLog::Global()->Debug(text);
-    TWidgetWaitCursor wait(edtSql);
+    ShowEditStatus();
+    SetStatus(QString());
+    SetInfo({QStringLiteral("Executing...")}, false);
     ShowInfo();
-    CloseResult();
-    try {
-        EnsureConnected();
-    } catch (const Exception& e) {
-        m_infoRed = true;
-        AddInfoLine(e.message());
+    if (!m_factory || !m_factory->GetConnection()) {
+        SetInfo({QStringLiteral("Not logged on to a database.")}, true);
+        emit RunFinished();
         return;
     }
-    ApplyDefinedValues();
-    QString queryText;
-    if (ChooseRoad(queryText) == Road::Query) {
-        const bool pragma = m_script->SQL().trimmed().toLower().startsWith(QLatin1String("pragma"));
-        RunQuery(queryText, m_countRows && !pragma);
+    m_run->Start(text, *m_factory->GetConnection());
+}
+
+void TSqlForm::RunFinishedWith(const TSqlRunResult& r)
+{
+    m_elapsedMs = r.ElapsedMs;
+    QStringList lines = r.Notes;
+    bool red = false;
+    if (r.HasRows) {
+        m_model->SetResult(r.Fields, r.FirstRows, r.AllFetched);
+        m_editModel->SetTarget(r.Target);
+        ShowEditStatus();
+        ShowGrid();
+        SqlGrid->FitColumns(MaxColumnWidth);
+        ShowQueryStatus();
     } else {
-        RunScript();
-    }
-}
-
-qint64 TSqlForm::CountRows(const QString& sql)
-{
-    // Before the cursor's transaction opens, or inside a savepoint of the user's own
-    // transaction, so that a count that fails aborts nothing.
-    const QString countSql = QStringLiteral("select count(*) from (") + sql + QStringLiteral(") s");
-    TLog::Global()->Debug(QStringLiteral("Record count: ") + countSql);
-    const bool inTransaction = m_conn->InTransaction();
-    if (inTransaction)
-        m_conn->ExecSQL(QStringLiteral("SAVEPOINT morvane_count"));
-    try {
-        TUniQuery count(m_conn.get());
-        count.SetSQL(countSql);
-        count.Open();
-        const qint64 n = count.Eof() ? -1 : count.Fields(0).AsLargeInt();
-        count.Close();
-        if (inTransaction)
-            m_conn->ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_count"));
-        return n;
-    } catch (const Exception& e) {
-        TLog::Global()->Debug(QStringLiteral("Record count failed: ") + e.message());
-        if (inTransaction)
-            m_conn->ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT morvane_count"));
-        return -1;
-    }
-}
-
-void TSqlForm::RunQuery(const QString& sql, bool mayCount)
-{
-    if (mayCount)
-        m_recordCount = CountRows(sql);
-    m_query->SetSQL(sql);
-    try {
-        m_query->Open();
-        if (!m_query->Active())  // a statement that returned no rows (select ... into)
-            m_affectedTotal = m_query->RowsAffected();
-    } catch (const Exception& e) {
-        m_query->Close();
-        m_recordCount = -1;
-        m_infoRed = true;
-        AddInfoLine(e.message().trimmed());
-    }
-}
-
-void TSqlForm::RunScript()
-{
-    m_script->AfterExecute = [this](const QString&, qint64 rowsAffected, bool hasResult) {
-        if (hasResult || rowsAffected <= 0)
-            return;
-        m_affectedTotal += rowsAffected;
-        if (m_affectedTotal % 1000 == 0) {
-            SetInfo({QStringLiteral("Executing... %1 Affected").arg(m_affectedTotal)}, m_infoRed);
-            ProcessMessages();
+        ShowEditStatus();
+        ShowInfo();
+        SetStatus(QString());
+        if (r.Failed) {
+            red = true;
+            lines << r.Error.split(u'\n');
+            if (r.Road == TSqlRoad::Script && r.FailedStatement > 0 && r.StatementCount > 1)
+                lines << QStringLiteral("Statement %1 of %2 failed; the statements before it are done, the rest did not run.")
+                             .arg(r.FailedStatement)
+                             .arg(r.StatementCount);
+            lines << QString();
         }
-    };
-    m_script->OnError = [this](const QString&, const EUniError& error, TErrorAction& action) {
-        m_infoRed = true;
-        m_info << error.message().trimmed() << QString();
-        RenderInfo();
-        action = eaAbort;
-    };
-    try {
-        m_script->Execute();
-    } catch (const Exception& e) {
-        m_infoRed = true;
-        AddInfoLine(e.message().trimmed());
+        // A failed query changed nothing: no count for it.
+        if (!(r.Failed && r.Road == TSqlRoad::Query))
+            lines << QString::number(r.Affected) + QStringLiteral(" Affected");
+        lines << SecondsText(r.ElapsedMs) + QStringLiteral(" seconds. ");
+        if (r.Failed && !r.Stopped)
+            MarkFailure(r);
     }
+    SetInfo(lines, red);
+    UpdateActions();
+    emit RunFinished();
+}
+
+void TSqlForm::MarkFailure(const TSqlRunResult& r)
+{
+    // Only a text that ran as it stands in the editor maps back onto it.
+    if (!m_runAsTyped || r.FailedStatement <= 0 || edtSql->toPlainText().mid(m_runFrom, m_runSource.size()) != m_runSource)
+        return;
+    QTextEdit::ExtraSelection mark;
+    mark.format.setBackground(kFailedStatement);
+    mark.format.setProperty(QTextFormat::FullWidthSelection, false);
+    mark.cursor = QTextCursor(edtSql->document());
+    mark.cursor.setPosition(m_runFrom + int(r.FailedSpan.pos));
+    mark.cursor.setPosition(m_runFrom + int(r.FailedSpan.pos + r.FailedSpan.len), QTextCursor::KeepAnchor);
+    QTextCursor place(edtSql->document());
+    place.setPosition(m_runFrom + int(r.ErrorPosition >= 0 ? r.ErrorPosition : r.FailedSpan.pos));
+    edtSql->setTextCursor(place);
+    edtSql->setExtraSelections({mark});
+}
+
+void TSqlForm::ClearMark()
+{
+    if (!edtSql->extraSelections().isEmpty())
+        edtSql->setExtraSelections({});
 }
 
 // ---- window --------------------------------------------------------------------------------
@@ -884,19 +917,46 @@ void TSqlForm::ShowTableData()
     loop.exec();
 }
 
+QString TSqlForm::SessionApplicationName()
+{
+    return TSqlRun::SessionApplicationName();
+}
+
 bool TSqlForm::QueryClose()
 {
     return ConfirmDiscardChanges();
 }
 
+void TSqlForm::CloseLater()
+{
+    // A child window closes through its frame, which frees it.
+    QTimer::singleShot(0, this, [this] {
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            frame->close();
+        else
+            close();
+    });
+}
+
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
-    if (m_running || (!CloseAgreed() && !ConfirmDiscardChanges())) {
+    if (!m_closeConfirmed && !CloseAgreed() && !ConfirmDiscardChanges()) {
         event->ignore();
         return;
     }
-    CloseResult();
-    m_conn->Disconnect();
+    m_closeConfirmed = true;
+    if (m_run->Busy()) {
+        // What runs is stopped first; the window closes when the server has stopped.
+        if (!m_closePending) {
+            m_closePending = true;
+            setProperty("closePending", true);  // the main window closes after it
+            m_run->Stop();
+            ShowBusyStatus();
+        }
+        event->ignore();
+        return;
+    }
+    m_run->Close();
     event->accept();
     emit Closed();
 }

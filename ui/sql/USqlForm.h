@@ -1,47 +1,49 @@
 #pragma once
-// The SQL window "Query": an editor for SQL over a result grid or a message panel. "Run" (F8,
-// F5) runs the selection, else the whole text, on a PostgreSQL session of the window's own:
+// The SQL window "Query": an editor for SQL over a result grid or a message panel. It drives
+// a TSqlRun (dataaccess/db/USqlRun.h), which runs the text on a session of the window's own
+// on a worker thread: the window stays live while the server works, and "Stop" (Esc) sends
+// the server's cancel request.
 //
+// "Run" (F8, F5, Ctrl+Enter) runs the selection, else the whole text:
 // 1. DEFINE name=value (anywhere in a line, so also in a comment) and "&&name" references
-//    are substituted (TDefinedValuesParser); then every "&name" macro still in the text is
-//    asked, in order, in the "Set Value" box (Enter value for "name"; Cancel gives '').
-// 2. Text that starts (trimmed, any case) with "select" or "pragma" and holds one statement
-//    takes the query road: the rows are counted first with select count(*) from (<query>) s
-//    (not for "pragma", nor when the dictionary refuses counts for the text; a count that
-//    fails just leaves the count out), then read through a cursor 500 rows at a time as the
-//    grid scrolls. Status: "<n> record(s)  <s> second(s)". A failing query shows the
-//    server's message in red, then "0 Affected" and "<s> seconds. ".
-// 3. Any other text is a script (TUniScript): statements one by one, each committing by
-//    itself; every 1000 affected rows "Executing... <n> Affected" shows and the window
-//    handles its events. The first failing statement stops the script: its message and an
-//    empty line in red. The end shows "<n> Affected" and "<s> seconds. "; the rows of a
-//    last statement that returns rows fill the grid.
+//    are substituted; then every "&name" macro still in the text is asked, in order, in the
+//    "Set Value" box (Enter value for "name"; Cancel gives '').
+// 2. While it runs: "Executing..." on the message panel, the time running and how to stop in
+//    the status bar, "Run" disabled, "Stop" enabled; the editor takes typing as ever.
+// 3. Rows of the last statement fill the grid as they arrive: the first 500, then 500 more
+//    whenever the grid scrolls to its end; the navigator's last button and Ctrl+End read the
+//    rest. Status: "<n> record(s)  <s> second(s)", "<n> record(s) so far ..." while more can
+//    come (no count for "pragma"); the seconds are the statement's own.
+// 4. A script without rows at its end shows "Executing... <n> Affected" at each 1000 rows,
+//    then "<n> Affected" and "<s> seconds. ".
+// 5. A failure shows in red as psql shows it (ERROR, LINE n with a caret, DETAIL, HINT,
+//    CONTEXT); in a script the failing statement is named, the later ones did not run and
+//    the earlier ones are done ("<n> Affected" counts them); a failed query has no count. The
+//    failing statement is tinted in the editor and the cursor put at the error's place.
 //
-// The window's session copies the settings of the logon's connection (through the SSH
-// tunnel's local port when the logon is tunnelled) when it first runs and is closed with the
-// window, so the grid's reading transaction never holds or aborts the import's connection.
-// That transaction ends when the last row is fetched, another text runs or the window closes;
-// a transaction left aborted by a failed statement is rolled back before the next run.
-//
-// While a text runs, "Run" is disabled and the window refuses to close (the events handled
-// during a script would otherwise start a second run or free the window under it).
+// Closing the window while a statement runs stops it first: the window closes once the server
+// has stopped. A transaction left aborted is rolled back before the next run, with a note.
 //
 // Editing rows: when every table column of the result comes from one table whose primary
 // key is in the result, the grid can be edited (TSqlEditModel): typed values, "Paste" (the
-// clipboard's text into the current cell, also when it is not being edited), the navigator's
-// "Insert record" and "Delete record". The changes stay in the grid until the navigator's
-// "Post edit" writes them in one transaction keyed by the primary key (a savepoint while the
-// cursor's transaction is still reading the rest of the rows; the changes are then committed
-// with it, when the last row is read, another text runs or the window closes). A change that
-// fails shows its message in red in the status bar and nothing of the post is kept; the
-// changes stay for correction. Otherwise the result is read-only and the status bar says
-// why (several tables, no primary key, the key not in the result, no table). Running another
+// clipboard's text into the current cell), "Set Null", the navigator's "Insert record" and
+// "Delete record". The changes stay in the grid until the navigator's "Post edit" writes
+// them in one transaction keyed by the primary key; "<n> change(s) posted" means committed
+// (see TSqlRun for how that holds while a cursor still reads). A change that fails shows
+// its message in red in the status bar and nothing of the post is kept; the changes stay for
+// correction. Otherwise the result is read-only and the status bar says why. Running another
 // text or closing the window with changes not posted asks first; a logoff asks every window
 // before it closes any (QueryClose).
 //
+// Grid cells show a value's first 300 characters; copy, edit and paste take whole values.
+// NULL shows as a grey "NULL", apart from an empty text. Number columns widen to their
+// widest value as rows arrive; other columns start at most MaxColumnWidth wide.
+//
 // Files: "Open Sql File" and "Save Sql" ("Sql file (*.sql)|*.sql"), UTF-8 (read by byte-order
 // mark), saved with CR LF; every file loaded or saved goes first in the recent list
-// "Software\Kestavel\Morvane\SqlFileList". Saving an empty editor does nothing.
+// "Software\Kestavel\Morvane\SqlFileList". Saving an empty editor does nothing. Ctrl+S saves
+// to the window's file once it has one (else as "Save Sql"); the window's title (its tab) is
+// then the file's name. "Clear" empties the editor as one edit that Ctrl+Z takes back.
 //
 // An MDI child of the main window (the form manager creates it and sets its text), or a
 // modal window through ShowTableData. Create it with new: closed as a modal window it frees
@@ -50,9 +52,10 @@
 // Object names: SqlForm, tbLoad, tbSave, tbClear, tbRun, tbBreak, btnWrap, edtSql, pnlGrid,
 // dbnvgr1 (nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost), SqlGrid, pnlInfo,
 // memInfo, SqlStatusBar (pnlStatus, pnlEdit);
-// actions actRunSql, actClear, actPause, actCopyGrid, actPasteGrid, actFont.
+// actions actRunSql, actClear, actPause, actSave, actCopyGrid, actPasteGrid, actSetNull, actFont.
 #include "ui/UCloseQuery.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -64,24 +67,24 @@ class QPlainTextEdit;
 class QSplitter;
 class QStackedWidget;
 class QStatusBar;
+class QTimer;
 class QToolBar;
 class QToolButton;
-class TDBDictionary;
 class TDBObjectFactory;
-class TDefinedValuesParser;
 class TPanDBGrid;
 class TSqlEditModel;
 class TSqlQueryModel;
+class TSqlRun;
 class TUniConnection;
-class TUniQuery;
-class TUniScript;
+struct TSqlPostResult;
+struct TSqlRunResult;
 
 class TSqlForm : public QWidget, public TCloseQuery {
     Q_OBJECT
 public:
-    // Rows read per round trip while the grid scrolls.
+    // Rows read per request while the grid scrolls.
     static constexpr int FetchRows = 500;
-    // Columns wider than this are narrowed to it after each result.
+    // Columns of text wider than this are narrowed to it after each result.
     static constexpr int MaxColumnWidth = 200;
     static constexpr int ModalWidth = 800;
     static constexpr int ModalHeight = 560;
@@ -90,7 +93,7 @@ public:
     ~TSqlForm() override;
 
     // The application name of the window's session, as the server lists it.
-    static QString SessionApplicationName() { return QStringLiteral("Morvane SQL"); }
+    static QString SessionApplicationName();
 
     // The factory whose logon's settings the window's session copies (not owned).
     void SetDBObjectFactory(TDBObjectFactory* factory);
@@ -98,19 +101,24 @@ public:
 
     void SetSqlText(const QString& text);
     QString SqlText() const;
-    // Loads the file into the editor and puts it first in the recent SQL files; raises
-    // EFOpenError naming the file when it cannot be read.
+    // Loads the file into the editor, makes it the window's file and puts it first in the
+    // recent SQL files; raises EFOpenError naming the file when it cannot be read.
     void LoadSqlFile(const QString& fileName);
-    // Writes the editor's text (UTF-8, CR LF); raises EInOutError naming the file.
+    // Writes the editor's text (UTF-8, CR LF) and makes it the window's file; raises
+    // EInOutError naming the file.
     void SaveSqlFile(const QString& fileName);
+    // The window's file ('' until one is loaded or saved).
+    QString FileName() const { return m_fileName; }
 
-    // Runs the text as "Run" does (nothing while a run is going on).
+    // Starts the text as "Run" does (nothing while the window is busy); returns at once.
     void Execute();
     // As a normal window, centred on the screen: runs the text, then shows the window
     // modally until it is closed; the window frees itself afterwards.
     void ShowTableData();
 
-    bool IsRunning() const { return m_running; }
+    // A statement runs, rows are read or changes are written.
+    bool IsRunning() const;
+    TSqlRun* Run() const { return m_run.get(); }
 
     // What the window shows, for its callers and tests.
     QPlainTextEdit* Editor() const { return edtSql; }
@@ -118,10 +126,8 @@ public:
     TSqlQueryModel* Model() const { return m_model; }
     // The grid's model: the result's rows with the edits not posted yet.
     TSqlEditModel* EditModel() const { return m_editModel; }
-    // The query whose rows the grid shows (open after a run that returned rows).
-    TUniQuery* Query() const { return m_query.get(); }
-    // The window's own session (closed until the first run).
-    TUniConnection* Connection() const { return m_conn.get(); }
+    // The window's own session (closed until the first run; only while the window is idle).
+    TUniConnection* Connection() const;
     // The message panel's text and whether it is in red.
     QString InfoText() const;
     bool InfoIsError() const { return m_infoRed; }
@@ -131,19 +137,22 @@ public:
     QString EditStatusText() const;
     // True when the grid panel is shown, false for the message panel.
     bool GridShown() const;
-    // The record count of the last query (-1 when it was not counted).
-    qint64 RecordCount() const { return m_recordCount; }
+    // The rows of the last result read so far, the total once the last has come (-1 when
+    // not counted).
+    qint64 RecordCount() const;
 
     QAction* RunAction() const { return actRunSql; }
+    QAction* StopAction() const { return actPause; }
     QAction* CopyGridAction() const { return actCopyGrid; }
     QAction* PasteGridAction() const { return actPasteGrid; }
+    QAction* SetNullAction() const { return actSetNull; }
     QToolBar* Navigator() const { return dbnvgr1; }
     QAction* InsertAction() const { return m_navInsert; }
     QAction* DeleteAction() const { return m_navDelete; }
     QAction* PostAction() const { return m_navPost; }
 
-    // The navigator's post: writes the grid's changes; false (message in red in the status
-    // bar, changes kept) when one fails.
+    // The navigator's post: starts writing the grid's changes (false when there is nothing
+    // to write or the window is busy); the status bar tells how it ended.
     bool PostEdits();
     // "Paste To Grid": the clipboard's text into the current cell.
     void PasteGridCommand();
@@ -157,7 +166,9 @@ public:
 signals:
     // After every run, when the result or the messages are shown.
     void RunFinished();
-    // The window was closed (it refuses while a text runs).
+    // After a post, when the status bar tells how it ended.
+    void PostFinished();
+    // The window was closed.
     void Closed();
 
 protected:
@@ -165,37 +176,36 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    enum class Road { Query, Script };
-
     void BuildControls();
     void UpdateActions();
     void RunSqlCommand();
-    void RunAndShow();
-    void RunSql();
-    QString GetRunText() const;
-    void EnsureConnected();
-    void ApplyDefinedValues();
-    Road ChooseRoad(QString& queryText) const;
-    void RunQuery(const QString& sql, bool mayCount);
-    void RunScript();
-    qint64 CountRows(const QString& sql);
-    void CloseResult();
+    QString GetRunText(int* from) const;
+    void RunFinishedWith(const TSqlRunResult& result);
+    void RowsFetched();
+    void FetchEnded(const QString& error, bool stopped);
+    void PostEnded(const TSqlPostResult& result);
+    void StateChanged();
+    void MarkFailure(const TSqlRunResult& result);
+    void ClearMark();
     void ShowGrid();
     void ShowInfo();
-    void LimitColumnWidths();
-    void ShowQueryStatus(qint64 elapsedMs);
+    void ShowQueryStatus();
+    void ShowBusyStatus();
+    void SetStatus(const QString& text, bool red = false);
     void SetInfo(const QStringList& lines, bool red);
-    void AddInfoLine(const QString& line);
     void RenderInfo();
     void LoadCommand();
     void SaveCommand();
+    void QuickSaveCommand();
+    void ClearCommand();
     void FontCommand();
     void CopyGridCommand();
+    void SetNullCommand();
     void Navigate(QAction* which);
     void InsertRecord();
     void DeleteRecord();
-    void FindEditTarget();
     void ShowEditStatus();
+    void CloseLater();
     // True when there are no changes not posted, or the user lets them go.
     bool ConfirmDiscardChanges();
     static QString SecondsText(qint64 ms);
@@ -220,8 +230,10 @@ private:
     QAction* actRunSql;
     QAction* actClear;
     QAction* actPause;
+    QAction* actSave;
     QAction* actCopyGrid;
     QAction* actPasteGrid;
+    QAction* actSetNull;
     QAction* actFont;
     QAction* m_navFirst;
     QAction* m_navPrior;
@@ -231,22 +243,25 @@ private:
     QAction* m_navDelete;
     QAction* m_navPost;
     QLabel* m_editPanel;
+    QTimer* m_ticker;
 
     // state
     TDBObjectFactory* m_factory = nullptr;
-    std::unique_ptr<TUniConnection> m_conn;
-    std::unique_ptr<TUniQuery> m_query;
-    std::unique_ptr<TUniScript> m_script;
+    std::unique_ptr<TSqlRun> m_run;
     TSqlQueryModel* m_model;
     TSqlEditModel* m_editModel;
-    // A dictionary on the window's own session (it also sees the tables of its transaction).
-    std::unique_ptr<TDBDictionary> m_dictionary;
-    QStringList m_scriptLines;
-    std::unique_ptr<TDefinedValuesParser> m_definedValues;
-    bool m_running = false;
+    QString m_fileName;
+    // The run under way or last ended: what the editor held, where in it the text began,
+    // whether the text ran as it stood (no substitution), whether its rows are counted and
+    // the statement's own time.
+    QString m_runSource;
+    int m_runFrom = 0;
+    bool m_runAsTyped = false;
     bool m_countRows = true;
-    qint64 m_recordCount = -1;
-    qint64 m_affectedTotal = 0;
+    qint64 m_elapsedMs = 0;
+    QElapsedTimer m_busyTimer;
+    bool m_closePending = false;
+    bool m_closeConfirmed = false;
     QStringList m_info;
     bool m_infoRed = false;
 };

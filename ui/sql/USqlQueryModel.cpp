@@ -1,8 +1,5 @@
 #include "ui/sql/USqlQueryModel.h"
 
-#include "platform/Exceptions.h"
-#include "platform/UniQuery.h"
-
 #include <limits>
 
 namespace {
@@ -30,6 +27,11 @@ bool isNumeric(TFieldType t)
     }
 }
 
+int clampRows(qint64 n)
+{
+    return int(qMin<qint64>(n, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 TSqlQueryModel::TSqlQueryModel(QObject* parent) : QAbstractTableModel(parent)
@@ -38,94 +40,136 @@ TSqlQueryModel::TSqlQueryModel(QObject* parent) : QAbstractTableModel(parent)
 
 TSqlQueryModel::~TSqlQueryModel() = default;
 
-void TSqlQueryModel::SetQuery(TUniQuery* query)
+void TSqlQueryModel::SetResult(const std::vector<TUniFieldInfo>& fields, const TUniRowBatchPtr& first,
+                               bool allFetched)
 {
     beginResetModel();
-    m_query = query;
-    m_names.clear();
-    m_types.clear();
-    m_rows = 0;
+    m_fields = fields;
+    m_rows.Clear();
+    if (first)
+        m_rows.Append(first);
+    m_count = clampRows(m_rows.RowCount());
+    m_allFetched = allFetched;
+    m_fetching = false;
     m_fetchError.clear();
-    if (m_query && m_query->Active()) {
-        for (int i = 0; i < m_query->FieldCount(); ++i) {
-            m_names << m_query->Fields(i).Name();
-            m_types << m_query->Fields(i).DataType();
-        }
-        m_rows = int(qMin<qint64>(m_query->FetchedCount(), std::numeric_limits<int>::max()));
-    } else {
-        m_query = nullptr;
-    }
     endResetModel();
 }
 
 void TSqlQueryModel::Clear()
 {
-    SetQuery(nullptr);
+    SetResult({}, nullptr, true);
+}
+
+void TSqlQueryModel::AddRows(const TUniRowBatchPtr& batch, bool allFetched)
+{
+    if (!HasResult())
+        return;
+    m_rows.Append(batch);
+    m_allFetched = allFetched;
+    const int rows = clampRows(m_rows.RowCount());
+    if (rows > m_count) {
+        beginInsertRows(QModelIndex(), m_count, rows - 1);
+        m_count = rows;
+        endInsertRows();
+    }
+}
+
+void TSqlQueryModel::EndFetch(const QString& error)
+{
+    m_fetching = false;
+    if (!error.isEmpty() && HasResult())
+        m_fetchError = error;
+    emit FetchEnded();
+}
+
+QStringList TSqlQueryModel::FieldNames() const
+{
+    QStringList names;
+    for (const TUniFieldInfo& f : m_fields)
+        names << f.Name;
+    return names;
 }
 
 TFieldType TSqlQueryModel::FieldType(int col) const
 {
-    return col >= 0 && col < m_types.size() ? m_types[col] : ftUnknown;
+    return col >= 0 && col < FieldCount() ? m_fields[size_t(col)].DataType() : ftUnknown;
+}
+
+unsigned TSqlQueryModel::FieldTypeOid(int col) const
+{
+    return col >= 0 && col < FieldCount() ? m_fields[size_t(col)].TypeOid : 0;
+}
+
+bool TSqlQueryModel::IsNumeric(int col) const
+{
+    return isNumeric(FieldType(col));
 }
 
 QString TSqlQueryModel::Text(int row, int col) const
 {
-    if (!m_query || row < 0 || row >= m_rows || col < 0 || col >= m_names.size())
+    if (row < 0 || row >= m_count || col < 0 || col >= FieldCount())
         return QString();
-    const char* p = m_query->ValuePtrAt(row, col);
-    return p ? QString::fromUtf8(p, m_query->ValueLengthAt(row, col)) : QString();
+    const char* p = m_rows.Value(row, col);
+    return p ? QString::fromUtf8(p, m_rows.Length(row, col)) : QString();
+}
+
+QString TSqlQueryModel::ShownText(int row, int col, int maxChars) const
+{
+    if (row < 0 || row >= m_count || col < 0 || col >= FieldCount())
+        return QString();
+    const char* p = m_rows.Value(row, col);
+    if (!p)
+        return QString();
+    // Only the start of a long value is decoded (UTF-8 takes at most 4 bytes a character),
+    // cut where a character begins.
+    qsizetype length = m_rows.Length(row, col);
+    const qsizetype most = qsizetype(maxChars) * 4 + 4;
+    const bool cut = length > most;
+    if (cut) {
+        length = most;
+        while (length > 0 && (uchar(p[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    QString text = QString::fromUtf8(p, length);
+    if (cut && text.size() <= maxChars)
+        text += QChar(0x2026);
+    return Shortened(std::move(text), maxChars);
+}
+
+QString TSqlQueryModel::Shortened(QString text, int maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    text.truncate(maxChars > 0 && text[maxChars - 1].isHighSurrogate() ? maxChars - 1 : maxChars);
+    return text + QChar(0x2026);
 }
 
 bool TSqlQueryModel::IsNull(int row, int col) const
 {
-    if (!m_query || row < 0 || row >= m_rows || col < 0 || col >= m_names.size())
+    if (row < 0 || row >= m_count || col < 0 || col >= FieldCount())
         return true;
-    return m_query->ValueIsNullAt(row, col);
+    return m_rows.IsNull(row, col);
 }
 
 bool TSqlQueryModel::AllFetched() const
 {
-    return !m_query || !m_fetchError.isEmpty() || m_query->AllFetched();
+    return !HasResult() || m_allFetched || !m_fetchError.isEmpty();
 }
 
-bool TSqlQueryModel::fetchBatch()
+void TSqlQueryModel::FetchAllRows()
 {
-    if (AllFetched())
-        return false;
-    int got = 0;
-    try {
-        got = m_query->FetchMore();
-    } catch (const Exception& e) {
-        m_fetchError = e.message();
-        emit FetchFailed(m_fetchError);
-        return false;
-    }
-    const qint64 total = m_query->FetchedCount();
-    const int rows = int(qMin<qint64>(total, std::numeric_limits<int>::max()));
-    if (got > 0 && rows > m_rows) {
-        beginInsertRows(QModelIndex(), m_rows, rows - 1);
-        m_rows = rows;
-        endInsertRows();
-    }
-    return true;
-}
-
-bool TSqlQueryModel::FetchAll()
-{
-    while (!AllFetched())
-        if (!fetchBatch())
-            break;
-    return m_fetchError.isEmpty();
+    if (!AllFetched() && !m_fetching)
+        emit MoreRowsWanted(true);
 }
 
 int TSqlQueryModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : m_rows;
+    return parent.isValid() ? 0 : m_count;
 }
 
 int TSqlQueryModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_names.size());
+    return parent.isValid() ? 0 : FieldCount();
 }
 
 QVariant TSqlQueryModel::data(const QModelIndex& index, int role) const
@@ -134,11 +178,14 @@ QVariant TSqlQueryModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
+        return ShownText(index.row(), index.column());
     case Qt::EditRole:
         return Text(index.row(), index.column());
+    case NullRole:
+        return IsNull(index.row(), index.column());
     case Qt::TextAlignmentRole:
-        return isNumeric(FieldType(index.column())) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                                                    : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+        return IsNumeric(index.column()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                                         : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
     default:
         return {};
     }
@@ -149,7 +196,7 @@ QVariant TSqlQueryModel::headerData(int section, Qt::Orientation orientation, in
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Horizontal)
-        return section >= 0 && section < m_names.size() ? QVariant(m_names[section]) : QVariant();
+        return section >= 0 && section < FieldCount() ? QVariant(m_fields[size_t(section)].Name) : QVariant();
     return section + 1;
 }
 
@@ -160,6 +207,6 @@ bool TSqlQueryModel::canFetchMore(const QModelIndex& parent) const
 
 void TSqlQueryModel::fetchMore(const QModelIndex& parent)
 {
-    if (!parent.isValid())
-        fetchBatch();
+    if (!parent.isValid() && !AllFetched() && !m_fetching)
+        emit MoreRowsWanted(false);
 }

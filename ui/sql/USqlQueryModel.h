@@ -1,49 +1,68 @@
 #pragma once
-// The rows of an open TUniQuery as a Qt table model, read as the view needs them: rowCount
-// is the rows fetched so far, canFetchMore/fetchMore bring the next batch (the query's
-// FetchRows, 500 in the SQL window), so a result of a million rows opens with its first
-// batch. FetchAll() reads the rest (copies of a whole column or of everything).
+// The rows of a result as a Qt table model, as they arrive: SetResult shows the fields and
+// the first rows, AddRows each batch read later (TSqlRun hands them over; the batches are
+// shared, not copied). canFetchMore/fetchMore ask for the next batch through MoreRowsWanted,
+// so a result of a million rows opens with its first batch and grows as the view scrolls;
+// FetchAllRows asks for the rest. FetchEnded follows the end of every such request; a fetch
+// that failed or was stopped ends the reading (FetchError says why) and the rows read so far
+// stay.
 //
-// Columns are the query's fields, their header texts the field names (the labels copies
-// use). Values are the server's text; NULL shows as an empty cell (IsNull tells them apart).
-// Numbers are right-aligned.
+// Columns are the result's fields, their header texts the field names (the labels copies
+// use). Values are the server's text: the edit role gives a value whole, the display role
+// its first MaxShownChars characters and an ellipsis (a cell of megabytes is never laid out
+// whole); NULL is an empty text whose NullRole is true. Numbers are right-aligned.
 //
-// The model does not own the query. Clear() (or SetQuery) must come before the query closes
-// or runs again, since the cells point into its fetched batches. A batch that fails to
-// arrive (an error in a later row) ends the reading: FetchFailed carries the server's
-// message and the rows fetched so far stay.
-//
-// Seams for editing models: Text/IsNull/FieldType per cell, Query(), FieldNames().
+// Seams for editing models: Text/IsNull/FieldType/FieldTypeOid per cell, FieldNames().
 #include "platform/FieldTypes.h"
+#include "platform/UniQuery.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
 
-class TUniQuery;
+#include <vector>
 
 class TSqlQueryModel : public QAbstractTableModel {
     Q_OBJECT
+    Q_PROPERTY(QString fetchError READ FetchError)
 public:
+    // True on a cell that holds NULL.
+    static constexpr int NullRole = Qt::UserRole + 1;
+    static constexpr int MaxShownChars = 300;
+
     explicit TSqlQueryModel(QObject* parent = nullptr);
     ~TSqlQueryModel() override;
 
-    // Shows the open result of the query (nothing when it is not active).
-    void SetQuery(TUniQuery* query);
-    // Shows nothing; call before the query closes.
+    // A new result: its fields, its first rows (may be null) and whether more can come.
+    void SetResult(const std::vector<TUniFieldInfo>& fields, const TUniRowBatchPtr& first, bool allFetched);
+    void AddRows(const TUniRowBatchPtr& batch, bool allFetched);
+    // The end of a requested fetch: '' when it went well, else why no more rows come.
+    void EndFetch(const QString& error);
+    // Shows nothing.
     void Clear();
-    TUniQuery* Query() const { return m_query; }
+    bool HasResult() const { return !m_fields.empty(); }
 
-    QStringList FieldNames() const { return m_names; }
-    int FieldCount() const { return int(m_names.size()); }
+    QStringList FieldNames() const;
+    int FieldCount() const { return int(m_fields.size()); }
     TFieldType FieldType(int col) const;
+    unsigned FieldTypeOid(int col) const;
+    const std::vector<TUniFieldInfo>& Fields() const { return m_fields; }
     // '' for NULL.
     QString Text(int row, int col) const;
+    // At most `maxChars` characters, with "…" after a value cut short.
+    QString ShownText(int row, int col, int maxChars = MaxShownChars) const;
     bool IsNull(int row, int col) const;
+    // The text cut to `maxChars` characters and "…" when it is longer.
+    static QString Shortened(QString text, int maxChars = MaxShownChars);
+    // Whether the column holds numbers (shown right-aligned, never cut short).
+    bool IsNumeric(int col) const;
 
-    // Every row not fetched yet; false when a batch failed (FetchFailed was emitted).
-    bool FetchAll();
+    // Asks for every row not read yet (nothing when every row is read).
+    Q_INVOKABLE void FetchAllRows();
     bool AllFetched() const;
-    // The message of the batch that failed ('' when none did).
+    // A requested fetch has not ended yet.
+    bool Fetching() const { return m_fetching; }
+    void SetFetching(bool on) { m_fetching = on; }
+    // Why the reading ended early ('' when it did not).
     const QString& FetchError() const { return m_fetchError; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -54,14 +73,16 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 signals:
-    void FetchFailed(const QString& message);
+    // The view wants the next batch (all: every row left); the owner asks TSqlRun and calls
+    // SetFetching(true) when it accepted.
+    void MoreRowsWanted(bool all);
+    void FetchEnded();
 
 private:
-    bool fetchBatch();
-
-    TUniQuery* m_query = nullptr;
-    QStringList m_names;
-    QList<TFieldType> m_types;
-    int m_rows = 0;
+    std::vector<TUniFieldInfo> m_fields;
+    TUniRowSet m_rows;
+    int m_count = 0;
+    bool m_allFetched = true;
+    bool m_fetching = false;
     QString m_fetchError;
 };

@@ -132,10 +132,14 @@ protected:
         admin.Connect();
         admin.ExecSQL(QStringLiteral("alter database \"%1\" allow_connections %2").arg(db->name(), on ? "true" : "false"));
     }
+    // The active SQL window once its run has ended.
     TSqlForm* activeSqlWindow() const
     {
         QMdiSubWindow* w = form->MdiArea()->activeSubWindow();
-        return w ? qobject_cast<TSqlForm*>(w->widget()) : nullptr;
+        auto* sql = w ? qobject_cast<TSqlForm*>(w->widget()) : nullptr;
+        if (sql)
+            EXPECT_TRUE(QTest::qWaitFor([sql] { return !sql->IsRunning(); }, 30000));
+        return sql;
     }
 
     testenv::PgParams pg;
@@ -233,7 +237,7 @@ TEST_F(MainWindowTree, DroppingATableAnOpenSqlWindowReadsGivesTheLockMessage)
         << errors[0].toStdString();
     EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
     sql->Grid()->FetchAll();
-    EXPECT_EQ(sql->Grid()->RowCount(), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([sql] { return sql->Grid()->RowCount() == 2000; }, 30000));
 }
 
 // Logoff asks every window before it changes anything: Cancel to "Discard them?" leaves the
@@ -246,6 +250,7 @@ TEST_F(MainWindowTree, LogoffAsksEveryWindowFirstAndCancelLeavesEverythingAsItWa
     TSqlForm* edited = activeSqlWindow();
     ASSERT_NE(edited, nullptr);
     edited->Grid()->FetchAll();
+    ASSERT_TRUE(QTest::qWaitFor([edited] { return edited->Model()->AllFetched() && !edited->IsRunning(); }, 30000));
     form->actQuery->trigger();
     ASSERT_EQ(form->FormManager()->PageCount(), 2);
     ASSERT_TRUE(edited->EditModel()->SetText(0, 1, QStringLiteral("changed")));
@@ -262,6 +267,8 @@ TEST_F(MainWindowTree, LogoffAsksEveryWindowFirstAndCancelLeavesEverythingAsItWa
     EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
     EXPECT_TRUE(form->actLogoff->isEnabled());
     ASSERT_TRUE(edited->PostEdits()) << edited->StatusText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([edited] { return !edited->IsRunning(); }, 30000));
+    EXPECT_FALSE(edited->StatusIsError()) << edited->StatusText().toStdString();
     EXPECT_EQ(factory->GetConnection()->ExecScalar(QStringLiteral("select name from public.orders where id = 1")),
               QStringLiteral("changed"));
 
@@ -291,6 +298,7 @@ TEST_F(MainWindowTree, ASessionTheServerEndedIsOpenedAgainForTheTreeAndTheSqlWin
     endSession(*sql->Connection());
     sql->SetSqlText(QStringLiteral("select count(*) from public.orders"));
     sql->Execute();
+    ASSERT_TRUE(QTest::qWaitFor([sql] { return !sql->IsRunning(); }, 30000));
     ASSERT_TRUE(sql->GridShown()) << sql->InfoText().toStdString();
     EXPECT_EQ(sql->Model()->Text(0, 0), QStringLiteral("2000"));
 

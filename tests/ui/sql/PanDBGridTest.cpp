@@ -4,6 +4,7 @@
 #include "ui/sql/SqlWindowFixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -50,7 +51,7 @@ void paintRowHeader(TPanDBGrid* grid)
 
 }  // namespace
 
-TEST_F(SqlWindowTest, RowHeaderWidensWithTheRowNumbersDrawnAndNeverShrinks)
+TEST_F(SqlWindowTest, RowHeaderWidensWithTheRowNumbersDrawnAndIsSizedPerResult)
 {
     TSqlForm* form = NewForm();
     TPanDBGrid* grid = form->Grid();
@@ -68,15 +69,22 @@ TEST_F(SqlWindowTest, RowHeaderWidensWithTheRowNumbersDrawnAndNeverShrinks)
     EXPECT_EQ(grid->IndicatorWidth(), 35) << "row 100: 3 x 8 + 11";
     EXPECT_EQ(grid->verticalHeader()->width(), 35);
 
-    grid->FetchAll();
+    FetchAll(form);
     grid->scrollTo(grid->model()->index(999, 0), QAbstractItemView::PositionAtTop);
     paintRowHeader(grid);
     EXPECT_EQ(grid->IndicatorWidth(), 43) << "row 1000: 4 x 8 + 11";
 
     grid->scrollToTop();
     paintRowHeader(grid);
-    EXPECT_EQ(grid->IndicatorWidth(), 43);
+    EXPECT_EQ(grid->IndicatorWidth(), 43) << "not narrower within one result";
     EXPECT_EQ(grid->verticalHeader()->width(), 43);
+
+    // A new result of ten rows starts narrow again.
+    Run(form, QStringLiteral("select g from generate_series(1, 10) g"));
+    paintRowHeader(grid);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->IndicatorWidth(), 30);
+    EXPECT_EQ(grid->verticalHeader()->width(), 30);
 }
 
 TEST_F(SqlWindowTest, EachSelectionCopiesItsText)
@@ -143,6 +151,7 @@ TEST_F(SqlWindowTest, ColumnAndFullCopiesFetchTheRestAndKeepTheCurrentRow)
 
     corner(grid)->click();
     form->CopyGridAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText().startsWith(QLatin1String("id\ttwice")); }, 30000));
     const QStringList lines = clipboardText().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 2002) << "titles, 2,000 rows and the end of the last line";
     EXPECT_EQ(lines[0], QStringLiteral("id\ttwice"));
@@ -156,6 +165,7 @@ TEST_F(SqlWindowTest, ColumnAndFullCopiesFetchTheRestAndKeepTheCurrentRow)
     Run(form, QStringLiteral("select g as n from generate_series(1, 1200) g"));
     clickColumnTitle(grid, 0);
     form->CopyGridAction()->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText().startsWith(QLatin1String("n\r\n")); }, 30000));
     EXPECT_EQ(clipboardText().count(QStringLiteral("\r\n")), 1201);
     EXPECT_TRUE(clipboardText().endsWith(QLatin1String("\r\n1200\r\n")));
 }
@@ -186,4 +196,52 @@ TEST_F(SqlWindowTest, ResultColumnsAreNarrowedTo200Pixels)
     QHeaderView* h = form->Grid()->horizontalHeader();
     EXPECT_EQ(h->sectionSize(0), TSqlForm::MaxColumnWidth);
     EXPECT_LT(h->sectionSize(1), TSqlForm::MaxColumnWidth);
+}
+
+// A cell of megabytes shows its start and an ellipsis (it is never laid out whole), while a
+// copy and the editor take the whole value.
+TEST_F(SqlWindowTest, LongValuesShowTheirStartAndCopyWhole)
+{
+    TSqlForm* form = NewForm();
+    TPanDBGrid* grid = form->Grid();
+    Run(form, QStringLiteral("select repeat('x', 10000000) as big, repeat('é', 400) as accents, 'short' as s"));
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    const QAbstractItemModel* m = grid->model();
+    const QString shown = m->index(0, 0).data().toString();
+    EXPECT_EQ(shown.size(), TSqlQueryModel::MaxShownChars + 1);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(m->index(0, 1).data().toString(), QString(TSqlQueryModel::MaxShownChars, QChar(0xe9)) + QChar(0x2026));
+    EXPECT_EQ(m->index(0, 2).data().toString(), QStringLiteral("short"));
+    EXPECT_EQ(m->index(0, 0).data(Qt::EditRole).toString().size(), 10000000);
+    grid->viewport()->repaint();
+    clickCell(grid, 0, 0);
+    form->CopyGridAction()->trigger();
+    EXPECT_EQ(clipboardText().size(), 10000000);
+}
+
+// Numbers are never cut short: their column widens to the widest value as rows arrive, and
+// Ctrl+End reads the rest and goes to the last row, as the navigator's last button does.
+TEST_F(SqlWindowTest, NumberColumnsWidenAsRowsArriveAndCtrlEndGoesToTheLastRow)
+{
+    TSqlForm* form = NewForm();
+    TPanDBGrid* grid = form->Grid();
+    Run(form, QStringLiteral("select case when g < 2000 then g else g::bigint * 1000000000 end as id, 'x' as t "
+                             "from generate_series(1, 2500) g"));
+    ASSERT_EQ(grid->RowCount(), 500);
+    const int before = grid->columnWidth(0);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(3, 0));
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->CurrentRow() == 2499; }, 30000));
+    EXPECT_EQ(grid->RowCount(), 2500);
+    EXPECT_EQ(grid->CurrentColumn(), 0);
+    const QModelIndex last = grid->model()->index(2499, 0);
+    EXPECT_EQ(last.data().toString(), QStringLiteral("2500000000000"));
+    EXPECT_GT(grid->columnWidth(0), before);
+    EXPECT_GE(grid->columnWidth(0), grid->sizeHintForIndex(last).width()) << "the whole number fits";
+
+    // The navigator's last button does the same.
+    Run(form, QStringLiteral("select g from generate_series(1, 1300) g"));
+    form->findChild<QAction*>(QStringLiteral("nbLast"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->CurrentRow() == 1299; }, 30000));
 }

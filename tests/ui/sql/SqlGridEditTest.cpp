@@ -61,6 +61,7 @@ TEST_F(SqlGridEdit, AnEditedCellIsPostedAsAnUpdate)
     EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL")) << "nothing is written before the post";
 
     form->PostAction()->trigger();
+    ASSERT_TRUE(Wait(form));
     EXPECT_EQ(Rows(), QStringLiteral("1:green apple:5 2:pear:NULL 3:plum:NULL"));
     EXPECT_EQ(form->StatusText(), QStringLiteral("2 change(s) posted"));
     EXPECT_FALSE(form->StatusIsError());
@@ -69,7 +70,7 @@ TEST_F(SqlGridEdit, AnEditedCellIsPostedAsAnUpdate)
     // A second edit of the same row is keyed by what is stored now.
     Type(form, 0, 0, QStringLiteral("10"));
     Type(form, 0, 1, QStringLiteral("apple"));
-    ASSERT_TRUE(form->PostEdits());
+    ASSERT_TRUE(Post(form));
     EXPECT_EQ(Rows(), QStringLiteral("2:pear:NULL 3:plum:NULL 10:apple:5"));
 }
 
@@ -91,14 +92,14 @@ TEST_F(SqlGridEdit, InsertedAndDeletedRowsArePostedInOneTransaction)
     Type(form, 0, 1, QStringLiteral("apple!"));
     EXPECT_EQ(form->EditModel()->rowCount(), 3);
     EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
-    ASSERT_TRUE(form->PostEdits()) << form->StatusText().toStdString();
+    ASSERT_TRUE(Post(form)) << form->StatusText().toStdString();
     EXPECT_EQ(Rows(), QStringLiteral("1:apple!:5 3:plum:NULL 4:fig:42"));
     EXPECT_EQ(Scalar(QStringLiteral("select count(distinct xmin::text) from %1 where id in (1, 4)").arg(T("items"))),
               QStringLiteral("1"))
         << "the update and the insert are one transaction";
     EXPECT_EQ(Shown(form, 1, 2), QStringLiteral("42")) << "the new row as stored";
     Type(form, 1, 2, QStringLiteral("43"));
-    ASSERT_TRUE(form->PostEdits());
+    ASSERT_TRUE(Post(form));
     EXPECT_EQ(Scalar(QStringLiteral("select qty from %1 where id = 4").arg(T("items"))), QStringLiteral("43"));
 }
 
@@ -113,7 +114,7 @@ TEST_F(SqlGridEdit, ADuplicateKeyRollsTheWholePostBackAndKeepsTheChanges)
     form->InsertAction()->trigger();
     Type(form, 3, 0, QStringLiteral("2"));
     Type(form, 3, 1, QStringLiteral("twin"));
-    EXPECT_FALSE(form->PostEdits());
+    EXPECT_FALSE(Post(form));
     EXPECT_TRUE(form->StatusIsError());
     EXPECT_TRUE(form->StatusText().contains(QStringLiteral("Insert of the new row id=2 failed")))
         << form->StatusText().toStdString();
@@ -122,12 +123,12 @@ TEST_F(SqlGridEdit, ADuplicateKeyRollsTheWholePostBackAndKeepsTheChanges)
     EXPECT_EQ(form->EditModel()->ChangeCount(), 2);
     EXPECT_FALSE(form->Connection()->InTransaction());
     Type(form, 3, 0, QStringLiteral("9"));
-    ASSERT_TRUE(form->PostEdits());
+    ASSERT_TRUE(Post(form));
     EXPECT_EQ(Rows(), QStringLiteral("1:changed:5 2:pear:7 3:plum:NULL 9:twin:NULL"));
     // A row deleted by another session meanwhile is named, not silently skipped.
     Exec(QStringLiteral("delete from %1 where id = 3").arg(T("items")));
     Type(form, 2, 1, QStringLiteral("gone"));
-    EXPECT_FALSE(form->PostEdits());
+    EXPECT_FALSE(Post(form));
     EXPECT_TRUE(form->StatusText().contains(QStringLiteral("Update of the row id=3 failed: no such row")))
         << form->StatusText().toStdString();
 }
@@ -177,9 +178,9 @@ TEST_F(SqlGridEdit, ResultsThatCannotBeWrittenBackAreReadOnly)
     EXPECT_TRUE(form->EditModel()->flags(form->EditModel()->index(0, 2)) & Qt::ItemIsEditable);
 }
 
-// The cursor's transaction is still reading rows 501 to 2000: the post goes into a savepoint
-// of it, and the rest of the rows read on; the change is committed with the reading.
-TEST_F(SqlGridEdit, APostWhileRowsAreUnfetchedKeepsTheCursorReadable)
+// The cursor's transaction is still reading rows 501 to 2000: a change the status bar calls
+// posted is in the database for every session at once, and the rest of the rows read on.
+TEST_F(SqlGridEdit, APostedChangeIsCommittedWhileTheCursorStillReads)
 {
     Exec(QStringLiteral("insert into %1 select g, 'n' || g, g from generate_series(4, 2000) g").arg(T("items")));
     TSqlForm* form = NewForm();
@@ -187,15 +188,38 @@ TEST_F(SqlGridEdit, APostWhileRowsAreUnfetchedKeepsTheCursorReadable)
     ASSERT_EQ(form->EditModel()->rowCount(), TSqlForm::FetchRows);
     ASSERT_TRUE(form->Connection()->InTransaction());
     Type(form, 0, 1, QStringLiteral("first"));
-    ASSERT_TRUE(form->PostEdits()) << form->StatusText().toStdString();
-    EXPECT_TRUE(form->StatusText().startsWith(QStringLiteral("1 change(s) posted; committed when the last row is read")));
-    EXPECT_TRUE(form->Connection()->InTransaction());
-    form->Grid()->FetchAll();
+    ASSERT_TRUE(Post(form)) << form->StatusText().toStdString();
+    EXPECT_EQ(form->StatusText(), QStringLiteral("1 change(s) posted"));
+    TUniConnection other;
+    testenv::configure(other, pg);
+    other.Connect();
+    EXPECT_EQ(other.ExecScalar(QStringLiteral("select name from %1 where id = 1").arg(T("items"))), QStringLiteral("first"));
+    EXPECT_TRUE(form->Connection()->InTransaction()) << "the cursor still reads";
+    FetchAll(form);
     EXPECT_EQ(form->EditModel()->rowCount(), 2000);
     EXPECT_EQ(Shown(form, 1999, 1), QStringLiteral("n2000"));
     EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("first"));
-    EXPECT_FALSE(form->Connection()->InTransaction()) << "the reading ended and committed";
-    EXPECT_EQ(Scalar(QStringLiteral("select name from %1 where id = 1").arg(T("items"))), QStringLiteral("first"));
+    EXPECT_FALSE(form->Connection()->InTransaction()) << "the reading ended";
+}
+
+// "Set Null" makes a cell NULL, which the grid shows apart from an empty text.
+TEST_F(SqlGridEdit, SetNullWritesNullAndTheGridShowsItApartFromEmptyText)
+{
+    Exec(QStringLiteral("update %1 set name = '' where id = 2").arg(T("items")));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    auto isNull = [form](int row, int col) {
+        return form->EditModel()->index(row, col).data(TSqlQueryModel::NullRole).toBool();
+    };
+    EXPECT_FALSE(isNull(1, 1)) << "an empty text";
+    EXPECT_TRUE(isNull(2, 2)) << "NULL";
+    form->Grid()->setCurrentIndex(form->EditModel()->index(0, 1));
+    ASSERT_TRUE(form->SetNullAction()->isEnabled());
+    form->SetNullAction()->trigger();
+    EXPECT_TRUE(isNull(0, 1));
+    ASSERT_TRUE(Post(form)) << form->StatusText().toStdString();
+    EXPECT_EQ(Rows(QStringLiteral("id, coalesce(name, 'NULL'), coalesce(qty::text, 'NULL')")),
+              QStringLiteral("1:NULL:5 2::7 3:plum:NULL"));
 }
 
 // "Paste" on a cell that is not being edited puts the clipboard's text into it, as an edit
@@ -213,6 +237,7 @@ TEST_F(SqlGridEdit, PasteOutsideEditModeCachesTheValue)
     EXPECT_TRUE(form->EditModel()->IsPending(1, 1));
     EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
     form->PostAction()->trigger();
+    ASSERT_TRUE(Wait(form));
     EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:quince:7 3:plum:NULL"));
 }
 
@@ -228,7 +253,7 @@ TEST_F(SqlGridEdit, RunningAgainOrClosingAsksBeforeDroppingChanges)
     EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("kept"));
     EXPECT_FALSE(form->close());
     EXPECT_TRUE(form->isVisible());
-    form->Execute();  // OK this time: the run discards them
+    Execute(form);  // OK this time: the run discards them
     EXPECT_FALSE(form->EditModel()->HasChanges());
     EXPECT_EQ(Shown(form, 0, 1), QStringLiteral("apple"));
     EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
@@ -243,6 +268,7 @@ TEST_F(SqlGridEdit, TheMainWindowClosesOnlyWhenItsSqlWindowsLetGo)
     main.EnableDBActions();
     auto* form = qobject_cast<TSqlForm*>(main.FormManager()->RunSqlText(QStringLiteral("select * from %1 order by id").arg(T("items"))));
     ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(Wait(form));
     Type(form, 0, 1, QStringLiteral("kept"));
     prompter.Answers << TPrompter::Answer::Cancel;
     EXPECT_FALSE(main.close());

@@ -53,11 +53,37 @@ protected:
         }
         return form;
     }
-    // Sets the text and runs it as "Run" does.
+    // Until the window is idle again (the run, the reading or the post ended); false after
+    // the time-out.
+    static bool Wait(TSqlForm* form, int ms = 60000)
+    {
+        return QTest::qWaitFor([form] { return !form->IsRunning(); }, ms);
+    }
+    // Runs the editor's text as "Run" does and waits for its result.
+    static void Execute(TSqlForm* form)
+    {
+        form->Execute();
+        EXPECT_TRUE(Wait(form)) << "the run did not end";
+    }
+    // Sets the text, runs it and waits for its result.
     static void Run(TSqlForm* form, const QString& text)
     {
         form->SetSqlText(text);
-        form->Execute();
+        Execute(form);
+    }
+    // Reads every row of the grid's result and waits for them.
+    static void FetchAll(TSqlForm* form)
+    {
+        form->Grid()->FetchAll();
+        EXPECT_TRUE(QTest::qWaitFor([form] { return !form->IsRunning() && !form->Model()->Fetching(); }, 60000));
+    }
+    // The navigator's post, waited for; true when it wrote the changes.
+    static bool Post(TSqlForm* form)
+    {
+        if (!form->PostEdits())
+            return false;
+        EXPECT_TRUE(Wait(form)) << "the post did not end";
+        return !form->StatusIsError();
     }
     // A name in the test's schema.
     QString T(const QString& table) const { return schema->quoted() + u'.' + table; }

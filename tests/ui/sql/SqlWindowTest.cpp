@@ -15,6 +15,10 @@
 #include "ui/sql/USqlMessageForm.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -54,13 +58,13 @@ TEST_F(SqlWindowTest, OnlyTheSelectionRunsAndDefinesOutsideItAreUnseen)
     c.movePosition(QTextCursor::Down);
     c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     form->Editor()->setTextCursor(c);
-    form->Execute();
+    Execute(form);
     ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
     EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("&&n"));
 
     // The whole text sees the definition.
     form->Editor()->moveCursor(QTextCursor::End);
-    form->Execute();
+    Execute(form);
     ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
     EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("5"));
 }
@@ -68,28 +72,24 @@ TEST_F(SqlWindowTest, OnlyTheSelectionRunsAndDefinesOutsideItAreUnseen)
 TEST_F(SqlWindowTest, RoadsAndStatusTexts)
 {
     TSqlForm* form = NewForm();
-    TMemoryLogAppender log;
-    TLogAppenderAttachment attach(TLog::Global(), &log);
     struct Case {
         const char* sql;
         bool grid;
         int rows;
         bool counted;  // "<n> record(s)" in the status
-        bool countAsked;
         const char* trap;
     } cases[] = {
-        {"  SELECT g AS n FROM generate_series(1, 3) g", true, 3, true, true, "blanks and capitals: still a query"},
-        {"select g from generate_series(1, 4) g;", true, 4, true, true, "a closing ; is no second statement"},
-        {"with x as (select 1 as a union all select 2) select a from x", true, 2, false, false,
+        {"  SELECT g AS n FROM generate_series(1, 3) g", true, 3, true, "blanks and capitals: still a query"},
+        {"select g from generate_series(1, 4) g;", true, 4, true, "a closing ; is no second statement"},
+        {"with x as (select 1 as a union all select 2) select a from x", true, 2, true,
          "WITH takes the script road and still shows its rows"},
-        {"select g from generate_series(1, 3) g -- three", true, 3, false, true,
-         "the count text does not parse: rows without a count"},
-        {"select 1 as a; select 2 as b, 3 as c", true, 1, false, false, "two statements run as a script"},
-        {"pragma table_info", false, 0, false, false, "pragma: no count query is sent"},
+        {"select g from generate_series(1, 3) g -- three", true, 3, true,
+         "a closing comment: the count is the rows read, no statement around the text"},
+        {"select 1 as a; select 2 as b, 3 as c", true, 1, true, "two statements run as a script"},
+        {"pragma table_info", false, 0, false, "pragma: no count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trap);
-        log.Clear();
         Run(form, QString::fromLatin1(c.sql));
         EXPECT_EQ(form->GridShown(), c.grid) << form->InfoText().toStdString();
         EXPECT_EQ(form->Model()->rowCount(), c.rows);
@@ -101,7 +101,6 @@ TEST_F(SqlWindowTest, RoadsAndStatusTexts)
                 EXPECT_FALSE(status.contains(QLatin1String("record(s)"))) << status.toStdString();
             EXPECT_TRUE(status.endsWith(QLatin1String(" second(s)"))) << status.toStdString();
         }
-        EXPECT_EQ(log.GetText().contains(QLatin1String("Record count: select count(*) from (")), c.countAsked);
     }
     // The last statement of the two shows its columns.
     Run(form, QStringLiteral("select 1 as a; select 2 as b, 3 as c"));
@@ -116,8 +115,11 @@ TEST_F(SqlWindowTest, AFailingQueryShowsTheServersMessageInRed)
     EXPECT_TRUE(form->InfoIsError());
     const QStringList lines = infoLines(form);
     ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].contains(QLatin1String("no_such_table_here"))) << lines[0].toStdString();
-    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("0 Affected"));
+    // As psql shows it, and no count for a query that changed nothing.
+    EXPECT_EQ(lines.mid(0, 3), (QStringList{QStringLiteral("ERROR:  relation \"no_such_table_here\" does not exist"),
+                                            QStringLiteral("LINE 1: select * from no_such_table_here"),
+                                            QStringLiteral("                      ^")}));
+    EXPECT_FALSE(form->InfoText().contains(QLatin1String("Affected"))) << form->InfoText().toStdString();
     EXPECT_TRUE(lines.last().endsWith(QLatin1String(" seconds. ")));
     // An error in a row of the first batch is a failing query too.
     Run(form, QStringLiteral("select 10 / (g - 5) from generate_series(1, 10) g"));
@@ -127,7 +129,7 @@ TEST_F(SqlWindowTest, AFailingQueryShowsTheServersMessageInRed)
     // An error in a later batch keeps the rows read and says so in red in the status bar.
     Run(form, QStringLiteral("select 10 / (g - 700) as v from generate_series(1, 1000) g"));
     ASSERT_TRUE(form->GridShown());
-    form->Grid()->FetchAll();
+    FetchAll(form);
     EXPECT_EQ(form->Model()->rowCount(), 500);
     EXPECT_TRUE(form->StatusText().contains(QLatin1String("division by zero"))) << form->StatusText().toStdString();
     EXPECT_FALSE(form->Connection()->InTransaction());
@@ -139,6 +141,34 @@ TEST_F(SqlWindowTest, AFailingQueryShowsTheServersMessageInRed)
     Run(form, QStringLiteral("select 1"));
     EXPECT_TRUE(form->GridShown());
     EXPECT_FALSE(form->InfoIsError());
+}
+
+// The user's statement runs once: no count runs it again (a sequence and a volatile function
+// that logs its calls are the oracle), and a statement that sleeps a second takes one.
+TEST_F(SqlWindowTest, EveryStatementRunsOnce)
+{
+    Exec(QStringLiteral("create sequence %1").arg(T(QStringLiteral("s"))));
+    Exec(QStringLiteral("create table %1 (n int)").arg(T(QStringLiteral("calls"))));
+    Exec(QStringLiteral("create function %1() returns int volatile language sql as $$ insert into %2 values (1) "
+                        "returning 1 $$")
+             .arg(T(QStringLiteral("f")), T(QStringLiteral("calls"))));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select nextval('%1')").arg(T(QStringLiteral("s"))));
+    ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select last_value from %1").arg(T(QStringLiteral("s")))), QStringLiteral("1"));
+
+    Run(form, QStringLiteral("select %1() from generate_series(1, 1200)").arg(T(QStringLiteral("f"))));
+    EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("500 record(s) so far"))) << form->StatusText().toStdString();
+    FetchAll(form);
+    EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("1200 record(s)  "))) << form->StatusText().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1").arg(T(QStringLiteral("calls")))), QStringLiteral("1200"));
+
+    QElapsedTimer t;
+    t.start();
+    Run(form, QStringLiteral("select pg_sleep(1)"));
+    EXPECT_LT(t.elapsed(), 1900);
+    EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("1 record(s)  1."))) << form->StatusText().toStdString();
 }
 
 TEST_F(SqlWindowTest, DefinesAndMacros)
@@ -218,10 +248,20 @@ TEST_F(SqlWindowTest, AFailingStatementStopsTheScriptAndKeepsTheEarlierOnes)
                   .arg(t, T(QStringLiteral("missing"))));
     EXPECT_TRUE(form->InfoIsError());
     const QStringList lines = infoLines(form);
-    ASSERT_EQ(lines.size(), 4) << form->InfoText().toStdString();
+    ASSERT_EQ(lines.size(), 7) << form->InfoText().toStdString();
     EXPECT_TRUE(lines[0].contains(QLatin1String("missing"))) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], QString());
-    EXPECT_EQ(lines[2], QStringLiteral("2 Affected"));
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("LINE 3: insert into "))) << lines[1].toStdString();
+    EXPECT_EQ(lines[3], QStringLiteral("Statement 3 of 4 failed; the statements before it are done, the rest did not run."));
+    EXPECT_EQ(lines[4], QString());
+    EXPECT_EQ(lines[5], QStringLiteral("2 Affected"));
+    // The failing statement is tinted in the editor, the cursor at the place the server named.
+    const QString text = form->SqlText();
+    ASSERT_EQ(form->Editor()->extraSelections().size(), 1);
+    EXPECT_EQ(form->Editor()->extraSelections()[0].cursor.selectedText(),
+              QStringLiteral("insert into %1 values (3)").arg(T(QStringLiteral("missing"))));
+    EXPECT_EQ(form->Editor()->textCursor().position(), text.indexOf(T(QStringLiteral("missing"))));
+    QTest::keyClicks(form->Editor(), QStringLiteral(" "));
+    EXPECT_TRUE(form->Editor()->extraSelections().isEmpty()) << "the tint goes with the next change";
     EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from %1").arg(t)),
               QStringLiteral("1,2"));
 
@@ -231,6 +271,7 @@ TEST_F(SqlWindowTest, AFailingStatementStopsTheScriptAndKeepsTheEarlierOnes)
     Run(form, QStringLiteral("select count(*) from %1").arg(t));
     ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
     EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("2"));
+    EXPECT_EQ(infoLines(form).first(), QStringLiteral("The failed transaction was rolled back."));
 }
 
 TEST_F(SqlWindowTest, TheWindowsOwnSessionLeavesTheLogonsConnectionFree)
@@ -241,8 +282,8 @@ TEST_F(SqlWindowTest, TheWindowsOwnSessionLeavesTheLogonsConnectionFree)
     Run(form, QStringLiteral("select g, 'row ' || g as label from generate_series(1, 1000000) g"));
     ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
     EXPECT_EQ(form->Model()->rowCount(), TSqlForm::FetchRows) << "only the first batch is read";
-    EXPECT_EQ(form->RecordCount(), 1000000);
-    EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("1000000 record(s)  ")));
+    EXPECT_EQ(form->RecordCount(), TSqlForm::FetchRows) << "the rows read so far, never a count of its own";
+    EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("500 record(s) so far  "))) << form->StatusText().toStdString();
     EXPECT_TRUE(form->Connection()->InTransaction()) << "the cursor reads in its transaction";
     EXPECT_NE(form->Connection()->ExecScalar(QStringLiteral("select pg_backend_pid()")),
               Scalar(QStringLiteral("select pg_backend_pid()")));
@@ -275,46 +316,88 @@ TEST_F(SqlWindowTest, TheWindowsOwnSessionLeavesTheLogonsConnectionFree)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid)), QStringLiteral("0"));
 }
 
-TEST_F(SqlWindowTest, RunIsRefusedAndTheWindowStaysOpenWhileAScriptRuns)
+// The freeze of old: a statement that sleeps on the server while the user types, presses F8
+// again, clicks Stop and presses Esc. The window stays live, runs nothing twice and stops.
+TEST_F(SqlWindowTest, WhileAStatementSleepsTheWindowTakesKeysAndStopCancelsIt)
 {
-    const QString t = T(QStringLiteral("guard"));
     TSqlForm* form = NewForm();
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form));
-    form->Editor()->setFocus();
-    QString script = QStringLiteral("create table %1 (id int);\n").arg(t);
-    for (int i = 1; i <= 1200; ++i)
-        script += QStringLiteral("insert into %1 values (%2);\n").arg(t).arg(i);
-    form->SetSqlText(script);
     int finished = 0;
     QObject::connect(form, &TSqlForm::RunFinished, form, [&finished] { ++finished; });
+    auto* stop = form->findChild<QToolButton*>(QStringLiteral("tbBreak"));
+    EXPECT_FALSE(stop->isEnabled());
 
-    // At the pump of the 1000th row: F8, the action and the close box.
-    bool pumped = false, runEnabled = true, closed = true, visible = false;
-    QTimer::singleShot(0, form, [&] {
-        pumped = form->IsRunning();
-        runEnabled = form->RunAction()->isEnabled();
+    for (const bool byEsc : {false, true}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "the Stop button");
+        finished = 0;
+        form->SetSqlText(QStringLiteral("select pg_sleep(30)"));
+        form->Editor()->moveCursor(QTextCursor::End);
+        QElapsedTimer t;
+        t.start();
         QTest::keyClick(form->Editor(), Qt::Key_F8);
-        form->RunAction()->trigger();
-        closed = form->close();
-        visible = form->isVisible();
-    });
-    QTest::keyClick(form->Editor(), Qt::Key_F8);
-    ASSERT_TRUE(pumped) << "the timer fired during the run's pump";
-    EXPECT_FALSE(runEnabled);
-    EXPECT_FALSE(closed);
-    EXPECT_TRUE(visible);
-    EXPECT_EQ(finished, 1) << "no second run started inside the first";
-    EXPECT_EQ(infoLines(form).first(), QStringLiteral("1200 Affected"));
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from %1").arg(t)), QStringLiteral("1200"));
-
-    // After the run both work: F5 runs the text again, the window closes.
-    EXPECT_TRUE(form->RunAction()->isEnabled());
+        QTest::qWait(300);
+        ASSERT_TRUE(form->IsRunning());
+        EXPECT_TRUE(stop->isEnabled());
+        EXPECT_FALSE(form->RunAction()->isEnabled());
+        EXPECT_EQ(form->InfoText(), QStringLiteral("Executing..."));
+        EXPECT_TRUE(form->StatusText().startsWith(QLatin1String("Running for "))) << form->StatusText().toStdString();
+        // Typing goes into the editor, and F8 and Ctrl+Enter start nothing.
+        QTest::keyClicks(form->Editor(), QStringLiteral(" -- typed"));
+        QTest::keyClick(form->Editor(), Qt::Key_F8);
+        QTest::keyClick(form->Editor(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(form->SqlText(), QStringLiteral("select pg_sleep(30) -- typed"));
+        if (byEsc)
+            QTest::keyClick(form->Editor(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(stop, Qt::LeftButton);
+        ASSERT_TRUE(Wait(form, 10000));
+        EXPECT_LT(t.elapsed(), 10000);
+        EXPECT_EQ(finished, 1) << "one run";
+        EXPECT_TRUE(form->InfoIsError());
+        EXPECT_EQ(infoLines(form).first(), QStringLiteral("ERROR:  canceling statement due to user request"));
+        EXPECT_FALSE(stop->isEnabled());
+    }
+    // The window runs on as before: Ctrl+Enter runs the text.
     form->SetSqlText(QStringLiteral("select 1"));
-    QTest::keyClick(form->Editor(), Qt::Key_F5);
-    EXPECT_EQ(finished, 2);
+    QTest::keyClick(form->Editor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(Wait(form));
     EXPECT_TRUE(form->GridShown());
     EXPECT_TRUE(form->close());
+}
+
+// Closing a window (and the main window) whose statement runs cancels the statement first;
+// the window closes once the server has stopped it.
+TEST_F(SqlWindowTest, ClosingAWindowWithARunningStatementCancelsItFirst)
+{
+    TMainForm main(factory.get());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.EnableDBActions();
+    for (const bool mainWindow : {false, true}) {
+        SCOPED_TRACE(mainWindow ? "the main window" : "the tab");
+        auto* form = qobject_cast<TSqlForm*>(main.FormManager()->NewQuery());
+        ASSERT_NE(form, nullptr);
+        QPointer<TSqlForm> alive(form);
+        Run(form, QStringLiteral("select pg_backend_pid()"));
+        const QString pid = Cell(form, 0, 0);
+        auto active = [&] {
+            return Scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1 and state = 'active'").arg(pid));
+        };
+        form->SetSqlText(QStringLiteral("select pg_sleep(30)"));
+        form->Execute();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return active() == QLatin1String("1"); }, 10000));
+        if (mainWindow)
+            EXPECT_FALSE(main.close()) << "not at once";
+        else
+            main.FormManager()->CloseAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main.MdiArea()->subWindowList().isEmpty(); }, 10000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(active(), QStringLiteral("0")) << "the statement was cancelled, not left running";
+        if (mainWindow)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isVisible(); }, 5000)) << "the main window closed after it";
+    }
 }
 
 TEST_F(SqlWindowTest, FilesLoadSaveAndTheRecentList)
@@ -360,6 +443,49 @@ TEST_F(SqlWindowTest, FilesLoadSaveAndTheRecentList)
     }
 }
 
+// "Clear" is an edit that Ctrl+Z takes back; Ctrl+S asks for a file once, then saves to it.
+TEST_F(SqlWindowTest, ClearIsUndoneAndCtrlSSavesToTheWindowsFile)
+{
+    QTemporaryDir dir;
+    TSqlForm* form = NewForm();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    // A paste takes text only; an empty clipboard pastes nothing.
+    form->SetSqlText(QStringLiteral("select 1"));
+    form->Editor()->setFocus();
+    form->Editor()->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->clear();
+    QTest::keyClick(form->Editor(), Qt::Key_V, Qt::ControlModifier);
+    auto* rich = new QMimeData;
+    rich->setHtml(QStringLiteral("<b>bold</b>"));
+    QApplication::clipboard()->setMimeData(rich);
+    QTest::keyClick(form->Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->SqlText(), QStringLiteral("select 1"));
+    QApplication::clipboard()->setText(QStringLiteral(" + 0"));
+    QTest::keyClick(form->Editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->SqlText(), QStringLiteral("select 1 + 0"));
+
+    form->SetSqlText(QStringLiteral("select 1"));
+    form->findChild<QToolButton*>(QStringLiteral("tbClear"))->click();
+    EXPECT_TRUE(form->SqlText().isEmpty());
+    form->Editor()->setFocus();
+    QTest::keyClick(form->Editor(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->SqlText(), QStringLiteral("select 1"));
+
+    const QString path = dir.filePath(QStringLiteral("q.sql"));
+    prompter.Files = {path};
+    QTest::keyClick(form->Editor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form->FileName(), path);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("q.sql"));
+    const int asked = int(prompter.DialogCaptions.size());
+    form->Editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form->Editor(), QStringLiteral(" + 1"));
+    QTest::keyClick(form->Editor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(prompter.DialogCaptions.size(), asked) << "no second dialog";
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Saved \"%1\"").arg(path));
+    EXPECT_EQ(testenv::readTextFile(path), QStringLiteral("select 1 + 1"));
+}
+
 TEST_F(SqlWindowTest, WordWrapAndTheGridFont)
 {
     TSqlForm* form = NewForm();
@@ -396,6 +522,7 @@ TEST_F(SqlWindowTest, ShowTableDataRunsTheTextInAModalWindowThatFreesItself)
     ModalDriver driver;
     driver.Then([&](QWidget* modal) {
         EXPECT_EQ(modal, form.data());
+        EXPECT_TRUE(Wait(form));
         rows = form->Model()->rowCount();
         status = form->StatusText();
         EXPECT_EQ(form->size(), QSize(TSqlForm::ModalWidth, TSqlForm::ModalHeight));
@@ -425,21 +552,35 @@ TEST_F(SqlWindowTest, TheMainWindowOpensSqlWindowsInTabs)
     prompter.Files = {file};
     main.actOpenSqlExecute();
     main.RunSqlText(QStringLiteral("select 42 as answer"));
-    ASSERT_EQ(tabs->count(), 3);
+    main.actQueryExecute();
+    main.RunSqlText(QStringLiteral("select order_id, customer, product, quantity from orders"));
+    ASSERT_EQ(tabs->count(), 5);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral(" Query"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral(" orders.sql"));
     EXPECT_EQ(tabs->tabText(2), QStringLiteral(" select 42 as answer"));
+    EXPECT_EQ(tabs->tabText(3), QStringLiteral(" Query 2")) << "new windows are numbered";
+    EXPECT_EQ(tabs->tabText(4), QStringLiteral(" select order_id, customer, product, q..."));
     ASSERT_NE(sqlForm(0), nullptr);
     EXPECT_TRUE(sqlForm(0)->SqlText().isEmpty());
     EXPECT_EQ(sqlForm(1)->SqlText(), QStringLiteral("select 'from a file' as origin\n"));
     TSqlForm* ran = sqlForm(2);
+    ASSERT_TRUE(Wait(ran));
     ASSERT_TRUE(ran->GridShown()) << ran->InfoText().toStdString();
     EXPECT_EQ(ran->Model()->Text(0, 0), QStringLiteral("42"));
     EXPECT_EQ(ran->DBObjectFactory(), factory.get());
 
+    // A window saved under a name is named after its file.
+    const QString saved = dir.filePath(QStringLiteral("answer.sql"));
+    prompter.Files = {saved};
+    ran->findChild<QToolButton*>(QStringLiteral("tbSave"))->click();
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral(" answer.sql"));
+    EXPECT_EQ(ran->FileName(), saved);
+
     // A file that cannot be read opens no window and names the file.
     EXPECT_THROW(main.OpenSqlFile(dir.filePath(QStringLiteral("gone.sql"))), EFOpenError);
-    EXPECT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->count(), 5);
+    for (int i = 0; i < tabs->count(); ++i)
+        Wait(sqlForm(i));
 
     // Each window closes with its session; the strip goes with the last tab.
     main.FormManager()->CloseAll();

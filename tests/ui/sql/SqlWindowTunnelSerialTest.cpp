@@ -36,6 +36,7 @@ TEST(SqlWindowTunnel, TheWindowsSessionGoesThroughTheTunnelsLocalPort)
     form->SetDBObjectFactory(&factory);
     form->SetSqlText(QStringLiteral("select current_database() as db, g from generate_series(1, 3) g"));
     form->Execute();
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return !form->IsRunning(); }, 60000));
     EXPECT_TRUE(form->GridShown()) << form->InfoText().toStdString();
     EXPECT_EQ(form->Connection()->Server, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(form->Connection()->Port, localPort);

@@ -120,6 +120,8 @@ TEST_F(ImportWizard, AWorkbookUpdatesItsTableByKeyThroughTheMainWindowsImport)
     driver.Then([&](QWidget* modal) {
         auto* rows = qobject_cast<TSqlForm*>(modal);
         ASSERT_NE(rows, nullptr) << modal->windowTitle().toStdString();
+        // The rows come from the window's own thread.
+        EXPECT_TRUE(QTest::qWaitFor([rows] { return !rows->IsRunning(); }, 30000));
         for (int r = 0; r < 3; ++r)
             viewed << rows->Model()->Text(r, 1);
         rows->close();
