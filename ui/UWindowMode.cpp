@@ -55,7 +55,9 @@ void InstallLogonHooks(TDBLogon& logon)
 
 int RunWindow(TTollark& app)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Morvane"));
+    // No display name: the desktop would append it to every caption, so the main window with
+    // a maximized child would read "Morvane - [Query] — Morvane". The captions name the
+    // program where they should ("Logon - Morvane").
     if (app.SessionObjectFactory())
         RegisterWizardPages(*app.SessionObjectFactory());
     if (TDBObjectFactory* dest = app.DestDBFactory())

@@ -207,7 +207,7 @@ void TMainForm::CreateActions()
     EditAction("paste", Qt::Key_V, Qt::ControlModifier);
     EditAction("selectAll", Qt::Key_A, Qt::ControlModifier);
     EditAction("undo", Qt::Key_Z, Qt::ControlModifier);
-    EditAction("delete", Qt::Key_Delete, Qt::NoModifier);
+    EditAction("del", Qt::Key_Delete, Qt::NoModifier);
 }
 
 void TMainForm::EditAction(const char* slot, int key, Qt::KeyboardModifiers modifiers)
@@ -218,27 +218,23 @@ void TMainForm::EditAction(const char* slot, int key, Qt::KeyboardModifiers modi
         {"paste", {"actPaste", QStringLiteral("Paste")}},
         {"selectAll", {"actSelectAll", QStringLiteral("Select All")}},
         {"undo", {"actUndo", QStringLiteral("Undo")}},
-        {"delete", {"actDelete", QStringLiteral("Delete")}},
+        {"del", {"actDelete", QStringLiteral("Delete")}},
     };
     const auto& [name, caption] = names.value(slot);
     QAction* a = newAction(this, name, caption);
     a->setShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))));
     a->setShortcutContext(Qt::WindowShortcut);
     const QByteArray method = QByteArray(slot) + "()";
-    connect(a, &QAction::triggered, this, guarded([method, key, modifiers] {
+    connect(a, &QAction::triggered, this, guarded([method] {
+                // The focused control's own command (line edits, editors, the result grid);
+                // a control without it ignores the key. The key is never sent on: it would
+                // come back to this shortcut.
                 QWidget* w = QApplication::focusWidget();
                 if (!w)
                     return;
                 const int index = w->metaObject()->indexOfSlot(method.constData());
-                if (index >= 0) {
+                if (index >= 0)
                     w->metaObject()->method(index).invoke(w);
-                    return;
-                }
-                // A control without the command gets the key itself, as if no shortcut took it.
-                QKeyEvent press(QEvent::KeyPress, key, modifiers);
-                QApplication::sendEvent(w, &press);
-                QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-                QApplication::sendEvent(w, &release);
             }));
     addAction(a);
 }
@@ -354,11 +350,13 @@ void TMainForm::CreateToolBar()
         b->setToolTip(caption);
         b->setIcon(icon);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        b->setPopupMode(QToolButton::InstantPopup);
+        // A click does what the menu's first item does; the arrow opens the menu.
+        b->setPopupMode(QToolButton::MenuButtonPopup);
         auto* m = new QMenu(b);
         m->setObjectName(QLatin1String(menuName));
         m->addActions(actions);
         b->setMenu(m);
+        connect(b, &QToolButton::clicked, this, [first = actions.first()] { first->trigger(); });
         bar->addWidget(b);
         return b;
     };
@@ -389,8 +387,8 @@ void TMainForm::UpdateActions()
                        actCreateBatchFile, actViewTableData, DatabaseInformation1})
         a->setEnabled(on);
     btnTaskList->setEnabled(on);
-    btnImport->setEnabled(on);
-    btnOpenSession->setEnabled(on);
+    btnImport->setEnabled(act1To1->isEnabled());
+    btnOpenSession->setEnabled(actOpen1To1Session->isEnabled());
     cbbSchema->setEnabled(on && cbbSchema->count() > 0);
 
     const bool children = !m_mdiArea->subWindowList().isEmpty();

@@ -49,6 +49,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class MainWindow : public ::testing::Test {
@@ -269,6 +271,32 @@ TEST_F(MainWindow, ViewTableDataWithoutATableSaysSo)
     EXPECT_EQ(form->FormManager()->PageCount(), 0);
     form->TreeDblClick();  // nothing selected: nothing happens
     EXPECT_EQ(prompter.Texts().size(), 1);
+}
+
+// The toolbar's drop-down buttons do what their menus' first items do (the one-workbook
+// wizard, opening a session), and follow those items' enabled state.
+TEST_F(MainWindow, TheToolbarsDropDownButtonsDoWhatTheirMenusFirstItemsDo)
+{
+    open();
+    EXPECT_FALSE(form->btnImport->isEnabled());
+    EXPECT_FALSE(form->btnOpenSession->isEnabled());
+    form->EnableDBActions();
+    for (QToolButton* b : {form->btnImport, form->btnOpenSession}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_TRUE(b->isEnabled());
+        QAction* first = b->menu()->actions().first();
+        int triggered = 0;
+        QObject::connect(first, &QAction::triggered, b, [&triggered] { ++triggered; });
+        std::optional<ModalDriver> driver;  // the wizard shows, and is closed
+        if (b == form->btnImport)
+            driver.emplace().Then([](QWidget* modal) { modal->close(); });
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        EXPECT_EQ(triggered, 1);
+        if (driver)
+            EXPECT_TRUE(driver->Done());
+    }
+    EXPECT_EQ(form->btnImport->menu()->actions().first(), form->act1To1);
+    EXPECT_EQ(form->btnOpenSession->menu()->actions().first(), form->actOpen1To1Session);
 }
 
 TEST_F(MainWindow, HomepageAndSupportEmailComeFromConfigIni)
