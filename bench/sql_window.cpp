@@ -1,7 +1,11 @@
 // The SQL window on the test PostgreSQL (TEST_PG_*), offscreen: the time until the first
-// rows of a select over 1,000,000 rows show and the memory that took, a full copy of
-// 100,000 rows x 5 columns, and statements per second of a 10,000-statement script.
-// Targets: first rows under 2 s and 100 MB, the copy under 5 s.
+// rows of a select over 1,000,000 rows show and the memory that took, the time until the
+// first row of a statement that takes 5 s on the server and the longest pause of the window
+// meanwhile (a timer asks for a repaint every 10 ms), a full copy of 100,000 rows x 5
+// columns, and statements per second of a 10,000-statement script.
+// Targets: first rows under 0.5 s and 100 MB; the 5 s statement's row within 5.5 s (it runs
+// once) with no pause of the window over 250 ms (a window that waits for the server pauses
+// for all 5 s); the copy under 5 s.
 //   QT_QPA_PLATFORM=offscreen build/bench/sql_window
 #include "BenchMemory.h"
 #include "dataaccess/db/UDBObjectFactory.h"
@@ -18,7 +22,9 @@
 #include <QClipboard>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -50,6 +56,28 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+}
+
+// Handles events until the condition holds; the longest time between two handled events
+// while it does not hold yet goes into `pause` when given.
+template <class F>
+void waitFor(F done, qint64* pause = nullptr)
+{
+    auto last = std::chrono::steady_clock::now();
+    while (!done()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        const auto now = std::chrono::steady_clock::now();
+        if (pause && !done())
+            *pause = std::max<qint64>(*pause, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+        last = now;
+    }
+}
+
+// Runs the editor's text and waits for its result.
+void run(TSqlForm* form)
+{
+    form->Execute();
+    waitFor([form] { return !form->IsRunning(); });
 }
 
 }  // namespace
@@ -90,41 +118,58 @@ int main(int argc, char** argv)
         settle();
         // The session is opened once, so its cost is not counted as the query's.
         form->SetSqlText(QStringLiteral("select 1"));
-        form->Execute();
+        run(form);
         settle();
 
         // 1. The first rows of a million.
         const long rssBefore = RssKiB();
         form->SetSqlText(QStringLiteral("select * from bench_sql_window.rows"));
         auto t0 = std::chrono::steady_clock::now();
-        form->Execute();
+        run(form);
         form->Grid()->viewport()->repaint();
         const double firstRows = secondsSince(t0);
         settle();
         const long rssGrowth = RssKiB() - rssBefore;
-        std::printf("first rows of 1,000,000: %.3f s (target < 2 s); %d rows fetched, status \"%s\"\n", firstRows,
+        std::printf("first rows of 1,000,000: %.3f s (target < 0.5 s); %d rows fetched, status \"%s\"\n", firstRows,
                     form->Model()->rowCount(), qPrintable(form->StatusText()));
         std::printf("memory growth for them: %.1f MB (target < 100 MB)\n", rssGrowth / 1024.0);
 
-        // 2. A full copy of 100,000 x 5 (the rows fetched as the copy needs them).
-        form->SetSqlText(QStringLiteral("select * from bench_sql_window.rows where id <= 100000 order by id"));
+        // 2. A statement that takes 5 s on the server, while the window repaints.
+        QTimer repaint;
+        QObject::connect(&repaint, &QTimer::timeout, form, [form] { form->update(); });
+        repaint.start(10);
+        form->SetSqlText(QStringLiteral("select 'ready' as state from pg_sleep(5)"));
+        qint64 pause = 0;
+        t0 = std::chrono::steady_clock::now();
         form->Execute();
+        waitFor([form] { return !form->IsRunning(); }, &pause);
+        const double slowFirstRow = secondsSince(t0);
+        repaint.stop();
+        std::printf("first row of a 5 s statement: %.3f s (target < 5.5 s), longest pause of the window %lld ms "
+                    "(target < 250 ms); status \"%s\"\n",
+                    slowFirstRow, static_cast<long long>(pause), qPrintable(form->StatusText()));
+
+        // 3. A full copy of 100,000 x 5 (the rows fetched as the copy needs them).
+        form->SetSqlText(QStringLiteral("select * from bench_sql_window.rows where id <= 100000 order by id"));
+        run(form);
         settle();
+        QGuiApplication::clipboard()->clear();
         form->Grid()->findChild<QAbstractButton*>()->click();
         t0 = std::chrono::steady_clock::now();
         form->CopyGridAction()->trigger();
+        waitFor([] { return !QGuiApplication::clipboard()->text().isEmpty(); });
         const double copy = secondsSince(t0);
         const QString text = QGuiApplication::clipboard()->text();
         std::printf("full copy of 100,000 x 5: %.3f s (target < 5 s); %lld characters, %lld lines\n", copy,
                     static_cast<long long>(text.size()), static_cast<long long>(text.count(QStringLiteral("\r\n"))));
 
-        // 3. A script of 10,000 statements.
+        // 4. A script of 10,000 statements.
         QString script;
         for (int i = 1; i <= 10000; ++i)
             script += QStringLiteral("insert into bench_sql_window.script values (%1);\n").arg(i);
         form->SetSqlText(script);
         t0 = std::chrono::steady_clock::now();
-        form->Execute();
+        run(form);
         const double scriptSeconds = secondsSince(t0);
         std::printf("script of 10,000 statements: %.3f s, %.0f statements/s (\"%s\")\n", scriptSeconds,
                     10000 / scriptSeconds, qPrintable(form->InfoText().split(u'\n').first()));
@@ -132,7 +177,7 @@ int main(int argc, char** argv)
         delete form;
         conn->ExecSQL(QStringLiteral("drop schema if exists bench_sql_window cascade"));
         std::printf("peak memory: %.1f MB\n", PeakRssKiB() / 1024.0);
-        const bool met = firstRows < 2.0 && rssGrowth < 100 * 1024 && copy < 5.0;
+        const bool met = firstRows < 0.5 && rssGrowth < 100 * 1024 && slowFirstRow < 5.5 && pause < 250 && copy < 5.0;
         std::printf("targets %s\n", met ? "met" : "NOT met");
         return met ? 0 : 1;
     } catch (const Exception& e) {
