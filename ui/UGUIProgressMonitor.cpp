@@ -17,11 +17,40 @@ qint64 barScale(qint64 maximum)
     return maximum > limit ? maximum / limit + 1 : 1;
 }
 
+// A label that wraps breaks in the gaps between its parts ("    "), never inside a short caption with
+// its value such as "Remaining: 00:00:47" or "Total Records: 6": their blanks are shown as no-break
+// spaces. A long part (a path with its sheet) keeps its blanks, only the one after the colon held.
+QString shownText(const QString& text)
+{
+    constexpr int kShortPart = 40;
+    static const QString gap = QStringLiteral("  ");
+    QString shown;
+    shown.reserve(text.size());
+    int i = 0;
+    while (i < text.size()) {
+        int end = text.indexOf(gap, i);
+        if (end < 0)
+            end = int(text.size());
+        QString part = text.mid(i, end - i);
+        if (part.contains(QStringLiteral(": "))) {
+            if (part.size() <= kShortPart)
+                part.replace(u' ', QChar(0x00A0));
+            else
+                part.replace(QStringLiteral(": "), QStringLiteral(":\u00A0"));
+        }
+        shown += part;
+        i = end;
+        while (i < text.size() && text.at(i) == u' ')
+            shown += text.at(i++);
+    }
+    return shown;
+}
+
 void showText(QLabel* label, const QString& text)
 {
     if (!label)
         return;
-    label->setText(text);
+    label->setText(shownText(text));
     label->setToolTip(text);
 }
 
@@ -116,6 +145,6 @@ void TGUIProgressMonitor::SetMessage(const QString& text)
 
 void TGUIProgressMonitor::AppendMessage(const QString& text)
 {
-    if (m_message)
-        SetMessage(m_message->text() + QStringLiteral("    ") + text);
+    if (m_message)  // the tip holds the message as written, the label as shown
+        SetMessage(m_message->toolTip() + QStringLiteral("    ") + text);
 }

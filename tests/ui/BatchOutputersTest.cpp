@@ -78,8 +78,8 @@ TEST(ProgressBatchOutputer, CountsTheFilesThatDidNotFailAndEndsWithTheTotalRecor
     EXPECT_EQ(bar.maximum(), 3);
     EXPECT_EQ(percent.text(), QStringLiteral("67 %"));
     out.Finish(10);
-    EXPECT_TRUE(message.text().startsWith(QStringLiteral("2 files / 3 files    Elapsed: "))) << message.text().toStdString();
-    EXPECT_TRUE(message.text().endsWith(QStringLiteral("    Total Records: 10"))) << message.text().toStdString();
+    EXPECT_TRUE(message.toolTip().startsWith(QStringLiteral("2 files / 3 files    Elapsed: "))) << message.toolTip().toStdString();
+    EXPECT_TRUE(message.toolTip().endsWith(QStringLiteral("    Total Records: 10"))) << message.toolTip().toStdString();
     out.Message(QStringLiteral("1 file moved back"));
     EXPECT_EQ(notify.text(), QStringLiteral("1 file moved back"));
 }

@@ -10,6 +10,12 @@
 
 namespace {
 
+// What the label shows, its no-break spaces read as blanks.
+QString asWritten(const QLabel& label)
+{
+    return label.text().replace(QChar(0x00A0), u' ');
+}
+
 struct Display {
     Display()
     {
@@ -73,7 +79,8 @@ TEST(GUIProgressMonitor, EachCallShowsItsPartOnTheBarAndTheLabels)
             if (s.value >= 0)
                 EXPECT_EQ(d.bar.value(), s.value);
             EXPECT_EQ(d.percent.text(), QLatin1String(s.percent));
-            EXPECT_EQ(d.message.text(), QLatin1String(s.message));
+            EXPECT_EQ(d.message.toolTip(), QLatin1String(s.message));
+            EXPECT_EQ(asWritten(d.message), QLatin1String(s.message));
         }
     }
 }
@@ -87,8 +94,13 @@ TEST(GUIProgressMonitor, MessagesShowAsTextAndTooltipAndResetEmptiesEverything)
     d.monitor.SetMessage(QStringLiteral("Download Complete."));
     d.monitor.AppendMessage(QStringLiteral("Total Records: 3"));
     d.monitor.SetNotify(QStringLiteral("Error, please see log."));
-    EXPECT_EQ(d.message.text(), QStringLiteral("Download Complete.    Total Records: 3"));
-    EXPECT_EQ(d.message.toolTip(), d.message.text());
+    EXPECT_EQ(d.message.toolTip(), QStringLiteral("Download Complete.    Total Records: 3"));
+    EXPECT_EQ(d.message.text(), QStringLiteral("Download Complete.    Total\u00A0Records:\u00A03"))
+        << "a wrapping label breaks in the gaps between the parts, never inside a short one";
+    const QString path = QStringLiteral("250 records,    /home/clerk/Documents/monthly/sales 2024-03.xlsx sheet: Orders");
+    d.monitor.SetMessage(path);
+    EXPECT_EQ(d.message.text(), QStringLiteral("250 records,    /home/clerk/Documents/monthly/sales 2024-03.xlsx sheet:\u00A0Orders"))
+        << "a long part still breaks at its blanks, but not after a colon";
     EXPECT_EQ(d.notify.toolTip(), QStringLiteral("Error, please see log."));
     EXPECT_EQ(d.notify.palette().color(QPalette::WindowText), QColor(Qt::blue));
     d.monitor.Reset();

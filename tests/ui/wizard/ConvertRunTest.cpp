@@ -145,7 +145,7 @@ TEST_F(ImportWizard, ARunThatRejectsARowSaysSoAndReportsOnce)
     Next(SummaryPage(*wizard));
     TOutputDlg* convert = ConvertPage(*wizard);
     EXPECT_EQ(convert->lblNotify->text(), QStringLiteral("Error, please see log.    "));
-    EXPECT_TRUE(convert->lblMessage->text().startsWith(QStringLiteral("3 records,    Elapsed: "))) << convert->lblMessage->text().toStdString();
+    EXPECT_TRUE(convert->lblMessage->toolTip().startsWith(QStringLiteral("3 records,    Elapsed: "))) << convert->lblMessage->toolTip().toStdString();
     EXPECT_TRUE(convert->lblMessage->text().endsWith(QStringLiteral(".    1 rows can not convert.")));
     EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList{QStringLiteral("Convert Has Exception.")});
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("4"));

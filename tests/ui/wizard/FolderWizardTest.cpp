@@ -281,7 +281,7 @@ TEST_F(FolderWizard, AFolderImportedByClicksReplacesThenAppendsAndMovesTheWorkbo
         ASSERT_EQ(frame->CurrentPage(), convert);
         EXPECT_FALSE(convert->Running());
         EXPECT_TRUE(convert->btnView->isHidden()) << "no one workbook to view";
-        batchMessage = convert->lblBatchMessage->text();
+        batchMessage = convert->lblBatchMessage->toolTip();
         batchPercent = convert->lblBatchPercent->text();
         EXPECT_EQ(convert->pbBatch->value(), convert->pbBatch->maximum());
         EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("Total 3 files")))

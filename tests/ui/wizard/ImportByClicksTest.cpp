@@ -109,7 +109,7 @@ TEST_F(ImportWizard, AWorkbookUpdatesItsTableByKeyThroughTheMainWindowsImport)
         auto* convert = frame->findChild<TOutputDlg*>();
         ASSERT_EQ(frame->CurrentPage(), convert);
         EXPECT_FALSE(convert->Running());
-        EXPECT_TRUE(convert->lblMessage->text().startsWith(QStringLiteral("3 records,    Elapsed: ")))
+        EXPECT_TRUE(convert->lblMessage->toolTip().startsWith(QStringLiteral("3 records,    Elapsed: ")))
             << convert->lblMessage->text().toStdString();
         EXPECT_TRUE(convert->lblNotify->text().isEmpty()) << convert->lblNotify->text().toStdString();
         EXPECT_EQ(convert->lblPercent->text(), QStringLiteral("100 %"));
@@ -167,7 +167,7 @@ TEST_F(ImportWizard, AWorkbookServedUnderAnXlsNameImportsFromItsAddress)
         click(dest, "btnNext");
         click(frame->findChild<TPreviewSummaryDlg*>(), "btnNext");
         auto* convert = frame->findChild<TOutputDlg*>();
-        EXPECT_TRUE(convert->lblMessage->text().startsWith(QStringLiteral("5 records,    Elapsed: ")))
+        EXPECT_TRUE(convert->lblMessage->toolTip().startsWith(QStringLiteral("5 records,    Elapsed: ")))
             << convert->lblMessage->text().toStdString();
         click(convert, "btnClose");
     });

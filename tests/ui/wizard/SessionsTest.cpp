@@ -135,7 +135,7 @@ TEST_F(Sessions, SaveSessionWritesAFileThatOpensOnItsSummaryAndRunsAgainAlike)
         click(summary, "btnNext");
         auto* again = frame->findChild<TOutputDlg*>();
         ASSERT_EQ(frame->CurrentPage(), again);
-        EXPECT_TRUE(again->lblMessage->text().startsWith(QStringLiteral("3 records,    Elapsed: ")));
+        EXPECT_TRUE(again->lblMessage->toolTip().startsWith(QStringLiteral("3 records,    Elapsed: ")));
         click(again, "btnClose");
     });
     main.actOpen1To1Session->trigger();
