@@ -200,13 +200,16 @@ void TCachedUpdates::ApplyOne(TUniConnection& connection, const TDBHelper& helpe
         sql = names.isEmpty() ? QStringLiteral("insert into ") + table + QStringLiteral(" default values")
                               : QStringLiteral("insert into ") + table + QStringLiteral(" (") + names.join(u',')
                                     + QStringLiteral(") values (") + values.join(u',') + u')';
+        break;
+    }
+    }
+    // A written row comes back as the database stored it (12.345 in a numeric(10,2) is 12.35).
+    if (change.kind != Kind::Delete) {
         QStringList shown;
         for (const QString& column : m_target.Columns)
             if (!column.isEmpty())
                 shown << helper.QuoteName(column);
         sql += QStringLiteral(" returning ") + shown.join(u',');
-        break;
-    }
     }
     q.SetSQL(sql);
     if (change.kind != Kind::Insert)
@@ -227,7 +230,7 @@ void TCachedUpdates::ApplyOne(TUniConnection& connection, const TDBHelper& helpe
         throw EUniError(QStringLiteral("%1 %2 failed: no such row is in %3 any longer (deleted, or its key changed, "
                                        "since it was read).")
                             .arg(what, KeyText(change), table));
-    if (change.kind == Kind::Insert && stored && q.Active() && !q.Eof()) {
+    if (change.kind != Kind::Delete && stored && q.Active() && !q.Eof()) {
         *stored = TRow(m_target.Columns.size());
         int returned = 0;
         for (int f = 0; f < m_target.Columns.size(); ++f) {
@@ -239,13 +242,13 @@ void TCachedUpdates::ApplyOne(TUniConnection& connection, const TDBHelper& helpe
     }
 }
 
-void TCachedUpdates::Apply(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted)
+void TCachedUpdates::Apply(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* stored)
 {
-    Write(connection, helper, inserted);
+    Write(connection, helper, stored);
     m_changes.clear();
 }
 
-void TCachedUpdates::Write(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted) const
+void TCachedUpdates::Write(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* storedRows) const
 {
     if (m_changes.isEmpty())
         return;
@@ -275,7 +278,7 @@ void TCachedUpdates::Write(TUniConnection& connection, const TDBHelper& helper, 
         for (const auto& [id, c] : ordered) {
             TRow row;
             ApplyOne(connection, helper, *c, &row);
-            if (c->kind == Kind::Insert)
+            if (!row.isEmpty())
                 stored.insert(id, row);
         }
     } catch (...) {
@@ -294,6 +297,6 @@ void TCachedUpdates::Write(TUniConnection& connection, const TDBHelper& helper, 
         connection.ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_post"));
     else
         connection.Commit();
-    if (inserted)
-        *inserted = stored;
+    if (storedRows)
+        *storedRows = stored;
 }

@@ -13,7 +13,8 @@
 // transaction already (a cursor still reading the rest of the result): DELETE, then UPDATE,
 // then INSERT, each in the order first made, with the values bound as text parameters (the
 // server reads them by the column's type); a new row sets only the fields given a value, so
-// the others take the column's default, and the row as stored comes back. An UPDATE or DELETE must touch exactly one row.
+// the others take the column's default; a new or changed row comes back as stored. An UPDATE
+// or DELETE must touch exactly one row.
 // The first statement that fails, or touches no row, rolls all of them back and raises
 // EUniError naming the row by its key with the server's message; the changes stay cached so
 // they can be corrected and posted again. A successful Apply empties the cache.
@@ -90,12 +91,13 @@ public:
     void Clear() { m_changes.clear(); }
 
     // Writes every change (see the header comment); raises EUniError and keeps the cache
-    // when one fails. `inserted` gets, per new row's id, the values the database stored
-    // (defaults and generated keys included) for the fields that show a table column.
-    void Apply(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted = nullptr);
+    // when one fails. `stored` gets, per new or changed row's id, the values the database
+    // stored (defaults, generated keys and the column's rounding included) for the fields
+    // that show a table column.
+    void Apply(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* stored = nullptr);
     // Apply without emptying the cache: another thread may write it while the cache's owner
     // only reads it, and empties it (Clear) once it is written.
-    void Write(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* inserted = nullptr) const;
+    void Write(TUniConnection& connection, const TDBHelper& helper, QHash<int, TRow>* stored = nullptr) const;
 
 private:
     enum class Kind { Update, Insert, Delete };

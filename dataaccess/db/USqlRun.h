@@ -96,7 +96,7 @@ struct TSqlRunResult {
 struct TSqlPostResult {
     bool Ok = false;
     QString Error;
-    // Per new row's id, the values the database stored.
+    // Per new or changed row's id, the values the database stored.
     QHash<int, TCachedUpdates::TRow> Stored;
     // Written into a transaction the user began: committed only with it.
     bool InUserTransaction = false;

@@ -195,7 +195,7 @@ void TSqlEditModel::EndPost(bool ok, const QHash<int, TCachedUpdates::TRow>& sto
     if (!ok)
         return;
     m_cache.Clear();
-    // What is shown is now what the database holds; new rows as the database stored them.
+    // What is shown is now what the database holds: written rows as the database stored them.
     for (Entry& e : m_entries) {
         const auto it = stored.constFind(e.id);
         if (it != stored.constEnd()) {

@@ -277,3 +277,34 @@ TEST_F(SqlGridEdit, TheMainWindowClosesOnlyWhenItsSqlWindowsLetGo)
     EXPECT_TRUE(main.close());  // OK: the changes go, the windows close
     EXPECT_EQ(main.FormManager()->PageCount(), 0);
 }
+
+// After a post a changed cell shows what the database stored, not what was typed: the
+// column's type may round or normalise the text.
+TEST_F(SqlGridEdit, APostedCellShowsTheValueTheDatabaseStored)
+{
+    Exec(QStringLiteral("create table %1 (id int primary key, price numeric(10,2), day date, qty int, note text)")
+             .arg(T("typed")));
+    Exec(QStringLiteral("insert into %1 values (1, 1, '2024-01-01', 1, 'a')").arg(T("typed")));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1").arg(T("typed")));
+    struct Case {
+        int col;
+        const char* typed;
+        const char* stored;
+        const char* trap;
+    } cases[] = {
+        {1, "12.345", "12.35", "a numeric rounded to its scale"},
+        {2, "2024-3-5", "2024-03-05", "a date written in full"},
+        {3, " 7 ", "7", "blanks around an integer"},
+        {4, " as typed ", " as typed ", "text kept as it is"},
+    };
+    for (const Case& c : cases)
+        Type(form, 0, c.col, QString::fromUtf8(c.typed));
+    ASSERT_TRUE(Post(form)) << form->StatusText().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        EXPECT_EQ(Shown(form, 0, c.col), QString::fromUtf8(c.stored));
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select concat_ws('|', price, day, qty, note) from %1").arg(T("typed"))),
+              QStringLiteral("12.35|2024-03-05|7| as typed "));
+}
