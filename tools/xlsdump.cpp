@@ -1,9 +1,12 @@
 // xlsdump: prints the sheets of a workbook as read by the spreadsheet reader.
 //
 //   xlsdump [--raw] FILE              every sheet: "# sheet N: NAME (A1:D10)", then one line
-//                                     per row of the used range, cells tab-separated
-//   xlsdump [--raw] --sheet N FILE    sheet N only, from row 1 and column A to the last used
-//                                     row and column, no "#" line
+//                                     per row of its extent, cells tab-separated
+//   xlsdump [--raw] --sheet N FILE    sheet N only, from row 1 and column A to the last row
+//                                     and column of its extent, no "#" line
+//
+// A sheet's extent is the cells that hold a value, as the importer reads it: the range the
+// sheet declares is a hint, and styled empty cells and column styles hold none.
 //
 // Cells show their displayed text (--raw: their plain text). Inside a cell "\" is written
 // "\\", a tab "\t", a line feed "\n" and a carriage return "\r"; the output is UTF-8. Exit

@@ -849,23 +849,25 @@ std::uint8_t* TXLSCellMMU::rebuildRow(Block* b, int idx, int col, std::uint8_t k
     return b->buf + off + targetPos;
 }
 
-[[gnu::always_inline]] inline void TXLSCellMMU::afterStore(int col, int row, int xf)
+[[gnu::always_inline]] inline void TXLSCellMMU::afterStore(int col, int row, int xf, bool holdsValue)
 {
     m_styleSheet->XFEditor.UseXF(xf);
     ++m_cellCount;
-    extend(col, row);
+    extend(col, row, holdsValue);
 }
 
-void TXLSCellMMU::dropCell(int col, int row)
+void TXLSCellMMU::dropCell(int col, int row, bool holdsValue)
 {
     checkPos(col, row);
-    extend(col, row);
+    extend(col, row, holdsValue);
 }
 
-[[gnu::always_inline]] inline void TXLSCellMMU::extend(int col, int row)
+[[gnu::always_inline]] inline void TXLSCellMMU::extend(int col, int row, bool holdsValue)
 {
     if (row < m_sealedRows) [[unlikely]]
         ++m_lateStores;
+    if (!holdsValue)
+        return;
     if (m_extent.Row1 < 0) {
         m_extent.Set(col, row, col, row);
         return;
@@ -912,11 +914,11 @@ void TXLSCellMMU::KeepRows(int first, int end)
 void TXLSCellMMU::StoreBlank(int col, int row, int xf)
 {
     checkPos(col, row);
-    if (dropped(col, row))
+    if (dropped(col, row, false))
         return;
     std::uint8_t* p = placeCell(col, row, XLS_KIND_BLANK | XLS_KIND_XF, 2);
     wr16(p, xf16(xf));
-    afterStore(col, row, xf);
+    afterStore(col, row, xf, false);
 }
 
 // A cell of one value byte (boolean, error code), with its XF when it has one.

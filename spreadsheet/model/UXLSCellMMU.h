@@ -243,7 +243,9 @@ public:
     // The range the file declares (DIMENSIONS / dimension); only a hint.
     const TXLSCellArea& DeclaredDimension() const { return m_declared; }
     void SetDeclaredDimension(const TXLSCellArea& area) { m_declared = area; }
-    // The extent of the stored cells (blank cells included); empty when there are none.
+    // The extent of the cells that hold a value: a blank cell (one with a style alone) holds
+    // none and widens nothing, so a sheet's extent is what a spreadsheet program shows as its
+    // data; empty when no cell holds a value.
     const TXLSCellArea& CellExtent() const { return m_extent; }
     bool IsEmpty() const { return m_extent.Row1 < 0; }
 
@@ -292,7 +294,7 @@ private:
     void resizeRow(Block* b, int idx, std::uint32_t oldSize, std::uint32_t newSize);
     std::uint32_t rowEnd(const Block* b, int idx) const;
     std::uint32_t newRowVector(Block* b, int idx, std::uint32_t extra);
-    void afterStore(int col, int row, int xf);
+    void afterStore(int col, int row, int xf, bool holdsValue = true);
     void checkPos(int col, int row) const
     {
         if (static_cast<unsigned>(col) > static_cast<unsigned>(XLS_MAXCOL) ||
@@ -301,16 +303,17 @@ private:
     }
     [[noreturn]] void badPos(int col, int row) const;
     void writeFormula(std::uint8_t* p, std::uint8_t kind, std::uint32_t length);
-    // A cell of a row that is not kept: counted where the extent and the late stores need it.
-    bool dropped(int col, int row)
+    // A cell of a row that is not kept: counted where the extent (when it holds a value) and
+    // the late stores need it.
+    bool dropped(int col, int row, bool holdsValue = true)
     {
         if (static_cast<unsigned>(row - m_keepFirst) < static_cast<unsigned>(m_keepEnd - m_keepFirst)) [[likely]]
             return false;
-        dropCell(col, row);
+        dropCell(col, row, holdsValue);
         return true;
     }
-    void dropCell(int col, int row);
-    void extend(int col, int row);
+    void dropCell(int col, int row, bool holdsValue);
+    void extend(int col, int row, bool holdsValue);
     void storeText(int col, int row, QStringView text, int xf);
     // Per column, how its strings went into the shared string table (see StoreString).
     struct ColumnTexts {

@@ -46,8 +46,10 @@ void TXLSReadProgress::SheetBegins(int sheet)
     m_sheetsDone.store(sheet, std::memory_order_release);
 }
 
-void TXLSReadProgress::SheetDeclares(const TXLSCellArea& area)
+void TXLSReadProgress::SheetDeclares(const TXLSCellArea& area, int lastRow, int lastCol)
 {
+    if (area.Row2 >= lastRow || area.Col2 >= lastCol)
+        return;
     std::lock_guard<std::mutex> lock(m_lock);
     const int sheet = m_current.load(std::memory_order_relaxed);
     if (sheet >= 0 && sheet < int(m_declared.size()) && !m_begun[size_t(sheet)]) {

@@ -52,8 +52,11 @@ public:
     void SheetsListed(int count);
     // The cells of sheet `sheet` (a model index) come now; sheets before it are complete.
     void SheetBegins(int sheet);
-    // The range the current sheet declares, told before its first row when the file has it there.
-    void SheetDeclares(const TXLSCellArea& area);
+    // The range the current sheet declares, told before its first row when the file has it
+    // there, with the last row and column a sheet of the file's format has. A range that
+    // reaches either of them says nothing of the cells (a sheet styled whole declares
+    // A1:XFD1048576 over a few rows): it is no claim, and none is kept.
+    void SheetDeclares(const TXLSCellArea& area, int lastRow, int lastCol);
     // The current sheet's rows before `rows` get no more cells in the file's order. Called with
     // Lock() held, once a row's cells are stored; waits (letting go of the lock) while the road
     // is ReadAhead rows past the rows given back and no watcher waits for what lies further.

@@ -234,7 +234,7 @@ void TXLSReadBIFF::DispatchWatched(TXLSReadProgress& progress)
         // Writers put it before the rows: a watcher may take it as the sheet's claim.
         const TXLSCellArea area = m_sheet ? m_sheet->GetDimension() : TXLSCellArea();
         if (m_sheet && m_version >= xlsversion::Excel50 && area.Row2 >= 0 && area.Col2 >= 0)
-            progress.SheetDeclares(area);
+            progress.SheetDeclares(area, m_version >= xlsversion::Excel97 ? 65535 : 16383, 255);
     } else if (id == rEOF && sheet >= 0) {
         progress.SheetEnds();
     }

@@ -617,7 +617,7 @@ void TXLSReadXLSX::BeginRows()
     TXLSCellArea area;
     if (FProgress && FSheetElement && !FSheetElement->Dimension.Ref.empty() &&
         AreaTextToArea(utf8(FSheetElement->Dimension.Ref), area))
-        FProgress->SheetDeclares(area);
+        FProgress->SheetDeclares(area, XLS_MAXROW, XLS_MAXCOL);
 }
 
 void TXLSReadXLSX::SettleRows(int rows)

@@ -165,18 +165,27 @@ QByteArray XlsxFile(const Book& book)
             case Cell::Kind::Text: data += " t=\"s\"><v>" + QByteArray::number(sst(cell.text)) + "</v></c>"; break;
             case Cell::Kind::Boolean: data += " t=\"b\"><v>" + QByteArray(cell.number != 0 ? "1" : "0") + "</v></c>"; break;
             case Cell::Kind::Error: data += " t=\"e\"><v>" + xmlText(cell.text) + "</v></c>"; break;
+            case Cell::Kind::Blank: data += "/>"; break;
+            case Cell::Kind::TextFormula:
+                data += " t=\"str\"><f>REPT(\" \",1)</f><v>" + xmlText(cell.text) + "</v></c>";
+                break;
             case Cell::Kind::None: break;
             }
         });
         if (openRow >= 0)
             data += "</row>";
-        const QByteArray dimension = s.rows.empty() ? QByteArray("A1")
-                                                    : "A1:" + columnName(qMax(0, columnCount(s) - 1)).toLatin1() +
-                                                          QByteArray::number(int(s.rows.size()));
+        const int rows = s.declaredRows > 0 ? s.declaredRows : int(s.rows.size());
+        const int cols = s.declaredCols > 0 ? s.declaredCols : columnCount(s);
+        const QByteArray dimension =
+            rows == 0 ? QByteArray("A1") : "A1:" + columnName(qMax(0, cols - 1)).toLatin1() + QByteArray::number(rows);
+        const QByteArray columns = s.styledColumnsFrom > 0 ? "<cols><col min=\"" + QByteArray::number(s.styledColumnsFrom) +
+                                                                 "\" max=\"16384\" width=\"9\" style=\"1\"/></cols>"
+                                                           : QByteArray();
         parts.push_back({"xl/worksheets/sheet" + n + ".xml",
                          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet " + main +
                              " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                             "<dimension ref=\"" + dimension + "\"/><sheetData>" + data + "</sheetData></worksheet>"});
+                             "<dimension ref=\"" + dimension + "\"/>" + columns + "<sheetData>" + data +
+                             "</sheetData></worksheet>"});
         workbookSheets += "<sheet name=\"" + xmlText(s.name) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
         workbookRels += "<Relationship Id=\"rId" + n +
                         "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
@@ -267,7 +276,8 @@ QByteArray XlsFile(const Book& book)
         for (int b = 0; b < 4; ++b)
             stream[sheetOffsetAt[i] + b] = char((quint32(at) >> (8 * b)) & 0xFF);
         Stream sheet(8);
-        sheet.bof(0x0010).dimensions(0, unsigned(s.rows.size()), 0, unsigned(columnCount(s)));
+        sheet.bof(0x0010).dimensions(0, unsigned(s.declaredRows > 0 ? s.declaredRows : int(s.rows.size())), 0,
+                                     unsigned(s.declaredCols > 0 ? s.declaredCols : columnCount(s)));
         forEachCell(s, [&](int r, int c, const Cell& cell) {
             const int fx = formats.xfOf(cell.format);
             const unsigned xf = fx > 0 ? unsigned(20 + fx) : 15;
@@ -276,6 +286,15 @@ QByteArray XlsFile(const Book& book)
             case Cell::Kind::Text: sheet.labelSst(unsigned(r), unsigned(c), unsigned(stringIndex.at(cell.text)), xf); break;
             case Cell::Kind::Boolean: sheet.boolErr(unsigned(r), unsigned(c), cell.number != 0 ? 1 : 0, false, xf); break;
             case Cell::Kind::Error: sheet.boolErr(unsigned(r), unsigned(c), uint8_t(biffErrorCode(cell.text)), true, xf); break;
+            case Cell::Kind::Blank: sheet.blank(unsigned(r), unsigned(c), xf); break;
+            case Cell::Kind::TextFormula: {
+                // FORMULA with a text result (its text in the STRING record after it): ="<text>"
+                const QByteArray tokens = u8(0x17) + str8(cell.text);
+                sheet.rec(0x0006, u16(unsigned(r)) + u16(unsigned(c)) + u16(xf) + u8(0) + u8(0) + u8(0) + u8(0) + u8(0) +
+                                      u8(0) + u16(0xFFFF) + u16(0) + u32(0) + u16(unsigned(tokens.size())) + tokens);
+                sheet.rec(0x0207, str16(cell.text));
+                break;
+            }
             case Cell::Kind::None: break;
             }
         });

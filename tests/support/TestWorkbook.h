@@ -23,21 +23,31 @@ struct NumFmt {
 };
 
 struct Cell {
-    enum class Kind { None, Number, Text, Boolean, Error };
+    // Blank: a cell with a style and no value (<c r="B2" s="1"/>, a BLANK record).
+    // TextFormula: a formula whose cached value is the text.
+    enum class Kind { None, Number, Text, Boolean, Error, Blank, TextFormula };
     Kind kind = Kind::None;
     double number = 0;  // Number; Boolean: 1 or 0
-    QString text;       // Text; Error: "#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"
+    QString text;       // Text, TextFormula; Error: "#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"
     NumFmt format;
 
     static Cell Number(double v, const NumFmt& f = {}) { return {Kind::Number, v, {}, f}; }
     static Cell Text(const QString& s, const NumFmt& f = {}) { return {Kind::Text, 0, s, f}; }
     static Cell Boolean(bool b) { return {Kind::Boolean, b ? 1.0 : 0.0, {}, {}}; }
     static Cell Error(const QString& e) { return {Kind::Error, 0, e, {}}; }
+    // A blank cell styled with a format (the default one when none is given).
+    static Cell Blank(const NumFmt& f = NumFmt::Code(QStringLiteral("0.00"))) { return {Kind::Blank, 0, {}, f}; }
+    static Cell TextFormula(const QString& cached) { return {Kind::TextFormula, 0, cached, {}}; }
 };
 
 struct Sheet {
     QString name;
     std::vector<std::vector<Cell>> rows;  // rows[r][c]; Kind::None leaves the cell out
+    // The size the sheet declares (dimension / DIMENSIONS) as rows and columns from A1;
+    // 0: the grid's own.
+    int declaredRows = 0, declaredCols = 0;
+    // .xlsx: the columns from this one (1-based) to the last (XFD) carry a column style; 0: none.
+    int styledColumnsFrom = 0;
 };
 
 struct Book {

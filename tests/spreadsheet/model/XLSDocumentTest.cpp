@@ -90,12 +90,14 @@ TEST(XLSDocument, UsedRangeIsTheExtentOfTheStoredCells)
     TXLSDocument doc;
     TXLSWorksheet* ws = doc.GetItems(0);
     TSmlDataWorksheet* data = ws->DataSheet();
-    // No declared range, cells stored: the cells count.
+    // No declared range, cells stored: the cells that hold a value count; a blank cell (a
+    // style alone) widens nothing.
     ws->Cells().StoreFloat(2, 4, 1, 0);
     ws->Cells().StoreBlank(3, 1, 5);
+    ws->Cells().StoreString(3, 2, u"", 0);
     EXPECT_EQ(ws->GetLastRow(), 4);
     EXPECT_EQ(ws->GetLastCol(), 3);
-    EXPECT_EQ(ws->GetFirstRow(), 1);
+    EXPECT_EQ(ws->GetFirstRow(), 2);
     EXPECT_EQ(ws->GetFirstCol(), 2);
     // A declared range far larger than the cells is only a hint.
     TXLSCellArea declared;

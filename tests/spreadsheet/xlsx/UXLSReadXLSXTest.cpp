@@ -210,7 +210,7 @@ TEST(XLSReadXLSX, CellTypesAndPositions)
     const QByteArray zip = build(package(workbookXml(1), {sheetXml(data, "A1")}, sst));
     auto doc = readBytes(zip);
     TXLSWorksheet* ws = doc->GetItems(0);
-    EXPECT_EQ(usedRange(ws), QStringLiteral("A2:L5"));
+    EXPECT_EQ(usedRange(ws), QStringLiteral("A2:J5"));  // K2 and L2 hold no value
     checkCells(*doc,
                {
                    {0, "A2", xctString, QStringLiteral(" a&b\r"), QStringLiteral("*")},

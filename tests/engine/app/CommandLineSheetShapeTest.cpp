@@ -1,0 +1,76 @@
+// What a sheet is, through the real program: a sheet's extent is the cells that hold a
+// value, whatever it declares (also while the workbook is still being read).
+#include "CommandLineFixture.h"
+
+namespace {
+using e2e::CommandLineWithSchema;
+using e2e::RunResult;
+using testbook::Cell;
+
+class SheetShape : public CommandLineWithSchema {
+protected:
+    SheetShape() : CommandLineWithSchema("shape") {}
+
+    QString logonAndRun(const QString& session)
+    {
+        const RunResult r = run(QStringList{QStringLiteral("session=") + session} + logonParams(pg));
+        m_last = r;
+        return r.err;
+    }
+    void writeBook(const QString& path, const testbook::Book& book)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(path.endsWith(QLatin1String(".xls")) ? testbook::XlsFile(book) : testbook::XlsxFile(book));
+    }
+    RunResult m_last;
+};
+
+}  // namespace
+
+// A sheet that declares the whole sheet (A1:XFD1048576), styles its columns from L on and
+// has styled empty cells past its values holds 11 columns and 2 rows, as a spreadsheet
+// program shows it; so does a sheet declaring less than its cells. Both file formats, read
+// while the rows go to the table and read whole.
+TEST_F(SheetShape, ExtentIsTheCellsThatHoldValues)
+{
+    QString create = QStringLiteral("create table %1 (").arg(table());
+    std::vector<Cell> header, row;
+    for (int c = 0; c < 11; ++c) {
+        create += QStringLiteral("%1c%2 integer").arg(c ? QStringLiteral(", ") : QString()).arg(c);
+        header.push_back(Cell::Text(QStringLiteral("c%1").arg(c)));
+        row.push_back(Cell::Number(c * 10));
+    }
+    conn.ExecSQL(create + u')');
+    struct Case {
+        int declaredRows, declaredCols;
+        const char* trap;
+    } cases[] = {
+        {1048576, 16384, "the whole sheet declared"},
+        {1, 1, "less declared than the cells"},
+    };
+    for (const Case& c : cases) {
+        for (const char* ext : {".xlsx", ".xls"}) {
+            for (const char* read : {"", "whole"}) {
+                const bool xls = QLatin1String(ext) == QLatin1String(".xls");
+                testbook::Sheet sheet{QStringLiteral("Data"), {header, row}};
+                sheet.rows[0].push_back(Cell::Blank());  // L1
+                sheet.rows.resize(6);
+                sheet.rows[5].resize(xls ? 200 : 300);
+                sheet.rows[5].back() = Cell::Blank();
+                sheet.declaredRows = xls ? std::min(c.declaredRows, 65536) : c.declaredRows;
+                sheet.declaredCols = xls ? std::min(c.declaredCols, 256) : c.declaredCols;
+                sheet.styledColumnsFrom = 12;
+                const QString book = m_work + QStringLiteral("/wide") + QLatin1String(ext);
+                writeBook(book, testbook::Book{{sheet}});
+                m_env.insert(QStringLiteral("MORVANE_WORKBOOK_READ"), QLatin1String(read));
+                const QString err = logonAndRun(writeSession(QStringLiteral("wide.xlf"), book, 1));
+                const std::string where = std::string(c.trap) + ", " + ext + (*read ? ", read whole" : "");
+                EXPECT_EQ(m_last.exitCode, 0) << where << ": " << err.toStdString();
+                EXPECT_EQ(values(QStringLiteral("select c10::text || ':' || count(*) over () from %1").arg(table())),
+                          QStringList{QStringLiteral("100:1")})
+                    << where;
+            }
+        }
+    }
+}
