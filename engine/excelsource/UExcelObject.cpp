@@ -3,6 +3,7 @@
 void TExcelObject::Load(const QString& fileName)
 {
     m_sheetNames.clear();
+    m_emptySheetNames.clear();
     m_workbookIndex.clear();
     m_rowCounts.clear();
     m_headers.clear();
@@ -14,8 +15,10 @@ void TExcelObject::Load(const QString& fileName)
     AfterFillSheetNames();
     for (int i = 0; i < count; ++i) {
         const int rows = WorkbookSheetRowCount(i);
-        if (rows <= 0)
-            continue;  // an empty sheet is not listed
+        if (rows <= 0) {
+            m_emptySheetNames.append(WorkbookSheetName(i));  // an empty sheet is not listed
+            continue;
+        }
         m_sheetNames.append(WorkbookSheetName(i));
         m_workbookIndex.push_back(i);
         m_rowCounts.push_back(rows);

@@ -21,6 +21,8 @@ public:
     void NextSheet() { SetCurrentSheet(CurrentSheet + 1); }
 
     const QStringList& SheetNames() const { return m_sheetNames; }
+    // The workbook's sheets that hold no row, in workbook order (not listed above).
+    const QStringList& EmptySheetNames() const { return m_emptySheetNames; }
     int TotalRows() const { return m_totalRows; }
     int CurrentSheetIndex() const { return CurrentSheet; }
     QString CurrentSheetName() const { return m_sheetNames.value(CurrentSheet); }
@@ -89,6 +91,7 @@ protected:
 private:
     QString m_fileName;
     QStringList m_sheetNames;
+    QStringList m_emptySheetNames;
     std::vector<int> m_workbookIndex;  // per listed sheet
     std::vector<int> m_rowCounts;      // per listed sheet
     std::vector<QStringList> m_headers;

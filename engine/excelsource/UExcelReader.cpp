@@ -330,12 +330,50 @@ void TExcelReader::Close()
     m_excel->Close();
 }
 
+namespace {
+
+// The position of a sheet name in the list, without regard to case; a name without "$" also
+// as the name with one after it, a name with one also without its first "$". -1: none.
+int indexOfSheet(const QStringList& names, const QString& name)
+{
+    auto find = [&names](const QString& s) {
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(s, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    int index = find(name);
+    if (index < 0) {
+        const int dollar = int(name.indexOf(QLatin1Char('$')));
+        index = dollar < 0 ? find(name + QLatin1Char('$')) : find(QString(name).remove(dollar, 1));
+    }
+    return index;
+}
+
+}  // namespace
+
+QString TExcelReader::noRowsMessage(const QStringList& sheets) const
+{
+    if (sheets.size() == 1)
+        return QStringLiteral("Sheet \"%1\" of %2 holds no rows").arg(sheets.front(), FileName);
+    return QStringLiteral("The sheets \"%1\" of %2 hold no rows").arg(sheets.join(QStringLiteral("\", \"")), FileName);
+}
+
 void TExcelReader::selectSheet(const QString& name)
 {
     const QStringList& names = m_excel->SheetNames();
-    if (names.isEmpty())
-        throw Exception(QStringLiteral("No sheet in ") + FileName);
-    if (name.toUpper() == QLatin1String("ALL")) {
+    const QStringList& empty = m_excel->EmptySheetNames();
+    const bool all = name.toUpper() == QLatin1String("ALL");
+    if (names.isEmpty()) {
+        // A workbook whose sheets hold nothing: name them, not "no sheet".
+        if (empty.isEmpty())
+            throw Exception(QStringLiteral("No sheet in ") + FileName);
+        if (all)
+            throw Exception(noRowsMessage(empty));
+        if (name.isEmpty())
+            throw Exception(noRowsMessage({empty.front()}));
+    }
+    if (all) {
         m_allSheets = true;
         selectIndex(0);
         return;
@@ -345,19 +383,13 @@ void TExcelReader::selectSheet(const QString& name)
         selectIndex(0);
         return;
     }
-    auto find = [&names](const QString& s) {
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i].compare(s, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    int index = find(name);
+    const int index = indexOfSheet(names, name);
     if (index < 0) {
-        const int dollar = name.indexOf(QLatin1Char('$'));
-        index = dollar < 0 ? find(name + QLatin1Char('$')) : find(QString(name).remove(dollar, 1));
-    }
-    if (index < 0)
+        const int none = indexOfSheet(empty, name);
+        if (none >= 0)
+            throw Exception(noRowsMessage({empty[none]}));
         throw Exception(QStringLiteral("No Sheet \"") + name + QStringLiteral("\" in ") + FileName);
+    }
     selectIndex(index);
 }
 

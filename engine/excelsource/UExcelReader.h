@@ -75,7 +75,10 @@ private:
     bool cacheRow(int& row);
     void cacheColumn(int column);
 
+    // Raises "No sheet in <file>", 'No Sheet "<name>" in <file>', or, for sheets that are
+    // there but hold no row, 'Sheet "<name>" of <file> holds no rows'.
     void selectSheet(const QString& name);
+    QString noRowsMessage(const QStringList& sheets) const;
     void selectIndex(int listIndex);
     // Moves the current sheet forward until the current Index lies inside it (header-only
     // sheets hold no data row and are passed over).

@@ -1,5 +1,6 @@
 // What a sheet is, through the real program: a sheet's extent is the cells that hold a
-// value, whatever it declares (also while the workbook is still being read).
+// value, whatever it declares (also while the workbook is still being read); an empty sheet
+// is named as such and changes nothing.
 #include "CommandLineFixture.h"
 
 namespace {
@@ -72,5 +73,24 @@ TEST_F(SheetShape, ExtentIsTheCellsThatHoldValues)
                     << where;
             }
         }
+    }
+}
+
+// An empty sheet: the run fails naming the sheet and the workbook (status 2), and a replace
+// leaves the table as it was.
+TEST_F(SheetShape, EmptySheetIsNamedAndChangesNothing)
+{
+    conn.ExecSQL(QStringLiteral("create table %1 (a integer)").arg(table()));
+    conn.ExecSQL(QStringLiteral("insert into %1 values (7)").arg(table()));
+    for (const char* ext : {".xlsx", ".xls"}) {
+        testbook::Sheet sheet{QStringLiteral("Data"), {}};
+        sheet.rows.resize(3);
+        sheet.rows[2] = {Cell::Blank(), Cell::Blank()};  // styled, yet empty
+        const QString book = m_work + QStringLiteral("/empty") + QLatin1String(ext);
+        writeBook(book, testbook::Book{{sheet}});
+        const QString err = logonAndRun(writeSession(QStringLiteral("empty.xlf"), book, 1));
+        EXPECT_EQ(m_last.exitCode, 2) << ext << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Sheet \"Data\" of %1 holds no rows").arg(book))) << ext << ": " << err.toStdString();
+        EXPECT_EQ(values(QStringLiteral("select a::text from %1").arg(table())), QStringList{QStringLiteral("7")}) << ext;
     }
 }

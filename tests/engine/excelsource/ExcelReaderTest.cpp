@@ -157,9 +157,27 @@ TEST(ExcelReader, NarrowerNamedSheetAfterAWiderFirstSheetIsRead)
 
 TEST(ExcelReader, EmptyWorkbookAndHeaderOnlySheet)
 {
-    {
-        ReaderFixture fx({FakeSheet{QStringLiteral("Only"), {}}});
-        EXPECT_EQ(Message([&] { fx.reader->Open(); }), QStringLiteral("No sheet in ") + fx.file);
+    // A sheet that is there but holds nothing is named as such, never "no sheet".
+    struct Case {
+        QList<FakeSheet> sheets;
+        const char* requested;
+        const char* message;  // %1: the file
+        const char* trap;
+    } cases[] = {
+        {{FakeSheet{QStringLiteral("Only"), {}}}, "", "Sheet \"Only\" of %1 holds no rows", "the one sheet, empty"},
+        {{FakeSheet{QStringLiteral("Only"), {}}}, "ONLY", "Sheet \"Only\" of %1 holds no rows", "named, in another case"},
+        {{FakeSheet{QStringLiteral("Only$"), {}}}, "Only", "Sheet \"Only$\" of %1 holds no rows", "named without its $"},
+        {{FakeSheet{QStringLiteral("A"), {}}, FakeSheet{QStringLiteral("B"), {}}}, "all",
+         "The sheets \"A\", \"B\" of %1 hold no rows", "every sheet, all empty"},
+        {{FakeSheet{QStringLiteral("Empty"), {}}, MakeSheet(QStringLiteral("Full"), 2, 2, false, QStringLiteral("f"))},
+         "Empty", "Sheet \"Empty\" of %1 holds no rows", "an empty sheet named beside a full one"},
+        {{FakeSheet{QStringLiteral("Empty"), {}}}, "Other", "No Sheet \"Other\" in %1", "a sheet that is not there"},
+        {{}, "", "No sheet in %1", "a workbook without sheets"},
+    };
+    for (const Case& c : cases) {
+        ReaderFixture fx(c.sheets);
+        fx.reader->SetSheetName(QString::fromLatin1(c.requested));
+        EXPECT_EQ(Message([&] { fx.reader->Open(); }), QString::fromLatin1(c.message).arg(fx.file)) << c.trap;
     }
     // A sheet with its header row alone: no rows, and positioning on row 1 is not an error.
     ReaderFixture fx({MakeSheet(QStringLiteral("S"), 1, 2, true, QString())});
