@@ -36,7 +36,8 @@ void TConvertItem::Prepare()
     }
     if (DataWriter->NeedReadSourceSample()) {
         log->Debug(QStringLiteral("FDataWriter.ReadSourceSample"));
-        DataWriter->ReadSourceSample(SourceOptions->SampleRows);
+        // The writer's field i takes the reader's column i: the samples as the reader gives rows.
+        DataWriter->ReadSourceSample(SourceOptions->SampleRowsOfSelection());
     }
     LogDescriptions();
 }

@@ -155,6 +155,26 @@ bool TSourceOptions::SelectsAllInOrder() const
     return true;
 }
 
+TSampleRows TSourceOptions::SampleRowsOfSelection() const
+{
+    if (SelectedColumns.isEmpty() || SelectsAllInOrder())
+        return SampleRows;
+    std::vector<int> columns;
+    columns.reserve(size_t(SelectedColumns.size()));
+    for (const QString& column : SelectedColumns)
+        columns.push_back(column.trimmed().toInt());
+    TSampleRows rows;
+    rows.reserve(SampleRows.size());
+    for (const QStringList& sample : SampleRows) {
+        QStringList row;
+        row.reserve(qsizetype(columns.size()));
+        for (const int column : columns)
+            row.append(sample.value(column));
+        rows.append(row);
+    }
+    return rows;
+}
+
 TDataReader* TSourceOptions::DataReader()
 {
     // Every selection other than all columns in source order goes through the part-column

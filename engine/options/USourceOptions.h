@@ -1,7 +1,9 @@
 #pragma once
 // The source side of one convert item: owns the row reader of its kind and the source table
 // structure, knows the source's column names and up to 10 sample rows, and holds the user's
-// column selection (0-based indexes as decimal text, in selection order; empty = all).
+// column selection (0-based indexes as decimal text, in selection order; empty = all). Every
+// decision per column made from the samples (a date field's layout) reads them through the
+// selection, as the rows are read: SampleRowsOfSelection.
 //
 // The reader and the table structure are made on first use by the virtual creators, so that
 // a descendant's own kinds are used (a constructor cannot call them).
@@ -71,6 +73,11 @@ public:
     void SelectColumn(int index) { SelectedColumns.append(QString::number(index)); }
     // True when the selection is exactly 0 .. OriginColumnCount - 1 in this order.
     bool SelectsAllInOrder() const;
+    // The sample rows as DataReader gives its rows: the selected columns in selection order
+    // (every column in source order while nothing is selected), so that cell i of a row is
+    // the one field i of the destination takes. A sheet row shorter than the selection gives
+    // empty cells.
+    TSampleRows SampleRowsOfSelection() const;
 
     // The owned reader and table structure (made on first use).
     TDataReader* Reader();

@@ -1,4 +1,5 @@
-// What a sheet is, through the real program: a sheet's extent is the cells that hold a
+// What a sheet is, through the real program: the source column that feeds a field decides
+// its date layout under every column selection; a sheet's extent is the cells that hold a
 // value, whatever it declares (also while the workbook is still being read); an empty sheet
 // is named as such and changes nothing.
 #include "CommandLineFixture.h"
@@ -28,6 +29,39 @@ protected:
 };
 
 }  // namespace
+
+// Columns: id, month-first dates, day-first dates, a text. Whichever columns a session
+// selects, in whatever order, an "auto detect" field's layout comes from its own column.
+TEST_F(SheetShape, DateLayoutComesFromTheColumnThatFeedsTheField)
+{
+    const QString book = m_work + QStringLiteral("/dates.xlsx");
+    writeWorkbook(book, QStringLiteral("Data"),
+                  {{"id", "us", "eu", "note"},
+                   {"1", "03/05/2023", "03/05/2023", "x"},
+                   {"2", "12/31/1999", "31/12/1999", "y"},
+                   {"3", "01/02/2020", "01/02/2020", "z"}});
+    conn.ExecSQL(QStringLiteral("create table %1 (id integer, d date, note text)").arg(table()));
+    struct Case {
+        const char* columns;
+        const char* fields;
+        const char* stored;  // d by id
+        const char* trap;
+    } cases[] = {
+        {"1|3", "id***|d**auto detect*", "2023-05-03,1999-12-31,2020-02-01", "skips the month-first column at the field's place"},
+        {"3|1", "d**auto detect*|id***", "2023-05-03,1999-12-31,2020-02-01", "reordered: the field's place holds the ids"},
+        {"2|1", "d**auto detect*|id***", "2023-03-05,1999-12-31,2020-01-02", "the month-first column, reordered"},
+        {"4|3|1", "note***|d**auto detect*|id***", "2023-05-03,1999-12-31,2020-02-01", "the field's place holds month-first texts"},
+    };
+    for (const Case& c : cases) {
+        const QString session = writeSession(QStringLiteral("dates.xlf"), book, 1, 0,
+                                             QStringLiteral("Columns=%1\r\nDestFields=%2\r\n").arg(QLatin1String(c.columns), QLatin1String(c.fields)));
+        const QString err = logonAndRun(session);
+        EXPECT_EQ(m_last.exitCode, 0) << c.trap << ": " << err.toStdString();
+        EXPECT_EQ(values(QStringLiteral("select coalesce(d::text, 'NULL') from %1 order by id").arg(table())).join(u','),
+                  QString::fromLatin1(c.stored))
+            << c.trap;
+    }
+}
 
 // A sheet that declares the whole sheet (A1:XFD1048576), styles its columns from L on and
 // has styled empty cells past its values holds 11 columns and 2 rows, as a spreadsheet
