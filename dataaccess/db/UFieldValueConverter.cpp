@@ -2,6 +2,7 @@
 
 #include "dataaccess/db/UDBUtil.h"
 #include "dataaccess/db/USqlCreator.h"
+#include "foundation/UBooleanText.h"
 #include "foundation/UDateTimeValue.h"
 #include "platform/Exceptions.h"
 
@@ -25,6 +26,16 @@ bool IsFloatGroupType(TFieldType t)
 bool IsNA(const QString& value)
 {
     return value.size() == 3 && value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0;
+}
+
+// Empty, or blanks alone (spaces, no-break spaces, tabs, line breaks): a typed field's NULL,
+// as a cell that holds nothing.
+bool IsBlank(const QString& value)
+{
+    for (const QChar c : value)
+        if (!c.isSpace())
+            return false;
+    return true;
 }
 
 bool IsDecimalInteger(const QString& t)
@@ -60,24 +71,6 @@ bool IsPlainFiniteNumber(const QString& t)
     while (i < t.size() && t[i] >= u'0' && t[i] <= u'9')
         ++i;
     return i != fraction && i == t.size();
-}
-
-// "true"/"false" in any case, or a number (true when it is not 0); anything else is no boolean.
-bool ReadBooleanText(const QString& text, bool& out)
-{
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
-        out = true;
-        return true;
-    }
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
-        out = false;
-        return true;
-    }
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    out = ok && d != 0;
-    return ok;
 }
 
 // The range of a 16- or 32-bit integer field; false for other types (64 bits are checked
@@ -189,7 +182,7 @@ TCellKinds ValueKindsOf(TValueField field)
     case TValueField::Timestamp:
         return empty | CellKindBit(TCellKind::DateTime);
     case TValueField::Boolean:
-        return empty | CellKindBit(TCellKind::Boolean);
+        return empty | CellKindBit(TCellKind::Boolean) | CellKindBit(TCellKind::Number);
     }
     return 0;
 }
@@ -232,6 +225,12 @@ int WriteCellValue(TValueField field, const TCellValue& value, char* out, QStrin
         return WriteDateTimeValue(field, dt, false, out, reason);
     }
     case TValueField::Boolean:
+        // A number cell: 1 and 0 are the booleans of a sheet's formulas; any other number is
+        // none (2 is not "true").
+        if (value.Kind == TCellKind::Number && value.Number != 0 && value.Number != 1) {
+            reason = QStringLiteral("The number %1 is no boolean (1 or 0).").arg(value.Number, 0, 'g', 17);
+            return -1;
+        }
         if (value.Number != 0) {
             std::memcpy(out, "true", 4);
             return 4;
@@ -347,7 +346,7 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
         return TResult::Text;
     }
     if (IsIntegerType(type)) {
-        if (value.isEmpty() || IsNA(value))
+        if (IsBlank(value) || IsNA(value))
             return TResult::Null;
         out = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
         bool number = false;
@@ -363,16 +362,16 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
         return TResult::Text;
     }
     if (type == ftBoolean) {
-        if (value.isEmpty() || IsNA(value))
+        if (IsBlank(value) || IsNA(value))
             return TResult::Null;
         bool b = false;
-        if (!ReadBooleanText(value, b))
+        if (!ReadBooleanText(value, TBooleanTextRule::PostgresInput, b))
             throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(value));
         out = b ? QStringLiteral("true") : QStringLiteral("false");
         return TResult::Text;
     }
     if (IsFloatGroupType(type)) {
-        if (value.isEmpty() || IsNA(value))
+        if (IsBlank(value) || IsNA(value))
             return TResult::Null;
         const QString number = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
         const bool plain = IsPlainFiniteNumber(number);

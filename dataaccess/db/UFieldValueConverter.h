@@ -5,15 +5,19 @@
 //
 // Two roads, chosen per value:
 //  - A cell whose value matches the field (a number into a numeric, real or integer field, a
-//    date/time into a date, time or timestamp field, a boolean into a boolean field) gives
-//    its value: the double in its shortest round-trip form, an integer field's value rounded
-//    half away from zero, the ISO date, time of day (to the microsecond) or date and time,
-//    "true"/"false". No text is parsed, so no display rounding becomes data.
+//    date/time into a date, time or timestamp field, a boolean or the number 1 or 0 into a
+//    boolean field) gives its value: the double in its shortest round-trip form, an integer
+//    field's value rounded half away from zero, the ISO date, time of day (to the
+//    microsecond) or date and time, "true"/"false". No text is parsed, so no display
+//    rounding becomes data.
 //  - Every other pairing (a text cell, a plain number into a date field, anything into a
-//    text field) gives the cell's displayed text, parsed by the field's type and format.
+//    text field) gives the cell's displayed text, parsed strictly by the field's type and
+//    format: a boolean as the server's boolean input reads it ("yes", "off"; not "2").
+//    Blanks alone are a typed field's NULL, as an empty cell is.
 // The field's NULL text compares with the displayed text on both roads, first; an error cell
 // (#N/A) into a typed field is refused, and so is a number past a 16- or 32-bit integer
-// field's range (the server would refuse it without naming the field).
+// field's range (the server would refuse it without naming the field), and any number but 1
+// and 0 into a boolean field.
 //
 // Per value it allocates nothing beyond what a parse of text needs: results go into the
 // caller's buffer. Raises EConvertError with the reason; the writers add the field's name.

@@ -191,6 +191,17 @@ TEST_F(CellValueBindingTest, EveryFieldTypeTakesTheCellsValueOrRefusesIt)
         {"boolean", Text("maybe"), "!not a valid boolean value", "a text that is no boolean is refused, never false"},
         {"boolean", Text("FALSE"), "false", "a boolean text"},
         {"date", Number(20230315, "20230315"), "2023-03-15", "a plain number into a date field: the text by the format"},
+        {"boolean", Text("yes"), "true", "the server's words"},
+        {"boolean", Text(" OFF "), "false", "any case, blanks around"},
+        {"boolean", Text("2"), "!not a valid boolean value", "2 is not true"},
+        {"boolean", Number(1, "1.00"), "true", "the number 1"},
+        {"boolean", Number(0, "0"), "false", "the number 0"},
+        {"boolean", Number(2, "2"), "!is no boolean", "any other number"},
+        {"boolean", Text(" \t"), "<null>", "blanks alone are NULL"},
+        {"numeric", Text("   "), "<null>", "blanks alone"},
+        {"integer", Text("\u00a0"), "<null>", "a no-break space alone"},
+        {"double precision", Text(" \r\n "), "<null>", "line breaks and blanks"},
+        {"text", Text("  "), "  ", "a text field keeps them"},
     };
     int k = 0;
     for (const Case& c : cases) {

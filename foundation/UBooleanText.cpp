@@ -1,0 +1,66 @@
+#include "foundation/UBooleanText.h"
+
+namespace {
+
+// The blanks the server's input trims (the C locale's white space).
+bool isCBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\v' || u == u'\f';
+}
+
+// The text is a prefix of the word, at least `least` characters long, in any case (ASCII).
+bool isPrefixOf(QStringView text, const char* word, qsizetype least)
+{
+    qsizetype n = 0;
+    while (word[n])
+        ++n;
+    if (text.size() < least || text.size() > n)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + (u'a' - u'A'));
+        if (c != char16_t(word[i]))
+            return false;
+    }
+    return true;
+}
+
+bool readPostgresInput(QStringView text, bool& out)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && isCBlank(text[from]))
+        ++from;
+    while (to > from && isCBlank(text[to - 1]))
+        --to;
+    const QStringView t = text.mid(from, to - from);
+    if (t.isEmpty())
+        return false;
+    // The first letter decides which words may follow; "o" needs a second one.
+    struct Word {
+        const char* word;
+        qsizetype least;
+        bool value;
+    };
+    static constexpr Word kWords[] = {{"true", 1, true}, {"false", 1, false}, {"yes", 1, true}, {"no", 1, false},
+                                      {"on", 2, true},   {"off", 2, false},   {"1", 1, true},   {"0", 1, false}};
+    for (const Word& w : kWords) {
+        if (isPrefixOf(t, w.word, w.least)) {
+            out = w.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ReadBooleanText(QStringView text, TBooleanTextRule rule, bool& out)
+{
+    switch (rule) {
+    case TBooleanTextRule::PostgresInput:
+        return readPostgresInput(text, out);
+    }
+    return false;
+}
