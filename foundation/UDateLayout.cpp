@@ -55,8 +55,9 @@ qsizetype matchName(QStringView value, qsizetype p, const std::vector<QStringLis
 
 bool isMinus(QChar c) { return c == u'-' || c == QChar(0x2212); }
 
-// Two-digit years as PostgreSQL reads them: the one nearest to 2020.
-int fullYear(int yy) { return yy < 70 ? 2000 + yy : 1900 + yy; }
+// Two-digit years as spreadsheets read them: 00-29 are 2000-2029, 30-99 are 1930-1999. (The
+// server's own reading, the year nearest to 2020, would make "6/15/50" 2050.)
+int fullYear(int yy) { return yy < 30 ? 2000 + yy : 1900 + yy; }
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 // to_timestamp(ConvertValue(v, f), GetDatabaseFormat(f)) compared with the expected instant.
@@ -180,7 +182,7 @@ TEST(DatePostgresRoundTrip, StrictReadingAgreesWithTheServer)
         {"2023-03-15T07:30:05", "YYYY-MM-DD\"T\"HH24:MI:SS", false, "quoted T"},
         {"15-MAR-23", "DD-MON-YY", false, "two-digit year"},
         {"70-01-01", "YY-MM-DD", false, "two-digit year 70"},
-        {"69-12-31", "YY-MM-DD", false, "two-digit year 69"},
+        {"29-12-31", "YY-MM-DD", false, "two-digit year 29"},
         {"2024-02-29", "YYYY-MM-DD", false, "leap day"},
         {"2023-03-15 07:30:00 +05:30", "YYYY-MM-DD HH24:MI:SS TZH:TZM", false, "offset applied"},
         {"2023-03-15 07:30:00 -03", "YYYY-MM-DD HH24:MI:SS TZH", false, "offset in hours"},
@@ -214,5 +216,17 @@ TEST(DatePostgresRoundTrip, StrictReadingAgreesWithTheServer)
         ASSERT_TRUE(db.exec(QStringLiteral("select $1::timestamptz = to_timestamp($2, $3)"), {iso, value, pattern}, &same));
         EXPECT_EQ(same.value(0), QStringLiteral("t")) << c.trap << ": ours " << iso.toStdString() << ", server "
                                                       << row.value(0).toStdString();
+    }    // Two-digit years 30 to 69: the server takes the year nearest to 2020, a spreadsheet (and
+    // so this reader) 19xx.
+    for (const auto& [value, ours, server] : {std::tuple{"30-01-01", "1930-01-01", "2030-01-01"},
+                                              std::tuple{"69-12-31", "1969-12-31", "2069-12-31"}}) {
+        TDateTimeValue v;
+        ASSERT_TRUE(parser.TryParseDateTime(QString::fromLatin1(value), QStringLiteral("YY-MM-DD"), v, nullptr)) << value;
+        QString iso;
+        v.AppendIso(iso);
+        EXPECT_EQ(iso, QString::fromLatin1(ours));
+        QStringList row;
+        ASSERT_TRUE(db.exec(QStringLiteral("select to_timestamp($1, 'YY-MM-DD')::date::text"), {QString::fromLatin1(value)}, &row));
+        EXPECT_EQ(row.value(0), QString::fromLatin1(server));
     }
 }
