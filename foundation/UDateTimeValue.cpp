@@ -58,17 +58,14 @@ bool TDateTimeValue::IsValidCivil(int year, int month, int day)
     return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& out)
+void TDateTimeValue::SplitSerial(double serial, qint64& day, qint64& micros)
 {
-    out = TDateTimeValue();
-    if (!std::isfinite(serial) || serial < 0 || serial > 4.0e6)
-        return false;
     // The day is split off before scaling: the whole serial times the microseconds of a day
     // would add the product's rounding to the serial's own at present-day serials.
-    const double day = std::floor(serial);
-    qint64 serialDay = qint64(day);
-    const double exact = (serial - day) * double(MicrosPerDay);
-    qint64 micros = qint64(std::floor(exact + 0.5));
+    const double whole = std::floor(serial);
+    day = qint64(whole);
+    const double exact = (serial - whole) * double(MicrosPerDay);
+    micros = qint64(std::floor(exact + 0.5));
     // A spreadsheet number holds 15 significant digits, about 4 microseconds at present-day
     // serials: the whole second or millisecond within that reach is the time meant (a workbook
     // writing 16 digits stores 08:16:10 as 08:16:10.0000006).
@@ -90,8 +87,17 @@ bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& ou
     }
     if (micros >= MicrosPerDay) {
         micros -= MicrosPerDay;
-        ++serialDay;
+        ++day;
     }
+}
+
+bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& out)
+{
+    out = TDateTimeValue();
+    if (!std::isfinite(serial) || serial < 0 || serial > MaxSerial)
+        return false;
+    qint64 serialDay = 0, micros = 0;
+    SplitSerial(serial, serialDay, micros);
     out.Micros = micros;
     out.HasTime = true;
     if (date1904) {

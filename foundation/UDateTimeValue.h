@@ -35,6 +35,11 @@ struct TDateTimeValue {
     // 1900 system ("1900-01-00") and day 60 are no dates: the value then has its time only.
     // False for a negative or non-finite serial, and past 9999-12-31.
     static bool FromSerial(double serial, bool date1904, TDateTimeValue& out);
+    // The largest serial taken (past 9999-12-31 of either date system).
+    static constexpr double MaxSerial = 4.0e6;
+    // The whole days of a finite serial >= 0 (at most MaxSerial) and its fraction as the
+    // microseconds of a day, 0 .. MicrosPerDay - 1, rounded as FromSerial describes.
+    static void SplitSerial(double serial, qint64& day, qint64& micros);
 
     // "yyyy-mm-dd", "hh:mm:ss" with ".ffffff" when the microseconds are not 0, the two
     // joined by a blank, and the offset as "+hh:mm" when HasOffset. Appended to out.

@@ -4,6 +4,7 @@
 #include "dataaccess/db/USqlCreator.h"
 #include "foundation/UBooleanText.h"
 #include "foundation/UDateTimeValue.h"
+#include "foundation/UDurationValue.h"
 #include "platform/Exceptions.h"
 
 #include <charconv>
@@ -183,6 +184,10 @@ TCellKinds ValueKindsOf(TValueField field)
         return empty | CellKindBit(TCellKind::DateTime);
     case TValueField::Boolean:
         return empty | CellKindBit(TCellKind::Boolean) | CellKindBit(TCellKind::Number);
+    case TValueField::Interval:
+        // A duration is a number of days, under a time format or not (a duration of a day or
+        // more under [h]:mm is a plain number).
+        return empty | CellKindBit(TCellKind::Number) | CellKindBit(TCellKind::DateTime);
     }
     return 0;
 }
@@ -237,6 +242,14 @@ int WriteCellValue(TValueField field, const TCellValue& value, char* out, QStrin
         }
         std::memcpy(out, "false", 5);
         return 5;
+    case TValueField::Interval: {
+        TDurationValue duration;
+        if (!TDurationValue::FromSerial(value.Number, duration)) {
+            reason = QStringLiteral("The number %1 lies outside the durations an interval field takes here.").arg(value.Number, 0, 'g', 17);
+            return -1;
+        }
+        return duration.Write(out);
+    }
     }
     reason = QStringLiteral("A text field takes no cell value.");
     return -1;
@@ -278,6 +291,8 @@ void TFieldValueConverter::Prepare()
         // A date field known only by its date format takes dates and times as timestamps.
         if (f.field == TValueField::Text && f.isDate && !m_creator->IsLobFieldAt(i))
             f.field = TValueField::Timestamp;
+        if (m_creator->IsIntervalFieldAt(i))
+            f.field = TValueField::Interval;
         f.hasNullText = m_creator->HasNullTextAt(i);
     }
 }
@@ -359,6 +374,16 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
             if (!ok)
                 throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(out));
         }
+        return TResult::Text;
+    }
+    if (f.field == TValueField::Interval) {
+        if (IsBlank(value) || IsNA(value))
+            return TResult::Null;
+        TDurationValue duration;
+        if (!TDurationValue::FromText(value, duration, &m_reason))
+            throw EConvertError(QStringLiteral("'%1' is not a valid interval value: %2.").arg(value, m_reason));
+        char buf[TDurationValue::TextSize];
+        out = QLatin1String(buf, duration.Write(buf));
         return TResult::Text;
     }
     if (type == ftBoolean) {

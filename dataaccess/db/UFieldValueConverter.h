@@ -6,13 +6,16 @@
 // Two roads, chosen per value:
 //  - A cell whose value matches the field (a number into a numeric, real or integer field, a
 //    date/time into a date, time or timestamp field, a boolean or the number 1 or 0 into a
-//    boolean field) gives its value: the double in its shortest round-trip form, an integer
-//    field's value rounded half away from zero, the ISO date, time of day (to the
-//    microsecond) or date and time, "true"/"false". No text is parsed, so no display
-//    rounding becomes data.
+//    boolean field, a number or date/time into an interval field) gives its value: the
+//    double in its shortest round-trip form, an integer field's value rounded half away from
+//    zero, the ISO date, time of day (to the microsecond) or date and time, "true"/"false",
+//    the serial as days and time ("1 days 01:00:00": an elapsed time shown "1500:00" under
+//    [mm]:ss). No text is parsed, so no display rounding becomes data.
 //  - Every other pairing (a text cell, a plain number into a date field, anything into a
 //    text field) gives the cell's displayed text, parsed strictly by the field's type and
-//    format: a boolean as the server's boolean input reads it ("yes", "off"; not "2").
+//    format: a boolean as the server's boolean input reads it ("yes", "off"; not "2"), an
+//    interval as hours:minutes[:seconds] and days (never a bare number, which the server
+//    would take as seconds).
 //    Blanks alone are a typed field's NULL, as an empty cell is.
 // The field's NULL text compares with the displayed text on both roads, first; an error cell
 // (#N/A) into a typed field is refused, and so is a number past a 16- or 32-bit integer
@@ -33,7 +36,7 @@ class TSqlCreator;
 struct TDateTimeValue;
 
 // How a field takes a cell's value.
-enum class TValueField : quint8 { Text, Integer, Real, Date, Time, Timestamp, Boolean };
+enum class TValueField : quint8 { Text, Integer, Real, Date, Time, Timestamp, Boolean, Interval };
 
 TValueField ValueFieldOf(TFieldType type);
 // The kinds of cells whose values a field of that class takes (an empty cell is NULL there).

@@ -99,6 +99,7 @@ void TSqlCreator::Refresh()
         f.isDate = ContainsNoCase(DateFields, f.name);
         f.isNumeric = ContainsNoCase(NumericFields, f.name);
         f.isLob = ContainsNoCase(LobFields, f.name);
+        f.isInterval = f.dbType.startsWith(QLatin1String("interval"), Qt::CaseInsensitive);
         const qsizetype nt = TableStruct->NullTexts.IndexOfName(f.name);
         f.hasNullText = nt >= 0;
         if (f.hasNullText)

@@ -76,6 +76,8 @@ public:
     bool IsDateFieldAt(int index) const { return m_fields[size_t(index)].isDate; }
     bool IsNumericFieldAt(int index) const { return m_fields[size_t(index)].isNumeric; }
     bool IsLobFieldAt(int index) const { return m_fields[size_t(index)].isLob; }
+    // The field's database type is an interval (its values are durations).
+    bool IsIntervalFieldAt(int index) const { return m_fields[size_t(index)].isInterval; }
     int FieldCount() const { return int(m_fields.size()); }
 
     // The field has a NULL text in the structure and the value equals it without regard to case.
@@ -123,6 +125,7 @@ private:
         bool isDate = false;
         bool isNumeric = false;
         bool isLob = false;
+        bool isInterval = false;
     };
     void BuildParamNames();
     void ClassifyFields();

@@ -202,6 +202,26 @@ TEST_F(CellValueBindingTest, EveryFieldTypeTakesTheCellsValueOrRefusesIt)
         {"integer", Text("\u00a0"), "<null>", "a no-break space alone"},
         {"double precision", Text(" \r\n "), "<null>", "line breaks and blanks"},
         {"text", Text("  "), "  ", "a text field keeps them"},
+        // Durations: a cell's value is days; its text under an elapsed format is no hours:minutes.
+        {"interval", Date(5430.0 / 86400, "90:30"), "01:30:30", "[mm]:ss showing 90:30 is 90 minutes, not 90 hours"},
+        {"interval", Date(30.0 / 86400, "00:30"), "00:00:30", "30 seconds under mm:ss"},
+        {"interval", Number(1500.0 / 1440, "1500:00"), "1 day 01:00:00", "a day or more under [mm]:ss is a number cell"},
+        {"interval", Date(3723.5 / 86400, "02:03.5"), "01:02:03.5", "the hour mm:ss.0 hides, the tenth it shows"},
+        {"interval", Number(-1.5, "-1.5"), "-1 days -12:00:00", "a negative duration"},
+        {"interval", Number(2.25, "2.25"), "2 days 06:00:00", "a plain number counts days"},
+        {"interval", Number(1e7, "1E+07"), "!outside the durations", "past the days taken"},
+        {"interval", Text("90:30"), "90:30:00", "a text is hours:minutes, as a spreadsheet reads it typed"},
+        {"interval", Text(" 1 day 02:03:04.5 "), "1 day 02:03:04.5", "the server's own form"},
+        {"interval", Text("-1 days -02:00:00"), "-1 days -02:00:00", "both parts backwards"},
+        {"interval", Text("-1 days 02:00:00"), "!different signs", "a sign on one part only"},
+        {"interval", Text("90"), "!not a valid interval value", "a bare number the server would take as seconds"},
+        {"interval", Text("02:03.5"), "!not a valid interval value", "minutes:seconds the server would guess"},
+        {"interval", Text("1 year"), "!not a valid interval value", "months and years have no fixed length"},
+        {"interval", Text("1:60"), "!not a valid interval value", "60 minutes"},
+        {"interval", Text(" "), "<null>", "blanks alone"},
+        {"interval", Empty(), "<null>", "an empty cell"},
+        {"interval", Bool(true), "!not a valid interval value", "a boolean is no duration"},
+        {"interval", Error("#N/A"), "!error value #N/A", "an error cell"},
     };
     int k = 0;
     for (const Case& c : cases) {

@@ -25,7 +25,7 @@ using e2e::RunResult;
 using testbook::Cell;
 using testbook::NumFmt;
 
-enum class Pg { Numeric, Double, Real, Integer, Bigint, Date, Time, Timestamp, Timestamptz, Boolean, Text };
+enum class Pg { Numeric, Double, Real, Integer, Bigint, Date, Time, Timestamp, Timestamptz, Boolean, Interval, Text };
 
 const char* SqlType(Pg t)
 {
@@ -40,6 +40,7 @@ const char* SqlType(Pg t)
     case Pg::Timestamp: return "timestamp";
     case Pg::Timestamptz: return "timestamptz";
     case Pg::Boolean: return "boolean";
+    case Pg::Interval: return "interval";
     case Pg::Text: return "text";
     }
     return "text";
@@ -54,7 +55,7 @@ struct Expect {
 
 // One value of a column: what the cell holds and what it displays.
 struct Val {
-    enum class Kind { Number, Date, Text, Boolean, Error };
+    enum class Kind { Number, Date, Text, Boolean, Error, Formula };  // Formula: a formula's cached text
     Kind kind = Kind::Number;
     double number = 0;
     QString iso;    // Date: the value written, "yyyy-mm-dd", "hh:mm:ss[.ffffff]" or both
@@ -106,6 +107,7 @@ Val D(const char* iso, const char* shown) { return Make(Val::Kind::Date, 0, QStr
 Val S(const char* text) { return Make(Val::Kind::Text, 0, {}, QString::fromUtf8(text), QString::fromUtf8(text)); }
 Val B(bool b) { return Make(Val::Kind::Boolean, b ? 1 : 0, {}, {}, b ? QStringLiteral("TRUE") : QStringLiteral("FALSE")); }
 Val E(const char* error) { return Make(Val::Kind::Error, 0, {}, QString::fromLatin1(error), QString::fromLatin1(error)); }
+Val TF(const char* cached) { return Make(Val::Kind::Formula, 0, {}, QString::fromUtf8(cached), QString::fromUtf8(cached)); }
 
 NumFmt F(const char* code) { return NumFmt::Code(QString::fromUtf8(code)); }
 NumFmt Builtin(int id, const char* code = "") { return NumFmt::Builtin(id, QString::fromUtf8(code)); }
@@ -281,6 +283,37 @@ std::vector<Column> Columns()
          {D("2023-03-15 07:30:15", "2023-03-15 07:30:15")}},
         {"ts_tz", Pg::Timestamptz, F("yyyy-mm-dd hh:mm:ss"), kAuto, "", "timestamptz in the session's zone",
          {D("2023-03-15 07:30:15", "2023-03-15 07:30:15")}},
+        // ---- elapsed times into interval: the cell's days, not its text read as hours:minutes;
+        // a text cell is hours:minutes, as a spreadsheet reads it typed
+        {"dur_mmss", Pg::Interval, F("[mm]:ss"), "", "", "90 minutes 30 seconds shown 90:30",
+         {N(5430.0 / 86400, "90:30").stores("01:30:30").textStores("90:30:00"),
+          N(30.0 / 86400, "00:30").stores("00:00:30").textStores("00:30:00"),
+          N(1500.0 / 1440, "1500:00").stores("1 day 01:00:00").textStores("1500:00:00")}},
+        {"dur_tenths", Pg::Interval, F("mm:ss.0"), "", "", "mm:ss.0 hides the hour",
+         {N(3723.5 / 86400, "02:03.5").stores("01:02:03.5").textRejects()}},
+        {"dur_h", Pg::Interval, F("[h]:mm:ss"), "", "", "a day and a half", {N(1.5, "36:00:00").stores("1 day 12:00:00").textStores("36:00:00")}},
+        {"dur_txt", Pg::Text, F("[mm]:ss"), "", "", "", {N(5430.0 / 86400, "90:30")}},
+        {"dur_str", Pg::Interval, NumFmt{}, "", "", "a text that names no unit is refused",
+         {S("1 day 02:00:00").stores("1 day 02:00:00"), S("90").rejects(), S("soon").rejects()}},
+        // ---- booleans from texts as the server's boolean input; from numbers 1 and 0 alone
+        {"bool_words", Pg::Boolean, NumFmt{}, "", "", "yes/off/t/0 in any case, blanks around",
+         {S("yes").stores("true"), S(" OFF ").stores("false"), S("t").stores("true"), S("0").stores("false"),
+          S("2").rejects(), S("maybe").rejects()}},
+        {"bool_num", Pg::Boolean, F("0"), "", "", "2 and -1 are no booleans",
+         {N(1, "1").stores("true"), N(0, "0").stores("false"), N(2, "2").rejects(), N(-1, "-1").rejects()}},
+        // ---- a cell of blanks alone, a formula's cached blanks too, is NULL in every typed field
+        {"blank_num", Pg::Numeric, NumFmt{}, "", "", "blanks alone",
+         {S("   ").storesNull(), S("\u00a0").storesNull(), TF(" ").storesNull()}},
+        {"blank_int", Pg::Integer, NumFmt{}, "", "", "", {S(" ").storesNull(), TF("  ").storesNull()}},
+        {"blank_dbl", Pg::Double, NumFmt{}, "", "", "", {S("\t").storesNull()}},
+        {"blank_bool", Pg::Boolean, NumFmt{}, "", "", "", {S("  ").storesNull(), TF(" ").storesNull()}},
+        {"blank_dur", Pg::Interval, NumFmt{}, "", "", "", {S(" ").storesNull()}},
+        {"blank_date", Pg::Date, NumFmt{}, kAuto, "", "", {S("  ").storesNull()}},
+        {"blank_txt", Pg::Text, NumFmt{}, "", "", "a text field keeps them", {S("  "), TF(" ")}},
+        // ---- two-digit years as spreadsheets read them: 00-29 are 20xx, 30-99 19xx
+        {"yy", Pg::Date, NumFmt{}, kAuto, "", "not the server's year nearest to 2020",
+         {S("1/1/30").stores("1930-01-01"), S("6/15/50").stores("1950-06-15"), S("12/31/29").stores("2029-12-31"),
+          S("1/1/00").stores("2000-01-01")}},
     };
 }
 
@@ -414,6 +447,7 @@ bool SameValue(Pg type, const QString& expected, const QString& stored)
                (!timed || qMax<qint64>(0, e->micros) == qMax<qint64>(0, s->micros));
     }
     case Pg::Boolean:
+    case Pg::Interval:  // the server's own output of the session's interval style
     case Pg::Text: return expected == stored;
     }
     return false;
@@ -451,7 +485,8 @@ Expect Derive(const Column& col, const Val& v, bool textRun)
             return {Expect::Value, DatePart(*iso) + u' ' + TimePart(iso->micros)};
         break;
     }
-    case Val::Kind::Text: break;
+    case Val::Kind::Text:
+    case Val::Kind::Formula: break;
     }
     ADD_FAILURE() << "the table names no value for \"" << v.shown.toStdString() << "\" in " << col.name;
     return {Expect::Skip, {}};
@@ -559,6 +594,7 @@ protected:
         case Val::Kind::Text: return Cell::Text(v.text, format);
         case Val::Kind::Boolean: return Cell::Boolean(v.number != 0);
         case Val::Kind::Error: return Cell::Error(v.text);
+        case Val::Kind::Formula: return Cell::TextFormula(v.text);
         }
         return {};
     }
