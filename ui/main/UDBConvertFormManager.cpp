@@ -1,16 +1,46 @@
 #include "ui/main/UDBConvertFormManager.h"
 
+#include "foundation/UDebugHelper.h"
+#include "ui/UTaskWindows.h"
+#include "ui/main/ULogViewerForm.h"
 #include "ui/main/UMDIPager.h"
 #include "ui/sql/USqlForm.h"
 
 #include <QFileInfo>
 
-#include <memory>
-
 TDBConvertFormManager::TDBConvertFormManager(QWidget* mainForm, QMdiArea* area, QTabBar* tabs,
                                              TDBObjectFactory* factory)
-    : TConvertFormManager(mainForm, area, tabs), m_factory(factory)
+    : m_mainForm(mainForm), m_pager(std::make_unique<TMDIPager>(area, tabs, mainForm)), m_factory(factory)
 {
+}
+
+TDBConvertFormManager::~TDBConvertFormManager() = default;
+
+void TDBConvertFormManager::ActivatePage(int index)
+{
+    m_pager->ActivatePage(index);
+}
+
+int TDBConvertFormManager::PageCount() const
+{
+    return m_pager->PageCount();
+}
+
+bool TDBConvertFormManager::CloseAll()
+{
+    return m_pager->CloseAll();
+}
+
+void TDBConvertFormManager::ShowTaskList()
+{
+    TTaskWindows::ShowTaskList(m_mainForm);
+}
+
+void TDBConvertFormManager::ShowLog()
+{
+    TLogViewerForm form(m_mainForm);
+    form.SetText(TDebugHelper::GetLog());
+    form.exec();
 }
 
 // Each window is made on Factory()'s logon; the pager adds it with its tab.
