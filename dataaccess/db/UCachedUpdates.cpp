@@ -6,10 +6,12 @@
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
+#include "platform/UniSavepoint.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 // ---- TUpdateTarget ---------------------------------------------------------------------------
 
@@ -270,8 +272,9 @@ void TCachedUpdates::Write(TUniConnection& connection, const TDBHelper& helper, 
     const bool nested = connection.InTransaction();
     if (nested && connection.TransactionFailed())
         throw EUniError(QStringLiteral("The session's transaction has failed; run the query again before posting."));
+    std::optional<TUniSavepoint> point;  // undone when a change fails
     if (nested)
-        connection.ExecSQL(QStringLiteral("SAVEPOINT morvane_post"));
+        point.emplace(connection, "morvane_post");
     else
         connection.StartTransaction();
     try {
@@ -282,19 +285,16 @@ void TCachedUpdates::Write(TUniConnection& connection, const TDBHelper& helper, 
                 stored.insert(id, row);
         }
     } catch (...) {
-        try {
-            if (nested) {
-                connection.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT morvane_post"));
-                connection.ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_post"));
-            } else {
+        if (!nested) {
+            try {
                 connection.Rollback();
+            } catch (...) {
             }
-        } catch (...) {
         }
         throw;
     }
-    if (nested)
-        connection.ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_post"));
+    if (point)
+        point->Release();
     else
         connection.Commit();
     if (storedRows)

@@ -6,6 +6,7 @@
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
 #include "platform/SqlLexer.h"
+#include "platform/UniSavepoint.h"
 #include "platform/UniScript.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // The thread the jobs run on, one after another.
@@ -320,20 +322,15 @@ TUpdateTarget TSqlRun::EditTarget(const std::vector<TUniFieldInfo>& fields)
     const bool nested = m_conn.InTransaction();
     TUpdateTarget target;
     try {
+        std::optional<TUniSavepoint> point;  // undone when the question fails
         if (nested)
-            m_conn.ExecSQL(QStringLiteral("SAVEPOINT morvane_target"));
+            point.emplace(m_conn, "morvane_target");
         target = TUpdateTarget::Of(fields, Dictionary());
-        if (nested)
-            m_conn.ExecSQL(QStringLiteral("RELEASE SAVEPOINT morvane_target"));
+        if (point)
+            point->Release();
     } catch (const Exception& e) {
         target = TUpdateTarget();
         target.ReadOnlyReason = e.message().trimmed();
-        if (nested) {
-            try {
-                m_conn.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT morvane_target"));
-            } catch (...) {
-            }
-        }
     }
     return target;
 }
