@@ -7,6 +7,7 @@
 #include "ui/main/ULoadOptionDlg.h"
 #include "ui/main/ULogonBatchFileCreateDlg.h"
 #include "ui/main/UPostgresLogonForm.h"
+#include "ui/sql/USqlForm.h"
 #include "ui/wizard/UExcelSourceController.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
 #include "ui/wizard/UFolderChoiceController.h"
@@ -42,6 +43,7 @@ void RegisterFolderChoiceClasses()
 void registerUiClasses()
 {
     RegisterLogonFormClasses();
+    TSqlForm::InstallValuePrompt();
     RegisterExcelSourceClasses();
     RegisterFolderChoiceClasses();
     RegisterTableDestClasses();

@@ -149,6 +149,21 @@ QAction* Action(QWidget* owner, const char* name, const QString& caption, const 
     return a;
 }
 
+// The recent SQL files ("SqlFileList"), most recent first.
+TRecentFileList RecentSqlFiles()
+{
+    TRecentFileList recent;
+    recent.SetKey(RecentKeys::SqlFileList());
+    return recent;
+}
+
+// Where a file box starts: the folder of the most recent SQL file, else nowhere in particular.
+QString RecentSqlFolder()
+{
+    const QStringList items = RecentSqlFiles().Items();
+    return items.isEmpty() ? QString() : QFileInfo(items.first()).absolutePath();
+}
+
 }  // namespace
 
 void TSqlForm::InstallValuePrompt()
@@ -163,7 +178,6 @@ TSqlForm::TSqlForm(QWidget* parent) : QWidget(parent), m_run(std::make_unique<TS
 {
     setObjectName(QStringLiteral("SqlForm"));
     setWindowTitle(QStringLiteral("Query"));
-    InstallValuePrompt();
     m_model = new TSqlQueryModel(this);
     m_editModel = new TSqlEditModel(m_model, this);
     BuildControls();
@@ -202,38 +216,38 @@ TSqlForm::~TSqlForm()
 
 void TSqlForm::BuildControls()
 {
-    actRunSql = Action(this, "actRunSql", QStringLiteral("Run"), QStringLiteral("Execute"));
-    actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5),
+    m_runAction = Action(this, "actRunSql", QStringLiteral("Run"), QStringLiteral("Execute"));
+    m_runAction->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5),
                              QKeySequence(Qt::ControlModifier | Qt::Key_Return),
                              QKeySequence(Qt::ControlModifier | Qt::Key_Enter)});
-    actRunSql->setIcon(RunIcon());
-    actRunSql->setToolTip(QStringLiteral("Execute (F5, F8, Ctrl+Enter)"));
-    actClear = Action(this, "actClear", QStringLiteral("Clear"), QStringLiteral("Clear Text"));
-    actClear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
-    actPause = Action(this, "actPause", QStringLiteral("Stop Execute"), QStringLiteral("Stop Fetch"));
-    actPause->setIcon(StopIcon());
-    actPause->setShortcut(QKeySequence(Qt::Key_Escape));
-    actPause->setToolTip(QStringLiteral("Stop (Esc)"));
-    actSave = Action(this, "actSave", QStringLiteral("Save"), QStringLiteral("Save Sql"));
-    actSave->setShortcut(QKeySequence::Save);
-    actCopyGrid = Action(this, "actCopyGrid", QStringLiteral("Copy"), QStringLiteral("Copy From Grid"));
-    actPasteGrid = Action(this, "actPasteGrid", QStringLiteral("Paste"), QStringLiteral("Paste To Grid"));
-    actSetNull = Action(this, "actSetNull", QStringLiteral("Set Null"), QStringLiteral("Set the cell to NULL"));
-    actFont = Action(this, "actFont", QStringLiteral("Font"), QStringLiteral("Font"));
-    for (QAction* a : {actRunSql, actClear, actPause, actSave})
+    m_runAction->setIcon(RunIcon());
+    m_runAction->setToolTip(QStringLiteral("Execute (F5, F8, Ctrl+Enter)"));
+    m_clearAction = Action(this, "actClear", QStringLiteral("Clear"), QStringLiteral("Clear Text"));
+    m_clearAction->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    m_stopAction = Action(this, "actPause", QStringLiteral("Stop Execute"), QStringLiteral("Stop Fetch"));
+    m_stopAction->setIcon(StopIcon());
+    m_stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopAction->setToolTip(QStringLiteral("Stop (Esc)"));
+    m_saveAction = Action(this, "actSave", QStringLiteral("Save"), QStringLiteral("Save Sql"));
+    m_saveAction->setShortcut(QKeySequence::Save);
+    m_copyGridAction = Action(this, "actCopyGrid", QStringLiteral("Copy"), QStringLiteral("Copy From Grid"));
+    m_pasteGridAction = Action(this, "actPasteGrid", QStringLiteral("Paste"), QStringLiteral("Paste To Grid"));
+    m_setNullAction = Action(this, "actSetNull", QStringLiteral("Set Null"), QStringLiteral("Set the cell to NULL"));
+    m_fontAction = Action(this, "actFont", QStringLiteral("Font"), QStringLiteral("Font"));
+    for (QAction* a : {m_runAction, m_clearAction, m_stopAction, m_saveAction})
         addAction(a);
-    connect(actRunSql, &QAction::triggered, this, guarded([this] { RunSqlCommand(); }));
-    connect(actClear, &QAction::triggered, this, guarded([this] { ClearCommand(); }));
-    connect(actPause, &QAction::triggered, this, guarded([this] {
+    connect(m_runAction, &QAction::triggered, this, guarded([this] { RunSqlCommand(); }));
+    connect(m_clearAction, &QAction::triggered, this, guarded([this] { ClearCommand(); }));
+    connect(m_stopAction, &QAction::triggered, this, guarded([this] {
                 m_run->Stop();
                 if (m_run->Busy())
                     ShowBusyStatus();
             }));
-    connect(actSave, &QAction::triggered, this, guarded([this] { QuickSaveCommand(); }));
-    connect(actCopyGrid, &QAction::triggered, this, guarded([this] { CopyGridCommand(); }));
-    connect(actFont, &QAction::triggered, this, guarded([this] { FontCommand(); }));
-    connect(actPasteGrid, &QAction::triggered, this, guarded([this] { PasteGridCommand(); }));
-    connect(actSetNull, &QAction::triggered, this, guarded([this] { SetNullCommand(); }));
+    connect(m_saveAction, &QAction::triggered, this, guarded([this] { QuickSaveCommand(); }));
+    connect(m_copyGridAction, &QAction::triggered, this, guarded([this] { CopyGridCommand(); }));
+    connect(m_fontAction, &QAction::triggered, this, guarded([this] { FontCommand(); }));
+    connect(m_pasteGridAction, &QAction::triggered, this, guarded([this] { PasteGridCommand(); }));
+    connect(m_setNullAction, &QAction::triggered, this, guarded([this] { SetNullCommand(); }));
 
     // The tool bar on the left.
     auto* tools = new QWidget(this);
@@ -241,126 +255,126 @@ void TSqlForm::BuildControls()
     auto* toolLayout = new QVBoxLayout(tools);
     toolLayout->setContentsMargins(2, 4, 2, 4);
     toolLayout->setSpacing(2);
-    tbLoad = ToolButton(tools, "tbLoad", QStringLiteral("Open Sql File"), style()->standardIcon(QStyle::SP_DialogOpenButton));
-    tbSave = ToolButton(tools, "tbSave", QStringLiteral("Save Sql"), style()->standardIcon(QStyle::SP_DialogSaveButton));
-    tbClear = ToolButton(tools, "tbClear", actClear->toolTip(), actClear->icon());
-    tbClear->setDefaultAction(actClear);
-    tbRun = ToolButton(tools, "tbRun", actRunSql->toolTip(), actRunSql->icon());
-    tbRun->setDefaultAction(actRunSql);
-    tbBreak = ToolButton(tools, "tbBreak", actPause->toolTip(), actPause->icon());
-    tbBreak->setDefaultAction(actPause);
-    btnWrap = ToolButton(tools, "btnWrap", QStringLiteral("Word Wrap"), WrapIcon(palette()));
-    btnWrap->setCheckable(true);
-    for (QToolButton* b : {tbLoad, tbSave, tbClear, tbRun, tbBreak, btnWrap}) {
+    m_loadButton = ToolButton(tools, "tbLoad", QStringLiteral("Open Sql File"), style()->standardIcon(QStyle::SP_DialogOpenButton));
+    m_saveButton = ToolButton(tools, "tbSave", QStringLiteral("Save Sql"), style()->standardIcon(QStyle::SP_DialogSaveButton));
+    m_clearButton = ToolButton(tools, "tbClear", m_clearAction->toolTip(), m_clearAction->icon());
+    m_clearButton->setDefaultAction(m_clearAction);
+    m_runButton = ToolButton(tools, "tbRun", m_runAction->toolTip(), m_runAction->icon());
+    m_runButton->setDefaultAction(m_runAction);
+    m_stopButton = ToolButton(tools, "tbBreak", m_stopAction->toolTip(), m_stopAction->icon());
+    m_stopButton->setDefaultAction(m_stopAction);
+    m_wrapButton = ToolButton(tools, "btnWrap", QStringLiteral("Word Wrap"), WrapIcon(palette()));
+    m_wrapButton->setCheckable(true);
+    for (QToolButton* b : {m_loadButton, m_saveButton, m_clearButton, m_runButton, m_stopButton, m_wrapButton}) {
         b->setFocusPolicy(Qt::NoFocus);
         toolLayout->addWidget(b);
     }
     toolLayout->addStretch(1);
-    connect(tbLoad, &QToolButton::clicked, this, guarded([this] { LoadCommand(); }));
-    connect(tbSave, &QToolButton::clicked, this, guarded([this] { SaveCommand(); }));
-    BindCheckClick(btnWrap, [this] {
-        edtSql->setLineWrapMode(btnWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    connect(m_loadButton, &QToolButton::clicked, this, guarded([this] { LoadCommand(); }));
+    connect(m_saveButton, &QToolButton::clicked, this, guarded([this] { SaveCommand(); }));
+    BindCheckClick(m_wrapButton, [this] {
+        m_editor->setLineWrapMode(m_wrapButton->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     });
 
     // The editor.
-    edtSql = new TSqlEditor(this);
-    edtSql->setObjectName(QStringLiteral("edtSql"));
+    m_editor = new TSqlEditor(this);
+    m_editor->setObjectName(QStringLiteral("edtSql"));
     QFont editorFont(QStringLiteral("Courier New"));
     editorFont.setStyleHint(QFont::TypeWriter);
     editorFont.setPointSize(10);
-    edtSql->setFont(editorFont);
-    edtSql->setLineWrapMode(QPlainTextEdit::NoWrap);
-    edtSql->setTabStopDistance(QFontMetricsF(editorFont).horizontalAdvance(QLatin1Char(' ')) * 4);
-    new TSqlHighlighter(edtSql->document());
+    m_editor->setFont(editorFont);
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_editor->setTabStopDistance(QFontMetricsF(editorFont).horizontalAdvance(QLatin1Char(' ')) * 4);
+    new TSqlHighlighter(m_editor->document());
     // The tint of a failed statement goes with the next change of the text.
-    connect(edtSql->document(), &QTextDocument::contentsChanged, this, [this] { ClearMark(); });
+    connect(m_editor->document(), &QTextDocument::contentsChanged, this, [this] { ClearMark(); });
 
     // The grid panel: navigator and grid.
-    pnlGrid = new QWidget(this);
-    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
-    dbnvgr1 = new QToolBar(pnlGrid);
-    dbnvgr1->setObjectName(QStringLiteral("dbnvgr1"));
-    dbnvgr1->setIconSize(QSize(16, 16));
-    m_navFirst = dbnvgr1->addAction(style()->standardIcon(QStyle::SP_MediaSkipBackward), QStringLiteral("First record"));
-    m_navPrior = dbnvgr1->addAction(style()->standardIcon(QStyle::SP_MediaSeekBackward), QStringLiteral("Prior record"));
-    m_navNext = dbnvgr1->addAction(style()->standardIcon(QStyle::SP_MediaSeekForward), QStringLiteral("Next record"));
-    m_navLast = dbnvgr1->addAction(style()->standardIcon(QStyle::SP_MediaSkipForward), QStringLiteral("Last record"));
+    m_gridPanel = new QWidget(this);
+    m_gridPanel->setObjectName(QStringLiteral("pnlGrid"));
+    m_navigator = new QToolBar(m_gridPanel);
+    m_navigator->setObjectName(QStringLiteral("dbnvgr1"));
+    m_navigator->setIconSize(QSize(16, 16));
+    m_navFirst = m_navigator->addAction(style()->standardIcon(QStyle::SP_MediaSkipBackward), QStringLiteral("First record"));
+    m_navPrior = m_navigator->addAction(style()->standardIcon(QStyle::SP_MediaSeekBackward), QStringLiteral("Prior record"));
+    m_navNext = m_navigator->addAction(style()->standardIcon(QStyle::SP_MediaSeekForward), QStringLiteral("Next record"));
+    m_navLast = m_navigator->addAction(style()->standardIcon(QStyle::SP_MediaSkipForward), QStringLiteral("Last record"));
     m_navFirst->setObjectName(QStringLiteral("nbFirst"));
     m_navPrior->setObjectName(QStringLiteral("nbPrior"));
     m_navNext->setObjectName(QStringLiteral("nbNext"));
     m_navLast->setObjectName(QStringLiteral("nbLast"));
     for (QAction* a : {m_navFirst, m_navPrior, m_navNext, m_navLast})
         connect(a, &QAction::triggered, this, guarded([this, a] { Navigate(a); }));
-    dbnvgr1->addSeparator();
-    m_navInsert = dbnvgr1->addAction(EditIcon('+'), QStringLiteral("Insert record"));
-    m_navDelete = dbnvgr1->addAction(EditIcon('-'), QStringLiteral("Delete record"));
-    m_navPost = dbnvgr1->addAction(EditIcon('v'), QStringLiteral("Post edit"));
+    m_navigator->addSeparator();
+    m_navInsert = m_navigator->addAction(EditIcon('+'), QStringLiteral("Insert record"));
+    m_navDelete = m_navigator->addAction(EditIcon('-'), QStringLiteral("Delete record"));
+    m_navPost = m_navigator->addAction(EditIcon('v'), QStringLiteral("Post edit"));
     m_navInsert->setObjectName(QStringLiteral("nbInsert"));
     m_navDelete->setObjectName(QStringLiteral("nbDelete"));
     m_navPost->setObjectName(QStringLiteral("nbPost"));
     connect(m_navInsert, &QAction::triggered, this, guarded([this] { InsertRecord(); }));
     connect(m_navDelete, &QAction::triggered, this, guarded([this] { DeleteRecord(); }));
     connect(m_navPost, &QAction::triggered, this, guarded([this] { PostEdits(); }));
-    SqlGrid = new TPanDBGrid(pnlGrid);
-    SqlGrid->setModel(m_editModel);
+    m_grid = new TPanDBGrid(m_gridPanel);
+    m_grid->setModel(m_editModel);
     // Cells of an editable result open an editor as in any grid; the model says which.
-    SqlGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+    m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                              | QAbstractItemView::AnyKeyPressed);
     connect(m_editModel, &TSqlEditModel::ChangesChanged, this, [this] { UpdateActions(); });
-    connect(SqlGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
-    connect(SqlGrid, &TPanDBGrid::PasteRequested, this, guarded([this] { PasteGridCommand(); }));
-    SqlGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    SqlGrid->addAction(actFont);
-    SqlGrid->addAction(actCopyGrid);
-    SqlGrid->addAction(actPasteGrid);
-    SqlGrid->addAction(actSetNull);
-    auto* gridLayout = new QVBoxLayout(pnlGrid);
+    connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+    connect(m_grid, &TPanDBGrid::PasteRequested, this, guarded([this] { PasteGridCommand(); }));
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_grid->addAction(m_fontAction);
+    m_grid->addAction(m_copyGridAction);
+    m_grid->addAction(m_pasteGridAction);
+    m_grid->addAction(m_setNullAction);
+    auto* gridLayout = new QVBoxLayout(m_gridPanel);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setSpacing(0);
-    gridLayout->addWidget(dbnvgr1);
-    gridLayout->addWidget(SqlGrid, 1);
+    gridLayout->addWidget(m_navigator);
+    gridLayout->addWidget(m_grid, 1);
 
     // The message panel.
-    pnlInfo = new QWidget(this);
-    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-    memInfo = new QPlainTextEdit(pnlInfo);
-    memInfo->setObjectName(QStringLiteral("memInfo"));
-    memInfo->setReadOnly(true);
-    memInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_infoPanel = new QWidget(this);
+    m_infoPanel->setObjectName(QStringLiteral("pnlInfo"));
+    m_infoText = new QPlainTextEdit(m_infoPanel);
+    m_infoText->setObjectName(QStringLiteral("memInfo"));
+    m_infoText->setReadOnly(true);
+    m_infoText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_infoText->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont infoFont(QStringLiteral("Courier New"));
     infoFont.setStyleHint(QFont::TypeWriter);
     infoFont.setPointSize(10);
-    memInfo->setFont(infoFont);  // a caret stands under its character
-    auto* infoLayout = new QVBoxLayout(pnlInfo);
+    m_infoText->setFont(infoFont);  // a caret stands under its character
+    auto* infoLayout = new QVBoxLayout(m_infoPanel);
     infoLayout->setContentsMargins(0, 0, 0, 0);
-    infoLayout->addWidget(memInfo);
+    infoLayout->addWidget(m_infoText);
 
     m_panels = new QStackedWidget(this);
-    m_panels->addWidget(pnlGrid);
-    m_panels->addWidget(pnlInfo);
-    m_panels->setCurrentWidget(pnlInfo);
+    m_panels->addWidget(m_gridPanel);
+    m_panels->addWidget(m_infoPanel);
+    m_panels->setCurrentWidget(m_infoPanel);
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
-    m_splitter->addWidget(edtSql);
+    m_splitter->addWidget(m_editor);
     m_splitter->addWidget(m_panels);
     m_splitter->setStretchFactor(0, 2);
     m_splitter->setStretchFactor(1, 3);
     m_splitter->setChildrenCollapsible(false);
 
-    SqlStatusBar = new QStatusBar(this);
-    SqlStatusBar->setObjectName(QStringLiteral("SqlStatusBar"));
-    SqlStatusBar->setSizeGripEnabled(false);
-    m_statusPanel = new QLabel(SqlStatusBar);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("SqlStatusBar"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_statusPanel = new QLabel(m_statusBar);
     m_statusPanel->setObjectName(QStringLiteral("pnlStatus"));
     m_statusPanel->setMinimumWidth(50);
     m_statusPanel->setContentsMargins(4, 0, 4, 0);
-    SqlStatusBar->addWidget(m_statusPanel, 1);
-    m_editPanel = new QLabel(SqlStatusBar);
+    m_statusBar->addWidget(m_statusPanel, 1);
+    m_editPanel = new QLabel(m_statusBar);
     m_editPanel->setObjectName(QStringLiteral("pnlEdit"));
     m_editPanel->setContentsMargins(4, 0, 4, 0);
-    SqlStatusBar->addPermanentWidget(m_editPanel);
+    m_statusBar->addPermanentWidget(m_editPanel);
 
     auto* body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -371,29 +385,29 @@ void TSqlForm::BuildControls()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addLayout(body, 1);
-    layout->addWidget(SqlStatusBar);
+    layout->addWidget(m_statusBar);
 
-    setTabOrder(edtSql, SqlGrid);
-    setTabOrder(SqlGrid, memInfo);
+    setTabOrder(m_editor, m_grid);
+    setTabOrder(m_grid, m_infoText);
 }
 
 void TSqlForm::UpdateActions()
 {
     const bool busy = m_run->Busy();
-    actRunSql->setEnabled(!busy);
-    actPause->setEnabled(busy);
-    actCopyGrid->setEnabled(!busy);
+    m_runAction->setEnabled(!busy);
+    m_stopAction->setEnabled(busy);
+    m_copyGridAction->setEnabled(!busy);
     const bool rows = m_editModel->rowCount() > 0;
     for (QAction* a : {m_navFirst, m_navPrior, m_navNext, m_navLast})
         a->setEnabled(!busy && rows);
     const bool editable = !busy && m_editModel->Editable();
-    const QModelIndex current = SqlGrid->currentIndex();
+    const QModelIndex current = m_grid->currentIndex();
     const bool cell = editable && current.isValid() && m_editModel->CanEdit(current.row(), current.column());
     m_navInsert->setEnabled(editable);
     m_navDelete->setEnabled(editable && rows);
     m_navPost->setEnabled(editable && m_editModel->HasChanges());
-    actPasteGrid->setEnabled(cell);
-    actSetNull->setEnabled(cell);
+    m_pasteGridAction->setEnabled(cell);
+    m_setNullAction->setEnabled(cell);
 }
 
 bool TSqlForm::IsRunning() const
@@ -419,12 +433,12 @@ void TSqlForm::SetDBObjectFactory(TDBObjectFactory* factory)
 
 void TSqlForm::SetSqlText(const QString& text)
 {
-    edtSql->setPlainText(text);
+    m_editor->setPlainText(text);
 }
 
 QString TSqlForm::SqlText() const
 {
-    return edtSql->toPlainText();
+    return m_editor->toPlainText();
 }
 
 void TSqlForm::LoadSqlFile(const QString& fileName)
@@ -434,35 +448,28 @@ void TSqlForm::LoadSqlFile(const QString& fileName)
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
     QString text = decodeByBom(f.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    edtSql->setPlainText(text);
+    m_editor->setPlainText(text);
     m_fileName = fileName;
     setWindowTitle(QFileInfo(fileName).fileName());
-    TRecentFileList recent;
-    recent.SetKey(RecentKeys::SqlFileList());
-    recent.Add(fileName);
+    RecentSqlFiles().Add(fileName);
 }
 
 void TSqlForm::SaveSqlFile(const QString& fileName)
 {
-    QString text = edtSql->toPlainText();
+    QString text = m_editor->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QSaveFile f(fileName);
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
         throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
     m_fileName = fileName;
     setWindowTitle(QFileInfo(fileName).fileName());
-    edtSql->document()->setModified(false);
-    TRecentFileList recent;
-    recent.SetKey(RecentKeys::SqlFileList());
-    recent.Add(fileName);
+    m_editor->document()->setModified(false);
+    RecentSqlFiles().Add(fileName);
 }
 
 void TSqlForm::LoadCommand()
 {
-    TRecentFileList recent;
-    recent.SetKey(RecentKeys::SqlFileList());
-    const QStringList items = recent.Items();
-    const QString start = items.isEmpty() ? QString() : QFileInfo(items.first()).absolutePath();
+    const QString start = RecentSqlFolder();
     const QString file = Prompter().OpenFileName(QStringLiteral("Open Sql File"), start, kSqlFilter, QStringLiteral("sql"));
     if (!file.isEmpty())
         LoadSqlFile(file);
@@ -470,15 +477,11 @@ void TSqlForm::LoadCommand()
 
 void TSqlForm::SaveCommand()
 {
-    if (edtSql->toPlainText().isEmpty())
+    if (m_editor->toPlainText().isEmpty())
         return;
     QString start = m_fileName;
-    if (start.isEmpty()) {
-        TRecentFileList recent;
-        recent.SetKey(RecentKeys::SqlFileList());
-        const QStringList items = recent.Items();
-        start = items.isEmpty() ? QString() : QFileInfo(items.first()).absolutePath();
-    }
+    if (start.isEmpty())
+        start = RecentSqlFolder();
     const QString file = Prompter().SaveFileName(QStringLiteral("Save Sql"), start, kSqlFilter, QStringLiteral("sql"));
     if (file.isEmpty())
         return;
@@ -499,7 +502,7 @@ void TSqlForm::QuickSaveCommand()
 void TSqlForm::ClearCommand()
 {
     // One edit of the document, which Ctrl+Z takes back (setPlainText would forget the undo).
-    QTextCursor cursor(edtSql->document());
+    QTextCursor cursor(m_editor->document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
 }
@@ -507,15 +510,15 @@ void TSqlForm::ClearCommand()
 void TSqlForm::FontCommand()
 {
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, SqlGrid->font(), this, QStringLiteral("Font"));
+    const QFont font = QFontDialog::getFont(&ok, m_grid->font(), this, QStringLiteral("Font"));
     if (ok)
-        SqlGrid->setFont(font);
+        m_grid->setFont(font);
 }
 
 void TSqlForm::CopyGridCommand()
 {
-    TWidgetWaitCursor wait(SqlGrid);
-    SqlGrid->Copy();
+    TWidgetWaitCursor wait(m_grid);
+    m_grid->Copy();
 }
 
 void TSqlForm::Navigate(QAction* which)
@@ -524,8 +527,8 @@ void TSqlForm::Navigate(QAction* which)
     const int rows = model->rowCount();
     if (rows == 0)
         return;
-    int row = qMax(0, SqlGrid->CurrentRow());
-    const int col = qMax(0, SqlGrid->CurrentColumn());
+    int row = qMax(0, m_grid->CurrentRow());
+    const int col = qMax(0, m_grid->CurrentColumn());
     if (which == m_navFirst) {
         row = 0;
     } else if (which == m_navPrior) {
@@ -535,11 +538,11 @@ void TSqlForm::Navigate(QAction* which)
             model->fetchMore(QModelIndex());  // the row comes with the next batch
         row = qMin(model->rowCount() - 1, row + 1);
     } else if (which == m_navLast) {
-        SqlGrid->GoToLastRow();
+        m_grid->GoToLastRow();
         return;
     }
-    SqlGrid->setCurrentIndex(model->index(row, col));
-    SqlGrid->scrollTo(model->index(row, col));
+    m_grid->setCurrentIndex(model->index(row, col));
+    m_grid->scrollTo(model->index(row, col));
 }
 
 // ---- editing -------------------------------------------------------------------------------
@@ -565,35 +568,35 @@ QString TSqlForm::EditStatusText() const
 
 void TSqlForm::InsertRecord()
 {
-    const int at = SqlGrid->CurrentRow() < 0 ? m_editModel->rowCount() : SqlGrid->CurrentRow() + 1;
+    const int at = m_grid->CurrentRow() < 0 ? m_editModel->rowCount() : m_grid->CurrentRow() + 1;
     const int row = m_editModel->InsertRow(at);
     if (row < 0)
         return;
     int col = 0;
     while (col < m_editModel->columnCount() && !m_editModel->Target().FieldEditable(col))
         ++col;
-    SqlGrid->setCurrentIndex(m_editModel->index(row, qMin(col, m_editModel->columnCount() - 1)));
-    SqlGrid->scrollTo(SqlGrid->currentIndex());
-    SqlGrid->setFocus();
+    m_grid->setCurrentIndex(m_editModel->index(row, qMin(col, m_editModel->columnCount() - 1)));
+    m_grid->scrollTo(m_grid->currentIndex());
+    m_grid->setFocus();
 }
 
 void TSqlForm::DeleteRecord()
 {
-    const int row = SqlGrid->CurrentRow();
+    const int row = m_grid->CurrentRow();
     if (row < 0)
         return;
-    const int col = qMax(0, SqlGrid->CurrentColumn());
+    const int col = qMax(0, m_grid->CurrentColumn());
     m_editModel->DeleteRow(row);
     if (m_editModel->rowCount() > 0)
-        SqlGrid->setCurrentIndex(m_editModel->index(qMin(row, m_editModel->rowCount() - 1), col));
+        m_grid->setCurrentIndex(m_editModel->index(qMin(row, m_editModel->rowCount() - 1), col));
 }
 
 bool TSqlForm::PostEdits()
 {
     // A value still in its editor is part of the post.
-    if (QWidget* editor = QApplication::focusWidget(); editor && SqlGrid->viewport()->isAncestorOf(editor)) {
-        QMetaObject::invokeMethod(SqlGrid, "commitData", Q_ARG(QWidget*, editor));
-        QMetaObject::invokeMethod(SqlGrid, "closeEditor", Q_ARG(QWidget*, editor),
+    if (QWidget* editor = QApplication::focusWidget(); editor && m_grid->viewport()->isAncestorOf(editor)) {
+        QMetaObject::invokeMethod(m_grid, "commitData", Q_ARG(QWidget*, editor));
+        QMetaObject::invokeMethod(m_grid, "closeEditor", Q_ARG(QWidget*, editor),
                                   Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
     }
     if (!m_editModel->HasChanges() || m_run->Busy())
@@ -624,7 +627,7 @@ void TSqlForm::PostEnded(const TSqlPostResult& r)
 
 void TSqlForm::PasteGridCommand()
 {
-    const QModelIndex current = SqlGrid->currentIndex();
+    const QModelIndex current = m_grid->currentIndex();
     if (!current.isValid() || !(m_editModel->flags(current) & Qt::ItemIsEditable))
         return;
     // Into the cell's value, whether or not its editor is open (an open editor shows it).
@@ -633,7 +636,7 @@ void TSqlForm::PasteGridCommand()
 
 void TSqlForm::SetNullCommand()
 {
-    const QModelIndex current = SqlGrid->currentIndex();
+    const QModelIndex current = m_grid->currentIndex();
     if (current.isValid())
         m_editModel->SetNull(current.row(), current.column());
 }
@@ -659,31 +662,27 @@ QString TSqlForm::StatusText() const
     return m_statusPanel->text();
 }
 
-bool TSqlForm::StatusIsError() const
+void TSqlForm::SetStatus(const QString& text, bool error)
 {
-    return !m_statusPanel->styleSheet().isEmpty();
-}
-
-void TSqlForm::SetStatus(const QString& text, bool red)
-{
-    m_statusPanel->setStyleSheet(red ? kRed : QString());
+    m_statusIsError = error;
+    m_statusPanel->setStyleSheet(error ? kRed : QString());
     m_statusPanel->setText(text);
     m_statusPanel->setToolTip(text);
 }
 
 bool TSqlForm::GridShown() const
 {
-    return m_panels->currentWidget() == pnlGrid;
+    return m_panels->currentWidget() == m_gridPanel;
 }
 
 void TSqlForm::ShowGrid()
 {
-    m_panels->setCurrentWidget(pnlGrid);
+    m_panels->setCurrentWidget(m_gridPanel);
 }
 
 void TSqlForm::ShowInfo()
 {
-    m_panels->setCurrentWidget(pnlInfo);
+    m_panels->setCurrentWidget(m_infoPanel);
 }
 
 void TSqlForm::SetInfo(const QStringList& lines, bool red)
@@ -695,10 +694,10 @@ void TSqlForm::SetInfo(const QStringList& lines, bool red)
 
 void TSqlForm::RenderInfo()
 {
-    QPalette p = memInfo->palette();
+    QPalette p = m_infoText->palette();
     p.setColor(QPalette::Text, m_infoRed ? QColor(Qt::red) : palette().color(QPalette::Text));
-    memInfo->setPalette(p);
-    memInfo->setPlainText(m_info.join(u'\n'));
+    m_infoText->setPalette(p);
+    m_infoText->setPlainText(m_info.join(u'\n'));
 }
 
 QString TSqlForm::SecondsText(qint64 ms)
@@ -760,12 +759,12 @@ void TSqlForm::StateChanged()
             if (m_run->State() != TSqlRun::TState::Fetching)
                 ShowBusyStatus();
         }
-        pnlGrid->setCursor(Qt::BusyCursor);
-        pnlInfo->setCursor(Qt::BusyCursor);
+        m_gridPanel->setCursor(Qt::BusyCursor);
+        m_infoPanel->setCursor(Qt::BusyCursor);
     } else {
         m_ticker->stop();
-        pnlGrid->unsetCursor();
-        pnlInfo->unsetCursor();
+        m_gridPanel->unsetCursor();
+        m_infoPanel->unsetCursor();
         if (m_closePending)
             CloseLater();
     }
@@ -801,10 +800,10 @@ void TSqlForm::Execute()
 
 QString TSqlForm::GetRunText(int* from) const
 {
-    const QTextCursor cursor = edtSql->textCursor();
+    const QTextCursor cursor = m_editor->textCursor();
     if (!cursor.hasSelection()) {
         *from = 0;
-        return edtSql->toPlainText();
+        return m_editor->toPlainText();
     }
     *from = cursor.selectionStart();
     QString text = cursor.selectedText();
@@ -847,7 +846,7 @@ void TSqlForm::RunFinishedWith(const TSqlRunResult& r)
         m_editModel->SetTarget(r.Target);
         ShowEditStatus();
         ShowGrid();
-        SqlGrid->FitColumns(MaxColumnWidth);
+        m_grid->FitColumns(MaxColumnWidth);
         ShowQueryStatus();
     } else {
         ShowEditStatus();
@@ -877,24 +876,24 @@ void TSqlForm::RunFinishedWith(const TSqlRunResult& r)
 void TSqlForm::MarkFailure(const TSqlRunResult& r)
 {
     // Only a text that ran as it stands in the editor maps back onto it.
-    if (!m_runAsTyped || r.FailedStatement <= 0 || edtSql->toPlainText().mid(m_runFrom, m_runSource.size()) != m_runSource)
+    if (!m_runAsTyped || r.FailedStatement <= 0 || m_editor->toPlainText().mid(m_runFrom, m_runSource.size()) != m_runSource)
         return;
     QTextEdit::ExtraSelection mark;
     mark.format.setBackground(kFailedStatement);
     mark.format.setProperty(QTextFormat::FullWidthSelection, false);
-    mark.cursor = QTextCursor(edtSql->document());
+    mark.cursor = QTextCursor(m_editor->document());
     mark.cursor.setPosition(m_runFrom + int(r.FailedSpan.pos));
     mark.cursor.setPosition(m_runFrom + int(r.FailedSpan.pos + r.FailedSpan.len), QTextCursor::KeepAnchor);
-    QTextCursor place(edtSql->document());
+    QTextCursor place(m_editor->document());
     place.setPosition(m_runFrom + int(r.ErrorPosition >= 0 ? r.ErrorPosition : r.FailedSpan.pos));
-    edtSql->setTextCursor(place);
-    edtSql->setExtraSelections({mark});
+    m_editor->setTextCursor(place);
+    m_editor->setExtraSelections({mark});
 }
 
 void TSqlForm::ClearMark()
 {
-    if (!edtSql->extraSelections().isEmpty())
-        edtSql->setExtraSelections({});
+    if (!m_editor->extraSelections().isEmpty())
+        m_editor->setExtraSelections({});
 }
 
 // ---- window --------------------------------------------------------------------------------
@@ -964,5 +963,5 @@ void TSqlForm::closeEvent(QCloseEvent* event)
 void TSqlForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    edtSql->setFocus();
+    m_editor->setFocus();
 }

@@ -121,8 +121,8 @@ public:
     TSqlRun* Run() const { return m_run.get(); }
 
     // What the window shows, for its callers and tests.
-    QPlainTextEdit* Editor() const { return edtSql; }
-    TPanDBGrid* Grid() const { return SqlGrid; }
+    QPlainTextEdit* Editor() const { return m_editor; }
+    TPanDBGrid* Grid() const { return m_grid; }
     TSqlQueryModel* Model() const { return m_model; }
     // The grid's model: the result's rows with the edits not posted yet.
     TSqlEditModel* EditModel() const { return m_editModel; }
@@ -132,7 +132,7 @@ public:
     QString InfoText() const;
     bool InfoIsError() const { return m_infoRed; }
     QString StatusText() const;
-    bool StatusIsError() const;
+    bool StatusIsError() const { return m_statusIsError; }
     // Whether the result can be edited, or why not ("Read-only: ...").
     QString EditStatusText() const;
     // True when the grid panel is shown, false for the message panel.
@@ -141,12 +141,12 @@ public:
     // not counted).
     qint64 RecordCount() const;
 
-    QAction* RunAction() const { return actRunSql; }
-    QAction* StopAction() const { return actPause; }
-    QAction* CopyGridAction() const { return actCopyGrid; }
-    QAction* PasteGridAction() const { return actPasteGrid; }
-    QAction* SetNullAction() const { return actSetNull; }
-    QToolBar* Navigator() const { return dbnvgr1; }
+    QAction* RunAction() const { return m_runAction; }
+    QAction* StopAction() const { return m_stopAction; }
+    QAction* CopyGridAction() const { return m_copyGridAction; }
+    QAction* PasteGridAction() const { return m_pasteGridAction; }
+    QAction* SetNullAction() const { return m_setNullAction; }
+    QToolBar* Navigator() const { return m_navigator; }
     QAction* InsertAction() const { return m_navInsert; }
     QAction* DeleteAction() const { return m_navDelete; }
     QAction* PostAction() const { return m_navPost; }
@@ -161,6 +161,7 @@ public:
     bool QueryClose() override;
 
     // The form's "Set Value" box for DEFINE values and macros: the Prompter's input box.
+    // Installed once, at window start (registerUiClasses), for every SQL window.
     static void InstallValuePrompt();
 
 signals:
@@ -191,7 +192,7 @@ private:
     void ShowInfo();
     void ShowQueryStatus();
     void ShowBusyStatus();
-    void SetStatus(const QString& text, bool red = false);
+    void SetStatus(const QString& text, bool error = false);
     void SetInfo(const QStringList& lines, bool red);
     void RenderInfo();
     void LoadCommand();
@@ -211,30 +212,31 @@ private:
     static QString SecondsText(qint64 ms);
 
     // controls
-    QToolButton* tbLoad;
-    QToolButton* tbSave;
-    QToolButton* tbClear;
-    QToolButton* tbRun;
-    QToolButton* tbBreak;
-    QToolButton* btnWrap;
-    QPlainTextEdit* edtSql;
+    QToolButton* m_loadButton;
+    QToolButton* m_saveButton;
+    QToolButton* m_clearButton;
+    QToolButton* m_runButton;
+    QToolButton* m_stopButton;
+    QToolButton* m_wrapButton;
+    QPlainTextEdit* m_editor;
     QSplitter* m_splitter;
     QStackedWidget* m_panels;
-    QWidget* pnlGrid;
-    QToolBar* dbnvgr1;
-    TPanDBGrid* SqlGrid;
-    QWidget* pnlInfo;
-    QPlainTextEdit* memInfo;
-    QStatusBar* SqlStatusBar;
+    QWidget* m_gridPanel;
+    QToolBar* m_navigator;
+    TPanDBGrid* m_grid;
+    QWidget* m_infoPanel;
+    QPlainTextEdit* m_infoText;
+    QStatusBar* m_statusBar;
     QLabel* m_statusPanel;
-    QAction* actRunSql;
-    QAction* actClear;
-    QAction* actPause;
-    QAction* actSave;
-    QAction* actCopyGrid;
-    QAction* actPasteGrid;
-    QAction* actSetNull;
-    QAction* actFont;
+    bool m_statusIsError = false;  // the status shows an error (in red)
+    QAction* m_runAction;
+    QAction* m_clearAction;
+    QAction* m_stopAction;
+    QAction* m_saveAction;
+    QAction* m_copyGridAction;
+    QAction* m_pasteGridAction;
+    QAction* m_setNullAction;
+    QAction* m_fontAction;
     QAction* m_navFirst;
     QAction* m_navPrior;
     QAction* m_navNext;

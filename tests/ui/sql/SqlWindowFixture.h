@@ -26,6 +26,7 @@ protected:
     {
         REQUIRE_PG_IN(pg);
         RegisterPostgresDBClasses();
+        TSqlForm::InstallValuePrompt();  // as the window's start installs it
         factory = std::make_unique<TDBObjectFactory>(QStringLiteral("Postgres"));
         testenv::configure(*factory->GetConnection(), pg);
         factory->GetConnection()->Connect();
