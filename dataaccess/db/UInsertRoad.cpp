@@ -300,11 +300,11 @@ void TInsertRoad::RunRange(size_t from, size_t to)
     m_syncErrored = false;
     m_segmentFailed = false;
     if (m_run.open)
-        SendCommand(kSavepoint);
+        SendCommand(m_savepointSql.constData());
     for (size_t i = from; i < to; ++i)
         SendRow(m_open[i]);
     if (m_run.open)
-        SendCommand(kReleaseSavepoint);
+        SendCommand(m_releaseSql.constData());
     SendSync();
     WaitAll();
     if (m_run.open && m_segmentFailed) {
@@ -424,7 +424,7 @@ void TInsertRoad::ForgetGroup()
 
 void TInsertRoad::BeginGroup()
 {
-    SendCommand(m_run.open ? kSavepoint : "BEGIN");
+    SendCommand(m_run.open ? m_savepointSql.constData() : "BEGIN");
     m_inGroup = true;
     m_groupRows = 0;
 }
@@ -434,7 +434,7 @@ void TInsertRoad::EndGroup()
     if (!m_inGroup)
         return;
     SendUnsentSingly();
-    SendCommand(m_run.open ? kReleaseSavepoint : "COMMIT", m_groupRows);
+    SendCommand(m_run.open ? m_releaseSql.constData() : "COMMIT", m_groupRows);
     m_inGroup = false;
     m_groupRows = 0;
 }
@@ -442,8 +442,8 @@ void TInsertRoad::EndGroup()
 void TInsertRoad::UndoGroup()
 {
     if (m_run.open) {
-        SendCommand(kRollbackToSavepoint);
-        SendCommand(kReleaseSavepoint);
+        SendCommand(m_rollbackSql.constData());
+        SendCommand(m_releaseSql.constData());
     } else {
         SendCommand("ROLLBACK");
     }

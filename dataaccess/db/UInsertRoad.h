@@ -22,6 +22,7 @@
 // error of the run itself (IsRunError: a broken connection, a refused privilege, a cancel...)
 // fails no row; it sets run.lost, drops every open row and ends the pipeline.
 #include "platform/UniPipeline.h"
+#include "platform/UniSavepoint.h"
 
 #include <QByteArray>
 #include <QString>
@@ -63,12 +64,9 @@ public:
 
     static constexpr int kMultiRows = 100;
     // Inside the run's transaction every group of rows (one row at a time: every row) ends at
-    // this savepoint, so that a failing one is undone alone (TUniSavepoint; the texts below
-    // are its statements, for the pipeline).
+    // this savepoint, so that a failing one is undone alone (TUniSavepoint, whose statements
+    // the road queues on the pipeline).
     static constexpr char kSavepointName[] = "morvane_rows";
-    static constexpr char kSavepoint[] = "SAVEPOINT morvane_rows";
-    static constexpr char kReleaseSavepoint[] = "RELEASE SAVEPOINT morvane_rows";
-    static constexpr char kRollbackToSavepoint[] = "ROLLBACK TO SAVEPOINT morvane_rows";
 
     TInsertRoad(TUniQuery& query, TRunTransaction& run, TOutcomes& outcomes)
         : m_query(query), m_run(run), m_outcomes(outcomes) {}
@@ -195,6 +193,10 @@ private:
     bool m_ended = false;            // an outcome ended the run
     qint64 m_lastSettled = 0;
     int m_groupLimit = 1000;         // current group size (shrinks after failures)
+    // A group's statements inside the run's transaction, made once.
+    const QByteArray m_savepointSql = TUniSavepoint::MakeSql(kSavepointName);
+    const QByteArray m_releaseSql = TUniSavepoint::ReleaseSql(kSavepointName);
+    const QByteArray m_rollbackSql = TUniSavepoint::RollbackSql(kSavepointName);
     std::vector<const char*> m_values;
     std::vector<int> m_lengths;
     std::vector<int> m_formats;

@@ -5,8 +5,11 @@
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
+#include "platform/UniSavepoint.h"
 
 #include <QFile>
+
+#include <optional>
 
 TUniDBReader::TUniDBReader() : Query(std::make_unique<TUniQuery>()), Script(std::make_unique<TUniScript>())
 {
@@ -91,26 +94,21 @@ void TUniDBReader::CalcRecordCount()
 void TUniDBReader::CountRecords()
 {
     const QString sql = QStringLiteral("select count(1) from (") + Sql + QStringLiteral(") a");
-    const bool inTransaction = m_connection && m_connection->InTransaction();
     try {
-        if (inTransaction)
-            m_connection->ExecSQL(QStringLiteral("savepoint morvane_count"));
+        // Inside a transaction a failing count is undone alone.
+        std::optional<TUniSavepoint> point;
+        if (m_connection && m_connection->InTransaction())
+            point.emplace(*m_connection, "morvane_count");
         TUniQuery q(m_connection);
         q.SetSQL(sql);
         q.Open();
         TotalRows = q.FieldCount() > 0 && !q.Eof() ? int(q.Fields(0).AsLargeInt()) : 0;
         q.Close();
-        if (inTransaction)
-            m_connection->ExecSQL(QStringLiteral("release savepoint morvane_count"));
+        if (point)
+            point->Release();
     } catch (const Exception& e) {
         TLog::Global()->Debug(QStringLiteral("count query error: ") + sql + QStringLiteral("\r\n") + e.message());
         TotalRows = -1;
-        if (inTransaction) {
-            try {
-                m_connection->ExecSQL(QStringLiteral("rollback to savepoint morvane_count"));
-            } catch (const Exception&) {
-            }
-        }
     }
 }
 
