@@ -236,10 +236,11 @@ TEST_F(ExceptionReport, TheReplyOpensTheHtmlWindowAndAnEmptyReplyNothing)
         EXPECT_TRUE(driver.Done());
     }
     ASSERT_TRUE(server.SetRoute(Route(QStringLiteral("/report_exception.php"), "")));
-    ModalDriver driver;  // a second modal would fail the test as unscripted
+    // The reply's window would be a modal of its own before RunExceptionReport returns, and
+    // fail the test as unscripted.
+    ModalDriver driver;
     driver.Then([](QWidget* modal) { modal->findChild<QPushButton*>(QStringLiteral("OKBtn"))->click(); });
     RunExceptionReport(QStringLiteral("Disk full"));
-    QTest::qWait(200);
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(server.Requests().size(), 2);
 }

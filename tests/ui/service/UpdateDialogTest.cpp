@@ -97,9 +97,12 @@ TEST_F(UpdateDialog, TheStartReturnsAtOnceAndTheDialogShowsOnTheGuiThreadOnceThe
     t.start();
     TNotifyUpdateDlg::NotifyUpdate();
     EXPECT_LT(t.elapsed(), 1000);
-    // The server holds the request: nothing shows meanwhile, and the window goes on.
+    // The server holds the request, so the check's thread waits for its answer: whatever it
+    // could have handed the window so far is in the window's queue. Drained, it shows nothing,
+    // and the window goes on.
     ASSERT_TRUE(server.WaitForRequests(1));
-    QTest::qWait(200);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(shownDialog(), nullptr);
     ASSERT_TRUE(server.Release(QStringLiteral("/versioncheck.php")));
 
