@@ -330,11 +330,7 @@ void TExcelReader::Close()
     m_excel->Close();
 }
 
-namespace {
-
-// The position of a sheet name in the list, without regard to case; a name without "$" also
-// as the name with one after it, a name with one also without its first "$". -1: none.
-int indexOfSheet(const QStringList& names, const QString& name)
+int IndexOfSheetName(const QStringList& names, const QString& name)
 {
     auto find = [&names](const QString& s) {
         for (int i = 0; i < names.size(); ++i)
@@ -342,15 +338,11 @@ int indexOfSheet(const QStringList& names, const QString& name)
                 return i;
         return -1;
     };
-    int index = find(name);
-    if (index < 0) {
-        const int dollar = int(name.indexOf(QLatin1Char('$')));
-        index = dollar < 0 ? find(name + QLatin1Char('$')) : find(QString(name).remove(dollar, 1));
-    }
-    return index;
+    const int index = find(name);
+    if (index >= 0 || name.isEmpty())
+        return index;
+    return name.endsWith(QLatin1Char('$')) ? find(name.chopped(1)) : find(name + QLatin1Char('$'));
 }
-
-}  // namespace
 
 QString TExcelReader::noRowsMessage(const QStringList& sheets) const
 {
@@ -383,9 +375,9 @@ void TExcelReader::selectSheet(const QString& name)
         selectIndex(0);
         return;
     }
-    const int index = indexOfSheet(names, name);
+    const int index = IndexOfSheetName(names, name);
     if (index < 0) {
-        const int none = indexOfSheet(empty, name);
+        const int none = IndexOfSheetName(empty, name);
         if (none >= 0)
             throw Exception(noRowsMessage({empty[none]}));
         throw Exception(QStringLiteral("No Sheet \"") + name + QStringLiteral("\" in ") + FileName);

@@ -13,6 +13,12 @@
 
 class TExcelObject;
 
+// The position of a sheet in a list of sheet names (a wizard's list also holds "All"), without
+// regard to case: the name itself, else the name with a "$" after it, or, for a name ending in
+// "$", the name without it. -1 when none is there. A session may store "Data$" for a sheet the
+// workbook names "Data", and the other way round; a "$" inside a name is part of it.
+int IndexOfSheetName(const QStringList& names, const QString& name);
+
 class TExcelReader : public TFileReader {
     MORVANE_OBJECT(TExcelReader)
 public:

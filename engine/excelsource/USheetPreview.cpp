@@ -36,19 +36,3 @@ TSheetPreviewGrid ReadSheetPreviewGrid(TDataReader& reader, int maxRows, int cha
     }
     return grid;
 }
-
-int IndexOfSheetName(const QStringList& names, const QString& name)
-{
-    auto find = [&names](const QString& s) {
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i].compare(s, Qt::CaseInsensitive) == 0)
-                return i;
-        return -1;
-    };
-    const int index = find(name);
-    if (index >= 0)
-        return index;
-    if (name.contains(QLatin1Char('$')))
-        return find(QString(name).remove(QLatin1Char('$')));
-    return find(name + QLatin1Char('$'));
-}

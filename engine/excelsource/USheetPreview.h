@@ -26,9 +26,3 @@ struct TSheetPreviewGrid {
 };
 
 TSheetPreviewGrid ReadSheetPreviewGrid(TDataReader& reader, int maxRows, int charWidth);
-
-// The position of a sheet in a list of sheet names (the page's list also holds "All"): the
-// name itself in any letter case; else, for a name without "$", the name with "$" appended,
-// and for a name with "$", the name with every "$" removed. -1 when none is there. A session
-// stores "Data$" for a sheet the workbook names "Data" (and the other way round).
-int IndexOfSheetName(const QStringList& names, const QString& name);

@@ -155,6 +155,30 @@ TEST(ExcelReader, NarrowerNamedSheetAfterAWiderFirstSheetIsRead)
     EXPECT_EQ(fx.ReadAll(), QStringList({"n1_0", "n2_0", "n3_0"}));
 }
 
+TEST(ExcelReader, AStoredSheetNameFindsItsSheetWithOrWithoutTheDollar)
+{
+    const QStringList names = {"All", "Sheet1", "Data", "Q1$", "a$b", "XY", "X$Y"};
+    const struct {
+        const char* stored;
+        int index;
+        const char* trap;
+    } cases[] = {
+        {"Data", 2, "the name itself"},
+        {"dATA", 2, "in any letter case"},
+        {"Data$", 2, "a stored dollar the workbook does not have"},
+        {"Q1", 3, "a dollar the workbook has and the session did not store"},
+        {"a$b", 4, "a dollar that is part of the name"},
+        {"X$Y$", 6, "the trailing dollar alone dropped, never the one inside (\"XY\" is another sheet)"},
+        {"$Da$ta$", -1, "dollars inside a name are kept"},
+        {"ALL", 0, "every sheet"},
+        {"Missing", -1, "no such sheet"},
+        {"Missing$", -1, "not with the dollar removed either"},
+        {"", -1, "no name"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IndexOfSheetName(names, QLatin1String(c.stored)), c.index) << c.trap;
+}
+
 TEST(ExcelReader, EmptyWorkbookAndHeaderOnlySheet)
 {
     // A sheet that is there but holds nothing is named as such, never "no sheet".

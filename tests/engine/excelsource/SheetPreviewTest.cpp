@@ -70,26 +70,3 @@ TEST(SheetPreview, RowsNamesAndWidthsAsThePageShowsThem)
         }
     }
 }
-
-TEST(SheetPreview, AStoredSheetNameFindsItsSheetWithOrWithoutTheDollar)
-{
-    const QStringList names = {"All", "Sheet1", "Data", "Q1$", "a$b"};
-    const struct {
-        const char* stored;
-        int index;
-        const char* trap;
-    } cases[] = {
-        {"Data", 2, "the name itself"},
-        {"dATA", 2, "in any letter case"},
-        {"Data$", 2, "a stored dollar the workbook does not have"},
-        {"Q1", 3, "a dollar the workbook has and the session did not store"},
-        {"$Da$ta$", 2, "every dollar removed"},
-        {"a$b", 4, "a dollar that is part of the name"},
-        {"ALL", 0, "every sheet"},
-        {"Missing", -1, "no such sheet"},
-        {"Missing$", -1, "not with the dollar removed either"},
-        {"", -1, "no name"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(IndexOfSheetName(names, QLatin1String(c.stored)), c.index) << c.trap;
-}
