@@ -1,5 +1,7 @@
 #include "foundation/UBooleanText.h"
 
+#include "platform/Exceptions.h"
+
 namespace {
 
 // The blanks the server's input trims (the C locale's white space).
@@ -54,6 +56,46 @@ bool readPostgresInput(QStringView text, bool& out)
     return false;
 }
 
+bool isWord(QStringView t, QLatin1StringView word)
+{
+    return t.compare(word, Qt::CaseInsensitive) == 0;
+}
+
+// "true"/"false", else a number (`whole`: an integer) whose value is not 0; white space
+// (QChar::isSpace) trimmed.
+bool readWordOrNumber(QStringView text, bool whole, bool& out)
+{
+    const QStringView t = text.trimmed();
+    if (isWord(t, QLatin1StringView("true"))) {
+        out = true;
+        return true;
+    }
+    if (isWord(t, QLatin1StringView("false"))) {
+        out = false;
+        return true;
+    }
+    bool ok = false;
+    if (whole)
+        out = t.toLongLong(&ok) != 0;
+    else
+        out = t.toDouble(&ok) != 0;
+    return ok;
+}
+
+bool readNumberFormatWord(QStringView text, bool& out)
+{
+    const QStringView t = text.trimmed();
+    if (isWord(t, QLatin1StringView("true")) || t == QStringView(u"是")) {
+        out = true;
+        return true;
+    }
+    if (isWord(t, QLatin1StringView("false")) || t == QStringView(u"否")) {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ReadBooleanText(QStringView text, TBooleanTextRule rule, bool& out)
@@ -61,6 +103,25 @@ bool ReadBooleanText(QStringView text, TBooleanTextRule rule, bool& out)
     switch (rule) {
     case TBooleanTextRule::PostgresInput:
         return readPostgresInput(text, out);
+    case TBooleanTextRule::SettingsText:
+        return readWordOrNumber(text, false, out);
+    case TBooleanTextRule::CatalogueFlag:
+        return readWordOrNumber(text, true, out);
+    case TBooleanTextRule::NumberFormatWord:
+        return readNumberFormatWord(text, out);
     }
     return false;
+}
+
+bool BooleanTextOf(QStringView text, TBooleanTextRule rule)
+{
+    bool b = false;
+    if (!ReadBooleanText(text, rule, b))
+        RaiseNotBooleanText(text);
+    return b;
+}
+
+void RaiseNotBooleanText(QStringView text)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }

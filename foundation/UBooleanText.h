@@ -5,8 +5,10 @@
 //
 //   bool b = false;
 //   if (!ReadBooleanText(text, TBooleanTextRule::PostgresInput, b)) ... refuse the text
+//   const bool on = BooleanTextOf(text, TBooleanTextRule::SettingsText);  // or EConvertError
 //
-// No allocation; a handful of character comparisons.
+// No allocation; a handful of character comparisons (a number parsed for the rules that
+// take one).
 #include <QStringView>
 #include <QtGlobal>
 
@@ -17,6 +19,22 @@ enum class TBooleanTextRule : quint8 {
     // "n", "of"; "o" alone is none), with blanks (space, tab, line ends, vertical tab, form
     // feed) around them. Anything else, "2" and "-1" among it, is no boolean.
     PostgresInput,
+    // A flag in a settings store, ini or session file, or a logon's UseUnicode: "true"/"false"
+    // in any case, or a number, every number but 0 true (the "-1" older files hold, "1.0");
+    // white space around.
+    SettingsText,
+    // A catalogue's answer about a column (is it an auto-increment): "true"/"false" in any
+    // case, or a whole number, every one but 0 true; white space around.
+    CatalogueFlag,
+    // The words a sheet shows for a boolean in a number column: "true"/"false" in any case,
+    // and "是"/"否"; white space around.
+    NumberFormatWord,
 };
 
 bool ReadBooleanText(QStringView text, TBooleanTextRule rule, bool& out);
+
+// The boolean of a text by the rule; a text the rule does not take raises EConvertError
+// "'<text>' is not a valid boolean value".
+bool BooleanTextOf(QStringView text, TBooleanTextRule rule);
+// That error, for a caller that reads a cleaned copy of the text it names.
+[[noreturn]] void RaiseNotBooleanText(QStringView text);

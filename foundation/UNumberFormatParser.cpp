@@ -1,5 +1,6 @@
 #include "foundation/UNumberFormatParser.h"
 
+#include "foundation/UBooleanText.h"
 #include "foundation/UMathUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/LocaleSettings.h"
@@ -196,8 +197,6 @@ QString numberCore(const QString& text)
     return t;
 }
 
-bool isTrueWord(const QString& t) { return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("是"); }
-bool isFalseWord(const QString& t) { return t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("否"); }
 
 [[noreturn]] void notANumber(const QString& text)
 {
@@ -388,8 +387,8 @@ bool TNumberFormatParser::IsNethedland(const QString& text) const
 
 bool TNumberFormatParser::IsBoolean(const QString& text) const
 {
-    const QString t = text.trimmed();
-    return isTrueWord(t) || isFalseWord(t);
+    bool b = false;
+    return ReadBooleanText(text, TBooleanTextRule::NumberFormatWord, b);
 }
 
 bool TNumberFormatParser::IsHex(const QString& text) const
@@ -416,12 +415,10 @@ QString TNumberFormatParser::ConvertNethedland(const QString& text) const
 
 QString TNumberFormatParser::ConvertBoolean(const QString& text) const
 {
-    const QString t = cleaned(text);
-    if (isTrueWord(t))
-        return QStringLiteral("1");
-    if (isFalseWord(t))
-        return QStringLiteral("0");
-    throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
+    bool b = false;
+    if (!ReadBooleanText(cleaned(text), TBooleanTextRule::NumberFormatWord, b))
+        RaiseNotBooleanText(text);
+    return b ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString TNumberFormatParser::ConvertHex(const QString& text) const
@@ -470,10 +467,8 @@ QString TNumberFormatParser::Normalise(const QString& text, TNumberFormat format
     const QString t = cleaned(text);
     if (t.isEmpty())
         notANumber(text);
-    if (isTrueWord(t))
-        return QStringLiteral("1");
-    if (isFalseWord(t))
-        return QStringLiteral("0");
+    if (bool b = false; ReadBooleanText(t, TBooleanTextRule::NumberFormatWord, b))
+        return b ? QStringLiteral("1") : QStringLiteral("0");
     if (format == nfHex)
         return ConvertHex(t);
 

@@ -1,5 +1,7 @@
 #include "foundation/UStringUtil.h"
 
+#include "foundation/UBooleanText.h"
+
 namespace {
 
 bool isBlank(QChar c)
@@ -138,14 +140,6 @@ QString ExcludeTrailingChar(const QString& text, QChar c)
 
 bool StrToBoolDef(const QString& text, bool defaultValue)
 {
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (ok)
-        return d != 0;
-    return defaultValue;
+    bool b = false;
+    return ReadBooleanText(text, TBooleanTextRule::SettingsText, b) ? b : defaultValue;
 }

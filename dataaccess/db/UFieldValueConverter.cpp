@@ -389,10 +389,7 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
     if (type == ftBoolean) {
         if (IsBlank(value) || IsNA(value))
             return TResult::Null;
-        bool b = false;
-        if (!ReadBooleanText(value, TBooleanTextRule::PostgresInput, b))
-            throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(value));
-        out = b ? QStringLiteral("true") : QStringLiteral("false");
+        out = BooleanTextOf(value, TBooleanTextRule::PostgresInput) ? QStringLiteral("true") : QStringLiteral("false");
         return TResult::Text;
     }
     if (IsFloatGroupType(type)) {

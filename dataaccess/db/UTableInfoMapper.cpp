@@ -2,27 +2,9 @@
 
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBUtil.h"
+#include "foundation/UBooleanText.h"
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
-
-namespace {
-
-// Strict flag conversion: integers (non-zero is true) and "true"/"false".
-bool strictFlag(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const long long n = t.toLongLong(&ok);
-    if (!ok)
-        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
-    return n != 0;
-}
-
-}  // namespace
 
 QString TTableInfoMapper::SimplifyDefaultValue(const QString& value)
 {
@@ -167,6 +149,6 @@ void TTableInfoMapper::MapTableInfo(TTableInfo& info, const QString& sourceDBNam
 
     // Auto-increment columns become key columns.
     for (qsizetype i = 0; i < info.AutoIncrements.size(); ++i)
-        if (strictFlag(info.AutoIncrements.ValueAt(i)))
+        if (BooleanTextOf(info.AutoIncrements.ValueAt(i), TBooleanTextRule::CatalogueFlag))
             info.PrimaryKeys.SetValue(info.AutoIncrements.NameAt(i), QStringLiteral("-1"));
 }

@@ -6,6 +6,7 @@
 #include "dataaccess/postgres/UPostgresDBDictionary.h"
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "engine/app/UDBConvertApp.h"
+#include "foundation/UBooleanText.h"
 #include "foundation/URttiUtil.h"
 #include "foundation/UStringUtil.h"
 #include "platform/Exceptions.h"
@@ -28,15 +29,13 @@
 
 namespace {
 
-// The Boolean of a text; a text that is no Boolean raises the conversion error.
+// The Boolean of a logon's flag, true when it is not given; a text that is no Boolean raises
+// the conversion error.
 bool strToBool(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return true;
-    const bool a = StrToBoolDef(text, true);
-    if (a != StrToBoolDef(text, false))
-        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
-    return a;
+    return BooleanTextOf(text, TBooleanTextRule::SettingsText);
 }
 
 }  // namespace
