@@ -3,6 +3,8 @@
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
 
+#include <array>
+
 QString GetProviderNameOfKind(const QString& kind)
 {
     if (kind == QLatin1String("MsSql"))
@@ -71,22 +73,65 @@ bool IsDateTimeFieldType(TFieldType t)
     return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp || t == ftTimeStampOffset;
 }
 
+namespace {
+
+struct NumericType {
+    TFieldType type = ftUnknown;
+    TNumberBinding binding = TNumberBinding::None;
+    qint64 low = 0, high = 0;  // a whole number's range, when low < high
+};
+
+constexpr NumericType kNumericTypes[] = {
+    {ftShortint, TNumberBinding::Whole, -128, 127},
+    {ftByte, TNumberBinding::Whole, 0, 255},
+    {ftSmallint, TNumberBinding::Whole, -32768, 32767},
+    {ftWord, TNumberBinding::Whole, 0, 65535},
+    {ftInteger, TNumberBinding::Whole, -2147483648LL, 2147483647LL},
+    {ftAutoInc, TNumberBinding::Whole, -2147483648LL, 2147483647LL},
+    {ftLongWord, TNumberBinding::Whole, 0, 4294967295LL},
+    {ftLargeint, TNumberBinding::Whole},
+    {ftSingle, TNumberBinding::Real},
+    {ftFloat, TNumberBinding::Real},
+    {ftExtended, TNumberBinding::Real},
+    {ftCurrency, TNumberBinding::Real},
+    {ftBCD, TNumberBinding::Real},
+    {ftFMTBcd, TNumberBinding::Real},
+};
+
+// The table by type, so a question per value costs one index.
+constexpr std::array<NumericType, ftSingle + 1> kNumericByType = [] {
+    std::array<NumericType, ftSingle + 1> byType{};
+    for (const NumericType& t : kNumericTypes)
+        byType[t.type] = t;
+    return byType;
+}();
+
+const NumericType& numericType(TFieldType t)
+{
+    static constexpr NumericType none;
+    return t >= 0 && t <= ftSingle ? kNumericByType[t] : none;
+}
+
+}  // namespace
+
 bool IsNumericFieldType(TFieldType t)
 {
-    switch (t) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftAutoInc:
-    case ftLargeint:
-    case ftShortint:
-        return true;
-    default:
+    return numericType(t).binding != TNumberBinding::None;
+}
+
+TNumberBinding NumberBindingOf(TFieldType t)
+{
+    return numericType(t).binding;
+}
+
+bool WholeNumberRange(TFieldType t, qint64& low, qint64& high)
+{
+    const NumericType& n = numericType(t);
+    if (n.binding != TNumberBinding::Whole || n.low >= n.high)
         return false;
-    }
+    low = n.low;
+    high = n.high;
+    return true;
 }
 
 bool IsVarcharWithLength(const QString& typeText)

@@ -24,7 +24,19 @@ bool IsBinaryLobFieldType(TFieldType type);
 bool IsTextLobFieldType(TFieldType type);
 bool IsLobFieldType(TFieldType type);
 bool IsDateTimeFieldType(TFieldType type);
+
+// Numeric field types: one table (UDBUtil.cpp), asked by each use through its own question.
+// Every type that holds a number: a grid aligns its values right, and a SQL literal or a
+// text file writes them bare, without quotes.
 bool IsNumericFieldType(TFieldType type);
+// How a value is bound for a field of the type: as a whole number (a cell's value rounded,
+// its range checked) or as a real number; None for a type that holds no number.
+enum class TNumberBinding : quint8 { None, Whole, Real };
+TNumberBinding NumberBindingOf(TFieldType type);
+// The range of a whole-number type's values, checked before they are bound; false for other
+// types and for 64 bits (checked where the value is made).
+bool WholeNumberRange(TFieldType type, qint64& low, qint64& high);
+
 // True when the type text contains "varchar", "(" and ")".
 bool IsVarcharWithLength(const QString& typeText);
 

@@ -13,17 +13,6 @@
 
 namespace {
 
-bool IsIntegerType(TFieldType t)
-{
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc;
-}
-
-bool IsFloatGroupType(TFieldType t)
-{
-    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftLargeint || t == ftFMTBcd || t == ftExtended ||
-           t == ftSingle;
-}
-
 bool IsNA(const QString& value)
 {
     return value.size() == 3 && value.compare(QLatin1String("N/A"), Qt::CaseInsensitive) == 0;
@@ -74,36 +63,13 @@ bool IsPlainFiniteNumber(const QString& t)
     return i != fraction && i == t.size();
 }
 
-// The range of a 16- or 32-bit integer field; false for other types (64 bits are checked
-// where the value is made).
-bool IntegerRange(TFieldType type, qint64& low, qint64& high)
-{
-    switch (type) {
-    case ftSmallint:
-        low = -32768;
-        high = 32767;
-        return true;
-    case ftWord:
-        low = 0;
-        high = 65535;
-        return true;
-    case ftInteger:
-    case ftAutoInc:
-        low = -2147483648LL;
-        high = 2147483647LL;
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Refuses a whole number past the field's range here, naming the value: the server would
 // refuse the row without naming the field, and a SQL file would hold a statement that fails.
 template <typename Shown>
 void CheckIntegerRange(TFieldType type, double whole, const Shown& shown)
 {
     qint64 low = 0, high = 0;
-    if (IntegerRange(type, low, high) && !(whole >= double(low) && whole <= double(high)))
+    if (WholeNumberRange(type, low, high) && !(whole >= double(low) && whole <= double(high)))
         throw EConvertError(QStringLiteral("%1 lies outside the range of the field's type (%2 to %3).").arg(shown).arg(low).arg(high));
 }
 
@@ -140,20 +106,15 @@ int WriteDateTimeValue(TValueField field, const TDateTimeValue& value, bool with
 
 TValueField ValueFieldOf(TFieldType type)
 {
-    switch (type) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint:
+    switch (NumberBindingOf(type)) {
+    case TNumberBinding::Whole:
         return TValueField::Integer;
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftExtended:
-    case ftSingle:
+    case TNumberBinding::Real:
         return TValueField::Real;
+    case TNumberBinding::None:
+        break;
+    }
+    switch (type) {
     case ftDate:
         return TValueField::Date;
     case ftTime:
@@ -360,7 +321,9 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
         out = value;
         return TResult::Text;
     }
-    if (IsIntegerType(type)) {
+    // A 64-bit integer's text is read as a real's, a fraction rounded (below).
+    const TNumberBinding binding = NumberBindingOf(type);
+    if (binding == TNumberBinding::Whole && type != ftLargeint) {
         if (IsBlank(value) || IsNA(value))
             return TResult::Null;
         out = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
@@ -392,7 +355,7 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
         out = BooleanTextOf(value, TBooleanTextRule::PostgresInput) ? QStringLiteral("true") : QStringLiteral("false");
         return TResult::Text;
     }
-    if (IsFloatGroupType(type)) {
+    if (binding != TNumberBinding::None) {
         if (IsBlank(value) || IsNA(value))
             return TResult::Null;
         const QString number = m_creator->ParseNumber(index, value, QStringLiteral("DB"));

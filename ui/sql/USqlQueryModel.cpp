@@ -1,31 +1,10 @@
 #include "ui/sql/USqlQueryModel.h"
 
+#include "dataaccess/db/UDBUtil.h"
+
 #include <limits>
 
 namespace {
-
-bool isNumeric(TFieldType t)
-{
-    switch (t) {
-    case ftSmallint:
-    case ftInteger:
-    case ftWord:
-    case ftFloat:
-    case ftCurrency:
-    case ftBCD:
-    case ftFMTBcd:
-    case ftLargeint:
-    case ftAutoInc:
-    case ftLongWord:
-    case ftShortint:
-    case ftByte:
-    case ftExtended:
-    case ftSingle:
-        return true;
-    default:
-        return false;
-    }
-}
 
 int clampRows(qint64 n)
 {
@@ -102,7 +81,7 @@ unsigned TSqlQueryModel::FieldTypeOid(int col) const
 
 bool TSqlQueryModel::IsNumeric(int col) const
 {
-    return isNumeric(FieldType(col));
+    return IsNumericFieldType(FieldType(col));
 }
 
 QString TSqlQueryModel::Text(int row, int col) const

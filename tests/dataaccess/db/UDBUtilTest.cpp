@@ -24,13 +24,49 @@ TEST(UDBUtil, KindsAndClassNames)
     EXPECT_EQ(GetKindOfShortName(QStringLiteral("pg")), QStringLiteral("pg"));
     EXPECT_EQ(GetDBClassName(QStringLiteral("PostgreSQL"), QStringLiteral("DBHelper")),
               QStringLiteral("UPostgresDBHelper.TPostgresDBHelper"));
-    EXPECT_TRUE(IsNumericFieldType(ftLargeint));
-    EXPECT_FALSE(IsNumericFieldType(ftFMTBcd));
     EXPECT_TRUE(IsLobFieldType(ftWideMemo));
     EXPECT_FALSE(IsLobFieldType(ftBytes));
     EXPECT_TRUE(IsDateTimeFieldType(ftTimeStampOffset));
     EXPECT_TRUE(IsVarcharWithLength(QStringLiteral("varchar(20)")));
     EXPECT_FALSE(IsVarcharWithLength(QStringLiteral("varchar")));
+}
+
+// One table of numeric types for every use: a type that holds a number aligns right, is
+// written bare and is bound as a number, with its range where it has one.
+TEST(UDBUtil, NumericTypeClasses)
+{
+    struct Case {
+        TFieldType type;
+        TNumberBinding binding;
+        qint64 low, high;  // low == high: no range checked
+        const char* trap;
+    } cases[] = {
+        {ftSmallint, TNumberBinding::Whole, -32768, 32767, "int2"},
+        {ftInteger, TNumberBinding::Whole, -2147483648LL, 2147483647LL, "int4"},
+        {ftLargeint, TNumberBinding::Whole, 0, 0, "int8: 64 bits checked where the value is made"},
+        {ftFloat, TNumberBinding::Real, 0, 0, "numeric, real, double precision"},
+        {ftCurrency, TNumberBinding::Real, 0, 0, "money"},
+        {ftFMTBcd, TNumberBinding::Real, 0, 0, "a decimal was written quoted as text"},
+        {ftSingle, TNumberBinding::Real, 0, 0, "a real was written quoted as text"},
+        {ftShortint, TNumberBinding::Whole, -128, 127, "was bound as unparsed text"},
+        {ftByte, TNumberBinding::Whole, 0, 255, "was bound as unparsed text"},
+        {ftLongWord, TNumberBinding::Whole, 0, 4294967295LL, "was bound as unparsed text"},
+        {ftBoolean, TNumberBinding::None, 0, 0, "no number"},
+        {ftString, TNumberBinding::None, 0, 0, ""},
+        {ftDate, TNumberBinding::None, 0, 0, ""},
+        {TFieldType(-1), TNumberBinding::None, 0, 0, "outside the enumeration"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsNumericFieldType(c.type), c.binding != TNumberBinding::None) << c.trap;
+        EXPECT_EQ(NumberBindingOf(c.type), c.binding) << c.trap;
+        qint64 low = 0, high = 0;
+        EXPECT_EQ(WholeNumberRange(c.type, low, high), c.low != c.high) << c.trap;
+        EXPECT_EQ(low, c.low) << c.trap;
+        EXPECT_EQ(high, c.high) << c.trap;
+    }
+    // Every number type of the server is one of them.
+    for (unsigned oid : {pgoid::Int2, pgoid::Int4, pgoid::Int8, pgoid::Float4, pgoid::Float8, pgoid::Numeric, pgoid::Money})
+        EXPECT_TRUE(IsNumericFieldType(FieldTypeOfPgOid(oid))) << oid;
 }
 
 TEST(UDBUtil, ParamNamesCanAlwaysBeReadBack)
