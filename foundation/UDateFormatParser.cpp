@@ -2,8 +2,6 @@
 
 #include "platform/Exceptions.h"
 
-#include <QDate>
-
 #include <charconv>
 #include <cmath>
 
@@ -385,24 +383,14 @@ void TDateFormatParser::ConvertExcelSerial()
         ms -= 86400000;
         wholeDays += serial < 0 ? -1 : 1;
     }
-    const QDate date = QDate(1899, 12, 30).addDays(qint64(wholeDays));
-    const qint64 secs = ms / 1000;
-    const QString time = QStringLiteral("%1:%2:%3")
-                             .arg(secs / 3600, 2, 10, QLatin1Char('0'))
-                             .arg((secs / 60) % 60, 2, 10, QLatin1Char('0'))
-                             .arg(secs % 60, 2, 10, QLatin1Char('0'));
-    const QString day = QStringLiteral("%1-%2-%3")
-                            .arg(date.year(), 4, 10, QLatin1Char('0'))
-                            .arg(date.month(), 2, 10, QLatin1Char('0'))
-                            .arg(date.day(), 2, 10, QLatin1Char('0'));
+    TDateTimeValue value;
+    value.Days = TDateTimeValue::DaysFromPlainSerialDay(qint64(wholeDays));
+    value.Micros = ms / 1000 * 1000000;  // whole seconds
     // The text takes the shape of the format's database pattern: a time pattern reads no date
     // and a date pattern no bare time (PostgreSQL would read 12:00:00 as the year 12).
-    if (CurrentFormat == QLatin1String("Excel Time"))
-        CurrentValue = time;
-    else if (serial < 1 && CurrentFormat != QLatin1String("Excel Date") && CurrentFormat != QLatin1String("Excel DateTime"))
-        CurrentValue = time;
-    else if (hasFraction)
-        CurrentValue = day + QLatin1Char(' ') + time;
-    else
-        CurrentValue = day;
+    const bool timeOnly = CurrentFormat == QLatin1String("Excel Time");
+    value.HasDate = !timeOnly;
+    value.HasTime = timeOnly || hasFraction;
+    CurrentValue.clear();
+    value.AppendIso(CurrentValue);
 }

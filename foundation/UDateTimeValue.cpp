@@ -91,6 +91,55 @@ void TDateTimeValue::SplitSerial(double serial, qint64& day, qint64& micros)
     }
 }
 
+qint64 TDateTimeValue::DaysFromPlainSerialDay(qint64 serialDay)
+{
+    return kEpoch18991230 + serialDay;
+}
+
+bool TDateTimeValue::DaysFromSerialDay(qint64 serialDay, bool date1904, qint64& days)
+{
+    if (date1904) {
+        days = kEpoch19040101 + serialDay;
+        return true;
+    }
+    if (serialDay == 0 || serialDay == 60)
+        return false;
+    days = kEpoch18991230 + serialDay + (serialDay < 60 ? 1 : 0);
+    return true;
+}
+
+void TDateTimeValue::ShownDateOfSerialDay(qint64 serialDay, bool date1904, int& year, int& month, int& day)
+{
+    qint64 days = 0;
+    if (DaysFromSerialDay(serialDay, date1904, days)) {
+        CivilFromDays(days, year, month, day);
+    } else {
+        year = 1900;
+        month = serialDay == 0 ? 1 : 2;
+        day = serialDay == 0 ? 0 : 29;
+    }
+}
+
+int TDateTimeValue::WeekdayOfSerialDay(qint64 serialDay, bool date1904)
+{
+    // The 1904 system's day 0 is the 1900 system's day 1462 (1904-01-01, a Friday).
+    return int((serialDay + (date1904 ? kEpoch19040101 - kEpoch18991230 : 0) + 6) % 7);
+}
+
+qint64 TDateTimeValue::LastSerialDay(bool date1904)
+{
+    return kLastDay - (date1904 ? kEpoch19040101 : kEpoch18991230);
+}
+
+qint64 TDateTimeValue::SerialDayFromCivil(int year, int month, int day, bool date1904)
+{
+    const qint64 days = DaysFromCivil(year, month, day);
+    if (date1904)
+        return days - kEpoch19040101;
+    const qint64 plain = days - kEpoch18991230;
+    return plain < 61 ? plain - 1 : plain;
+}
+
 bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& out)
 {
     out = TDateTimeValue();
@@ -100,13 +149,7 @@ bool TDateTimeValue::FromSerial(double serial, bool date1904, TDateTimeValue& ou
     SplitSerial(serial, serialDay, micros);
     out.Micros = micros;
     out.HasTime = true;
-    if (date1904) {
-        out.Days = kEpoch19040101 + serialDay;
-        out.HasDate = true;
-    } else if (serialDay != 0 && serialDay != 60) {
-        out.Days = kEpoch18991230 + serialDay + (serialDay < 60 ? 1 : 0);
-        out.HasDate = true;
-    }
+    out.HasDate = DaysFromSerialDay(serialDay, date1904, out.Days);
     return !out.HasDate || out.Days <= kLastDay;
 }
 

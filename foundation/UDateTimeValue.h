@@ -41,6 +41,30 @@ struct TDateTimeValue {
     // microseconds of a day, 0 .. MicrosPerDay - 1, rounded as FromSerial describes.
     static void SplitSerial(double serial, qint64& day, qint64& micros);
 
+    // The calendar of whole serial days, for callers that round a serial their own way (a
+    // number format rounds to the finest unit it shows). All are a few integer steps.
+    //
+    // The days (from 1970-01-01) of a serial day of either system; false for day 0 and the
+    // fictitious day 60 of the 1900 system, which are no dates.
+    static bool DaysFromSerialDay(qint64 serialDay, bool date1904, qint64& days);
+    // The date a spreadsheet shows for a serial day (0 .. LastSerialDay): the 1900 system's
+    // day 0 as 1900-01-00 and its day 60 as 1900-02-29.
+    static void ShownDateOfSerialDay(qint64 serialDay, bool date1904, int& year, int& month, int& day);
+    // The weekday a spreadsheet shows for a serial day, 0 = Sunday: the 1900 system counts
+    // its day 1 (1900-01-01) a Sunday, so the days before its fictitious leap day are one off
+    // the real calendar.
+    static int WeekdayOfSerialDay(qint64 serialDay, bool date1904);
+    // The serial day of 9999-12-31 in the system.
+    static qint64 LastSerialDay(bool date1904);
+    // The serial day of a civil date (any year; month 1..12, day 1..31, not checked): dates of
+    // the 1900 system before 1900-03-01 count one less, past the fictitious leap day; dates
+    // before a system's day 0 give negative days.
+    static qint64 SerialDayFromCivil(int year, int month, int day, bool date1904);
+    // The days (from 1970-01-01) of a day count from 1899-12-30 with no fictitious leap day,
+    // negative counts included: how older date types count, and the 1900 system from its
+    // day 61 on.
+    static qint64 DaysFromPlainSerialDay(qint64 serialDay);
+
     // "yyyy-mm-dd", "hh:mm:ss" with ".ffffff" when the microseconds are not 0, the two
     // joined by a blank, and the offset as "+hh:mm" when HasOffset. Appended to out.
     void AppendIsoTime(QString& out) const;

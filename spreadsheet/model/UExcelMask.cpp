@@ -1,5 +1,6 @@
 #include "spreadsheet/model/UExcelMask.h"
 
+#include "foundation/UDateTimeValue.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
@@ -301,51 +302,6 @@ void fixedDigits(const Dec15& d, int shift, int decimals, FixedDigits& out)
     }
     for (int i = 0; i < decimals; ++i)
         out.frac[i] = digitAt(-1 - i);
-}
-
-// ---------------------------------------------------------------------------------------
-// Calendar of the 1900 date system.
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-long long daysFromCivil(long long y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<long long>(doe) - 719468;
-}
-
-void civilFromDays(long long z, int& y, int& m, int& d)
-{
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = unsigned(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long yy = static_cast<long long>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = int(doy - (153 * mp + 2) / 5 + 1);
-    m = int(mp < 10 ? mp + 3 : mp - 9);
-    y = int(yy + (m <= 2));
-}
-
-const long long kEpoch18991230 = daysFromCivil(1899, 12, 30);
-constexpr long long kMaxSerial = 2958465;  // 9999-12-31
-
-// Date of a serial day of the 1900 system, with its fictitious 1900-02-29 and day 0.
-void serialToDate(long long serial, int& y, int& m, int& d)
-{
-    if (serial == 0) {
-        y = 1900, m = 1, d = 0;
-    } else if (serial == 60) {
-        y = 1900, m = 2, d = 29;
-    } else if (serial < 60) {
-        civilFromDays(kEpoch18991230 + 1 + serial, y, m, d);
-    } else {
-        civilFromDays(kEpoch18991230 + serial, y, m, d);
-    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1375,7 +1331,7 @@ void renderGeneralSection(const TMaskSection& sec, double v, bool negative, cons
 // (before its day 0 or after 9999-12-31).
 bool renderDate(const TMaskSection& sec, double x, bool date1904, const RenderContext& ctx)
 {
-    if (!(x >= 0) || x > double(kMaxSerial) + 1.0)
+    if (!(x >= 0) || x > TDateTimeValue::MaxSerial)
         return false;
     // Round once to the finest unit the format shows, so that 59.999 s under "ss.00" carries
     // into the minute; formats without seconds keep the millisecond and cut the rest.
@@ -1386,21 +1342,20 @@ bool renderDate(const TMaskSection& sec, double x, bool date1904, const RenderCo
         perSecond = 1;
     const long long perDay = 86400 * perSecond;
     const long long total = (long long)std::floor(x * double(perDay) + 0.5);
-    long long days = total / perDay;
+    const long long days = total / perDay;
     const long long rest = total % perDay;
     const long long secOfDay = rest / perSecond;
     const long long subUnits = rest % perSecond;
     const int hour = int(secOfDay / 3600);
     const int minute = int(secOfDay / 60 % 60);
     const int second = int(secOfDay % 60);
-    long long serialDay = days + (date1904 ? 1462 : 0);
-    if (serialDay > kMaxSerial)
+    if (days > TDateTimeValue::LastSerialDay(date1904))
         return false;
     int y = 0, mo = 0, d = 0;
     bool dateKnown = false;
     auto date = [&]() {
         if (!dateKnown) {
-            serialToDate(serialDay, y, mo, d);
+            TDateTimeValue::ShownDateOfSerialDay(days, date1904, y, mo, d);
             dateKnown = true;
         }
     };
@@ -1458,8 +1413,7 @@ bool renderDate(const TMaskSection& sec, double x, bool date1904, const RenderCo
             break;
         case TMaskKind::DayShort:
         case TMaskKind::DayLong: {
-            // The application counts serial 1 (1900-01-01) as a Sunday.
-            const int wd = int((serialDay + 6) % 7);
+            const int wd = TDateTimeValue::WeekdayOfSerialDay(days, date1904);
             name(tok.kind == TMaskKind::DayShort ? loc.shortDayNames : loc.longDayNames, wd);
             break;
         }

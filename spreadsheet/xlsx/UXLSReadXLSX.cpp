@@ -1,5 +1,6 @@
 #include "spreadsheet/xlsx/UXLSReadXLSX.h"
 
+#include "foundation/UDateTimeValue.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/model/UXLSReadProgress.h"
 
@@ -79,17 +80,6 @@ inline int hexDigit(char16_t c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-// Days from 1970-01-01 of a proleptic Gregorian date.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + int64_t(doe) - 719468;
 }
 
 bool readDigits(std::string_view s, size_t& pos, size_t count, int& out)
@@ -252,12 +242,7 @@ bool TXLSReadXLSX::IsoToSerial(std::string_view s, bool date1904, double& serial
             return false;
         if (mo < 1 || mo > 12 || d < 1 || d > 31)
             return false;
-        const int64_t dd = daysFromCivil(y, unsigned(mo), unsigned(d)) - daysFromCivil(1899, 12, 30);
-        days = double(dd);
-        // The 1900 system counts a 29 February 1900 that never was: dates before March 1900
-        // are one less than the plain day count.
-        if (!date1904 && dd < 61)
-            days -= 1;
+        days = double(TDateTimeValue::SerialDayFromCivil(y, mo, d, date1904));
         haveDate = true;
         if (p < s.size() && (s[p] == 'T' || s[p] == ' '))
             ++p;
@@ -297,8 +282,6 @@ bool TXLSReadXLSX::IsoToSerial(std::string_view s, bool date1904, double& serial
     if (p != s.size())
         return false;
     serial = days + frac;
-    if (haveDate && date1904)
-        serial -= 1462;
     return true;
 }
 

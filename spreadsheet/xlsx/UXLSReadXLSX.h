@@ -26,8 +26,8 @@ public:
     // Decodes the _xHHHH_ escapes of SpreadsheetML text ("_x000D_" is a carriage return,
     // "_x005F_" a literal underscore).
     static QString DecodeEscapes(std::string_view utf8);
-    // An ISO 8601 date and/or time as a serial number (days since 1899-12-30 with Excel's
-    // 1900 leap-year day; minus 1462 in the 1904 system); false when the text is not one.
+    // An ISO 8601 date and/or time as a serial number of the workbook's date system
+    // (TDateTimeValue::SerialDayFromCivil); false when the text is not one.
     static bool IsoToSerial(std::string_view text, bool date1904, double& serial);
 
     // Rows of the common shape are read straight from the sheet text (see FastRows); off, every

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
 #include <cmath>
 #include <limits>
 
@@ -73,6 +75,67 @@ TEST(DateTimeValue, WholeSecondsOfPresentDaySerialsStayWhole)
     TDateTimeValue v;
     ASSERT_TRUE(TDateTimeValue::FromSerial(0.5 + 3e-6 / 86400, false, v));
     EXPECT_EQ(v.Micros, 43200000003);
+}
+
+TEST(DateTimeValue, SerialDaysAsSpreadsheetsShowThem)
+{
+    struct Case {
+        qint64 serialDay;
+        bool date1904;
+        const char* shown;  // yyyy-mm-dd as the sheet shows it
+        const char* weekday;
+        const char* trap;
+    } cases[] = {
+        {0, false, "1900-01-00", "Sat", "day 0 of the 1900 system shown as the 0th of January"},
+        {1, false, "1900-01-01", "Sun", "the 1900 system counts 1900-01-01 a Sunday"},
+        {59, false, "1900-02-28", "Tue", "the last real day before the leap day"},
+        {60, false, "1900-02-29", "Wed", "the fictitious leap day"},
+        {61, false, "1900-03-01", "Thu", "the real calendar from here on"},
+        {45000, false, "2023-03-15", "Wed", "a present-day serial"},
+        {2958465, false, "9999-12-31", "Fri", "the last day of the 1900 system"},
+        {0, true, "1904-01-01", "Fri", "day 0 of the 1904 system is a date"},
+        {43538, true, "2023-03-15", "Wed", "the 1904 system is 1462 days behind"},
+        {2957003, true, "9999-12-31", "Fri", "the last day of the 1904 system"},
+    };
+    static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    for (const Case& c : cases) {
+        int y = 0, m = 0, d = 0;
+        TDateTimeValue::ShownDateOfSerialDay(c.serialDay, c.date1904, y, m, d);
+        EXPECT_EQ(QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')),
+                  QString::fromLatin1(c.shown))
+            << c.trap;
+        EXPECT_STREQ(names[TDateTimeValue::WeekdayOfSerialDay(c.serialDay, c.date1904)], c.weekday) << c.trap;
+    }
+    EXPECT_EQ(TDateTimeValue::LastSerialDay(false), 2958465);
+    EXPECT_EQ(TDateTimeValue::LastSerialDay(true), 2957003);
+    EXPECT_EQ(TDateTimeValue::DaysFromPlainSerialDay(1), TDateTimeValue::DaysFromCivil(1899, 12, 31));
+    EXPECT_EQ(TDateTimeValue::DaysFromPlainSerialDay(-1), TDateTimeValue::DaysFromCivil(1899, 12, 29));
+
+    // Every real day of both systems: the civil date goes back to its serial day, the days
+    // agree with FromSerial, and from 1900-03-01 on the weekday is the real one (oracle: QDate).
+    for (const bool date1904 : {false, true}) {
+        for (qint64 serialDay = 0; serialDay <= TDateTimeValue::LastSerialDay(date1904); serialDay += serialDay < 800 ? 1 : 997) {
+            qint64 days = 0;
+            const bool isDate = TDateTimeValue::DaysFromSerialDay(serialDay, date1904, days);
+            TDateTimeValue v;
+            ASSERT_TRUE(TDateTimeValue::FromSerial(double(serialDay), date1904, v));
+            ASSERT_EQ(v.HasDate, isDate) << serialDay << " " << date1904;
+            if (!isDate) {
+                EXPECT_TRUE(!date1904 && (serialDay == 0 || serialDay == 60)) << serialDay;
+                continue;
+            }
+            ASSERT_EQ(v.Days, days);
+            int y = 0, m = 0, d = 0;
+            TDateTimeValue::ShownDateOfSerialDay(serialDay, date1904, y, m, d);
+            ASSERT_EQ(TDateTimeValue::SerialDayFromCivil(y, m, d, date1904), serialDay) << y << "-" << m << "-" << d;
+            if (date1904 || serialDay >= 61)
+                ASSERT_EQ(TDateTimeValue::WeekdayOfSerialDay(serialDay, date1904), QDate(y, m, d).dayOfWeek() % 7)
+                    << serialDay << " " << date1904;
+        }
+    }
+    // Dates before a system's day 0 count backwards from it.
+    EXPECT_EQ(TDateTimeValue::SerialDayFromCivil(1899, 12, 30, false), -1);
+    EXPECT_EQ(TDateTimeValue::SerialDayFromCivil(1903, 12, 31, true), -1);
 }
 
 TEST(DateTimeValue, CivilDaysAndOffsets)
