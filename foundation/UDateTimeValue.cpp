@@ -167,13 +167,18 @@ int TDateTimeValue::WriteIsoDate(char* out) const
 
 int TDateTimeValue::WriteIsoTime(char* out) const
 {
-    const qint64 seconds = Micros / 1000000;
+    return WriteClock(out, Micros);
+}
+
+int TDateTimeValue::WriteClock(char* out, qint64 micros)
+{
+    const qint64 seconds = micros / 1000000;
     int n = writeDigits(out, seconds / 3600, 2);
     out[n++] = ':';
     n += writeDigits(out + n, seconds / 60 % 60, 2);
     out[n++] = ':';
     n += writeDigits(out + n, seconds % 60, 2);
-    const qint64 fraction = Micros % 1000000;
+    const qint64 fraction = micros % 1000000;
     if (fraction != 0) {
         out[n++] = '.';
         n += writeDigits(out + n, fraction, 6);

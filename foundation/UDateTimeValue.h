@@ -75,6 +75,9 @@ struct TDateTimeValue {
     // The same texts written at out, which has room for IsoSize bytes; each returns the bytes
     // written.
     static constexpr int IsoSize = 48;
+    // "hh:mm:ss", with ".ffffff" when the microseconds of the second are not 0, of a count of
+    // microseconds >= 0; hours past 23 are written as they are (a duration's "36:00:00").
+    static int WriteClock(char* out, qint64 micros);
     int WriteIsoDate(char* out) const;
     int WriteIsoTime(char* out) const;
     int WriteIsoTimestamp(char* out, bool withOffset) const;

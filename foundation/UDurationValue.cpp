@@ -9,19 +9,6 @@ namespace {
 
 constexpr qint64 kMicrosPerSecond = 1000000;
 
-// The decimal digits of a value >= 0, at least width of them; returns how many.
-int putDigits(char* out, qint64 value, int width)
-{
-    char buf[24];
-    const int n = int(std::to_chars(buf, buf + sizeof buf, value).ptr - buf);
-    int at = 0;
-    for (; at < width - n; ++at)
-        out[at] = '0';
-    for (int k = 0; k < n; ++k)
-        out[at++] = buf[k];
-    return at;
-}
-
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // Reads up to `most` digits at i (at least one); false when there are none or more.
@@ -160,7 +147,7 @@ int TDurationValue::Write(char* out) const
     if (Days != 0) {
         if (Negative)
             out[n++] = '-';
-        n += putDigits(out + n, Days, 1);
+        n = int(std::to_chars(out + n, out + TextSize, Days).ptr - out);
         for (const char c : {' ', 'd', 'a', 'y', 's'})
             out[n++] = c;
         if (Micros == 0)
@@ -169,15 +156,5 @@ int TDurationValue::Write(char* out) const
     }
     if (Negative)
         out[n++] = '-';
-    const qint64 seconds = Micros / kMicrosPerSecond;
-    n += putDigits(out + n, seconds / 3600, 2);
-    out[n++] = ':';
-    n += putDigits(out + n, seconds / 60 % 60, 2);
-    out[n++] = ':';
-    n += putDigits(out + n, seconds % 60, 2);
-    if (const qint64 fraction = Micros % kMicrosPerSecond) {
-        out[n++] = '.';
-        n += putDigits(out + n, fraction, 6);
-    }
-    return n;
+    return n + TDateTimeValue::WriteClock(out + n, Micros);
 }
