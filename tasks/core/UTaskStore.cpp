@@ -5,7 +5,6 @@
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "tasks/core/UTaskErrors.h"
-#include "tasks/core/saUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +14,11 @@ namespace {
 
 const QString kJob = QStringLiteral(".job");
 
+// Compared letter for letter: a collation would take look-alikes (full-width letters, a
+// zero-width space) for ".job" and cut them from the name.
 bool hasJobExtension(const QString& name)
 {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot >= 0 && TaskCompareText(name.mid(dot), kJob) == 0;
+    return name.endsWith(kJob, Qt::CaseInsensitive);
 }
 
 QString stateTime(const QDateTime& t)

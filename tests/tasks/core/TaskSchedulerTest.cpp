@@ -8,6 +8,7 @@
 #include "tasks/core/saTask.h"
 #include "tasks/core/saUtils.h"
 
+#include <QScopeGuard>
 #include <QSysInfo>
 
 namespace {
@@ -106,6 +107,16 @@ TEST_F(TaskSchedulerTest, JobExtensionTable)
         EXPECT_EQ(RemoveJobExtension(QString::fromLatin1(c.stored)), QString::fromLatin1(c.name)) << c.stored;
     EXPECT_EQ(AppendJobExtension(QStringLiteral("Report.JOB")), QStringLiteral("Report.JOB"));
     EXPECT_EQ(AppendJobExtension(QStringLiteral("Notes.txt")), QStringLiteral("Notes.txt.job"));
+    // Letters that only look like "job" (full width, a zero-width space inside) are part of the
+    // name: no four characters are cut from it, and its file gets ".job". A user's locale
+    // collates them as "job".
+    const QLocale savedDefault;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(savedDefault); });
+    for (const QString& lookalike : {QStringLiteral("Notes.\uFF4A\uFF4F\uFF42"), QStringLiteral("Notes.j\u200Bob")}) {
+        EXPECT_EQ(RemoveJobExtension(lookalike), lookalike);
+        EXPECT_EQ(AppendJobExtension(lookalike), lookalike + QStringLiteral(".job"));
+    }
 }
 
 TEST_F(TaskSchedulerTest, DuplicatesAndRefusedNames)
