@@ -376,6 +376,13 @@ void TTaskItem::Run()
     TTaskBackend* backend = m_scheduler->Backend();
     if (!backend)
         throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+    // The runner would start nothing and say why only in its log: the user hears it here.
+    const TTaskDefinition& d = Definition();
+    if (!d.enabled)
+        throw ETaskError(QStringLiteral("Could not run task \"%1\": it is disabled.").arg(Name()));
+    if (!d.allowDemandStart)
+        throw ETaskError(QStringLiteral("Could not run task \"%1\": \"%2\" is off in its settings.")
+                             .arg(Name(), VistaFlagText(tfvAllowDemandStart)));
     try {
         backend->runNow(TaskFile());
     } catch (const Exception& e) {

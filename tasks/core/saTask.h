@@ -162,7 +162,8 @@ public:
     // With saveChanges, when there are unsaved changes: writes the task and schedules it.
     // Without: drops unsaved changes of a stored task.
     void Deactivate(bool saveChanges);
-    // Runs the task now (the runner as trigger 0).
+    // Runs the task now (the runner as trigger 0); raises ETaskError naming the task when it is
+    // disabled or may not be run on demand, which the runner would refuse without a word.
     void Run();
 
     // Internals for the triggers.

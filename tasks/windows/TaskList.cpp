@@ -222,14 +222,21 @@ void TTaskListForm::acNewExecute()
 
 void TTaskListForm::acRunExecute()
 {
+    QStringList failures;
     for (QTreeWidgetItem* row : selectedRows()) {
         TTaskItem* task = itemOf(row);
         if (!task)
             continue;
-        task->Activate();
-        task->Run();
+        try {
+            task->Activate();
+            task->Run();
+        } catch (const Exception& e) {
+            failures << e.message();
+        }
         task->Deactivate(false);
     }
+    if (!failures.isEmpty())
+        Prompter().ShowError(failures.join(u'\n'));
 }
 
 void TTaskListForm::acDeleteExecute()

@@ -20,6 +20,9 @@
 // calls) opens the new-task wizard and refreshes the list when it saved a task. A task whose
 // file cannot be read is listed with the reason in its Schedule column.
 //
+// Run starts each selected task; one that cannot run (disabled, not to be run on demand, its
+// units missing) is named, with the reason, in one message after the others started.
+//
 // What the user sees on failure: errors of Run, Properties and Refresh in the "Error Message"
 // box; the window stays.
 #include "tasks/core/saTask.h"

@@ -483,6 +483,17 @@ TEST_F(TaskSchedulerTest, ActionFlagsTimeSettingsAndRun)
     EXPECT_EQ(back->VistaFlags(), offered);
     EXPECT_TRUE(readFile(unitFolder() + QStringLiteral("/morvane-task-Settings@1.timer")).contains("Persistent=true"));
 
+    // Run now of a task the runner would not start says so, and starts nothing.
+    commands.calls.clear();
+    EXPECT_EQ(messageOf([&] { back->Run(); }),
+              QStringLiteral("Could not run task \"Settings\": \"Allow task to be run on demand\" is off in its settings."));
+    back->SetVistaFlags(offered | VistaFlag(tfvAllowDemandStart));
+    back->SetEnabled(false);
+    back->Deactivate(true);
+    EXPECT_EQ(messageOf([&] { back->Run(); }), QStringLiteral("Could not run task \"Settings\": it is disabled."));
+    EXPECT_TRUE(commands.systemctlLines().filter(QStringLiteral(" start ")).isEmpty());
+    back->SetEnabled(true);
+    back->Deactivate(true);
     commands.calls.clear();
     back->Run();
     EXPECT_EQ(commands.systemctlLines(), QStringList{QStringLiteral("systemctl --user start --no-block morvane-task-Settings@0.service")});

@@ -98,11 +98,17 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
     list->ListViewDblClick();
     EXPECT_EQ(driver.Handled(), 0);
 
-    // Run: each selected task, first to last, through its service.
+    // Run: each selected task, first to last, through its service; a disabled one is named
+    // after the others started.
     commands.calls.clear();
+    prompter.Messages.clear();
+    select(list.get(), {"Alpha", "beta", "gamma"});
     trigger(list.get(), "acRun");
     EXPECT_EQ(commands.systemctlLines(), (QStringList{"systemctl --user start --no-block morvane-task-Alpha@0.service",
-                                                      "systemctl --user start --no-block morvane-task-gamma@0.service"}));
+                                                      "systemctl --user start --no-block morvane-task-beta@0.service"}));
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Error);
+    EXPECT_EQ(prompter.Messages[0].Text, QStringLiteral("Could not run task \"gamma\": it is disabled."));
 }
 
 TEST_F(TaskList, DeleteAsksThenGoesBottomUpAndKeepsTheRowOfATaskItCannotDelete)
