@@ -289,7 +289,11 @@ void TNewTaskWizard::btnBackClick()
 {
     if (m_page == TNewTaskPage::TriggerDetails)
         CancelItem();
-    showPage(PreviousNewTaskPage(m_page, triggerKind()));
+    const TNewTaskPage previous = PreviousNewTaskPage(m_page, triggerKind());
+    // The page shows the trigger as "Advanced..." left it: Next writes the page into it.
+    if (previous == TNewTaskPage::TriggerDetails && m_item && m_item->Triggers().Count() > 0)
+        m_panels->Load(m_item->Triggers().Items(0)->Record(), false);
+    showPage(previous);
 }
 
 bool TNewTaskWizard::leaveTaskName()

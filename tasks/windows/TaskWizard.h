@@ -17,7 +17,8 @@
 // Next is off while the page is incomplete: a program, a task name and a kind, a weekly trigger's day, a
 // monthly trigger's month. Leaving "Task Name" makes the task item: a name already taken asks
 // "A task with the name %s already exists.  Do you want to replace it?" (No stays). Back from
-// "Trigger Details" forgets the item, so a new name makes a new task. Only Finish saves (the
+// "Trigger Details" forgets the item, so a new name makes a new task; Back to "Trigger Details"
+// shows the trigger as "&Advanced..." left it. Only Finish saves (the
 // task file and its units); Cancel, Escape and the close box save nothing. A task that runs
 // this program itself gets its name after its parameters (NewTaskParameters).
 //

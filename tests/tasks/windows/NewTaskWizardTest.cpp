@@ -354,7 +354,12 @@ TEST_F(NewTaskWizard, AdvancedOpensTheScheduleAndSettingsOfTheTaskBeingMade)
         click(w, "btnAdvanced");  // the properties form's own step below runs inside this click
         EXPECT_TRUE(advanced);
         EXPECT_EQ(find<QLabel>(w, "lblTaskNextTime")->text(), QStringLiteral("At 6:15:00 AM every day"));
-        click(w, "btnNext");
+        // Back on "Trigger Details" the page shows what Advanced set, and Next keeps it.
+        click(w, "btnBack");
+        click(w, "btnBack");
+        ASSERT_EQ(w->Page(), TNewTaskPage::TriggerDetails);
+        EXPECT_EQ(find<QTimeEdit>(w, "dtStartTimeDaily")->time(), QTime(6, 15));
+        finish(w);
     });
     driver.Then([&](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("Tuned Properties"));
