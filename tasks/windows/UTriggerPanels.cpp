@@ -203,8 +203,13 @@ QWidget* TTriggerPanels::newWeekly()
     grid->addLayout(every, 1, 0, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Select the week day below:"), panel), 2, 0, 1, 3);
     auto* days = new QGridLayout;
-    for (int i = 0; i < 7; ++i)  // Monday first, Sunday last
-        days->addWidget(m_dayBoxes[(i + 1) % 7], i / 4, i % 4);
+    QWidget* previous = seWeekInterval;
+    for (int i = 0; i < 7; ++i) {  // Monday first, Sunday last, and Tab goes the same way
+        QCheckBox* box = m_dayBoxes[(i + 1) % 7];
+        days->addWidget(box, i / 4, i % 4);
+        setTabOrder(previous, box);
+        previous = box;
+    }
     grid->addLayout(days, 3, 0, 1, 3);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(4, 1);

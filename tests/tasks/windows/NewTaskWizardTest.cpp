@@ -5,6 +5,7 @@
 
 #include "tasks/windows/Props.h"
 #include "tasks/windows/TaskWizard.h"
+#include "tasks/windows/UTriggerPanels.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -376,6 +377,18 @@ TEST_F(NewTaskWizard, AdvancedOpensTheScheduleAndSettingsOfTheTaskBeingMade)
     ASSERT_TRUE(ShowNewTaskWizard(s.get(), item, QStringLiteral("/w/sales.sh")));
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(stored(QStringLiteral("Tuned")).triggers[0].startHour, 6);
+}
+
+TEST_F(NewTaskWizard, TabGoesThroughTheWeekDaysInTheOrderShown)
+{
+    TTriggerPanels panels(TTriggerPanels::TDays::One);
+    QStringList order;
+    for (QWidget* w = find(&panels, "seWeekInterval"); order.size() < 7; w = w->nextInFocusChain()) {
+        if (qobject_cast<QCheckBox*>(w) && w->parentWidget()->objectName() == QLatin1String("pnlWeekly"))
+            order << w->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"chkMonday", "chkTuesday", "chkWednesday", "chkThursday", "chkFriday", "chkSaturday",
+                                  "chkSunday"}));
 }
 
 }  // namespace
