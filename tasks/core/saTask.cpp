@@ -20,6 +20,24 @@ QString TaskStatusText(TTaskStatus status)
     return status >= 0 && status <= ts2Running ? QString::fromLatin1(texts[status]) : QString();
 }
 
+QString TaskResultText(const TTaskRunState& state)
+{
+    switch (state.result) {
+    case TTaskRunState::Result::Finished:
+        if (state.signal != 0)
+            return QStringLiteral("Failed: ended by signal %1").arg(state.signal);
+        return state.exitCode == 0 ? QStringLiteral("Succeeded") : QStringLiteral("Failed: exit code %1").arg(state.exitCode);
+    case TTaskRunState::Result::Terminated:
+        return QStringLiteral("Stopped: time limit");
+    case TTaskRunState::Result::NotStarted:
+        return QStringLiteral("Did not start: ") + state.message;
+    case TTaskRunState::Result::None:
+    case TTaskRunState::Result::Running:
+        break;
+    }
+    return QString();
+}
+
 QString VistaFlagText(TTaskVistaFlag flag)
 {
     static const char* const texts[] = {"Allow task to be run on demand",
@@ -308,6 +326,12 @@ quint32 TTaskItem::ExitCode() const
 {
     requireSaved();
     return quint32(TTaskStore::loadState(TaskFile()).exitCode);
+}
+
+QString TTaskItem::LastResult() const
+{
+    requireSaved();
+    return TaskResultText(TTaskStore::loadState(TaskFile()));
 }
 
 QDateTime TTaskItem::MostRecentRunTime() const

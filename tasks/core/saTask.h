@@ -55,6 +55,10 @@ enum TTaskStatus : int {
 // "Ready", "Running", "Disabled", "Has not run", "No more runs", "Not scheduled",
 // "Terminated", "No valid triggers", "Unknown", "Disabled", "Queued", "Ready", "Running".
 QString TaskStatusText(TTaskStatus status);
+// How the last run ended, as the task list shows it: "Succeeded", "Failed: exit code 2",
+// "Failed: ended by signal 9", "Stopped: time limit" (the run-time limit), "Did not start: <why>"; empty
+// while it has not run or runs.
+QString TaskResultText(const TTaskRunState& state);
 
 enum TTaskDuplicate : int { tdError = 0, tdActivateFirst = 1 };
 enum TTaskInstancesPolicy : int { tipParallel = 0, tipQueue = 1, tipIgnoreNew = 2, tipStopExisting = 3 };
@@ -150,6 +154,7 @@ public:
     // for an item never saved.
     TTaskStatus Status() const;
     quint32 ExitCode() const;
+    QString LastResult() const;  // TaskResultText of the last run
     QDateTime MostRecentRunTime() const;  // null when it has not run
     QDateTime NextRunTime() const;        // null when no time trigger will fire
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-enum Column { colName, colSchedule, colNextRun, colLastRun, colStatus, colCreator };
+enum Column { colName, colSchedule, colNextRun, colLastRun, colStatus, colLastResult, colCreator };
 
 }  // namespace
 
@@ -92,10 +92,11 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
     ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView->setContextMenuPolicy(Qt::CustomContextMenu);
     ListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Schedule"), QStringLiteral("Next Run Time"),
-                               QStringLiteral("Last Run Time"), QStringLiteral("Status"), QStringLiteral("Creator")});
+                               QStringLiteral("Last Run Time"), QStringLiteral("Status"), QStringLiteral("Last Result"),
+                               QStringLiteral("Creator")});
     // A run time takes what its longest text needs in this font.
     const int runTime = qMax(123, ListView->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2024 12:00:00 AM")) + 16);
-    const int widths[] = {148, 200, runTime, runTime, 90, 90};
+    const int widths[] = {140, 220, runTime, runTime, 90, 140, 70};
     for (int c = 0; c < int(std::size(widths)); ++c)
         ListView->setColumnWidth(c, widths[c]);
     ListView->header()->setStretchLastSection(true);
@@ -179,6 +180,7 @@ void TTaskListForm::fillRow(QTreeWidgetItem* row)
         row->setText(colNextRun, RunTimeText(task->NextRunTime()));
         row->setText(colLastRun, RunTimeText(task->MostRecentRunTime()));
         row->setText(colStatus, TaskStatusText(task->Status()));
+        row->setText(colLastResult, task->LastResult());
         row->setText(colCreator, task->Creator());
         for (int c = colName; c <= colCreator; ++c)
             row->setToolTip(c, c == colName ? application : row->text(c));

@@ -8,7 +8,7 @@
 //             acRefresh "Refresh" (24-pixel icons; the hint's second half in the status bar)
 //   pnlTarget " Scheduled tasks on <host>"
 //   ListView  Name, Schedule, Next Run Time, Last Run Time ("Never" when none), Status,
-//             Creator; the icon of the program's file type (QFileIconProvider); several rows
+//             Last Result (how the last run ended: "Succeeded", "Failed: exit code 2"), Creator; the icon of the program's file type (QFileIconProvider); several rows
 //             can be selected; a row keeps its task's stored name
 //   popups    popSelected (Run, Delete, Properties) on a right click with rows selected, else
 //             popView (New Task, Refresh); a double click runs Properties
@@ -41,7 +41,7 @@ class QTreeWidgetItem;
 class TTaskListForm : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int ClientWidth = 860;
+    static constexpr int ClientWidth = 1000;
     static constexpr int ClientHeight = 420;
 
     explicit TTaskListForm(const TTaskScheduler::Setup& setup = {}, QWidget* parent = nullptr);

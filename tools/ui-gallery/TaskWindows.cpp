@@ -98,6 +98,7 @@ void storeTasks(TTaskScheduler& s)
     };
     ran("Nightly orders", TTaskRunState::Result::Finished, QTime(2, 30, 4), 41, 0);
     ran("Branch stock", TTaskRunState::Result::Terminated, QTime(6, 0, 2), 7200, 1);
+    ran("Price list", TTaskRunState::Result::Finished, QTime(8, 58, 12), 1, 2);
 }
 
 void renderList(const TTaskScheduler::Setup& setup, const TaskWindowShotSaver& out)

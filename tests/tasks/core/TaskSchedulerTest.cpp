@@ -262,6 +262,33 @@ TEST_F(TaskSchedulerTest, StatusFromStoreStateAndBackend)
         EXPECT_EQ(TaskStatusText(TTaskStatus(i)), QString::fromLatin1(texts[i]));
 }
 
+TEST(TaskResult, HowTheLastRunEndedInWords)
+{
+    using R = TTaskRunState::Result;
+    const struct {
+        R result;
+        int exitCode, signal;
+        const char* message;
+        const char* text;
+    } cases[] = {
+        {R::None, 0, 0, "", ""},                      // has not run
+        {R::Running, 0, 0, "", ""},                   // the status says it
+        {R::Finished, 0, 0, "", "Succeeded"},
+        {R::Finished, 2, 0, "", "Failed: exit code 2"},  // a session file that does not exist
+        {R::Finished, 137, 9, "", "Failed: ended by signal 9"},
+        {R::Terminated, 143, 15, "stopped at the run-time limit", "Stopped: time limit"},
+        {R::NotStarted, 127, 0, "execve: No such file or directory", "Did not start: execve: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        TTaskRunState state;
+        state.result = c.result;
+        state.exitCode = c.exitCode;
+        state.signal = c.signal;
+        state.message = QString::fromLatin1(c.message);
+        EXPECT_EQ(TaskResultText(state), QString::fromLatin1(c.text)) << c.text;
+    }
+}
+
 TEST_F(TaskSchedulerTest, DeleteRemovesFileAndUnitsAndReportsWhatStays)
 {
     auto s = scheduler();

@@ -65,16 +65,18 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
     EXPECT_EQ(beta->text(2), QStringLiteral("3/5/2024 7:30:00 AM"));
     EXPECT_EQ(beta->text(3), QStringLiteral("Never")) << "it has not run";
     EXPECT_EQ(beta->text(4), QStringLiteral("Has not run"));
-    EXPECT_EQ(beta->text(5), QStringLiteral("clerk"));
+    EXPECT_EQ(beta->text(5), QString()) << "no result before a run";
+    EXPECT_EQ(beta->text(6), QStringLiteral("clerk"));
     QTreeWidgetItem* gamma = view(list.get())->topLevelItem(2);
     EXPECT_EQ(gamma->text(2), QStringLiteral("Never")) << "a disabled task does not run";
     EXPECT_EQ(gamma->text(3), QStringLiteral("3/3/2024 7:30:00 AM"));
     EXPECT_EQ(gamma->text(4), QStringLiteral("Disabled"));
+    EXPECT_EQ(gamma->text(5), QStringLiteral("Succeeded"));
     EXPECT_FALSE(beta->icon(0).isNull());
     QStringList headers;
     for (int c = 0; c < view(list.get())->columnCount(); ++c)
         headers << view(list.get())->headerItem()->text(c);
-    EXPECT_EQ(headers, (QStringList{"Name", "Schedule", "Next Run Time", "Last Run Time", "Status", "Creator"}));
+    EXPECT_EQ(headers, (QStringList{"Name", "Schedule", "Next Run Time", "Last Run Time", "Status", "Last Result", "Creator"}));
 
     const struct {
         QStringList selected;
