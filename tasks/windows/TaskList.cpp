@@ -148,6 +148,14 @@ bool TTaskListForm::event(QEvent* event)
 
 void TTaskListForm::acRefreshExecute()
 {
+    QStringList selected;
+    for (const QTreeWidgetItem* row : ListView->selectedItems())
+        selected << row->data(colName, Qt::UserRole).toString();
+    fillList(selected);
+}
+
+void TTaskListForm::fillList(const QStringList& selectedTasks)
+{
     ListView->clear();
     m_scheduler->Refresh();
     for (int i = 0; i < m_scheduler->Count(); ++i) {
@@ -155,7 +163,13 @@ void TTaskListForm::acRefreshExecute()
         auto* row = new QTreeWidgetItem(ListView, {task->Name()});
         row->setData(colName, Qt::UserRole, task->StoredName());
         fillRow(row);
+        if (selectedTasks.contains(task->StoredName())) {
+            row->setSelected(true);
+            ListView->setCurrentItem(row, colName, QItemSelectionModel::NoUpdate);
+        }
     }
+    if (QTreeWidgetItem* current = ListView->currentItem(); current && current->isSelected())
+        ListView->scrollToItem(current);
     pnlTarget->setText(QStringLiteral(" Scheduled tasks on ") + m_scheduler->TargetComputer());
     UpdateActions();
 }
@@ -213,7 +227,7 @@ bool TTaskListForm::NewTask(const QString& applicationName)
     TTaskItem* item = nullptr;
     const bool saved = ShowNewTaskWizard(m_scheduler.get(), item, applicationName, this);
     if (saved)
-        acRefreshExecute();
+        fillList({item->StoredName()});
     return saved;
 }
 

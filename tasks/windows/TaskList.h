@@ -17,7 +17,8 @@
 // "Are you sure you want to delete the selected task(s)?" and deletes from the last row to the
 // first; a task that cannot be deleted keeps its row and is named, with the reason, in one
 // message after the others went. New Task (and NewTask(program), which the batch-file dialog
-// calls) opens the new-task wizard and refreshes the list when it saved a task. A task whose
+// calls) opens the new-task wizard and refreshes the list when it saved a task, with the new
+// task selected; Refresh keeps the selected tasks selected. A task whose
 // file cannot be read is listed with the reason in its Schedule column.
 //
 // Run starts each selected task; one that cannot run (disabled, not to be run on demand, its
@@ -65,6 +66,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The rows read again; the tasks of the stored names given are selected.
+    void fillList(const QStringList& selectedTasks);
     void fillRow(QTreeWidgetItem* row);
     TTaskItem* itemOf(const QTreeWidgetItem* row) const;
     QList<QTreeWidgetItem*> selectedRows() const;

@@ -37,6 +37,14 @@ protected:
             if (rows.contains(view(list)->topLevelItem(i)->text(0)))
                 view(list)->topLevelItem(i)->setSelected(true);
     }
+    static QStringList selectedNames(TTaskListForm* list)
+    {
+        QStringList out;
+        for (int i = 0; i < view(list)->topLevelItemCount(); ++i)
+            if (view(list)->topLevelItem(i)->isSelected())
+                out << view(list)->topLevelItem(i)->text(0);
+        return out;
+    }
     static bool on(TTaskListForm* list, const char* action) { return find<QAction>(list, action)->isEnabled(); }
     static void trigger(TTaskListForm* list, const char* action) { find<QAction>(list, action)->trigger(); }
 };
@@ -95,6 +103,10 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
         EXPECT_TRUE(on(list.get(), "acNew") && on(list.get(), "acRefresh"));
         EXPECT_EQ(list->PopupAt(QPoint(5, 300))->objectName(), QLatin1String(c.popup));
     }
+    // Refresh keeps what was selected.
+    trigger(list.get(), "acRefresh");
+    EXPECT_EQ(selectedNames(list.get()), (QStringList{"Alpha", "gamma"}));
+    EXPECT_TRUE(on(list.get(), "acRun"));
     // Two rows: a double click opens nothing (a modal would fail the driver).
     ModalDriver driver(3000);
     list->ListViewDblClick();
@@ -167,6 +179,8 @@ TEST_F(TaskList, NewTaskOpensTheWizardWithTheProgramAndListsWhatItSaved)
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(names(list.get()), (QStringList{"Existing", "Sales"}));
     EXPECT_EQ(view(list.get())->topLevelItem(1)->text(1), QStringLiteral("At logon"));
+    EXPECT_EQ(selectedNames(list.get()), QStringList{"Sales"}) << "the new task is the one selected";
+    EXPECT_TRUE(on(list.get(), "acProperties"));
 
     // Cancelled: nothing new, and the rows still reach their tasks.
     driver.Then([](QWidget* modal) { click(modal, "btnCancel"); });
