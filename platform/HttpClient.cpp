@@ -5,6 +5,7 @@
 #include "platform/Version.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include <optional>
 
@@ -234,8 +235,7 @@ QString THttpClient::UserAgent()
 
 QString THttpClient::Escape(const QString& text)
 {
-    TUniHttpTransfer transfer;
-    return QString::fromLatin1(transfer.Escape(text.toUtf8()));
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
 QString HttpGetText(THttpClient& client, const QString& url)

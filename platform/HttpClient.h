@@ -78,8 +78,8 @@ public:
 
     // "Morvane/" + the compiled-in version.
     static QString UserAgent();
-    // The text percent-encoded as a value of a URL's query (UTF-8; "a b&c" -> "a%20b%26c").
-    // Loads libcurl; raises Exception when it cannot be loaded.
+    // The text percent-encoded as a value of a URL's query (UTF-8; "a b&c" -> "a%20b%26c"):
+    // every byte but letters, digits and "-._~".
     static QString Escape(const QString& text);
 };
 

@@ -20,8 +20,6 @@ struct CurlLibrary {
     const char* (*easy_strerror)(CURLcode code) = nullptr;
     void (*easy_cleanup)(CURL* handle) = nullptr;
     CURLcode (*easy_getinfo)(CURL* handle, CURLINFO info, ...) = nullptr;
-    char* (*easy_escape)(CURL* handle, const char* text, int length) = nullptr;
-    void (*free)(void* p) = nullptr;
     curl_mime* (*mime_init)(CURL* handle) = nullptr;
     void (*mime_free)(curl_mime* mime) = nullptr;
     curl_mimepart* (*mime_addpart)(curl_mime* mime) = nullptr;
@@ -56,8 +54,6 @@ void load(CurlLibrary& lib)
         bind(module, file, "curl_easy_strerror", lib.easy_strerror, &error) &&
         bind(module, file, "curl_easy_cleanup", lib.easy_cleanup, &error) &&
         bind(module, file, "curl_easy_getinfo", lib.easy_getinfo, &error) &&
-        bind(module, file, "curl_easy_escape", lib.easy_escape, &error) &&
-        bind(module, file, "curl_free", lib.free, &error) &&
         bind(module, file, "curl_mime_init", lib.mime_init, &error) &&
         bind(module, file, "curl_mime_free", lib.mime_free, &error) &&
         bind(module, file, "curl_mime_addpart", lib.mime_addpart, &error) &&
@@ -150,16 +146,6 @@ CURLcode TUniHttpTransfer::Perform()
 QString TUniHttpTransfer::ErrorText(CURLcode code) const
 {
     return QString::fromUtf8(lib.easy_strerror(code));
-}
-
-QByteArray TUniHttpTransfer::Escape(const QByteArray& bytes) const
-{
-    char* escaped = lib.easy_escape(m_handle, bytes.constData(), int(bytes.size()));
-    if (!escaped)
-        throw Exception(QStringLiteral("Cannot encode a URL value of %1 bytes").arg(bytes.size()));
-    const QByteArray out(escaped);
-    lib.free(escaped);
-    return out;
 }
 
 TUniHttpForm::TUniHttpForm(TUniHttpTransfer& transfer) : m_transfer(transfer)

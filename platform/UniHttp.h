@@ -46,8 +46,6 @@ public:
     CURLcode Perform();
     // libcurl's text for a result code.
     QString ErrorText(CURLcode code) const;
-    // The bytes percent-encoded as in a URL's query ("1.0 b" -> "1.0%20b").
-    QByteArray Escape(const QByteArray& bytes) const;
 
 private:
     friend class TUniHttpForm;
