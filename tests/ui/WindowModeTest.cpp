@@ -201,7 +201,7 @@ TEST(WindowMode, RunLogsStartShowsTheShellHandlesASlotsErrorAndDetachesItsAppend
             return;
         checked = true;
         EXPECT_EQ(logonCaption, QStringLiteral("Logon - Morvane"));
-        EXPECT_FALSE(form->actLogoff->isEnabled());
+        EXPECT_FALSE(form->findChild<QAction*>(QStringLiteral("actLogoff"))->isEnabled());
         EXPECT_TRUE(TDebugHelper::GetLog().contains(QStringLiteral("[debug]\tStart morvane")));
         EXPECT_EQ(TLog::Global()->AppenderCount(), appendersBefore + 2);  // exception.log and the statistics
         EXPECT_TRUE(IsGUIMode());
@@ -216,7 +216,7 @@ TEST(WindowMode, RunLogsStartShowsTheShellHandlesASlotsErrorAndDetachesItsAppend
         EXPECT_FALSE(TExceptionStat::HasErrors());
         EXPECT_TRUE(form->isVisible());
         // "Open Exception File" opens the file the window mode's appender has just written.
-        form->OpenExceptionFile1->trigger();
+        form->findChild<QAction*>(QStringLiteral("OpenExceptionFile1"))->trigger();
         if (!prompter.OpenedUrls.isEmpty()) {
             const QString opened = prompter.OpenedUrls.last().toLocalFile();
             EXPECT_EQ(opened, GetExceptionLogFileName(QStringLiteral("morvane")));

@@ -606,7 +606,7 @@ void renderObjectTree(GalleryDatabase& db)
     if (QTreeWidgetItem* tables = view->FindChild(QStringLiteral("Tables")))
         for (int i = 0; i < tables->childCount(); ++i)
             if (tables->child(i)->text(0) == QLatin1String("orders"))
-                main.tvDB->setCurrentItem(tables->child(i));
+                main.findChild<QTreeWidget*>(QStringLiteral("tvDB"))->setCurrentItem(tables->child(i));
     main.RunSqlText(QStringLiteral("select id, name, city from public.customers order by id"));
     main.actViewTableDataExecute();
     waitForRuns(&main);

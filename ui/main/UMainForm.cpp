@@ -107,9 +107,9 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent) : QMainWindow(p
     CreateMenus();
     CreateToolBar();
     // The object tree puts its items at the top of the tree's popup, before the window's own.
-    m_objectView = std::make_unique<TDBObjectView>(tvDB, lblSchema, cbbSchema, pmTree);
+    m_objectView = std::make_unique<TDBObjectView>(m_tree, m_schemaLabel, m_schemaList, m_treeMenu);
     m_objectView->OnTreeDblClick = [this] { TreeDblClick(); };
-    m_formManager = std::make_unique<TDBConvertFormManager>(this, m_mdiArea, pgcChild, m_factory);
+    m_formManager = std::make_unique<TDBConvertFormManager>(this, m_mdiArea, m_childTabs, m_factory);
     connect(m_formManager->Pager(), &TMDIPager::ChildrenChanged, this, [this] {
         UpdateActions();
         if (m_closeAfterChildren && m_mdiArea->subWindowList().isEmpty()) {
@@ -118,7 +118,7 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent) : QMainWindow(p
         }
     });
 
-    About1->setText(QStringLiteral("About Morvane"));
+    m_aboutAction->setText(QStringLiteral("About Morvane"));
     setWindowTitle(QStringLiteral("Morvane"));
     UpdateActions();
 
@@ -151,36 +151,36 @@ void TMainForm::CreateActions()
         return a;
     };
     const QStyle* s = style();
-    actLogon = action("actLogon", QStringLiteral("Logon"), &TMainForm::actLogonExecute);
-    actLogon->setIcon(s->standardIcon(QStyle::SP_DialogYesButton));
-    actLogoff = action("actLogoff", QStringLiteral("Logoff"), &TMainForm::actLogoffExecute);
-    actLogoff->setIcon(s->standardIcon(QStyle::SP_DialogNoButton));
-    actQuery = action("actQuery", QStringLiteral("Sql Query"), &TMainForm::actQueryExecute);
-    actQuery->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    actOpenSql = action("actOpenSql", QStringLiteral("Open Sql File"), &TMainForm::actOpenSqlExecute);
-    act1To1 = action("act1To1", QStringLiteral("Import From 1 File To 1 Table"), &TMainForm::act1To1Execute);
-    actNTo1 = action("actNTo1", QStringLiteral("Import From N Files To 1 Table"), &TMainForm::actNTo1Execute);
-    actOpen1To1Session =
+    m_logonAction = action("actLogon", QStringLiteral("Logon"), &TMainForm::actLogonExecute);
+    m_logonAction->setIcon(s->standardIcon(QStyle::SP_DialogYesButton));
+    m_logoffAction = action("actLogoff", QStringLiteral("Logoff"), &TMainForm::actLogoffExecute);
+    m_logoffAction->setIcon(s->standardIcon(QStyle::SP_DialogNoButton));
+    m_queryAction = action("actQuery", QStringLiteral("Sql Query"), &TMainForm::actQueryExecute);
+    m_queryAction->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_openSqlAction = action("actOpenSql", QStringLiteral("Open Sql File"), &TMainForm::actOpenSqlExecute);
+    m_import1To1Action = action("act1To1", QStringLiteral("Import From 1 File To 1 Table"), &TMainForm::act1To1Execute);
+    m_importNTo1Action = action("actNTo1", QStringLiteral("Import From N Files To 1 Table"), &TMainForm::actNTo1Execute);
+    m_open1To1SessionAction =
         action("actOpen1To1Session", QStringLiteral("Open 1 To 1 Session"), &TMainForm::actOpen1To1SessionExecute);
-    actOpenNTo1Session =
+    m_openNTo1SessionAction =
         action("actOpenNTo1Session", QStringLiteral("Open N To 1 Session"), &TMainForm::actOpenNTo1SessionExecute);
-    actCreateBatchFile =
+    m_createBatchFileAction =
         action("actCreateBatchFile", QStringLiteral("Create Batch File"), &TMainForm::actCreateBatchFileExecute);
-    actViewTableData = action("actViewTableData", QStringLiteral("View Table Data"), &TMainForm::actViewTableDataExecute);
-    actExit = action("actExit", QStringLiteral("Exit"), &TMainForm::actExitExecute);
+    m_viewTableDataAction = action("actViewTableData", QStringLiteral("View Table Data"), &TMainForm::actViewTableDataExecute);
+    m_exitAction = action("actExit", QStringLiteral("Exit"), &TMainForm::actExitExecute);
 
-    DatabaseInformation1 =
+    m_databaseInfoAction =
         action("DatabaseInformation1", QStringLiteral("Database Information"), &TMainForm::DatabaseInformation1Click);
-    ScheduledTasks1 = action("ScheduledTasks1", QStringLiteral("Scheduled Tasks"), &TMainForm::ScheduledTasks1Click);
-    Settings1 = action("Settings1", QStringLiteral("Settings"), &TMainForm::Settings1Click);
-    Content1 = action("Content1", QStringLiteral("Content"), &TMainForm::Content1Click);
-    ShowLog1 = action("ShowLog1", QStringLiteral("Show Log"), &TMainForm::ShowLog1Click);
-    OpenExceptionFile1 =
+    m_scheduledTasksAction = action("ScheduledTasks1", QStringLiteral("Scheduled Tasks"), &TMainForm::ScheduledTasks1Click);
+    m_settingsAction = action("Settings1", QStringLiteral("Settings"), &TMainForm::Settings1Click);
+    m_contentAction = action("Content1", QStringLiteral("Content"), &TMainForm::Content1Click);
+    m_showLogAction = action("ShowLog1", QStringLiteral("Show Log"), &TMainForm::ShowLog1Click);
+    m_openExceptionFileAction =
         action("OpenExceptionFile1", QStringLiteral("Open Exception File"), &TMainForm::OpenExceptionFile1Click);
-    Home1 = action("Home1", QStringLiteral("Homepage"), &TMainForm::Home1Click);
-    SupportEmail1 = action("SupportEmail1", QStringLiteral("Support Email"), &TMainForm::SupportEmail1Click);
-    mniCheckUpdate1 = action("mniCheckUpdate1", QStringLiteral("Check Update"), &TMainForm::mniCheckUpdate1Click);
-    About1 = action("About1", QStringLiteral("About"), &TMainForm::About1Click);
+    m_homepageAction = action("Home1", QStringLiteral("Homepage"), &TMainForm::Home1Click);
+    m_supportEmailAction = action("SupportEmail1", QStringLiteral("Support Email"), &TMainForm::SupportEmail1Click);
+    m_checkUpdateAction = action("mniCheckUpdate1", QStringLiteral("Check Update"), &TMainForm::mniCheckUpdate1Click);
+    m_aboutAction = action("About1", QStringLiteral("About"), &TMainForm::About1Click);
 
     // The Window menu; QMdiArea's own arrangements, our own tiling in two directions.
     auto window = [this](const char* name, const QString& caption, std::function<void()> f) {
@@ -188,17 +188,18 @@ void TMainForm::CreateActions()
         connect(a, &QAction::triggered, this, guarded(std::move(f)));
         return a;
     };
-    actArrange = window("actArrange", QStringLiteral("&Arrange"), [this] { m_mdiArea->tileSubWindows(); });
-    actCascade = window("actCascade", QStringLiteral("&Cascade"), [this] { m_mdiArea->cascadeSubWindows(); });
-    actCloseChild = window("actCloseChild", QStringLiteral("C&lose"), [this] { m_mdiArea->closeActiveSubWindow(); });
-    actMinimizeAll = window("actMinimizeAll", QStringLiteral("&Minimize All"), [this] {
-        for (QMdiSubWindow* w : m_mdiArea->subWindowList())
-            w->showMinimized();
-    });
-    actTileHorizontally = window("actTileHorizontally", QStringLiteral("Tile &Horizontally"),
-                                 [this] { TileChildren(Qt::Horizontal); });
-    actTileVertically =
-        window("actTileVertically", QStringLiteral("&Tile Vertically"), [this] { TileChildren(Qt::Vertical); });
+    m_childWindowActions = {
+        window("actArrange", QStringLiteral("&Arrange"), [this] { m_mdiArea->tileSubWindows(); }),
+        window("actCascade", QStringLiteral("&Cascade"), [this] { m_mdiArea->cascadeSubWindows(); }),
+        window("actCloseChild", QStringLiteral("C&lose"), [this] { m_mdiArea->closeActiveSubWindow(); }),
+        window("actMinimizeAll", QStringLiteral("&Minimize All"),
+               [this] {
+                   for (QMdiSubWindow* w : m_mdiArea->subWindowList())
+                       w->showMinimized();
+               }),
+        window("actTileHorizontally", QStringLiteral("Tile &Horizontally"), [this] { TileChildren(Qt::Horizontal); }),
+        window("actTileVertically", QStringLiteral("&Tile Vertically"), [this] { TileChildren(Qt::Vertical); }),
+    };
 
     // The standard edit commands by their shortcuts, on the focused control; they stand in
     // no menu.
@@ -245,54 +246,54 @@ void TMainForm::CreateClientArea()
     splitter->setObjectName(QStringLiteral("splMain"));
     splitter->setChildrenCollapsible(false);
 
-    pnlBg = new QWidget(splitter);
-    pnlBg->setObjectName(QStringLiteral("pnlBg"));
-    auto* pnlSchema = new QWidget(pnlBg);
+    auto* panel = new QWidget(splitter);
+    panel->setObjectName(QStringLiteral("pnlBg"));
+    auto* pnlSchema = new QWidget(panel);
     pnlSchema->setObjectName(QStringLiteral("pnlSchema"));
-    lblSchema = new QLabel(QStringLiteral("Schema"), pnlSchema);
-    lblSchema->setObjectName(QStringLiteral("lblSchema"));
-    cbbSchema = new QComboBox(pnlSchema);
-    cbbSchema->setObjectName(QStringLiteral("cbbSchema"));
-    cbbSchema->setEnabled(false);
-    lblSchema->setBuddy(cbbSchema);
+    m_schemaLabel = new QLabel(QStringLiteral("Schema"), pnlSchema);
+    m_schemaLabel->setObjectName(QStringLiteral("lblSchema"));
+    m_schemaList = new QComboBox(pnlSchema);
+    m_schemaList->setObjectName(QStringLiteral("cbbSchema"));
+    m_schemaList->setEnabled(false);
+    m_schemaLabel->setBuddy(m_schemaList);
     auto* schemaRow = new QHBoxLayout(pnlSchema);
     schemaRow->setContentsMargins(4, 4, 4, 2);
-    schemaRow->addWidget(lblSchema);
-    schemaRow->addWidget(cbbSchema, 1);
-    tvDB = new QTreeWidget(pnlBg);
-    tvDB->setObjectName(QStringLiteral("tvDB"));
-    tvDB->setHeaderHidden(true);
-    tvDB->setColumnCount(1);
-    tvDB->setProperty("hideSelection", false);
-    tvDB->setContextMenuPolicy(Qt::CustomContextMenu);
-    pmTree = new QMenu(tvDB);
-    pmTree->setObjectName(QStringLiteral("pmTree"));
-    connect(tvDB, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { pmTree->popup(tvDB->viewport()->mapToGlobal(pos)); });
-    auto* left = new QVBoxLayout(pnlBg);
+    schemaRow->addWidget(m_schemaLabel);
+    schemaRow->addWidget(m_schemaList, 1);
+    m_tree = new QTreeWidget(panel);
+    m_tree->setObjectName(QStringLiteral("tvDB"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setProperty("hideSelection", false);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_treeMenu = new QMenu(m_tree);
+    m_treeMenu->setObjectName(QStringLiteral("pmTree"));
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_treeMenu->popup(m_tree->viewport()->mapToGlobal(pos)); });
+    auto* left = new QVBoxLayout(panel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(0);
     left->addWidget(pnlSchema);
-    left->addWidget(tvDB, 1);
+    left->addWidget(m_tree, 1);
 
     auto* right = new QWidget(splitter);
     right->setObjectName(QStringLiteral("pnlChild"));
-    pgcChild = new QTabBar(right);
-    pgcChild->setObjectName(QStringLiteral("pgcChild"));
-    pgcChild->setFixedHeight(25);
-    pgcChild->setExpanding(false);
-    pgcChild->setDrawBase(true);
-    pgcChild->hide();
+    m_childTabs = new QTabBar(right);
+    m_childTabs->setObjectName(QStringLiteral("pgcChild"));
+    m_childTabs->setFixedHeight(25);
+    m_childTabs->setExpanding(false);
+    m_childTabs->setDrawBase(true);
+    m_childTabs->hide();
     m_mdiArea = new TMainMdiArea(right);
     m_mdiArea->setBackground(QColor(0x8a, 0x95, 0xa3));
     m_mdiArea->setObjectName(QStringLiteral("mdiArea"));
     auto* column = new QVBoxLayout(right);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(pgcChild);
+    column->addWidget(m_childTabs);
     column->addWidget(m_mdiArea, 1);
 
-    splitter->addWidget(pnlBg);
+    splitter->addWidget(panel);
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -310,24 +311,24 @@ void TMainForm::CreateMenus()
         return m;
     };
     QMenu* file = menu("File1", QStringLiteral("&File"));
-    file->addActions({act1To1, actNTo1, actQuery, actOpenSql, actOpen1To1Session, actOpenNTo1Session});
+    file->addActions({m_import1To1Action, m_importNTo1Action, m_queryAction, m_openSqlAction, m_open1To1SessionAction, m_openNTo1SessionAction});
     file->addSeparator();
-    file->addAction(actExit);
-    menu("Database1", QStringLiteral("&Database"))->addActions({actLogon, actLogoff, DatabaseInformation1});
-    menu("Tools1", QStringLiteral("&Tools"))->addActions({actCreateBatchFile, ScheduledTasks1});
-    menu("Options1", QStringLiteral("&Options"))->addAction(Settings1);
+    file->addAction(m_exitAction);
+    menu("Database1", QStringLiteral("&Database"))->addActions({m_logonAction, m_logoffAction, m_databaseInfoAction});
+    menu("Tools1", QStringLiteral("&Tools"))->addActions({m_createBatchFileAction, m_scheduledTasksAction});
+    menu("Options1", QStringLiteral("&Options"))->addAction(m_settingsAction);
     menu("Window1", QStringLiteral("&Window"))
-        ->addActions({actArrange, actCascade, actCloseChild, actMinimizeAll, actTileHorizontally, actTileVertically});
+        ->addActions(m_childWindowActions);
     QMenu* help = menu("Help1", QStringLiteral("&Help"));
-    help->addAction(Content1);
+    help->addAction(m_contentAction);
     help->addSeparator();
-    help->addActions({ShowLog1, OpenExceptionFile1});
+    help->addActions({m_showLogAction, m_openExceptionFileAction});
     help->addSeparator();
-    help->addActions({Home1, SupportEmail1});
+    help->addActions({m_homepageAction, m_supportEmailAction});
     help->addSeparator();
-    help->addActions({mniCheckUpdate1, About1});
+    help->addActions({m_checkUpdateAction, m_aboutAction});
 
-    pmTree->addActions({actViewTableData, act1To1});
+    m_treeMenu->addActions({m_viewTableDataAction, m_import1To1Action});
 }
 
 void TMainForm::CreateToolBar()
@@ -360,44 +361,44 @@ void TMainForm::CreateToolBar()
         bar->addWidget(b);
         return b;
     };
-    button(actLogon, "btnLogon");
-    button(actLogoff, "btnLogoff");
+    button(m_logonAction, "btnLogon");
+    button(m_logoffAction, "btnLogoff");
     bar->addSeparator();
-    btnImport = dropDown("btnImport", QStringLiteral("Import Excel"), s->standardIcon(QStyle::SP_ArrowDown), "pmWizard",
-                         {act1To1, actNTo1});
-    button(actQuery, "btnQuery");
-    btnOpenSession = dropDown("btnOpenSession", QStringLiteral("Open  Session"), s->standardIcon(QStyle::SP_DialogOpenButton),
-                              "pmSession", {actOpen1To1Session, actOpenNTo1Session});
+    m_importButton = dropDown("btnImport", QStringLiteral("Import Excel"), s->standardIcon(QStyle::SP_ArrowDown), "pmWizard",
+                         {m_import1To1Action, m_importNTo1Action});
+    button(m_queryAction, "btnQuery");
+    m_openSessionButton = dropDown("btnOpenSession", QStringLiteral("Open  Session"), s->standardIcon(QStyle::SP_DialogOpenButton),
+                              "pmSession", {m_open1To1SessionAction, m_openNTo1SessionAction});
     bar->addSeparator();
-    btnTaskList = new QToolButton(bar);
-    btnTaskList->setObjectName(QStringLiteral("btnTaskList"));
-    btnTaskList->setText(QStringLiteral("Select Task"));
-    btnTaskList->setToolTip(QStringLiteral("Select Task"));
-    btnTaskList->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
-    btnTaskList->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(btnTaskList, &QToolButton::clicked, this, guarded([this] { btnTaskListClick(); }));
-    bar->addWidget(btnTaskList);
+    m_taskListButton = new QToolButton(bar);
+    m_taskListButton->setObjectName(QStringLiteral("btnTaskList"));
+    m_taskListButton->setText(QStringLiteral("Select Task"));
+    m_taskListButton->setToolTip(QStringLiteral("Select Task"));
+    m_taskListButton->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
+    m_taskListButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_taskListButton, &QToolButton::clicked, this, guarded([this] { btnTaskListClick(); }));
+    bar->addWidget(m_taskListButton);
 }
 
 void TMainForm::UpdateActions()
 {
     const bool on = m_connected;
-    actLogon->setEnabled(!on);
-    for (QAction* a : {actLogoff, actQuery, actOpen1To1Session, actOpenNTo1Session, actOpenSql, act1To1, actNTo1,
-                       actCreateBatchFile, actViewTableData, DatabaseInformation1})
+    m_logonAction->setEnabled(!on);
+    for (QAction* a : {m_logoffAction, m_queryAction, m_open1To1SessionAction, m_openNTo1SessionAction, m_openSqlAction, m_import1To1Action, m_importNTo1Action,
+                       m_createBatchFileAction, m_viewTableDataAction, m_databaseInfoAction})
         a->setEnabled(on);
-    btnTaskList->setEnabled(on);
-    btnImport->setEnabled(act1To1->isEnabled());
-    btnOpenSession->setEnabled(actOpen1To1Session->isEnabled());
-    cbbSchema->setEnabled(on && cbbSchema->count() > 0);
+    m_taskListButton->setEnabled(on);
+    m_importButton->setEnabled(m_import1To1Action->isEnabled());
+    m_openSessionButton->setEnabled(m_open1To1SessionAction->isEnabled());
+    m_schemaList->setEnabled(on && m_schemaList->count() > 0);
 
     const bool children = !m_mdiArea->subWindowList().isEmpty();
-    for (QAction* a : {actArrange, actCascade, actCloseChild, actMinimizeAll, actTileHorizontally, actTileVertically})
+    for (QAction* a : m_childWindowActions)
         a->setEnabled(children);
 
-    Home1->setEnabled(!TWebSettings::HomepageUrl().isEmpty());
-    SupportEmail1->setEnabled(!TWebSettings::SupportEmail().isEmpty());
-    mniCheckUpdate1->setEnabled(!TWebSettings::VersionCheckUrl().isEmpty());
+    m_homepageAction->setEnabled(!TWebSettings::HomepageUrl().isEmpty());
+    m_supportEmailAction->setEnabled(!TWebSettings::SupportEmail().isEmpty());
+    m_checkUpdateAction->setEnabled(!TWebSettings::VersionCheckUrl().isEmpty());
 }
 
 void TMainForm::EnableDBActions()
@@ -463,8 +464,8 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    if (!m_facade.IsConnected() && actLogon->isEnabled())
-        actLogon->trigger();
+    if (!m_facade.IsConnected() && m_logonAction->isEnabled())
+        m_logonAction->trigger();
     if (m_facade.IsConnected())
         m_dialogFactory.ShowStartTaskOnce();
 }
@@ -536,7 +537,7 @@ void TMainForm::actViewTableDataExecute()
 void TMainForm::TreeDblClick()
 {
     if (!SelectedTableName().isEmpty())
-        actViewTableData->trigger();
+        m_viewTableDataAction->trigger();
 }
 
 void TMainForm::RunSqlText(const QString& sqlText)
@@ -586,7 +587,7 @@ void TMainForm::actNTo1Execute()
 
 void TMainForm::actOpen1To1SessionExecute()
 {
-    const QString file = Prompter().OpenFileName(actOpen1To1Session->text(), QString(),
+    const QString file = Prompter().OpenFileName(m_open1To1SessionAction->text(), QString(),
                                                  QStringLiteral("1 To 1 Excel Import Session (*.xlf)|*.xlf"),
                                                  QStringLiteral("xlf"));
     if (!file.isEmpty())
@@ -595,7 +596,7 @@ void TMainForm::actOpen1To1SessionExecute()
 
 void TMainForm::actOpenNTo1SessionExecute()
 {
-    const QString file = Prompter().OpenFileName(actOpenNTo1Session->text(), QString(),
+    const QString file = Prompter().OpenFileName(m_openNTo1SessionAction->text(), QString(),
                                                  QStringLiteral("N To 1 Excel Import Session (*.xln)|*.xln"),
                                                  QStringLiteral("xln"));
     if (!file.isEmpty())

@@ -101,7 +101,7 @@ public:
     void SetLogonOnShow(bool on) { m_logonOnShow = on; }
     void FormShow();
 
-    // Handlers of the actions and menu items; the start dialog calls several of them.
+    // Handlers of the actions and menu items; the start dialog's requests run several of them.
     void actLogonExecute();
     void actLogoffExecute();
     void actQueryExecute();
@@ -151,19 +151,6 @@ public:
     // The file "Open Exception File" opens.
     static QString ExceptionFileName();
 
-    // Controls.
-    QAction *actLogon, *actLogoff, *actQuery, *actOpenSql, *act1To1, *actNTo1, *actOpen1To1Session,
-        *actOpenNTo1Session, *actCreateBatchFile, *actViewTableData, *actExit;
-    QAction *DatabaseInformation1, *ScheduledTasks1, *Settings1, *Content1, *ShowLog1, *OpenExceptionFile1, *Home1,
-        *SupportEmail1, *mniCheckUpdate1, *About1;
-    QAction *actArrange, *actCascade, *actCloseChild, *actMinimizeAll, *actTileHorizontally, *actTileVertically;
-    QToolButton *btnImport, *btnOpenSession, *btnTaskList;
-    QWidget* pnlBg;
-    QLabel* lblSchema;
-    QComboBox* cbbSchema;
-    QTreeWidget* tvDB;
-    QMenu* pmTree;
-    QTabBar* pgcChild;
     TDBObjectView* ObjectView() const { return m_objectView.get(); }
 
 signals:
@@ -186,6 +173,20 @@ private:
     void TileChildren(Qt::Orientation orientation);
     void EditAction(const char* slot, int key, Qt::KeyboardModifiers modifiers);
     void NotAvailable(const QString& caption);
+
+    // Controls; tests and the gallery find them by their object names (above).
+    QAction *m_logonAction, *m_logoffAction, *m_queryAction, *m_openSqlAction, *m_import1To1Action,
+        *m_importNTo1Action, *m_open1To1SessionAction, *m_openNTo1SessionAction, *m_createBatchFileAction,
+        *m_viewTableDataAction, *m_exitAction;
+    QAction *m_databaseInfoAction, *m_scheduledTasksAction, *m_settingsAction, *m_contentAction, *m_showLogAction,
+        *m_openExceptionFileAction, *m_homepageAction, *m_supportEmailAction, *m_checkUpdateAction, *m_aboutAction;
+    QList<QAction*> m_childWindowActions;  // the Window menu's
+    QToolButton *m_importButton, *m_openSessionButton, *m_taskListButton;
+    QLabel* m_schemaLabel;
+    QComboBox* m_schemaList;
+    QTreeWidget* m_tree;
+    QMenu* m_treeMenu;
+    QTabBar* m_childTabs;
 
     TDBObjectFactory* m_factory;
     TDBDictionary* m_dictionary = nullptr;

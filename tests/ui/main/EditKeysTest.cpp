@@ -40,12 +40,12 @@ TEST_F(SqlWindowTest, EveryEditKeyOnEveryKindOfFocusedWidget)
 
     const QList<QPair<const char*, QWidget*>> widgets = {
         {"grid", form->Grid()},
-        {"object tree", main.tvDB},
+        {"object tree", main.findChild<QTreeWidget*>(QStringLiteral("tvDB"))},
         {"SQL editor", form->Editor()},
         {"message panel", form->findChild<QPlainTextEdit*>(QStringLiteral("memInfo"))},
         {"line edit", line},
-        {"schema list", main.cbbSchema},
-        {"tab strip", main.pgcChild},
+        {"schema list", main.findChild<QComboBox*>(QStringLiteral("cbbSchema"))},
+        {"tab strip", main.findChild<QTabBar*>(QStringLiteral("pgcChild"))},
         {"nothing", nullptr},
     };
     const QList<QKeyCombination> keys = {

@@ -106,13 +106,12 @@ protected:
     QStringList enabledDBActions() const
     {
         QStringList on;
-        for (QAction* a : {form->actLogon, form->actLogoff, form->actQuery, form->actOpenSql, form->act1To1,
-                           form->actNTo1, form->actOpen1To1Session, form->actOpenNTo1Session,
-                           form->actCreateBatchFile, form->actViewTableData})
-            if (a->isEnabled())
-                on << a->objectName();
-        if (form->btnTaskList->isEnabled())
-            on << form->btnTaskList->objectName();
+        for (const char* name : {"actLogon", "actLogoff", "actQuery", "actOpenSql", "act1To1", "actNTo1",
+                                 "actOpen1To1Session", "actOpenNTo1Session", "actCreateBatchFile", "actViewTableData"})
+            if (control(name)->isEnabled())
+                on << QLatin1String(name);
+        if (control<QToolButton>("btnTaskList")->isEnabled())
+            on << QStringLiteral("btnTaskList");
         return on;
     }
     void writeConfig(const QString& section, const QString& key, const QString& value)
@@ -141,6 +140,12 @@ protected:
         return form->FormManager()->Pager()->NewChild([caption, closed] { return new TPlainChild(caption, closed); },
                                                       caption);
     }
+    // The window's control of this object name.
+    template <class T = QAction>
+    T* control(const char* name) const
+    {
+        return FindComponentOrRaise<T>(form.get(), QString::fromLatin1(name));
+    }
     QString activeCaption() const
     {
         QMdiSubWindow* w = form->MdiArea()->activeSubWindow();
@@ -149,8 +154,9 @@ protected:
     QStringList tabs() const
     {
         QStringList t;
-        for (int i = 0; i < form->pgcChild->count(); ++i)
-            t << form->pgcChild->tabText(i);
+        const QTabBar* strip = control<QTabBar>("pgcChild");
+        for (int i = 0; i < strip->count(); ++i)
+            t << strip->tabText(i);
         return t;
     }
 
@@ -172,10 +178,10 @@ TEST_F(MainWindow, ACancelledLogonKeepsEverythingDisabledAndShowsNoStartDialog)
 {
     open();
     EXPECT_EQ(enabledDBActions(), QStringList{"actLogon"});
-    EXPECT_FALSE(form->cbbSchema->isEnabled());
-    EXPECT_FALSE(form->pgcChild->isVisible());
-    EXPECT_EQ(form->About1->text(), QStringLiteral("About Morvane"));
-    EXPECT_FALSE(form->actCascade->isEnabled());  // no child window yet
+    EXPECT_FALSE(control<QComboBox>("cbbSchema")->isEnabled());
+    EXPECT_FALSE(control<QTabBar>("pgcChild")->isVisible());
+    EXPECT_EQ(control("About1")->text(), QStringLiteral("About Morvane"));
+    EXPECT_FALSE(control("actCascade")->isEnabled());  // no child window yet
     ModalDriver driver;
     driver.Then(cancelStep());  // a start dialog after it would fail the test
     form->FormShow();
@@ -200,7 +206,7 @@ TEST_F(MainWindow, TheStartDialogFollowsTheFirstLogonOnlyAndSelectTaskAlwaysShow
     EXPECT_NE(form->DBDictionary(), nullptr);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane"));
 
-    form->actLogoff->trigger();
+    control("actLogoff")->trigger();
     EXPECT_FALSE(factory->GetConnection()->Connected());
     driver.Then(logonStep());  // the second logon of the run: no start dialog
     form->FormShow();
@@ -209,7 +215,7 @@ TEST_F(MainWindow, TheStartDialogFollowsTheFirstLogonOnlyAndSelectTaskAlwaysShow
     EXPECT_EQ(driver.Handled(), 3);
 
     driver.Then(startDialogStep());
-    QTest::mouseClick(form->btnTaskList, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("btnTaskList"), Qt::LeftButton);
     EXPECT_TRUE(driver.Done());
 }
 
@@ -251,22 +257,22 @@ TEST_F(MainWindow, LogoffClosesTheChildrenLastFirstHidesTheTabsAndLeavesOnlyLogo
     QStringList closed;
     child(QStringLiteral(" First"), &closed);
     child(QStringLiteral(" Second"), &closed);
-    EXPECT_TRUE(form->pgcChild->isVisible());
-    EXPECT_TRUE(form->actTileVertically->isEnabled());
-    form->actLogoff->trigger();
+    EXPECT_TRUE(control<QTabBar>("pgcChild")->isVisible());
+    EXPECT_TRUE(control("actTileVertically")->isEnabled());
+    control("actLogoff")->trigger();
     EXPECT_EQ(closed, QStringList({" Second", " First"}));
-    EXPECT_FALSE(form->pgcChild->isVisible());
+    EXPECT_FALSE(control<QTabBar>("pgcChild")->isVisible());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Morvane -- Not Logged On"));
     EXPECT_EQ(enabledDBActions(), QStringList{"actLogon"});
-    EXPECT_FALSE(form->actTileVertically->isEnabled());
-    EXPECT_EQ(form->tvDB->topLevelItemCount(), 0);
+    EXPECT_FALSE(control("actTileVertically")->isEnabled());
+    EXPECT_EQ(control<QTreeWidget>("tvDB")->topLevelItemCount(), 0);
 }
 
 TEST_F(MainWindow, ViewTableDataWithoutATableSaysSo)
 {
     open();
     form->EnableDBActions();
-    form->actViewTableData->trigger();
+    control("actViewTableData")->trigger();
     EXPECT_EQ(prompter.Texts(), QStringList{"Please select a table or view."});
     EXPECT_EQ(form->FormManager()->PageCount(), 0);
     form->TreeDblClick();  // nothing selected: nothing happens
@@ -278,52 +284,53 @@ TEST_F(MainWindow, ViewTableDataWithoutATableSaysSo)
 TEST_F(MainWindow, TheToolbarsDropDownButtonsDoWhatTheirMenusFirstItemsDo)
 {
     open();
-    EXPECT_FALSE(form->btnImport->isEnabled());
-    EXPECT_FALSE(form->btnOpenSession->isEnabled());
+    EXPECT_FALSE(control<QToolButton>("btnImport")->isEnabled());
+    EXPECT_FALSE(control<QToolButton>("btnOpenSession")->isEnabled());
     form->EnableDBActions();
-    for (QToolButton* b : {form->btnImport, form->btnOpenSession}) {
+    auto* import = control<QToolButton>("btnImport");
+    for (QToolButton* b : {import, control<QToolButton>("btnOpenSession")}) {
         SCOPED_TRACE(b->objectName().toStdString());
         ASSERT_TRUE(b->isEnabled());
         QAction* first = b->menu()->actions().first();
         int triggered = 0;
         QObject::connect(first, &QAction::triggered, b, [&triggered] { ++triggered; });
         std::optional<ModalDriver> driver;  // the wizard shows, and is closed
-        if (b == form->btnImport)
+        if (b == import)
             driver.emplace().Then([](QWidget* modal) { modal->close(); });
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
         EXPECT_EQ(triggered, 1);
         if (driver)
             EXPECT_TRUE(driver->Done());
     }
-    EXPECT_EQ(form->btnImport->menu()->actions().first(), form->act1To1);
-    EXPECT_EQ(form->btnOpenSession->menu()->actions().first(), form->actOpen1To1Session);
+    EXPECT_EQ(import->menu()->actions().first(), control("act1To1"));
+    EXPECT_EQ(control<QToolButton>("btnOpenSession")->menu()->actions().first(), control("actOpen1To1Session"));
 }
 
 TEST_F(MainWindow, HomepageAndSupportEmailComeFromConfigIni)
 {
     open();
-    EXPECT_FALSE(form->Home1->isEnabled());
-    EXPECT_FALSE(form->SupportEmail1->isEnabled());
+    EXPECT_FALSE(control("Home1")->isEnabled());
+    EXPECT_FALSE(control("SupportEmail1")->isEnabled());
     form.reset();
     writeConfig(QStringLiteral("Web"), QStringLiteral("HomepageUrl"), QStringLiteral("https://morvane.example.test/"));
     writeConfig(QStringLiteral("Web"), QStringLiteral("SupportEmail"), QStringLiteral("help@morvane.example.test"));
     open();
-    ASSERT_TRUE(form->Home1->isEnabled());
-    ASSERT_TRUE(form->SupportEmail1->isEnabled());
-    form->Home1->trigger();
-    form->SupportEmail1->trigger();
+    ASSERT_TRUE(control("Home1")->isEnabled());
+    ASSERT_TRUE(control("SupportEmail1")->isEnabled());
+    control("Home1")->trigger();
+    control("SupportEmail1")->trigger();
     EXPECT_EQ(prompter.OpenedUrls, QList<QUrl>({QUrl(QStringLiteral("https://morvane.example.test/")),
                                                 QUrl(QStringLiteral("mailto:help@morvane.example.test"))}));
 
     // Content: the contents page beside the program, or its name in a message.
-    form->Content1->trigger();
+    control("Content1")->trigger();
     EXPECT_TRUE(prompter.OpenedUrls.size() == 3 || prompter.Texts(QStringLiteral("Help")).size() == 1);
 }
 
 TEST_F(MainWindow, OpenExceptionFileSaysSoWhileNothingWasLogged)
 {
     open();
-    form->OpenExceptionFile1->trigger();
+    control("OpenExceptionFile1")->trigger();
     EXPECT_TRUE(prompter.OpenedUrls.isEmpty());
     ASSERT_EQ(prompter.Texts().size(), 1);
     EXPECT_EQ(prompter.Texts()[0], QStringLiteral("No error has been logged yet: \"%1\" does not exist.")
@@ -342,10 +349,11 @@ TEST_F(MainWindow, TheTabsFollowTheChildrenWhenTheyCloseAndTheTabsPopupRenames)
     EXPECT_TRUE(form->MdiArea()->activeSubWindow()->isMaximized());
 
     // A click on a tab brings its window to the front; activating a window selects its tab.
-    QTest::mouseClick(form->pgcChild, Qt::LeftButton, {}, form->pgcChild->tabRect(0).center());
+    QTabBar* strip = control<QTabBar>("pgcChild");
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
     EXPECT_EQ(activeCaption(), QStringLiteral("A"));
     form->MdiArea()->setActiveSubWindow(form->FormManager()->Pager()->ChildOfTab(2));
-    EXPECT_EQ(form->pgcChild->currentIndex(), 2);
+    EXPECT_EQ(strip->currentIndex(), 2);
 
     // | closed        | then active | tabs        |
     form->FormManager()->Pager()->ChildOfTab(1)->close();  // the middle
@@ -356,8 +364,8 @@ TEST_F(MainWindow, TheTabsFollowTheChildrenWhenTheyCloseAndTheTabsPopupRenames)
     EXPECT_EQ(activeCaption(), QStringLiteral("C"));  // the last one
 
     // Rename through the tab's popup.
-    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, form->pgcChild->tabRect(0).center());
-    QApplication::sendEvent(form->pgcChild, &menuEvent);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, strip->tabRect(0).center());
+    QApplication::sendEvent(strip, &menuEvent);
     QMenu* popup = form->findChild<QMenu*>(QStringLiteral("pmTabs"));
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());
@@ -385,7 +393,7 @@ TEST_F(MainWindow, TheTabsFollowTheChildrenWhenTheyCloseAndTheTabsPopupRenames)
 
     popup->actions().at(0)->trigger();  // "Close": the last one, the tabs hide
     EXPECT_TRUE(tabs().isEmpty());
-    EXPECT_FALSE(form->pgcChild->isVisible());
+    EXPECT_FALSE(control<QTabBar>("pgcChild")->isVisible());
     EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
 }
 
@@ -401,8 +409,8 @@ TEST_F(MainWindow, AChildThatCannotBeMadeGivesTheSystemErrorBoxAndNoTab)
     EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Error);
     EXPECT_EQ(prompter.Messages[0].Text,
               QStringLiteral("Form create error, please send mail to help@morvane.example.test!\nThe editor cannot be built"));
-    EXPECT_EQ(form->pgcChild->count(), 0);
-    EXPECT_FALSE(form->pgcChild->isVisible());
+    EXPECT_EQ(control<QTabBar>("pgcChild")->count(), 0);
+    EXPECT_FALSE(control<QTabBar>("pgcChild")->isVisible());
 }
 
 TEST_F(MainWindow, NotShowLaunchSurvivesARestartAndSelectTaskStillShowsTheDialogTicked)
@@ -429,7 +437,7 @@ TEST_F(MainWindow, NotShowLaunchSurvivesARestartAndSelectTaskStillShowsTheDialog
     ASSERT_TRUE(form->Connected());
     bool ticked = false;
     driver.Then(startDialogStep(&ticked));
-    QTest::mouseClick(form->btnTaskList, Qt::LeftButton);
+    QTest::mouseClick(control<QToolButton>("btnTaskList"), Qt::LeftButton);
     EXPECT_TRUE(driver.Done());
     EXPECT_TRUE(ticked);
 }
@@ -522,7 +530,7 @@ TEST_F(MainWindow, TheOptionsDialogShowsTheStoredTypeOnlyWhenOfferedAndStoresThe
         combo->setCurrentIndex(combo->findText(QStringLiteral("text")));
         FindComponentOrRaise<QPushButton>(modal, QStringLiteral("btnOKBtn"))->click();
     });
-    form->Settings1->trigger();  // through TTollark's options dialog
+    control("Settings1")->trigger();  // through TTollark's options dialog
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(TMyIniFile(GetConfigIniFileName()).ReadString(QStringLiteral("DBImport"), QStringLiteral("DefaultFieldType"), QString()),
               QStringLiteral("text"));
@@ -533,7 +541,7 @@ TEST_F(MainWindow, TheOptionsDialogShowsTheStoredTypeOnlyWhenOfferedAndStoresThe
         combo->setEditText(QStringLiteral("bigint"));
         FindComponentOrRaise<QPushButton>(modal, QStringLiteral("btnCancelBtn"))->click();
     });
-    form->Settings1->trigger();
+    control("Settings1")->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(TDBImportSettings::DefaultFieldType(), QStringLiteral("text"));  // Cancel keeps it
 }

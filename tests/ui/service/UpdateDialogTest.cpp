@@ -140,7 +140,7 @@ TEST_F(UpdateDialog, CheckUpdateFollowsVersionCheckUrlAndAlwaysAnswers)
         // Without the address: the start asks nothing and the menu item is off.
         TNotifyUpdateDlg::NotifyUpdate();
         TMainForm form(&factory);
-        EXPECT_FALSE(form.mniCheckUpdate1->isEnabled());
+        EXPECT_FALSE(form.findChild<QAction*>(QStringLiteral("mniCheckUpdate1"))->isEnabled());
         TNotifyUpdateDlg::WaitForChecks();
         EXPECT_TRUE(server.Requests().isEmpty());
         EXPECT_TRUE(RegReadString(key, QStringLiteral("NotNotifyUpdate")).isEmpty());
@@ -149,7 +149,8 @@ TEST_F(UpdateDialog, CheckUpdateFollowsVersionCheckUrlAndAlwaysAnswers)
     RegWriteString(key, QStringLiteral("NotNotifyUpdate"), QStringLiteral("-1"));
     TNotifyUpdateDlg::NotifyUpdate();  // "Do not remind me again" was ticked: nothing at start
     TMainForm form(&factory);
-    ASSERT_TRUE(form.mniCheckUpdate1->isEnabled());
+    QAction* checkUpdate = form.findChild<QAction*>(QStringLiteral("mniCheckUpdate1"));
+    ASSERT_TRUE(checkUpdate->isEnabled());
     TNotifyUpdateDlg::WaitForChecks();
     EXPECT_TRUE(server.Requests().isEmpty());
 
@@ -168,7 +169,7 @@ TEST_F(UpdateDialog, CheckUpdateFollowsVersionCheckUrlAndAlwaysAnswers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trap);
         ASSERT_TRUE(server.SetRoute(Route(QStringLiteral("/versioncheck.php"), c.reply)));
-        form.mniCheckUpdate1->trigger();
+        checkUpdate->trigger();
         ASSERT_TRUE(waitFor([] { return shownDialog() != nullptr; }));
         QPointer<TNotifyUpdateDlg> dialog = shownDialog();
         EXPECT_EQ(dialog->windowTitle(), QLatin1String(c.caption));

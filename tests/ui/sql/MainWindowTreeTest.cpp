@@ -74,7 +74,7 @@ protected:
             password->setText(pg.password);
             QTest::keyClick(password, Qt::Key_Return);
         });
-        form->actLogon->trigger();
+        control("actLogon")->trigger();
         ASSERT_TRUE(driver.Done());
         ASSERT_TRUE(form->Connected());
     }
@@ -87,6 +87,12 @@ protected:
         TExceptionStat::SetReporter(nullptr);
     }
 
+    // The window's control of this object name.
+    template <class T = QAction>
+    T* control(const char* name) const
+    {
+        return FindComponentOrRaise<T>(form.get(), QString::fromLatin1(name));
+    }
     TDBObjectView* view() const { return form->ObjectView(); }
     QTreeWidgetItem* node(const QString& folder, const QString& name) const
     {
@@ -98,10 +104,11 @@ protected:
     }
     void doubleClick(QTreeWidgetItem* item)
     {
-        form->tvDB->scrollToItem(item);
-        const QPoint at = form->tvDB->visualItemRect(item).center();
-        QTest::mouseClick(form->tvDB->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(form->tvDB->viewport(), Qt::LeftButton, {}, at);
+        QTreeWidget* tree = control<QTreeWidget>("tvDB");
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
     // Ends the session as a server restart does, and waits until its process is gone.
     void endSession(TUniConnection& session)
@@ -155,19 +162,19 @@ protected:
 
 TEST_F(MainWindowTree, LogonBindsTheTreeAndLogoffEmptiesIt)
 {
-    EXPECT_EQ(form->tvDB->topLevelItem(0)->text(0), db->name());
-    EXPECT_EQ(form->cbbSchema->currentText(), QStringLiteral("public"));
-    EXPECT_TRUE(form->cbbSchema->isEnabled());
+    EXPECT_EQ(control<QTreeWidget>("tvDB")->topLevelItem(0)->text(0), db->name());
+    EXPECT_EQ(control<QComboBox>("cbbSchema")->currentText(), QStringLiteral("public"));
+    EXPECT_TRUE(control<QComboBox>("cbbSchema")->isEnabled());
     ASSERT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
     ASSERT_NE(node(QStringLiteral("Views"), QStringLiteral("order_names")), nullptr);
     QStringList popup;
-    for (QAction* a : form->pmTree->actions())
+    for (QAction* a : control<QMenu>("pmTree")->actions())
         popup << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(popup.join(u'|'), QStringLiteral("Refresh|Create Table|Drop Table|View Table Struct|-|View Table Data|"
                                                "Import From 1 File To 1 Table"));
-    form->actLogoff->trigger();
-    EXPECT_EQ(form->tvDB->topLevelItemCount(), 0);
-    EXPECT_EQ(form->cbbSchema->count(), 0);
+    control("actLogoff")->trigger();
+    EXPECT_EQ(control<QTreeWidget>("tvDB")->topLevelItemCount(), 0);
+    EXPECT_EQ(control<QComboBox>("cbbSchema")->count(), 0);
     EXPECT_FALSE(view()->RefreshItem()->isEnabled());
     EXPECT_FALSE(view()->DropTableItem()->isEnabled());
 }
@@ -176,17 +183,17 @@ TEST_F(MainWindowTree, LogonBindsTheTreeAndLogoffEmptiesIt)
 // view node and does nothing on the root or a folder.
 TEST_F(MainWindowTree, ViewTableDataAndTheDoubleClick)
 {
-    form->tvDB->setCurrentItem(node(QStringLiteral("Views"), QStringLiteral("order_names")));
+    control<QTreeWidget>("tvDB")->setCurrentItem(node(QStringLiteral("Views"), QStringLiteral("order_names")));
     EXPECT_FALSE(view()->DropTableItem()->isEnabled());
-    EXPECT_TRUE(form->actViewTableData->isEnabled());
-    form->actViewTableData->trigger();
+    EXPECT_TRUE(control("actViewTableData")->isEnabled());
+    control("actViewTableData")->trigger();
     ASSERT_EQ(form->FormManager()->PageCount(), 1);
     TSqlForm* sql = activeSqlWindow();
     ASSERT_NE(sql, nullptr);
     EXPECT_EQ(sql->SqlText(), QStringLiteral("select * from \"public\".\"order_names\""));
     EXPECT_TRUE(sql->GridShown());
 
-    doubleClick(form->tvDB->topLevelItem(0));
+    doubleClick(control<QTreeWidget>("tvDB")->topLevelItem(0));
     doubleClick(view()->FindChild(QStringLiteral("Tables")));
     EXPECT_EQ(form->FormManager()->PageCount(), 1) << "the root and a folder open nothing";
     doubleClick(node(QStringLiteral("Tables"), QStringLiteral("orders")));
@@ -206,7 +213,7 @@ TEST_F(MainWindowTree, DatabaseInformationShowsTheTargetDatabase)
         shown = dlg->InfoText();
         FindComponentOrRaise<QPushButton>(dlg, QStringLiteral("btnClose"))->click();
     });
-    form->DatabaseInformation1->trigger();
+    control("DatabaseInformation1")->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(shown, QStringLiteral("[Target DB]\r\nDB Type: Postgres\r\nVersion: %1\r\nHost: %2\r\nPort: %3\r\n"
                                     "Database: %4\r\nUser: %5\r\nServer Encoding: UTF8\r\n\r\n")
@@ -219,12 +226,12 @@ TEST_F(MainWindowTree, DatabaseInformationShowsTheTargetDatabase)
 TEST_F(MainWindowTree, DroppingATableAnOpenSqlWindowReadsGivesTheLockMessage)
 {
     view()->LockTimeoutMs = 1000;
-    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
-    form->actViewTableData->trigger();
+    control<QTreeWidget>("tvDB")->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+    control("actViewTableData")->trigger();
     TSqlForm* sql = activeSqlWindow();
     ASSERT_NE(sql, nullptr);
     ASSERT_TRUE(sql->Connection()->InTransaction()) << "rows 501 and on are still to read";
-    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+    control<QTreeWidget>("tvDB")->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
     QElapsedTimer t;
     t.start();
     view()->DropTableItem()->trigger();
@@ -245,19 +252,19 @@ TEST_F(MainWindowTree, DroppingATableAnOpenSqlWindowReadsGivesTheLockMessage)
 // changes still posts them; the next logoff closes everything.
 TEST_F(MainWindowTree, LogoffAsksEveryWindowFirstAndCancelLeavesEverythingAsItWas)
 {
-    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
-    form->actViewTableData->trigger();
+    control<QTreeWidget>("tvDB")->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+    control("actViewTableData")->trigger();
     TSqlForm* edited = activeSqlWindow();
     ASSERT_NE(edited, nullptr);
     edited->Grid()->FetchAll();
     ASSERT_TRUE(QTest::qWaitFor([edited] { return edited->Model()->AllFetched() && !edited->IsRunning(); }, 30000));
-    form->actQuery->trigger();
+    control("actQuery")->trigger();
     ASSERT_EQ(form->FormManager()->PageCount(), 2);
     ASSERT_TRUE(edited->EditModel()->SetText(0, 1, QStringLiteral("changed")));
 
     const QString title = form->windowTitle();
     prompter.Answers << TPrompter::Answer::Cancel;
-    form->actLogoff->trigger();
+    control("actLogoff")->trigger();
     EXPECT_EQ(prompter.Texts(QStringLiteral("Confirm")),
               QStringList{"The grid has 1 change(s) that were not posted. Discard them?"});
     EXPECT_EQ(form->FormManager()->PageCount(), 2);
@@ -265,14 +272,14 @@ TEST_F(MainWindowTree, LogoffAsksEveryWindowFirstAndCancelLeavesEverythingAsItWa
     EXPECT_TRUE(factory->GetConnection()->Connected());
     EXPECT_EQ(form->windowTitle(), title);
     EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
-    EXPECT_TRUE(form->actLogoff->isEnabled());
+    EXPECT_TRUE(control("actLogoff")->isEnabled());
     ASSERT_TRUE(edited->PostEdits()) << edited->StatusText().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([edited] { return !edited->IsRunning(); }, 30000));
     EXPECT_FALSE(edited->StatusIsError()) << edited->StatusText().toStdString();
     EXPECT_EQ(factory->GetConnection()->ExecScalar(QStringLiteral("select name from public.orders where id = 1")),
               QStringLiteral("changed"));
 
-    form->actLogoff->trigger();  // nothing left to lose: no question
+    control("actLogoff")->trigger();  // nothing left to lose: no question
     EXPECT_EQ(prompter.Texts(QStringLiteral("Confirm")).size(), 1);
     EXPECT_EQ(form->FormManager()->PageCount(), 0);
     EXPECT_FALSE(factory->GetConnection()->Connected());
@@ -290,8 +297,8 @@ TEST_F(MainWindowTree, ASessionTheServerEndedIsOpenedAgainForTheTreeAndTheSqlWin
     EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")), QStringList());
     EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("later")), nullptr);
 
-    form->tvDB->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("later")));
-    form->actViewTableData->trigger();
+    control<QTreeWidget>("tvDB")->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("later")));
+    control("actViewTableData")->trigger();
     TSqlForm* sql = activeSqlWindow();
     ASSERT_NE(sql, nullptr);
     ASSERT_TRUE(sql->GridShown());

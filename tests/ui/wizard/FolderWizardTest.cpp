@@ -288,7 +288,7 @@ TEST_F(FolderWizard, AFolderImportedByClicksReplacesThenAppendsAndMovesTheWorkbo
             << convert->memOutput->toPlainText().toStdString();
         click(convert, "btnClose");
     });
-    main.actNTo1->trigger();
+    main.findChild<QAction*>(QStringLiteral("actNTo1"))->trigger();
     EXPECT_TRUE(driver.Done());
 
     EXPECT_TRUE(batchMessage.startsWith(QStringLiteral("3 files / 3 files    Elapsed: "))) << batchMessage.toStdString();

@@ -127,7 +127,7 @@ TEST_F(ImportWizard, AWorkbookUpdatesItsTableByKeyThroughTheMainWindowsImport)
         rows->close();
     });
     prompter.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
-    main.act1To1->trigger();
+    main.findChild<QAction*>(QStringLiteral("act1To1"))->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(viewed, QStringList({"Customer 1", "Customer 2", "Customer 3"})) << "View shows the table's rows";
     EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id || ':' || name || ':' || created, ',' order by id) "
@@ -172,7 +172,7 @@ TEST_F(ImportWizard, AWorkbookServedUnderAnXlsNameImportsFromItsAddress)
         click(convert, "btnClose");
     });
     prompter.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
-    main.act1To1->trigger();
+    main.findChild<QAction*>(QStringLiteral("act1To1"))->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) || '/' || max(created) from public.orders")),
               QStringLiteral("5/2024-03-06"));

@@ -138,7 +138,7 @@ TEST_F(Sessions, SaveSessionWritesAFileThatOpensOnItsSummaryAndRunsAgainAlike)
         EXPECT_TRUE(again->lblMessage->toolTip().startsWith(QStringLiteral("3 records,    Elapsed: ")));
         click(again, "btnClose");
     });
-    main.actOpen1To1Session->trigger();
+    main.findChild<QAction*>(QStringLiteral("actOpen1To1Session"))->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(prompter.DialogCaptions, QStringList{"Open 1 To 1 Session"});
     EXPECT_EQ(summaryText, QStringLiteral("From : %1 sheet: Orders\nTo : DB: %2, Table: public.orders")
@@ -262,7 +262,7 @@ TEST_F(Sessions, AFolderSessionOpensOnItsSummaryAndBackLeadsThroughEveryPage)
             }
         }
     });
-    main.actOpenNTo1Session->trigger();
+    main.findChild<QAction*>(QStringLiteral("actOpenNTo1Session"))->trigger();
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(walked, QStringList({"Summary", "Target", "Source Config", "Open Source"}));
     EXPECT_EQ(prompter.DialogCaptions, QStringList{"Open N To 1 Session"});
