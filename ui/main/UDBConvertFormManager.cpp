@@ -16,11 +16,6 @@ TDBConvertFormManager::TDBConvertFormManager(QWidget* mainForm, QMdiArea* area, 
 
 TDBConvertFormManager::~TDBConvertFormManager() = default;
 
-void TDBConvertFormManager::ActivatePage(int index)
-{
-    m_pager->ActivatePage(index);
-}
-
 int TDBConvertFormManager::PageCount() const
 {
     return m_pager->PageCount();

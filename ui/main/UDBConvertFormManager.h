@@ -1,7 +1,7 @@
 #pragma once
 // The main window's child windows, in one class: its own TMDIPager over the client area and
 // the tab strip (created here, freed with the manager); the whole-window operations over the
-// children (ActivatePage, PageCount, CloseAll: every child asked first, then all closed, the
+// children (PageCount, CloseAll: every child asked first, then all closed, the
 // last first; false when one answer was Cancel or a child refused to close); the two tool
 // windows (ShowTaskList, modal, through the task windows' hook ui/UTaskWindows.h; ShowLog,
 // the window "Log" with the in-memory debug log, modal); and the SQL windows, each a child
@@ -32,11 +32,9 @@ public:
     TDBConvertFormManager(const TDBConvertFormManager&) = delete;
     TDBConvertFormManager& operator=(const TDBConvertFormManager&) = delete;
 
-    void ActivatePage(int index);
     int PageCount() const;
     bool CloseAll();
     TMDIPager* Pager() const { return m_pager.get(); }
-    QWidget* MainWindow() const { return m_mainForm; }
 
     void ShowTaskList();
     void ShowLog();

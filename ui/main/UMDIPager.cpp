@@ -192,12 +192,6 @@ void TMDIPager::WindowActivated(QMdiSubWindow* window)
     m_syncing = false;
 }
 
-void TMDIPager::ActivatePage(int index)
-{
-    m_tabs->setCurrentIndex(index);
-    PageChanged();
-}
-
 int TMDIPager::PageCount() const
 {
     return m_tabs->count();

@@ -38,7 +38,6 @@ public:
     // The new child's form (owned by its sub-window), or null after the "System Error" box.
     QWidget* NewChild(const TFormCreator& create, const QString& caption);
 
-    void ActivatePage(int index);
     int PageCount() const;
     // Asks every child that can hold unsaved work (TCloseQuery), the last first, and only when
     // all agree closes them all, the last first, without asking again. False when one answer
