@@ -1,28 +1,19 @@
 #include "engine/cmdline/UBatchOptions.h"
 
 #include "dataaccess/logon/UDBLogonOption.h"
+#include "engine/cmdline/UCmdLineProcessor.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "foundation/UParameterUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <memory>
 
 namespace {
-
-// One file under two names: the same clean absolute path, or one file reached by both.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo x(a), y(b);
-    if (QDir::cleanPath(x.absoluteFilePath()) == QDir::cleanPath(y.absoluteFilePath()))
-        return true;
-    return x.exists() && y.exists() && x.canonicalFilePath() == y.canonicalFilePath();
-}
 
 TLogonBatchFileCreator::TDialogFunction& dialogFunction()
 {
@@ -51,11 +42,11 @@ bool TBatchOptions::Validate()
     const QString problem = inputFileProblem(SessionFile, TSessionObjectFactory::MaxInputFileBytes);
     if (!problem.isEmpty())
         return refuse(TField::SessionFile, QStringLiteral("session file: ") + SessionFile + u' ' + problem + u'.');
-    if (sameFile(BatchFile, SessionFile))
+    if (TCmdLineProcessor::SameFile(BatchFile, SessionFile))
         return refuse(TField::BatchFile, QStringLiteral("The batch file must not be the session file."));
-    if (sameFile(LogFile, SessionFile))
+    if (TCmdLineProcessor::SameFile(LogFile, SessionFile))
         return refuse(TField::LogFile, QStringLiteral("The log file must not be the session file."));
-    if (sameFile(LogFile, BatchFile))
+    if (TCmdLineProcessor::SameFile(LogFile, BatchFile))
         return refuse(TField::LogFile, QStringLiteral("The log file must not be the batch file."));
     return true;
 }
