@@ -563,14 +563,6 @@ void TMainForm::actOpenSqlExecute()
         OpenSqlFile(file);
 }
 
-void TMainForm::NotAvailable(const QString& caption)
-{
-    Prompter().ShowMessage(u'"' + caption + QStringLiteral("\" is not available in this version."));
-}
-
-// The wizards, the session files, the batch-file dialog, the task list and the database
-// information dialog replace the bodies below when they come.
-
 void TMainForm::act1To1Execute()
 {
     T1To1Wizard::Run();

@@ -172,7 +172,6 @@ private:
     void UpdateActions();
     void TileChildren(Qt::Orientation orientation);
     void EditAction(const char* slot, int key, Qt::KeyboardModifiers modifiers);
-    void NotAvailable(const QString& caption);
 
     // Controls; tests and the gallery find them by their object names (above).
     QAction *m_logonAction, *m_logoffAction, *m_queryAction, *m_openSqlAction, *m_import1To1Action,
