@@ -255,7 +255,7 @@ bool TMDIPager::CloseAll()
             query->m_closeAgreed = true;
         window->close();
         // A window that first stops what it runs closes by itself a moment later.
-        if (window && window->isVisible() && !window->widget()->property("closePending").toBool()) {
+        if (window && window->isVisible() && !ClosesLater(window->widget())) {
             if (query)
                 query->m_closeAgreed = false;
             return false;

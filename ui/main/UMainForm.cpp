@@ -13,6 +13,7 @@
 #include "ui/sql/UDBInfoDlg.h"
 #include "ui/sql/UDBObjectView.h"
 #include "ui/main/UDBConvertFormManager.h"
+#include "ui/UCloseQuery.h"
 #include "ui/UGuarded.h"
 #include "ui/UHelp.h"
 #include "ui/main/UMDIPager.h"
@@ -443,7 +444,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         // child left is one of those, the main window closes after them.
         const QList<QMdiSubWindow*> children = m_mdiArea->subWindowList();
         m_closeAfterChildren = std::all_of(children.begin(), children.end(), [](QMdiSubWindow* w) {
-            return !w->isVisible() || (w->widget() && w->widget()->property("closePending").toBool());
+            return !w->isVisible() || ClosesLater(w->widget());
         });
         event->ignore();
         return;

@@ -947,8 +947,7 @@ void TSqlForm::closeEvent(QCloseEvent* event)
     if (m_run->Busy()) {
         // What runs is stopped first; the window closes when the server has stopped.
         if (!m_closePending) {
-            m_closePending = true;
-            setProperty("closePending", true);  // the main window closes after it
+            m_closePending = true;  // the main window closes after it
             m_run->Stop();
             ShowBusyStatus();
         }

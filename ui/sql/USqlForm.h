@@ -159,6 +159,8 @@ public:
     // Asked before a logoff or the main window closes: the grid's changes not posted are
     // let go only when the user says so.
     bool QueryClose() override;
+    // Closed while a statement ran: the window closes once the server has stopped it.
+    bool ClosePending() const override { return m_closePending; }
 
     // The form's "Set Value" box for DEFINE values and macros: the Prompter's input box.
     // Installed once, at window start (registerUiClasses), for every SQL window.
