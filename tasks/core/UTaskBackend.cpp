@@ -286,6 +286,17 @@ QStringList TSystemdUserBackend::existingTimers(const QString& base) const
     return out;
 }
 
+bool TSystemdUserBackend::removeTimers(const QString& base)
+{
+    const QStringList old = existingTimers(base);
+    if (old.isEmpty())
+        return false;
+    systemctl(QStringList{QStringLiteral("disable"), QStringLiteral("--now")} + old);
+    for (const QString& f : old)
+        removeFile(m_unitFolder + u'/' + f);
+    return true;
+}
+
 void TSystemdUserBackend::systemctl(const QStringList& arguments)
 {
     const QStringList args = QStringList{QStringLiteral("--user")} + arguments;
@@ -301,11 +312,7 @@ void TSystemdUserBackend::install(const QString& taskFile, const TTaskDefinition
         throw ESchedulerError(QStringLiteral("%1 triggers; at most %2 can be scheduled.")
                                   .arg(task.triggers.size()).arg(kMaxTriggers));
     const QString base = TaskUnitBaseName(taskName);
-    const QStringList old = existingTimers(base);
-    if (!old.isEmpty())
-        systemctl(QStringList{QStringLiteral("disable"), QStringLiteral("--now")} + old);
-    for (const QString& f : old)
-        removeFile(m_unitFolder + u'/' + f);
+    removeTimers(base);
 
     writeTextFile(m_unitFolder + u'/' + base + QStringLiteral("@.service"), serviceText(taskFile));
     QStringList calendarTimers, bootTimers;
@@ -329,16 +336,12 @@ void TSystemdUserBackend::remove(const QString& taskFile)
 {
     const QString taskName = TaskNameOfFile(taskFile);
     const QString base = TaskUnitBaseName(taskName);
-    const QStringList old = existingTimers(base);
     const QString service = m_unitFolder + u'/' + base + QStringLiteral("@.service");
-    if (!old.isEmpty())
-        systemctl(QStringList{QStringLiteral("disable"), QStringLiteral("--now")} + old);
-    for (const QString& f : old)
-        removeFile(m_unitFolder + u'/' + f);
+    const bool hadTimers = removeTimers(base);
     const bool hadService = QFile::exists(service);
     removeFile(service);
     m_autostart.remove(taskFile);
-    if (!old.isEmpty() || hadService)
+    if (hadTimers || hadService)
         systemctl({QStringLiteral("daemon-reload")});
 }
 

@@ -105,6 +105,8 @@ public:
 
 private:
     QStringList existingTimers(const QString& base) const;
+    // Disables the task's timers and removes their files; false when it had none.
+    bool removeTimers(const QString& base);
     void systemctl(const QStringList& arguments);
 
     CommandRunner& m_commands;
