@@ -277,6 +277,7 @@ void TNewTaskWizard::btnNextClick()
         leaveTriggerDetails();
         break;
     case TNewTaskPage::Finish:
+        SaveItem();  // a save that fails keeps the wizard open, with everything typed
         accept();
         return;
     default:

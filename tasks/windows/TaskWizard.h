@@ -23,7 +23,8 @@
 // this program itself gets its name after its parameters (NewTaskParameters).
 //
 // What the user sees on failure: a name the store refuses, and every error of the scheduler,
-// in the "Error Message" box (the page stays); a failed save at Finish in that box too.
+// in the "Error Message" box (the page stays); a failed save at Finish in that box too, the
+// wizard staying open on "Finish".
 #include "tasks/core/UNewTaskRules.h"
 
 #include <QDialog>

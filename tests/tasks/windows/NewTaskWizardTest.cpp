@@ -292,6 +292,24 @@ TEST_F(NewTaskWizard, ANameTakenAsksWhetherToReplaceIt)
     EXPECT_EQ(replaced.triggers[0].type, ttAtStartup);
 }
 
+TEST_F(NewTaskWizard, ASaveThatFailsAtFinishKeepsTheWizardOpen)
+{
+    const QString tooLong(300, u'x');  // no file system takes such a file name
+    EXPECT_FALSE(run([&](TNewTaskWizard* w) {
+        nameAndKind(w, tooLong, QStringLiteral("When I log on"));
+        click(w, "btnNext");
+        ASSERT_EQ(w->Page(), TNewTaskPage::Finish);
+        click(w, "btnNext");
+        EXPECT_TRUE(w->isVisible()) << "what was typed is still there";
+        EXPECT_EQ(w->Page(), TNewTaskPage::Finish);
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_TRUE(prompter.Messages[0].Text.startsWith(QStringLiteral("Could not save task \"") + tooLong))
+            << prompter.Messages[0].Text.toStdString();
+        click(w, "btnCancel");
+    }));
+    EXPECT_TRUE(store().storedNames().isEmpty());
+}
+
 TEST_F(NewTaskWizard, PagesFlowAndAccountInfoNamesTheUserAndLingering)
 {
     auto s = scheduler();
