@@ -29,8 +29,9 @@ bool IsDateTimeFieldType(TFieldType type);
 // Every type that holds a number: a grid aligns its values right, and a SQL literal or a
 // text file writes them bare, without quotes.
 bool IsNumericFieldType(TFieldType type);
-// How a value is bound for a field of the type: as a whole number (a cell's value rounded,
-// its range checked) or as a real number; None for a type that holds no number.
+// How a value is bound for a field of the type: as a whole number (a cell's value rounded, a
+// text's every digit, a text with a fraction refused; its range checked) or as a real number;
+// None for a type that holds no number.
 enum class TNumberBinding : quint8 { None, Whole, Real };
 TNumberBinding NumberBindingOf(TFieldType type);
 // The range of a whole-number type's values, checked before they are bound; false for other

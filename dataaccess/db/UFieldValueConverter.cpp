@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -321,9 +322,8 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
         out = value;
         return TResult::Text;
     }
-    // A 64-bit integer's text is read as a real's, a fraction rounded (below).
     const TNumberBinding binding = NumberBindingOf(type);
-    if (binding == TNumberBinding::Whole && type != ftLargeint) {
+    if (binding == TNumberBinding::Whole) {
         if (IsBlank(value) || IsNA(value))
             return TResult::Null;
         out = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
@@ -331,12 +331,16 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
         const double d = out.toDouble(&number);
         if (number)
             CheckIntegerRange(type, std::round(d), value);
-        if (out.size() <= 9) {
-            bool ok = false;
-            out.toInt(&ok);
-            if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(out));
-        }
+        // Every digit of a whole number; a fraction rounded would be another value.
+        bool whole = false;
+        out.toLongLong(&whole);
+        if (!whole && IsDecimalInteger(out))
+            throw EConvertError(QStringLiteral("%1 lies outside the range of the field's type (%2 to %3).")
+                                    .arg(value)
+                                    .arg(std::numeric_limits<qint64>::min())
+                                    .arg(std::numeric_limits<qint64>::max()));
+        if (!whole)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(out));
         return TResult::Text;
     }
     if (f.field == TValueField::Interval) {
@@ -358,18 +362,13 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
     if (binding != TNumberBinding::None) {
         if (IsBlank(value) || IsNA(value))
             return TResult::Null;
-        const QString number = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
-        const bool plain = IsPlainFiniteNumber(number);
-        bool ok = plain;
-        const double d = plain && type != ftLargeint ? 0.0 : number.toDouble(&ok);
+        out = m_creator->ParseNumber(index, value, QStringLiteral("DB"));
+        bool ok = IsPlainFiniteNumber(out);
         if (!ok)
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(number));
-        // The number is bound as the exact text (a double would alter long numbers); a big
-        // integer column takes a fraction rounded as the server rounds a float.
-        if (type == ftLargeint && !IsDecimalInteger(number))
-            out = QString::number(qint64(std::nearbyint(d)));
-        else
-            out = number;
+            out.toDouble(&ok);
+        if (!ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(out));
+        // The number is bound as the exact text (a double would alter long numbers).
         return TResult::Text;
     }
     if (f.isDate) {

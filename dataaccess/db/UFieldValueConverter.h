@@ -18,9 +18,9 @@
 //    would take as seconds).
 //    Blanks alone are a typed field's NULL, as an empty cell is.
 // The field's NULL text compares with the displayed text on both roads, first; an error cell
-// (#N/A) into a typed field is refused, and so is a number past a 16- or 32-bit integer
-// field's range (the server would refuse it without naming the field), and any number but 1
-// and 0 into a boolean field.
+// (#N/A) into a typed field is refused, and so is a number past an integer field's range (the
+// server would refuse it without naming the field), a text with a fraction into an integer
+// field (never rounded), and any number but 1 and 0 into a boolean field.
 //
 // Per value it allocates nothing beyond what a parse of text needs: results go into the
 // caller's buffer. Raises EConvertError with the reason; the writers add the field's name.

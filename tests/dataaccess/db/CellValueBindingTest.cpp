@@ -187,6 +187,15 @@ TEST_F(CellValueBindingTest, EveryFieldTypeTakesTheCellsValueOrRefusesIt)
         {"date", Empty(), "<null>", "an empty date"},
         {"boolean", Empty(), "<null>", "an empty boolean"},
         {"numeric", Text("12.5"), "12.5", "a text cell goes the text road"},
+        // A text into a whole-number field is a whole number, every digit, or its row is refused:
+        // a fraction rounded would store another value.
+        {"bigint", Text("2.5"), "!'2.5' is not a valid integer value", "was rounded to even: 2"},
+        {"bigint", Text("99999999999999999999.5"), "!not a valid integer value", "was a conversion past 64 bits"},
+        {"bigint", Text("9,007,199,254,740,993"), "9007199254740993", "every digit of a grouped text"},
+        {"bigint", Text("9223372036854775808"), "!outside the range of the field's type", "past 64 bits, named"},
+        {"integer", Text("2.5"), "!'2.5' is not a valid integer value", "a fraction"},
+        {"integer", Text("123456789.5"), "!'123456789.5' is not a valid integer value", "a long one too"},
+        {"integer", Text("1.5E+3"), "1500", "an exponent that makes it whole"},
         {"numeric", Date(45000, "2023-03-15"), "!2023-03-15", "a date into a number field is its text"},
         {"boolean", Text("maybe"), "!not a valid boolean value", "a text that is no boolean is refused, never false"},
         {"boolean", Text("FALSE"), "false", "a boolean text"},
