@@ -61,7 +61,6 @@ void TSqlCreator::BuildParamNames()
 void TSqlCreator::ClassifyFields()
 {
     DateFields.clear();
-    NumericFields.clear();
     LobFields.clear();
     if (TableStruct->FieldTypes.isEmpty()) {
         for (qsizetype i = 0; i < TableStruct->DateFormats.size(); ++i)
@@ -72,8 +71,6 @@ void TSqlCreator::ClassifyFields()
         const TFieldType type = TableStruct->FieldTypeOrUnknown(field);
         if (IsDateTimeFieldType(type))
             DateFields << field;
-        else if (IsNumericFieldType(type))
-            NumericFields << field;
         else if (IsLobFieldType(type))
             LobFields << field;
     }
@@ -97,7 +94,6 @@ void TSqlCreator::Refresh()
         f.dateFormat = TableStruct->DateFormats.Value(f.name);
         f.noTimeZone = !f.dbType.contains(QLatin1String("with time zone"), Qt::CaseInsensitive);
         f.isDate = ContainsNoCase(DateFields, f.name);
-        f.isNumeric = ContainsNoCase(NumericFields, f.name);
         f.isLob = ContainsNoCase(LobFields, f.name);
         f.isInterval = f.dbType.startsWith(QLatin1String("interval"), Qt::CaseInsensitive);
         const qsizetype nt = TableStruct->NullTexts.IndexOfName(f.name);

@@ -33,7 +33,6 @@ public:
 
     TStringList ParamNames;
     TStringList DateFields;
-    TStringList NumericFields;
     TStringList LobFields;
     TNumberFormatParser NumberParser;
     TTableStruct* TableStruct = nullptr;  // not owned
@@ -69,12 +68,10 @@ public:
     QString GetParamNameAt(int index) const { return ParamNames.at(index); }
     TFieldType GetFieldType(int index) const;
     bool IsDateField(const QString& name) const { return DateFields.contains(name); }
-    bool IsNumericField(const QString& name) const { return NumericFields.contains(name); }
     bool IsLobField(const QString& name) const { return LobFields.contains(name); }
     bool HasLobFields() const { return !LobFields.isEmpty(); }
     // By position, without a search (for the per-value paths of the writers).
     bool IsDateFieldAt(int index) const { return m_fields[size_t(index)].isDate; }
-    bool IsNumericFieldAt(int index) const { return m_fields[size_t(index)].isNumeric; }
     bool IsLobFieldAt(int index) const { return m_fields[size_t(index)].isLob; }
     // The field's database type is an interval (its values are durations).
     bool IsIntervalFieldAt(int index) const { return m_fields[size_t(index)].isInterval; }
@@ -123,7 +120,6 @@ private:
         bool noTimeZone = true;
         TFieldType type = ftUnknown;
         bool isDate = false;
-        bool isNumeric = false;
         bool isLob = false;
         bool isInterval = false;
     };
