@@ -96,6 +96,18 @@ void TSqlCreator::Refresh()
         f.isDate = ContainsNoCase(DateFields, f.name);
         f.isLob = ContainsNoCase(LobFields, f.name);
         f.isInterval = f.dbType.startsWith(QLatin1String("interval"), Qt::CaseInsensitive);
+        // Every dialect of this program writes a plain parameter as the parameter itself; a
+        // dialect with its own expression gets the parameter text and puts the argument there.
+        if (!f.dbType.isEmpty()) {
+            const QString expr = f.isLob ? DBHelper->GetLobParamExpr(f.param, f.dbType)
+                                         : DBHelper->GetParamExpr(f.param, f.dbType);
+            const QString token = u':' + f.param;
+            if (expr != token) {
+                f.plainValue = false;
+                f.valueExpr = expr;
+                f.paramAt = expr.indexOf(token);
+            }
+        }
         const qsizetype nt = TableStruct->NullTexts.IndexOfName(f.name);
         f.hasNullText = nt >= 0;
         if (f.hasNullText)
@@ -139,17 +151,12 @@ QString TSqlCreator::GetDeleteSql() const
 QString TSqlCreator::PlainValueExpr(int index, const QString& argument) const
 {
     const FieldInfo& f = m_fields[size_t(index)];
-    // Every dialect of this program writes a plain parameter as the parameter itself; a
-    // dialect with its own expression gets the parameter text and puts the argument there.
-    if (f.dbType.isEmpty())
+    if (f.plainValue)
         return argument;
-    const QString expr = f.isLob ? DBHelper->GetLobParamExpr(f.param, f.dbType) : DBHelper->GetParamExpr(f.param, f.dbType);
-    const QString token = u':' + f.param;
-    if (expr == token)
-        return argument;
-    QString out = expr;
-    const qsizetype at = out.indexOf(token);
-    return at < 0 ? out : out.replace(at, token.size(), argument);
+    if (f.paramAt < 0)
+        return f.valueExpr;
+    QString out = f.valueExpr;
+    return out.replace(f.paramAt, f.param.size() + 1, argument);
 }
 
 QString TSqlCreator::GetValueExpr(int index) const

@@ -122,6 +122,12 @@ private:
         bool isDate = false;
         bool isLob = false;
         bool isInterval = false;
+        // The dialect's expression around the parameter, looked up once per refresh: none
+        // when the value stands as it is; else the expression and where ":param" sits in it
+        // (-1: nowhere).
+        bool plainValue = true;
+        QString valueExpr;
+        qsizetype paramAt = -1;
     };
     void BuildParamNames();
     void ClassifyFields();

@@ -71,14 +71,15 @@ void TSqlWriter::BeforeWork()
         writeFileBytes(*Stream, m_bytes);
     pieces.push_back({QStringLiteral(";\r\n"), -1});
     StatementTemplate = std::move(pieces);
+    const int n = SqlCreator->FieldCount();
+    m_unsetValues.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_unsetValues[size_t(i)] = SqlCreator->GetValueExpr(i);
 }
 
 void TSqlWriter::BeginRecord()
 {
-    const int n = SqlCreator->FieldCount();
-    m_values.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        m_values[size_t(i)] = SqlCreator->GetValueExpr(i);
+    m_values = m_unsetValues;  // shared texts: nothing is built per row
 }
 
 void TSqlWriter::SetValue(int index, const QString& value)

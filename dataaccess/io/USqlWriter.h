@@ -53,5 +53,6 @@ private:
     bool m_needInit = false;
     TTableStruct* m_struct = nullptr;
     std::vector<QString> m_values;  // per field: its value expression for the current row
+    std::vector<QString> m_unsetValues;  // per field: its expression before a value is set (made once a run)
     QByteArray m_bytes;
 };
