@@ -101,7 +101,8 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
         ListView->setColumnWidth(c, widths[c]);
     ListView->header()->setStretchLastSection(true);
     connect(ListView, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    connect(ListView, &QTreeWidget::itemDoubleClicked, this, guarded([this] { ListViewDblClick(); }));
+    // A double click, and Enter on a row (the style's activation), open the properties.
+    connect(ListView, &QTreeWidget::itemActivated, this, guarded([this] { ListViewDblClick(); }));
     connect(ListView, &QWidget::customContextMenuRequested, this, guarded([this](const QPoint& at) {
                 if (QMenu* popup = PopupAt(at))
                     popup->popup(ListView->viewport()->mapToGlobal(at));

@@ -11,7 +11,8 @@
 //             Last Result (how the last run ended: "Succeeded", "Failed: exit code 2"), Creator; the icon of the program's file type (QFileIconProvider); several rows
 //             can be selected; a row keeps its task's stored name
 //   popups    popSelected (Run, Delete, Properties) on a right click with rows selected, else
-//             popView (New Task, Refresh); a double click runs Properties
+//             popView (New Task, Refresh); a double click or Enter on a row
+//             runs Properties
 //
 // UpdateActions: Properties for exactly one row, Run and Delete for one or more. Delete asks
 // "Are you sure you want to delete the selected task(s)?" and deletes from the last row to the

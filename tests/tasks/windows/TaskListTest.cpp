@@ -108,9 +108,22 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
     EXPECT_EQ(selectedNames(list.get()), (QStringList{"Alpha", "gamma"}));
     EXPECT_TRUE(on(list.get(), "acRun"));
     // Two rows: a double click opens nothing (a modal would fail the driver).
-    ModalDriver driver(3000);
-    list->ListViewDblClick();
-    EXPECT_EQ(driver.Handled(), 0);
+    {
+        ModalDriver driver(3000);
+        list->ListViewDblClick();
+        EXPECT_EQ(driver.Handled(), 0);
+    }
+    // One row: Enter opens its properties, as a double click does.
+    select(list.get(), {"beta"});
+    view(list.get())->setCurrentItem(beta, 0, QItemSelectionModel::NoUpdate);
+    ModalDriver properties;
+    properties.Then([](QWidget* modal) {
+        EXPECT_EQ(modal->windowTitle(), QStringLiteral("beta Properties"));
+        click(modal, "btnCancel");
+    });
+    QTest::keyClick(view(list.get()), Qt::Key_Return);
+    EXPECT_TRUE(properties.Done());
+    select(list.get(), {"Alpha", "gamma"});
 
     // Run: each selected task, first to last, through its service; a disabled one is named
     // after the others started.
