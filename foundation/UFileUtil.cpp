@@ -6,7 +6,9 @@
 #include "platform/LocaleSettings.h"
 #include "platform/TextCodec.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 QString DetectFileCharset(const QString& fileName)
 {
@@ -56,6 +58,16 @@ QString TryWriteTextFile(const QString& fileName)
         return e.message();
     }
     return {};
+}
+
+bool IsSameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QFileInfo fa(a), fb(b);
+    if (fa.exists() && fb.exists())
+        return fa.canonicalFilePath() == fb.canonicalFilePath();
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
 qint64 GetFileSizeBytes(const QString& fileName)

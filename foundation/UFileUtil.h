@@ -20,6 +20,9 @@ qint64 GetFileSizeBytes(const QString& fileName);
 // "1023 Bytes", "1.000 KB", "   2.000 MB" (the user's decimal separator).
 QString FormatFileSizeText(const QString& fileName);
 QString FormatByteSizeText(qint64 size);
+// Whether both name one file or folder: the same path with links resolved when both exist,
+// else the same clean absolute path (a file still to be written). False when either is empty.
+bool IsSameFile(const QString& a, const QString& b);
 // The file name without folder ("/" or "\" or a drive "X:") and without its extension (from
 // the name's last point on).
 QString ExtractFileNameNoExt(const QString& path);

@@ -1,8 +1,8 @@
 #include "engine/cmdline/UBatchOptions.h"
 
 #include "dataaccess/logon/UDBLogonOption.h"
-#include "engine/cmdline/UCmdLineProcessor.h"
 #include "engine/session/USessionObjectFactory.h"
+#include "foundation/UFileUtil.h"
 #include "foundation/UParameterUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
@@ -42,11 +42,11 @@ bool TBatchOptions::Validate()
     const QString problem = inputFileProblem(SessionFile, TSessionObjectFactory::MaxInputFileBytes);
     if (!problem.isEmpty())
         return refuse(TField::SessionFile, QStringLiteral("session file: ") + SessionFile + u' ' + problem + u'.');
-    if (TCmdLineProcessor::SameFile(BatchFile, SessionFile))
+    if (IsSameFile(BatchFile, SessionFile))
         return refuse(TField::BatchFile, QStringLiteral("The batch file must not be the session file."));
-    if (TCmdLineProcessor::SameFile(LogFile, SessionFile))
+    if (IsSameFile(LogFile, SessionFile))
         return refuse(TField::LogFile, QStringLiteral("The log file must not be the session file."));
-    if (TCmdLineProcessor::SameFile(LogFile, BatchFile))
+    if (IsSameFile(LogFile, BatchFile))
         return refuse(TField::LogFile, QStringLiteral("The log file must not be the batch file."));
     return true;
 }

@@ -1,10 +1,10 @@
 #include "engine/cmdline/UCmdLineProcessor.h"
 
+#include "foundation/UFileUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/StopSignals.h"
 
 #include <QByteArray>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -72,16 +72,6 @@ void TCmdLineProcessor::ReportOutcome(TCmdLineOutcome outcome)
         m_outcome = outcome;
 }
 
-bool TCmdLineProcessor::SameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.exists() ? fa.canonicalFilePath() : fa.absoluteFilePath();
-    const QString cb = fb.exists() ? fb.canonicalFilePath() : fb.absoluteFilePath();
-    return ca == cb;
-}
-
 bool TCmdLineProcessor::ReadParams()
 {
     if (m_arguments.isEmpty())
@@ -92,7 +82,7 @@ bool TCmdLineProcessor::ReadParams()
     m_stderrAppender->SetErrorLevel();
     m_logger->AddAppender(m_stderrAppender.get());
     for (const QString& file : ProtectedFiles()) {
-        if (SameFile(m_logFileName, file)) {
+        if (IsSameFile(m_logFileName, file)) {
             m_logger->Error(QStringLiteral("log file: ") + m_logFileName +
                             QStringLiteral(" is a file the run reads; choose another log file."));
             return false;

@@ -66,8 +66,6 @@ public:
 
     // Splits one parameter at its first "="; a parameter without "=" has an empty name.
     static void SplitParam(const QString& param, QString& name, QString& value);
-    // Both name one file (false when either is empty).
-    static bool SameFile(const QString& a, const QString& b);
 
 protected:
     virtual bool Process() { return false; }

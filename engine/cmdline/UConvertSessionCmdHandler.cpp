@@ -7,6 +7,7 @@
 #include "engine/session/UConvertSession.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "engine/session/UTaskSession.h"
+#include "foundation/UFileUtil.h"
 #include "platform/Exceptions.h"
 
 #include <memory>
@@ -28,7 +29,7 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
         if (TSourceOptions* source = convert->SourceSetOptions()->SourceOptions()) {
             QString dataFile;
             source->GetOption(QStringLiteral("datafile"), dataFile);
-            if (TCmdLineProcessor::SameFile(logFile, dataFile))
+            if (IsSameFile(logFile, dataFile))
                 throw Exception(QStringLiteral("Log File can not set to Source Data File."));
         }
     }

@@ -309,7 +309,7 @@ void TDBConvertCmdLineProcessor::RunSession()
         return;
     }
     Logger()->Info(m_sessionFile);
-    if (SameFile(LogFileName(), m_sessionFile)) {
+    if (IsSameFile(LogFileName(), m_sessionFile)) {
         Logger()->Error(QStringLiteral("log file: ") + LogFileName() +
                         QStringLiteral(" is a file the run reads; choose another log file."));
         ReportOutcome(TCmdLineOutcome::Failed);

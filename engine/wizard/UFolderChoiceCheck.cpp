@@ -1,6 +1,7 @@
 #include "engine/wizard/UFolderChoiceCheck.h"
 
-#include <QDir>
+#include "foundation/UFileUtil.h"
+
 #include <QFileInfo>
 
 TFolderChoiceCheck::TProblem TFolderChoiceCheck::Problem(const QString& dataFolder, bool moveFiles,
@@ -14,18 +15,9 @@ TFolderChoiceCheck::TProblem TFolderChoiceCheck::Problem(const QString& dataFold
         return {Field::MoveToFolder, QStringLiteral("Please select Move To Folder.")};
     if (!QFileInfo(moveToFolder).isDir())
         return {Field::MoveToFolder, QStringLiteral("The Move To Folder \"") + moveToFolder + QStringLiteral("\" not exists.")};
-    if (SameFolder(moveToFolder, dataFolder))
+    if (IsSameFile(moveToFolder, dataFolder))
         return {Field::MoveToFolder, QStringLiteral("The Move To Folder can not same to Data Folder.")};
     return {};
-}
-
-bool TFolderChoiceCheck::SameFolder(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    const QString ca = fa.canonicalFilePath(), cb = fb.canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
 QString TFolderChoiceCheck::ScanFolder(const QString& dataFolder)

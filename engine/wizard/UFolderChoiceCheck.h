@@ -27,7 +27,6 @@ public:
     };
 
     static TProblem Problem(const QString& dataFolder, bool moveFiles, const QString& moveToFolder);
-    static bool SameFolder(const QString& a, const QString& b);
     static QString ScanFolder(const QString& dataFolder);
     static QString NoFileText(const QString& filter);
 };

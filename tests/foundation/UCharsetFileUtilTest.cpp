@@ -161,3 +161,30 @@ TEST(FileUtil, ExtractFileNameNoExt)
     for (const auto& c : cases)
         EXPECT_EQ(ExtractFileNameNoExt(c.path), c.name) << c.path.toStdString();
 }
+
+TEST(FileUtil, IsSameFileThroughLinksDotsAndNamesStillToBeWritten)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("sub"));
+    const QString file = dir.filePath("a.xlf");
+    WriteTextFile("x", file);
+    WriteTextFile("y", dir.filePath("b.xlf"));
+    ASSERT_TRUE(QFile::link(file, dir.filePath("link.xlf")));
+    const struct {
+        QString a, b;
+        bool same;
+        const char* trap;
+    } cases[] = {
+        {file, file, true, "one name"},
+        {file, dir.filePath("sub/../a.xlf"), true, "a way round through another folder"},
+        {file, dir.filePath("link.xlf"), true, "a link to it"},
+        {dir.filePath("new.log"), dir.filePath("sub/../new.log"), true, "a file still to be written"},
+        {dir.path(), dir.path() + u'/', true, "a folder with its trailing slash"},
+        {file, dir.filePath("b.xlf"), false, "another file"},
+        {file, dir.filePath("A.xlf"), false, "names differ in case"},
+        {dir.filePath("new.log"), file, false, "one there, one not"},
+        {QString(), QString(), false, "no names"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSameFile(c.a, c.b), c.same) << c.trap;
+}
