@@ -299,11 +299,36 @@ QString TUniConnection::SqlState(const pg_result* res)
     return s ? QString::fromLatin1(s) : QString();
 }
 
+QString TUniConnection::refuseCopy(pg_result* res) const
+{
+    const bool out = PQresultStatus(res) == PGRES_COPY_OUT;
+    PQclear(res);
+    if (out) {
+        // The rows the server sends are read and let go: the statement ends as it would
+        // have, and a transaction it ran in stays sound.
+        char* row = nullptr;
+        while (PQgetCopyData(m_conn, &row, 0) > 0)
+            PQfreemem(row);
+    } else {
+        // No row is sent: the server undoes the statement with this reason.
+        PQputCopyEnd(m_conn, "COPY from the client is not supported here");
+    }
+    // The statement's end, so that the session takes the next one.
+    while (PGresult* rest = PQgetResult(m_conn))
+        PQclear(rest);
+    return out ? QStringLiteral("COPY to the client (TO STDOUT) is not supported here: the rows were not read. "
+                                "Copy into a file on the server (COPY ... TO '/path/file'), or run a query.")
+               : QStringLiteral("COPY from the client (FROM STDIN) is not supported here: no row was copied. "
+                                "Copy from a file on the server (COPY ... FROM '/path/file'), or import the rows.");
+}
+
 void TUniConnection::CheckResult(pg_result* res) const
 {
     const ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
         return;
+    if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH)
+        throw EUniError(refuseCopy(res));
     auto field = [res](int code) {
         const char* s = res ? PQresultErrorField(res, code) : nullptr;
         return s ? QString::fromUtf8(s) : QString();

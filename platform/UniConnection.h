@@ -133,8 +133,11 @@ public:
     // "The connection to the server was lost and could not be opened again: <reason>", and
     // the next statement tries once more.
     void CheckConnected();
-    // Raises EUniError carrying the server's message unless the result has the status
-    // wanted (PGRES_COMMAND_OK / PGRES_TUPLES_OK both pass when `anyOk`); clears it on error.
+    // Raises EUniError carrying the server's message unless the result is a success
+    // (PGRES_COMMAND_OK, PGRES_TUPLES_OK, PGRES_EMPTY_QUERY); clears it on error. A COPY
+    // that wants to send rows to the client or take rows from it (TO STDOUT, FROM STDIN) is
+    // refused: its rows are read and let go, or none is sent (the server undoes it), and the
+    // session takes the next statement.
     void CheckResult(pg_result* res) const;
     // The error text of a failed result, or of the session when `res` is null.
     QString ErrorText(pg_result* res) const;
@@ -142,6 +145,8 @@ public:
     static QString SqlState(const pg_result* res);
 
 private:
+    // Ends the COPY state that `res` (cleared here) began; the text for the user.
+    QString refuseCopy(pg_result* res) const;
     // True when the open session can take no statement any more; an idle session's pending
     // input is read first (without waiting), so an ending the server sent is seen.
     bool sessionEnded();

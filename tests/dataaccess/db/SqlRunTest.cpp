@@ -191,6 +191,46 @@ TEST_F(SqlRun, StopCancelsWhatRunsAndEndsAScript)
     EXPECT_FALSE(run.Session().TransactionFailed());
 }
 
+// COPY to or from the client has nobody to send rows to or take them from: it is refused with
+// what to do instead, nothing is copied, and the session takes the next statement (a
+// transaction it ran in stays sound when it only sent rows).
+TEST_F(SqlRun, CopyToOrFromTheClientIsRefusedAndTheSessionGoesOn)
+{
+    logon.ExecSQL(QStringLiteral("create table %1 (id int)").arg(T("c")));
+    logon.ExecSQL(QStringLiteral("insert into %1 select generate_series(1, 3000)").arg(T("c")));
+    const QString out = QStringLiteral("ERROR:  COPY to the client (TO STDOUT) is not supported here");
+    const QString in = QStringLiteral("ERROR:  COPY from the client (FROM STDIN) is not supported here");
+    struct Case {
+        QString text;
+        QString error;
+        int statement;
+        bool inTransaction;
+        const char* trap;
+    } cases[] = {
+        {QStringLiteral("copy %1 to stdout").arg(T("c")), out, 1, false, "\"Unknown database error.\", rows left unread"},
+        {QStringLiteral("copy (select * from %1) to stdout with (format csv)").arg(T("c")), out, 1, false, "a query's rows"},
+        {QStringLiteral("copy %1 from stdin").arg(T("c")), in, 1, false, "the server left waiting for rows"},
+        {QStringLiteral("select 1;\ncopy %1 from stdin;\nselect 2").arg(T("c")), in, 2, false,
+         "in a script: the later statements do not run"},
+        {QStringLiteral("begin;\ncopy %1 to stdout").arg(T("c")), out, 2, true, "the user's transaction stays sound"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const TSqlRunResult& r = Run(c.text);
+        EXPECT_TRUE(r.Failed);
+        EXPECT_TRUE(r.Error.startsWith(c.error)) << r.Error.toStdString();
+        EXPECT_EQ(r.FailedStatement, c.statement);
+        EXPECT_EQ(run.Session().InTransaction(), c.inTransaction);
+        EXPECT_FALSE(run.Session().TransactionFailed());
+        const TSqlRunResult& next = Run(QStringLiteral("select count(*) from %1").arg(T("c")));
+        ASSERT_TRUE(next.HasRows) << next.Error.toStdString();
+        EXPECT_TRUE(next.Notes.isEmpty()) << next.Notes.join(u' ').toStdString();
+        EXPECT_EQ(QString::fromUtf8(next.FirstRows->Value(0, 0)), QStringLiteral("3000"));
+        if (c.inTransaction)
+            Run(QStringLiteral("rollback"));
+    }
+}
+
 TEST_F(SqlRun, ErrorsReadAsPsqlWritesThem)
 {
     logon.ExecSQL(QStringLiteral("create table %1 (id int primary key, name text)").arg(T("t")));
