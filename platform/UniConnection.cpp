@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 #include <poll.h>
@@ -60,8 +61,14 @@ QStringList TSpecificOptions::Lines() const
 
 // ---- TUniConnection ----------------------------------------------------------------------
 
-namespace {
-void quietNotices(void*, const char*) {}
+// Notices are not shown; one of severity FATAL, which the server sends to an idle session it
+// is about to end (an administrator's pg_terminate_backend, a shutdown), marks the session
+// as ending before the end of its stream arrives.
+void TUniConnection::noticeReceived(void* self, const pg_result* notice)
+{
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity && (std::strcmp(severity, "FATAL") == 0 || std::strcmp(severity, "PANIC") == 0))
+        static_cast<TUniConnection*>(self)->m_ending = true;
 }
 
 TUniConnection::TUniConnection() = default;
@@ -152,9 +159,10 @@ void TUniConnection::Connect(const std::atomic<bool>* stop)
     }
     if (state == PGRES_POLLING_FAILED || PQstatus(conn) != CONNECTION_OK)
         fail(QStringLiteral("Cannot connect to the server."));
-    PQsetNoticeProcessor(conn, quietNotices, nullptr);
+    PQsetNoticeReceiver(conn, noticeReceived, this);
     m_conn = conn;
     m_lost = false;
+    m_ending = false;
     ++m_generation;
     setCancel(PQgetCancel(conn), PQbackendPID(conn));
 }
@@ -236,15 +244,15 @@ bool TUniConnection::sessionEnded()
     if (PQtransactionStatus(m_conn) != PQTRANS_IDLE || PQpipelineStatus(m_conn) != PQ_PIPELINE_OFF
         || PQisBusy(m_conn))
         return false;
-    // Nothing comes to an idle session unasked but the end of it: the server's last message,
-    // then the end of the stream, which follows within moments. Without input the session
-    // stands, at no cost; with input it is read (never waiting for more than a tenth of a
-    // second at a time) until the end shows or no more comes.
+    // Nothing comes to an idle session unasked but the end of it: the server's last message
+    // (a FATAL notice), then the end of the stream, which follows within moments. Without
+    // input the session stands, at no cost; with input it is read (never waiting for more
+    // than a tenth of a second at a time) until the end shows or no more comes.
     pollfd pfd{PQsocket(m_conn), POLLIN, 0};
     if (::poll(&pfd, 1, 0) <= 0)
-        return false;
+        return m_ending;
     for (int i = 0; i < 3; ++i) {
-        if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD)
+        if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD || m_ending)
             return true;
         if (::poll(&pfd, 1, 100) <= 0)
             return false;

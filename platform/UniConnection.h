@@ -151,11 +151,14 @@ private:
     // input is read first (without waiting), so an ending the server sent is seen.
     bool sessionEnded();
     void reopen();
+    static void noticeReceived(void* self, const pg_result* notice);
     void setCancel(struct pg_cancel* cancel, int backendPid);
 
     pg_conn* m_conn = nullptr;
     // The session was lost (not closed by Disconnect) and is to be opened again.
     bool m_lost = false;
+    // The server said it ends the open session (see noticeReceived).
+    bool m_ending = false;
     // The session's cancel key and server process, guarded for Cancel from other threads.
     mutable std::mutex m_cancelLock;
     struct pg_cancel* m_cancel = nullptr;
