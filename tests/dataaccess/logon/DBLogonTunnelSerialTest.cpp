@@ -1,6 +1,6 @@
 // Logons from a session section through the SSH tunnel, against the real sshd and
-// PostgreSQL. The tunnel's local ports start at the fixed 4217, so these tests never run at
-// the same time as each other.
+// PostgreSQL. The tunnel's local ports start at the fixed 4217 (the test that checks them
+// starts at ports of its own), so these tests never run at the same time as each other.
 #include "support/PgTestSchema.h"
 #include "support/TunnelLogonOption.h"
 
@@ -69,6 +69,22 @@ QStringList listenersOn(int port)
         }
     }
     return out;
+}
+
+// The first of two neighbouring ports that no one listens on, from the kernel's choice of a
+// free one (so that concurrent test runs pick different ones); 0 when none was found.
+int freePortPair()
+{
+    for (int tries = 0; tries < 50; ++tries) {
+        int port = 0;
+        {
+            testenv::PortHolder probe(0);
+            port = probe.Port();
+        }
+        if (port > 0 && port < 65535 && !SshTunnel::isLocalPortBusy(port) && !SshTunnel::isLocalPortBusy(port + 1))
+            return port;
+    }
+    return 0;
 }
 
 // A session file whose section asks for the tunnel to the test sshd; the database is the
@@ -186,22 +202,26 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
 {
     REQUIRE_PG(pg);
     REQUIRE_SSH(ssh);
-    if (SshTunnel::isLocalPortBusy(4217) || SshTunnel::isLocalPortBusy(4218))
-        GTEST_SKIP() << "ports 4217/4218 are held by another program on this machine";
     ScopedPgSchema schema(pg, QStringLiteral("tunnel"));
     const QString file = writeSection(dir, pg, ssh, pg.password, ssh.password);
     TDBLogon logon(QStringLiteral("Postgres"));
     logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo&) { return true; });
+    // A tunnel starts at 4217; here at two free ports of the test's own, which another
+    // program or test run on the machine may not hold.
+    EXPECT_EQ(logon.GetTunnel()->LocalPort, 4217);
+    const int port = freePortPair();
+    ASSERT_GT(port, 0);
+    logon.GetTunnel()->LocalPort = port;
 
     ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
     TUniConnection& conn = *logon.GetConnection();
     EXPECT_EQ(conn.Server, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(conn.Port, 4217);
-    EXPECT_EQ(logon.GetTunnel()->LocalPort, 4217);
+    EXPECT_EQ(conn.Port, port);
+    EXPECT_EQ(logon.GetTunnel()->LocalPort, port);
     EXPECT_EQ(logon.GetTunnel()->DestPort, pg.port.toInt());
-    EXPECT_EQ(logon.GetEntryName(), pg.user + QStringLiteral("@127.0.0.1:4217:") + pg.database);
+    EXPECT_EQ(logon.GetEntryName(), pg.user + QStringLiteral("@127.0.0.1:%1:").arg(port) + pg.database);
     // The tunnel is reachable from this machine only.
-    EXPECT_EQ(listenersOn(4217), QStringList{QStringLiteral("0100007F")});
+    EXPECT_EQ(listenersOn(port), QStringList{QStringLiteral("0100007F")});
 
     // Rows written through the tunnel arrive.
     const QString table = schema.quoted() + QStringLiteral(".t");
@@ -224,7 +244,7 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
     TUniConnection second;
     testenv::configure(second, pg);
     second.Server = QStringLiteral("127.0.0.1");
-    second.Port = 4217;
+    second.Port = port;
     second.Connect();
     EXPECT_EQ(second.ExecScalar(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("200"));
     EXPECT_EQ(logon.GetTunnel()->OpenChannels(), 2);
@@ -232,7 +252,8 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
 
     // A probe after the server dropped the session reopens it through the same tunnel.
     const QString pid = conn.ExecScalar(QStringLiteral("select pg_backend_pid()"));
-    direct.ExecSQL(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    // (pg_terminate_backend waits until the session has ended, so the probe cannot come first.)
+    direct.ExecSQL(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid));
     EXPECT_TRUE(logon.CheckConnection());
     EXPECT_NE(conn.ExecScalar(QStringLiteral("select pg_backend_pid()")), pid);
 
@@ -241,23 +262,23 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
     EXPECT_FALSE(logon.IsConnected());
     EXPECT_FALSE(logon.GetTunnel()->IsConnected());
     EXPECT_EQ(logon.GetTunnel()->OpenChannels(), 0);
-    EXPECT_FALSE(SshTunnel::isLocalPortBusy(4217));
+    EXPECT_FALSE(SshTunnel::isLocalPortBusy(port));
     const int descriptors = openDescriptors();
 
-    // 4217 held by another program: 4218; and the next tunnel starts at 4218.
+    // The first port held by another program: the next; and the next tunnel starts there.
     {
-        testenv::PortHolder held(4217);
+        testenv::PortHolder held(port);
         ASSERT_GE(held.fd, 0);
         ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
-        EXPECT_EQ(logon.GetTunnel()->LocalPort, 4218);
-        EXPECT_EQ(conn.Port, 4218);
+        EXPECT_EQ(logon.GetTunnel()->LocalPort, port + 1);
+        EXPECT_EQ(conn.Port, port + 1);
         EXPECT_EQ(conn.ExecScalar(QStringLiteral("select count(*) from %1").arg(table)), QStringLiteral("200"));
         logon.Logoff();
     }
     ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
-    EXPECT_EQ(logon.GetTunnel()->LocalPort, 4218);
+    EXPECT_EQ(logon.GetTunnel()->LocalPort, port + 1);
     logon.Logoff();
-    EXPECT_FALSE(SshTunnel::isLocalPortBusy(4218));
+    EXPECT_FALSE(SshTunnel::isLocalPortBusy(port + 1));
     // Two more tunnels came and went: no socket, channel or event descriptor is left over.
     EXPECT_EQ(openDescriptors(), descriptors);
 }
