@@ -215,7 +215,7 @@ void TSqlRun::Done()
 
 bool TSqlRun::Start(const QString& text, const TUniConnection& logon)
 {
-    if (Busy())
+    if (Busy() || !HoldsStatement(text))
         return false;
     if (!m_conn.Connected()) {
         m_conn.AssignSettings(logon);

@@ -122,6 +122,8 @@ public:
     // "&name" macro asked (in order; a cancelled one is ''). Runs on the caller's thread.
     static QString ExpandText(const QString& text);
     static TSqlRoad RoadOf(const QString& text);
+    // False for a text of blanks, comments and semicolons alone, which Start refuses.
+    static bool HoldsStatement(const QString& text) { return !TSqlLexer::StatementSpans(text).empty(); }
     // A server error as psql shows it, `statement` being the text the server got, `text` the
     // whole text run and `span` the statement's place in it (for LINE n and the caret; with
     // an empty text the statement's own lines count).
@@ -135,7 +137,8 @@ public:
     bool Stopping() const { return Busy() && m_stop; }
 
     // Runs the text on the worker with the settings of the logon's connection (taken when
-    // the session is not open). False, doing nothing, while busy.
+    // the session is not open). False, doing nothing, while busy or when the text holds no
+    // statement (nothing is sent to the server).
     bool Start(const QString& text, const TUniConnection& logon);
     // The next batch of the open result / every batch left; false while busy or when every
     // row is read.

@@ -49,10 +49,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kSqlFilter = QStringLiteral("Sql file (*.sql)|*.sql");
 const QString kRed = QStringLiteral("color: #c00000;");
+const QString kNothingToRun = QStringLiteral("Nothing to run: the text holds no statement.");
 // The failing statement's tint in the editor.
 const QColor kFailedStatement(0xfd, 0xe2, 0xe2);
 
@@ -814,11 +817,25 @@ QString TSqlForm::GetRunText(int* from) const
 
 void TSqlForm::RunSqlCommand()
 {
-    if (m_run->Busy() || m_closePending || !ConfirmDiscardChanges())
+    if (m_run->Busy() || m_closePending)
+        return;
+    int from = 0;
+    const QString source = GetRunText(&from);
+    // Blanks and comments alone: nothing is sent, and what the window shows stays.
+    if (!TSqlRun::HoldsStatement(source)) {
+        SetStatus(kNothingToRun);
+        return;
+    }
+    if (!ConfirmDiscardChanges())
         return;
     ClearMark();
-    m_runSource = GetRunText(&m_runFrom);
+    m_runSource = source;
+    m_runFrom = from;
     const QString text = TSqlRun::ExpandText(m_runSource);
+    if (!TSqlRun::HoldsStatement(text)) {
+        SetStatus(kNothingToRun);  // macros answered with nothing
+        return;
+    }
     m_runAsTyped = text == m_runSource;
     const TDBDictionary* dictionary = m_factory ? m_factory->GetDBDictionary() : nullptr;
     m_countRows = !text.trimmed().toLower().startsWith(QLatin1String("pragma"))

@@ -35,7 +35,12 @@
 // text or closing the window with changes not posted asks first; a logoff asks every window
 // before it closes any (QueryClose).
 //
-// Grid cells show a value's first 300 characters; copy, edit and paste take whole values.
+// A text of blanks, comments and ";" alone sends nothing: the status bar says "Nothing to run:
+// the text holds no statement." and what the window shows stays.
+//
+// Grid cells show a value's first 300 characters; copy, edit and paste take whole values. A
+// copy that needs rows not read yet, asked for while a post runs, is made once the post has
+// ended and the rows are read (the grid's wish for rows waits for the post, see WantRows).
 // NULL shows as a grey "NULL", apart from an empty text. Number columns widen to their
 // widest value as rows arrive; other columns start at most MaxColumnWidth wide.
 //

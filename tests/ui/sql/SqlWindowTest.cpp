@@ -107,6 +107,37 @@ TEST_F(SqlWindowTest, RoadsAndStatusTexts)
     EXPECT_EQ(form->Model()->FieldNames(), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
 }
 
+// A text of blanks, comments and semicolons runs nothing: no session is opened, no "0 Affected",
+// and the result shown before stays.
+TEST_F(SqlWindowTest, ATextWithoutAStatementRunsNothing)
+{
+    TSqlForm* form = NewForm();
+    int finished = 0;
+    QObject::connect(form, &TSqlForm::RunFinished, form, [&finished] { ++finished; });
+    const char* texts[] = {"", "  \n\t ", "-- a comment\n/* and another */", ";\n ; -- empty statements"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        Run(form, QString::fromLatin1(text));
+        EXPECT_EQ(form->StatusText(), QStringLiteral("Nothing to run: the text holds no statement."));
+        EXPECT_EQ(form->InfoText(), QString());
+        EXPECT_FALSE(form->Connection()->Connected()) << "nothing reached the server";
+    }
+    EXPECT_EQ(finished, 0);
+
+    // A selection of blanks in a text that holds a statement, after a result.
+    Run(form, QStringLiteral("select 7 as n\n\n-- the end"));
+    ASSERT_TRUE(form->GridShown());
+    QTextCursor blank = form->Editor()->textCursor();
+    blank.setPosition(int(QStringLiteral("select 7 as n").size()));
+    blank.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    form->Editor()->setTextCursor(blank);
+    Execute(form);
+    EXPECT_EQ(form->StatusText(), QStringLiteral("Nothing to run: the text holds no statement."));
+    EXPECT_TRUE(form->GridShown());
+    EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("7"));
+    EXPECT_EQ(finished, 1);
+}
+
 TEST_F(SqlWindowTest, AFailingQueryShowsTheServersMessageInRed)
 {
     TSqlForm* form = NewForm();
@@ -364,6 +395,35 @@ TEST_F(SqlWindowTest, WhileAStatementSleepsTheWindowTakesKeysAndStopCancelsIt)
     ASSERT_TRUE(Wait(form));
     EXPECT_TRUE(form->GridShown());
     EXPECT_TRUE(form->close());
+}
+
+// Esc while the rest of the rows is read stops the reading; the rows read stay, and the next
+// text runs as any other, with no note of a failed transaction.
+TEST_F(SqlWindowTest, EscWhileTheRestIsReadStopsTheReadingAndTheNextRunIsPlain)
+{
+    TSqlForm* form = NewForm();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    // Rows that come slowly (Esc meets a batch under way) and quickly (it may meet none).
+    for (const char* text : {"select g, pg_sleep(0.004) from generate_series(1, 100000) g",
+                             "select g from generate_series(1, 50000000) g"}) {
+        SCOPED_TRACE(text);
+        Run(form, QString::fromLatin1(text));
+        ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+        form->Grid()->setFocus();
+        QTest::keyClick(form->Grid(), Qt::Key_End, Qt::ControlModifier);
+        QTest::qWait(300);
+        ASSERT_TRUE(form->IsRunning());
+        QTest::keyClick(form->Grid(), Qt::Key_Escape);
+        ASSERT_TRUE(Wait(form, 10000));
+        EXPECT_TRUE(form->StatusText().endsWith(QLatin1String("; stopped, the rest was not read.")))
+            << form->StatusText().toStdString();
+        EXPECT_GE(form->Model()->rowCount(), TSqlForm::FetchRows);
+        Run(form, QStringLiteral("select 42 as n"));
+        ASSERT_TRUE(form->GridShown()) << form->InfoText().toStdString();
+        EXPECT_EQ(Cell(form, 0, 0), QStringLiteral("42"));
+        EXPECT_EQ(form->InfoText(), QString()) << "no note for the next run";
+    }
 }
 
 // Closing a window (and the main window) whose statement runs cancels the statement first;
