@@ -198,10 +198,7 @@ TSqlForm::TSqlForm(QWidget* parent) : QWidget(parent), m_run(std::make_unique<TS
     connect(m_run.get(), &TSqlRun::FetchEnded, this,
             guarded([this](const QString& error, bool stopped) { FetchEnded(error, stopped); }));
     connect(m_run.get(), &TSqlRun::PostEnded, this, guarded([this](const TSqlPostResult& r) { PostEnded(r); }));
-    connect(m_model, &TSqlQueryModel::MoreRowsWanted, this, [this](bool all) {
-        if (all ? m_run->FetchAll() : m_run->FetchMore())
-            m_model->SetFetching(true);
-    });
+    connect(m_model, &TSqlQueryModel::MoreRowsWanted, this, [this](bool all) { WantRows(all); });
 
     m_ticker = new QTimer(this);
     m_ticker->setInterval(250);
@@ -399,8 +396,9 @@ void TSqlForm::UpdateActions()
     const bool busy = m_run->Busy();
     m_runAction->setEnabled(!busy);
     m_stopAction->setEnabled(busy);
-    m_copyGridAction->setEnabled(!busy);
     const bool rows = m_editModel->rowCount() > 0;
+    // A copy that needs rows not read yet waits for them (see WantRows).
+    m_copyGridAction->setEnabled(rows);
     for (QAction* a : {m_navFirst, m_navPrior, m_navNext, m_navLast})
         a->setEnabled(!busy && rows);
     const bool editable = !busy && m_editModel->Editable();
@@ -612,6 +610,19 @@ bool TSqlForm::PostEdits()
     return true;
 }
 
+void TSqlForm::WantRows(bool all)
+{
+    if (m_run->State() == TSqlRun::TState::Posting) {
+        // Read when the post has ended: a copy of the whole grid asked for meanwhile waits
+        // for the rows rather than being lost.
+        m_rowsWanted = m_rowsWanted.value_or(false) || all;
+        m_model->SetFetching(true);
+        return;
+    }
+    if (all ? m_run->FetchAll() : m_run->FetchMore())
+        m_model->SetFetching(true);
+}
+
 void TSqlForm::PostEnded(const TSqlPostResult& r)
 {
     const int count = m_editModel->ChangeCount();
@@ -625,6 +636,12 @@ void TSqlForm::PostEnded(const TSqlPostResult& r)
         SetStatus(text);
     }
     UpdateActions();
+    if (const std::optional<bool> all = std::exchange(m_rowsWanted, std::nullopt)) {
+        // The rows wanted during the post; when none is left to read (the post read them),
+        // whoever waits for them goes on at once.
+        if (!(*all ? m_run->FetchAll() : m_run->FetchMore()))
+            m_model->EndFetch(QString());
+    }
     emit PostFinished();
 }
 

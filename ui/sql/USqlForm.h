@@ -65,6 +65,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -191,6 +192,8 @@ private:
     void RunFinishedWith(const TSqlRunResult& result);
     void RowsFetched();
     void FetchEnded(const QString& error, bool stopped);
+    // The grid wants the next rows (all: the rest); during a post they are read after it.
+    void WantRows(bool all);
     void PostEnded(const TSqlPostResult& result);
     void StateChanged();
     void MarkFailure(const TSqlRunResult& result);
@@ -269,6 +272,8 @@ private:
     bool m_countRows = true;
     qint64 m_elapsedMs = 0;
     QElapsedTimer m_busyTimer;
+    // Rows the grid wanted while a post ran (true: all of them), read when it ends.
+    std::optional<bool> m_rowsWanted;
     bool m_closePending = false;
     bool m_closeConfirmed = false;
     QStringList m_info;

@@ -202,6 +202,44 @@ TEST_F(SqlGridEdit, APostedChangeIsCommittedWhileTheCursorStillReads)
     EXPECT_FALSE(form->Connection()->InTransaction()) << "the reading ended";
 }
 
+// A copy of the whole grid asked for while a post runs (the post waits for a row another
+// session holds) is made once the post has ended, with every row: it is not dropped.
+TEST_F(SqlGridEdit, ACopyOfTheWholeGridDuringAPostIsMadeWhenThePostEnds)
+{
+    Exec(QStringLiteral("insert into %1 select g, 'n' || g, g from generate_series(4, 2000) g").arg(T("items")));
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select id, name from %1 order by id").arg(T("items")));
+    ASSERT_EQ(form->EditModel()->rowCount(), TSqlForm::FetchRows);
+    Type(form, 0, 1, QStringLiteral("first"));
+    TUniConnection holder;
+    testenv::configure(holder, pg);
+    holder.Connect();
+    holder.StartTransaction();
+    holder.ExecSQL(QStringLiteral("select * from %1 where id = 1 for update").arg(T("items")));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    ASSERT_TRUE(form->PostEdits());
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+        return Scalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+                                     "and application_name = '%1'").arg(TSqlForm::SessionApplicationName()))
+               == QLatin1String("1");
+    }, 30000)) << "the post waits for the row";
+    form->Grid()->setFocus();
+    form->Grid()->selectAll();
+    QTest::keyClick(form->Grid(), Qt::Key_C, Qt::ControlModifier);
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before")) << "nothing is copied before the rows";
+    holder.Commit();
+    ASSERT_TRUE(QTest::qWaitFor([form] { return !form->IsRunning() && !form->Model()->Fetching(); }, 60000));
+    EXPECT_EQ(form->EditModel()->rowCount(), 2000);
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 2002) << "the titles, 2000 rows and the closing line end";
+    EXPECT_EQ(lines[0], QStringLiteral("id\tname"));
+    EXPECT_EQ(lines[1], QStringLiteral("1\tfirst"));
+    EXPECT_EQ(lines[2000], QStringLiteral("2000\tn2000"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from %1 where id = 1").arg(T("items"))), QStringLiteral("first"));
+}
+
 // "Set Null" makes a cell NULL, which the grid shows apart from an empty text.
 TEST_F(SqlGridEdit, SetNullWritesNullAndTheGridShowsItApartFromEmptyText)
 {
