@@ -307,7 +307,7 @@ QString TUniConnection::SqlState(const pg_result* res)
     return s ? QString::fromLatin1(s) : QString();
 }
 
-QString TUniConnection::refuseCopy(pg_result* res) const
+EUniError TUniConnection::refuseCopy(pg_result* res) const
 {
     const bool out = PQresultStatus(res) == PGRES_COPY_OUT;
     PQclear(res);
@@ -324,10 +324,11 @@ QString TUniConnection::refuseCopy(pg_result* res) const
     // The statement's end, so that the session takes the next one.
     while (PGresult* rest = PQgetResult(m_conn))
         PQclear(rest);
-    return out ? QStringLiteral("COPY to the client (TO STDOUT) is not supported here: the rows were not read. "
-                                "Copy into a file on the server (COPY ... TO '/path/file'), or run a query.")
-               : QStringLiteral("COPY from the client (FROM STDIN) is not supported here: no row was copied. "
-                                "Copy from a file on the server (COPY ... FROM '/path/file'), or import the rows.");
+    EUniError error(out ? QStringLiteral("COPY to the client (TO STDOUT) is not supported here: the rows were not read.")
+                        : QStringLiteral("COPY from the client (FROM STDIN) is not supported here: no row was copied."));
+    error.Hint = out ? QStringLiteral("Copy into a file on the server (COPY ... TO '/path/file'), or run a query.")
+                     : QStringLiteral("Copy from a file on the server (COPY ... FROM '/path/file'), or import the rows.");
+    return error;
 }
 
 void TUniConnection::CheckResult(pg_result* res) const
@@ -336,7 +337,7 @@ void TUniConnection::CheckResult(pg_result* res) const
     if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
         return;
     if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH)
-        throw EUniError(refuseCopy(res));
+        throw refuseCopy(res);
     auto field = [res](int code) {
         const char* s = res ? PQresultErrorField(res, code) : nullptr;
         return s ? QString::fromUtf8(s) : QString();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 
+class EUniError;
 struct pg_cancel;
 struct pg_conn;
 struct pg_result;
@@ -145,8 +146,8 @@ public:
     static QString SqlState(const pg_result* res);
 
 private:
-    // Ends the COPY state that `res` (cleared here) began; the text for the user.
-    QString refuseCopy(pg_result* res) const;
+    // Ends the COPY state that `res` (cleared here) began; the error for the user.
+    EUniError refuseCopy(pg_result* res) const;
     // True when the open session can take no statement any more; an idle session's pending
     // input is read first (without waiting), so an ending the server sent is seen.
     bool sessionEnded();

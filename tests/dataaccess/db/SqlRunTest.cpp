@@ -219,6 +219,7 @@ TEST_F(SqlRun, CopyToOrFromTheClientIsRefusedAndTheSessionGoesOn)
         const TSqlRunResult& r = Run(c.text);
         EXPECT_TRUE(r.Failed);
         EXPECT_TRUE(r.Error.startsWith(c.error)) << r.Error.toStdString();
+        EXPECT_TRUE(r.Error.contains(QLatin1String("\nHINT:  Copy "))) << r.Error.toStdString();
         EXPECT_EQ(r.FailedStatement, c.statement);
         EXPECT_EQ(run.Session().InTransaction(), c.inTransaction);
         EXPECT_FALSE(run.Session().TransactionFailed());
