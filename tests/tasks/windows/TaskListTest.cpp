@@ -115,7 +115,8 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
     }
     // One row: Enter opens its properties, as a double click does.
     select(list.get(), {"beta"});
-    view(list.get())->setCurrentItem(beta, 0, QItemSelectionModel::NoUpdate);
+    // Refresh made the rows again: take beta's row as it is now.
+    view(list.get())->setCurrentItem(view(list.get())->selectedItems().value(0), 0, QItemSelectionModel::NoUpdate);
     ModalDriver properties;
     properties.Then([](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("beta Properties"));
