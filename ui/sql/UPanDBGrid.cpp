@@ -71,12 +71,6 @@ bool TDBGridSelectOptions::IsColumnPainted(int col) const
     return m_mode == TGridSelectMode::All || (m_mode == TGridSelectMode::Column && col == m_col);
 }
 
-void TDBGridSelectOptions::ResetColors()
-{
-    // Painting follows the mode; the repaint happens with the next selection.
-    Repaint();
-}
-
 void TDBGridSelectOptions::Clear()
 {
     m_mode = TGridSelectMode::None;
@@ -196,25 +190,6 @@ QString TDBGridSelectOptions::AllText() const
         text += kLineEnd;
     }
     return text;
-}
-
-QString TDBGridSelectOptions::CopyText() const
-{
-    if (!m_grid || !m_grid->model() || m_grid->RowCount() == 0)
-        return QString();
-    switch (m_mode) {
-    case TGridSelectMode::Column:
-        return ColumnText();
-    case TGridSelectMode::Row:
-        return RowText();
-    case TGridSelectMode::Cell:
-        return CellText();
-    case TGridSelectMode::All:
-        return AllText();
-    case TGridSelectMode::None:
-        break;
-    }
-    return QString();
 }
 
 void TDBGridSelectOptions::PutOnClipboard(const QString& text) const

@@ -61,7 +61,6 @@ public:
     bool IsColumnPainted(int col) const;
 
     // Nothing selected, nothing painted.
-    void ResetColors();
     void Clear();
     void SelectColumn(int index);
     void SelectRow(int recNo);
@@ -75,9 +74,6 @@ public:
     void CopyRow();
     void CopyCell();
     void CopyAll();
-
-    // The text the copy of the current mode puts on the clipboard; null when it copies nothing.
-    QString CopyText() const;
 
 private:
     QString ColumnText() const;
