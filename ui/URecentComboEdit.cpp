@@ -5,6 +5,7 @@
 #include "ui/UGuarded.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -16,6 +17,10 @@ TRecentComboEdit::TRecentComboEdit(QWidget* parent) : QWidget(parent)
     m_combo->setObjectName(QStringLiteral("cbb"));
     m_combo->setEditable(true);
     m_combo->setInsertPolicy(QComboBox::NoInsert);
+    // The text is what the user typed: a recent entry that begins with it is offered in a list
+    // below the edit, never put into the edit (a page opens a file as soon as its name is there).
+    m_combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    m_combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_combo->lineEdit()->setObjectName(QStringLiteral("edt"));
     m_combo->lineEdit()->installEventFilter(this);

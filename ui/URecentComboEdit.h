@@ -8,7 +8,8 @@
 // in code. An entry is stored only when the text is used: editing finished (Enter or focus
 // leaving) with a text that differs from the last stored one, a browse pick, a choice from
 // the drop-down, or AddToRecent() (a page calls it when it takes the value). Typing a path
-// therefore stores that path once, not each of its prefixes.
+// therefore stores that path once, not each of its prefixes. While typing, the entries that
+// begin with the text are offered in a list below the edit; the text stays what was typed.
 //
 // Object names: the combo box "cbb", its line edit "edt", the browse button "btnBrowse".
 // Disabling the control disables the combo box and the button with it.

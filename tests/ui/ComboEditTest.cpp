@@ -75,6 +75,25 @@ TEST_F(ComboEdit, TypingStoresThePathOnceNotItsPrefixes)
     EXPECT_EQ(stored(RecentKeys::ExcelList()).size(), 3);
 }
 
+TEST_F(ComboEdit, TypingABeginningOfARecentEntryKeepsTheTypedText)
+{
+    // Completing in the edit itself would hand the page a whole recent path at the first
+    // keystroke, which it opens at once (a damaged workbook's error in the middle of typing).
+    store(RecentKeys::ExcelList(), {QStringLiteral("/data/damaged.xlsx"), QStringLiteral("/data/Orders.xlsx")});
+    TFilenameComboEdit edit;
+    edit.SetRegKey(RecentKeys::ExcelList());
+    QStringList texts;
+    QObject::connect(&edit, &TRecentComboEdit::EditChange, [&] { texts << edit.FileName(); });
+    edit.show();
+    edit.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    edit.LineEdit()->setFocus();
+    QTest::keyClicks(edit.LineEdit(), QStringLiteral("/data/o"));
+    EXPECT_EQ(texts, (QStringList{"/", "/d", "/da", "/dat", "/data", "/data/", "/data/o"}));
+    EXPECT_EQ(edit.FileName(), QStringLiteral("/data/o"));
+    EXPECT_EQ(edit.LineEdit()->selectedText(), QString());
+}
+
 TEST_F(ComboEdit, APickMovesToTheFrontAndAnEleventhDropsTheOldest)
 {
     QStringList ten;
