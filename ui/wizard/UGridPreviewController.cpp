@@ -58,11 +58,11 @@ void TGridPreviewController::SetCell(int row, int column, const QString& text)
     item->setText(text);
 }
 
-void TGridPreviewController::FitColumn(int column, const QString& text)
+void TGridPreviewController::FitColumn(int column, const QString& text, const QFont& font)
 {
     if (column < 0 || column >= m_grid->columnCount())
         return;
-    const int wanted = m_grid->fontMetrics().horizontalAdvance(text) + CellPadding;
+    const int wanted = QFontMetrics(font).horizontalAdvance(text) + CellPadding;
     m_grid->setColumnWidth(column, PreviewLayout::FittedWidth(m_grid->columnWidth(column), wanted));
 }
 
@@ -96,12 +96,12 @@ void TGridPreviewController::FillRows()
     for (int r = 0; r < rows; ++r) {
         const QString number = QString::number(r + 1);
         SetCell(r + 1, 0, number);
-        FitColumn(0, number);
+        FitColumn(0, number, m_grid->font());
         const QStringList& values = source->SampleRows[r];
         for (int c = 0; c < columns; ++c) {
             const QString value = values.value(c);
             SetCell(r + 1, c + 1, value);
-            FitColumn(c + 1, value);
+            FitColumn(c + 1, value, m_grid->font());
         }
     }
 }
@@ -112,13 +112,13 @@ void TGridPreviewController::FillHeader()
         return;
     const QStringList header = PreviewLayout::Header(int(SourceOptions()->ColumnNames.size()), DestOptions()->FieldNames,
                                                      SourceOptions()->SelectedColumns);
+    QFont bold = m_grid->font();
+    bold.setBold(true);
     for (int c = 0; c < header.size() && c + 1 < m_grid->columnCount(); ++c) {
         SetCell(0, c + 1, header[c]);
-        QFont bold = m_grid->font();
-        bold.setBold(true);
         m_grid->item(0, c + 1)->setFont(bold);
         if (!header[c].isEmpty())
-            FitColumn(c + 1, header[c]);
+            FitColumn(c + 1, header[c], bold);  // measured as it is drawn
     }
 }
 

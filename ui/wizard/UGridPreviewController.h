@@ -16,6 +16,7 @@
 // TGridPreviewUIPackage ("Cast Error: ...").
 #include "ui/wizard/UPreviewController.h"
 
+#include <QFont>
 #include <QPointer>
 
 class QTableWidget;
@@ -39,7 +40,8 @@ protected:
 private:
     void ResetGrid();
     void SetCell(int row, int column, const QString& text);
-    void FitColumn(int column, const QString& text);
+    // Widens the column (up to the cap) to show the text in the font it is drawn in.
+    void FitColumn(int column, const QString& text, const QFont& font);
 
     QPointer<QTableWidget> m_grid;
 };

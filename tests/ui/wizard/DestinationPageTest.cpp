@@ -121,6 +121,26 @@ TEST_F(ImportWizard, TheSheetChoosesItsTableAndTheColumnsMapByNameWithTheirDateF
     EXPECT_TRUE(prompter.Messages.isEmpty());
 }
 
+TEST_F(ImportWizard, TheSummaryPreviewShowsEachFieldNameWhole)
+{
+    // The field names are drawn bold above plain sample values: a column measured in the
+    // plain font showed "Customer ..." for "Customer Name".
+    Sql(QStringLiteral("create table public.wide (\"Order Reference\" int, \"Customer Name\" int)"));
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, HeaderBook(QStringLiteral("wide.xlsx"), QStringLiteral("wide"),
+                                       {QStringLiteral("Order Reference"), QStringLiteral("Customer Name")}));
+    Next(SourcePage(*wizard));
+    Next(DestPage(*wizard));
+    ASSERT_EQ(CurrentPage(*wizard), SummaryPage(*wizard));
+    QTableWidget* preview = SummaryPage(*wizard)->grdPreview;
+    for (int c = 1; c <= 2; ++c) {
+        ASSERT_TRUE(preview->item(0, c));
+        EXPECT_TRUE(preview->item(0, c)->font().bold());
+        EXPECT_GE(preview->columnWidth(c), static_cast<QAbstractItemView*>(preview)->sizeHintForColumn(c))
+            << preview->item(0, c)->text().toStdString();
+    }
+}
+
 TEST_F(ImportWizard, AutoMapByNameByPositionOrNotAtAll)
 {
     Sql(QStringLiteral("create table public.xy (x int, y int)"));
