@@ -50,17 +50,28 @@ bool TConvertSessionExecuteController::CheckConnections()
     return dest->GetDBLogon()->CheckConnection();
 }
 
+void TConvertSessionExecuteController::RestoreTitle()
+{
+    if (m_titleBeforeStop.isEmpty())
+        return;
+    QGuiApplication::setApplicationDisplayName(m_titleBeforeStop);
+    m_titleBeforeStop.clear();
+}
+
 void TConvertSessionExecuteController::Execute()
 {
-    if (!m_titleBeforeStop.isEmpty()) {
-        QGuiApplication::setApplicationDisplayName(m_titleBeforeStop);
-        m_titleBeforeStop.clear();
-    }
+    RestoreTitle();
     if (!CheckConnections())
         return;
     m_outputer->SetLogFile(Session() ? Session()->MiscOptions()->LogFile : QString());
     m_outputer->Clear();
     m_outputer->Output(QStringLiteral("Converting..."));
+    // The stopped title lasts while the run winds down: every window opened after it (the
+    // error report, the question on closing) would carry it in its caption.
+    struct TTitleBack {
+        TConvertSessionExecuteController* controller;
+        ~TTitleBack() { controller->RestoreTitle(); }
+    } titleBack{this};
     m_executor->Execute();
 }
 

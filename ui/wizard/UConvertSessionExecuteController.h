@@ -14,7 +14,7 @@
 //      rows (ProcessMessagesPump), which is how Stop reaches it. The executor itself reports
 //      "Convert Has Exception." once after a run that logged an error.
 // Stop (the page's Stop, during the run) asks the executor to stop and returns at once; the
-// application's title becomes "MorvaneConvert Stop" (the next run puts the title back).
+// application's title becomes "MorvaneConvert Stop" until the run has returned.
 //
 // Made by the session's UI factory for one-workbook sessions.
 #include "ui/wizard/UExecuteController.h"
@@ -45,6 +45,9 @@ protected:
     void CreateView() override;
 
 private:
+    // The title from before a Stop, back again.
+    void RestoreTitle();
+
     std::unique_ptr<TProgressConvertOutputer> m_outputer;
     std::unique_ptr<TConvertSessionExecutor> m_executor;
     QString m_titleBeforeStop;

@@ -87,6 +87,8 @@ TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
     EXPECT_EQ(afterStop, QStringList({"Close"})) << "Close at once, before the run has wound down";
     EXPECT_EQ(lastLine, QStringLiteral("Stopped"));
     EXPECT_EQ(stoppedTitle, QStringLiteral("MorvaneConvert Stop"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), title.title)
+        << "back once the run has returned, before the question on closing";
     EXPECT_TRUE(closeBoxRefused);
     EXPECT_TRUE(stillRunningAfterClose) << "Close waits for the run";
     EXPECT_FALSE(convert->Running());
