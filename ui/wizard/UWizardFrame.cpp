@@ -8,6 +8,21 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+namespace {
+
+// The first control of the page's work panel that the Tab key reaches (its bottom buttons are
+// made before it, so they come first in the chain).
+QWidget* firstControl(QWidget* page, const QWidget* work)
+{
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (work->isAncestorOf(w) && w->isEnabled() && w->isVisibleTo(page) && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 TWizardFrame::TWizardFrame(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("WizardFrame"));
@@ -41,6 +56,12 @@ void TWizardFrame::ShowPage(TWizardDlg* page)
     setWindowTitle(page->Caption());
     if (QPushButton* button = page->DefaultButton())
         button->setDefault(true);
+    // Typing goes into the page's controls, not to a button or a control of the page before.
+    const QWidget* work = page->findChild<QWidget*>(QStringLiteral("pnlWork"));
+    if (!work || work->isAncestorOf(focusWidget()))
+        return;
+    if (QWidget* first = firstControl(page, work))
+        first->setFocus(Qt::TabFocusReason);
 }
 
 TWizardDlg* TWizardFrame::CurrentPage() const

@@ -4,7 +4,8 @@
 // so the pages are widgets of this frame instead.
 //
 //   frame.AddPage(page);   // the frame's stack owns the page from here on
-//   frame.ShowPage(page);  // current page; the frame's title is the page's caption
+//   frame.ShowPage(page);  // current page; the frame's title is the page's caption, and the
+//                          // keyboard focus its first control unless it is in the page already
 //   frame.exec();          // until a page closes (TWizardDlg::Close ends the frame)
 //
 // The close box and Escape ask the current page's CloseQuery, then close the page (which

@@ -19,6 +19,7 @@
 #include "ui/wizard/USelectSourceFileTypeDlg.h"
 #include "ui/wizard/UWizardFrame.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +112,7 @@ TEST(WizardFrame, NextChecksThePageBackKeepsTheInputAndCancelClosesWithoutAQuest
     driver.Then([&](QWidget* modal) {
         EXPECT_EQ(modal, wizard.Frame());
         titles << modal->windowTitle();
+        EXPECT_TRUE(source->edtDataFile->isAncestorOf(QApplication::focusWidget())) << "a path can be typed at once";
         click(source, "btnNext");  // no workbook yet
         EXPECT_EQ(current(wizard), QStringLiteral("TOpenExcelDlg"));
         EXPECT_EQ(stage.prompter.Texts(), QStringList{"Please select data file."});
