@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include <algorithm>
+
 void ClearSheetPreviewGrid(QTableWidget* grid)
 {
     grid->clear();
@@ -28,6 +30,9 @@ void FillSheetPreviewGrid(QTableWidget* grid, TDataReader& reader, int maxRows)
             grid->setItem(r, c, item);
         }
     }
+    // A column is never narrower than its name needs in the header's own font and margins.
     for (int c = 0; c < preview.ColumnWidths.size(); ++c)
-        grid->setColumnWidth(c, preview.ColumnWidths[c]);
+        grid->setColumnWidth(c, std::max(preview.ColumnWidths[c],
+                                         std::min(grid->horizontalHeader()->sectionSizeHint(c),
+                                                  int(TSheetPreviewGrid::MaxColumnWidth))));
 }

@@ -12,7 +12,10 @@
 #include "ui/wizard/UExcelSourceView.h"
 #include "ui/wizard/UOpenExcelDlg.h"
 
+#include "support/TestWorkbook.h"
+
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,6 +109,27 @@ TEST(OpenExcelDlg, ATypedWorkbookListsItsSheetsGuessesTheHeaderAndPreviewsTenRow
         EXPECT_EQ(p.page.grdSheet->rowCount(), 0);
         EXPECT_TRUE(p.page.lblRows->text().isEmpty());
     }
+}
+
+TEST(OpenExcelDlg, AShortColumnNameOverShorterValuesIsShownWhole)
+{
+    using testbook::Cell;
+    testbook::Sheet sheet{QStringLiteral("Rows"), {}};
+    sheet.rows.push_back({Cell::Text(QStringLiteral("id")), Cell::Text(QStringLiteral("name")), Cell::Text(QStringLiteral("val"))});
+    for (int i = 1; i <= 3; ++i)
+        sheet.rows.push_back({Cell::Number(i), Cell::Text(QStringLiteral("r%1").arg(i)), Cell::Number(i)});
+    WizardStage stage;
+    const QString file = stage.home.path() + QStringLiteral("/short.xlsx");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(testbook::XlsxFile({{sheet}}));
+    out.close();
+    ExcelPage p;
+    p.view()->SetDataFile(file);
+    ASSERT_EQ(p.titles(), QStringList({"id", "name", "val"}));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_GE(p.page.grdSheet->columnWidth(c), p.page.grdSheet->horizontalHeader()->sectionSizeHint(c))
+            << p.titles()[c].toStdString();
 }
 
 TEST(OpenExcelDlg, AStoredSheetIsChosenWithOrWithoutItsDollarAndAMissingOneIsNamed)
