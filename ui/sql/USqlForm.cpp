@@ -5,6 +5,7 @@
 #include "dataaccess/db/USqlRun.h"
 #include "engine/session/URecentFileList.h"
 #include "foundation/UDefinedValuesParser.h"
+#include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/TextCodec.h"
 #include "platform/UniConnection.h"
@@ -160,11 +161,11 @@ TRecentFileList RecentSqlFiles()
     return recent;
 }
 
-// Where a file box starts: the folder of the most recent SQL file, else nowhere in particular.
+// Where a file box starts: the folder of the most recent SQL file, else the documents folder.
 QString RecentSqlFolder()
 {
     const QStringList items = RecentSqlFiles().Items();
-    return items.isEmpty() ? QString() : QFileInfo(items.first()).absolutePath();
+    return items.isEmpty() ? GetMyDocumentsFolder() : QFileInfo(items.first()).absolutePath();
 }
 
 }  // namespace

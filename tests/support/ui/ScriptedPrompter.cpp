@@ -27,15 +27,17 @@ bool TScriptedPrompter::InputText(const QString& title, const QString& label, QS
     return true;
 }
 
-QString TScriptedPrompter::OpenFileName(const QString& caption, const QString&, const QString&, const QString&)
+QString TScriptedPrompter::OpenFileName(const QString& caption, const QString& startPath, const QString&, const QString&)
 {
     DialogCaptions << caption;
+    StartPaths << startPath;
     return Files.isEmpty() ? QString() : Files.takeFirst();
 }
 
-QString TScriptedPrompter::SaveFileName(const QString& caption, const QString&, const QString&, const QString&)
+QString TScriptedPrompter::SaveFileName(const QString& caption, const QString& startPath, const QString&, const QString&)
 {
     DialogCaptions << caption;
+    StartPaths << startPath;
     return Files.isEmpty() ? QString() : Files.takeFirst();
 }
 

@@ -23,6 +23,7 @@ public:
     QStringList Folders;         // answers to folder dialogs
     QStringList Inputs;          // answers to input boxes; cancel when none left
     QStringList DialogCaptions;  // captions of the file, folder and input dialogs asked for
+    QStringList StartPaths;      // where the file dialogs asked for start, in order
     QStringList InputPrompts;    // prompts of the input boxes, in order
     QList<QUrl> OpenedUrls;
     bool OpenUrlWorks = true;    // false: the desktop has no program for what is opened

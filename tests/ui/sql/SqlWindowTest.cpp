@@ -7,6 +7,7 @@
 
 #include "engine/session/URecentFileList.h"
 #include "foundation/ULog.h"
+#include "foundation/USystemUtil.h"
 #include "platform/UniQuery.h"
 #include "ui/main/UDBConvertFormManager.h"
 #include "ui/main/UMDIPager.h"
@@ -544,6 +545,30 @@ TEST_F(SqlWindowTest, ClearIsUndoneAndCtrlSSavesToTheWindowsFile)
     EXPECT_EQ(prompter.DialogCaptions.size(), asked) << "no second dialog";
     EXPECT_EQ(form->StatusText(), QStringLiteral("Saved \"%1\"").arg(path));
     EXPECT_EQ(testenv::readTextFile(path), QStringLiteral("select 1 + 1"));
+}
+
+// The file boxes start in the folder of the most recent SQL file, and in the documents folder
+// while there is none.
+TEST_F(SqlWindowTest, FileBoxesStartInTheRecentFoldersElseInTheDocuments)
+{
+    TRecentFileList recent;
+    recent.SetKey(RecentKeys::SqlFileList());
+    recent.Clear();
+    TSqlForm* form = NewForm();
+    form->SetSqlText(QStringLiteral("select 1"));
+    auto* load = form->findChild<QToolButton*>(QStringLiteral("tbLoad"));
+    auto* save = form->findChild<QToolButton*>(QStringLiteral("tbSave"));
+    ASSERT_TRUE(load && save);
+    load->click();
+    save->click();
+    EXPECT_EQ(prompter.StartPaths, (QStringList{GetMyDocumentsFolder(), GetMyDocumentsFolder()}));
+
+    QTemporaryDir dir;
+    prompter.StartPaths.clear();
+    prompter.Files = {dir.filePath(QStringLiteral("q.sql"))};
+    save->click();
+    load->click();
+    EXPECT_EQ(prompter.StartPaths, (QStringList{GetMyDocumentsFolder(), QFileInfo(dir.path()).absoluteFilePath()}));
 }
 
 TEST_F(SqlWindowTest, WordWrapAndTheGridFont)
