@@ -4,6 +4,7 @@
 #include "platform/Folders.h"
 #include "platform/SystemInfo.h"
 #include "tasks/core/UTaskCalendar.h"
+#include "tasks/core/UTaskExitStatus.h"
 #include "tasks/core/UTaskRunner.h"
 #include "tasks/core/UTaskSettings.h"
 #include "tasks/core/saUtils.h"
@@ -20,13 +21,13 @@ QString TaskStatusText(TTaskStatus status)
     return status >= 0 && status <= ts2Running ? QString::fromLatin1(texts[status]) : QString();
 }
 
-QString TaskResultText(const TTaskRunState& state)
+QString TaskResultText(const TTaskRunState& state, bool thisProgram)
 {
     switch (state.result) {
     case TTaskRunState::Result::Finished:
         if (state.signal != 0)
             return QStringLiteral("Failed: ended by signal %1").arg(state.signal);
-        return state.exitCode == 0 ? QStringLiteral("Succeeded") : QStringLiteral("Failed: exit code %1").arg(state.exitCode);
+        return ExitStatusText(state.exitCode, thisProgram);
     case TTaskRunState::Result::Terminated:
         return QStringLiteral("Stopped: time limit");
     case TTaskRunState::Result::NotStarted:
@@ -331,7 +332,16 @@ quint32 TTaskItem::ExitCode() const
 QString TTaskItem::LastResult() const
 {
     requireSaved();
-    return TaskResultText(TTaskStore::loadState(TaskFile()));
+    return TaskResultText(TTaskStore::loadState(TaskFile()), RunsThisProgram(Definition().application));
+}
+
+QString TTaskItem::LastResultHint() const
+{
+    requireSaved();
+    const TTaskRunState state = TTaskStore::loadState(TaskFile());
+    if (state.result != TTaskRunState::Result::Finished || state.signal != 0)
+        return {};
+    return ExitStatusHint(state.exitCode, RunsThisProgram(Definition().application));
 }
 
 QDateTime TTaskItem::MostRecentRunTime() const

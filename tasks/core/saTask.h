@@ -57,8 +57,9 @@ enum TTaskStatus : int {
 QString TaskStatusText(TTaskStatus status);
 // How the last run ended, as the task list shows it: "Succeeded", "Failed: exit code 2",
 // "Failed: ended by signal 9", "Stopped: time limit" (the run-time limit), "Did not start: <why>"; empty
-// while it has not run or runs.
-QString TaskResultText(const TTaskRunState& state);
+// while it has not run or runs. The exit status of a run of this program in its own words
+// ("Partly done: exit code 1", "Interrupted: SIGTERM": see UTaskExitStatus.h).
+QString TaskResultText(const TTaskRunState& state, bool thisProgram = false);
 
 enum TTaskDuplicate : int { tdError = 0, tdActivateFirst = 1 };
 enum TTaskInstancesPolicy : int { tipParallel = 0, tipQueue = 1, tipIgnoreNew = 2, tipStopExisting = 3 };
@@ -155,6 +156,8 @@ public:
     TTaskStatus Status() const;
     quint32 ExitCode() const;
     QString LastResult() const;  // TaskResultText of the last run
+    // What the last run's exit status means, for a task that runs this program; else empty.
+    QString LastResultHint() const;
     QDateTime MostRecentRunTime() const;  // null when it has not run
     QDateTime NextRunTime() const;        // null when no time trigger will fire
 

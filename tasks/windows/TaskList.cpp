@@ -95,8 +95,10 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
                                QStringLiteral("Last Run Time"), QStringLiteral("Status"), QStringLiteral("Last Result"),
                                QStringLiteral("Creator")});
     // A run time takes what its longest text needs in this font.
+    // A run time, and the longest usual result, take what their texts need in this font.
     const int runTime = qMax(123, ListView->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2024 12:00:00 AM")) + 16);
-    const int widths[] = {140, 220, runTime, runTime, 90, 140, 70};
+    const int result = qMax(140, ListView->fontMetrics().horizontalAdvance(QStringLiteral("Partly done: exit code 1")) + 16);
+    const int widths[] = {140, 220 - (result - 140), runTime, runTime, 90, result, 70};
     for (int c = 0; c < int(std::size(widths)); ++c)
         ListView->setColumnWidth(c, widths[c]);
     ListView->header()->setStretchLastSection(true);
@@ -199,6 +201,8 @@ void TTaskListForm::fillRow(QTreeWidgetItem* row)
         row->setText(colCreator, task->Creator());
         for (int c = colName; c <= colCreator; ++c)
             row->setToolTip(c, c == colName ? application : row->text(c));
+        if (const QString hint = task->LastResultHint(); !hint.isEmpty())
+            row->setToolTip(colLastResult, hint);
     } catch (const Exception& e) {
         row->setText(colSchedule, e.message());
         row->setToolTip(colSchedule, e.message());

@@ -8,8 +8,11 @@
 //             acRefresh "Refresh" (24-pixel icons; the hint's second half in the status bar)
 //   pnlTarget " Scheduled tasks on <host>"
 //   ListView  Name, Schedule, Next Run Time, Last Run Time ("Never" when none), Status,
-//             Last Result (how the last run ended: "Succeeded", "Failed: exit code 2"), Creator; the icon of the program's file type (QFileIconProvider); several rows
-//             can be selected; a row keeps its task's stored name
+//             Last Result (how the last run ended: "Succeeded", "Failed: exit code 2"; a run of
+//             this program or of its batch script in its own words, "Partly done: exit code 1",
+//             with what the status means as the tool tip), Creator; the icon of the program's
+//             file type (QFileIconProvider); several rows can be selected; a row keeps its
+//             task's stored name
 //   popups    popSelected (Run, Delete, Properties) on a right click with rows selected, else
 //             popView (New Task, Refresh); a double click or Enter on a row
 //             runs Properties

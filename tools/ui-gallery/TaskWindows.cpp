@@ -64,7 +64,7 @@ void addTask(TTaskScheduler& s, const QString& name, const QString& script, TTri
              const TTriggerDetails& details, const QString& comment = QString())
 {
     TTaskItem* t = s.CreateNewItem(name);
-    t->SetApplicationName(kSessions + script);
+    t->SetApplicationName(script.startsWith(u'/') ? script : kSessions + script);
     t->SetWorkingDirectory(kSessions);
     t->SetComment(comment);
     TTrigger* trigger = t->Triggers().Add(type);
@@ -85,7 +85,8 @@ void storeTasks(TTaskScheduler& s)
     monthly.daysOfMonth = 1u << 30;
     monthly.months = 1 | 4 | 16 | 64 | 128 | 512 | 2048;
     addTask(s, QStringLiteral("Monthly close"), QStringLiteral("close.sh"), ttMonthlyDate, QTime(22, 0), monthly);
-    addTask(s, QStringLiteral("Price list"), QStringLiteral("prices.sh"), ttAtLogon, QTime(9, 0), every);
+    // This program itself: its exit status 1 means rows were rejected.
+    addTask(s, QStringLiteral("Price list"), QStringLiteral("/usr/bin/morvane"), ttAtLogon, QTime(9, 0), every);
 
     const auto ran = [&s](const char* name, TTaskRunState::Result result, QTime start, int seconds, int code) {
         TTaskRunState state;
@@ -98,7 +99,7 @@ void storeTasks(TTaskScheduler& s)
     };
     ran("Nightly orders", TTaskRunState::Result::Finished, QTime(2, 30, 4), 41, 0);
     ran("Branch stock", TTaskRunState::Result::Terminated, QTime(6, 0, 2), 7200, 1);
-    ran("Price list", TTaskRunState::Result::Finished, QTime(8, 58, 12), 1, 2);
+    ran("Price list", TTaskRunState::Result::Finished, QTime(8, 58, 12), 1, 1);
 }
 
 void renderList(const TTaskScheduler::Setup& setup, const TaskWindowShotSaver& out)

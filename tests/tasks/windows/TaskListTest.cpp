@@ -3,6 +3,7 @@
 // row of a task it cannot delete, New Task with a program given, and a damaged task file.
 #include "TaskWindowFixture.h"
 
+#include "engine/cmdline/UBatchOptions.h"
 #include "tasks/windows/TaskList.h"
 #include "tasks/windows/TaskWizard.h"
 
@@ -137,6 +138,53 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Error);
     EXPECT_EQ(prompter.Messages[0].Text, QStringLiteral("Could not run task \"gamma\": it is disabled."));
+}
+
+TEST_F(TaskList, LastResultSaysWhatThisProgramsExitStatusMeans)
+{
+    // Batch scripts as Create Batch File writes them, the program itself, and a script of the
+    // user's whose statuses mean what it says.
+    TBatchOptions batch;
+    batch.SessionFile = QStringLiteral("/w/sales.xlf");
+    batch.LogFile = QStringLiteral("/w/sales.log");
+    const QString folder = home.path() + QStringLiteral("/scripts/");
+    QDir().mkpath(folder);
+    const auto writeScript = [&](const QString& name, const QByteArray& text) {
+        QFile f(folder + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const QString sales = writeScript(QStringLiteral("sales.sh"), batch.ScriptText(QStringLiteral("/usr/bin/morvane")).toUtf8());
+    const QString own = writeScript(QStringLiteral("backup.sh"), "#!/bin/sh\nrsync -a /w /backup\n");
+    const struct {
+        const char* task;
+        QString program;
+        int exitCode;
+        const char* shown;
+        const char* hint;  // in the tool tip
+    } cases[] = {
+        {"Rejected rows", sales, 1, "Partly done: exit code 1", "rows were rejected"},
+        {"Failed import", sales, 2, "Failed: exit code 2", "the run failed"},
+        {"Stopped import", QStringLiteral("/usr/bin/morvane"), 143, "Interrupted: SIGTERM", "SIGTERM stopped the run"},
+        {"Your backup", own, 1, "Failed: exit code 1", "Failed: exit code 1"},
+    };
+    for (const auto& c : cases) {
+        addTask(QString::fromLatin1(c.task), ttDaily, c.program);
+        TTaskRunState state;
+        state.result = TTaskRunState::Result::Finished;
+        state.lastStart = QDateTime(QDate(2024, 3, 4), QTime(7, 30));
+        state.lastEnd = state.lastStart.addSecs(60);
+        state.exitCode = c.exitCode;
+        TTaskStore::saveState(store().fileOf(QString::fromLatin1(c.task)), state);
+    }
+    auto list = open();
+    for (const auto& c : cases) {
+        const QList<QTreeWidgetItem*> rows = view(list.get())->findItems(QString::fromLatin1(c.task), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << c.task;
+        EXPECT_EQ(rows[0]->text(5), QString::fromLatin1(c.shown)) << c.task;
+        EXPECT_TRUE(rows[0]->toolTip(5).contains(QString::fromLatin1(c.hint))) << rows[0]->toolTip(5).toStdString();
+    }
 }
 
 TEST_F(TaskList, DeleteAsksThenGoesBottomUpAndKeepsTheRowOfATaskItCannotDelete)
