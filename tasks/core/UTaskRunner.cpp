@@ -7,6 +7,7 @@
 #include "platform/PowerSupply.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
+#include "tasks/core/UTaskExitStatus.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -184,6 +185,7 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber)
     }
     state.trigger = triggerNumber;
     const int restarts = task.restartCount();
+    const bool thisProgram = RunsThisProgram(task.application);
     for (int attempt = 0;; ++attempt) {
         try {
             runOnce(taskFile, task, state);
@@ -192,7 +194,7 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber)
             return 1;
         }
         const bool failed = state.result == TTaskRunState::Result::NotStarted ||
-                            (state.result == TTaskRunState::Result::Finished && state.exitCode != 0);
+                            (state.result == TTaskRunState::Result::Finished && IsFailedExit(state.exitCode, thisProgram));
         if (!failed || attempt >= restarts)
             break;
         m_clock->sleepFor(qMax<qint64>(qint64(task.restartIntervalMs()), 60000));

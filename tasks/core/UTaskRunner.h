@@ -17,7 +17,9 @@
 //  5. stops it at the run-time limit (SIGTERM to its process group, SIGKILL after
 //     kKillGraceMs): the run is "Terminated";
 //  6. after a failed run (exit code not 0, or the program did not start) runs it again after
-//     the restart interval, at most the restart count times;
+//     the restart interval, at most the restart count times; a run of this program that ended
+//     partly done (1) or stopped by a signal (130, 143) is not run again, since its rows written
+//     stay and a second run would write them twice (IsFailedExit, UTaskExitStatus.h);
 //  7. records each run in "<task>.job.state"; afterwards removes a task whose delay is "now"
 //     (DeleteExpiredTaskAfter "PT0S", "Immediately") and that has no later run.
 //

@@ -255,6 +255,23 @@ TEST_F(TaskRunnerTest, RestartsAfterFailures)
     EXPECT_EQ(readFile(ok), QByteArray("x\nx\n"));
 }
 
+TEST_F(TaskRunnerTest, ThisProgramPartlyDoneOrInterruptedIsNotRunAgain)
+{
+    // A stand-in for the program by its name: a run that rejected rows keeps the rows it wrote,
+    // so a restart would write them twice; a failed run is restarted as any other.
+    const QString count = dir + QStringLiteral("/count");
+    for (const int status : {1, 130, 143, 2}) {
+        QFile::remove(count);
+        const QString program = script(QStringLiteral("bin/morvane"),
+                                       QStringLiteral("echo x >> '%1'\nexit %2\n").arg(count).arg(status).toUtf8());
+        TTaskDefinition d = task(program);
+        d.timeSettings[tsRestartInterval] = QStringLiteral("PT1M");
+        d.timeSettings[tsRestartCount] = QStringLiteral("2");
+        EXPECT_EQ(runner().run(save(QStringLiteral("Import %1").arg(status), d), 0), status);
+        EXPECT_EQ(readFile(count), status == 2 ? QByteArray("x\nx\nx\n") : QByteArray("x\n")) << status;
+    }
+}
+
 TEST_F(TaskRunnerTest, ExpiredTaskIsRemoved)
 {
     const QString s = script(QStringLiteral("true.sh"), "exit 0\n");
