@@ -1,4 +1,5 @@
-// Fuzz target: a whole .xlsx read (ZIP, package, XML, workbook model) over arbitrary bytes.
+// Fuzz target: a whole .xlsx read (ZIP, package, XML, workbook model) over arbitrary bytes,
+// and the parts it keeps read afterwards.
 // Seeds: the .xlsx fixtures under tests/data/spreadsheet/xlsx.
 #include "FuzzShowCells.h"
 #include "spreadsheet/model/UXLSDocument.h"
@@ -17,6 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         doc.LoadFromStream(buf, false);
         ShowCells(doc);
+        // The parts the reader did not take, read as something asking for them would.
+        for (const TXLSSavedFileData* part : doc.Model().FileData().Parts())
+            part->ReadData();
     } catch (const Exception&) {
     }
     return 0;

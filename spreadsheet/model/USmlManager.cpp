@@ -2,6 +2,7 @@
 
 #include "platform/LocaleSettings.h"
 #include "spreadsheet/model/UCellFmtText.h"
+#include "spreadsheet/xlsx/UOPC_XLSX.h"
 
 namespace {
 
@@ -182,12 +183,27 @@ int TSmlDataWorksheets::Find(const QString& name) const
 // ---------------------------------------------------------------------------------------------
 // Package data
 
-namespace {
-const QLatin1StringView kRelWorksheet("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet");
-const QLatin1StringView kRelTable("http://schemas.openxmlformats.org/officeDocument/2006/relationships/table");
-const QLatin1StringView kRelOfficeDocument(
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument");
-}  // namespace
+std::unique_ptr<TXLSInStream> TXLSSavedFileData::OpenData() const { return Data ? Data->Open() : nullptr; }
+
+QByteArray TXLSSavedFileData::ReadData(QString* failure) const
+{
+    if (failure)
+        failure->clear();
+    if (!Data)
+        return QByteArray();
+    try {
+        std::unique_ptr<TXLSInStream> s = Data->Open();
+        QByteArray bytes;
+        char buffer[65536];
+        while (const int64_t n = s->Read(buffer, sizeof buffer))
+            bytes.append(buffer, qsizetype(n));
+        return bytes;
+    } catch (const Exception& e) {
+        if (failure)
+            *failure = e.message();
+        return QByteArray();
+    }
+}
 
 void TSmlFileData::Clear()
 {
@@ -203,27 +219,59 @@ void TSmlFileData::RegisterSheet(const QString& rId)
     SheetParts.emplace_back();
 }
 
-void TSmlFileData::KeepPart(const QString& parentRelType, const QString& parentRId, const QString& relType,
-                            const QString& target, const QByteArray& data, const QString& contentType)
+void TSmlFileData::KeepUnread(TOPC_XLSX& package)
 {
-    const qsizetype slash = target.lastIndexOf(u'/');
-    const QString fileName = slash < 0 ? target : target.mid(slash + 1);
+    std::vector<TOPCItem*> unread;
+    package.CollectUnhandled(unread);
+    for (TOPCItem* node : unread) {
+        TXLSSavedFileData part;
+        part.RelType = node->RelType;
+        part.Target = node->GetTarget();
+        part.External = node->TargetMode != 1;
+        if (!part.External)
+            part.PartName = node->Path;
+        part.ContentType = node->ContentType;
+        part.Data = std::move(node->Data);
+        KeepPart(node->Parent->RelType, node->Parent->GetId(), std::move(part));
+    }
+}
+
+void TSmlFileData::KeepPart(const QString& parentRelType, const QString& parentRId, TXLSSavedFileData part)
+{
+    const qsizetype slash = part.Target.lastIndexOf(u'/');
+    const QString fileName = slash < 0 ? part.Target : part.Target.mid(slash + 1);
     if (fileName == QLatin1StringView("calcChain.xml") || fileName == QLatin1StringView("app.xml")
         || fileName.startsWith(QLatin1StringView("printerSettings")))
         return;
-    TXLSSavedFileData part{relType, target, contentType, data};
-    if (parentRelType == kRelWorksheet) {
-        std::size_t i = 0;
-        while (i < SheetIds.size() && SheetIds[i] != parentRId)
-            ++i;
-        if (i == SheetIds.size())
-            throw EXLSError(QStringLiteral("Unknown OPC sheet id \"%1\"").arg(parentRId));
-        (relType == kRelTable ? SheetParts[i].Tables : SheetParts[i].Others).push_back(std::move(part));
-    } else if (parentRelType == kRelOfficeDocument) {
+    if (OpcRelTypeIs(parentRelType, opcrel::Worksheet)) {
+        for (size_t i = 0; i < SheetIds.size(); ++i) {
+            if (SheetIds[i].compare(parentRId, Qt::CaseInsensitive) == 0) {
+                TXLSSavedFileDataSheet& sheet = SheetParts[i];
+                (OpcRelTypeIs(part.RelType, opcrel::Table) ? sheet.Tables : sheet.Others).push_back(std::move(part));
+                return;
+            }
+        }
+    } else if (OpcRelTypeIs(parentRelType, opcrel::OfficeDocument)) {
         WorkbookParts.push_back(std::move(part));
-    } else {
-        PackageParts.push_back(std::move(part));
+        return;
     }
+    PackageParts.push_back(std::move(part));
+}
+
+std::vector<const TXLSSavedFileData*> TSmlFileData::Parts() const
+{
+    std::vector<const TXLSSavedFileData*> all;
+    for (const TXLSSavedFileData& p : PackageParts)
+        all.push_back(&p);
+    for (const TXLSSavedFileData& p : WorkbookParts)
+        all.push_back(&p);
+    for (const TXLSSavedFileDataSheet& sheet : SheetParts) {
+        for (const TXLSSavedFileData& p : sheet.Tables)
+            all.push_back(&p);
+        for (const TXLSSavedFileData& p : sheet.Others)
+            all.push_back(&p);
+    }
+    return all;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "spreadsheet/model/UXLSCellAreas.h"
 #include "spreadsheet/model/UXLSCellMMU.h"
 #include "spreadsheet/model/UXLSUtils.h"
+#include "spreadsheet/xlsx/UXLSZipArchive.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class TCellFmtText;
+class TOPC_XLSX;
 class TXLSReadProgress;
 
 enum TExcelVersion : std::uint8_t {
@@ -191,12 +193,25 @@ private:
     TSmlDataSST* m_sst;
 };
 
-// A package part that no reader took, kept with the model.
+// A package part that no reader took, kept with the model. Its bytes stay where they lie in
+// the workbook file until they are asked for: the model holds where they are, never the bytes.
 struct TXLSSavedFileData {
-    QString RelType;
-    QString Path;
-    QString ContentType;
-    QByteArray Data;
+    QString RelType;          // the type of the relationship that names it
+    QString Target;           // the relationship's target as written ("../media/image1.png")
+    QString PartName;         // where it lies in the package ("xl/media/image1.png"); empty when external
+    QString ContentType;      // from the package's content types; empty without data
+    bool External = false;    // the target lies outside the package (TargetMode="External")
+    std::shared_ptr<const TXLSZipEntryData> Data;  // null: no data (external, or missing from the package)
+
+    bool HasData() const { return Data != nullptr; }
+    // The uncompressed size the package gives; 0 without data.
+    int64_t DataSize() const { return Data ? Data->Size() : 0; }
+    // A stream over the bytes, read from the file as it is read (nullptr without data); it
+    // raises EXLSXReadError on damaged data (CRC, deflate, sizes).
+    std::unique_ptr<TXLSInStream> OpenData() const;
+    // The bytes, read now. Empty when the part has no data or they cannot be read; failure
+    // (when given) then says why ("" for a part without data).
+    QByteArray ReadData(QString* failure = nullptr) const;
 };
 
 struct TXLSSavedFileDataSheet {
@@ -204,16 +219,22 @@ struct TXLSSavedFileDataSheet {
     std::vector<TXLSSavedFileData> Others;
 };
 
-// The package side of an .xlsx read.
+// The package side of an .xlsx read: the parts the reader did not take, by where they hang.
 class TSmlFileData {
 public:
     void Clear();
     void RegisterSheet(const QString& rId);
-    // Keeps one unread part (the .xlsx reader calls it for every part it did not take).
-    // A part below a worksheet that the workbook does not list raises
-    // "Unknown OPC sheet id \"%s\"".
-    void KeepPart(const QString& parentRelType, const QString& parentRId, const QString& relType,
-                  const QString& target, const QByteArray& data, const QString& contentType);
+    // The close step of an .xlsx read: keeps every part the package reports unhandled
+    // (TOPC_XLSX::CollectUnhandled) through KeepPart.
+    void KeepUnread(TOPC_XLSX& package);
+    // Keeps one unread part, by its parent's relationship: below a worksheet of the sheet list
+    // (relationship id compared without case) in that sheet's tables or others; below the
+    // workbook part in WorkbookParts; any other in PackageParts (also the parts of a
+    // worksheet the workbook does not list: nothing reads them, and the rows import). The
+    // calculation chain, the extended properties (app.xml) and printer settings are dropped.
+    void KeepPart(const QString& parentRelType, const QString& parentRId, TXLSSavedFileData part);
+    // Every kept part: the package's, the workbook's, then each sheet's tables and others.
+    std::vector<const TXLSSavedFileData*> Parts() const;
 
     std::vector<TXLSSavedFileData> PackageParts;
     std::vector<TXLSSavedFileData> WorkbookParts;

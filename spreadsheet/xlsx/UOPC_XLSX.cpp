@@ -137,16 +137,18 @@ QString TOPCItem::GetTargetOf(const QString& id) const
 
 TOPCItem* TOPCItem::FindChild(const QString& id) const { return FById.value(id.toLower(), nullptr); }
 
-bool TOPCItem::IsType(const char* type) const
+bool OpcRelTypeIs(const QString& relType, const char* type)
 {
     const QLatin1String t(type);
-    if (RelType.endsWith(t)) {
-        const qsizetype base = RelType.size() - t.size();
-        const QStringView head = QStringView(RelType).left(base);
+    if (relType.endsWith(t)) {
+        const qsizetype base = relType.size() - t.size();
+        const QStringView head = QStringView(relType).left(base);
         return head == kTransitional || head == kStrict;
     }
     return false;
 }
+
+bool TOPCItem::IsType(const char* type) const { return OpcRelTypeIs(RelType, type); }
 
 void TOPC_ContentTypes::Clear()
 {
@@ -180,6 +182,25 @@ QString TOPC_ContentTypes::OverrideOf(const QString& partName) const
     return FOverrides.value(partName.startsWith(QLatin1Char('/')) ? partName : QLatin1Char('/') + partName);
 }
 
+QString TOPC_ContentTypes::ContentTypeOf(const QString& partName) const
+{
+    const QString over = OverrideOf(partName);
+    if (!over.isEmpty())
+        return over;
+    const qsizetype dot = partName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || partName.indexOf(QLatin1Char('/'), dot) >= 0)
+        return QString();
+    // The extension as written, then in lower case, then in any case.
+    const QString ext = partName.mid(dot + 1);
+    for (const QString& key : {ext, ext.toLower()})
+        if (const auto it = FDefaults.constFind(key); it != FDefaults.cend())
+            return it.value();
+    for (auto it = FDefaults.cbegin(); it != FDefaults.cend(); ++it)
+        if (it.key().compare(ext, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return QString();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TOPC_XLSX::TOPC_XLSX() = default;
@@ -187,14 +208,19 @@ TOPC_XLSX::~TOPC_XLSX() = default;
 
 void TOPC_XLSX::OpenRead(const TXLSRandomSource* source)
 {
+    // Borrowed: a pointer that owns nothing.
+    OpenRead(std::shared_ptr<const TXLSRandomSource>(std::shared_ptr<void>(), source));
+}
+
+void TOPC_XLSX::OpenRead(std::shared_ptr<const TXLSRandomSource> source)
+{
     if (FState != 0)
         throw EXLSXReadError(QStringLiteral("OPC is allready open"));
-    FSource = source;
     FContentTypes.Clear();
     FRoot = std::make_unique<TOPCItem>();
     FRoot->RelType = QStringLiteral("__ROOT__");
     FWorkbook = nullptr;
-    FArchive.OpenRead(source);
+    FArchive.OpenRead(std::move(source));
     FState = 1;
     try {
         ReadContentTypes();
@@ -324,9 +350,10 @@ bool TOPC_XLSX::PartExists(const TOPCItem* item) const
     return item && item->TargetMode == 1 && FArchive.IndexOf(item->Path) >= 0;
 }
 
-std::unique_ptr<TXLSInStream> TOPC_XLSX::OpenPart(TOPCItem* item)
+std::unique_ptr<TXLSInStream> TOPC_XLSX::OpenPart(TOPCItem* item, bool take)
 {
-    item->Handled = true;
+    if (take)
+        item->Handled = true;
     return FArchive.OpenFile(item->Path);
 }
 
@@ -380,5 +407,34 @@ void TOPC_XLSX::CheckRelated(TOPCItem* parent, const QString& id, const char* ty
         throw EXLSXReadError(QStringLiteral("OPC Item is not of excpected type \"%1\"").arg(OpcRelType(type)));
     if (c->TargetMode == 1 && !PartExists(c))
         throw EXLSXReadError(QStringLiteral("Can not find file %1 in ZIP").arg(c->Path));
-    c->Handled = true;
+}
+
+void TOPC_XLSX::CollectUnhandled(std::vector<TOPCItem*>& list)
+{
+    if (!FRoot)
+        return;
+    const size_t first = list.size();
+    // Depth first, parents before children, without recursion (the tree may be deep).
+    std::vector<TOPCItem*> stack{FRoot.get()};
+    while (!stack.empty()) {
+        TOPCItem* node = stack.back();
+        stack.pop_back();
+        if (node != FRoot.get() && !node->Handled && !node->FileName.isEmpty())
+            list.push_back(node);
+        for (auto it = node->FChildren.rbegin(); it != node->FChildren.rend(); ++it)
+            stack.push_back(it->get());
+    }
+    for (size_t i = first; i < list.size(); ++i) {
+        TOPCItem* node = list[i];
+        node->Data.reset();
+        node->ContentType.clear();
+        if (node->TargetMode != 1)
+            continue;
+        // Nothing is read here: a damaged entry shows when its data is read.
+        const int entry = FArchive.IndexOf(node->Path);
+        if (entry < 0)
+            continue;
+        node->Data = FArchive.EntryData(entry);
+        node->ContentType = FContentTypes.ContentTypeOf(node->Path);
+    }
 }

@@ -34,6 +34,8 @@ inline constexpr const char* CalcChain = "calcChain";
 
 // The full relationship-type URI of the transitional namespace for a type name.
 QString OpcRelType(const char* type);
+// Whether a relationship-type URI is the named type (transitional or strict namespace).
+bool OpcRelTypeIs(const QString& relType, const char* type);
 
 class TOPCItem {
 public:
@@ -44,8 +46,14 @@ public:
     QString Folder, FileName;   // the target as written, split at its last "/"
     int TargetMode = 1;         // 1 internal, 0 external
     QString Text;
+    // The reader took the part: the workbook model holds what it says. A part only looked
+    // into (checked to exist, or parsed and dropped) is not handled, and is kept as it is.
     bool Handled = false;
     QString Path;               // the resolved part name in the archive (internal targets)
+    // Set by CollectUnhandled: where the part's bytes lie (null for an external target, or a
+    // part the archive lacks), and its content type.
+    std::shared_ptr<const TXLSZipEntryData> Data;
+    QString ContentType;
 
     int ChildCount() const { return int(FChildren.size()); }
     TOPCItem* GetItems(int index) const { return FChildren[size_t(index)].get(); }
@@ -72,6 +80,9 @@ public:
     void AddOverride(const QString& partName, const QString& type);
     QString DefaultOf(const QString& extension) const { return FDefaults.value(extension); }
     QString OverrideOf(const QString& partName) const;
+    // The content type of a part: its override, else the default of its extension (compared
+    // without regard to ASCII case); empty when neither is given.
+    QString ContentTypeOf(const QString& partName) const;
     int Count() const { return int(FDefaults.size() + FOverrides.size()); }
 
 private:
@@ -83,7 +94,9 @@ public:
     TOPC_XLSX();
     ~TOPC_XLSX();
     // Opens the package: archive directory, content types, the relationship tree and the
-    // workbook part. The source must outlive the package.
+    // workbook part. Part streams and the data of unhandled parts keep the source.
+    void OpenRead(std::shared_ptr<const TXLSRandomSource> source);
+    // The same over a source the caller keeps alive as long as anything of the package is used.
     void OpenRead(const TXLSRandomSource* source);
     void Close();
     bool IsOpen() const { return FState != 0; }
@@ -99,8 +112,10 @@ public:
     // Child by Id: nullptr when none; "OPC Item is not of excpected type \"%s\"" when the
     // child has another type (type may be nullptr: any type).
     TOPCItem* FindById(TOPCItem* parent, const QString& id, const char* type);
-    // Opens the part of a node (raises "Can not find file %s in ZIP" when missing).
-    std::unique_ptr<TXLSInStream> OpenPart(TOPCItem* item);
+    // Opens the part of a node (raises "Can not find file %s in ZIP" when missing). take: the
+    // reader takes what the part holds into the model, so the node is handled; false for a
+    // part only parsed to check it.
+    std::unique_ptr<TXLSInStream> OpenPart(TOPCItem* item, bool take = true);
     bool PartExists(const TOPCItem* item) const;
 
     std::unique_ptr<TXLSInStream> GetWorkbook();
@@ -112,8 +127,14 @@ public:
     TOPCItem* SheetItem(const QString& id);
 
     // Existence checks of related parts (the part must be in the archive, else message,
-    // with %1 replaced by the relationship id).
+    // with %1 replaced by the relationship id). The part stays unhandled.
     void CheckRelated(TOPCItem* parent, const QString& id, const char* type, const QString& message);
+
+    // The parts nobody handled: every node below the root, parents before children, that is
+    // not handled and has a target, appended to list. An internal node whose part the archive
+    // holds gets its Data (where the bytes lie: nothing is read) and its ContentType; an
+    // external one, or one whose part is missing, gets neither.
+    void CollectUnhandled(std::vector<TOPCItem*>& list);
 
 private:
     void ReadContentTypes();
@@ -121,7 +142,6 @@ private:
     static QString RelsName(const QString& partPath);
 
     int FState = 0;
-    const TXLSRandomSource* FSource = nullptr;
     TXLSZipArchive FArchive;
     TOPC_ContentTypes FContentTypes;
     std::unique_ptr<TOPCItem> FRoot;

@@ -4,7 +4,9 @@
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/model/UXLSReadProgress.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QPointer>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -13,18 +15,21 @@
 
 namespace {
 
-// A package read from a QIODevice that is not a plain file: seek and read.
+// A package read from a QIODevice that is not a plain file: seek and read. Once the device
+// is gone or closed (the read is over, and a kept part's bytes are asked for), reads fail.
 class TXLSDeviceSource : public TXLSRandomSource {
 public:
-    explicit TXLSDeviceSource(QIODevice& d) : m_dev(d), m_base(d.pos()) {}
-    int64_t Size() const override { return m_dev.size() - m_base; }
+    explicit TXLSDeviceSource(QIODevice& d) : m_dev(&d), m_base(d.pos()), m_size(d.size() - m_base) {}
+    int64_t Size() const override { return m_size; }
     int64_t ReadAt(int64_t offset, char* buffer, int64_t count) const override
     {
-        if (!m_dev.seek(m_base + offset))
+        if (!m_dev || !m_dev->isOpen())
+            throw EXLSXReadError(QStringLiteral("The workbook's stream is closed"));
+        if (!m_dev->seek(m_base + offset))
             return 0;
         int64_t done = 0;
         while (done < count) {
-            const qint64 n = m_dev.read(buffer + done, count - done);
+            const qint64 n = m_dev->read(buffer + done, count - done);
             if (n <= 0)
                 break;
             done += n;
@@ -34,8 +39,9 @@ public:
     QString Name() const override { return QStringLiteral("stream"); }
 
 private:
-    QIODevice& m_dev;
+    QPointer<QIODevice> m_dev;
     int64_t m_base;
+    int64_t m_size;
 };
 
 // "B7" -> column 1, row 6. Only plain references (no "$") inside the sheet's limits.
@@ -295,12 +301,12 @@ void TXLSReadXLSX::PrepareDoc(TXRDDocXLSX& doc)
     };
 }
 
-void TXLSReadXLSX::Read(const TXLSRandomSource* source)
+void TXLSReadXLSX::Read(std::shared_ptr<const TXLSRandomSource> source)
 {
     FCellCount = 0;
     FRowCount = 0;
     FProgress = FManager->ReadProgress;
-    FPackage.OpenRead(source);
+    FPackage.OpenRead(std::move(source));
     TOPCItem* wb = FPackage.WorkbookItem();
     if (wb->Path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
         throw EXLSXReadError(QStringLiteral("The binary workbook format (.xlsb) is not supported"));
@@ -308,6 +314,7 @@ void TXLSReadXLSX::Read(const TXLSRandomSource* source)
     ReadSST();
     ReadWorkbook();
     ReadWorksheets();
+    FManager->FileData().KeepUnread(FPackage);
     FPackage.Close();
 }
 
@@ -495,7 +502,8 @@ void TXLSReadXLSX::ReadWorksheets()
 
 void TXLSReadXLSX::ReadChartsheet(TSmlDataWorksheet* sheet, TOPCItem* item)
 {
-    std::unique_ptr<TXLSInStream> s = FPackage.OpenPart(item);
+    // Parsed to check it; the sheet reads as empty, and its part is kept as it is.
+    std::unique_ptr<TXLSInStream> s = FPackage.OpenPart(item, false);
     TXRDDocXLSX doc;
     PrepareDoc(doc);
     doc.LoadFromStream(*s);
@@ -576,10 +584,10 @@ void TXLSReadXLSX::ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item)
         TOPCItem* c = item->GetItems(k);
         if (c->IsType(opcrel::PivotTable) && !FPackage.PartExists(c))
             throw EXLSXReadError(QStringLiteral("Can not find pivotTable %1 in OPC").arg(c->Id));
-        // The comments part is parsed into its tree; nothing shows comments, so nothing of it
-        // is kept, and a comments part the package lacks is passed over.
+        // The comments part is parsed to check it; nothing shows comments, so it is kept as
+        // it is, and a comments part the package lacks is passed over.
         if (c->IsType(opcrel::Comments) && c->TargetMode == 1 && FPackage.PartExists(c)) {
-            std::unique_ptr<TXLSInStream> cs = FPackage.OpenPart(c);
+            std::unique_ptr<TXLSInStream> cs = FPackage.OpenPart(c, false);
             TXRDDocXLSX comments;
             PrepareDoc(comments);
             comments.LoadFromStream(*cs);
@@ -1464,14 +1472,15 @@ void XLSReadXLSXStream(TXLSDocument& document, QIODevice& stream)
 {
     TSmlManager& model = document.Model();
     TXLSReadXLSX reader(&model);
-    // A plain file is read with positioned reads on its own descriptor; other devices by
-    // seek and read.
+    // The parts the reader does not take are kept as places in the source, which the model
+    // then holds: a plain file is read with positioned reads on a descriptor of its own, the
+    // bytes of a buffer are shared, other devices are read by seek and read while they last.
     auto* file = qobject_cast<QFile*>(&stream);
-    if (file && !file->fileName().isEmpty() && stream.pos() == 0) {
-        TXLSFileSource source(file->fileName());
-        reader.Read(&source);
-    } else {
-        TXLSDeviceSource source(stream);
-        reader.Read(&source);
-    }
+    auto* buffer = qobject_cast<QBuffer*>(&stream);
+    if (file && !file->fileName().isEmpty() && stream.pos() == 0)
+        reader.Read(std::make_shared<TXLSFileSource>(file->fileName()));
+    else if (buffer && stream.pos() == 0)
+        reader.Read(std::make_shared<TXLSMemorySource>(buffer->data(), QStringLiteral("buffer")));
+    else
+        reader.Read(std::make_shared<TXLSDeviceSource>(stream));
 }

@@ -2,7 +2,9 @@
 // The .xlsx workbook reader: opens the package, reads the style sheet, the shared strings,
 // the workbook part (sheet list, date system, defined names) and every worksheet, streaming
 // rows and cells into the cell store of the workbook model. Parts a sheet or the workbook
-// relates to (tables, drawings, VML, pivot parts, external links) are only checked to exist.
+// relates to (tables, drawings, VML, pivot parts, external links) are only checked to exist;
+// they and every other part the reader does not take are kept in the model's file data, as
+// places in the source (nothing of them is read).
 #include "spreadsheet/model/USmlManager.h"
 #include "spreadsheet/xlsx/UOPC_XLSX.h"
 #include "spreadsheet/xlsx/xrdParserXLSX.h"
@@ -17,8 +19,9 @@ public:
     explicit TXLSReadXLSX(TSmlManager* manager);
     ~TXLSReadXLSX();
 
-    // Reads the whole package into the manager's model (cleared by the caller).
-    void Read(const TXLSRandomSource* source);
+    // Reads the whole package into the manager's model (cleared by the caller). The model
+    // keeps the source while it keeps parts the reader did not take.
+    void Read(std::shared_ptr<const TXLSRandomSource> source);
 
     int64_t CellCount() const { return FCellCount; }
     int64_t RowCount() const { return FRowCount; }

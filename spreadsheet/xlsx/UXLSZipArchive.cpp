@@ -58,13 +58,19 @@ void TXLSZipArchive::Close()
 {
     m_entries.clear();
     m_index.clear();
-    m_source = nullptr;
+    m_source.reset();
 }
 
 void TXLSZipArchive::OpenRead(const TXLSRandomSource* source)
 {
+    // Borrowed: a pointer that owns nothing.
+    OpenRead(std::shared_ptr<const TXLSRandomSource>(std::shared_ptr<void>(), source));
+}
+
+void TXLSZipArchive::OpenRead(std::shared_ptr<const TXLSRandomSource> source)
+{
     Close();
-    m_source = source;
+    m_source = std::move(source);
     int64_t eocd = -1;
     QByteArray record;
     if (FindEndRecord(eocd, record))
@@ -268,14 +274,29 @@ std::unique_ptr<TXLSInStream> TXLSZipArchive::OpenFile(const QString& name) cons
     return OpenEntry(i);
 }
 
-std::unique_ptr<TXLSInStream> TXLSZipArchive::OpenEntry(int index) const
+namespace {
+
+std::unique_ptr<TXLSInStream> openEntry(const std::shared_ptr<const TXLSRandomSource>& source, const TXLSZipFile& e)
 {
-    const TXLSZipFile& e = m_entries[size_t(index)];
     if (e.Flags & 1)
         throw EXLSXReadError(QStringLiteral("ZIP entry %1 is encrypted; encrypted entries are not supported")
                                  .arg(QString::fromUtf8(e.Name)));
-    return std::make_unique<TXLSOwnerStream>(*this, e);
+    return std::make_unique<TXLSOwnerStream>(source, e);
 }
+
+}  // namespace
+
+std::unique_ptr<TXLSInStream> TXLSZipArchive::OpenEntry(int index) const
+{
+    return openEntry(m_source, m_entries[size_t(index)]);
+}
+
+std::shared_ptr<const TXLSZipEntryData> TXLSZipArchive::EntryData(int index) const
+{
+    return std::make_shared<TXLSZipEntryData>(m_source, m_entries[size_t(index)]);
+}
+
+std::unique_ptr<TXLSInStream> TXLSZipEntryData::Open() const { return openEntry(m_source, m_entry); }
 
 // ---------------------------------------------------------------------------------------------
 // Entry stream
@@ -477,8 +498,8 @@ private:
     std::thread m_thread;
 };
 
-TXLSOwnerStream::TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFile& entry)
-    : m_archive(archive), m_entry(entry)
+TXLSOwnerStream::TXLSOwnerStream(std::shared_ptr<const TXLSRandomSource> source, TXLSZipFile entry)
+    : m_source(std::move(source)), m_entry(std::move(entry))
 {
     if (m_entry.DataOffset < 0)
         throw EXLSXReadError(QStringLiteral("Unknown zip file"));
@@ -489,7 +510,7 @@ TXLSOwnerStream::TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFil
         // A large entry (a big sheet) is inflated on a thread while it is parsed.
         constexpr int64_t AheadFrom = 4 << 20;
         if (m_entry.UncompressedSize >= AheadFrom && m_entry.CompressedSize > 0)
-            m_ahead = std::make_unique<InflateAhead>(*m_archive.Source(), m_entry, Name());
+            m_ahead = std::make_unique<InflateAhead>(*m_source, m_entry, Name());
     }
 }
 
@@ -515,7 +536,7 @@ int64_t TXLSOwnerStream::Read(char* buffer, int64_t count)
 {
     if (m_ended || count <= 0)
         return 0;
-    const TXLSRandomSource& src = *m_archive.Source();
+    const TXLSRandomSource& src = *m_source;
     if (m_entry.Method == 0) {
         if (m_entry.CompressedSize != m_entry.UncompressedSize)
             Fail(QStringLiteral("ZIP entry size mismatch"));

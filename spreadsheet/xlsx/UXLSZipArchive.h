@@ -25,10 +25,10 @@ public:
 };
 
 // A forward-only stream over the uncompressed bytes of one entry. The CRC and size are
-// compared when the end is reached.
+// compared when the end is reached. It holds the source, so it may outlive the archive.
 class TXLSOwnerStream : public TXLSInStream {
 public:
-    TXLSOwnerStream(const TXLSZipArchive& archive, const TXLSZipFile& entry);
+    TXLSOwnerStream(std::shared_ptr<const TXLSRandomSource> source, TXLSZipFile entry);
     ~TXLSOwnerStream() override;
     int64_t Read(char* buffer, int64_t count) override;
     int64_t GetSize() const override { return m_entry.UncompressedSize; }
@@ -38,8 +38,8 @@ private:
     [[noreturn]] void Fail(const QString& text) const;
     void Finish();
 
-    const TXLSZipArchive& m_archive;
-    const TXLSZipFile& m_entry;
+    const std::shared_ptr<const TXLSRandomSource> m_source;
+    const TXLSZipFile m_entry;
     int64_t m_inPos = 0;     // compressed bytes consumed from the archive
     int64_t m_outPos = 0;    // uncompressed bytes delivered
     uint32_t m_crc = 0;
@@ -49,6 +49,25 @@ private:
     // A large deflated entry is inflated by a helper thread, a few pieces ahead of the reader.
     class InflateAhead;
     std::unique_ptr<InflateAhead> m_ahead;
+};
+
+// Where one entry's bytes lie in the package source, for reading them later, after the
+// archive is closed: it holds the source (a workbook file stays open while it lives) and the
+// entry's directory record, never the bytes. Every Open reads and inflates the entry afresh,
+// so nothing is read or held until the bytes are asked for.
+class TXLSZipEntryData {
+public:
+    TXLSZipEntryData(std::shared_ptr<const TXLSRandomSource> source, TXLSZipFile entry)
+        : m_source(std::move(source)), m_entry(std::move(entry)) {}
+    const TXLSZipFile& Entry() const { return m_entry; }
+    // The uncompressed size the directory gives.
+    int64_t Size() const { return m_entry.UncompressedSize; }
+    // A stream over the bytes (as TXLSZipArchive::OpenEntry).
+    std::unique_ptr<TXLSInStream> Open() const;
+
+private:
+    std::shared_ptr<const TXLSRandomSource> m_source;
+    TXLSZipFile m_entry;
 };
 
 // The archive interface the package layer uses.
@@ -68,7 +87,11 @@ public:
     TXLSZipArchive() = default;
     ~TXLSZipArchive() override { Close(); }
 
-    // Reads the directory of the archive; the source must outlive the archive's use.
+    // Reads the directory of the archive. Streams and entry data taken from it share the
+    // source and keep it.
+    void OpenRead(std::shared_ptr<const TXLSRandomSource> source);
+    // The same over a source the caller keeps alive as long as the archive, its streams and
+    // its entry data are used.
     void OpenRead(const TXLSRandomSource* source) override;
     void Close() override;
     int GetCount() const override { return int(m_entries.size()); }
@@ -77,20 +100,22 @@ public:
     int IndexOf(const QString& name) const;
     int Find(const QString& name) const override { return IndexOf(name); }
     std::unique_ptr<TXLSInStream> OpenFile(const QString& name) const override;
+    // Raises for an encrypted entry; reading raises on damaged data (CRC, deflate, sizes).
     std::unique_ptr<TXLSInStream> OpenEntry(int index) const;
+    // Where the entry at index lies, to be read later (see TXLSZipEntryData).
+    std::shared_ptr<const TXLSZipEntryData> EntryData(int index) const;
 
-    const TXLSRandomSource* Source() const { return m_source; }
+    const TXLSRandomSource* Source() const { return m_source.get(); }
     QString ArchiveName() const;
 
 private:
-    friend class TXLSOwnerStream;
     bool FindEndRecord(int64_t& offset, QByteArray& record) const;
     void ReadCentralDirectory(int64_t eocdOffset, const QByteArray& record);
     void ScanLocalHeaders();
     void CheckLocalHeader(TXLSZipFile& entry) const;
     [[noreturn]] void Invalid(const QString& detail) const;
 
-    const TXLSRandomSource* m_source = nullptr;
+    std::shared_ptr<const TXLSRandomSource> m_source;
     std::vector<TXLSZipFile> m_entries;
     QHash<QByteArray, int> m_index;   // lower-cased name -> first index
 };

@@ -114,6 +114,44 @@ inline std::vector<Entry> package(const QByteArray& workbookXml, const std::vect
     return e;
 }
 
+// Adds to a package() of at least one sheet the parts no reader takes, damaged: a drawing on
+// sheet 1 whose pictures are an entry with a wrong CRC (xl/media/crc.png), one whose deflate
+// data cannot be decoded (xl/media/deflate.png) and one the archive lacks (missing.png); an
+// external hyperlink; and a worksheet relationship the sheet list does not name, with a
+// drawing of its own. The pictures come first in the archive, before a stored filler that
+// keeps them out of the archive's tail.
+inline void addDamagedParts(std::vector<Entry>& e, int pictureBytes = 300000)
+{
+    const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    auto rels = [](const QByteArray& body) {
+        return "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + body + "</Relationships>";
+    };
+    e[2].data.replace("</Relationships>", "<Relationship Id=\"rId90\" Type=\"" + rel + "worksheet\" Target=\"worksheets/unlisted.xml\"/></Relationships>");
+    QByteArray picture(pictureBytes, '\0');
+    uint32_t x = 7;
+    for (char& c : picture)
+        c = char((x = x * 1103515245u + 12345u) >> 24);
+    const std::vector<Entry> front = {
+        {"xl/media/crc.png", picture, 8, false, 0, -1, 1},
+        {"xl/media/deflate.png", QByteArray(4096, char(0xFF)), 0, false, 0, 8},
+        {"xl/media/filler.bin", QByteArray(70000, 'f'), 0},
+    };
+    e.insert(e.begin(), front.begin(), front.end());
+    const QByteArray drawing = "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\"/>";
+    e.push_back({"xl/worksheets/_rels/sheet1.xml.rels",
+                 rels("<Relationship Id=\"rId1\" Type=\"" + rel + "drawing\" Target=\"../drawings/drawing1.xml\"/>"
+                      "<Relationship Id=\"rId2\" Type=\"" + rel + "hyperlink\" Target=\"https://example.com/\" TargetMode=\"External\"/>")});
+    e.push_back({"xl/drawings/drawing1.xml", drawing});
+    e.push_back({"xl/drawings/_rels/drawing1.xml.rels",
+                 rels("<Relationship Id=\"rId1\" Type=\"" + rel + "image\" Target=\"../media/crc.png\"/>"
+                      "<Relationship Id=\"rId2\" Type=\"" + rel + "image\" Target=\"../media/deflate.png\"/>"
+                      "<Relationship Id=\"rId3\" Type=\"" + rel + "image\" Target=\"../media/missing.png\"/>")});
+    e.push_back({"xl/worksheets/unlisted.xml", "<worksheet/>"});
+    e.push_back({"xl/worksheets/_rels/unlisted.xml.rels",
+                 rels("<Relationship Id=\"rId1\" Type=\"" + rel + "drawing\" Target=\"../drawings/drawing2.xml\"/>")});
+    e.push_back({"xl/drawings/drawing2.xml", drawing});
+}
+
 // A workbook part listing sheets named Sheet1..SheetN.
 inline QByteArray workbookXml(int sheets)
 {

@@ -131,6 +131,27 @@ TEST_F(WorkbookFaults, OversizedTextsRejectTheirRowsOthersPass)
     EXPECT_EQ(q.Fields(0).AsString(), QString::number(XLS_MAXCELLTEXT));
 }
 
+// Parts of the package that nothing reads may be damaged or missing (a picture whose CRC is
+// wrong, one whose data does not decode, one the archive lacks, a worksheet relationship the
+// sheet list does not name, with a drawing of its own): every row is imported.
+TEST_F(WorkbookFaults, DamagedPartsNothingReadsLeaveTheImportWhole)
+{
+    conn.ExecSQL(QStringLiteral("create table %1.parts (id integer)").arg(schema->quoted()));
+    QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>id</t></is></c></row>";
+    for (int row = 2; row <= 51; ++row)
+        data += "<row r=\"" + QByteArray::number(row) + "\"><c r=\"A" + QByteArray::number(row) + "\"><v>" +
+                QByteArray::number(row - 1) + "</v></c></row>";
+    QByteArray workbook = ziptest::workbookXml(1);
+    workbook.replace("name=\"Sheet1\"", "name=\"Data\"");
+    std::vector<ziptest::Entry> entries = ziptest::package(workbook, {ziptest::sheetXml(data)});
+    ziptest::addDamagedParts(entries);
+    QString log;
+    const RunResult r = load(schema->name(), QStringLiteral("parts"), QStringLiteral("parts.xlsx"), ziptest::build(entries), pg, &log);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString() << log.toStdString();
+    EXPECT_EQ(count(conn, schema->quoted() + QStringLiteral(".parts")), 50);
+    EXPECT_EQ(badRows(QStringLiteral("parts.xlsx")), 0);
+}
+
 // The first workbook of a folder that cannot be read fails alone: the session opens (its sample
 // comes from the next workbook) and the others are imported, run after run.
 TEST_F(WorkbookFaults, AnUnreadableFirstWorkbookOfAFolderFailsAlone)

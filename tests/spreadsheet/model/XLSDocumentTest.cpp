@@ -3,6 +3,7 @@
 #include "platform/LocaleSettings.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(XLSDocument, FreshFacade)
@@ -160,20 +161,49 @@ TEST(XLSDocument, DefinedNames)
 
 TEST(XLSDocument, KeptPackageParts)
 {
+    const QString ns = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+    const QString strict = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships/");
     TSmlFileData fd;
-    const QString ws = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet");
-    const QString tbl = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/table");
     fd.RegisterSheet(QStringLiteral("rId1"));
-    fd.KeepPart(ws, QStringLiteral("rId1"), tbl, QStringLiteral("tables/table1.xml"), QByteArray("<t/>"), QString());
-    fd.KeepPart(ws, QStringLiteral("rId1"), QStringLiteral("x"), QStringLiteral("printerSettings1.bin"), {}, {});
-    EXPECT_EQ(fd.SheetParts[0].Tables.size(), 1u);
-    EXPECT_TRUE(fd.SheetParts[0].Others.empty());
-    try {
-        fd.KeepPart(ws, QStringLiteral("rId9"), tbl, QStringLiteral("t.xml"), {}, {});
-        ADD_FAILURE();
-    } catch (const EXLSError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Unknown OPC sheet id \"rId9\""));
+    fd.RegisterSheet(QStringLiteral("rId2"));
+    const struct {
+        QString parentType, parentId, type, target;
+        const char* where;  // "sheet<n> tables|others", "workbook", "package", "dropped"
+        const char* trap;
+    } cases[] = {
+        {ns + "worksheet", "rId1", ns + "table", "../tables/table1.xml", "sheet0 tables", ""},
+        {ns + "worksheet", "RID2", ns + "drawing", "../drawings/drawing1.xml", "sheet1 others", "ids compared without case"},
+        {strict + "worksheet", "rId2", strict + "table", "../tables/table2.xml", "sheet1 tables", "strict namespace"},
+        {ns + "worksheet", "rId9", ns + "table", "../tables/table9.xml", "package", "a sheet the list does not name"},
+        {ns + "worksheet", "rId1", ns + "printerSettings", "../printerSettings/printerSettings1.bin", "dropped", ""},
+        {ns + "officeDocument", "rId1", ns + "theme", "theme/theme1.xml", "workbook", ""},
+        {ns + "officeDocument", "rId1", ns + "calcChain", "calcChain.xml", "dropped", ""},
+        {QStringLiteral("__ROOT__"), "", ns + "extended-properties", "docProps/app.xml", "dropped", ""},
+        {QStringLiteral("__ROOT__"), "", ns + "custom-properties", "docProps/custom.xml", "package", ""},
+        {ns + "drawing", "rId1", ns + "image", "../media/image1.png", "package", "below a drawing"},
+    };
+    for (const auto& c : cases) {
+        TXLSSavedFileData part;
+        part.RelType = c.type;
+        part.Target = c.target;
+        fd.KeepPart(c.parentType, c.parentId, part);
     }
+    auto listed = [&](const std::vector<TXLSSavedFileData>& list, const QString& target) {
+        return std::any_of(list.begin(), list.end(), [&](const TXLSSavedFileData& p) { return p.Target == target; });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString() + " " + c.trap);
+        const QString where = QLatin1String(c.where);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(listed(fd.SheetParts[i].Tables, c.target), where == QStringLiteral("sheet%1 tables").arg(i));
+            EXPECT_EQ(listed(fd.SheetParts[i].Others, c.target), where == QStringLiteral("sheet%1 others").arg(i));
+        }
+        EXPECT_EQ(listed(fd.WorkbookParts, c.target), where == QLatin1String("workbook"));
+        EXPECT_EQ(listed(fd.PackageParts, c.target), where == QLatin1String("package"));
+    }
+    EXPECT_EQ(fd.Parts().size(), 7u);
+    fd.Clear();
+    EXPECT_TRUE(fd.Parts().empty());
 }
 
 TEST(XLSDocument, ReadRoadsFailCleanly)

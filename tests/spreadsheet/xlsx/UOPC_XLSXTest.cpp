@@ -107,3 +107,56 @@ TEST(OPC_XLSX, WorkbookRelationshipFailures)
     EXPECT_EQ(openError({ct, {"_rels/.rels", rels("<Relationship Id=\"a\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>")}, wb}),
               QStringLiteral("no error"));
 }
+
+// The unhandled parts come parents before children, each with where its bytes lie and its
+// content type; handled, external and missing parts as the package says. The data is read
+// only when asked, and can be read after the package is gone.
+TEST(OPC_XLSX, CollectUnhandledListsWhatNobodyTook)
+{
+    const QByteArray ct = "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                          "<Default Extension=\"PNG\" ContentType=\"image/x-mine\"/>"
+                          "<Default Extension=\"gif\" ContentType=\"image/gif\"/>"
+                          "<Override PartName=\"/xl/drawings/drawing1.xml\" ContentType=\"drawing\"/></Types>";
+    auto source = std::make_shared<TXLSMemorySource>(build({
+        {"[Content_Types].xml", ct},
+        {"_rels/.rels", rels(rel("rId1", "officeDocument", "xl/workbook.xml"))},
+        {"xl/_rels/workbook.xml.rels", rels(rel("rId1", "worksheet", "worksheets/sheet1.xml") + rel("rId2", "theme", "theme/theme1.xml"))},
+        {"xl/worksheets/_rels/sheet1.xml.rels", rels(rel("rId1", "drawing", "../drawings/drawing1.xml") +
+                                                      rel("rId2", "hyperlink", "https://example.com/", " TargetMode=\"External\""))},
+        {"xl/drawings/_rels/drawing1.xml.rels", rels(rel("rId1", "image", "../media/a.png") + rel("rId2", "image", "../media/b.GIF") +
+                                                      rel("rId3", "image", "../media/gone.png") + rel("rId4", "image", "../media.d/c"))},
+        {"xl/workbook.xml", "<workbook/>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet/>"},
+        {"xl/drawings/drawing1.xml", "<wsDr/>"},
+        {"xl/media/a.png", "png bytes"},
+        {"xl/media/b.GIF", "gif bytes", 0},
+        {"xl/media.d/c", "c"},
+    }));
+    std::shared_ptr<const TXLSZipEntryData> a;
+    {
+        std::vector<TOPCItem*> list;
+        TOPC_XLSX p;
+        p.OpenRead(source);
+        p.GetWorkbook();
+        p.GetWorksheet(QStringLiteral("rId1"));
+        p.CollectUnhandled(list);
+        QStringList got;
+        for (TOPCItem* i : list)
+            got << i->GetTarget() + QLatin1Char('|') + i->ContentType + QLatin1Char('|') + (i->Data ? QString::number(i->Data->Size()) : QStringLiteral("-"));
+        EXPECT_EQ(got.join(QLatin1Char('\n')).toStdString(), QStringList({QStringLiteral("../drawings/drawing1.xml|drawing|7"),
+                                    QStringLiteral("../media/a.png|image/png|9"),      // the standard default wins
+                                    QStringLiteral("../media/b.GIF|image/gif|9"),      // extensions compared without case
+                                    QStringLiteral("../media/gone.png||-"),
+                                    QStringLiteral("../media.d/c||1"),                 // no extension
+                                    QStringLiteral("https://example.com/||-"),
+                                    QStringLiteral("theme/theme1.xml||-")}).join(QLatin1Char('\n')).toStdString());
+        ASSERT_EQ(list.size(), 7u);
+        a = list[1]->Data;
+        p.Close();
+    }
+    source.reset();
+    // The package and the caller's source are gone; the entry still reads.
+    std::unique_ptr<TXLSInStream> s = a->Open();
+    char buf[32];
+    EXPECT_EQ(QByteArray(buf, int(s->Read(buf, sizeof buf))), QByteArray("png bytes"));
+}

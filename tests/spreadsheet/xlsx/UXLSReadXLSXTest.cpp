@@ -9,7 +9,9 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
 
 using namespace ziptest;
 
@@ -744,4 +746,169 @@ TEST(XLSReadXLSX, RowsReadStraightFromTheTextEqualTheElementParsers)
         fast = modelDump([&] { return readBytes(zip); });
         EXPECT_EQ(fast.toStdString(), slow.toStdString()) << data.left(200).toStdString();
     }
+}
+
+namespace {
+
+// One line per kept part: target, part name, content type, data size (or "-" without data).
+QStringList partLines(const std::vector<TXLSSavedFileData>& parts)
+{
+    QStringList lines;
+    for (const TXLSSavedFileData& p : parts)
+        lines << QStringLiteral("%1|%2|%3|%4")
+                     .arg(p.Target, p.PartName, p.ContentType, p.HasData() ? QString::number(p.DataSize()) : QStringLiteral("-"));
+    return lines;
+}
+
+const TXLSSavedFileData* keptPart(const TSmlFileData& fd, const QString& target)
+{
+    for (const TXLSSavedFileData* p : fd.Parts())
+        if (p->Target == target)
+            return p;
+    return nullptr;
+}
+
+// A package source that notes every byte range read from it.
+class TRecordingSource : public TXLSMemorySource {
+public:
+    using TXLSMemorySource::TXLSMemorySource;
+    int64_t ReadAt(int64_t offset, char* buffer, int64_t count) const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_reads.push_back({offset, count});
+        return TXLSMemorySource::ReadAt(offset, buffer, count);
+    }
+    // Bytes read that lie in [from, from + size).
+    int64_t BytesReadIn(int64_t from, int64_t size) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        int64_t n = 0;
+        for (const auto& [offset, count] : m_reads)
+            n += std::max<int64_t>(0, std::min(offset + count, from + size) - std::max(offset, from));
+        return n;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::vector<std::pair<int64_t, int64_t>> m_reads;
+};
+
+}  // namespace
+
+// The parts the reader does not take are kept where they hang, with their targets as written,
+// their places in the package and their content types (an override, else the default of the
+// extension); an external hyperlink has no data; calcChain, app.xml and printer settings are
+// dropped. The values are those make_fixtures.py (parts_book) writes.
+TEST(XLSReadXLSX, UnreadPartsAreKeptWithTheirTargetsAndContentTypes)
+{
+    auto doc = readFile(fixture("parts.xlsx"));
+    ASSERT_EQ(doc->GetCount(), 1);
+    EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 3), QStringLiteral("plum"));
+    const TSmlFileData& fd = doc->Model().FileData();
+    const QString ml = QStringLiteral("application/vnd.openxmlformats-officedocument.");
+    EXPECT_EQ(partLines(fd.PackageParts),
+              QStringList({QStringLiteral("../media/image1.png|xl/media/image1.png|image/png|73"),
+                           QStringLiteral("../charts/chart1.xml|xl/charts/chart1.xml|%1drawingml.chart+xml|1768").arg(ml),
+                           QStringLiteral("itemProps1.xml|customXml/itemProps1.xml|%1customXmlProperties+xml|183").arg(ml),
+                           QStringLiteral("docProps/core.xml|docProps/core.xml|application/vnd.openxmlformats-package.core-properties+xml|592")}));
+    EXPECT_EQ(partLines(fd.WorkbookParts),
+              QStringList({QStringLiteral("theme/theme1.xml|xl/theme/theme1.xml|%1theme+xml|6994").arg(ml),
+                           QStringLiteral("../customXml/item1.xml|customXml/item1.xml|application/xml|96")}));
+    ASSERT_EQ(fd.SheetParts.size(), 1u);
+    EXPECT_EQ(partLines(fd.SheetParts[0].Others),
+              QStringList({QStringLiteral("https://example.com/parts|||-"),
+                           QStringLiteral("../drawings/drawing1.xml|xl/drawings/drawing1.xml|%1drawing+xml|1777").arg(ml),
+                           QStringLiteral("../drawings/vmlDrawing1.vml|xl/drawings/vmlDrawing1.vml|%1vmlDrawing|1017").arg(ml),
+                           QStringLiteral("../comments1.xml|xl/comments1.xml|%1spreadsheetml.comments+xml|362").arg(ml)}));
+    EXPECT_EQ(partLines(fd.SheetParts[0].Tables),
+              QStringList({QStringLiteral("../tables/table1.xml|xl/tables/table1.xml|%1spreadsheetml.table+xml|456").arg(ml)}));
+    EXPECT_TRUE(fd.SheetParts[0].Others[0].External);
+
+    // The bytes are read when asked, from the file, as often as asked.
+    const TXLSSavedFileData* image = keptPart(fd, QStringLiteral("../media/image1.png"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->RelType, QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"));
+    QString failure = QStringLiteral("x");
+    const QByteArray png = image->ReadData(&failure);
+    EXPECT_TRUE(failure.isEmpty());
+    EXPECT_EQ(png.size(), 73);
+    EXPECT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n"));
+    EXPECT_EQ(image->ReadData(), png);
+    EXPECT_TRUE(keptPart(fd, QStringLiteral("../charts/chart1.xml"))->ReadData().contains("<c:chartSpace"));
+    EXPECT_TRUE(keptPart(fd, QStringLiteral("../customXml/item1.xml"))->ReadData().contains("urn:example:prices"));
+    EXPECT_TRUE(fd.SheetParts[0].Others[0].ReadData(&failure).isEmpty());
+    EXPECT_TRUE(failure.isEmpty());
+    EXPECT_FALSE(fd.SheetParts[0].Others[0].OpenData());
+
+    // A read of another workbook forgets them.
+    doc->SetFilename(fixture("openpyxl_writeonly.xlsx"));
+    doc->Read();
+    EXPECT_FALSE(keptPart(doc->Model().FileData(), QStringLiteral("../media/image1.png")));
+}
+
+// Nothing of a part the reader does not take is read while the workbook is read: a picture's
+// bytes stay in the file. A part that cannot be read (a wrong CRC, deflate data that does not
+// decode, a target the package lacks) is left empty, and the rows are read; the parts of a
+// worksheet the sheet list does not name are kept with the package's.
+TEST(XLSReadXLSX, UnreadPartsAreNotReadAndDamagedOnesAreLeftEmpty)
+{
+    std::vector<Entry> e = package(workbookXml(1), {sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                              "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")});
+    addDamagedParts(e);
+    auto source = std::make_shared<TRecordingSource>(build(e));
+    TXLSDocument doc;
+    doc.Clear(0);
+    doc.Model().BeginRead();
+    {
+        TXLSReadXLSX reader(&doc.Model());
+        reader.Read(source);
+    }
+    doc.AfterRead();
+    ASSERT_EQ(doc.GetCount(), 1);
+    EXPECT_EQ(doc.GetItems(0)->GetAsString(0, 1), QStringLiteral("2"));
+
+    const TSmlFileData& fd = doc.Model().FileData();
+    const TXLSSavedFileData* crc = keptPart(fd, QStringLiteral("../media/crc.png"));
+    const TXLSSavedFileData* deflate = keptPart(fd, QStringLiteral("../media/deflate.png"));
+    const TXLSSavedFileData* missing = keptPart(fd, QStringLiteral("../media/missing.png"));
+    ASSERT_TRUE(crc && deflate && missing);
+    const TXLSZipFile& entry = crc->Data->Entry();
+    EXPECT_EQ(source->BytesReadIn(entry.DataOffset, entry.CompressedSize), 0);
+
+    const struct {
+        const TXLSSavedFileData* part;
+        const char* trap;
+        const char* failure;
+    } cases[] = {
+        {crc, "the CRC shows only once the whole entry is read", "CRC error in ZIP file (ZIP entry xl/media/crc.png)"},
+        {deflate, "a stored entry whose headers say deflated", "ZLib decompress error (ZIP entry xl/media/deflate.png)"},
+        {missing, "named by its drawing, missing from the archive", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QString failure;
+        EXPECT_TRUE(c.part->ReadData(&failure).isEmpty());
+        EXPECT_EQ(failure, QLatin1String(c.failure));
+    }
+    EXPECT_FALSE(missing->HasData());
+    EXPECT_TRUE(missing->ContentType.isEmpty());
+    EXPECT_EQ(crc->ContentType, QStringLiteral("image/png"));  // the standard default for png
+    EXPECT_GT(source->BytesReadIn(entry.DataOffset, entry.CompressedSize), 0);
+
+    // The worksheet the sheet list does not name is kept with the workbook's parts, its
+    // drawing with the package's.
+    ASSERT_TRUE(keptPart(fd, QStringLiteral("worksheets/unlisted.xml")));
+    EXPECT_EQ(fd.WorkbookParts.back().Target, QStringLiteral("worksheets/unlisted.xml"));
+    EXPECT_EQ(fd.PackageParts.back().Target, QStringLiteral("../drawings/drawing2.xml"));
+    EXPECT_EQ(fd.SheetParts[0].Others.size(), 2u);  // the drawing and the hyperlink
+
+    // Read through a device, a kept part's data is read from the device while it is open.
+    QByteArray zip = build(e);
+    QBuffer buffer(&zip);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    buffer.seek(0);
+    TXLSDocument viaBuffer;
+    viaBuffer.LoadFromStream(buffer);
+    EXPECT_EQ(keptPart(viaBuffer.Model().FileData(), QStringLiteral("../drawings/drawing2.xml"))->ReadData().size(),
+              e.back().data.size());
 }

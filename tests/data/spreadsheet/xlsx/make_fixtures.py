@@ -119,13 +119,74 @@ def features_book():
     os.remove("features_tmp.xlsx")
 
 
-def rewrite(src, dst, change):
-    """Copies a package, passing every part through change(name, bytes)."""
+def tiny_png():
+    """A 2 x 2 red picture, written here so that the fixture needs no picture file."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    raw = b"".join(b"\x00" + b"\xff\x00\x00" * 2 for _ in range(2))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 2, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def parts_book():
+    """Rows beside parts the reader does not take: a picture, a chart, a custom XML part, an
+    external hyperlink, a comment and a table."""
+    wb = xlsxwriter.Workbook("parts_tmp.xlsx")
+    ws = wb.add_worksheet("Data")
+    ws.write_row(0, 0, ["name", "qty"])
+    for i, r in enumerate([["apple", 3], ["pear", 5], ["plum", 7]]):
+        ws.write_row(i + 1, 0, r)
+    ws.insert_image("D2", "red.png", {"image_data": io.BytesIO(tiny_png())})
+    chart = wb.add_chart({"type": "column"})
+    chart.add_series({"categories": "=Data!$A$2:$A$4", "values": "=Data!$B$2:$B$4"})
+    ws.insert_chart("D8", chart)
+    ws.write_url("A6", "https://example.com/parts", string="site")
+    ws.write_comment("A2", "fresh")
+    ws.add_table("F1:G3", {"name": "Prices", "columns": [{"header": "k"}, {"header": "v"}],
+                           "data": [["a", 1], ["b", 2]]})
+    wb.close()
+
+    item = b'<?xml version="1.0" encoding="UTF-8"?><prices xmlns="urn:example:prices"><p k="a">1</p></prices>'
+    props = (b'<?xml version="1.0" encoding="UTF-8"?><ds:datastoreItem ds:itemID="{6A1E5C2B-0D3F-4E57-9B7A-1C2D3E4F5A6B}"'
+             b' xmlns:ds="http://schemas.openxmlformats.org/officeDocument/2006/customXml"/>')
+    custom_rel = b"http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXml"
+    props_rel = b"http://schemas.openxmlformats.org/officeDocument/2006/relationships/customXmlProps"
+
+    def change(name, data):
+        if name == "[Content_Types].xml":
+            data = data.replace(b"</Types>", b'<Override PartName="/customXml/itemProps1.xml" ContentType='
+                                b'"application/vnd.openxmlformats-officedocument.customXmlProperties+xml"/></Types>')
+        elif name == "xl/_rels/workbook.xml.rels":
+            data = data.replace(b"</Relationships>", b'<Relationship Id="rId90" Type="' + custom_rel
+                                + b'" Target="../customXml/item1.xml"/></Relationships>')
+        return data
+
+    rewrite("parts_tmp.xlsx", "parts.xlsx", change, {
+        "customXml/item1.xml": item,
+        "customXml/itemProps1.xml": props,
+        "customXml/_rels/item1.xml.rels":
+            b'<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            b'<Relationship Id="rId1" Type="' + props_rel + b'" Target="itemProps1.xml"/></Relationships>',
+    })
+    import os
+    os.remove("parts_tmp.xlsx")
+
+
+def rewrite(src, dst, change, extra=None):
+    """Copies a package, passing every part through change(name, bytes); extra parts (name ->
+    bytes) are added at the end."""
     with zipfile.ZipFile(src) as zin, zipfile.ZipFile(dst, "w", zipfile.ZIP_DEFLATED) as zout:
         for item in zin.infolist():
             data = change(item.filename, zin.read(item.filename))
             if data is not None:
                 zout.writestr(item.filename, data)
+        for name, data in (extra or {}).items():
+            zout.writestr(name, data)
 
 
 def prefixed():
@@ -155,6 +216,7 @@ if __name__ == "__main__":
             globals()[fn]()
         sys.exit(0)
     features_book()
+    parts_book()
     openpyxl_book()
     openpyxl_write_only()
     xlsxwriter_book("xlsxwriter_rich.xlsx", False)
