@@ -381,9 +381,13 @@ TFieldValueConverter::TResult TFieldValueConverter::ConvertText(int index, const
     return TResult::Text;
 }
 
-bool TFieldValueConverter::TakenValueText(int index, const TCellValue& value, QString& out) const
+bool TFieldValueConverter::TakenValueText(int index, const TCellValue& value, const QString& text, QString& out) const
 {
-    if (index < 0 || index >= FieldCount() || !HasCellKind(ValueKinds(index), value.Kind))
+    // As Convert decides: the NULL text compares first, then the field takes the cell's value
+    // (also when it has a NULL text, which only makes the engine read the text as well).
+    if (index < 0 || index >= FieldCount() || value.Kind == TCellKind::Empty || !TakesValue(index, value))
+        return false;
+    if (m_fields[size_t(index)].hasNullText && m_creator->IsNullTextAt(index, text))
         return false;
     QString reason;
     return CellValueText(FieldAt(index), value, out, reason);

@@ -82,9 +82,10 @@ public:
     TResult ConvertToBind(int index, const TCellValue& value, const QString& text, QString& out, QByteArray& bytes);
     // The text road alone (a source that knows no values).
     TResult ConvertText(int index, const QString& text, QString& out, QByteArray& bytes);
-    // The cell's own value as field `index` takes it (CellValueText), when the field takes the
-    // value without its displayed text (ValueKinds); false otherwise, or when it has no place there.
-    bool TakenValueText(int index, const TCellValue& value, QString& out) const;
+    // The cell's own value as field `index` takes it (CellValueText), when Convert gives the
+    // field that value (its kind matches, and the displayed text is not the field's NULL
+    // text); false otherwise (the field takes the text, NULL, or the value has no place there).
+    bool TakenValueText(int index, const TCellValue& value, const QString& text, QString& out) const;
 
 private:
     struct Field {

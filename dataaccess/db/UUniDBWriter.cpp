@@ -436,9 +436,9 @@ bool TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const 
     return false;
 }
 
-bool TUniDBWriter::TakenValueText(int index, const TCellValue& value, QString& out)
+bool TUniDBWriter::TakenValueText(int index, const TCellValue& value, const QString& text, QString& out)
 {
-    return SqlCreator->Values.TakenValueText(index, value, out);
+    return SqlCreator->Values.TakenValueText(index, value, text, out);
 }
 
 QString TUniDBWriter::NoRowText(const QByteArray& key, bool null) const

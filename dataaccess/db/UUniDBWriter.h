@@ -105,7 +105,7 @@ public:
     void Flush() override;
     bool DefersFailures() const override { return Flow != wfOneByOne; }
     qint64 SettledThrough() const override;
-    bool TakenValueText(int index, const TCellValue& value, QString& out) override;
+    bool TakenValueText(int index, const TCellValue& value, const QString& text, QString& out) override;
 
     virtual void Prepare();
     // Commits (the replace's transaction too: EWriteRolledBack when it cannot) and frees the

@@ -112,8 +112,9 @@ public:
     virtual qint64 SettledThrough() const { return 0; }
     // The text a rejected row's field holds in the bad-row file when the field takes the
     // cell's own value (a number, a date/time, a boolean): that value as the writer sends it;
-    // false when the field takes the displayed text (which the file then holds).
-    virtual bool TakenValueText(int index, const TCellValue& value, QString& out) { return false; }
+    // false when the field takes the displayed text `text` (which the file then holds), or
+    // NULL for it (the text is the field's NULL text). Whatever refused the row.
+    virtual bool TakenValueText(int index, const TCellValue& value, const QString& text, QString& out) { return false; }
 
     // Lines the writer has to say about the run that AfterWork ended, for the run log (taken
     // once).

@@ -26,9 +26,9 @@ public:
     // and booleans bare, dates and times as quoted ISO text); other cells by their text.
     TCellKinds ValueKinds(int index) override { return SqlCreator->Values.ValueKinds(index); }
     void SetCellValue(int index, const TCellValue& value, const QString& text) override;
-    bool TakenValueText(int index, const TCellValue& value, QString& out) override
+    bool TakenValueText(int index, const TCellValue& value, const QString& text, QString& out) override
     {
-        return SqlCreator->Values.TakenValueText(index, value, out);
+        return SqlCreator->Values.TakenValueText(index, value, text, out);
     }
     void Write() override;
     bool NeedInitBySourceTableStruct() override { return m_needInit; }

@@ -160,7 +160,7 @@ QString TGridDataConverter::BadValue(int column, const TCellValue& cell, const Q
 {
     QString value;
     try {
-        if (DataWriter->TakenValueText(column, cell, value))
+        if (DataWriter->TakenValueText(column, cell, text, value))
             return value;
     } catch (const std::exception&) {
     }

@@ -294,6 +294,19 @@ TEST_F(CellValueBindingTest, NullTextComparesWithTheDisplayedText)
     EXPECT_EQ(writeRow(w, 1, Number(0, "-")), QString());  // the accounting zero shown "-"
     EXPECT_EQ(writeRow(w, 2, Number(0.004, "0.00")), QString());
     EXPECT_EQ(writeRow(w, 3, Text("-")), QString());
+    // What a refused row's bad-row line holds: the value the field takes, also with a NULL
+    // text; the text where the field takes NULL for it or takes the text.
+    const struct {
+        Cell cell;
+        bool taken;
+        const char* line;
+    } lines[] = {{Number(0.004, "0.00"), true, "0.004"}, {Number(0, "-"), false, ""}, {Text("-"), false, ""}, {Empty(), false, ""}};
+    for (const auto& l : lines) {
+        QString out;
+        EXPECT_EQ(w.TakenValueText(1, l.cell.value, l.cell.text, out), l.taken) << l.cell.text.toStdString();
+        if (l.taken)
+            EXPECT_EQ(out, QString::fromLatin1(l.line));
+    }
     w.AfterWork();
     TUniQuery q(&conn());
     q.SetSQL(QStringLiteral("select coalesce(v::text, '<null>') from %1 order by k").arg(table("nt")));

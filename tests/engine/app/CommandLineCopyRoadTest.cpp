@@ -13,6 +13,8 @@
 
 #include "support/TestWorkbook.h"
 
+#include "platform/UniCopy.h"
+
 #include <QDir>
 
 namespace {
@@ -322,6 +324,117 @@ TEST_F(CopyRoad, DefaultsDeferredKeysAndRejectedValuesAlikeOnBothRoads)
             EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
             EXPECT_EQ(values(query).join(u','), QStringList(c.rows).join(u','));
             EXPECT_EQ(readFile(m_work + QStringLiteral("/case_bad.csv")), c.bad);
+        }
+    }
+}
+
+
+// Whatever refuses a row (the program, for a value; the server, for a repeated key, a check,
+// an update that finds no row), its bad-row line holds each field as the table would have
+// been given it: numbers with every digit, dates and times ISO to the microsecond, text as it
+// is, also for fields with a NULL text (the import window gives every field "NULL"), whose
+// cells the engine reads as texts as well. So the file loads back into a copy of the table
+// and gives the values an import of the same rows stores.
+TEST_F(CopyRoad, EveryRefusedRowHoldsTheValuesTheTableTakesAndLoadsBack)
+{
+    using testbook::Cell;
+    using testbook::NumFmt;
+    const double day = testbook::Serial(2023, 3, 15, 0, false);
+    const double time = testbook::Serial(0, 0, 0, (7 * 3600 + 30 * 60 + 45) * qint64(1000000) + 123456, false);
+    const double stamp = testbook::Serial(2023, 3, 15, (7 * 3600 + 30 * 60 + 45) * qint64(1000000) + 500000, false);
+    auto row = [&](int id, const Cell& amount) {
+        return std::vector<Cell>{Cell::Number(id),
+                                 amount,
+                                 Cell::Number(day, NumFmt::Code(QStringLiteral("dd/mm/yyyy"))),
+                                 Cell::Number(time, NumFmt::Code(QStringLiteral("h:mm AM/PM"))),
+                                 Cell::Boolean(id % 2 == 0),
+                                 Cell::Text(QStringLiteral("say \"hi\", %1").arg(id)),
+                                 Cell::Number(stamp, NumFmt::Code(QStringLiteral("yyyy-mm-dd hh:mm")))};
+    };
+    auto amount = [](int id) { return Cell::Number(4144.3217 + id, NumFmt::Code(QStringLiteral("#,##0.00"))); };
+    const QStringList header{"id", "amt", "d", "tm", "b", "txt", "ts"};
+    const QByteArray book = bookOf(header, {row(1, amount(1)), row(2, amount(2)), row(3, amount(3))});
+    const QByteArray bookWithText = bookOf(header, {row(1, amount(1)), row(2, Cell::Text(QStringLiteral("12x"))), row(3, amount(3))});
+    // The line of row id (its amount as the file holds it).
+    auto line = [](int id, const QString& amt) {
+        return QStringLiteral("\"%1\",\"%2\",\"2023-03-15\",\"07:30:45.123456\",\"%3\",\"say \"\"hi\"\", %1\",\"2023-03-15 07:30:45.500000\"\r\n")
+            .arg(id)
+            .arg(amt, id % 2 == 0 ? QStringLiteral("true") : QStringLiteral("false"));
+    };
+    const QString head = QStringLiteral("\"id\",\"amt\",\"d\",\"tm\",\"b\",\"txt\",\"ts\"\r\n");
+    const struct {
+        const char* trap;
+        QString check;       // a constraint of "t" beside its key
+        QString before;      // what "t" holds before the run ($r: every row of the workbook as an import stores it)
+        int loadType;
+        bool textAmount;     // row 2's amount is a text the numeric field refuses
+        QString bad;         // the bad-row file
+        QList<int> loadsBack;  // the refused rows whose lines load back to the stored values
+    } cases[] = {
+        {"an append whose every row is a repeated key", QString(), QStringLiteral("insert into $t select * from $r"), 0, false,
+         head + line(1, "4145.3217") + line(2, "4146.3217") + line(3, "4147.3217"), {1, 2, 3}},
+        {"a check the server refuses (amt < 4147)", QStringLiteral(", check (amt < 4147)"), QString(), 0, false,
+         head + line(3, "4147.3217"), {3}},
+        {"an update that finds no row (row 2 was deleted)", QString(), QStringLiteral("insert into $t select * from $r where id <> 2"), 2,
+         false, head + line(2, "4146.3217"), {2}},
+        {"a value the program refuses: the other fields hold their values", QString(), QString(), 0, true,
+         head + line(2, "12x"), {}},
+    };
+    const QString file = m_work + QStringLiteral("/case.xlsx");
+    const QString ref = schema->quoted() + QStringLiteral(".ref");
+    const QString back = schema->quoted() + QStringLiteral(".back");
+    const QString columns = QStringLiteral("(id int primary key, amt numeric, d date, tm time, b boolean, txt text, ts timestamp");
+    const QString select = QStringLiteral("select concat_ws('|', id, amt, d, tm, b, txt, ts) from %1 where id = any('{%2}') order by id");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.textAmount ? bookWithText : book);
+        f.close();
+        QStringList ids;
+        for (int id : c.loadsBack)
+            ids << QString::number(id);
+        for (const char* nullIf : {"", "NULL"}) {
+            const QString fields = QStringLiteral("DestFields=id***%1|amt***%1|d***%1|tm***%1|b***%1|txt***%1|ts***%1\r\nUpdateKey=id\r\n").arg(nullIf);
+            for (const char* road : {"insert", ""}) {
+                SCOPED_TRACE(testing::Message() << "road '" << road << "', NULL texts '" << nullIf << "'");
+                for (const QString& t : {table(), ref, back})
+                    conn.ExecSQL(QStringLiteral("drop table if exists %1").arg(t));
+                conn.ExecSQL(QStringLiteral("create table %1 %2%3)").arg(table(), columns, c.check));
+                conn.ExecSQL(QStringLiteral("create table %1 %2)").arg(ref, columns));
+                for (const QString& old : QDir(m_work).entryList({QStringLiteral("case_bad*")}, QDir::Files))
+                    QFile::remove(m_work + u'/' + old);
+                m_road = QLatin1String(road);
+                // The rows as an import stores them, into a table that refuses none of them.
+                const QString refSession = m_work + QStringLiteral("/ref.xlf");
+                writeFile(refSession, session(file, schema->name(), QStringLiteral("ref"), 0, 0, fields));
+                run(QStringList{QStringLiteral("session=") + refSession} + logonParams(pg));
+                QFile::remove(m_work + QStringLiteral("/case_bad.csv"));
+                if (!c.before.isEmpty())
+                    conn.ExecSQL(QString(c.before).replace(QStringLiteral("$t"), table()).replace(QStringLiteral("$r"), ref));
+
+                const e2e::RunResult r = run(
+                    QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("case.xlf"), file, c.loadType, 0, fields)} +
+                    logonParams(pg));
+                EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+                const QString bad = readFile(m_work + QStringLiteral("/case_bad.csv"));
+                EXPECT_EQ(bad.toStdString(), c.bad.toStdString());
+
+                // The file into a copy of the table: the values the import stored.
+                conn.ExecSQL(QStringLiteral("create table %1 (like %2)").arg(back, ref));
+                TUniCopyStream copy(conn);
+                copy.Begin(QStringLiteral("copy %1 from stdin (format csv, header true)").arg(back).toUtf8());
+                copy.Put(bad.toUtf8());
+                QString error;
+                if (c.loadsBack.isEmpty()) {
+                    EXPECT_FALSE(copy.End(error)) << "the text 12x went into a numeric column";
+                    continue;
+                }
+                EXPECT_TRUE(copy.End(error)) << error.toStdString();
+                const QStringList expected = values(select.arg(ref, ids.join(u',')));
+                EXPECT_EQ(expected.size(), c.loadsBack.size());
+                EXPECT_EQ(values(select.arg(back, ids.join(u','))).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+            }
         }
     }
 }

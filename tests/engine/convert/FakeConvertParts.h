@@ -78,7 +78,7 @@ public:
             resolveOne();
     }
     // The cell's value as "#<number>" where it is taken as a value.
-    bool TakenValueText(int, const TCellValue& value, QString& out) override
+    bool TakenValueText(int, const TCellValue& value, const QString&, QString& out) override
     {
         if (!HasCellKind(NumberKinds, value.Kind))
             return false;
