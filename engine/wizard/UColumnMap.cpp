@@ -119,7 +119,7 @@ void TColumnMap::SaveTo(TSourceOptions& source, TDestOptions& dest) const
     }
 }
 
-void TColumnMap::LoadFrom(const TSourceOptions& source, const TDestOptions& dest)
+bool TColumnMap::LoadFrom(const TSourceOptions& source, const TDestOptions& dest)
 {
     Reset(source.ColumnNames);
     const bool selects = !source.SelectedColumns.isEmpty();
@@ -133,13 +133,22 @@ void TColumnMap::LoadFrom(const TSourceOptions& source, const TDestOptions& dest
             continue;
         }
         row.Included = true;
-        if (stored && k < dest.FieldCount()) {
-            row.Field = FieldNamed(dest.FieldName(k));
-            row.Format = dest.FieldFormat(k);
-            row.NullIf = dest.FieldNullIf(k);
+        if (stored) {
+            if (k < dest.FieldCount()) {
+                row.Field = FieldNamed(dest.FieldName(k));
+                row.Format = dest.FieldFormat(k);
+                row.NullIf = dest.FieldNullIf(k);
+            }
+        } else {
+            // The k-th column read goes into the table's k-th field, with neither a date
+            // format nor a NULL text of its own.
+            row.Field = m_fields.value(k);
+            row.Format.clear();
+            row.NullIf.clear();
         }
         ++k;
     }
+    return !stored && !m_fields.isEmpty() && k > 0;
 }
 
 QString DetectedFieldFormat(TDestOptions& dest, const TSourceOptions& source, const QString& field, int column)

@@ -27,6 +27,11 @@
 // |                  | selection is left out; the others, in order, take the stored fields;    |
 // |                  | no stored selection includes every row. Rows beyond a shorter stored   |
 // |                  | field list stay included without a field, so that Problem names them.  |
+// |                  | No stored field list (a session written without DestFields): the       |
+// |                  | included rows take the table's fields in order, with no format and no  |
+// |                  | NULL text, as a run of that session fills the table; rows beyond the   |
+// |                  | table's fields stay without one. True then: the options should take    |
+// |                  | the map (SaveTo), so that what is shown is what runs and is saved.      |
 //
 // A format is only a proposal here: the destination options keep it for date fields alone
 // (TDestOptions::AddField).
@@ -85,8 +90,9 @@ public:
     QList<int> IncludedRows() const;
 
     void SaveTo(TSourceOptions& source, TDestOptions& dest) const;
-    // Rows are Reset from the source's column names first.
-    void LoadFrom(const TSourceOptions& source, const TDestOptions& dest);
+    // Rows are Reset from the source's column names first. True when the fields came from
+    // the field list rather than from the destination options (see the table above).
+    bool LoadFrom(const TSourceOptions& source, const TDestOptions& dest);
 
 private:
     QList<TColumnMapRow> m_rows;

@@ -149,6 +149,9 @@ void TConvertWizard::DestNext()
 
 void TConvertWizard::SummaryNext()
 {
+    // A column without a field would reach the server as an empty name.
+    if (TFieldMapController* fieldMap = m_viewConfiguration->FieldMapController(); fieldMap && !fieldMap->Validate())
+        return;
     ShowPage(m_convertPage);
     Convert();
 }

@@ -19,15 +19,16 @@
 // | CloseAll     | every other page closed once (Closing guards the echo), the frame ends   |
 // | DestNext     | destination set and column map checked; the column map saved and        |
 // |              | reported; the summary page shows the session and comes next             |
-// | SummaryNext  | the convert page, then Convert                                          |
+// | SummaryNext  | the column map checked (a session opened from a file that names fewer   |
+// |              | fields than it reads columns comes here without the destination page);  |
+// |              | then the convert page, then Convert                                      |
 // | LoadSession  | the file into the session and the pages, then ShowSummary: the summary  |
 // |              | page in the modal frame                                                 |
 // | Convert      | every controller saves, running state, the run; then always the finished |
 // |              | state and the item map's AfterConvert, before an error goes on          |
 // | Stop, SaveSession, CanClose, ViewData | the convert page's buttons, to the configuration |
 //
-// A failing check shows its own message and leaves the user on the page. No check runs at the
-// summary page's Next. Only the convert page's Close asks CanClose; Cancel on the other pages
+// A failing check shows its own message and leaves the user on the page. Only the convert page's Close asks CanClose; Cancel on the other pages
 // closes without a question.
 //
 // Ownership: the frame owns the pages (the Pages list only points at them); the wizard owns

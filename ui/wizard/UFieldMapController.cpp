@@ -48,5 +48,12 @@ void TFieldMapController::DoLoadSessionOptions()
         return;
     TViewEventsOff off(view);
     FillDestFields();
-    view->Model()->Change([this](TColumnMap& map) { map.LoadFrom(*m_sourceOptions, *m_destOptions); });
+    bool filledFromTable = false;
+    view->Model()->Change([this, &filledFromTable](TColumnMap& map) {
+        filledFromTable = map.LoadFrom(*m_sourceOptions, *m_destOptions);
+    });
+    // A session that names no fields runs into the table's first ones: the options hold that
+    // map from now on, so that the preview, the run and a save all see what the grid shows.
+    if (filledFromTable)
+        view->Map().SaveTo(*m_sourceOptions, *m_destOptions);
 }

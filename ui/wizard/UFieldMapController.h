@@ -7,7 +7,9 @@
 //   DoSaveSessionOptions  the map into the options (TColumnMap::SaveTo): the k-th included
 //                         row is the k-th selected column and the k-th destination field
 //   DoLoadSessionOptions  the destination's fields (FillDestFields), then the rows from the
-//                         stored selection and fields (TColumnMap::LoadFrom)
+//                         stored selection and fields (TColumnMap::LoadFrom); a session
+//                         without fields takes the table's first ones, and the options take
+//                         that map at once
 //   RefreshFormatList     the format column offers the destination's date formats while the
 //                         destination has a date field, and is hidden otherwise
 //   MatchFieldFormat      the format detected for a field filled from a row's column

@@ -143,13 +143,19 @@ TEST(ColumnMap, SavedAndLoadedThroughTheSessionOptions)
         QStringList fields;
         const char* expected;
         const char* problem;
+        bool fromTable;  // the fields came from the table, not from the options
+        QStringList table = {"x", "y", "z"};
     } cases[] = {
-        {"the stored selection and fields", {"0", "2"}, {"x", "z"}, "x,-,z", ""},
-        {"no stored selection: every row, the fields in order", {}, {"z", "y", "x"}, "z,y,x", ""},
-        {"a shorter field list: the rest included without a field", {}, {"x"}, "x,,", "please config field #2"},
-        {"a selection longer than the fields", {"1", "2"}, {"y"}, "-,y,", "please config field #3"},
-        {"no stored fields: rows without fields", {"0"}, {}, "x,-,-", ""},
-        {"a stored field the table lacks", {"0"}, {"gone"}, ",-,-", "please config field #1"},
+        {"the stored selection and fields", {"0", "2"}, {"x", "z"}, "x,-,z", "", false},
+        {"no stored selection: every row, the fields in order", {}, {"z", "y", "x"}, "z,y,x", "", false},
+        {"a shorter field list: the rest included without a field", {}, {"x"}, "x,,", "please config field #2", false},
+        {"a selection longer than the fields", {"1", "2"}, {"y"}, "-,y,", "please config field #3", false},
+        {"a stored field the table lacks", {"0"}, {"gone"}, ",-,-", "please config field #1", false},
+        // A session without DestFields runs the columns it reads into the table's first
+        // fields: the map shows that, rather than rows without a field.
+        {"no stored fields: the table's fields in order", {}, {}, "x,y,z", "", true},
+        {"no stored fields, a selection: its columns into the first fields", {"0", "2"}, {}, "x,-,y", "", true},
+        {"no stored fields, a sheet wider than the table", {}, {}, "x,y,", "please config field #3", true, {"x", "y"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
@@ -158,11 +164,12 @@ TEST(ColumnMap, SavedAndLoadedThroughTheSessionOptions)
         for (const QString& f : c.fields)
             dest.AddFieldEntry(f, QString(), QString());
         TColumnMap back;
-        back.SetFieldList({"x", "y", "z"});
-        back.LoadFrom(source, dest);
-        if (c.fields.isEmpty())
-            back.SetField(0, QStringLiteral("x"));
+        back.SetFieldList(c.table);
+        EXPECT_EQ(back.LoadFrom(source, dest), c.fromTable);
         EXPECT_EQ(mapped(back), QLatin1String(c.expected));
         EXPECT_EQ(back.Problem().Text, QLatin1String(c.problem));
+        if (c.fromTable)
+            for (int row : back.IncludedRows())
+                EXPECT_EQ(back.Row(row).NullIf, QString()) << "no NULL text the session did not name";
     }
 }

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -145,6 +146,77 @@ TEST_F(Sessions, SaveSessionWritesAFileThatOpensOnItsSummaryAndRunsAgainAlike)
                                .arg(book, dbFactory->GetDBLogon()->GetEntryName()));
     EXPECT_EQ(Rows(), QStringLiteral("6")) << "the same workbook appended again";
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+}
+
+// A session written by hand without DestFields runs from the command line into the table's
+// first fields in order; opened in the window it shows, runs and saves that same map.
+TEST_F(Sessions, ASessionWithoutFieldsOpensRunsAndSavesAsTheCommandLineRunsIt)
+{
+    Sql(QStringLiteral("create table public.h1 (a int, b text, c date, extra text)"));
+    const QString book = OrdersBook(QStringLiteral("orders.xlsx"), 3);
+    const QString file = testenv::writeFile(
+        dir, QStringLiteral("h1.xlf"),
+        QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                       "SourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\nDestSchema=public\r\nDestTable=h1\r\n"
+                       "LoadType=0\r\nErrorsToAllow=0\r\n")
+            .arg(book)
+            .toUtf8());
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    QStringList header, hidden;
+    ModalDriver driver(60000);
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        auto* summary = frame->findChild<TPreviewSummaryDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), summary);
+        QTableWidget* preview = summary->grdPreview;
+        for (int c = 1; c < preview->columnCount(); ++c) {
+            header << (preview->item(0, c) ? preview->item(0, c)->text() : QString());
+            if (preview->isColumnHidden(c) || preview->columnWidth(c) == 0)
+                hidden << QString::number(c);
+        }
+        click(summary, "btnNext");
+        auto* convert = frame->findChild<TOutputDlg*>();
+        ASSERT_EQ(frame->CurrentPage(), convert);
+        click(convert, "btnSaveConfig");  // the next step saves
+        click(convert, "btnClose");
+    });
+    driver.Then(saveAs(dir.filePath(QStringLiteral("saved.xlf")), "btnSave"));
+    main.OpenSession1To1(file);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(header, QStringList({"a", "b", "c"})) << "the table's first fields over the columns";
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u',').toStdString();
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(a || '/' || b || '/' || c || '/' || coalesce(extra, '-'), ',' "
+                                    "order by a) from public.h1")),
+              QStringLiteral("1/Customer 1/2024-03-02/-,2/Customer 2/2024-03-03/-,3/Customer 3/2024-03-04/-"));
+    QFile saved(dir.filePath(QStringLiteral("saved.xlf")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("DestFields=a*integer**|b*text**|c*date**\r\n"))) << text.toStdString();
+}
+
+// The same session into a table narrower than the sheet: the command line refuses it, and the
+// window keeps its summary page with the column that has no field named, sending nothing.
+TEST_F(Sessions, ASessionWithoutFieldsIntoANarrowerTableIsRefusedBeforeTheRun)
+{
+    Sql(QStringLiteral("create table public.h2 (a int, b text)"));
+    const QString file = testenv::writeFile(
+        dir, QStringLiteral("h2.xlf"),
+        QStringLiteral("[Load]\r\nConvertType=ExcelToTable\r\nSourceType=Excel\r\nDestType=Table\r\n"
+                       "SourceFile=%1\r\nSheet=Orders\r\nHeader=-1\r\nDestSchema=public\r\nDestTable=h2\r\n"
+                       "LoadType=0\r\n")
+            .arg(OrdersBook(QStringLiteral("orders.xlsx"), 3))
+            .toUtf8());
+    auto wizard = NewWizard();
+    wizard->ViewConfiguration()->Load(file);
+    SummaryPage(*wizard)->ShowSession(wizard->Session());
+    wizard->Frame()->ShowPage(SummaryPage(*wizard));
+    Next(SummaryPage(*wizard));
+    EXPECT_EQ(CurrentPage(*wizard), SummaryPage(*wizard));
+    EXPECT_EQ(prompter.Texts().join(u'|'), QStringLiteral("please config field #3"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.h2")), QStringLiteral("0"));
 }
 
 TEST_F(Sessions, CloseAsksForANeverSavedSessionAndClosesAfterNoOrACancelledSave)

@@ -170,8 +170,9 @@ TEST(WizardFrame, AFailedRunStillEndsThePageAndTheItemMapBeforeTheErrorIsShown)
         standins::Trace().clear();
         click(wizard.SummaryPage(), "btnNext");
         EXPECT_EQ(current(wizard), QStringLiteral("TConvertPage"));
-        EXPECT_EQ(standins::Trace(), QStringList({"rows:save", "misc:save", "fieldmap:save", "convert:running",
-                                                  "execute:Execute", "convert:finished", "itemmap:AfterConvert"}));
+        EXPECT_EQ(standins::Trace(), QStringList({"fieldmap:Validate", "rows:save", "misc:save", "fieldmap:save",
+                                                  "convert:running", "execute:Execute", "convert:finished",
+                                                  "itemmap:AfterConvert"}));
         EXPECT_EQ(stage.prompter.Texts(QStringLiteral("Error Message")),
                   QStringList{"server closed the connection unexpectedly"});
         standins::Trace().clear();
