@@ -10,7 +10,8 @@
 #include "ui/UProgressConvertOutputer.h"
 #include "ui/wizard/UConvertExecuteUIPackage.h"
 
-#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QWidget>
 
 TConvertSessionExecuteController::TConvertSessionExecuteController()
     : m_outputer(std::make_unique<TProgressConvertOutputer>()), m_executor(std::make_unique<TConvertSessionExecutor>())
@@ -33,6 +34,7 @@ void TConvertSessionExecuteController::CreateView()
     if (!package)
         return;
     const TOutputUIPackage& out = package->OutputUIPackage;
+    m_page = out.memOutput;
     m_outputer->SetControls(out.pbConvert, out.lblMessage, out.lblNotify, out.lblPercent, out.memOutput);
 }
 
@@ -50,11 +52,18 @@ bool TConvertSessionExecuteController::CheckConnections()
     return dest->GetDBLogon()->CheckConnection();
 }
 
+QWidget* TConvertSessionExecuteController::RunWindow() const
+{
+    return m_page ? m_page->window() : nullptr;
+}
+
 void TConvertSessionExecuteController::RestoreTitle()
 {
-    if (m_titleBeforeStop.isEmpty())
+    if (!m_stopped)
         return;
-    QGuiApplication::setApplicationDisplayName(m_titleBeforeStop);
+    m_stopped = false;
+    if (QWidget* window = RunWindow(); window && window->windowTitle() == StoppedTitle())
+        window->setWindowTitle(m_titleBeforeStop);
     m_titleBeforeStop.clear();
 }
 
@@ -78,7 +87,12 @@ void TConvertSessionExecuteController::Execute()
 void TConvertSessionExecuteController::Stop()
 {
     m_executor->Stop();
-    if (m_titleBeforeStop.isEmpty())
-        m_titleBeforeStop = QGuiApplication::applicationDisplayName();
-    QGuiApplication::setApplicationDisplayName(StoppedTitle());
+    // The window the run shows in carries the title, not the application: a display name
+    // set on the application is added to the title of every window it shows from then on.
+    QWidget* window = RunWindow();
+    if (!window || m_stopped)
+        return;
+    m_titleBeforeStop = window->windowTitle();
+    m_stopped = true;
+    window->setWindowTitle(StoppedTitle());
 }

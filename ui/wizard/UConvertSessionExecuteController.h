@@ -14,10 +14,15 @@
 //      rows (ProcessMessagesPump), which is how Stop reaches it. The executor itself reports
 //      "Convert Has Exception." once after a run that logged an error.
 // Stop (the page's Stop, during the run) asks the executor to stop and returns at once; the
-// application's title becomes "MorvaneConvert Stop" until the run has returned.
+// title of the window the run shows in (the wizard's) reads "MorvaneConvert Stop" until the
+// run has returned. The application's display name is never set: the window system would
+// add it to the title of every window shown afterwards ("Open Source — morvane").
 //
 // Made by the session's UI factory for one-workbook sessions.
 #include "ui/wizard/UExecuteController.h"
+
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -45,10 +50,14 @@ protected:
     void CreateView() override;
 
 private:
+    // The top-level window of the page's output controls (null before CreateView).
+    QWidget* RunWindow() const;
     // The title from before a Stop, back again.
     void RestoreTitle();
 
     std::unique_ptr<TProgressConvertOutputer> m_outputer;
     std::unique_ptr<TConvertSessionExecutor> m_executor;
+    QPointer<QWidget> m_page;  // a control of the convert page
     QString m_titleBeforeStop;
+    bool m_stopped = false;
 };

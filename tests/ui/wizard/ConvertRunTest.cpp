@@ -10,6 +10,7 @@
 #include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UFilenameEdit.h"
+#include "ui/main/UMainForm.h"
 #include "ui/wizard/UOpenExcelDlg.h"
 #include "ui/wizard/U1To1Wizard.h"
 #include "ui/wizard/UConvertSessionExecuteController.h"
@@ -18,6 +19,7 @@
 #include "ui/wizard/USetTableDlg.h"
 #include "ui/wizard/UWizardFrame.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,17 +41,38 @@ QStringList enabledButtons(TOutputDlg* page)
     return on;
 }
 
-// The application's title, put back after the test.
-struct TitleGuard {
-    QString title = QGuiApplication::applicationDisplayName();
-    ~TitleGuard() { QGuiApplication::setApplicationDisplayName(title); }
+// The title a window shows in its title bar. Once the application has a display name of its
+// own, the window system adds it to every title that does not end with it ("Open Source —
+// morvane"); while it has none, the display name is the application's name and nothing is added.
+QString shownTitle(const QWidget* window)
+{
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    const QString display = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(name);
+    const QString title = window->windowTitle();
+    if (display == QLatin1String("probe") || title.endsWith(display))
+        return title;
+    return title + QStringLiteral(" \u2014 ") + display;
+}
+
+// Notes what `note` says at each message box, then answers as the scripted prompter does.
+struct TNotingPrompter : TScriptedPrompter {
+    std::function<QString()> note;
+    QStringList notes;
+    Answer Message(const QString& title, const QString& text, Icon icon, Buttons buttons) override
+    {
+        notes << note();
+        return TScriptedPrompter::Message(title, text, icon, buttons);
+    }
 };
 
 }  // namespace
 
+// Stop also captions the wizard "MorvaneConvert Stop" while the run winds down; no title of
+// any window shown afterwards carries a second name.
 TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
 {
-    TitleGuard title;
     Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
     const int rows = 20000;
     auto wizard = NewWizard();
@@ -74,21 +97,22 @@ TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
         QTest::mouseClick(convert->btnStop, Qt::LeftButton);
         afterStop = enabledButtons(convert);
         lastLine = convert->memOutput->document()->lastBlock().text();
-        stoppedTitle = QGuiApplication::applicationDisplayName();
+        stoppedTitle = shownTitle(wizard->Frame());
         wizard->Frame()->close();
         closeBoxRefused = wizard->Frame()->isVisible() && wizard->Frame()->CurrentPage() == convert;
         QTest::mouseClick(convert->btnClose, Qt::LeftButton);
         stillRunningAfterClose = convert->Running() && wizard->Frame()->isVisible();
     });
     inside.start();
-    prompter.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
+    TNotingPrompter asked;
+    asked.note = [&] { return shownTitle(wizard->Frame()); };
+    asked.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
+    TScopedPrompter useAsked(&asked);
     Next(SummaryPage(*wizard));  // the run, until it has stopped
     EXPECT_EQ(whileRunning, QStringList({"Stop"}));
     EXPECT_EQ(afterStop, QStringList({"Close"})) << "Close at once, before the run has wound down";
     EXPECT_EQ(lastLine, QStringLiteral("Stopped"));
     EXPECT_EQ(stoppedTitle, QStringLiteral("MorvaneConvert Stop"));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), title.title)
-        << "back once the run has returned, before the question on closing";
     EXPECT_TRUE(closeBoxRefused);
     EXPECT_TRUE(stillRunningAfterClose) << "Close waits for the run";
     EXPECT_FALSE(convert->Running());
@@ -99,8 +123,11 @@ TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
     EXPECT_TRUE(wizard->Frame()->isVisible()) << "not closed under the run's feet";
     QTest::qWait(50);
     EXPECT_FALSE(wizard->Frame()->isVisible()) << "closed once the run has returned";
-    ASSERT_EQ(prompter.Messages.size(), 1) << "asked once the run had returned";
-    EXPECT_TRUE(prompter.Messages[0].Text.startsWith(QStringLiteral("Save changed session now?")));
+    ASSERT_EQ(asked.Messages.size(), 1) << "asked once the run had returned";
+    EXPECT_EQ(asked.notes, QStringList{"Convert"}) << "the title back once the run has returned, before the question";
+    EXPECT_TRUE(asked.Messages[0].Text.startsWith(QStringLiteral("Save changed session now?")));
+    TMainForm main(dbFactory.get());
+    EXPECT_EQ(shownTitle(&main), QStringLiteral("Morvane")) << "a window made after the run keeps its own title";
 }
 
 TEST_F(ImportWizard, AConnectionThatCannotBeReopenedStartsNoRun)
