@@ -532,7 +532,7 @@ void TMainForm::actViewTableDataExecute()
         Prompter().ShowMessage(QStringLiteral("Please select a table or view."));
         return;
     }
-    m_formManager->RunSqlText(m_dictionary->GetSelectAllSql(CurrentSchema(), table), table);
+    RunSqlText(m_dictionary->GetSelectAllSql(CurrentSchema(), table), table);
 }
 
 void TMainForm::TreeDblClick()
@@ -541,9 +541,9 @@ void TMainForm::TreeDblClick()
         m_viewTableDataAction->trigger();
 }
 
-void TMainForm::RunSqlText(const QString& sqlText)
+void TMainForm::RunSqlText(const QString& sqlText, const QString& name)
 {
-    m_formManager->RunSqlText(sqlText);
+    m_formManager->RunSqlText(sqlText, name);
 }
 
 void TMainForm::OpenSqlFile(const QString& fileName)

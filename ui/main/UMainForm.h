@@ -130,8 +130,9 @@ public:
     // Opens a saved session file in its wizard (start dialog, open actions).
     void OpenSession1To1(const QString& fileName);
     void OpenSessionNTo1(const QString& fileName);
-    // A new SQL window that runs the statement at once / with the file loaded.
-    void RunSqlText(const QString& sqlText);
+    // A new SQL window that runs the statement at once (its tab named `name`, else after the
+    // statement) / with the file loaded. The convert page's View shows its table's rows so.
+    void RunSqlText(const QString& sqlText, const QString& name = QString());
     void OpenSqlFile(const QString& fileName);
     // The connected state after the logon form connected: the actions, the dictionary, the
     // object tree, the caption.

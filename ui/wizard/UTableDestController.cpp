@@ -5,6 +5,7 @@
 #include "engine/options/USourceOptions.h"
 #include "engine/options/UTableDestOptions.h"
 #include "foundation/URttiUtil.h"
+#include "ui/main/UMainForm.h"
 #include "ui/sql/USqlForm.h"
 #include "ui/wizard/UDestSchemaView.h"
 #include "ui/wizard/UDestTableView.h"
@@ -191,9 +192,15 @@ void TTableDestController::ViewData()
     if (!m_options || m_options->DestTable.trimmed().isEmpty())
         return;
     TDBObjectFactory& factory = destFactory();
-    const QString sql = factory.GetDBDictionary()->GetSelectAllSql(m_options->DestSchema.trimmed(),
-                                                                  m_options->DestTable.trimmed());
-    auto* form = new TSqlForm;  // frees itself when closed
+    const QString table = m_options->DestTable.trimmed();
+    const QString sql = factory.GetDBDictionary()->GetSelectAllSql(m_options->DestSchema.trimmed(), table);
+    // A tab of the main window, as the object tree's "View Table Data" opens: a window of its
+    // own would stand over the wizard and take every click until it was closed.
+    if (TMainForm* main = MainForm()) {
+        main->RunSqlText(sql, table);
+        return;
+    }
+    auto* form = new TSqlForm;  // no main window (a wizard on its own): frees itself when closed
     form->SetDBObjectFactory(&factory);
     form->SetSqlText(sql);
     form->ShowTableData();

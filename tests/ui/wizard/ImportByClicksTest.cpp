@@ -19,12 +19,16 @@
 #include "ui/wizard/USetTableDlg.h"
 #include "ui/wizard/UWizardFrame.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -114,17 +118,23 @@ TEST_F(ImportWizard, AWorkbookUpdatesItsTableByKeyThroughTheMainWindowsImport)
         EXPECT_TRUE(convert->lblNotify->text().isEmpty()) << convert->lblNotify->text().toStdString();
         EXPECT_EQ(convert->lblPercent->text(), QStringLiteral("100 %"));
         EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("End Convert")));
-        click(convert, "btnView");  // the next step closes the table's rows
-        click(convert, "btnClose");
-    });
-    driver.Then([&](QWidget* modal) {
-        auto* rows = qobject_cast<TSqlForm*>(modal);
-        ASSERT_NE(rows, nullptr) << modal->windowTitle().toStdString();
+        // View: the rows open in a tab of the main window, as from the object tree; no window
+        // of their own stands over the wizard, which takes the next click.
+        click(convert, "btnView");
+        EXPECT_EQ(QApplication::activeModalWidget(), frame);
+        const QList<QMdiSubWindow*> children = main.MdiArea()->subWindowList();
+        auto* rows = children.size() == 1 ? qobject_cast<TSqlForm*>(children[0]->widget()) : nullptr;
+        ASSERT_NE(rows, nullptr) << "no SQL window in the main window";
+        const auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pgcChild"));
+        EXPECT_EQ(tabs->tabText(tabs->currentIndex()), QStringLiteral(" orders"));
         // The rows come from the window's own thread.
         EXPECT_TRUE(QTest::qWaitFor([rows] { return !rows->IsRunning(); }, 30000));
         for (int r = 0; r < 3; ++r)
             viewed << rows->Model()->Text(r, 1);
-        rows->close();
+        click(convert, "btnBack");
+        EXPECT_EQ(frame->CurrentPage(), summary) << "the wizard took the click";
+        click(summary, "btnNext");  // the same update once more
+        click(frame->findChild<TOutputDlg*>(), "btnClose");
     });
     prompter.Answers = {TPrompter::Answer::No};  // Close: the session is not saved
     main.findChild<QAction*>(QStringLiteral("act1To1"))->trigger();
