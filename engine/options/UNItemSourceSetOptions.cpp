@@ -34,11 +34,16 @@ void TNItemSourceSetOptions::LoadFromFile(const QString& fileName, const QString
     if (!SavesItemOptions())
         return;
     SourceOptions()->LoadFromFile(fileName, section);
+    SelectSampleItem();
+}
+
+QString TNItemSourceSetOptions::SelectSampleItem()
+{
     // An empty folder is a session of 0 items, not a session that cannot be opened: the
     // run reports that nothing was found.
     const QString first = m_choice->FirstItem();
     if (first.isEmpty())
-        return;
+        return {};
     // The sample comes from the first item that can be read. One that cannot (a workbook still
     // being copied in, a text named like a workbook) is an item that fails when the run comes to
     // it: it must not keep the session from opening, and with it every other item, run after run.
@@ -52,12 +57,13 @@ void TNItemSourceSetOptions::LoadFromFile(const QString& fileName, const QString
         SourceOptions()->SetSourceName(path);
         try {
             SourceOptions()->AfterLoad();
-            return;
+            return path;
         } catch (const std::exception& e) {
             TLog::Global()->Debug(QStringLiteral("No sample from ") + path + QStringLiteral(": ") + MessageOf(e));
         }
     }
     SourceOptions()->SetSourceName(first);  // none can be read: the run says so for each
+    return first;
 }
 
 bool TNItemSourceSetOptions::SameAs(TDataConvertModel* other)

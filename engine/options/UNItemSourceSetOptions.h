@@ -14,10 +14,14 @@ public:
     // The choice's keys, then (SavesItemOptions) the source options' keys.
     void SaveToFile(const QString& fileName, const QString& section) override;
     // The choice loads (and finds its items); then, with SavesItemOptions, the source options
-    // load and are pointed at the first item whose sample can be read (an item that cannot be
-    // read fails alone when the run comes to it). A choice without items loads as a set of 0
-    // items: the source options are then left as loaded.
+    // load and are pointed at the sample item (SelectSampleItem).
     void LoadFromFile(const QString& fileName, const QString& section) override;
+    // Points the source options at the first item whose sample can be read, the choice's
+    // first item tried first, and returns its path: an item that cannot be read fails alone
+    // when the run comes to it, and keeps no other from giving the sample. None readable: the
+    // first item (the run then says why for each). No items: '' and the source options are
+    // left as they are. The folder wizard's first-workbook page shows the same item.
+    QString SelectSampleItem();
     bool SameAs(TDataConvertModel* other) override;
     void AfterLoad() override { m_choice->AfterLoad(); }
     QStringList ProcessSucceeded(const QStringList& names) override { return m_choice->ProcessSucceeded(names); }

@@ -1,6 +1,5 @@
 #include "ui/wizard/UNItemSourceSetController.h"
 
-#include "engine/options/UFileSourceOptions.h"
 #include "engine/options/UNItemSourceSetOptions.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "ui/UPrompter.h"
@@ -47,9 +46,8 @@ void TNItemSourceSetController::InitUIForSubControllers()
 
 void TNItemSourceSetController::DoLoadSessionOptions()
 {
-    // The first-workbook page shows the loaded session's workbook: no reload of it at Next.
-    auto* file = m_options ? dynamic_cast<TFileSourceOptions*>(m_options->SourceOptions()) : nullptr;
-    m_shownItem = file ? file->DataFile() : QString();
+    // The first-workbook page shows the loaded session's sample workbook: no reload at Next.
+    m_shownFor = m_options ? m_options->SetChoice()->FirstItem() : QString();
 }
 
 void TNItemSourceSetController::FirstItemChanged()
@@ -57,19 +55,20 @@ void TNItemSourceSetController::FirstItemChanged()
     if (!m_source || !m_options)
         return;
     const QString first = m_options->SetChoice()->FirstItem();
-    if (first.isEmpty() || first == m_shownItem)
+    if (first.isEmpty() || first == m_shownFor)
         return;
-    m_source->SetDataFile(first);
-    m_shownItem = first;
+    // The workbook a run of the session takes its sample from: the first readable one.
+    m_source->SetDataFile(m_options->SelectSampleItem());
+    m_shownFor = first;
 }
 
 bool TNItemSourceSetController::CheckOptions()
 {
-    // The set choice first (it scans), then its first workbook must be shown and readable.
+    // The set choice first (it scans), then its sample workbook must be shown and readable.
     try {
         if (!m_setChoice->Validate())
             return false;
-        if (m_source && m_options && m_options->SetChoice()->FirstItem() != m_shownItem)
+        if (m_source && m_options && m_options->SetChoice()->FirstItem() != m_shownFor)
             FirstItemChanged();
     } catch (const Exception& e) {
         Prompter().ShowMessage(e.message());

@@ -5,9 +5,10 @@
 // workbook into the first-workbook page (FirstItemChanged), whose change is then reported.
 //
 // Validate checks the whole set: the set choice (the folder page's checks and its scan), then
-// the first workbook, which must be readable: its page shows it, and a workbook that cannot
-// be read is named in a message with the focus kept on the folder page. The folder wizard
-// asks it at the Next of both of its source pages.
+// the sample workbook, the first that can be read (TNItemSourceSetOptions::SelectSampleItem,
+// as a run of the session takes it; one that cannot be read fails alone in the run): its page
+// shows it, and when no workbook can be read the first is named in a message with the focus
+// kept on the folder page. The folder wizard asks it at the Next of both of its source pages.
 //
 // SetModel takes TNItemSourceSetOptions (the choice to the first controller, the first
 // item's source options to the second); Init takes TNItemSourceSetUIPackage ("Cast Error:
@@ -26,7 +27,8 @@ public:
     ~TNItemSourceSetController() override;
 
     void SetModel(TDataConvertModel* model) override;
-    // The set's first item into the first-workbook page (nothing when it shows it already).
+    // The set's sample workbook into the first-workbook page (nothing when the set's first
+    // item is still the one it was shown for).
     void FirstItemChanged();
 
     const QString& SetType() const { return m_setType; }
@@ -43,5 +45,5 @@ private:
     TNItemSourceSetOptions* m_options = nullptr;
     std::unique_ptr<TDataConvertController> m_setChoice;
     std::unique_ptr<TSourceController> m_source;
-    QString m_shownItem;  // the workbook the first-workbook page was given last
+    QString m_shownFor;  // the set's first item when the first-workbook page was given its sample
 };

@@ -84,6 +84,14 @@ protected:
         EXPECT_TRUE(QFile::rename(made, path));
         return path;
     }
+    // An orders workbook cut to half its length, as a copy broken off midway leaves it.
+    QByteArray CutWorkbook() const
+    {
+        QFile whole(OrdersBook(QStringLiteral("whole.xlsx"), 50));
+        EXPECT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        return bytes.left(bytes.size() / 2);
+    }
     static void Put(const QString& path, const QByteArray& bytes)
     {
         QFile f(path);
@@ -178,28 +186,35 @@ TEST_F(FolderWizard, PreviewCountsTheFilterAndNextChecksTheFoldersInOrder)
     EXPECT_EQ(firstPage(*wizard)->cbbSheet->currentText(), QStringLiteral("Orders"));
 }
 
-TEST_F(FolderWizard, AFolderChangeBringsItsFirstWorkbookAndAnUnreadableOneKeepsThePage)
+// The first-workbook page shows the workbook a run of the session takes its sample from: the
+// first one that can be read. Only a folder of which none can be read keeps the page.
+TEST_F(FolderWizard, AFolderChangeBringsItsFirstReadableWorkbookAndNoneReadableKeepsThePage)
 {
     const QString good = Folder(QStringLiteral("good"));
     OrdersIn(good, QStringLiteral("a.xlsx"), 2, 1);
     const QString other = Folder(QStringLiteral("other"));
     OrdersIn(other, QStringLiteral("k.xlsx"), 2, 1);
     const QString bad = Folder(QStringLiteral("bad"));
-    Put(bad + QStringLiteral("/a.xlsx"), QByteArray("this is no workbook at all"));
+    Put(bad + QStringLiteral("/a.xlsx"), CutWorkbook());
     OrdersIn(bad, QStringLiteral("b.xlsx"), 2, 1);
+    const QString none = Folder(QStringLiteral("none"));
+    Put(none + QStringLiteral("/a.xlsx"), QByteArray("this is no workbook at all"));
+    Put(none + QStringLiteral("/b.xlsx"), CutWorkbook());
 
     auto wizard = newFolderWizard();
     TOpenFolderDlg* page = folderPage(*wizard);
     const struct {
+        const char* trap;
         QString folder;
         QString first;  // empty: the page stays
     } cases[] = {
-        {good, good + QStringLiteral("/a.xlsx")},
-        {other, other + QStringLiteral("/k.xlsx")},
-        {bad, QString()},
+        {"the first workbook", good, good + QStringLiteral("/a.xlsx")},
+        {"another folder's", other, other + QStringLiteral("/k.xlsx")},
+        {"a cut first workbook: the next one", bad, bad + QStringLiteral("/b.xlsx")},
+        {"none readable: the first is named", none, QString()},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.folder.toStdString());
+        SCOPED_TRACE(c.trap);
         prompter.Messages.clear();
         if (CurrentPage(*wizard) != page)
             click(CurrentPage(*wizard), "btnBack");
@@ -208,14 +223,45 @@ TEST_F(FolderWizard, AFolderChangeBringsItsFirstWorkbookAndAnUnreadableOneKeepsT
         if (c.first.isEmpty()) {
             EXPECT_EQ(CurrentPage(*wizard), page);
             ASSERT_EQ(prompter.Messages.size(), 1);
-            EXPECT_TRUE(prompter.Messages[0].Text.contains(bad + QStringLiteral("/a.xlsx")))
+            EXPECT_TRUE(prompter.Messages[0].Text.contains(none + QStringLiteral("/a.xlsx")))
                 << prompter.Messages[0].Text.toStdString();
         } else {
             EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
             EXPECT_EQ(CurrentPage(*wizard), firstPage(*wizard));
             EXPECT_EQ(firstPage(*wizard)->edtDataFile->FileName(), c.first);
+            EXPECT_EQ(firstPage(*wizard)->cbbSheet->currentText(), QStringLiteral("Orders"));
         }
     }
+}
+
+// A folder whose first workbook by name is cut short: the wizard goes on with the next one as
+// its sample, and in the run the cut one fails alone while the others are imported.
+TEST_F(FolderWizard, ACutFirstWorkbookFailsAloneInTheRun)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    const QString data = Folder(QStringLiteral("in"));
+    Put(data + QStringLiteral("/a.xlsx"), CutWorkbook());
+    OrdersIn(data, QStringLiteral("b.xlsx"), 2, 1);
+    OrdersIn(data, QStringLiteral("c.xlsx"), 2, 3);
+    auto wizard = newFolderWizard();
+    TOpenFolderDlg* page = folderPage(*wizard);
+    QTest::keyClicks(page->edtDataFolder->LineEdit(), data);
+    click(page, "btnNext");
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    ASSERT_EQ(CurrentPage(*wizard), firstPage(*wizard)) << "the first Next goes on";
+    EXPECT_EQ(firstPage(*wizard)->edtDataFile->FileName(), data + QStringLiteral("/b.xlsx"));
+    Next(firstPage(*wizard));
+    ASSERT_EQ(CurrentPage(*wizard), DestPage(*wizard));
+    EXPECT_EQ(DestPage(*wizard)->cbbDestTable->currentText(), QStringLiteral("orders"));
+    Next(DestPage(*wizard));
+    prompter.Answers = {TPrompter::Answer::Ok};  // the error report of the failed workbook
+    Next(SummaryPage(*wizard));
+    auto* convert = wizard->Frame()->findChild<TOutputAllDlg*>();
+    ASSERT_EQ(CurrentPage(*wizard), convert);
+    const QString output = convert->memOutput->toPlainText();
+    EXPECT_TRUE(output.contains(QStringLiteral("a.xlsx"))) << output.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from public.orders")),
+              QStringLiteral("1,2,3,4")) << "the two readable workbooks";
 }
 
 TEST_F(FolderWizard, AFolderImportedByClicksReplacesThenAppendsAndMovesTheWorkbooksConvertedWhole)
