@@ -7,6 +7,8 @@
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/UWaitCursor.h"
+#include "ui/main/UMainForm.h"
+#include "ui/sql/UDBObjectView.h"
 #include "ui/sql/UCreateTableCommand.h"
 #include "ui/wizard/UTableDestUIPackage.h"
 
@@ -116,6 +118,9 @@ void TDestTableView::NewTable()
     m_creator->SetSchema(m_schemaName);
     if (!m_creator->Execute())
         return;
+    // The main window's object tree lists the new table at once, as after its own Create Table.
+    if (TMainForm* main = MainForm(); main && main->ObjectView())
+        main->ObjectView()->RefreshTree();
     const QString schema = m_command->GetSchemaName();
     if (!schema.isEmpty() && schema.compare(m_schemaName, Qt::CaseInsensitive) != 0) {
         if (OnSchemaChosen)

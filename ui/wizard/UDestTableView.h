@@ -11,8 +11,9 @@
 // | chooses or types a key | OnChange                                                        |
 // | Create New Table       | the create-table dialog, proposed from the source's columns and |
 // |                        | named after it (TDestTableCreator); once it created a table:   |
-// |                        | its schema shown (OnSchemaChosen when it is another), the tables|
-// |                        | anew, the new one chosen, OnChange. Cancelled: nothing changes  |
+// |                        | the main window's object tree refilled (MainForm()), its schema |
+// |                        | shown (OnSchemaChosen when it is another), the tables anew, the |
+// |                        | new one chosen, OnChange. Cancelled: nothing changes            |
 // | Refresh Tables         | the tables anew, the chosen one kept                            |
 // | SetSchema (schema      | the tables of the new schema; a table of the same name (any     |
 // |  changed)              | case) stays chosen, else none                                   |

@@ -9,6 +9,7 @@
 #include "engine/options/UTableDestOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "ui/UComponentLookup.h"
+#include "ui/main/UMainForm.h"
 #include "ui/sql/UCreateTableDlg.h"
 #include "ui/sql/USqlMessageForm.h"
 #include "ui/wizard/U1ItemDestSetController.h"
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -266,8 +268,25 @@ TEST_F(ImportWizard, ALoadTypeOrKeyChangeKeepsTheColumnMapATableChangeRebuildsIt
     EXPECT_EQ(fieldMap(*wizard)->TableView()->Map().Row(1).NullIf, QStringLiteral("NULL"));
 }
 
+// The tables under the object tree's "Tables" folder.
+static QStringList treeTables(const TMainForm& main)
+{
+    QStringList names;
+    const auto* tree = main.findChild<QTreeWidget*>(QStringLiteral("tvDB"));
+    const QList<QTreeWidgetItem*> folders = tree->findItems(QStringLiteral("Tables"), Qt::MatchExactly | Qt::MatchRecursive);
+    if (folders.size() == 1)
+        for (int i = 0; i < folders[0]->childCount(); ++i)
+            names << folders[0]->child(i)->text(0);
+    return names;
+}
+
+// The table made there is chosen on the page and shown in the main window's object tree at
+// once, as after the tree's own "Create Table".
 TEST_F(ImportWizard, CreateNewTableMakesTheTableInTheRealDialogAndChoosesIt)
 {
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    EXPECT_FALSE(treeTables(main).contains(QStringLiteral("fresh_orders")));
     auto wizard = NewWizard();
     TSetTableDlg* dest = DestPage(*wizard);
     ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("fresh.xlsx")));
@@ -298,6 +317,7 @@ TEST_F(ImportWizard, CreateNewTableMakesTheTableInTheRealDialogAndChoosesIt)
               QStringLiteral("1"));
     EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("fresh_orders"));
     EXPECT_EQ(destOptions(*wizard)->DestTable, QStringLiteral("fresh_orders"));
+    EXPECT_TRUE(treeTables(main).contains(QStringLiteral("fresh_orders"))) << treeTables(main).join(u',').toStdString();
     EXPECT_EQ(Mapped(*wizard), QStringLiteral("id,name,created"))
         << "the proposed columns, by name (of the default type: no date format)";
 
