@@ -100,7 +100,7 @@ TStartTaskDlg::TStartTaskDlg(QWidget* parent) : QDialog(parent)
             newLink(this, "alblWizardImportFile", QStringLiteral("Wizard - 1 File To 1 Table")), nullptr,
             &TStartTaskDlg::alblWizardImportFileClick);
     addPair(newPicture(this, "Image3", QStyle::SP_DirIcon),
-            newLink(this, "alblWizardImportFolder", QStringLiteral("Wizard - N Files To 1 Table ")), nullptr,
+            newLink(this, "alblWizardImportFolder", QStringLiteral("Wizard - N Files To 1 Table")), nullptr,
             &TStartTaskDlg::alblWizardImportFolderClick);
     grid->setRowMinimumHeight(row++, 12);
     grid->addWidget(newSection(this, "lbl3", QStringLiteral("Open Saved Session")), row++, 0, 1, 4);

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -362,7 +363,7 @@ void TPanDBGrid::setModel(QAbstractItemModel* model)
     m_select.Clear();
     m_afterFetchAll = nullptr;
     m_waitingForRows = false;
-    m_numberLengths.clear();
+    m_longestTexts.clear();
     if (!model)
         return;
     // A new result of the same model clears the selection too, and sizes its own row header.
@@ -371,7 +372,7 @@ void TPanDBGrid::setModel(QAbstractItemModel* model)
         m_rowHeader->Reset();
         m_afterFetchAll = nullptr;
         m_waitingForRows = false;
-        m_numberLengths.clear();
+        m_longestTexts.clear();
     });
     m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this,
                                   [this](const QModelIndex& parent, int first, int last) {
@@ -486,6 +487,7 @@ void TPanDBGrid::GoToLastRow()
 
 void TPanDBGrid::FitColumns(int maxWidth)
 {
+    m_maxTextWidth = maxWidth;
     resizeColumnsToContents();
     QHeaderView* header = horizontalHeader();
     for (int c = 0; c < header->count(); ++c)
@@ -505,13 +507,16 @@ bool TPanDBGrid::IsNumberColumn(int col) const
 
 void TPanDBGrid::RowsArrived(int first, int last)
 {
-    // A column of numbers widens to its widest value: the longest text of the new rows is
-    // measured, and only when it is longer than any before.
+    // A column widens to the widest value of the rows that arrive: a column of numbers without
+    // limit, so that a number is never cut short, one of text up to the width FitColumns was
+    // given. The longest text of the new rows is measured, and only when it is longer than any
+    // before; a column of text at its limit is not looked at again.
     const QAbstractItemModel* m = model();
     for (int c = 0; c < m->columnCount(); ++c) {
-        if (!IsNumberColumn(c))
+        const bool number = IsNumberColumn(c);
+        if (!number && (m_maxTextWidth <= 0 || columnWidth(c) >= m_maxTextWidth))
             continue;
-        int longest = m_numberLengths.value(c, 0), at = -1;
+        int longest = m_longestTexts.value(c, 0), at = -1;
         for (int r = first; r <= last; ++r) {
             const int length = int(m->data(m->index(r, c), Qt::DisplayRole).toString().size());
             if (length > longest) {
@@ -521,8 +526,10 @@ void TPanDBGrid::RowsArrived(int first, int last)
         }
         if (at < 0)
             continue;
-        m_numberLengths.insert(c, longest);
-        const int wanted = sizeHintForIndex(m->index(at, c)).width() + 2 * showGrid();
+        m_longestTexts.insert(c, longest);
+        int wanted = sizeHintForIndex(m->index(at, c)).width() + 2 * showGrid();
+        if (!number)
+            wanted = std::min(wanted, m_maxTextWidth);
         if (wanted > columnWidth(c))
             setColumnWidth(c, wanted);
     }

@@ -20,9 +20,10 @@
 // for the main window's edit keys. Ctrl+End and GoToLastRow go to the last row after reading
 // the rest, as the navigator's last button does.
 //
-// Cells that hold NULL (the model's TSqlQueryModel::NullRole) show a grey "NULL". Columns
-// of numbers (right-aligned) widen to their widest value as rows arrive, so a number is never
-// cut short; FitColumns sizes the columns of a new result.
+// Cells that hold NULL (the model's TSqlQueryModel::NullRole) show a grey "NULL". FitColumns
+// sizes the columns of a new result to its first rows, those of text at most the width it is
+// given; as more rows arrive, columns of numbers (right-aligned) widen to their widest value,
+// so a number is never cut short, and columns of text to theirs up to that width.
 //
 // Row header: the number of each row, on the button colour, in a header whose width is
 // (digits of the highest row number drawn) x (font size in points) + 11 pixels, 30 at the
@@ -173,6 +174,8 @@ private:
     // What waits for every row to be read.
     std::function<void()> m_afterFetchAll;
     bool m_waitingForRows = false;
-    // Per column of numbers, the longest text measured so far.
-    QHash<int, int> m_numberLengths;
+    // Per column, the longest text measured so far.
+    QHash<int, int> m_longestTexts;
+    // The widest a column of text grows (FitColumns); 0: text columns keep their width.
+    int m_maxTextWidth = 0;
 };

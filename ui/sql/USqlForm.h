@@ -41,8 +41,8 @@
 // Grid cells show a value's first 300 characters; copy, edit and paste take whole values. A
 // copy that needs rows not read yet, asked for while a post runs, is made once the post has
 // ended and the rows are read (the grid's wish for rows waits for the post, see WantRows).
-// NULL shows as a grey "NULL", apart from an empty text. Number columns widen to their
-// widest value as rows arrive; other columns start at most MaxColumnWidth wide.
+// NULL shows as a grey "NULL", apart from an empty text. As rows arrive, number columns widen
+// to their widest value, other columns to theirs up to MaxColumnWidth.
 //
 // Files: "Open Sql File" and "Save Sql" ("Sql file (*.sql)|*.sql"), UTF-8 (read by byte-order
 // mark), saved with CR LF; every file loaded or saved goes first in the recent list

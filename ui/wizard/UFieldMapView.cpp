@@ -1,5 +1,6 @@
 #include "ui/wizard/UFieldMapView.h"
 
+#include "engine/wizard/UPreviewLayout.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/wizard/UFieldMapUIPackage.h"
@@ -9,6 +10,8 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +75,8 @@ TFieldMapView::TFieldMapView(TFieldMapUIPackage* package) : m_grid(package->grdF
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     ShowColumns(true);
+    QObject::connect(m_model, &QAbstractItemModel::modelReset, m_grid, [this] { FitNameColumns(); });
+    QObject::connect(m_model, &QAbstractItemModel::dataChanged, m_grid, [this] { FitNameColumns(); });
     HookGrid(m_grid, [this](int row, int column) { CellEdited(row, column); });
     auto all = [this](bool included) {
         SetAllIncluded(included);
@@ -91,18 +96,33 @@ void TFieldMapView::CellEdited(int, int)
     DoChange(m_grid);
 }
 
-void TFieldMapView::ShowColumns(bool formatShown)
+int TFieldMapView::BaseWidth(int column, bool formatShown) const
 {
     const int share = formatShown ? 0 : ColumnWidths[TColumnMapModel::clmDataFormat];
-    for (int c = 0; c < TColumnMapModel::ColumnCount; ++c) {
-        int width = ColumnWidths[c];
-        if (c == TColumnMapModel::clmFileData)
-            width += share / 2;
-        else if (c == TColumnMapModel::clmFieldName)
-            width += share - share / 2;
-        m_grid->setColumnWidth(c, width);
-    }
+    int width = ColumnWidths[column];
+    if (column == TColumnMapModel::clmFileData)
+        width += share / 2;
+    else if (column == TColumnMapModel::clmFieldName)
+        width += share - share / 2;
+    return width;
+}
+
+void TFieldMapView::ShowColumns(bool formatShown)
+{
+    for (int c = 0; c < TColumnMapModel::ColumnCount; ++c)
+        m_grid->setColumnWidth(c, BaseWidth(c, formatShown));
     m_grid->setColumnHidden(TColumnMapModel::clmDataFormat, !formatShown);
+    FitNameColumns();
+}
+
+void TFieldMapView::FitNameColumns()
+{
+    for (int c : {int(TColumnMapModel::clmFileData), int(TColumnMapModel::clmFieldName)}) {
+        int wanted = m_grid->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < m_model->rowCount(); ++r)
+            wanted = std::max(wanted, m_grid->sizeHintForIndex(m_model->index(r, c)).width());
+        m_grid->setColumnWidth(c, PreviewLayout::FittedWidth(BaseWidth(c, FormatColumnShown()), wanted));
+    }
 }
 
 void TFieldMapView::SetFormatList(const QStringList& formats)

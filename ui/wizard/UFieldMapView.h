@@ -12,6 +12,9 @@
 //   the row it names; true when there is none.
 // - SetFormatList: an empty list hides the format column, whose width then goes half to
 //   "File Column" and half to "Table Field"; a list shows it again.
+// - "File Column" and "Table Field" widen to show each name whole (and their titles), up to
+//   PreviewLayout::MaxColumnWidth, whenever the map changes; they never get narrower than
+//   their widths above. NULLIF takes what is left, and the grid scrolls sideways past it.
 #include "ui/wizard/UColumnMapModel.h"
 #include "ui/wizard/UDataConvertView.h"
 
@@ -48,6 +51,9 @@ protected:
 
 private:
     void ShowColumns(bool formatShown);
+    // The width of a column before its names are measured.
+    int BaseWidth(int column, bool formatShown) const;
+    void FitNameColumns();
 
     QPointer<QTableView> m_grid;
     QPointer<TColumnMapModel> m_model;

@@ -463,6 +463,11 @@ TEST_F(MainWindow, TheStartDialogListsTheStoredSessionsAndItsLinksRunTheMainWind
     EXPECT_EQ(shown, QStringList({"/data/Sales && Costs.xlf", "/data/orders.xlf"}));  // "&" shows as itself
     ASSERT_EQ(dialog.pmFolderSessions->actions().size(), 1);
     EXPECT_EQ(dialog.pmFolderSessions->actions()[0]->data().toString(), QStringLiteral("/data/month.xln"));
+    // The links underline their words only: no blank before or after them.
+    for (const char* name : {"alblWizardImportFile", "alblWizardImportFolder", "alblOpenFileSession", "alblOpenFolderSession"}) {
+        const QString text = FindComponentOrRaise<QLabel>(&dialog, QLatin1String(name))->text();
+        EXPECT_EQ(text, text.trimmed()) << name;
+    }
 
     // A link closes the dialog and runs the main window's action: here the folder wizard,
     // on its folder page (its destination page lists the test database's tables).

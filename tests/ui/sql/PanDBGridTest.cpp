@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
 
 namespace {
 
@@ -217,6 +219,33 @@ TEST_F(SqlWindowTest, LongValuesShowTheirStartAndCopyWhole)
     clickCell(grid, 0, 0);
     form->CopyGridAction()->trigger();
     EXPECT_EQ(clipboardText().size(), 10000000);
+}
+
+// The width a cell needs to show a text whole: the text as the grid's font measures it and
+// the margin the style keeps on either side.
+static int wholeWidth(const QTableView* grid, const QString& text)
+{
+    return grid->fontMetrics().horizontalAdvance(text) +
+           2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+}
+
+// Text is not cut where there is room: a column of text widens to the longer values of the
+// rows that arrive after its first ones, up to the limit every column of text keeps.
+TEST_F(SqlWindowTest, TextColumnsWidenAsRowsArriveUpToTheLimit)
+{
+    TSqlForm* form = NewForm();
+    TPanDBGrid* grid = form->Grid();
+    Run(form, QStringLiteral("select 'row number ' || g as label, case when g < 600 then '' else 'body text ' || g end as body, "
+                             "case when g < 2400 then 'w' else repeat('w', 300) end as wide "
+                             "from generate_series(1, 2500) g"));
+    ASSERT_EQ(grid->RowCount(), 500);
+    EXPECT_LT(grid->columnWidth(1), wholeWidth(grid, QStringLiteral("body text 600"))) << "the first rows hold no body";
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->CurrentRow() == 2499; }, 30000));
+    EXPECT_GE(grid->columnWidth(0), wholeWidth(grid, QStringLiteral("row number 2500")));
+    EXPECT_GE(grid->columnWidth(1), wholeWidth(grid, QStringLiteral("body text 2500")));
+    EXPECT_EQ(grid->columnWidth(2), TSqlForm::MaxColumnWidth) << "no wider than the limit";
 }
 
 // Numbers are never cut short: their column widens to the widest value as rows arrive, and

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -141,6 +142,30 @@ TEST_F(ImportWizard, TheSummaryPreviewShowsEachFieldNameWhole)
         EXPECT_GE(preview->columnWidth(c), static_cast<QAbstractItemView*>(preview)->sizeHintForColumn(c))
             << preview->item(0, c)->text().toStdString();
     }
+}
+
+// The column map shows each name whole where the grid has room: "Customer Name" was cut to
+// "Customer ..." in a column of fixed width.
+TEST_F(ImportWizard, TheColumnMapShowsEachNameWhole)
+{
+    // A date field: the format column is shown and leaves the names their narrow widths.
+    Sql(QStringLiteral("create table public.wide (\"Order Reference Number\" int, \"customer name\" int, created date)"));
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, HeaderBook(QStringLiteral("wide.xlsx"), QStringLiteral("wide"),
+                                       {QStringLiteral("Order Reference Number"), QStringLiteral("Customer Name"),
+                                        QStringLiteral("created")}));
+    Next(SourcePage(*wizard));
+    ASSERT_EQ(CurrentPage(*wizard), DestPage(*wizard));
+    QTableView* view = DestPage(*wizard)->grdFields;
+    ASSERT_FALSE(view->isColumnHidden(TColumnMapModel::clmDataFormat));
+    EXPECT_EQ(Mapped(*wizard).section(u',', 0, 1), QStringLiteral("Order Reference Number,customer name"));
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    for (int r = 0; r < 2; ++r)
+        for (int c : {int(TColumnMapModel::clmFileData), int(TColumnMapModel::clmFieldName)}) {
+            const QString text = view->model()->index(r, c).data().toString();
+            EXPECT_GE(view->columnWidth(c), view->fontMetrics().horizontalAdvance(text) + margins) << text.toStdString();
+        }
+    EXPECT_GE(view->columnWidth(TColumnMapModel::clmFieldName), TFieldMapView::ColumnWidths[TColumnMapModel::clmFieldName]);
 }
 
 TEST_F(ImportWizard, AutoMapByNameByPositionOrNotAtAll)
