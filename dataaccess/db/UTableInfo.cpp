@@ -1,5 +1,7 @@
 #include "dataaccess/db/UTableInfo.h"
 
+#include "foundation/UBooleanText.h"
+
 bool TTableInfo::FlagOf(const TStringList& list, const QString& name)
 {
     return FlagValue(list.Value(name));
@@ -7,10 +9,6 @@ bool TTableInfo::FlagOf(const TStringList& list, const QString& name)
 
 bool TTableInfo::FlagValue(const QString& value)
 {
-    const QString v = value.trimmed();
-    if (v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    bool ok = false;
-    const long long n = v.toLongLong(&ok);
-    return ok && n != 0;
+    bool b = false;
+    return ReadBooleanText(value, TBooleanTextRule::CatalogueFlag, b) && b;
 }

@@ -29,8 +29,8 @@ public:
     TStringList IndexDefinitions;  // index=definition
     TStringList Constraints;       // name=definition
 
-    // A flag line read as a boolean: "-1"/"1"/"true" are true, anything else (a missing
-    // line too) false.
+    // A flag line read as a catalogue's flag (TBooleanTextRule::CatalogueFlag: "true", or a
+    // whole number but 0); anything else, a missing line too, is false.
     static bool FlagOf(const TStringList& list, const QString& name);
     static bool FlagValue(const QString& value);
     static QString FlagText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }

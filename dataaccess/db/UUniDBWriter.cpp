@@ -66,9 +66,7 @@ void TUniDBWriter::BeforeWork()
     if (FieldCount == 0)
         throw EDatabaseError(QStringLiteral("FieldNames is not init."));
     DoBeforeWork();
-    const QString unicode = conn->SpecificOptions.Value(QStringLiteral("UseUnicode")).trimmed();
-    UseUnicode = unicode.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || unicode == QLatin1String("-1") ||
-                 unicode == QLatin1String("1");
+    UseUnicode = StrToBoolDef(conn->SpecificOptions.Value(QStringLiteral("UseUnicode")), false);
     SqlCreator->Refresh();
     m_replacing = GetWriteMode().toLower() == QLatin1String("replace");
     m_updating = SqlCreator->IsUpdateMode();

@@ -1,16 +1,7 @@
 #include "engine/options/UDestFileOptions.h"
 
 #include "foundation/UMyIniFile.h"
-
-bool TDestFileOptions::TextToBool(const QString& text)
-{
-    const QString t = text.trimmed();
-    bool ok = false;
-    const int value = t.toInt(&ok);
-    if (ok)
-        return value != 0;
-    return t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-}
+#include "foundation/UStringUtil.h"
 
 void TDestFileOptions::SaveToFile(const QString& fileName, const QString& section)
 {
@@ -25,7 +16,7 @@ void TDestFileOptions::LoadFromFile(const QString& fileName, const QString& sect
     DestFile = ini.ReadString(section, QStringLiteral("DestFile"), QString());
     if (DestFile.isEmpty())
         DestFile = ini.ReadString(section, QStringLiteral("DataFile"), QString());
-    UseUnicode = TextToBool(ini.ReadString(section, QStringLiteral("UseUnicode"), QStringLiteral("0")));
+    UseUnicode = StrToBoolDef(ini.ReadString(section, QStringLiteral("UseUnicode"), QString()), false);
 }
 
 bool TDestFileOptions::SameAs(TDataConvertModel* other)

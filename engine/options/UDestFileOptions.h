@@ -7,12 +7,10 @@ class TDestFileOptions : public TDataConvertModel {
 public:
     // "DestFile" and "UseUnicode" ("-1" / "0").
     void SaveToFile(const QString& fileName, const QString& section) override;
-    // "DestFile" (older key "DataFile"), "UseUnicode" (default "0").
+    // "DestFile" (older key "DataFile"), "UseUnicode" (a settings flag, StrToBoolDef: false
+    // when missing or no boolean).
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
-
-    // A boolean stored as text: "-1", "1" (any non-zero integer) and "true" are true.
-    static bool TextToBool(const QString& text);
 
     QString DestFile;
     bool UseUnicode = false;

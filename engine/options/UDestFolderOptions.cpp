@@ -1,7 +1,7 @@
 #include "engine/options/UDestFolderOptions.h"
 
-#include "engine/options/UDestFileOptions.h"
 #include "foundation/UMyIniFile.h"
+#include "foundation/UStringUtil.h"
 #include "foundation/USystemUtil.h"
 
 TDestFolderOptions::TDestFolderOptions() : DestFolder(GetMyDocumentsFolder() + QStringLiteral("/export_tables")) {}
@@ -19,7 +19,7 @@ void TDestFolderOptions::LoadFromFile(const QString& fileName, const QString& se
     DestFolder = ini.ReadString(section, QStringLiteral("DestFolder"), QString());
     if (DestFolder.isEmpty())
         DestFolder = ini.ReadString(section, QStringLiteral("DataFolder"), QString());
-    UseUnicode = TDestFileOptions::TextToBool(ini.ReadString(section, QStringLiteral("UseUnicode"), QStringLiteral("0")));
+    UseUnicode = StrToBoolDef(ini.ReadString(section, QStringLiteral("UseUnicode"), QString()), false);
 }
 
 bool TDestFolderOptions::SameAs(TDataConvertModel* other)

@@ -10,7 +10,8 @@ public:
 
     // "DestFolder" and "UseUnicode" ("-1" / "0").
     void SaveToFile(const QString& fileName, const QString& section) override;
-    // "DestFolder" (older key "DataFolder"), "UseUnicode" (default "0").
+    // "DestFolder" (older key "DataFolder"), "UseUnicode" (a settings flag, StrToBoolDef: false
+    // when missing or no boolean).
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
 

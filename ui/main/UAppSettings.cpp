@@ -1,6 +1,7 @@
 #include "ui/main/UAppSettings.h"
 
 #include "foundation/URegUtil.h"
+#include "foundation/UStringUtil.h"
 
 namespace {
 bool g_showLaunch = true;
@@ -19,17 +20,9 @@ void TAppSettings::SetShowLaunch(bool show)
 
 void TAppSettings::LoadShowLaunch()
 {
-    // Boolean text: "-1" or "1" or "True" is true, "0" or "False" false; anything else is
-    // not boolean text and counts as false, so the dialog shows.
-    const QString text = RegReadString(Key(), notShowLaunch).trimmed();
-    bool notShow = false;
-    bool isNumber = false;
-    const int n = text.toInt(&isNumber);
-    if (isNumber)
-        notShow = n != 0;
-    else
-        notShow = text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    g_showLaunch = !notShow;
+    // A settings flag ("-1" as saved, "True"); a text that is no boolean counts as false, so
+    // the dialog shows.
+    g_showLaunch = !StrToBoolDef(RegReadString(Key(), notShowLaunch), false);
 }
 
 void TAppSettings::SaveShowLaunch()

@@ -10,6 +10,7 @@
 #include "foundation/UPostgresDateFormatParser.h"
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
+#include "support/BooleanTextCases.h"
 #include "support/PgTestSchema.h"
 
 #include <QFile>
@@ -448,6 +449,21 @@ TEST_F(UniDBWriterTest, TheRoadOfARun)
         w->BeforeWork();
         EXPECT_EQ(w->Road(), c.road);
         EXPECT_EQ(w->UndoesWholeRun(), c.road == R::Copy || QLatin1String(c.mode) == QLatin1String("Replace"));
+        w->AfterWork();
+    }
+}
+
+// The logon's UseUnicode, handed to the writer as the connection's option, is a settings flag:
+// the writer reads it as the logon's savers do, false when it is no boolean.
+TEST_F(UniDBWriterTest, UseUnicodeOfTheConnectionIsASettingsFlag)
+{
+    exec(QStringLiteral("create table %1 (k int)").arg(table("flag")));
+    auto st = structure(QStringLiteral("flag"), QStringLiteral("Append"));
+    for (const booleantext::SettingsFlagCase& c : booleantext::kSettingsFlagCases) {
+        conn().SpecificOptions.SetValue(QStringLiteral("UseUnicode"), QString::fromUtf8(c.text));
+        auto w = writer(st.get());
+        w->BeforeWork();
+        EXPECT_EQ(w->UseUnicode, c.value == 1) << "\"" << c.text << "\" " << c.trap;
         w->AfterWork();
     }
 }

@@ -2,6 +2,7 @@
 // TDBFacade, the start dialog once per run, logoff with child windows, the Help menu's
 // addresses and exception file, the tab strip over plain child windows, the start dialog's
 // settings and lists, the version text and the options dialog.
+#include "support/BooleanTextCases.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalDriver.h"
 #include "support/ui/ScopedWizardFactory.h"
@@ -411,6 +412,18 @@ TEST_F(MainWindow, AChildThatCannotBeMadeGivesTheSystemErrorBoxAndNoTab)
               QStringLiteral("Form create error, please send mail to help@morvane.example.test!\nThe editor cannot be built"));
     EXPECT_EQ(control<QTabBar>("pgcChild")->count(), 0);
     EXPECT_FALSE(control<QTabBar>("pgcChild")->isVisible());
+}
+
+// "NotShowLaunch" is a settings flag; a text that is no boolean leaves the start dialog shown.
+TEST(AppSettings, NotShowLaunchIsASettingsFlag)
+{
+    ScopedTestHome home;
+    for (const booleantext::SettingsFlagCase& c : booleantext::kSettingsFlagCases) {
+        RegWriteString(TAppSettings::Key(), QStringLiteral("NotShowLaunch"), QString::fromUtf8(c.text));
+        TAppSettings::LoadShowLaunch();
+        EXPECT_EQ(TAppSettings::ShowLaunch(), c.value != 1) << "\"" << c.text << "\" " << c.trap;
+    }
+    TAppSettings::SetShowLaunch(true);
 }
 
 TEST_F(MainWindow, NotShowLaunchSurvivesARestartAndSelectTaskStillShowsTheDialogTicked)
