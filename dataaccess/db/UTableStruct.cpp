@@ -66,9 +66,11 @@ bool TTableStruct::HasAutoDetectDateFormat() const
 
 void TTableStruct::raiseColumnBeyondSample(const QString& name, int index, int count) const
 {
-    throw EConvertError(QStringLiteral("TTableStruct.Read, FieldName: ") + name + QStringLiteral(" FieldIndex: ") +
-                        QString::number(index) + QStringLiteral(" > ") + QStringLiteral(" Source Column Count: ") +
-                        QString::number(count) + QStringLiteral(" - 1"));
+    throw EConvertError(QStringLiteral("Field \"%1\" is field %2 of the destination, but the source has %3 columns: there is no "
+                                       "column to detect its date format from.")
+                            .arg(name)
+                            .arg(index + 1)
+                            .arg(count));
 }
 
 void TTableStruct::DetectDateFormats(const TSampleRows& rows)

@@ -417,11 +417,12 @@ void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QStrin
     }
 }
 
-// The dates of a failing row among the first ones, to the log.
+// The dates of a failing row among the first ones, to the debug log (the row's failure says
+// the rest).
 void TUniDBWriter::LogDates(qint64 recordNo, const QString& dateLog)
 {
     if (recordNo <= 20 && !dateLog.isEmpty())
-        TLog::Global()->Error(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
+        TLog::Global()->Debug(QStringLiteral("In TUniDBWriter.Write, All Date: ") + dateLog);
 }
 
 bool TUniDBWriter::ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message)

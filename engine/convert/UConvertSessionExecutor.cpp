@@ -102,6 +102,9 @@ void TConvertSessionExecutor::DumpRecentSession()
 bool TConvertSessionExecutor::Execute()
 {
     m_result = TConvertRunResult();
+    // The error report after the run is for what the run logs: errors that an earlier run or a
+    // window logged without reporting them (a workbook a page could not read) are not the run's.
+    TExceptionStat::Clear();
     DumpRecentSession();
     bool ok = true;
     try {
@@ -135,7 +138,8 @@ bool TConvertSessionExecutor::Execute()
                 Outputer->OutputError(message);
         } catch (...) {
         }
-        TLog::Global()->Error(QStringLiteral("In TConvertSessionExecutor.Execute, ") + message);
+        TLog::Global()->Debug(QStringLiteral("In TConvertSessionExecutor.Execute:"));
+        TLog::Global()->Error(message);
         m_result.RunFailed = true;
         ok = false;
     }
@@ -244,7 +248,9 @@ void TConvertSessionExecutor::ExecuteItems()
                 m_totalRecords += status->ConvertedRows;
                 m_result.RowsWritten += status->ConvertedRows;
             }
-            ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"));
+            // A replace undone because the user stopped it is what was asked for, no error to report.
+            const bool undoneByStop = dynamic_cast<const EWriteRolledBack*>(&e) && m_converter->IsStopped();
+            ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"), undoneByStop);
             if (m_converter->RowsDone() > 0)
                 ReportBadFile();  // rows it rejected before it failed
             failed << failedName();
@@ -355,11 +361,12 @@ void TConvertSessionExecutor::ReportBadFile()
     }
 }
 
-void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QString& step)
+void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QString& step, bool stopped)
 {
+    // The step that failed is for the debug log; the run log and the logs get the reason.
+    TLog::Global()->Debug(QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
     if (Outputer) {
         Outputer->Output(QStringLiteral("Convert Failed"));
-        Outputer->Output(QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
         QString line = QStringLiteral("Convert Failed: ");
         if (m_itemCount > 1) {
             QString name;
@@ -373,7 +380,11 @@ void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QS
         Outputer->OutputError(message, line + message);
     }
     BatchItemResult(QStringLiteral("Failed"));
-    TLog::Global()->Error(QStringLiteral("In ") + step + QStringLiteral(", ") + message);
+    const QString text = QStringLiteral("Convert Failed: ") + message;
+    if (stopped)
+        TLog::Global()->Info(text);
+    else
+        TLog::Global()->Error(text);
 }
 
 void TConvertSessionExecutor::BatchItemResult(const QString& word)

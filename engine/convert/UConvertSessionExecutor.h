@@ -11,7 +11,12 @@
 // signals, SetInterruptSource) is polled between rows and before every item: the current
 // item ends as after the stop button (the writer decides what stays), no further item
 // starts, and the run log says "Interrupted by signal <name>: <n> rows committed, last
-// source row <r>".
+// source row <r>". A failure says what failed in the user's words; the step of the program
+// that failed goes to the debug log only.
+//
+// In window mode the error report ("Convert Has Exception.") opens after a run that logged an
+// error itself: what was logged before the run is cleared as it starts, and a replace undone
+// because the user stopped it is logged as information, not as an error.
 #include "engine/convert/USessionExecutor.h"
 
 #include <QStringList>
@@ -71,7 +76,9 @@ public:
 protected:
     void Output(const QString& text);
     void DumpRecentSession();
-    void ReportItemFailure(const QString& message, const QString& step);
+    // "Convert Failed" and the reason to the run log, and the reason at error level (info
+    // level for an item the user's stop undid); the step's name to the debug log only.
+    void ReportItemFailure(const QString& message, const QString& step, bool stopped = false);
     void BatchItemResult(const QString& word);
     // The rejected rows of the item just converted: count and file, or why some are missing.
     void ReportBadFile();

@@ -138,6 +138,13 @@ QStringList TConvertSessionObjectFactory::Extensions() const
     return list;
 }
 
+namespace {
+
+// A session names a source or destination type that no class is registered for.
+MORVANE_EXCEPTION(EUnknownSessionType, Exception)
+
+}  // namespace
+
 QString TConvertSessionObjectFactory::lookup(const QHash<QString, TTypeClassList>& roles, const QString& type,
                                              const QString& role, const QString& side)
 {
@@ -154,8 +161,11 @@ QString TConvertSessionObjectFactory::lookup(const QHash<QString, TTypeClassList
             break;
         }
     }
-    if (className.isEmpty())
-        throw Exception(op + QStringLiteral("Result Empty") + what);
+    if (className.isEmpty()) {
+        // What the session names, in its own words; which lookup failed, for the debug log.
+        TLog::Global()->Debug(op + QStringLiteral("Result Empty") + what);
+        throw EUnknownSessionType(QStringLiteral("unknown %1Type \"%2\"").arg(side, type));
+    }
     return className;
 }
 
@@ -236,7 +246,12 @@ std::unique_ptr<TTaskSession> TConvertSessionObjectFactory::LoadSession(const QS
         options->DestType = TConvertTypeOptions::ReadUnloadFileType(fileName);
     else if (options->DestType == QLatin1String("SelectFileSet"))
         options->DestType = TConvertTypeOptions::ReadUnloadFileType(fileName) + QStringLiteral("Set");
-    std::unique_ptr<TConvertSession> session = NewSession(std::move(options));
+    std::unique_ptr<TConvertSession> session;
+    try {
+        session = NewSession(std::move(options));
+    } catch (const EUnknownSessionType& e) {
+        throw Exception(e.message() + QStringLiteral(" in ") + fileName);
+    }
     session->LoadFromFile(fileName);
     return session;
 }

@@ -55,7 +55,8 @@ TEST_F(SqlText, DateFormatsAndDateFieldsFromSampleRows)
         st.DetectDateFormats({{"1", "2"}});
         FAIL() << "no error";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("TTableStruct.Read, FieldName: d FieldIndex: 2 >  Source Column Count: 2 - 1"));
+        EXPECT_EQ(e.message(), QStringLiteral("Field \"d\" is field 3 of the destination, but the source has 2 columns: there is no "
+                                              "column to detect its date format from."));
     }
     st.DetectDateFormats({{"1", "2", "2020-01-31"}, {"3", "4", "2021-12-01"}});
     EXPECT_EQ(st.DateFormats.Value(QStringLiteral("d")), st.GetDateFormatParser().DetectColumnFormat({{"", "", "2020-01-31"}}, 2));

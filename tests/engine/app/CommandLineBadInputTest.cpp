@@ -79,6 +79,16 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
         {"no workbook, once \"Can not find file:\" and no name", noSource, QStringLiteral("SourceFile is missing in [Load] of %1")},
         {"an unknown kind of session", write(QStringLiteral("bogus.xlf"), "[Load]\nConvertType=Bogus\n"),
          QStringLiteral("unknown ConvertType \"Bogus\" in %1")},
+        {"an unknown source type, once the name of an internal lookup",
+         write(QStringLiteral("srctype.xlf"), session(book, schema->name(), QStringLiteral("t"), 1, 0)
+                                                  .replace(QStringLiteral("SourceType=Excel\r\n"), QStringLiteral("SourceType=Bogus\r\n"))
+                                                  .toUtf8()),
+         QStringLiteral("unknown SourceType \"Bogus\" in %1")},
+        {"an unknown destination type",
+         write(QStringLiteral("desttype.xlf"), session(book, schema->name(), QStringLiteral("t"), 1, 0)
+                                                   .replace(QStringLiteral("DestType=Table\r\n"), QStringLiteral("DestType=Bogus\r\n"))
+                                                   .toUtf8()),
+         QStringLiteral("unknown DestType \"Bogus\" in %1")},
         {"more sheet columns than fields", write(QStringLiteral("cols.xlf"), session(book, schema->name(), QStringLiteral("t"), 1, 0,
                                                                                        QStringLiteral("DestFields=id***\r\n")).toUtf8()),
          QStringLiteral("the sheet has 2 columns but the destination t has 1 fields")},

@@ -10,6 +10,9 @@
 #include "engine/options/UNItemSourceSetOptions.h"
 #include "engine/options/USourceSetOptions.h"
 #include "engine/session/FakeSessionTypes.h"
+#include "foundation/UDebugHelper.h"
+#include "foundation/UExceptionStat.h"
+#include "foundation/ULog.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -161,10 +164,12 @@ TEST_F(SessionExecutorTest, SetWithAFailingItemListsItAndDoesNotPassItOn)
                                                                             : QStringLiteral("GridDataConverter.Execute");
         const int at = int(lines.indexOf(QStringLiteral("Convert Failed")));
         ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
-        EXPECT_EQ(lines[at + 1], QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
-        if (QLatin1String(kind) == QLatin1String("convert")) {
-            EXPECT_EQ(lines[at + 2], QStringLiteral("relation \"t\" does not exist"));
-        }
+        // The reason under it; the step's name only in the debug log.
+        EXPECT_EQ(lines[at + 1].toStdString(), QLatin1String(kind) == QLatin1String("config")
+                                                   ? "Can not read file \"/run/set/b_broken.xls\" as Excel file."
+                                                   : "relation \"t\" does not exist");
+        EXPECT_FALSE(lines.join(u'\n').contains(step));
+        EXPECT_TRUE(TDebugHelper::GetLog().contains(QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception")));
         const QStringList tail = lines.mid(lines.size() - 8);
         EXPECT_EQ(tail, QStringList({"Total Convert Records: 5", "End Convert", "Total 3 files", "Converted 3 files",
                                      "Succeeded 2 files", "Failed (partly) 1 files", "Failed (partly) files:", failedItem}))
@@ -249,4 +254,79 @@ TEST_F(SessionExecutorTest, RowsSelectionAndWindowRunsLeaveTheRecentSession)
     TConvertSessionExecutor second;
     EXPECT_EQ(run(*beyond, second).Failed, 1);
     EXPECT_TRUE(LogMessages(log).contains(QStringLiteral("Error: Skip rows (3) >= Total rows (3)")));
+}
+
+// The window's error statistics while a test runs, with a report that only counts.
+struct ScopedErrorReport {
+    QStringList shown;
+    ScopedErrorReport()
+    {
+        TExceptionStat::Init();
+        TExceptionStat::SetReporter([this](const QString& message) { shown << message; });
+    }
+    ~ScopedErrorReport()
+    {
+        TExceptionStat::Done();
+        TExceptionStat::SetReporter(nullptr);
+    }
+};
+
+TEST_F(SessionExecutorTest, TheErrorReportOpensForWhatTheRunLoggedInTheUsersWords)
+{
+    const struct {
+        const char* trap;
+        QString book;
+        bool windowLoggedBefore;  // a page logged an error it showed in its own box
+        bool stoppedReplace;      // the user stops a replace at its first row
+        QStringList shown;        // the error reports after the run
+        QString failure;          // the run log's line under "Convert Failed" ('': none)
+    } cases[] = {
+        {"a clean run after an error a window logged", QStringLiteral("/run/one.xls"), true, false, {}, QString()},
+        {"a replace the user stopped: what was asked for", QStringLiteral("/run/one.xls"), false, true, {},
+         QStringLiteral("The run was stopped. The replace was rolled back.")},
+        {"an item that cannot be read (a folder's only workbook)", QStringLiteral("/run/bset"), true, false,
+         {QStringLiteral("Convert Has Exception.")}, QStringLiteral("Can not read file \"/run/bset/x_broken.xls\" as Excel file.")},
+        {"a rejected row", QStringLiteral("/run/bad.xls"), false, false, {QStringLiteral("Convert Has Exception.")}, QString()},
+    };
+    fakes::Workbooks()[QStringLiteral("/run/bad.xls")] = {{"id", "name", "amount"}, {{"1", "BADSET", "1"}, {"2", "b", "2"}}};
+    fakes::Workbooks()[QStringLiteral("/run/bset/x_broken.xls")] = {{"id", "name", "amount"}, {{"1", "a", "1"}}};
+    const QStringList internal{QStringLiteral("ConvertSessionExecutor"), QStringLiteral("GridDataConverter"), QStringLiteral("ConfigOne"),
+                               QStringLiteral("In T")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        ScopedErrorReport report;
+        TMemoryLogAppender errors;  // what goes to exception.log
+        errors.SetErrorLevel();
+        TLogAppenderAttachment attached(TLog::Global(), &errors);
+        if (c.windowLoggedBefore)
+            TLog::Global()->Error(QStringLiteral("Can not read file \"/run/set/damaged.xlsx\" as Excel file. The ZIP archive is cut."));
+        writer.RollsBack = c.stoppedReplace;
+        QFile::remove(log);
+        const QString loadType = c.stoppedReplace ? QStringLiteral("1") : QStringLiteral("0");
+        auto s = c.book.endsWith(QLatin1String(".xls"))
+                     ? session(QStringLiteral("one.xlf"),
+                               QStringLiteral("[Load]\r\nSourceFile=%1\r\nDestTable=t\r\nLoadType=%2\r\n").arg(c.book, loadType))
+                     : session(QStringLiteral("set.xln"), QStringLiteral("[Load]\r\nDataFolder=%1\r\nFilter=*.xls\r\nDestTable=t\r\n"
+                                                                         "LoadType=%2\r\n")
+                                                              .arg(c.book, loadType));
+        ASSERT_TRUE(s);
+        TConvertSessionExecutor executor;
+        executor.SetWindowMode(true);
+        if (c.stoppedReplace) {
+            executor.Converter()->ProcessMessagesIntervalMs = 0;
+            executor.SetProcessMessages([&] { executor.Stop(); });
+        }
+        run(*s, executor);
+        EXPECT_EQ(report.shown, c.shown);
+        const QStringList lines = LogMessages(log);
+        const int at = int(lines.indexOf(QStringLiteral("Convert Failed")));
+        EXPECT_EQ((at >= 0 ? lines.value(at + 1) : QString()).toStdString(), c.failure.toStdString()) << lines.join(u'\n').toStdString();
+        for (const QString& name : internal) {
+            EXPECT_FALSE(lines.join(u'\n').contains(name)) << name.toStdString() << " in the run log";
+            EXPECT_FALSE(errors.GetText().contains(name)) << name.toStdString() << " in an error line: " << errors.GetText().toStdString();
+        }
+        if (!c.failure.isEmpty() && !c.stoppedReplace)
+            EXPECT_TRUE(errors.GetText().contains(QStringLiteral("Convert Failed: ") + c.failure)) << errors.GetText().toStdString();
+    }
+    writer.RollsBack = false;
 }

@@ -83,14 +83,12 @@ TEST_F(FactoryTest, ErrorTexts)
     const Case cases[] = {
         {[&] { factory.GetSourceTypeClass(QStringLiteral("Excel"), QStringLiteral("NoRole")); },
          "TConvertSessionObjectFactory.GetSourceTypeClass TryGetValue False Error SourceType/ClassType: Excel/NoRole"},
-        {[&] { factory.GetSourceTypeClass(QString(), QStringLiteral("SourceOptions")); },
-         "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: /SourceOptions"},
+        {[&] { factory.GetSourceTypeClass(QString(), QStringLiteral("SourceOptions")); }, "unknown SourceType \"\""},
         {[&] { factory.NewSourceOptions(QStringLiteral("Csv")); },  // looked up as "Txt", named as given
-         "TConvertSessionObjectFactory.GetSourceTypeClass Result Empty Error SourceType/ClassType: Csv/SourceOptions"},
+         "unknown SourceType \"Csv\""},
         {[&] { factory.GetDestTypeClass(QStringLiteral("Table"), QStringLiteral("FileExportOptions")); },
          "TConvertSessionObjectFactory.GetDestTypeClass TryGetValue False Error DestType/ClassType: Table/FileExportOptions"},
-        {[&] { factory.NewDestOptions(QStringLiteral("Txt")); },
-         "TConvertSessionObjectFactory.GetDestTypeClass Result Empty Error DestType/ClassType: Txt/DestOptions"},
+        {[&] { factory.NewDestOptions(QStringLiteral("Txt")); }, "unknown DestType \"Txt\""},
         {[&] { factory.NewDestOptions(QStringLiteral("Wrong")); },
          "Cast Error: TObject to TDestOptions, Real type: TConvertMiscOptions"},
         {[&] { factory.NewDestOptions(QStringLiteral("Gone")); }, "Can not find class type: UGoneDestOptions.TGoneDestOptions"},

@@ -7,6 +7,7 @@
 #include "engine/options/UConvertMiscOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "foundation/UFileUtil.h"
+#include "foundation/ULog.h"
 #include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UFilenameEdit.h"
@@ -19,6 +20,7 @@
 #include "ui/wizard/USetTableDlg.h"
 #include "ui/wizard/UWizardFrame.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -184,4 +186,54 @@ TEST_F(ImportWizard, ARunThatRejectsARowSaysSoAndReportsOnce)
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("] Start Convert"))) << lines[1].toStdString();
     EXPECT_TRUE(LoadTextFile(log).contains(QStringLiteral("1 rows can not convert.")));
     EXPECT_EQ(convert->memOutput->toPlainText().split(u'\n').first(), QStringLiteral("Converting..."));
+}
+
+TEST_F(ImportWizard, AStoppedReplaceSaysWhyInPlainWordsAndALaterCleanRunReportsNothing)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    Sql(QStringLiteral("insert into public.orders select i, 'old', null from generate_series(-5, -1) i"));
+    const int rows = 20000;
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), rows));
+    Next(SourcePage(*wizard));
+    TSetTableDlg* dest = DestPage(*wizard);
+    auto choose = [&](const QString& loadType) {
+        const int i = dest->cbbLoadType->findText(loadType);
+        ASSERT_GE(i, 0);
+        dest->cbbLoadType->setCurrentIndex(i);
+        emit dest->cbbLoadType->activated(i);
+    };
+    choose(QStringLiteral("Replace"));
+    Next(dest);
+    TOutputDlg* convert = ConvertPage(*wizard);
+    QTimer inside;
+    inside.setInterval(0);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        if (!convert->Running())
+            return;
+        inside.stop();
+        QTest::mouseClick(convert->btnStop, Qt::LeftButton);
+    });
+    inside.start();
+    Next(SummaryPage(*wizard));  // the replace, until it has stopped
+    ASSERT_FALSE(convert->Running());
+    const QString shown = convert->memOutput->toPlainText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Stopped\nConvert Failed\nThe run was stopped. The replace was rolled back: "))) << shown.toStdString();
+    for (const char* internal : {"ConvertSessionExecutor", "GridDataConverter", "Exception"})
+        EXPECT_FALSE(shown.contains(QLatin1String(internal))) << internal << " in " << shown.toStdString();
+    EXPECT_TRUE(prompter.Texts(QStringLiteral("Error Message")).isEmpty()) << "the stop was asked for";
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("5"));
+
+    // A page shows a workbook it cannot read in its own box and logs the error, as the folder
+    // page does; then the same workbook is appended, with nothing rejected.
+    TLog::Global()->Error(QStringLiteral("Can not read file \"%1\" as Excel file. The ZIP archive is cut.").arg(dir.filePath("damaged.xlsx")));
+    QTest::mouseClick(convert->btnBack, Qt::LeftButton);
+    QTest::mouseClick(FindComponentOrRaise<QPushButton>(SummaryPage(*wizard), QStringLiteral("btnBack")), Qt::LeftButton);
+    ASSERT_EQ(CurrentPage(*wizard), dest);
+    choose(QStringLiteral("Append"));
+    Next(dest);
+    Next(SummaryPage(*wizard));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QString::number(rows + 5));
+    EXPECT_FALSE(convert->memOutput->toPlainText().contains(QStringLiteral("Convert Failed")));
+    EXPECT_TRUE(prompter.Texts(QStringLiteral("Error Message")).isEmpty()) << "no error of the run's own";
 }
