@@ -119,8 +119,9 @@ void TFieldMapView::FitNameColumns()
 {
     for (int c : {int(TColumnMapModel::clmFileData), int(TColumnMapModel::clmFieldName)}) {
         int wanted = m_grid->horizontalHeader()->sectionSizeHint(c);
+        // The item's own size and the grid line on either side of it.
         for (int r = 0; r < m_model->rowCount(); ++r)
-            wanted = std::max(wanted, m_grid->sizeHintForIndex(m_model->index(r, c)).width());
+            wanted = std::max(wanted, m_grid->sizeHintForIndex(m_model->index(r, c)).width() + 2 * m_grid->showGrid());
         m_grid->setColumnWidth(c, PreviewLayout::FittedWidth(BaseWidth(c, FormatColumnShown()), wanted));
     }
 }

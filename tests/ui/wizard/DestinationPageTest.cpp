@@ -159,7 +159,8 @@ TEST_F(ImportWizard, TheColumnMapShowsEachNameWhole)
     QTableView* view = DestPage(*wizard)->grdFields;
     ASSERT_FALSE(view->isColumnHidden(TColumnMapModel::clmDataFormat));
     EXPECT_EQ(Mapped(*wizard).section(u',', 0, 1), QStringLiteral("Order Reference Number,customer name"));
-    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    // The style's text margin on either side and the grid line.
+    const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
     for (int r = 0; r < 2; ++r)
         for (int c : {int(TColumnMapModel::clmFileData), int(TColumnMapModel::clmFieldName)}) {
             const QString text = view->model()->index(r, c).data().toString();
