@@ -360,10 +360,14 @@ void TCreateTableDlg::Reload()
 
 void TCreateTableDlg::SizeColumns()
 {
-    // The database's own type and default texts may be long ("character varying(20)").
-    for (int column : {int(clmDataType), int(clmDefaultValue)}) {
-        grdColumns->resizeColumnToContents(column);
-        grdColumns->setColumnWidth(column, std::clamp(grdColumns->columnWidth(column), 110, 220));
+    // Names taken from a workbook ("order_reference_number") and the database's own type and
+    // default texts ("character varying(20)") may be long: each column widens to them.
+    const struct {
+        int column, least;
+    } fitted[] = {{clmFieldName, 120}, {clmDataType, 110}, {clmDefaultValue, 110}};
+    for (const auto& f : fitted) {
+        grdColumns->resizeColumnToContents(f.column);
+        grdColumns->setColumnWidth(f.column, std::clamp(grdColumns->columnWidth(f.column), f.least, 220));
     }
     grdIndexes->resizeColumnToContents(clmColumns);
     grdIndexes->setColumnWidth(clmColumns, std::clamp(grdIndexes->columnWidth(clmColumns), 200, 300));

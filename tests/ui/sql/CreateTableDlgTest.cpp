@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabWidget>
 #include <QAbstractItemView>
 #include <QLabel>
@@ -273,20 +274,25 @@ TEST_F(CreateTable, ProposalNamesEveryColumnWithTheDefaultType)
     TTableCreateHelper proposal;
     proposal.TableName = QStringLiteral("Sales 2017");
     proposal.FieldTypes << QStringLiteral("id=integer") << QStringLiteral("Name=integer")
-                        << QStringLiteral("note=");
+                        << QStringLiteral("note=") << QStringLiteral("order_reference_number=");
     command.SetTableCreateHelper(&proposal);
     ModalDriver driver;
     driver.Then([](QWidget* modal) { QTimer::singleShot(0, modal, [modal] { static_cast<QDialog*>(modal)->reject(); }); });
     EXPECT_FALSE(command.Execute());
     TCreateTableDlg* d = command.Dialog();
     EXPECT_EQ(d->GetTableName(), QStringLiteral("sales_2017"));
-    ASSERT_EQ(d->ColumnsModel()->rowCount(), 3);
+    ASSERT_EQ(d->ColumnsModel()->rowCount(), 4);
     auto cell = [d](int r, int c) { return CreateTable::cell(d->ColumnsModel(), r, c); };
     EXPECT_EQ(cell(0, TCreateTableDlg::clmFieldName), QStringLiteral("id"));
     EXPECT_EQ(cell(0, TCreateTableDlg::clmDataType), QStringLiteral("integer"));
     EXPECT_EQ(cell(1, TCreateTableDlg::clmFieldName), QStringLiteral("name"));
     EXPECT_EQ(cell(1, TCreateTableDlg::clmDataType), QStringLiteral("text"));
     EXPECT_EQ(cell(2, TCreateTableDlg::clmDataType), QStringLiteral("text"));
+    // A long name is shown whole: the style's text margin on either side and the grid line.
+    const QTableView* grid = d->ColumnsGrid();
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 1;
+    EXPECT_GE(grid->columnWidth(TCreateTableDlg::clmFieldName),
+              grid->fontMetrics().horizontalAdvance(cell(3, TCreateTableDlg::clmFieldName)) + margins);
 }
 
 TEST_F(CreateTable, ViewSqlShowsTheStatementsWithoutChecking)
