@@ -35,6 +35,7 @@ ChildProcess::~ChildProcess()
 
 bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& folder, QString* errorText)
 {
+    m_startError = 0;
     std::vector<QByteArray> args;
     args.push_back(QFile::encodeName(program));
     for (const QString& a : arguments)
@@ -48,14 +49,16 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
     // The child reports a failed chdir or exec through this pipe; it closes on a good exec.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        return fail(errorText, QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(errno)));
+        m_startError = errno;
+        return fail(errorText, QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(m_startError)));
     }
+    const int outputFd = m_outputFd, errorFd = m_errorFd;
     const pid_t pid = ::fork();
     if (pid < 0) {
-        const int err = errno;
+        m_startError = errno;
         ::close(report[0]);
         ::close(report[1]);
-        return fail(errorText, QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(err)));
+        return fail(errorText, QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(m_startError)));
     }
     if (pid == 0) {
         ::setpgid(0, 0);
@@ -65,6 +68,10 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
             if (devNull != STDIN_FILENO)
                 ::close(devNull);
         }
+        if (outputFd >= 0)
+            ::dup2(outputFd, STDOUT_FILENO);
+        if (errorFd >= 0)
+            ::dup2(errorFd, STDERR_FILENO);
         struct { int step; int err; } failure{0, 0};
         if (!dir.isEmpty() && ::chdir(dir.constData()) != 0) {
             failure = {1, errno};
@@ -87,6 +94,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        m_startError = failure.err;
         return fail(errorText, failure.step == 1
                                    ? QStringLiteral("Cannot change to the folder \"%1\": %2").arg(folder, systemErrorText(failure.err))
                                    : QStringLiteral("Cannot run \"%1\": %2").arg(program, systemErrorText(failure.err)));

@@ -1,7 +1,9 @@
 #pragma once
 // A program run directly (no shell) as a child in a process group of its own, so that a stop
-// reaches whatever it started too. Standard input is /dev/null; output and errors are the
-// caller's. Used by the task runner, which polls it so that its clock decides the time limit.
+// reaches whatever it started too, and a Ctrl+C at the terminal does not. Standard input is
+// /dev/null; output and errors are the caller's unless setOutputs gives them a file. Used by the
+// task runner, which polls it so that its clock decides the time limit, and by the desktop
+// opener, which releases a child it no longer waits for.
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,19 @@ public:
     // empty). False with *errorText naming the program or the folder and the system's reason
     // when it cannot be started (the folder missing, the program not found or not executable).
     bool start(const QString& program, const QStringList& arguments, const QString& folder, QString* errorText = nullptr);
+    // The errno of the step that kept the last start from running the program (0 after a
+    // start that ran it).
+    int startError() const { return m_startError; }
+    // The descriptors a child started afterwards gets as its standard output and error (-1:
+    // this process's own). The caller keeps them open until start() returns.
+    void setOutputs(int outputFd, int errorFd)
+    {
+        m_outputFd = outputFd;
+        m_errorFd = errorFd;
+    }
+    // Forgets the child: it is neither killed nor waited for any more (it is reaped by the
+    // system once this process ends).
+    void release() { m_pid = -1; }
 
     pid_t pid() const { return m_pid; }
     // True once the child ended; then exitCode or signal (0 when it exited) is set.
@@ -33,4 +48,7 @@ private:
     bool m_finished = false;
     int m_exitCode = -1;
     int m_signal = 0;
+    int m_startError = 0;
+    int m_outputFd = -1;
+    int m_errorFd = -1;
 };

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include <memory>
+
 THyperLink::THyperLink(QWidget* parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
@@ -35,12 +37,52 @@ void THyperLink::paintState()
     setPalette(p);
 }
 
+QString THyperLink::OpenFailureText(const TOpenResult& result)
+{
+    using F = TOpenResult::Failure;
+    QString text;
+    switch (result.failure) {
+    case F::None:
+        return {};
+    case F::FileNotFound:
+        text = QStringLiteral("The specified file was not found.");
+        break;
+    case F::PathNotFound:
+        text = QStringLiteral("The specified path was not found.");
+        break;
+    case F::AccessDenied:
+        text = QStringLiteral("The operating system denied access to the specified file.");
+        break;
+    case F::NoApplication:
+        text = QStringLiteral("There is no application associated with the given filename extension.");
+        break;
+    case F::OutOfMemory:
+        text = QStringLiteral("There was not enough memory to complete the operation.");
+        break;
+    case F::OutOfResources:
+        text = QStringLiteral("The operating system is out of memory or resources.");
+        break;
+    case F::Other:
+        text = QStringLiteral("The link could not be opened.");
+        break;
+    }
+    return result.reason.isEmpty() ? text : text + QStringLiteral("\n\n") + result.reason;
+}
+
 bool THyperLink::OpenLink(const QString& url)
 {
-    if (Prompter().OpenUrl(QUrl(url)))
-        return true;
-    Prompter().ShowMessage(QStringLiteral("There is no application associated with the given filename extension."));
-    return false;
+    // The answer may come before OpenUrlThen returns (a failure found at once) or later.
+    auto returned = std::make_shared<bool>(false);
+    auto failedAtOnce = std::make_shared<bool>(false);
+    Prompter().OpenUrlThen(QUrl(url), [returned, failedAtOnce](const TOpenResult& result) {
+        if (!result.failed())
+            return;
+        if (!*returned)
+            *failedAtOnce = true;
+        guarded([result] { Prompter().ShowMessage(OpenFailureText(result)); })();
+    });
+    *returned = true;
+    return !*failedAtOnce;
 }
 
 void THyperLink::LinkClick()

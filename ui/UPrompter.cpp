@@ -148,6 +148,16 @@ bool TQtPrompter::OpenUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+void TPrompter::OpenUrlThen(const QUrl& url, std::function<void(const TOpenResult&)> done)
+{
+    done(OpenUrl(url) ? TOpenResult{} : TOpenResult{TOpenResult::Failure::NoApplication, QString()});
+}
+
+void TQtPrompter::OpenUrlThen(const QUrl& url, std::function<void(const TOpenResult&)> done)
+{
+    TDesktopOpener::Open(url, std::move(done));
+}
+
 void TQtPrompter::ExceptionReport(const QString& message)
 {
     try {

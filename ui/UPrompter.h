@@ -8,9 +8,13 @@
 // TQtPrompter is the real one: modal Qt dialogs on the active window. Filters are given the
 // way the session settings store them, "Caption (*.xlf)|*.xlf|All files (*.*)|*.*", or in
 // Qt's own "Caption (*.xlf);;All files (*)" form.
+#include "platform/DesktopOpener.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+
+#include <functional>
 
 class QMessageBox;
 class QWidget;
@@ -41,6 +45,12 @@ public:
     // A web address, a local file (QUrl::fromLocalFile) or "mailto:"; false when the
     // desktop could not open it.
     virtual bool OpenUrl(const QUrl& url) = 0;
+    // Opens it as OpenUrl does and calls done once with what kept it from opening (a failure
+    // None when it opened), perhaps later, from the event loop: the desktop's opener may end
+    // after this returns. Here: OpenUrl, whose false is reported as NoApplication with no
+    // reason; TQtPrompter runs the desktop's opener and reports its failure in the system's
+    // words (platform/DesktopOpener.h).
+    virtual void OpenUrlThen(const QUrl& url, std::function<void(const TOpenResult&)> done);
     // The error report with the message: here an "Error Message" box (what a scripted prompter
     // records); TQtPrompter shows the report dialog (ui/service/UExceptionReportDlg.h).
     virtual void ExceptionReport(const QString& message)
@@ -73,6 +83,7 @@ public:
                          const QString& defaultSuffix) override;
     QString ExistingDirectory(const QString& caption, const QString& startPath) override;
     bool OpenUrl(const QUrl& url) override;
+    void OpenUrlThen(const QUrl& url, std::function<void(const TOpenResult&)> done) override;
     void ExceptionReport(const QString& message) override;
 
     // The box Message shows, not yet shown (the gallery renders it). The caller owns it.
