@@ -98,6 +98,11 @@ QString currentUserName()
     return qEnvironmentVariable("USER");
 }
 
+bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
 QString localHostName()
 {
     return QSysInfo::machineHostName();

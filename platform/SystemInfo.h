@@ -21,5 +21,8 @@ bool isLocalPortInUse(int port);
 
 // The login name of the user this process runs as ($USER when the account has no entry).
 QString currentUserName();
+// True when this process runs with the effective user id 0 (root), the one user the system
+// lets do everything.
+bool runsAsRoot();
 // The computer's host name.
 QString localHostName();

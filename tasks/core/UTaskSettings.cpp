@@ -19,7 +19,8 @@ QString TTaskSettings::BackendFrom(const QString& configFile)
     return TIniFile(configFile).ReadString(QStringLiteral("Tasks"), QStringLiteral("Backend"), QString()).trimmed().toLower();
 }
 
-std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome)
+std::unique_ptr<TTaskBackend> AnsweringTaskBackend(CommandRunner& commands, const QString& runnerPath,
+                                                   const QString& configHome)
 {
     const QString forced = TTaskSettings::Backend();
     if (!forced.isEmpty() && forced != QStringLiteral("systemd") && forced != QStringLiteral("crontab"))
@@ -35,5 +36,13 @@ std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const Q
         if (cron->available())
             return cron;
     }
-    throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+    return nullptr;
+}
+
+std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome)
+{
+    std::unique_ptr<TTaskBackend> backend = AnsweringTaskBackend(commands, runnerPath, configHome);
+    if (!backend)
+        throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+    return backend;
 }

@@ -20,8 +20,10 @@ public:
     static QString BackendFrom(const QString& configFile);
 };
 
-// The backend to use: the one config.ini forces, else the first that answers. Raises
-// ESchedulerError "Task Scheduler service is not running." when none answers, and names the
-// value when config.ini asks for an unknown one.
+// The backend to use: the one config.ini forces, else the first that answers; null when none
+// answers. Raises ESchedulerError naming the value when config.ini asks for an unknown one.
+std::unique_ptr<TTaskBackend> AnsweringTaskBackend(CommandRunner& commands, const QString& runnerPath,
+                                                   const QString& configHome);
+// The same, raising ESchedulerError "Task Scheduler service is not running." when none answers.
 std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const QString& runnerPath,
                                                 const QString& configHome);

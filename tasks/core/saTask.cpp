@@ -455,10 +455,18 @@ void TTaskScheduler::SetActive(bool value)
         Close();
 }
 
+bool TTaskScheduler::StartScheduler()
+{
+    m_answering = AnsweringTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome);
+    return m_answering != nullptr;
+}
+
 void TTaskScheduler::Open()
 {
     m_backend.reset();
-    m_backend = ChooseTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome);
+    if (!StartScheduler())
+        throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+    m_backend = std::move(m_answering);
 }
 
 void TTaskScheduler::Close()

@@ -221,8 +221,14 @@ public:
     // True while a backend is open.
     bool Active() const { return m_backend != nullptr; }
     void SetActive(bool value);
-    // Chooses the backend (config.ini's "[Tasks]" "Backend", else the first that answers);
-    // raises ESchedulerError "Task Scheduler service is not running." when none answers.
+    // Whether a scheduler answers: systemd's user manager or the user's crontab (the one
+    // config.ini's "[Tasks]" "Backend" names, else the first that answers). Nothing is started:
+    // the user manager starts with the user's login (or at boot with lingering) and cron with
+    // the system, neither at a user program's request. Raises ESchedulerError naming an
+    // unknown "Backend" value.
+    bool StartScheduler();
+    // StartScheduler, then opens the backend that answered; raises ESchedulerError "Task
+    // Scheduler service is not running." when none answers.
     void Open();
     void Close();
 
@@ -273,6 +279,7 @@ private:
     TTaskStore m_store;
     std::unique_ptr<CommandRunner> m_ownCommands;
     std::unique_ptr<TTaskBackend> m_backend;
+    std::unique_ptr<TTaskBackend> m_answering;  // the backend StartScheduler found
     std::vector<std::unique_ptr<TTaskItem>> m_items;
     bool m_autoRefresh = false;
     TTaskDuplicate m_duplicate = tdError;

@@ -1,6 +1,7 @@
 #include "tasks/core/saUtils.h"
 
 #include "platform/Exceptions.h"
+#include "platform/SystemInfo.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -58,6 +59,27 @@ QString DateTimeToIsoText(const QDateTime& value)
 {
     return value.date().toString(QStringLiteral("yyyy-MM-dd")) + u'T' +
            value.time().toString(QStringLiteral("HH:mm")) + QStringLiteral(":00");
+}
+
+double TaskTimeToDateTime(const TTaskSystemTime& time)
+{
+    static constexpr int monthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                             {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+    const int year = time.year;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    quint16 d = time.day;  // 16 bits, as the record's fields
+    for (int m = 1; m < time.month && m <= 12; ++m)
+        d = quint16(d + monthDays[leap][m - 1]);
+    const qint64 y = year - 1;
+    const qint64 days = y * 365 + y / 4 - y / 100 + y / 400 + d - 693594;
+    const qint64 ms = qint64(time.hour) * 3600000 + qint64(time.minute) * 60000 + qint64(time.second) * 1000 +
+                      time.milliseconds;
+    return double(days) + double(ms) / 86400000.0;
+}
+
+bool IsUserAnAdmin()
+{
+    return runsAsRoot();
 }
 
 QString MinutesToDuration(unsigned minutes)

@@ -1,7 +1,8 @@
 #pragma once
 // Free-standing helpers of the scheduled tasks: texts for day and month bit sets, ISO date-time
-// and duration texts, the locale's date and time texts of a trigger, and the two comparisons
-// of task names. Nothing here touches files or processes; none of it consults the C locale.
+// and duration texts, a date and time in fields as a day count, the locale's date and time
+// texts of a trigger, the two comparisons of task names and the administrator test. Nothing
+// here touches files or other processes; none of it consults the C locale.
 //
 // Bit sets: days of the week bit 0 = Sunday ... bit 6 = Saturday; months bit 0 = January ...
 // bit 11 = December. Durations are ISO 8601 texts ("P1DT2H3M", "PT1H", "PT0S", "P90D").
@@ -21,6 +22,21 @@ QString DaysToText(unsigned days, const LocaleSettings& locale = LocaleSettings:
 QDateTime IsoDateTimeToDateTime(const QString& text);
 // The inverse for a start boundary: "2024-03-05T07:30:00" (seconds always ":00").
 QString DateTimeToIsoText(const QDateTime& value);
+
+// A date and time in its fields, as a system clock hands it over; no field is checked.
+struct TTaskSystemTime {
+    quint16 year = 0, month = 0, dayOfWeek = 0, day = 0;
+    quint16 hour = 0, minute = 0, second = 0, milliseconds = 0;
+};
+// The moment as a day count from 30 December 1899 (the date-time of spreadsheets and of the
+// scheduler's older interface), its fraction the time of day: the days of the years before,
+// of the months before in that year (a leap year's when it is one; a month past 12 counts the
+// whole year), the day, less 693,594, plus the time over 86,400,000 ms. An all-zero time (a
+// task that never ran) gives -693,959.
+double TaskTimeToDateTime(const TTaskSystemTime& time);
+
+// True when the user this program runs as is the administrator: the effective user id 0.
+bool IsUserAnAdmin();
 
 // "P%dDT%dH%dM", "PT%dH%dM" or "PT%dM" (0 gives "PT0M").
 QString MinutesToDuration(unsigned minutes);

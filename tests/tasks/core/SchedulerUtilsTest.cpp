@@ -1,9 +1,14 @@
-// Texts of bit sets, ISO dates and durations, locale date texts and the name comparisons.
+// Texts of bit sets, ISO dates and durations, a task time as a day count, the administrator
+// test, locale date texts and the name comparisons.
 #include "tasks/core/saUtils.h"
 
+#include "foundation/UDateTimeValue.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +51,63 @@ TEST(SchedulerUtils, DurationTables)
 
     EXPECT_EQ(DigitsBeforeToInt(QStringLiteral("P12D"), 3), 12u);
     EXPECT_EQ(DigitsBeforeToInt(QStringLiteral("PD"), 1), 0u);
+}
+
+TEST(SchedulerUtils, TaskTimeAsADayCount)
+{
+    // The oracle: the one calendar of the program, counted from 30 December 1899.
+    const auto serial = [](int y, int m, int d, qint64 ms) {
+        return double(TDateTimeValue::DaysFromCivil(y, m, d) - TDateTimeValue::DaysFromCivil(1899, 12, 30)) +
+               double(ms) / 86400000.0;
+    };
+    const struct {
+        const char* trap;
+        TTaskSystemTime time;
+        double expected;
+    } cases[] = {
+        {"a morning", {2024, 3, 2, 5, 7, 30, 15, 0}, serial(2024, 3, 5, (7 * 3600 + 30 * 60 + 15) * 1000LL)},
+        {"day 0 of the count", {1899, 12, 6, 30, 0, 0, 0, 0}, 0.0},
+        {"a leap day's last millisecond", {2000, 2, 2, 29, 23, 59, 59, 999}, serial(2000, 2, 29, 86399999)},
+        {"March of a leap year counts 29 February", {2024, 3, 0, 1, 0, 0, 0, 0}, serial(2024, 3, 1, 0)},
+        {"1900 is no leap year", {1900, 3, 0, 1, 12, 0, 0, 0}, serial(1900, 3, 1, 12 * 3600000LL)},
+        {"before the count: negative", {1600, 3, 0, 1, 0, 0, 0, 0}, serial(1600, 3, 1, 0)},
+        {"the last day", {9999, 12, 5, 31, 0, 0, 0, 0}, serial(9999, 12, 31, 0)},
+        {"the day of week is not read", {2024, 3, 6, 5, 0, 0, 0, 0}, serial(2024, 3, 5, 0)},
+        {"a task that never ran: all zero", {}, -693959.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(TaskTimeToDateTime(c.time), c.expected) << c.trap;
+}
+
+TEST(SchedulerUtils, TheAdministratorIsTheEffectiveUserIdZero)
+{
+    // Asked in a child that takes the user id given (only root may take another one).
+    const auto askAs = [](uid_t uid) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::geteuid() != uid && ::setresuid(uid, uid, uid) != 0)
+                ::_exit(3);
+            ::_exit(IsUserAnAdmin() ? 1 : 0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const struct {
+        const char* who;
+        uid_t uid;
+        int answer;  // 1 an administrator, 0 not
+    } cases[] = {
+        {"root", 0, 1},
+        {"nobody", 65534, 0},
+        {"a user", 1000, 0},
+    };
+    for (const auto& c : cases) {
+        if (::geteuid() != 0 && c.uid != ::geteuid())
+            continue;  // only root can become another user
+        EXPECT_EQ(askAs(c.uid), c.answer) << c.who;
+    }
+    EXPECT_EQ(IsUserAnAdmin(), ::geteuid() == 0);
 }
 
 TEST(SchedulerUtils, IsoDateTimes)

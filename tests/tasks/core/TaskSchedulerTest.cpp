@@ -69,6 +69,34 @@ TEST_F(TaskSchedulerTest, OpenVersionTargetAndNoService)
     EXPECT_EQ(messageOf([&] { closed->CreateNewItem(QStringLiteral("x")); }), QStringLiteral("Task Scheduler service is not running."));
 }
 
+TEST_F(TaskSchedulerTest, StartSchedulerAnswersWhetherTheUserManagerOrCronIsThere)
+{
+    const struct {
+        const char* trap;
+        bool systemd, crontab;
+        const char* forced;   // config.ini's [Tasks] Backend
+        bool answers;
+        const char* opened;   // the backend Open takes
+    } cases[] = {
+        {"the user manager first", true, true, "", true, "systemd"},
+        {"cron when no user manager answers", false, true, "", true, "crontab"},
+        {"neither", false, false, "", false, ""},
+        {"the one config.ini names, though the other answers", true, false, "crontab", false, ""},
+        {"the one config.ini names", true, true, "crontab", true, "crontab"},
+    };
+    for (const auto& c : cases) {
+        commands.systemdAnswers = c.systemd;
+        commands.crontabInstalled = c.crontab;
+        tasktest::writeFile(home.configHome() + QStringLiteral("/Morvane/config.ini"),
+                            QByteArray("[Tasks]\nBackend=") + c.forced + "\n");
+        auto s = scheduler(false);
+        EXPECT_EQ(s->StartScheduler(), c.answers) << c.trap;
+        const QString message = messageOf([&] { s->Open(); });
+        EXPECT_EQ(message, c.answers ? QString() : QStringLiteral("Task Scheduler service is not running.")) << c.trap;
+        EXPECT_EQ(s->Active() ? s->Backend()->name() : QString(), QString::fromLatin1(c.opened)) << c.trap;
+    }
+}
+
 TEST_F(TaskSchedulerTest, RefreshSortsIgnoringCaseAndLooksUpExactly)
 {
     auto s = scheduler();
