@@ -96,7 +96,45 @@ bool readNumberFormatWord(QStringView text, bool& out)
     return false;
 }
 
+// xsd:boolean over UTF-16 or UTF-8 code units.
+template <class Char>
+bool readXmlSchema(const Char* p, qsizetype n, bool& out)
+{
+    auto blank = [](Char c) { return c == Char(' ') || c == Char('\t') || c == Char('\r') || c == Char('\n'); };
+    qsizetype from = 0;
+    while (from < n && blank(p[from]))
+        ++from;
+    while (n > from && blank(p[n - 1]))
+        --n;
+    auto word = [&](const char* w, qsizetype len) {
+        if (n - from != len)
+            return false;
+        for (qsizetype i = 0; i < len; ++i) {
+            Char c = p[from + i];
+            if (c >= Char('A') && c <= Char('Z'))
+                c = Char(c + ('a' - 'A'));
+            if (c != Char(w[i]))
+                return false;
+        }
+        return true;
+    };
+    if (word("1", 1) || word("true", 4)) {
+        out = true;
+        return true;
+    }
+    if (word("0", 1) || word("false", 5)) {
+        out = false;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool ReadXmlBoolean(std::string_view bytes, bool& out)
+{
+    return readXmlSchema(bytes.data(), qsizetype(bytes.size()), out);
+}
 
 bool ReadBooleanText(QStringView text, TBooleanTextRule rule, bool& out)
 {
@@ -109,6 +147,8 @@ bool ReadBooleanText(QStringView text, TBooleanTextRule rule, bool& out)
         return readWordOrNumber(text, true, out);
     case TBooleanTextRule::NumberFormatWord:
         return readNumberFormatWord(text, out);
+    case TBooleanTextRule::XmlSchema:
+        return readXmlSchema(text.utf16(), text.size(), out);
     }
     return false;
 }

@@ -12,6 +12,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <string_view>
+
 enum class TBooleanTextRule : quint8 {
     // What PostgreSQL's own boolean input takes, so that a value bound as text and one the
     // server would read itself agree: "true"/"false", "yes"/"no", "on"/"off", "1"/"0" in any
@@ -29,9 +31,17 @@ enum class TBooleanTextRule : quint8 {
     // The words a sheet shows for a boolean in a number column: "true"/"false" in any case,
     // and "是"/"否"; white space around.
     NumberFormatWord,
+    // A boolean of an XML document (xsd:boolean: an .xlsx cell of type "b", an attribute the
+    // workbook's parsers read): "true"/"false" (in any case, as workbook writers vary) or
+    // "1"/"0", with the XML white space (space, tab, CR, LF) around that the schema collapses.
+    // "t", "yes", "2" and "-1" are no boolean.
+    XmlSchema,
 };
 
 bool ReadBooleanText(QStringView text, TBooleanTextRule rule, bool& out);
+// The XmlSchema rule over the bytes of an XML document as they stand (UTF-8), for a reader
+// that makes no text of them.
+bool ReadXmlBoolean(std::string_view bytes, bool& out);
 
 // The boolean of a text by the rule; a text the rule does not take raises EConvertError
 // "'<text>' is not a valid boolean value".

@@ -1,5 +1,6 @@
 #include "spreadsheet/xlsx/UXLSReadXLSX.h"
 
+#include "foundation/UBooleanText.h"
 #include "foundation/UDateTimeValue.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/model/UXLSReadProgress.h"
@@ -166,22 +167,6 @@ bool cellNumber(std::string_view v, double& out)
     const auto r = std::from_chars(body.data(), body.data() + body.size(), probe, std::chars_format::general);
     if (r.ec == std::errc::result_out_of_range && r.ptr == body.data() + body.size() && leadingExponent(body) < 0) {
         out = negative ? -0.0 : 0.0;
-        return true;
-    }
-    return false;
-}
-
-// The boolean a cell's value holds: 0, 1, true or false (any case); false for anything else.
-bool cellBoolean(std::string_view v, bool& out)
-{
-    const std::string_view t = XmlTrimBlanks(v);
-    if (t == "1" || (t.size() == 4 && (t[0] | 0x20) == 't' && (t[1] | 0x20) == 'r' && (t[2] | 0x20) == 'u' && (t[3] | 0x20) == 'e')) {
-        out = true;
-        return true;
-    }
-    if (t == "0" || (t.size() == 5 && (t[0] | 0x20) == 'f' && (t[1] | 0x20) == 'a' && (t[2] | 0x20) == 'l' &&
-                     (t[3] | 0x20) == 's' && (t[4] | 0x20) == 'e')) {
-        out = false;
         return true;
     }
     return false;
@@ -1049,7 +1034,7 @@ void TXLSReadXLSX::StoreValue(int col, int row, int xf, int type, bool hasV, std
     switch (type) {
     case 0: {
         bool b = false;
-        if (cellBoolean(v, b))
+        if (ReadXmlBoolean(v, b))
             FCells->StoreBoolean(col, row, b, xf);
         else
             FCells->StoreInvalid(col, row, utf8(v), QStringLiteral("not a boolean: ") + quoted(v), xf);
@@ -1136,7 +1121,7 @@ bool TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, i
     case 0:
         if (!XmlTrimBlanks(v).empty()) {
             bool b = false;
-            if (!cellBoolean(v, b))
+            if (!ReadXmlBoolean(v, b))
                 return fault(QStringLiteral("not a boolean: ") + quoted(v));
             h.SetBooleanResult(b);
             return true;

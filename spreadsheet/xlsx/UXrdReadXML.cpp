@@ -1,5 +1,7 @@
 #include "spreadsheet/xlsx/UXrdReadXML.h"
 
+#include "foundation/UBooleanText.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -890,10 +892,6 @@ void TXrdReadXML::Run()
 // ---------------------------------------------------------------------------------------------
 // Conversions
 
-namespace {
-
-}  // namespace
-
 std::string_view XmlTrimBlanks(std::string_view s)
 {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
@@ -903,23 +901,6 @@ std::string_view XmlTrimBlanks(std::string_view s)
     return s;
 }
 
-namespace {
-
-bool equalsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char c = a[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-        if (c != b[i])
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 namespace {
 
@@ -1007,26 +988,15 @@ QString XmlFloatToStr(double value)
 
 bool XmlStrToBool(const QString& text)
 {
-    const QString t = text.toLower();
-    if (t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("t"))
-        return true;
-    if (t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("f"))
-        return false;
-    throw EConvertError(QStringLiteral("Invalid boolean value \"%1\"").arg(text));
+    bool b = false;
+    if (!ReadBooleanText(text, TBooleanTextRule::XmlSchema, b))
+        throw EConvertError(QStringLiteral("Invalid boolean value \"%1\"").arg(text));
+    return b;
 }
 
 bool TryXmlStrToBool(const QString& text, bool& out)
 {
-    const QString t = text.toLower();
-    if (t == QLatin1String("true")) {
-        out = true;
-        return true;
-    }
-    if (t == QLatin1String("false")) {
-        out = false;
-        return true;
-    }
-    return false;
+    return ReadBooleanText(text, TBooleanTextRule::XmlSchema, out);
 }
 
 bool TryXmlStrToInt(std::string_view text, int64_t& out)
@@ -1126,5 +1096,6 @@ int32_t XrdStrToInt(std::string_view text)
 
 bool XrdStrToBool(std::string_view text)
 {
-    return equalsNoCase(text, "true") || text == "1" || equalsNoCase(text, "t");
+    bool b = false;
+    return ReadXmlBoolean(text, b) && b;
 }

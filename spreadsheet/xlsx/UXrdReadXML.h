@@ -238,10 +238,10 @@ double XmlStrToFloat(const QString& text);
 bool TryXmlStrToFloat(std::string_view text, double& out);
 // The general text of a float (up to 15 significant digits) with ".".
 QString XmlFloatToStr(double value);
-// "true"/"1"/"t" true, "false"/"0"/"f" false (any case); anything else raises
-// "Invalid boolean value \"%s\"".
+// An xsd:boolean (TBooleanTextRule::XmlSchema: "true"/"false" in any case, "1"/"0", XML
+// blanks around); anything else raises "Invalid boolean value \"%s\"".
 bool XmlStrToBool(const QString& text);
-// "true" or "false" only (any case).
+// The same rule, reporting failure instead.
 bool TryXmlStrToBool(const QString& text, bool& out);
 // "#" followed by hexadecimal digits, or a decimal integer; def when it is neither.
 int64_t XmlStrToIntDef(const QString& text, int64_t def);
@@ -257,7 +257,7 @@ uint32_t XmlNameHashRS(std::string_view bytes);
 // Value kinds of the element parsers.
 // int: leading blanks, one sign, "$"/"x"/"0x" hexadecimal; anything else 0.
 int32_t XrdStrToInt(std::string_view text);
-// bool: "true"/"1"/"t" in any case; everything else false.
+// bool: an xsd:boolean (TBooleanTextRule::XmlSchema); anything else false.
 bool XrdStrToBool(std::string_view text);
 // UTF-8 bytes to a QString. Every character is kept: a U+FEFF that begins a text is a character of
 // the cell or name, not a byte-order mark to drop (QString::fromUtf8 drops one).

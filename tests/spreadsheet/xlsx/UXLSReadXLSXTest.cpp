@@ -1,5 +1,7 @@
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/xlsx/UXLSReadXLSX.h"
+#include "spreadsheet/xlsx/UXrdReadXML.h"
+#include "spreadsheet/xlsx/xrdParserXLSX.h"
 
 #include "support/ZipBuilder.h"
 #include "support/TestEnv.h"
@@ -310,6 +312,84 @@ TEST(XLSReadXLSX, ValuesTheirTypeCannotHoldAreInvalidCells)
     }
     auto clean = readBytes(build(package(workbookXml(1), {sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")})));
     EXPECT_FALSE(clean->GetItems(0)->HasFaultyCells());
+}
+
+// One XML boolean (xsd:boolean) wherever the .xlsx reader meets one: a cell of type "b", a
+// formula's cached boolean, an attribute of the element parsers (a row's hidden), and the
+// conversion functions. Before it was one rule, "t" was true for the attributes and the
+// conversion and no boolean for a cell, "1" and "0" failed the trying conversion, and " 1 "
+// was a cell's true but an attribute's false.
+TEST(XLSReadXLSX, OneXmlBooleanRuleEverywhere)
+{
+    const struct {
+        const char* text;
+        int value;  // 1 true, 0 false, -1 no boolean
+        const char* trap;
+    } cases[] = {
+        {"true", 1, ""},
+        {"false", 0, ""},
+        {"1", 1, "the schema's digits: the trying conversion refused them"},
+        {"0", 0, ""},
+        {"TRUE", 1, "any case, as workbook writers vary"},
+        {"False", 0, ""},
+        {" 1 ", 1, "the blanks the schema collapses: an attribute read them as false"},
+        {"\ttrue\n", 1, ""},
+        {"t", -1, "one letter: true for attributes and conversions, no boolean in a cell"},
+        {"f", -1, ""},
+        {"yes", -1, "no word of the schema"},
+        {"2", -1, ""},
+        {"-1", -1, "the -1 of settings files"},
+        {"", -1, "empty"},
+    };
+    QByteArray plain, cached, rows;
+    int n = 0;
+    for (const auto& c : cases) {
+        const QByteArray r = QByteArray::number(++n);
+        plain += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"b\"><v>" + c.text + "</v></c>";
+        plain += "<c r=\"B" + r + "\" t=\"b\"><f>X()</f><v>" + c.text + "</v></c></row>";
+        rows += "<row r=\"" + r + "\" hidden=\"" + c.text + "\"/>";
+    }
+    TXRDDocXLSX parser;
+    std::vector<bool> hidden;
+    parser.Worksheet().SheetData.OnRow = [&](TCT_Row& row) { hidden.push_back(row.Hidden); };
+    parser.LoadFromBytes(QByteArray("<worksheet ") + kMain + "><sheetData>" + rows + "</sheetData></worksheet>",
+                         QStringLiteral("sheet.xml"));
+    ASSERT_EQ(hidden.size(), std::size(cases));
+    for (bool fast : {true, false}) {
+        TXLSReadXLSX::FastRowsEnabled = fast;
+        auto doc = readBytes(build(package(workbookXml(1), {sheetXml(plain)})));
+        TXLSReadXLSX::FastRowsEnabled = true;
+        TXLSWorksheet* ws = doc->GetItems(0);
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const auto& c = cases[i];
+            const std::string label = std::string("\"") + c.text + "\" " + c.trap + (fast ? "" : " (element parsers)");
+            const QString shown = c.value == 1 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            for (int col : {0, 1}) {
+                if (c.value >= 0) {
+                    if (col == 0)  // the formula's cell is of the formula's kind
+                        EXPECT_EQ(int(ws->GetCellType(col, i)), int(xctBoolean)) << label;
+                    EXPECT_EQ(ws->GetAsString(col, i), shown) << label << " column " << col;
+                    EXPECT_EQ(ws->GetCellFault(col, i), QString()) << label << " column " << col;
+                } else if (!*c.text) {  // an empty value is a blank cell
+                    EXPECT_EQ(ws->GetAsString(col, i), QString()) << label << " column " << col;
+                } else {
+                    EXPECT_TRUE(ws->GetCellFault(col, i).startsWith(QStringLiteral("not a boolean"))) << label << " column " << col;
+                }
+            }
+        }
+    }
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(bool(hidden[size_t(i)]), c.value == 1) << "attribute \"" << c.text << "\" " << c.trap;
+        bool b = false;
+        const bool read = TryXmlStrToBool(text, b);
+        EXPECT_EQ(read ? int(b) : -1, c.value) << "TryXmlStrToBool \"" << c.text << "\" " << c.trap;
+        const QString raised = testenv::messageOf([&] { b = XmlStrToBool(text); });
+        EXPECT_EQ(raised.isEmpty() ? int(b) : -1, c.value) << "XmlStrToBool \"" << c.text << "\" " << c.trap;
+        if (c.value < 0)
+            EXPECT_EQ(raised, QStringLiteral("Invalid boolean value \"%1\"").arg(text));
+    }
 }
 
 // A cell's text is at most 32,767 characters, whatever road it takes (inline string, shared

@@ -185,19 +185,10 @@ TEST(XrdReadXML, NumbersIgnoreTheLocale)
 
 TEST(XrdReadXML, BooleansAndIntegers)
 {
-    EXPECT_TRUE(XmlStrToBool(QStringLiteral("T")));
+    // The booleans' one rule: XLSReadXLSX.OneXmlBooleanRuleEverywhere.
     EXPECT_FALSE(XmlStrToBool(QStringLiteral("0")));
-    try {
-        XmlStrToBool(QStringLiteral("yes"));
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid boolean value \"yes\""));
-    }
-    bool b = false;
-    EXPECT_FALSE(TryXmlStrToBool(QStringLiteral("1"), b));
     EXPECT_TRUE(XrdStrToBool("TRUE"));
     EXPECT_FALSE(XrdStrToBool("yes"));
-    EXPECT_FALSE(XrdStrToBool("2"));
     EXPECT_EQ(XrdStrToInt("1.5"), 0);
     EXPECT_EQ(XrdStrToInt(" -12"), -12);
     EXPECT_EQ(XrdStrToInt("$FF"), 255);
