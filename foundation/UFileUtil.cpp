@@ -60,14 +60,43 @@ QString TryWriteTextFile(const QString& fileName)
     return {};
 }
 
+namespace {
+
+// Where a name leads: the file or folder it names, or for a name not written yet, the nearest
+// folder along it that exists and the rest of the name below that folder. A dangling symbolic
+// link leads where it points.
+struct FilePlace {
+    FileIdentity id;
+    QString rest;  // empty when the name itself exists
+};
+
+std::optional<FilePlace> PlaceOf(const QString& name, int links = 0)
+{
+    QString path = QDir::isAbsolutePath(name) ? name : QDir::currentPath() + u'/' + name;
+    if (const std::optional<FileIdentity> id = fileIdentity(path))
+        return FilePlace{*id, QString()};
+    const QFileInfo info(path);
+    if (info.isSymLink() && links < 40)
+        return PlaceOf(info.symLinkTarget(), links + 1);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0 || path == QLatin1String("/"))
+        return std::nullopt;
+    std::optional<FilePlace> up = PlaceOf(slash == 0 ? QStringLiteral("/") : path.left(slash), links);
+    if (up)
+        up->rest = up->rest.isEmpty() ? path.mid(slash + 1) : up->rest + u'/' + path.mid(slash + 1);
+    return up;
+}
+
+}  // namespace
+
 bool IsSameFile(const QString& a, const QString& b)
 {
     if (a.isEmpty() || b.isEmpty())
         return false;
-    const QFileInfo fa(a), fb(b);
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+    const std::optional<FilePlace> pa = PlaceOf(a), pb = PlaceOf(b);
+    return pa && pb && pa->id == pb->id && QDir::cleanPath(pa->rest) == QDir::cleanPath(pb->rest);
 }
 
 qint64 GetFileSizeBytes(const QString& fileName)

@@ -20,8 +20,11 @@ qint64 GetFileSizeBytes(const QString& fileName);
 // "1023 Bytes", "1.000 KB", "   2.000 MB" (the user's decimal separator).
 QString FormatFileSizeText(const QString& fileName);
 QString FormatByteSizeText(qint64 size);
-// Whether both name one file or folder: the same path with links resolved when both exist,
-// else the same clean absolute path (a file still to be written). False when either is empty.
+// Whether both name one file or folder, decided by device and inode: hard links, symbolic
+// links and paths through ".." to one file are one file. A name not written yet is the same as
+// another when both lead, through the nearest folder of theirs that exists, to the same name
+// below the same folder (so "d/sub/../new.log" is "d/new.log", also where "d" is a link). A
+// name that exists is never the same as one that does not. False when either is empty.
 bool IsSameFile(const QString& a, const QString& b);
 // The file name without folder ("/" or "\" or a drive "X:") and without its extension (from
 // the name's last point on).

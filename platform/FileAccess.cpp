@@ -119,6 +119,14 @@ QString inputFileProblem(const QString& fileName, qint64 maxBytes)
     return QString();
 }
 
+std::optional<FileIdentity> fileIdentity(const QString& fileName)
+{
+    struct stat st {};
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
 void writeFileBytes(QFile& file, const QByteArray& bytes, const QString& fileName)
 {
     errno = 0;

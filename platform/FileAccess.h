@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // Opens the file for reading; raises EFOpenError "Cannot open file "<name>". <reason>".
@@ -37,6 +39,15 @@ struct AtomicWriteOptions {
 // file is then as it was, and no temporary file is left).
 bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const AtomicWriteOptions& options = {},
                          QString* reason = nullptr);
+// Which file or folder a name leads to (symbolic links followed): its device and inode. Two
+// names of one file (a hard link, a symbolic link, a path through "..") give the same
+// identity; nothing there (or a name that cannot be looked at) gives none.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const QString& fileName);
 // Reads up to count bytes at offset of an open descriptor, going on after partial reads and
 // interruptions; returns the bytes read (fewer only at the end of the file), or -1 with
 // errno set.

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 using testenv::writeFile;
@@ -162,14 +164,18 @@ TEST(FileUtil, ExtractFileNameNoExt)
         EXPECT_EQ(ExtractFileNameNoExt(c.path), c.name) << c.path.toStdString();
 }
 
-TEST(FileUtil, IsSameFileThroughLinksDotsAndNamesStillToBeWritten)
+TEST(FileUtil, IsSameFileByDeviceAndInodeThroughLinksDotsAndNamesStillToBeWritten)
 {
     QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("sub"));
+    QDir().mkpath(dir.filePath("sub/deep"));
     const QString file = dir.filePath("a.xlf");
     WriteTextFile("x", file);
     WriteTextFile("y", dir.filePath("b.xlf"));
     ASSERT_TRUE(QFile::link(file, dir.filePath("link.xlf")));
+    ASSERT_TRUE(QFile::link(dir.filePath("sub"), dir.filePath("sublink")));
+    ASSERT_TRUE(QFile::link(dir.filePath("sub/deep"), dir.filePath("deeplink")));
+    ASSERT_TRUE(QFile::link(dir.filePath("sub/later.log"), dir.filePath("dangling.log")));
+    ASSERT_EQ(::link(QFile::encodeName(file).constData(), QFile::encodeName(dir.filePath("sub/hard.log")).constData()), 0);
     const struct {
         QString a, b;
         bool same;
@@ -178,11 +184,19 @@ TEST(FileUtil, IsSameFileThroughLinksDotsAndNamesStillToBeWritten)
         {file, file, true, "one name"},
         {file, dir.filePath("sub/../a.xlf"), true, "a way round through another folder"},
         {file, dir.filePath("link.xlf"), true, "a link to it"},
+        {file, dir.filePath("sub/hard.log"), true, "a hard link in another folder, under another name, was not the same"},
+        {dir.filePath("sub/hard.log"), dir.filePath("link.xlf"), true, "a hard link and a symbolic link"},
         {dir.filePath("new.log"), dir.filePath("sub/../new.log"), true, "a file still to be written"},
+        {dir.filePath("sub/new.log"), dir.filePath("sublink/new.log"), true, "still to be written, through a linked folder"},
+        {dir.filePath("deeplink/../a.xlf"), file, false, "\"..\" of a linked folder is the parent of where it links to"},
+        {dir.filePath("dangling.log"), dir.filePath("sub/later.log"), true, "a dangling link and the name it points at"},
+        {dir.filePath("no/such/x.log"), dir.filePath("no/such/x.log"), true, "below folders that do not exist either"},
         {dir.path(), dir.path() + u'/', true, "a folder with its trailing slash"},
+        {dir.filePath("sublink"), dir.filePath("sub"), true, "a linked folder"},
         {file, dir.filePath("b.xlf"), false, "another file"},
         {file, dir.filePath("A.xlf"), false, "names differ in case"},
         {dir.filePath("new.log"), file, false, "one there, one not"},
+        {dir.filePath("sub/new.log"), dir.filePath("new.log"), false, "one name in two folders"},
         {QString(), QString(), false, "no names"},
     };
     for (const auto& c : cases)
