@@ -1,6 +1,7 @@
 #include "engine/cmdline/UBatchOptions.h"
 
 #include "dataaccess/logon/UDBLogonOption.h"
+#include "engine/session/USessionFileReads.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UParameterUtil.h"
@@ -46,6 +47,9 @@ bool TBatchOptions::Validate()
         return refuse(TField::BatchFile, QStringLiteral("The batch file must not be the session file."));
     if (IsSameFile(LogFile, SessionFile))
         return refuse(TField::LogFile, QStringLiteral("The log file must not be the session file."));
+    // The command line would refuse it: its lines would damage a workbook the session reads.
+    if (const QString read = SessionFileReadAt(SessionFile, LogFile); !read.isEmpty())
+        return refuse(TField::LogFile, QStringLiteral("The log file must not be ") + read + u'.');
     if (IsSameFile(LogFile, BatchFile))
         return refuse(TField::LogFile, QStringLiteral("The log file must not be the batch file."));
     return true;

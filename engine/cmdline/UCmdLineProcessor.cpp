@@ -1,6 +1,5 @@
 #include "engine/cmdline/UCmdLineProcessor.h"
 
-#include "foundation/UFileUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/StopSignals.h"
 
@@ -81,12 +80,10 @@ bool TCmdLineProcessor::ReadParams()
     m_stderrAppender = std::make_unique<TStdErrLogAppender>();
     m_stderrAppender->SetErrorLevel();
     m_logger->AddAppender(m_stderrAppender.get());
-    for (const QString& file : ProtectedFiles()) {
-        if (IsSameFile(m_logFileName, file)) {
-            m_logger->Error(QStringLiteral("log file: ") + m_logFileName +
-                            QStringLiteral(" is a file the run reads; choose another log file."));
-            return false;
-        }
+    if (const QString read = ReadFileAt(m_logFileName); !read.isEmpty()) {
+        m_logger->Error(QStringLiteral("log file: %1 is %2, a file the run reads; choose another log file.")
+                            .arg(m_logFileName, read));
+        return false;
     }
     m_fileAppender = std::make_unique<TFileLogAppender>(m_logFileName);
     m_fileAppender->SetInfoLevel();

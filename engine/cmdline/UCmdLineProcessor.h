@@ -71,8 +71,9 @@ protected:
     virtual bool Process() { return false; }
     bool CanRun() const { return true; }
     bool ReadParams();
-    // Files the run reads that the log file must not be: appended log lines would damage them.
-    virtual QStringList ProtectedFiles() const { return {}; }
+    // What the file of that path is among the files the run reads ("the session file a.xlf"),
+    // which the log file must not be: appended log lines would damage it. Empty: none.
+    virtual QString ReadFileAt(const QString& path) const { return {}; }
     // Every parameter name the run knows, in lower case; names of one setting joined by "|"
     // ("postgres_server|server").
     virtual QStringList KnownParams() const { return {QStringLiteral("logfile")}; }

@@ -2,12 +2,9 @@
 
 #include "engine/convert/UConvertSessionExecutor.h"
 #include "engine/convert/UOutputer.h"
-#include "engine/options/USourceOptions.h"
-#include "engine/options/USourceSetOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "engine/session/UTaskSession.h"
-#include "foundation/UFileUtil.h"
 #include "platform/Exceptions.h"
 
 #include <memory>
@@ -24,14 +21,12 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
         // time-out): its item fails before it starts.
         throw Exception(QStringLiteral("Convert Failed: ") + e.message());
     }
-    // Log lines appended to the workbook the session reads would damage it.
-    if (auto* convert = dynamic_cast<TConvertSession*>(session.get()); convert && convert->SourceSetOptions()) {
-        if (TSourceOptions* source = convert->SourceSetOptions()->SourceOptions()) {
-            QString dataFile;
-            source->GetOption(QStringLiteral("datafile"), dataFile);
-            if (IsSameFile(logFile, dataFile))
-                throw Exception(QStringLiteral("Log File can not set to Source Data File."));
-        }
+    // Log lines appended to a file the session reads would damage it. The command line
+    // refuses such a log before it opens it; this is the same rule on the loaded session.
+    if (auto* convert = dynamic_cast<TConvertSession*>(session.get())) {
+        const QString clash = convert->RunLogClash(logFile);
+        if (!clash.isEmpty())
+            throw Exception(QStringLiteral("log file: %1 is %2, a file the run reads; choose another log file.").arg(logFile, clash));
     }
     // The outputer observes the executor's status: it goes first, before the executor.
     std::unique_ptr<TSessionExecutor> executor;

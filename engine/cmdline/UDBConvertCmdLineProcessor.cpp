@@ -7,6 +7,7 @@
 #include "engine/cmdline/UConvertSessionCmdHandler.h"
 #include "engine/excelsource/UNativeExcelObject.h"
 #include "engine/options/URunSwitches.h"
+#include "engine/session/USessionFileReads.h"
 #include "engine/session/USessionObjectFactory.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UMyIniFile.h"
@@ -84,29 +85,35 @@ bool TDBConvertCmdLineProcessor::SessionHasSection(const QString& section) const
     return false;
 }
 
-QStringList TDBConvertCmdLineProcessor::ProtectedFiles() const
+QString TDBConvertCmdLineProcessor::ReadFileAt(const QString& path) const
 {
-    QStringList files{TrimmedParamValue(QStringLiteral("session")), TrimmedParamValue(QStringLiteral("workspace"))};
-    for (const char* sql : {"source_sql", "dest_sql", "sql"})
-        files << TrimmedParamValue(QLatin1String(sql));
-    // The workbooks the sessions read.
-    QStringList sessions{files[0]};
-    const QString workspace = files[1];
+    if (path.isEmpty())
+        return QString();
+    const struct {
+        const char* param;
+        const char* what;
+    } named[] = {{"session", "the session file"}, {"workspace", "the workspace file"}, {"source_sql", "the script"},
+                 {"dest_sql", "the script"}, {"sql", "the script"}};
+    for (const auto& n : named) {
+        const QString file = TrimmedParamValue(QLatin1String(n.param));
+        if (IsSameFile(path, file))
+            return QLatin1String(n.what) + u' ' + file;
+    }
+    QStringList sessions{TrimmedParamValue(QStringLiteral("session"))};
+    const QString workspace = TrimmedParamValue(QStringLiteral("workspace"));
     if (Readable(workspace)) {
         try {
             sessions << WorkspaceSessionFiles(LoadTextFile(workspace));
         } catch (const std::exception&) {
         }
     }
+    // The keys are read as they stand: the sessions are loaded only once the log is open.
     for (const QString& session : sessions) {
-        if (!Readable(session))
-            continue;
-        TMyIniFile ini(session);
-        for (const QString& section : ini.ReadSections())
-            for (const char* key : {"SourceFile", "DataFile"})
-                files << ini.ReadString(section, QLatin1String(key), QString());
+        const QString read = SessionFileReadAt(session, path);
+        if (!read.isEmpty())
+            return read;
     }
-    return files;
+    return QString();
 }
 
 QStringList TDBConvertCmdLineProcessor::KnownParams() const
@@ -309,12 +316,6 @@ void TDBConvertCmdLineProcessor::RunSession()
         return;
     }
     Logger()->Info(m_sessionFile);
-    if (IsSameFile(LogFileName(), m_sessionFile)) {
-        Logger()->Error(QStringLiteral("log file: ") + LogFileName() +
-                        QStringLiteral(" is a file the run reads; choose another log file."));
-        ReportOutcome(TCmdLineOutcome::Failed);
-        return;
-    }
     TConvertSessionCmdHandler handler;
     handler.SetSessionFactory(m_sessionFactory);
     handler.SetInterruptSource(&TCmdLineProcessor::StopSignal);

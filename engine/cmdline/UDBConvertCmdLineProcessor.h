@@ -28,7 +28,10 @@ public:
 
 protected:
     bool Process() override;
-    QStringList ProtectedFiles() const override;
+    // The session, workspace and script files named, every session a workspace lists, and
+    // every workbook those sessions read: their SourceFile (DataFile), and for a folder session
+    // each workbook of its folder, also one its scan would take once written.
+    QString ReadFileAt(const QString& path) const override;
     QStringList KnownParams() const override;
     // The workspace or session file named on the command line; false (logged) when unusable.
     bool CheckInputFiles();

@@ -12,7 +12,12 @@ void TConvertMiscOptions::SaveToFile(const QString& fileName, const QString& sec
 void TConvertMiscOptions::LoadFromFile(const QString& fileName, const QString& section)
 {
     TMyIniFile ini(AbsoluteFileName(fileName));
-    ErrorsToAllow = ini.ReadInteger(section, QStringLiteral("ErrorsToAllow"), DefaultErrorsToAllow);
+    // Missing or empty: the default. Anything else must be a count: a typo must not become
+    // the default or no limit.
+    const QString errors = ini.ReadString(section, QStringLiteral("ErrorsToAllow"), QString()).trimmed();
+    ErrorsToAllow = errors.isEmpty() ? DefaultErrorsToAllow
+                                     : CountOf(QStringLiteral("ErrorsToAllow"), errors, 0, fileName, section,
+                                               QStringLiteral(" (0: no limit; empty or missing: %1)").arg(DefaultErrorsToAllow));
     LogFile = ini.ReadString(section, QStringLiteral("LogFile"), QString());
 }
 

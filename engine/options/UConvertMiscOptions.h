@@ -1,5 +1,9 @@
 #pragma once
 // The run's error limit and, for runs from the window, its log file.
+//
+// "ErrorsToAllow" is read as a count from 0 to 2147483647 (0: no limit); empty or missing
+// gives DefaultErrorsToAllow; anything else (-1, 1e3, 2147483648, abc) is refused when the
+// session is loaded, naming the file, section, key and text.
 #include "engine/options/UDataConvertModel.h"
 
 class TConvertMiscOptions : public TDataConvertModel {

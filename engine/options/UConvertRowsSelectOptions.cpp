@@ -13,29 +13,24 @@ void TConvertRowsSelectOptions::SaveToFile(const QString& fileName, const QStrin
 void TConvertRowsSelectOptions::LoadFromFile(const QString& fileName, const QString& section)
 {
     TIniFile ini(AbsoluteFileName(fileName));
-    LoadRowsType = ini.ReadString(section, QStringLiteral("LoadRowsType"), QString());
+    LoadRowsType = ini.ReadString(section, QStringLiteral("LoadRowsType"), QString()).trimmed();
+    // Without a part the counts are not used; the window shows them as they were saved.
     LoadRows = ini.ReadInteger(section, QStringLiteral("LoadRows"), 0);
     SkipRows = ini.ReadInteger(section, QStringLiteral("SkipRows"), 0);
+    // A type that is neither would load every row: a typo ("Parts") must not replace a table
+    // with the whole workbook.
+    if (!LoadRowsType.isEmpty() && !LimitsRows() && LoadRowsType.compare(QLatin1String("all"), Qt::CaseInsensitive) != 0)
+        throw Exception(QStringLiteral("LoadRowsType \"%1\" in %2 is not Part (some rows) or All (every row; also empty)")
+                            .arg(LoadRowsType, KeyPlace(fileName, section)));
     if (!LimitsRows())
-        return;  // the counts are not used
+        return;
     // A part of the rows must be a real part: a count that is no number, or one below the
     // least, would load nothing while a replace still empties the table.
-    const struct {
-        const char* key;
-        int least;
-        int* value;
-    } counts[] = {{"LoadRows", 1, &LoadRows}, {"SkipRows", 0, &SkipRows}};
-    for (const auto& c : counts) {
-        const QString text = ini.ReadString(section, QLatin1String(c.key), QString()).trimmed();
-        bool ok = false;
-        const int n = text.toInt(&ok);
-        if (text.isEmpty() && c.least == 0)
-            continue;
-        if (!ok || n < c.least)
-            throw Exception(QStringLiteral("%1 \"%2\" in %3 is not a whole number of %4 or more (LoadRowsType is %5)")
-                                .arg(QLatin1String(c.key), text, KeyPlace(fileName, section), QString::number(c.least), LoadRowsType));
-        *c.value = n;
-    }
+    const QString note = QStringLiteral(" (LoadRowsType is %1)").arg(LoadRowsType);
+    const QString rows = ini.ReadString(section, QStringLiteral("LoadRows"), QString());
+    LoadRows = CountOf(QStringLiteral("LoadRows"), rows, 1, fileName, section, note);
+    const QString skip = ini.ReadString(section, QStringLiteral("SkipRows"), QString());
+    SkipRows = skip.trimmed().isEmpty() ? 0 : CountOf(QStringLiteral("SkipRows"), skip, 0, fileName, section, note);
 }
 
 QString TConvertRowsSelectOptions::SelectionProblem() const

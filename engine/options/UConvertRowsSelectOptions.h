@@ -1,8 +1,10 @@
 #pragma once
 // Which rows of the source a run loads: all, or (LoadRowsType "part" in any case) LoadRows
-// rows after the first SkipRows data rows. A part needs LoadRows of 1 or more and SkipRows of
-// 0 or more: a session file with other values is refused when it is loaded (naming the file,
-// section and key), a model set otherwise when the run checks it, before anything is written.
+// rows after the first SkipRows data rows. A session file's LoadRowsType must be "Part",
+// "All" (any case) or empty (all rows); a part needs LoadRows from 1 and SkipRows from 0 (empty:
+// 0), up to 2147483647. A session file with other values is refused when it is loaded (naming
+// the file, section, key and text), a model set otherwise when the run checks it, before
+// anything is written. Without a part the counts are not checked.
 #include "engine/options/UDataConvertModel.h"
 
 class TConvertRowsSelectOptions : public TDataConvertModel {

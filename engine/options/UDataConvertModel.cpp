@@ -15,6 +15,18 @@ QString TDataConvertModel::AbsoluteFileName(const QString& fileName)
     return QFileInfo(fileName).absoluteFilePath();
 }
 
+int TDataConvertModel::CountOf(const QString& key, const QString& text, int least, const QString& fileName,
+                               const QString& section, const QString& note)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok || n < least)
+        throw Exception(QStringLiteral("%1 \"%2\" in %3 is not a whole number from %4 to %5%6")
+                            .arg(key, text.trimmed(), KeyPlace(fileName, section), QString::number(least),
+                                 QString::number(MaxCount), note));
+    return n;
+}
+
 bool IsSetType(const QString& typeName)
 {
     return typeName.contains(QStringLiteral("Set"));

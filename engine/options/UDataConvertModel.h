@@ -33,6 +33,15 @@ public:
     {
         return u'[' + section + QStringLiteral("] of ") + fileName;
     }
+    // The largest count a key may hold (ErrorsToAllow, LoadRows, SkipRows): 2147483647.
+    static constexpr int MaxCount = 2147483647;
+    // The count a key holds: a whole number from least to MaxCount, blanks around it allowed.
+    // Anything else (a fraction, "1e3", a number past MaxCount, a word, one below least) raises
+    // "<key> "<text>" in [Load] of a.xlf is not a whole number from <least> to 2147483647<note>",
+    // so that a mistyped count is never taken as another.
+    static int CountOf(const QString& key, const QString& text, int least, const QString& fileName,
+                       const QString& section, const QString& note = QString());
+
     // A model loaded from a file remembers it (the file name as the caller gave it).
     void SetOrigin(const QString& fileName, const QString& section)
     {
@@ -44,6 +53,12 @@ public:
     {
         return key + QStringLiteral(" is missing") +
                (m_originFile.isEmpty() ? QString() : QStringLiteral(" in ") + KeyPlace(m_originFile, m_originSection));
+    }
+
+    // "Columns in [Load] of a.xlf", or the key alone for a model made in memory.
+    QString KeyText(const QString& key) const
+    {
+        return m_originFile.isEmpty() ? key : key + QStringLiteral(" in ") + KeyPlace(m_originFile, m_originSection);
     }
 
 protected:

@@ -1,6 +1,7 @@
 #include "engine/options/UFolderChoiceOptions.h"
 
 #include "engine/options/USourceOptions.h"
+#include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
 #include "platform/IniFile.h"
@@ -115,6 +116,16 @@ int TFolderChoiceOptions::IndexOfItem(const QString& name)
         if (Scanner.FileList[i].compare(full, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
+}
+
+QString TFolderChoiceOptions::ItemAt(const QString& path)
+{
+    if (DataFolder.isEmpty() || path.isEmpty())
+        return QString();
+    for (const QString& file : Scanner.FileList)
+        if (IsSameFile(path, file))
+            return file;
+    return Scanner.WouldTake(path) ? path : QString();
 }
 
 QString TFolderChoiceOptions::ItemTableName(const QString& name)

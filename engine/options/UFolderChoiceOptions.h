@@ -28,6 +28,9 @@ public:
     QStringList ItemNames() override { return m_itemNames; }
     QString ChoiceText() override { return DataFolder; }
     QString ItemTableName(const QString& name) override;
+    // A workbook the scan found that the path is; else, for a name the scan would take (in the
+    // folder or, recursive, below it, matching the filter), the path itself.
+    QString ItemAt(const QString& path) override;
     // With MoveFiles: every path moves into MoveToFolder under its file name; a file that is
     // there already is not replaced: the workbook then stays where it is and the failure
     // names both (the next run would read it again).

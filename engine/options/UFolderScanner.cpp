@@ -1,5 +1,7 @@
 #include "engine/options/UFolderScanner.h"
 
+#include "foundation/UFileUtil.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,7 +24,7 @@ bool TFolderScanner::Matches(const QString& mask, const QString& name)
     return fnmatch(QFile::encodeName(m).constData(), QFile::encodeName(name).constData(), FNM_PERIOD) == 0;
 }
 
-void TFolderScanner::Scan()
+QStringList TFolderScanner::masks() const
 {
     QStringList masks;
     for (const QString& m : Filter.split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -30,6 +32,37 @@ void TFolderScanner::Scan()
             masks << m.trimmed();
     if (masks.isEmpty())
         masks << QStringLiteral("*.*");
+    return masks;
+}
+
+bool TFolderScanner::WouldTake(const QString& path) const
+{
+    if (Folder.isEmpty() || path.isEmpty())
+        return false;
+    const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    const QString name = file.fileName();
+    bool match = false;
+    for (const QString& m : masks())
+        if ((match = Matches(m, name)))
+            break;
+    if (!match)
+        return false;
+    QString folder = file.absolutePath();
+    for (;;) {
+        if (IsSameFile(folder, Folder))
+            return true;
+        if (!Recursive)
+            return false;
+        const QString up = QFileInfo(folder).path();
+        if (up == folder)
+            return false;
+        folder = up;
+    }
+}
+
+void TFolderScanner::Scan()
+{
+    const QStringList masks = this->masks();
     QString folder = QString(Folder).replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');

@@ -29,7 +29,12 @@ public:
 
     // Whether a file name matches one mask.
     static bool Matches(const QString& mask, const QString& name);
+    // Whether a scan would take the file of that path, there or still to be written: its name
+    // matches the filter and its folder is the folder (or, recursive, one below it), folders
+    // compared as one file (IsSameFile).
+    bool WouldTake(const QString& path) const;
 
 private:
+    QStringList masks() const;
     void scanFolder(const QString& folder, const QStringList& masks);
 };

@@ -76,6 +76,12 @@ bool TNItemSourceSetOptions::SameAs(TDataConvertModel* other)
     return true;
 }
 
+QString TNItemSourceSetOptions::ReadFileAt(const QString& path)
+{
+    const QString item = m_choice->ItemAt(path);
+    return item.isEmpty() ? TSourceSetOptions::ReadFileAt(path) : item;
+}
+
 void TNItemSourceSetOptions::SelectItem(int i)
 {
     m_choice->ConfigSourceOptions(SourceOptions(), i);

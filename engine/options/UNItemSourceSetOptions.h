@@ -29,6 +29,8 @@ public:
     void SelectItem(int i) override;
     int ItemCount() override { return m_choice->ItemCount(); }
     QString SourceText() override { return m_choice->ChoiceText(); }
+    // An item of the choice (ItemAt), else the current item's data file.
+    QString ReadFileAt(const QString& path) override;
 
     QStringList GetItemNames() { return m_choice->ItemNames(); }
     int IndexOfItem(const QString& name) { return m_choice->IndexOfItem(name); }

@@ -59,13 +59,23 @@ void TSourceOptions::SaveToFile(const QString& fileName, const QString& section)
 
 void TSourceOptions::LoadFromFile(const QString& fileName, const QString& section)
 {
+    SetOrigin(fileName, section);
     TMyIniFile ini(AbsoluteFileName(fileName));
     const QString value = ini.ReadString(section, kColumns, QString()).trimmed();
     if (value.isEmpty())
         return;
+    // Columns count from 1: an entry of 0 or below names no column, and is never taken as
+    // "every column".
     QStringList selection;
-    for (const QString& part : value.split(u'|'))
-        selection.append(QString::number(toInteger(part) - 1));
+    for (const QString& part : value.split(u'|')) {
+        bool ok = false;
+        const int column = part.trimmed().toInt(&ok);
+        if (!ok || column < 1)
+            throw Exception(QStringLiteral("%1 \"%2\" in %3: \"%4\" is not a column number (1 for the first column, 2 "
+                                           "for the second, ...)")
+                                .arg(kColumns, value, KeyPlace(fileName, section), part.trimmed()));
+        selection.append(QString::number(column - 1));
+    }
     SelectedColumns = selection;
 }
 
@@ -109,15 +119,18 @@ void TSourceOptions::ReadSample()
 
 void TSourceOptions::CheckSelectedColumns()
 {
-    // A negative entry (a hand-edited "Columns=0") is as far outside as one past the end.
-    const int last = OriginColumnCount() - 1;
+    const int count = OriginColumnCount();
     for (const QString& column : SelectedColumns) {
         bool ok = false;
         const int index = column.trimmed().toInt(&ok);
-        if (!ok || index < 0 || index > last) {
-            SelectedColumns.clear();
-            return;
-        }
+        if (ok && index >= 0 && index < count)
+            continue;
+        QString text = QStringLiteral("%1 names column %2, but the sheet has %3 columns")
+                           .arg(KeyText(kColumns), ok ? QString::number(qint64(index) + 1) : column.trimmed(),
+                                QString::number(count));
+        if (!SourceText().isEmpty())
+            text = SourceText() + QStringLiteral(": ") + text;
+        throw Exception(text);
     }
 }
 

@@ -28,7 +28,8 @@ public:
     // Writes "Columns": each selected index + 1, joined by "|" (empty when nothing is selected).
     void SaveToFile(const QString& fileName, const QString& section) override;
     // Reads "Columns" when not empty: split at "|", each entry - 1. An entry that is no
-    // integer raises EConvertError.
+    // whole number of 1 or more raises "Columns "<value>" in [Load] of a.xlf: "<entry>" is not
+    // a column number ...".
     void LoadFromFile(const QString& fileName, const QString& section) override;
     // The same selection (same indexes in the same order).
     bool SameAs(TDataConvertModel* other) override;
@@ -47,7 +48,8 @@ public:
     virtual void OpenSampleReader() { PrepareReader(); }
     // The table structure's field names := the names of the selected columns, in order.
     virtual void FillTableStruct();
-    // Clears the selection when an entry points outside the columns.
+    // Raises "<source>: Columns in [Load] of a.xlf names column 3, but the sheet has 2
+    // columns" when an entry points outside the source's columns (before anything is written).
     virtual void CheckSelectedColumns();
     virtual bool HasHeader() { return true; }
     virtual void BeforePrepareConvert() {}

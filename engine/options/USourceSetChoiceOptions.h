@@ -21,6 +21,9 @@ public:
     // The text of the whole choice (the folder).
     virtual QString ChoiceText() = 0;
     virtual QString ItemTableName(const QString& name) { return name; }
+    // The item the file of that path is (IsSameFile), or would be once written; empty when the
+    // choice would not read it. Here: the full path of an item that is that file.
+    virtual QString ItemAt(const QString& path);
     // After a run, with the items converted without errors; the failures of what it does with
     // them (one text each, naming the file).
     virtual QStringList ProcessSucceeded(const QStringList& names) { return {}; }

@@ -23,6 +23,10 @@ public:
     virtual void SelectItem(int i) = 0;
     virtual int ItemCount() = 0;
     virtual QString SourceText() = 0;
+    // The file the set reads that the path is (IsSameFile), or would be once written (a name
+    // a folder's scan would take); empty when the set reads no such file. Here: the current
+    // item's data file (a workbook, also the file a URL is downloaded into).
+    virtual QString ReadFileAt(const QString& path);
 
     const QString& SourceType() const { return m_sourceType; }
     TSourceOptions* SourceOptions() const { return m_sourceOptions.get(); }

@@ -8,6 +8,7 @@
 #include "engine/options/UItemMapOptions.h"
 #include "engine/options/USourceSetOptions.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
+#include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 
 #include <QFileInfo>
@@ -134,8 +135,24 @@ void TConvertSession::ConfigOne(int i)
     // A file source names its workbook as the option "datafile".
     QString dataFile;
     source->GetOption(QStringLiteral("datafile"), dataFile);
-    if (!dataFile.isEmpty() && m_misc->LogFile == dataFile)
+    if (IsSameFile(m_misc->LogFile, dataFile))
         throw Exception(QStringLiteral("Log File can not set to Source Data File."));
+}
+
+QString TConvertSession::RunLogClash(const QString& logFile)
+{
+    if (logFile.isEmpty())
+        return QString();
+    if (IsSameFile(logFile, FileName()))
+        return QStringLiteral("the session file ") + FileName();
+    const QString book = m_sourceSet->ReadFileAt(logFile);
+    if (book.isEmpty())
+        return QString();
+    // A name not written yet that the session would read: a folder's scan would take it, or
+    // a download would land there.
+    if (!QFileInfo::exists(book))
+        return QStringLiteral("a workbook the session would read (") + m_sourceSet->SourceText() + u')';
+    return QStringLiteral("the workbook ") + book;
 }
 
 void TConvertSession::ItemConverted()

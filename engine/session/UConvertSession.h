@@ -40,9 +40,15 @@ public:
     QString Describe() override;
 
     int ItemCount();
+    // What a run log of that path would write into, among the files the session reads (each
+    // compared by IsSameFile): "the session file <f>", "the workbook <f>", or for a name not
+    // written yet that a folder's scan would take (or a download would write) "a workbook the
+    // session would read (<folder or URL>)". Empty when the log may go there (also for an
+    // empty path).
+    QString RunLogClash(const QString& logFile);
     // Prepares item i: selects it in the item map, logs the model descriptions, points the
     // convert item at the current models. Raises "Log File can not set to Source Data File."
-    // when the run log would overwrite the source workbook.
+    // when the session's LogFile is the item's workbook (IsSameFile).
     void ConfigOne(int i);
     // The item configured last was converted (the item map lets later items continue it).
     void ItemConverted();

@@ -27,6 +27,7 @@ TSessionFileName ResolveSessionFileName(const QString& typed, const QString& doc
     if (QFileInfo::exists(name))
         return result;
     const QString error = TryWriteTextFile(name);
+    result.Created = error.isEmpty();
     if (!error.isEmpty())
         result.Problem = QStringLiteral("Can not create Session file \"") + name + QStringLiteral("\": ") + error +
                          QStringLiteral(", please select another file.");

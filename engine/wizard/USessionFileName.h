@@ -10,12 +10,14 @@
 //
 // A file that exists is kept (the save copies it to ".bak" first); a new one is created
 // empty at once, so a folder that cannot take it is named before anything is saved: "Can not
-// create Session file "<f>": <reason>, please select another file.".
+// create Session file "<f>": <reason>, please select another file.". Created tells the
+// save that the file is this probe, not a file to keep a ".bak" of.
 #include <QString>
 
 struct TSessionFileName {
     QString FileName;  // the file the session goes into ('' when Text is empty)
     QString Problem;   // '' when the file exists or was created
+    bool Created = false;  // the file did not exist: it was created empty here
     explicit operator bool() const { return Problem.isEmpty(); }
 };
 

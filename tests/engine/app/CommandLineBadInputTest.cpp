@@ -5,6 +5,7 @@
 #include "CommandLineFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 using e2e::CommandLineEndToEnd;
@@ -41,6 +42,22 @@ protected:
     {
         return writeSession(name, book, loadType, 0, more);
     }
+    // The same with ErrorsToAllow as written (null: no such key).
+    QString sessionWithErrors(const QString& name, int loadType, const QString& errors, const QString& more = QString())
+    {
+        QString text = session(book, schema->name(), QStringLiteral("t"), loadType, 0, more);
+        text.replace(QStringLiteral("ErrorsToAllow=0\r\n"), errors.isNull() ? QString() : QStringLiteral("ErrorsToAllow=") + errors + QStringLiteral("\r\n"));
+        return write(name, text.toUtf8());
+    }
+    static QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static bool hardLink(const QString& from, const QString& to)
+    {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    }
 
     QString book;
 };
@@ -72,7 +89,36 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
         {"a negative LoadType", sessionFile(QStringLiteral("ltneg.xlf"), -1), QStringLiteral("LoadType \"-1\" in [Load] of %1")},
         {"a negative part with Replace once emptied the table",
          sessionFile(QStringLiteral("part.xlf"), 1, QStringLiteral("LoadRowsType=Part\r\nLoadRows=-3\r\n")),
-         QStringLiteral("LoadRows \"-3\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is Part)")},
+         QStringLiteral("LoadRows \"-3\" in [Load] of %1 is not a whole number from 1 to 2147483647 (LoadRowsType is Part)")},
+        {"a part of more rows than a count holds", sessionFile(QStringLiteral("big.xlf"), 1, QStringLiteral("LoadRowsType=Part\r\nLoadRows=2147483648\r\n")),
+         QStringLiteral("LoadRows \"2147483648\" in [Load] of %1 is not a whole number from 1 to 2147483647")},
+        // ErrorsToAllow that is no count once became 50 (or, negative, no limit) without a word.
+        {"errors past a 64-bit count", sessionWithErrors(QStringLiteral("e1.xlf"), 1, QStringLiteral("99999999999")),
+         QStringLiteral("ErrorsToAllow \"99999999999\" in [Load] of %1 is not a whole number from 0 to 2147483647 (0: no limit; empty or missing: 50)")},
+        {"errors one past the largest count", sessionWithErrors(QStringLiteral("e2.xlf"), 1, QStringLiteral("2147483648")),
+         QStringLiteral("ErrorsToAllow \"2147483648\" in [Load] of %1 is not a whole number from 0 to 2147483647")},
+        {"errors with an exponent", sessionWithErrors(QStringLiteral("e3.xlf"), 1, QStringLiteral("1e3")),
+         QStringLiteral("ErrorsToAllow \"1e3\" in [Load] of %1 is not a whole number")},
+        {"errors as a word", sessionWithErrors(QStringLiteral("e4.xlf"), 1, QStringLiteral("abc")),
+         QStringLiteral("ErrorsToAllow \"abc\" in [Load] of %1 is not a whole number")},
+        {"errors -1 once meant no limit", sessionWithErrors(QStringLiteral("e5.xlf"), 1, QStringLiteral("-1")),
+         QStringLiteral("ErrorsToAllow \"-1\" in [Load] of %1 is not a whole number")},
+        {"errors -50", sessionWithErrors(QStringLiteral("e6.xlf"), 1, QStringLiteral("-50")),
+         QStringLiteral("ErrorsToAllow \"-50\" in [Load] of %1 is not a whole number")},
+        // An unknown LoadRowsType once loaded every row: a replace took the whole workbook.
+        {"a typo of Part", sessionFile(QStringLiteral("parts.xlf"), 1, QStringLiteral("LoadRowsType=Parts\r\nSkipRows=5\r\nLoadRows=3\r\n")),
+         QStringLiteral("LoadRowsType \"Parts\" in [Load] of %1 is not Part (some rows) or All (every row; also empty)")},
+        {"a word of no meaning", sessionFile(QStringLiteral("bogus-rows.xlf"), 1, QStringLiteral("LoadRowsType=Bogus\r\nLoadRows=1\r\n")),
+         QStringLiteral("LoadRowsType \"Bogus\" in [Load] of %1 is not Part")},
+        // Columns naming a column the sheet lacks once read every column in order.
+        {"a column past the sheet", sessionFile(QStringLiteral("c3.xlf"), 1, QStringLiteral("Columns=3\r\n")),
+         QStringLiteral("Columns in [Load] of %1 names column 3, but the sheet has 2 columns")},
+        {"B into the first field, then a column past the sheet", sessionFile(QStringLiteral("c23.xlf"), 1, QStringLiteral("Columns=2|3\r\n")),
+         QStringLiteral("Columns in [Load] of %1 names column 3, but the sheet has 2 columns")},
+        {"column 0", sessionFile(QStringLiteral("c0.xlf"), 1, QStringLiteral("Columns=0\r\n")),
+         QStringLiteral("Columns \"0\" in [Load] of %1: \"0\" is not a column number (1 for the first column")},
+        {"a negative column", sessionFile(QStringLiteral("cneg.xlf"), 1, QStringLiteral("Columns=1|-1\r\n")),
+         QStringLiteral("Columns \"1|-1\" in [Load] of %1: \"-1\" is not a column number")},
         {"negative skip", sessionFile(QStringLiteral("skip.xlf"), 1, QStringLiteral("LoadRowsType=Part\r\nLoadRows=1\r\nSkipRows=-1\r\n")),
          QStringLiteral("SkipRows \"-1\" in [Load] of %1")},
         {"no destination table, once an internal column-count text", noTable, QStringLiteral("DestTable is missing in [Load] of %1")},
@@ -102,6 +148,126 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
         EXPECT_FALSE(r.err.contains(QStringLiteral("ReadColumnCount"))) << r.err.toStdString();
         EXPECT_EQ(count(conn, table()), 1);
     }
+}
+
+TEST_F(BadInput, CountsAndRowTypesThatAreMeantAreTaken)
+{
+    // One good row, then 55 whose id is no number.
+    QList<QStringList> rows{{"id", "note"}, {"1", "good"}};
+    for (int i = 0; i < 55; ++i)
+        rows.append({QStringLiteral("x%1").arg(i), QStringLiteral("bad")});
+    const QString bad = m_work + QStringLiteral("/bad.xlsx");
+    writeWorkbook(bad, QStringLiteral("Data"), rows);
+    const struct {
+        const char* trap;
+        QString errors;  // null: no key
+        int stopsAt;     // the limit named when the run stops; 0: it does not stop
+    } limits[] = {
+        {"no key: the documented 50", QString(), 50},
+        {"empty: the documented 50", QStringLiteral(""), 50},
+        {"0: no limit", QStringLiteral("0"), 0},
+        {"blanks around a count", QStringLiteral(" 7 "), 7},
+        {"the largest count", QStringLiteral("2147483647"), 0},
+    };
+    for (const auto& l : limits) {
+        SCOPED_TRACE(l.trap);
+        conn.ExecSQL(QStringLiteral("truncate %1.t").arg(schema->quoted()));
+        QString text = session(bad, schema->name(), QStringLiteral("t"), 0, 0);
+        text.replace(QStringLiteral("ErrorsToAllow=0\r\n"), l.errors.isNull() ? QString() : QStringLiteral("ErrorsToAllow=") + l.errors + QStringLiteral("\r\n"));
+        const QString s = write(QStringLiteral("limit.xlf"), text.toUtf8());
+        const RunResult r = run(QStringList{QStringLiteral("session=") + s} + logonParams(pg));
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_FALSE(r.err.contains(QStringLiteral("ErrorsToAllow"))) << r.err.toStdString();
+        if (l.stopsAt > 0)
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Maxinum error count (%1) exceeded.").arg(l.stopsAt))) << r.err.toStdString();
+        else
+            EXPECT_TRUE(r.err.contains(QStringLiteral("55 rows rejected"))) << r.err.toStdString();
+        EXPECT_EQ(count(conn, table()), 1);
+    }
+
+    const struct {
+        const char* type;
+        qint64 rows;
+    } types[] = {{"Part", 1}, {"PART", 1}, {"part", 1}, {"All", 2}, {"ALL", 2}, {"", 2}};
+    for (const auto& t : types) {
+        SCOPED_TRACE(t.type);
+        keepOneRow();
+        const QString s = sessionFile(QStringLiteral("rows.xlf"), 1,
+                                      QStringLiteral("LoadRowsType=%1\r\nLoadRows=1\r\nSkipRows=1\r\n").arg(QLatin1String(t.type)));
+        const RunResult r = run(QStringList{QStringLiteral("session=") + s} + logonParams(pg));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(count(conn, table()), t.rows);
+        if (t.rows == 1)
+            EXPECT_EQ(values(QStringLiteral("select id from %1").arg(table())), QStringList{"3"}) << "the row after the skipped one";
+    }
+}
+
+TEST_F(BadInput, ALogFileThatIsAFileTheRunReadsIsRefusedWhateverItsName)
+{
+    // A folder session over in/ (a.xlsx, b.xlsx), a workspace, a script, and links of them
+    // elsewhere under other names.
+    const QString in = m_work + QStringLiteral("/in");
+    QDir().mkpath(in);
+    writeWorkbook(in + QStringLiteral("/a.xlsx"), QStringLiteral("Data"), {{"id", "note"}, {"4", "a"}});
+    writeWorkbook(in + QStringLiteral("/b.xlsx"), QStringLiteral("Data"), {{"id", "note"}, {"5", "b"}});
+    const QString folder = write(QStringLiteral("folder.xln"),
+                                 QStringLiteral("[Load]\r\nConvertType=ExcelSetToTable\r\nSourceType=ExcelSet\r\nDestType=Table\r\n"
+                                                "DataFolder=%1\r\nFilter=*.xlsx\r\nRecursive=0\r\nSourceFile=%1/a.xlsx\r\nSheet=Data\r\n"
+                                                "Header=-1\r\nDestSchema=%2\r\nDestTable=t\r\nLoadType=0\r\nErrorsToAllow=0\r\n")
+                                     .arg(in, schema->name())
+                                     .toUtf8());
+    const QString s = sessionFile(QStringLiteral("one.xlf"), 0);
+    const QString listed = sessionFile(QStringLiteral("listed.xlf"), 0);
+    const QString ws = write(QStringLiteral("ws.txt"), (listed + QStringLiteral("\n")).toUtf8());
+    const QString sql = write(QStringLiteral("s.sql"), QStringLiteral("insert into %1 values (9, 'script');\n").arg(table()).toUtf8());
+    const QString links = m_work + QStringLiteral("/links");
+    QDir().mkpath(links);
+    const auto linkTo = [&](const QString& target, const char* name) {
+        const QString path = links + u'/' + QLatin1String(name);
+        EXPECT_TRUE(hardLink(target, path)) << name;
+        return path;
+    };
+    const QStringList sessionRun{QStringLiteral("session=") + s};
+    const QStringList folderRun{QStringLiteral("session=") + folder};
+    const struct {
+        const char* trap;
+        QStringList args;
+        QString log, kept;  // the log file; the file that must stay as it was
+        const char* what;
+    } cases[] = {
+        {"a hard link to the session file once took the run's log lines", sessionRun, linkTo(s, "session.log"), s, "the session file"},
+        {"a hard link to the workbook", sessionRun, linkTo(book, "book.log"), book, "the workbook"},
+        {"a hard link to the workspace", {QStringLiteral("workspace=") + ws}, linkTo(ws, "ws.log"), ws, "the workspace file"},
+        {"a session the workspace lists, by its plain path", {QStringLiteral("workspace=") + ws}, listed, listed, "the session file"},
+        {"a hard link to the script", {QStringLiteral("dest_sql=") + sql}, linkTo(sql, "sql.log"), sql, "the script"},
+        {"a folder session's second workbook, by its plain path", folderRun, in + QStringLiteral("/b.xlsx"), in + QStringLiteral("/b.xlsx"),
+         "the workbook"},
+        {"a hard link to a folder session's workbook", folderRun, linkTo(in + QStringLiteral("/b.xlsx"), "b.log"), in + QStringLiteral("/b.xlsx"),
+         "the workbook"},
+        {"a name the folder's scan would take once the log made it", folderRun, in + QStringLiteral("/c.xlsx"), QString(),
+         "a workbook of the folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        keepOneRow();
+        const QByteArray before = bytes(c.kept);
+        const RunResult r = run(c.args + QStringList{QStringLiteral("logfile=") + c.log} + logonParams(pg));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("log file: %1 is %2").arg(c.log, QLatin1String(c.what)))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("choose another log file."))) << r.err.toStdString();
+        if (c.kept.isEmpty())
+            EXPECT_FALSE(QFile::exists(c.log)) << "the log is not made";
+        else
+            EXPECT_EQ(bytes(c.kept), before);
+        EXPECT_EQ(count(conn, table()), 1);
+    }
+    // A log in the folder that its filter does not take is no workbook of it.
+    keepOneRow();
+    const QString log = in + QStringLiteral("/run.log");
+    const RunResult r = run(folderRun + QStringList{QStringLiteral("logfile=") + log} + logonParams(pg));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(count(conn, table()), 3);
+    EXPECT_TRUE(readFile(log).contains(QStringLiteral("End Convert"))) << readFile(log).toStdString();
 }
 
 TEST_F(BadInput, FilesThatAreNoSessionAreNamedBeforeTheLogon)

@@ -2,6 +2,7 @@
 
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "foundation/UMyIniFile.h"
+#include "platform/IniFile.h"
 #include "platform/Exceptions.h"
 
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <unistd.h>
 
 TEST(BatchOptions, ScriptQuotesEveryWordForTheShell)
 {
@@ -107,12 +110,23 @@ TEST(BatchOptions, PresetValidateMaskAndSave)
              o.LogFile = dir.filePath(QStringLiteral("link.log"));
          },
          "The log file must not be the session file.", F::LogFile},
+        // The command line would refuse a log that is the session's workbook (here a hard link).
+        {[&] {
+             TIniFile(sessionFile).WriteString(QStringLiteral("Load"), QStringLiteral("SourceFile"), dir.filePath(QStringLiteral("b.xlsx")));
+             QFile book(dir.filePath(QStringLiteral("b.xlsx")));
+             ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+             book.close();
+             ASSERT_EQ(::link(QFile::encodeName(dir.filePath(QStringLiteral("b.xlsx"))).constData(),
+                              QFile::encodeName(dir.filePath(QStringLiteral("b.log"))).constData()), 0);
+             o.LogFile = dir.filePath(QStringLiteral("b.log"));
+         },
+         "The log file must not be the workbook ", F::LogFile},
         {[&] { o.LogFile = dir.filePath(QStringLiteral("sub/../s.sh")); }, "The log file must not be the batch file.", F::LogFile},
     };
     for (const Step& s : steps) {
         s.change();
         EXPECT_FALSE(o.Validate());
-        EXPECT_TRUE(o.ErrorText.endsWith(QString::fromUtf8(s.error))) << o.ErrorText.toStdString();
+        EXPECT_TRUE(o.ErrorText.contains(QString::fromUtf8(s.error))) << o.ErrorText.toStdString();
         EXPECT_EQ(o.ErrorField, s.field) << s.error;
     }
     EXPECT_EQ(o.ErrorText, QStringLiteral("The log file must not be the batch file."));

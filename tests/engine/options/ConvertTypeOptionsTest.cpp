@@ -163,17 +163,22 @@ TEST(RowsAndMiscOptions, APartOfTheRowsNeedsCountsThatSelectRows)
     };
     const Case cases[] = {
         {"a negative count would load nothing after a replace emptied the table", "LoadRowsType=Part\nLoadRows=-3\n",
-         "LoadRows \"-3\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is Part)"},
+         "LoadRows \"-3\" in [Load] of %1 is not a whole number from 1 to 2147483647 (LoadRowsType is Part)"},
         {"zero rows", "LoadRowsType=part\nLoadRows=0\n",
-         "LoadRows \"0\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is part)"},
+         "LoadRows \"0\" in [Load] of %1 is not a whole number from 1 to 2147483647 (LoadRowsType is part)"},
         {"no count at all", "LoadRowsType=Part\n",
-         "LoadRows \"\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is Part)"},
+         "LoadRows \"\" in [Load] of %1 is not a whole number from 1 to 2147483647 (LoadRowsType is Part)"},
         {"a count that is no number", "LoadRowsType=Part\nLoadRows=ten\n",
-         "LoadRows \"ten\" in [Load] of %1 is not a whole number of 1 or more (LoadRowsType is Part)"},
+         "LoadRows \"ten\" in [Load] of %1 is not a whole number from 1 to 2147483647 (LoadRowsType is Part)"},
         {"negative skip", "LoadRowsType=Part\nLoadRows=5\nSkipRows=-1\n",
-         "SkipRows \"-1\" in [Load] of %1 is not a whole number of 0 or more (LoadRowsType is Part)"},
+         "SkipRows \"-1\" in [Load] of %1 is not a whole number from 0 to 2147483647 (LoadRowsType is Part)"},
         {"a part from the first row", "LoadRowsType=Part\nLoadRows=5\n", nullptr},
         {"all rows ignore the counts", "LoadRowsType=All\nLoadRows=-3\nSkipRows=x\n", nullptr},
+        {"empty is all rows", "LoadRowsType=\nLoadRows=-3\n", nullptr},
+        {"a count past the largest", "LoadRowsType=Part\nLoadRows=2147483648\n",
+         "LoadRows \"2147483648\" in [Load] of %1 is not a whole number from 1 to 2147483647 (LoadRowsType is Part)"},
+        {"a type of no meaning once loaded every row", "LoadRowsType=Parts\nLoadRows=3\nSkipRows=5\n",
+         "LoadRowsType \"Parts\" in [Load] of %1 is not Part (some rows) or All (every row; also empty)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trap);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 void Touch(const QString& path, const QByteArray& content = "x")
@@ -149,4 +151,46 @@ TEST(FolderChoiceOptions, MoveAcrossFileSystemsCopiesAndRemoves)
     Touch(from, "second a");
     EXPECT_FALSE(TFolderChoiceOptions::MoveFileNoReplace(from, there.filePath(QStringLiteral("a.xls"))));
     EXPECT_TRUE(QFile::exists(from));
+}
+
+// Which names a folder session reads: the log file must be none of them.
+TEST(FolderChoiceOptions, ItemAtIsAWorkbookFoundOrOneTheScanWouldTake)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    Touch(in + QStringLiteral("/a.xlsx"));
+    Touch(in + QStringLiteral("/sub/b.xlsx"));
+    Touch(dir.filePath(QStringLiteral("elsewhere/x")));
+    ASSERT_TRUE(QFile::link(in, dir.filePath(QStringLiteral("inlink"))));
+    const QString hard = dir.filePath(QStringLiteral("elsewhere/a-hard.log"));
+    ASSERT_EQ(::link(QFile::encodeName(in + QStringLiteral("/a.xlsx")).constData(), QFile::encodeName(hard).constData()), 0);
+    const struct {
+        const char* trap;
+        bool recursive;
+        QString path;
+        QString item;  // "" none
+    } cases[] = {
+        {"a workbook by its plain path", false, in + QStringLiteral("/a.xlsx"), in + QStringLiteral("/a.xlsx")},
+        {"a hard link to it elsewhere", false, hard, in + QStringLiteral("/a.xlsx")},
+        {"through a link to the folder", false, dir.filePath(QStringLiteral("inlink/a.xlsx")), in + QStringLiteral("/a.xlsx")},
+        {"a name not there yet that the filter takes", false, in + QStringLiteral("/new.xlsx"), in + QStringLiteral("/new.xlsx")},
+        {"the same through a link to the folder", false, dir.filePath(QStringLiteral("inlink/new.xlsx")),
+         dir.filePath(QStringLiteral("inlink/new.xlsx"))},
+        {"a name the filter does not take", false, in + QStringLiteral("/run.log"), QString()},
+        {"a subfolder's workbook, not recursive", false, in + QStringLiteral("/sub/b.xlsx"), QString()},
+        {"a subfolder's workbook, recursive", true, in + QStringLiteral("/sub/b.xlsx"), in + QStringLiteral("/sub/b.xlsx")},
+        {"a new name in a new subfolder, recursive", true, in + QStringLiteral("/new/c.xlsx"), in + QStringLiteral("/new/c.xlsx")},
+        {"beside the folder", true, dir.filePath(QStringLiteral("c.xlsx")), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        TFolderChoiceOptions o;
+        o.DataFolder = in;
+        o.Filter = QStringLiteral("*.xlsx");
+        o.Recursive = c.recursive;
+        o.AfterLoad();
+        EXPECT_EQ(o.ItemAt(c.path), c.item);
+    }
+    TFolderChoiceOptions none;
+    EXPECT_EQ(none.ItemAt(dir.filePath(QStringLiteral("c.xlsx"))), QString()) << "no folder: nothing read";
 }

@@ -70,8 +70,6 @@ TEST(SourceOptions, SelectionDecidesColumnsAndTheirOrder)
         {{"0", "1", "2"}, {"0", "1", "2"}, "1|2|3"},     // all in order: the reader itself
         {{"2", "1", "0"}, {"2", "1", "0"}, "3|2|1"},     // all, reordered: never in source order
         {{"2", "0"}, {"2", "0"}, "3|1"},
-        {{"1", "3"}, {"0", "1", "2"}, "1|2|3"},          // past the columns: cleared, all read
-        {{"-1", "1"}, {"0", "1", "2"}, "1|2|3"},         // negative: cleared as well
     };
     for (const Case& c : cases) {
         TFakeSourceOptions source;
@@ -86,6 +84,25 @@ TEST(SourceOptions, SelectionDecidesColumnsAndTheirOrder)
         for (const QString& i : c.expectedSelection)
             names.append(QStringList{"x", "y", "z"}[i.toInt()]);
         EXPECT_EQ(QStringList(source.TableStruct()->FieldNames), names);
+    }
+    // A column outside the sheet once cleared the selection and read every column in order.
+    const struct {
+        QStringList selection;
+        const char* error;
+    } outside[] = {
+        {{"1", "3"}, "/m/three.xlsx: Columns names column 4, but the sheet has 3 columns"},
+        {{"-1", "1"}, "/m/three.xlsx: Columns names column 0, but the sheet has 3 columns"},
+    };
+    for (const auto& o : outside) {
+        TFakeSourceOptions source;
+        source.DataFile = QStringLiteral("/m/three.xlsx");
+        source.SelectedColumns = o.selection;
+        try {
+            source.PrepareConvert();
+            ADD_FAILURE() << o.error;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QLatin1String(o.error));
+        }
     }
 }
 
@@ -106,12 +123,22 @@ TEST(SourceOptions, ColumnsKeyIsOneBased)
     EXPECT_TRUE(back.IsColumnSelected(2));
     EXPECT_TRUE(back.SameAs(&source));
 
-    // Empty keeps the selection as it was; no integer raises.
+    // Empty keeps the selection as it was; an entry that is no column number raises, naming
+    // the key and the entry.
     TIniFile(path).WriteString(QStringLiteral("Load"), QStringLiteral("Columns"), QString());
     back.LoadFromFile(path, QStringLiteral("Load"));
     EXPECT_EQ(back.SelectedColumns.size(), 2);
-    TIniFile(path).WriteString(QStringLiteral("Load"), QStringLiteral("Columns"), QStringLiteral("1|b"));
-    EXPECT_THROW(back.LoadFromFile(path, QStringLiteral("Load")), EConvertError);
+    for (const char* bad : {"b", "0", "-1", "1.5"}) {
+        TIniFile(path).WriteString(QStringLiteral("Load"), QStringLiteral("Columns"), QStringLiteral("1|") + QLatin1String(bad));
+        try {
+            back.LoadFromFile(path, QStringLiteral("Load"));
+            ADD_FAILURE() << bad;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Columns \"1|%1\" in [Load] of %2: \"%1\" is not a column number (1 for the first "
+                                                  "column, 2 for the second, ...)")
+                                       .arg(QLatin1String(bad), path));
+        }
+    }
 }
 
 namespace {
