@@ -2,6 +2,7 @@
 
 #include "ui/UGuarded.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -12,6 +13,8 @@ TFilenameEdit::TFilenameEdit(QWidget* parent) : QWidget(parent)
     m_button = AddBrowseButton(this, m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, [this] { emit EditChange(); });
     connect(m_edit, &QLineEdit::textEdited, this, [this] { emit UserChange(); });
+    connect(m_edit, &QLineEdit::editingFinished, this, guarded([this] { TypingDone(); }));
+    m_edit->installEventFilter(this);
     connect(m_button, &QToolButton::clicked, this, guarded([this] { Browse(); }));
 }
 
@@ -22,7 +25,27 @@ QString TFilenameEdit::FileName() const
 
 void TFilenameEdit::SetFileName(const QString& fileName)
 {
+    m_done = fileName;
     m_edit->setText(fileName);
+}
+
+bool TFilenameEdit::TypingDone()
+{
+    if (m_edit->isReadOnly() || m_edit->text() == m_done)
+        return false;
+    m_done = m_edit->text();
+    emit EditDone();
+    return true;
+}
+
+bool TFilenameEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TypingDone())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFilenameEdit::SetDirectInput(bool value)
@@ -42,4 +65,5 @@ void TFilenameEdit::Browse()
         return;
     SetFileName(picked);
     emit UserChange();
+    emit EditDone();
 }

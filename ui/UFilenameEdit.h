@@ -4,7 +4,11 @@
 // recent files: the "Save To" file of the URL page, a log file.
 //
 // EditChange is emitted on every change of the text (typed, browsed or set in code);
-// UserChange only on the user's: typing and a browse pick.
+// UserChange only on the user's: typing and a browse pick. EditDone once the user has a name
+// in the field: after a browse pick, and after typing when the edit is left (Tab, a click
+// elsewhere) or Return is pressed with a text other than the one of the last EditDone or
+// SetFileName, so that a name is checked once, whole, not at every key. Return that takes a
+// new name only takes it: a dialog's default button is not pressed with it.
 //
 // Object names: the line edit "edt", the browse button "btnBrowse". Disabling the control
 // disables both.
@@ -39,9 +43,16 @@ public:
 signals:
     void EditChange();
     void UserChange();
+    void EditDone();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Browse();
+    // True when it emitted EditDone.
+    bool TypingDone();
+    QString m_done;  // the text of the last EditDone or SetFileName
     QLineEdit* m_edit;
     QToolButton* m_button;
 };

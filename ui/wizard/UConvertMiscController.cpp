@@ -1,12 +1,14 @@
 #include "ui/wizard/UConvertMiscController.h"
 
 #include "engine/options/UConvertMiscOptions.h"
+#include "engine/session/UConvertSession.h"
 #include "engine/wizard/URunLogFile.h"
 #include "ui/UFilenameEdit.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/wizard/UConvertMiscUIPackage.h"
 
+#include <QLineEdit>
 #include <QSpinBox>
 
 TConvertMiscController::~TConvertMiscController()
@@ -27,22 +29,49 @@ void TConvertMiscController::CreateView()
         return;
     m_errorsToAllow = package->edtErrorsToAllow;
     m_logFile = package->edtLogFile;
-    m_logFile->SetDirectInput(false);
+    m_logFile->SetDirectInput(true);
     m_logFile->DialogKind = TFileDialogKind::Save;
     m_logFile->Filter = QStringLiteral("Log File (*.log)|*.log");
     m_logFile->DefaultExt = QStringLiteral("log");
-    m_logFileHook = QObject::connect(m_logFile, &TFilenameEdit::EditChange, m_logFile, guarded([this] { CheckLogFile(); }));
+    m_logFileHook = QObject::connect(m_logFile, &TFilenameEdit::EditDone, m_logFile, guarded([this] { CheckLogFile(); }));
+}
+
+QString TConvertMiscController::LogFileProblem()
+{
+    const QString name = m_logFile->FileName();
+    // Before anything is created: a name the session reads must not be made a log.
+    const QString clash = m_session ? m_session->RunLogClash(name) : QString();
+    if (!clash.isEmpty())
+        return QStringLiteral("Log File \"%1\" is %2: the run would write its log lines into it. Please select another file.")
+            .arg(name, clash);
+    return RunLogFileProblem(name);
 }
 
 void TConvertMiscController::CheckLogFile()
 {
     if (!m_logFile)
         return;
-    const QString problem = RunLogFileProblem(m_logFile->FileName());
+    const QString trimmed = m_logFile->FileName().trimmed();
+    if (trimmed != m_logFile->FileName())
+        m_logFile->SetFileName(trimmed);
+    const QString problem = LogFileProblem();
     if (problem.isEmpty())
         return;
     Prompter().ShowMessage(problem);
     m_logFile->SetFileName(QString());
+    m_logFile->LineEdit()->setFocus();
+}
+
+bool TConvertMiscController::CheckOptions()
+{
+    if (!m_logFile)
+        return true;
+    const QString problem = LogFileProblem();
+    if (problem.isEmpty())
+        return true;
+    Prompter().ShowMessage(problem);
+    m_logFile->LineEdit()->setFocus();
+    return false;
 }
 
 void TConvertMiscController::DoSaveSessionOptions()
@@ -59,4 +88,5 @@ void TConvertMiscController::DoLoadSessionOptions()
         return;
     m_errorsToAllow->setValue(m_options->ErrorsToAllow);
     m_logFile->SetFileName(m_options->LogFile);
+    CheckLogFile();
 }

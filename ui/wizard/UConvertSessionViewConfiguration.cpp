@@ -4,6 +4,7 @@
 #include "engine/options/UConvertRowsSelectOptions.h"
 #include "engine/options/UItemMapOptions.h"
 #include "engine/session/UConvertSession.h"
+#include "ui/wizard/UConvertMiscController.h"
 #include "ui/wizard/UConvertSessionUIFactory.h"
 #include "ui/wizard/UConvertUIPackage.h"
 #include "ui/wizard/UDestSetController.h"
@@ -56,6 +57,8 @@ void TConvertSessionViewConfiguration::BindModels()
     m_rowsSelect->SetModel(m_session->RowsSelectOptions());
     m_execute->SetSession(m_session);
     m_misc->SetModel(m_session->MiscOptions());
+    if (auto* misc = dynamic_cast<TConvertMiscController*>(m_misc))
+        misc->SetSession(m_session);  // the log must not be a file the session reads
 }
 
 void TConvertSessionViewConfiguration::BindUIPackages()

@@ -152,6 +152,10 @@ void TConvertWizard::SummaryNext()
     // A column without a field would reach the server as an empty name.
     if (TFieldMapController* fieldMap = m_viewConfiguration->FieldMapController(); fieldMap && !fieldMap->Validate())
         return;
+    // The summary's own fields: a log file that is a file the session reads keeps the page
+    // open, named.
+    if (!m_viewConfiguration->MiscController()->Validate())
+        return;
     ShowPage(m_convertPage);
     Convert();
 }

@@ -21,6 +21,7 @@
 // |              | reported; the summary page shows the session and comes next             |
 // | SummaryNext  | the column map checked (a session opened from a file that names fewer   |
 // |              | fields than it reads columns comes here without the destination page);  |
+// |              | the summary's log file checked (the page stays when either refuses);    |
 // |              | then the convert page, then Convert                                      |
 // | LoadSession  | the file into the session and the pages, then ShowSummary: the summary  |
 // |              | page in the modal frame                                                 |

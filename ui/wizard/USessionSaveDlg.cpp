@@ -99,6 +99,7 @@ bool TSessionSaveDlg::CheckFileName()
         ResolveSessionFileName(edtSessionFile->FileName(), GetMyDocumentsFolder(), edtSessionFile->DefaultExt);
     if (!name.FileName.isEmpty())
         edtSessionFile->SetFileName(name.FileName);
+    m_created = name.Created;
     if (!name) {
         Prompter().ShowMessage(name.Problem);
         edtSessionFile->LineEdit()->setFocus();

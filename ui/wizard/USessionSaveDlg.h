@@ -37,6 +37,8 @@ public:
     QString FileName() const;
     bool Result() const { return m_result; }
     bool Batch() const { return m_batch; }
+    // The file was created empty by the name check (it did not exist before the dialog).
+    bool CreatedFile() const { return m_created; }
 
     bool CheckFileName();
     void btnSaveClick();
@@ -53,4 +55,5 @@ public:
 private:
     bool m_result = false;
     bool m_batch = false;
+    bool m_created = false;
 };

@@ -4,6 +4,8 @@
 #include "ui/UPrompter.h"
 #include "ui/wizard/USessionSaveDlg.h"
 
+#include <QFile>
+
 QString TSessionSaver::QuestionText(const QString& title)
 {
     return QStringLiteral("Save changed session now?\r\n") + title;
@@ -24,7 +26,12 @@ void TSessionSaver::ShowSaveDialog()
 {
     TSessionSaveDlg dialog;
     dialog.SetSession(m_session.GetTitle(), m_session.FileName(), m_session.FileFilter(), m_session.DefaultExt());
-    if (dialog.Execute())
+    if (dialog.Execute()) {
+        // A file the dialog only created to see that it can be written is no earlier session:
+        // it goes, so that the save keeps no ".bak" of it.
+        if (dialog.CreatedFile())
+            QFile::remove(dialog.FileName());
         m_session.SaveToFile(dialog.FileName());
+    }
     m_batch = dialog.Batch();
 }

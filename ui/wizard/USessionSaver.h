@@ -6,8 +6,9 @@
 //                   changed session now?" + CR LF + the session's title
 //   ShowSaveDialog  "Save Session" (USessionSaveDlg.h) on the session's file, filter and
 //                   default extension; after OK the session is saved into the file chosen
-//                   (its ".bak" and the recent list as every save); BatchWanted tells whether
-//                   the batch button closed it
+//                   (its ".bak" and the recent list as every save; a file that did not
+//                   exist before the dialog gets no ".bak"); BatchWanted tells whether the
+//                   batch button closed it
 //
 // Errors of the save itself (a file that cannot be written) are raised to the caller.
 #include <QString>

@@ -11,6 +11,8 @@
 #include "engine/options/USourceOptions.h"
 #include "engine/options/USourceSetOptions.h"
 #include "engine/session/UConvertSession.h"
+#include "foundation/UMyIniFile.h"
+#include "platform/IniFile.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UDirectoryComboEdit.h"
 #include "ui/UFilenameComboEdit.h"
@@ -41,6 +43,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 void click(QWidget* page, const char* button)
@@ -61,6 +65,12 @@ ModalDriver::Step saveAs(const QString& typed, const char* button, QString* desc
         QTest::keyClicks(dialog->edtSessionFile->LineEdit(), typed);
         click(dialog, button);
     };
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 }  // namespace
@@ -380,4 +390,157 @@ TEST_F(Sessions, AUrlSessionOpensOnItsUrlPageWithTheStoredAddressAndFile)
     EXPECT_EQ(caption, QStringLiteral("Url"));
     EXPECT_FALSE(backOnUrl);
     EXPECT_TRUE(backOnSource) << "the source page goes back to the URL page";
+}
+
+// The refusal of a log file that is a file the session reads.
+QString LogRefusal(const QString& log, const QString& what)
+{
+    return QStringLiteral("Log File \"%1\" is %2: the run would write its log lines into it. Please select another file.").arg(log, what);
+}
+
+// The summary's Log File once took no typed key; and the window compared the log with the
+// workbook as text only (not through "..", not a hard link) and not with the session file.
+TEST_F(Sessions, ATypedLogFileIsTakenSavedAndRefusedWhenItIsTheWorkbookWhenTypedAndBeforeTheRun)
+{
+    const QString book = OrdersBook(QStringLiteral("orders.xlsx"), 3);
+    const QString folder = QFileInfo(book).absolutePath();
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    const QString throughDots = folder + QStringLiteral("/sub/../orders.xlsx");
+    const QString hard = dir.filePath(QStringLiteral("orders-link.log"));
+    ASSERT_EQ(::link(QFile::encodeName(book).constData(), QFile::encodeName(hard).constData()), 0);
+    const QString good = dir.filePath(QStringLiteral("run.log"));
+    const QByteArray bookBytes = bytesOf(book);
+
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, book);
+    Next(SourcePage(*wizard));
+    Next(DestPage(*wizard));
+    TPreviewSummaryDlg* summary = SummaryPage(*wizard);
+    ASSERT_EQ(CurrentPage(*wizard), summary);
+    wizard->Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard->Frame()));
+    QLineEdit* edit = summary->edtLogFile->LineEdit();
+
+    // Typed: the workbook spelled through "..", taken with Return.
+    edit->setFocus();
+    QTest::keyClicks(edit, throughDots);
+    ASSERT_EQ(edit->text(), throughDots) << "the keys reach the field";
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_EQ(prompter.Messages[0].Text, LogRefusal(throughDots, QStringLiteral("the workbook ") + book));
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_EQ(CurrentPage(*wizard), summary) << "Return took the name and nothing more";
+
+    // Before the run: a name the field holds unchecked (a hard link to the workbook).
+    prompter.Messages.clear();
+    summary->edtLogFile->SetFileName(hard);
+    Next(summary);
+    ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_EQ(prompter.Messages[0].Text, LogRefusal(hard, QStringLiteral("the workbook ") + book));
+    EXPECT_EQ(CurrentPage(*wizard), summary) << "nothing ran";
+    EXPECT_EQ(Rows(), QStringLiteral("0"));
+    EXPECT_EQ(bytesOf(book), bookBytes);
+
+    // A log typed and taken with Tab: the run writes it, and the session keeps it.
+    prompter.Messages.clear();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, good);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    Next(summary);
+    ASSERT_EQ(CurrentPage(*wizard), ConvertPage(*wizard));
+    EXPECT_EQ(Rows(), QStringLiteral("3"));
+    EXPECT_TRUE(QString::fromUtf8(bytesOf(good)).contains(QStringLiteral("End Convert")));
+    EXPECT_EQ(bytesOf(book), bookBytes);
+    const QString saved = dir.filePath(QStringLiteral("typed.xlf"));
+    {
+        ModalDriver driver;
+        driver.Then(saveAs(saved, "btnSave"));
+        click(ConvertPage(*wizard), "btnSaveConfig");
+        EXPECT_TRUE(driver.Done());
+    }
+    EXPECT_EQ(TMyIniFile(saved).ReadString(QStringLiteral("Load"), QStringLiteral("LogFile"), QString()), good);
+    click(ConvertPage(*wizard), "btnClose");
+}
+
+// A session whose LogFile is its own file or its workbook once got the run's log lines.
+TEST_F(Sessions, ASessionWhoseLogFileItReadsOpensWithTheFieldEmptiedAndRunsWithoutWritingThere)
+{
+    const QString book = OrdersBook(QStringLiteral("orders.xlsx"), 3);
+    const QString folder = QFileInfo(book).absolutePath();
+    QDir().mkpath(folder + QStringLiteral("/sub"));
+    const QString file = dir.filePath(QStringLiteral("own.xlf"));
+    {
+        auto wizard = NewWizard();
+        ChooseWorkbook(*wizard, book);
+        Next(SourcePage(*wizard));
+        Next(DestPage(*wizard));
+        wizard->ViewConfiguration()->SaveSessionOptions();
+        wizard->Session()->SaveToFile(file);
+        click(SummaryPage(*wizard), "btnCancel");
+    }
+    const struct {
+        const char* trap;
+        QString log;
+        QString what;
+    } cases[] = {
+        {"its own file", file, QStringLiteral("the session file ") + file},
+        {"its workbook through \"..\"", folder + QStringLiteral("/sub/../orders.xlsx"), QStringLiteral("the workbook ") + book},
+    };
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        TIniFile(file).WriteString(QStringLiteral("Load"), QStringLiteral("LogFile"), c.log);
+        const QByteArray sessionBytes = bytesOf(file), bookBytes = bytesOf(book);
+        prompter.Messages.clear();
+        prompter.Answers = {TPrompter::Answer::Ok, TPrompter::Answer::No};  // the refusal; "Save changed session now?"
+        QString shown = QStringLiteral("?");
+        ModalDriver driver(60000);
+        driver.Then([&](QWidget* modal) {
+            auto* frame = qobject_cast<TWizardFrame*>(modal);
+            ASSERT_NE(frame, nullptr);
+            auto* page = frame->findChild<TPreviewSummaryDlg*>();
+            ASSERT_EQ(frame->CurrentPage(), page);
+            shown = page->edtLogFile->FileName();
+            click(page, "btnNext");
+            auto* convert = frame->findChild<TOutputDlg*>();
+            ASSERT_EQ(frame->CurrentPage(), convert);
+            click(convert, "btnClose");
+        });
+        main.OpenSession1To1(file);
+        EXPECT_TRUE(driver.Done());
+        ++runs;
+        EXPECT_EQ(prompter.Messages.value(0).Text, LogRefusal(c.log, c.what));
+        EXPECT_EQ(shown, QString()) << "the field emptied";
+        EXPECT_EQ(bytesOf(file), sessionBytes) << "no log lines in the session file";
+        EXPECT_EQ(bytesOf(book), bookBytes) << "no log lines in the workbook";
+        EXPECT_EQ(Rows(), QString::number(3 * runs));
+    }
+}
+
+// Save Session under a new name once also wrote "<name>.xlf.bak" of 2 bytes: the empty file
+// the dialog makes to see that the name can be written.
+TEST_F(Sessions, ASaveUnderANewNameKeepsNoBackupAndASaveOverAFileKeepsTheFileBefore)
+{
+    auto wizard = RunOnce(OrdersBook(QStringLiteral("orders.xlsx"), 2));
+    const QString file = dir.filePath(QStringLiteral("new.xlf"));
+    QString first;
+    for (int save = 0; save < 2; ++save) {
+        if (save == 1)
+            QTest::keyClick(FindComponentOrRaise<QComboBox>(wizard->Frame(), QStringLiteral("cbbConvertRows")), Qt::Key_Down);
+        ModalDriver driver;
+        driver.Then(saveAs(file, "btnSave"));
+        click(ConvertPage(*wizard), "btnSaveConfig");
+        EXPECT_TRUE(driver.Done());
+        if (save == 0) {
+            EXPECT_FALSE(QFile::exists(file + QStringLiteral(".bak"))) << "no backup of a file that was not there before";
+            first = QString::fromUtf8(bytesOf(file));
+            EXPECT_TRUE(first.contains(QStringLiteral("ConvertType=ExcelToTable")));
+        }
+    }
+    EXPECT_EQ(QString::fromUtf8(bytesOf(file + QStringLiteral(".bak"))), first) << "saved over: the file before it kept";
+    EXPECT_NE(QString::fromUtf8(bytesOf(file)), first);
 }

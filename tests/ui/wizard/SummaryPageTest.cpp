@@ -12,7 +12,9 @@
 #include "ui/wizard/UConvertRowsSelectUIPackage.h"
 #include "ui/wizard/UPreviewSummaryDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,7 +109,6 @@ TEST(SummaryPage, TheLogFileIsBrowsedCheckedAtOnceAndAnExistingOneKept)
     TScopedPrompter use(&prompter);
     MiscPart misc;
     TFilenameEdit* log = misc.page.edtLogFile;
-    EXPECT_FALSE(log->DirectInput()) << "browsed, never typed";
     EXPECT_EQ(misc.page.edtErrorsToAllow->value(), 50);
 
     const QString existing = home.path() + QStringLiteral("/old.log");
@@ -160,4 +161,63 @@ TEST(SummaryPage, TheLogFileIsBrowsedCheckedAtOnceAndAnExistingOneKept)
     EXPECT_EQ(misc.page.edtErrorsToAllow->value(), 12);
     EXPECT_EQ(log->FileName(), QString());
     EXPECT_EQ(prompter.Messages.size(), 1);
+}
+
+// The field once took the focus and swallowed every key: nothing typed appeared, and the
+// saved session had no LogFile.
+TEST(SummaryPage, ATypedLogFileIsTakenWhenTheFieldIsLeftOrReturnPressedAndCheckedOnce)
+{
+    ScopedTestHome home;
+    TScriptedPrompter prompter;
+    TScopedPrompter use(&prompter);
+    MiscPart misc;
+    misc.page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&misc.page));
+    QLineEdit* edit = misc.page.edtLogFile->LineEdit();
+    int returns = 0;  // the page's default button would be pressed with these
+    const QString unwritable = home.path() + QStringLiteral("/no/such/folder/run.log");
+    const struct {
+        const char* trap;
+        QString typed;
+        Qt::Key leave;
+        QString kept;
+        bool message;
+    } cases[] = {
+        {"typed, then Tab", home.path() + QStringLiteral("/typed.log"), Qt::Key_Tab, home.path() + QStringLiteral("/typed.log"), false},
+        {"typed, then Return: taken, nothing else", home.path() + QStringLiteral("/entered.log"), Qt::Key_Return,
+         home.path() + QStringLiteral("/entered.log"), false},
+        {"blanks around it", QStringLiteral("  ") + home.path() + QStringLiteral("/blanks.log "), Qt::Key_Tab,
+         home.path() + QStringLiteral("/blanks.log"), false},
+        {"a folder that cannot take it: named once, the field emptied", unwritable, Qt::Key_Tab, QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        prompter.Messages.clear();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        EXPECT_EQ(edit->text(), c.typed) << "the keys reach the field";
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << "nothing is checked while typing";
+        QKeyEvent key(QEvent::KeyPress, c.leave, Qt::NoModifier);
+        QApplication::sendEvent(edit, &key);
+        if (c.leave == Qt::Key_Return)
+            returns += key.isAccepted() ? 0 : 1;
+        else
+            edit->clearFocus();
+        EXPECT_EQ(edit->text(), c.kept);
+        EXPECT_EQ(prompter.Messages.size(), c.message ? 1 : 0) << prompter.Texts().join(u'|').toStdString();
+        if (!c.kept.isEmpty())
+            EXPECT_TRUE(QFile::exists(c.kept)) << "created once taken";
+        edit->clearFocus();
+        EXPECT_EQ(prompter.Messages.size(), c.message ? 1 : 0) << "leaving again checks nothing again";
+    }
+    EXPECT_EQ(returns, 0) << "Return that takes a new name goes no further";
+    EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("/typed.lo"))) << "no file for a name half typed";
+    misc.controller.SaveSessionOptions();
+    EXPECT_EQ(misc.options.LogFile, QString()) << "the last name was refused";
+    edit->setFocus();
+    QTest::keyClicks(edit, home.path() + QStringLiteral("/typed.log"));
+    edit->clearFocus();
+    misc.controller.SaveSessionOptions();
+    EXPECT_EQ(misc.options.LogFile, home.path() + QStringLiteral("/typed.log"));
 }
