@@ -377,14 +377,12 @@ void TDateFormatParser::ConvertExcelSerial()
     if (serial < -693593.0 || serial >= 2958466.0)
         throw EConvertError(QStringLiteral("'%1' is not a valid date serial number").arg(CurrentValue));
 
-    double wholeDays = std::trunc(serial);
-    qint64 ms = std::llround(std::fabs(serial - wholeDays) * 86400000.0);
-    if (ms >= 86400000) {  // rounding reached the next day
-        ms -= 86400000;
-        wholeDays += serial < 0 ? -1 : 1;
-    }
+    // A negative serial counts its days back from day 0 and its fraction forward from that
+    // day's midnight (-1.25 is 1899-12-29 06:00), as older date types do.
+    qint64 days = 0, ms = 0;
+    TDateTimeValue::SplitSerial(std::fabs(serial), 1000, days, ms);
     TDateTimeValue value;
-    value.Days = TDateTimeValue::DaysFromPlainSerialDay(qint64(wholeDays));
+    value.Days = TDateTimeValue::DaysFromPlainSerialDay(serial < 0 ? -days : days);
     value.Micros = ms / 1000 * 1000000;  // whole seconds
     // The text takes the shape of the format's database pattern: a time pattern reads no date
     // and a date pattern no bare time (PostgreSQL would read 12:00:00 as the year 12).

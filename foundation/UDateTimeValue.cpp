@@ -58,13 +58,44 @@ bool TDateTimeValue::IsValidCivil(int year, int month, int day)
     return day <= lengths[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-void TDateTimeValue::SplitSerial(double serial, qint64& day, qint64& micros)
+namespace {
+
+// The whole days of a serial >= 0 and its fraction scaled to units of a day, not yet rounded.
+// The day is split off before scaling: the whole serial times the units of a day would add
+// the product's rounding to the serial's own at present-day serials.
+double splitDay(double serial, double unitsPerDay, qint64& day)
 {
-    // The day is split off before scaling: the whole serial times the microseconds of a day
-    // would add the product's rounding to the serial's own at present-day serials.
     const double whole = std::floor(serial);
     day = qint64(whole);
-    const double exact = (serial - whole) * double(MicrosPerDay);
+    return (serial - whole) * unitsPerDay;
+}
+
+}  // namespace
+
+void TDateTimeValue::SplitSerial(double serial, qint64 unitsPerSecond, qint64& day, qint64& units)
+{
+    const qint64 perDay = 86400 * unitsPerSecond;
+    units = qint64(std::floor(splitDay(serial, double(perDay), day) + 0.5));
+    if (units >= perDay) {
+        units -= perDay;
+        ++day;
+    }
+}
+
+qint64 TDateTimeValue::ShownUnitsPerSecond(bool showsSeconds, int subSecondDigits)
+{
+    if (subSecondDigits > 0) {
+        qint64 units = 1;
+        for (int i = 0; i < subSecondDigits && units < 1000000; ++i)
+            units *= 10;
+        return units;
+    }
+    return showsSeconds ? 1 : 1000;
+}
+
+void TDateTimeValue::SplitSerial(double serial, qint64& day, qint64& micros)
+{
+    const double exact = splitDay(serial, double(MicrosPerDay), day);
     micros = qint64(std::floor(exact + 0.5));
     // A spreadsheet number holds 15 significant digits, about 4 microseconds at present-day
     // serials: the whole second or millisecond within that reach is the time meant (a workbook

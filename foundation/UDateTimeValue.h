@@ -40,6 +40,20 @@ struct TDateTimeValue {
     // The whole days of a finite serial >= 0 (at most MaxSerial) and its fraction as the
     // microseconds of a day, 0 .. MicrosPerDay - 1, rounded as FromSerial describes.
     static void SplitSerial(double serial, qint64& day, qint64& micros);
+    // The one split of a serial's time of day for a text that shows it: the whole days of a
+    // finite serial >= 0 (at most MaxSerial) and its fraction counted in units of
+    // 1/unitsPerSecond second (1 .. 1000000), rounded half up to the nearest unit, a carry
+    // moving the day. Where such texts differ, they differ only in the unit they round to:
+    //  - a number format rounds to the finest unit it shows (ShownUnitsPerSecond);
+    //  - a date-time cell's short date and long time round once to the unit of the long time,
+    //    so that both show one instant (23:59:59.6 is the next day's 00:00:00);
+    //  - a serial written as date text by the date parser ("Excel DateTime") rounds to the
+    //    millisecond and drops the fraction of the second, as its pattern hh:nn:ss writes it.
+    static void SplitSerial(double serial, qint64 unitsPerSecond, qint64& day, qint64& units);
+    // The unit a number format's date or time rounds to: 10^digits per second for the digits
+    // it shows after the seconds ("ss.00": 100), the second when it shows seconds, else the
+    // millisecond, from which coarser fields are cut (10:59:59.6 under "hh:mm" is 10:59).
+    static qint64 ShownUnitsPerSecond(bool showsSeconds, int subSecondDigits);
 
     // The calendar of whole serial days, for callers that round a serial their own way (a
     // number format rounds to the finest unit it shows). All are a few integer steps.

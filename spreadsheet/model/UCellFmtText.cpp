@@ -1,5 +1,6 @@
 #include "spreadsheet/model/UCellFmtText.h"
 
+#include "foundation/UDateTimeValue.h"
 #include "platform/Exceptions.h"
 
 #include <cmath>
@@ -87,14 +88,19 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
         m_longTime.FormatNumberTo(value, m_locale, m_date1904, out);
         return;
     case DateTimeId: {
-        // Date and time of one instant: rounded once to the precision the time shows, so that
+        // Date and time of one instant: rounded once to the unit the time shows, so that
         // 23:59:59.9996 is the next day's midnight in both parts.
-        double instant = value;
-        if (value >= 0 && value <= 2958466 && m_longTime.Section(0).subSecondDigits == 0)
-            instant = std::floor(value * 86400 + 0.5) / 86400;
+        if (!(value >= 0) || value > 2958466) {  // outside the calendar: the date's number
+            m_shortDate.FormatNumberTo(value, m_locale, m_date1904, out);
+            return;
+        }
+        const TMaskSection& time = m_longTime.Section(0);
+        const qint64 perSecond = TDateTimeValue::ShownUnitsPerSecond(time.showsSeconds, time.subSecondDigits);
+        qint64 day = 0, units = 0;
+        TDateTimeValue::SplitSerial(value, perSecond, day, units);
+        const double instant = double(day) + double(units) / double(86400 * perSecond);
         m_shortDate.FormatNumberTo(instant, m_locale, m_date1904, out);
-        // Midnight gives the date alone; a value outside the calendar came back as a number.
-        if (!(value >= 0) || value > 2958466 || instant == std::floor(instant))
+        if (units == 0)  // midnight gives the date alone
             return;
         m_longTime.FormatNumberTo(instant, m_locale, m_date1904, m_timeBuf);
         out += u' ';

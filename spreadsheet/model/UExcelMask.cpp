@@ -1335,15 +1335,11 @@ bool renderDate(const TMaskSection& sec, double x, bool date1904, const RenderCo
         return false;
     // Round once to the finest unit the format shows, so that 59.999 s under "ss.00" carries
     // into the minute; formats without seconds keep the millisecond and cut the rest.
-    long long perSecond = 1000;
-    if (sec.subSecondDigits > 0)
-        perSecond = (long long)kPow10u[sec.subSecondDigits];
-    else if (sec.showsSeconds)
-        perSecond = 1;
+    const long long perSecond = TDateTimeValue::ShownUnitsPerSecond(sec.showsSeconds, sec.subSecondDigits);
     const long long perDay = 86400 * perSecond;
-    const long long total = (long long)std::floor(x * double(perDay) + 0.5);
-    const long long days = total / perDay;
-    const long long rest = total % perDay;
+    qint64 days = 0, rest = 0;
+    TDateTimeValue::SplitSerial(x, perSecond, days, rest);
+    const long long total = days * perDay + rest;  // the elapsed units ([h], [mm], [ss])
     const long long secOfDay = rest / perSecond;
     const long long subUnits = rest % perSecond;
     const int hour = int(secOfDay / 3600);

@@ -3,6 +3,8 @@
 #include "spreadsheet/model/UCellFmtText.h"
 #include "spreadsheet/model/UExcelMask.h"
 
+#include "foundation/UDateTimeValue.h"
+#include "foundation/UPostgresDateFormatParser.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +241,57 @@ TEST(CellFmtText, LocaleDateAndTimeIds)
 
 // The patterns that LocaleSettings derives from the system locale (Qt's CLDR data) render
 // through the same engine; short dates keep four-digit years.
+// A serial's time of day is split in one place; each text that shows it rounds by its own
+// named rule (UDateTimeValue.h). A row per serial, a column per place: the value (FromSerial,
+// the microsecond), the date parser's serial text (the millisecond, the fraction of the second
+// dropped), number formats (the finest unit shown; the millisecond, cut, without seconds), and
+// a date-time cell's short date and long time (one instant rounded to the long time's unit:
+// the second, or the millisecond of a long time that shows it).
+TEST(CellFmtText, OneSplitOfASerialsTimeOfDayEachTextByItsRule)
+{
+    const struct {
+        double serial;
+        const char *value, *parsed, *seconds, *minutes, *tenths, *dateTime, *dateTimeMillis;
+        const char* trap;
+    } cases[] = {
+        {45000 + 86399.6 * kSecond, "2023-03-15 23:59:59.600000", "2023-03-15 23:59:59", "2023-03-16 00:00:00",
+         "2023-03-15 23:59", "23:59:59.6", "2023-03-16", "2023-03-15 23:59:59.600", "the second carries into the next day"},
+        {45000 + 43200.6 * kSecond, "2023-03-15 12:00:00.600000", "2023-03-15 12:00:00", "2023-03-15 12:00:01",
+         "2023-03-15 12:00", "12:00:00.6", "2023-03-15 12:00:01", "2023-03-15 12:00:00.600",
+         "the parser drops what a format rounds"},
+        {45000 + 3599.96 * kSecond, "2023-03-15 00:59:59.960000", "2023-03-15 00:59:59", "2023-03-15 01:00:00",
+         "2023-03-15 00:59", "01:00:00.0", "2023-03-15 01:00:00", "2023-03-15 00:59:59.960", "tenths carry into the hour"},
+        {45000 + 86399.9996 * kSecond, "2023-03-15 23:59:59.999600", "2023-03-16 00:00:00", "2023-03-16 00:00:00",
+         "2023-03-16 00:00", "00:00:00.0", "2023-03-16", "2023-03-16",
+         "the millisecond carries into the next day for every text but the value"},
+        {45000 + 1e-9, "2023-03-15 00:00:00.000086", "2023-03-15 00:00:00", "2023-03-15 00:00:00", "2023-03-15 00:00",
+         "00:00:00.0", "2023-03-15", "2023-03-15", "a trace past midnight is midnight to every text"},
+    };
+    LocaleSettings iso = LocaleSettings::enUS();
+    iso.shortDateFormat = QStringLiteral("yyyy-MM-dd");
+    iso.longTimeFormat = QStringLiteral("hh:nn:ss");
+    LocaleSettings isoMillis = iso;
+    isoMillis.longTimeFormat = QStringLiteral("hh:nn:ss.zzz");
+    TCellFmtText cells(iso), cellsMillis(isoMillis);
+    TPostgresDateFormatParser parser;
+    for (const auto& c : cases) {
+        TDateTimeValue v;
+        ASSERT_TRUE(TDateTimeValue::FromSerial(c.serial, false, v));
+        QString value;
+        v.AppendIso(value);
+        EXPECT_EQ(value, QLatin1String(c.value)) << c.trap;
+        EXPECT_EQ(parser.ConvertValue(QString::number(c.serial, 'g', 17), QStringLiteral("EXCEL DATETIME")),
+                  QLatin1String(c.parsed)) << c.trap;
+        EXPECT_EQ(FormatNumberByMask(c.serial, QStringLiteral("yyyy-mm-dd hh:mm:ss"), iso), QLatin1String(c.seconds)) << c.trap;
+        EXPECT_EQ(FormatNumberByMask(c.serial, QStringLiteral("yyyy-mm-dd hh:mm"), iso), QLatin1String(c.minutes)) << c.trap;
+        EXPECT_EQ(FormatNumberByMask(c.serial, QStringLiteral("hh:mm:ss.0"), iso), QLatin1String(c.tenths)) << c.trap;
+        EXPECT_EQ(cells.FormatNumber(c.serial, 22, QString()), QLatin1String(c.dateTime)) << c.trap;
+        EXPECT_EQ(cellsMillis.FormatNumber(c.serial, 22, QString()), QLatin1String(c.dateTimeMillis)) << c.trap;
+    }
+    // A negative serial of the date parser: its days back from day 0, its fraction forward.
+    EXPECT_EQ(parser.ConvertValue(QStringLiteral("-1.25"), QStringLiteral("EXCEL DATETIME")), "1899-12-29 06:00:00");
+}
+
 TEST(CellFmtText, LocalePatternsFromQtLocales)
 {
     TCellFmtText de(LocaleSettings::fromQLocale(QLocale(QLocale::German, QLocale::Germany)));
