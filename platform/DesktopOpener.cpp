@@ -108,7 +108,9 @@ TOpenResult OpenerEndResult(int exitCode, int signal, const QString& message)
                                            (message.isEmpty() ? QString() : QStringLiteral(": ") + message));
     if (exitCode == 0)
         return {};
-    const QString reason = message.isEmpty() ? QStringLiteral("xdg-open ended with exit status %1").arg(exitCode) : message;
+    // Its last line says what it gave up on; the lines before are what it tried.
+    const QString said = message.trimmed().section(u'\n', -1).trimmed();
+    const QString reason = said.isEmpty() ? QStringLiteral("xdg-open ended with exit status %1").arg(exitCode) : said;
     const auto says = [&](const char* text) { return message.contains(QLatin1String(text), Qt::CaseInsensitive); };
     switch (exitCode) {
     case 2:

@@ -44,7 +44,8 @@ TOpenResult CheckFileToOpen(const QString& path);
 // missing, 3 no program for the address, 4 the action failed, 5 no permission to read; a
 // failed action is refined by the message of the desktop's opener where that says more ("No
 // application is registered as handling this file", "No such file or directory", "Permission
-// denied"). A signal that ended it is Other.
+// denied"). The reason is its message's last line (the lines before it are what it tried: one
+// "not found" per browser it looked for). A signal that ended it is Other.
 TOpenResult OpenerEndResult(int exitCode, int signal, const QString& message);
 
 class TDesktopOpener {

@@ -88,6 +88,10 @@ TEST(DesktopOpener, TheOpenersEndInItsOwnWords)
         {"opened", 0, 0, "", F::None, ""},
         {"no program for the address", 3, 0, "xdg-open: no method available for opening 'https://example.test/'",
          F::NoApplication, "xdg-open: no method available for opening 'https://example.test/'"},
+        {"what it tried before giving up is not the reason", 3, 0,
+         "/usr/bin/xdg-open: 882: x-www-browser: not found\n/usr/bin/xdg-open: 882: firefox: not found\n"
+         "xdg-open: no method available for opening 'https://example.test/'\n",
+         F::NoApplication, "xdg-open: no method available for opening 'https://example.test/'"},
         {"gio knows no program for the type", 4, 0, "gio: file:///w/a.xyz: No application is registered as handling this file",
          F::NoApplication, "gio: file:///w/a.xyz: No application is registered as handling this file"},
         {"xdg-open's own check of the file", 2, 0, "xdg-open: file '/w/a.pdf' does not exist", F::FileNotFound,
