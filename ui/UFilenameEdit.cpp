@@ -40,7 +40,7 @@ bool TFilenameEdit::TypingDone()
 
 bool TFilenameEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_edit && event->type() == QEvent::KeyPress) {
+    if (m_returnTakesName && watched == m_edit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && TypingDone())
             return true;

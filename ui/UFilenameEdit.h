@@ -7,8 +7,9 @@
 // UserChange only on the user's: typing and a browse pick. EditDone once the user has a name
 // in the field: after a browse pick, and after typing when the edit is left (Tab, a click
 // elsewhere) or Return is pressed with a text other than the one of the last EditDone or
-// SetFileName, so that a name is checked once, whole, not at every key. Return that takes a
-// new name only takes it: a dialog's default button is not pressed with it.
+// SetFileName, so that a name is checked once, whole, not at every key. With
+// SetReturnTakesName(true), Return that takes a new name only takes it: the page's default
+// button is not pressed with it (a second Return presses it).
 //
 // Object names: the line edit "edt", the browse button "btnBrowse". Disabling the control
 // disables both.
@@ -35,6 +36,7 @@ public:
     QString DefaultExt;
     // False: the name can only be browsed, not typed.
     void SetDirectInput(bool value);
+    void SetReturnTakesName(bool value) { m_returnTakesName = value; }
     bool DirectInput() const;
 
     QLineEdit* LineEdit() const { return m_edit; }
@@ -53,6 +55,7 @@ private:
     // True when it emitted EditDone.
     bool TypingDone();
     QString m_done;  // the text of the last EditDone or SetFileName
+    bool m_returnTakesName = false;
     QLineEdit* m_edit;
     QToolButton* m_button;
 };

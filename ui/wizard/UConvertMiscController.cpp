@@ -30,6 +30,7 @@ void TConvertMiscController::CreateView()
     m_errorsToAllow = package->edtErrorsToAllow;
     m_logFile = package->edtLogFile;
     m_logFile->SetDirectInput(true);
+    m_logFile->SetReturnTakesName(true);  // checked before the page's Next can run with it
     m_logFile->DialogKind = TFileDialogKind::Save;
     m_logFile->Filter = QStringLiteral("Log File (*.log)|*.log");
     m_logFile->DefaultExt = QStringLiteral("log");

@@ -220,4 +220,12 @@ TEST(SummaryPage, ATypedLogFileIsTakenWhenTheFieldIsLeftOrReturnPressedAndChecke
     edit->clearFocus();
     misc.controller.SaveSessionOptions();
     EXPECT_EQ(misc.options.LogFile, home.path() + QStringLiteral("/typed.log"));
+
+    // Another file field (the Save Session dialog's) lets Return on to the default button.
+    TFilenameEdit plain;
+    plain.show();
+    QTest::keyClicks(plain.LineEdit(), QStringLiteral("x.xlf"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(plain.LineEdit(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
