@@ -6,6 +6,9 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+#include <limits>
+
 QString MonthsToText(unsigned months)
 {
     QString out;
@@ -108,18 +111,31 @@ unsigned DurationToMinutes(const QString& duration)
     // Without "T" the whole text after "P" is the date part and there is no time part.
     const QString datePart = t < 0 ? duration.mid(1) : duration.mid(1, t - 1);
     const QString timePart = t < 0 ? QString() : duration.mid(t + 1);
-    unsigned minutes = 0;
+    // A month and a year have no fixed length; a task counts them as 30 and 365 days, so that
+    // "delete a month after the last run" never becomes "at once".
+    quint64 minutes = 0;
     for (qsizetype i = 1; i < datePart.size(); ++i) {
-        if (datePart[i] == u'D')
-            minutes += 1440 * DigitsBeforeToInt(datePart, i);
+        const quint64 n = DigitsBeforeToInt(datePart, i);
+        switch (datePart[i].unicode()) {
+        case u'Y': minutes += n * 365 * 1440; break;
+        case u'M': minutes += n * 30 * 1440; break;
+        case u'W': minutes += n * 7 * 1440; break;
+        case u'D': minutes += n * 1440; break;
+        default: break;
+        }
     }
+    quint64 seconds = 0;
     for (qsizetype i = 1; i < timePart.size(); ++i) {
-        if (timePart[i] == u'H')
-            minutes += 60 * DigitsBeforeToInt(timePart, i);
-        else if (timePart[i] == u'M')
-            minutes += DigitsBeforeToInt(timePart, i);
+        const quint64 n = DigitsBeforeToInt(timePart, i);
+        switch (timePart[i].unicode()) {
+        case u'H': minutes += n * 60; break;
+        case u'M': minutes += n; break;
+        case u'S': seconds += n; break;
+        default: break;
+        }
     }
-    return minutes;
+    minutes += seconds / 60;
+    return unsigned(std::min<quint64>(minutes, std::numeric_limits<unsigned>::max()));
 }
 
 namespace {

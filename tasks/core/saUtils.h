@@ -40,9 +40,10 @@ bool IsUserAnAdmin();
 
 // "P%dDT%dH%dM", "PT%dH%dM" or "PT%dM" (0 gives "PT0M").
 QString MinutesToDuration(unsigned minutes);
-// Days ("D" of the date part), hours and minutes ("H", "M" of the part after "T") of an ISO
-// duration. Without a "T" there is no time part: "P1M" is a month, not a minute, and counts 0.
-// Seconds, weeks, months and years are not counted.
+// The minutes of an ISO duration: years, months, weeks and days of the date part (a year
+// counted as 365 days, a month as 30), hours, minutes and whole minutes of seconds of the part
+// after "T". Without a "T" there is no time part: "P1M" is a month, not a minute. A text that
+// is no duration counts 0; a sum past the type's range is its largest value.
 unsigned DurationToMinutes(const QString& duration);
 // The decimal number written by the digits right before position pos (0-based) of the text;
 // 0 when no digit stands there.

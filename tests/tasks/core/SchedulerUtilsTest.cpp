@@ -37,8 +37,12 @@ TEST(SchedulerUtils, DurationTables)
     const Case toMinutes[] = {
         {1563, "P1DT2H3M"},
         {60, "PT1H"},
-        {0, "PT0S"},                // seconds are not counted
-        {0, "P1M"},                 // trap: a month, not a minute (no time part)
+        {0, "PT0S"},
+        {1, "PT90S"},               // whole minutes of seconds
+        {30 * 1440, "P1M"},         // trap: a month, not a minute (no time part), counted as 30 days
+        {2, "P0MT2M"},              // the same letter after "T" is minutes
+        {365 * 1440 + 7 * 1440, "P1Y1W"},
+        {4294967295u, "P99999Y"},   // past the range: the largest value, never a wrapped small one
         {1, "PT1M"},                // the minute after "T"
         {1440, "P1D"},              // a date part without a time part still counts its days
         {90 * 1440, "P90D"},        // the delete-after time of the properties form

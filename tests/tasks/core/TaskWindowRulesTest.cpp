@@ -36,7 +36,7 @@ TEST(TaskTimeChoices, ItemTextsAndTheChoiceAStoredDurationShows)
         {DeleteAfterChoices(), "P90D", 2},
         {DeleteAfterChoices(), "Immediately", 0},
         {DeleteAfterChoices(), "PT0S", 0},    // the runner deletes at once either way
-        {DeleteAfterChoices(), "P1M", 0},     // the runner counts no time for a month: at once
+        {DeleteAfterChoices(), "P1M", 1},     // a month counts 30 days, never "at once"
         {RestartIntervalChoices(), "PT15M", 3},
         {RestartIntervalChoices(), "PT1H0M", 5},
     };
