@@ -15,6 +15,7 @@
 
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
+#include "platform/AbstractError.h"
 #include "platform/FileAccess.h"
 
 #include <QFileInfo>
@@ -29,6 +30,12 @@ TConvertSessionObjectFactory::TExecutorCreator& executorCreator()
 {
     static TConvertSessionObjectFactory::TExecutorCreator creator;
     return creator;
+}
+
+QHash<QString, TConvertSessionObjectFactory::TTypedCreator>& typedCreators()
+{
+    static QHash<QString, TConvertSessionObjectFactory::TTypedCreator> creators;
+    return creators;
 }
 
 // The extension of a file name with its point ("" when it has none).
@@ -281,6 +288,19 @@ TOutputer* TConvertSessionObjectFactory::NewOutputer(const QString& sessionFile,
 
 // --- role creators ---------------------------------------------------------------------------
 
+void TConvertSessionObjectFactory::RegisterTypedClass(const QString& className, TTypedCreator creator)
+{
+    typedCreators().insert(className, std::move(creator));
+}
+
+std::unique_ptr<TObject> TConvertSessionObjectFactory::NewRoleObject(const QString& className, const QString& type)
+{
+    const auto creator = typedCreators().constFind(className);
+    if (creator != typedCreators().constEnd() && *creator)
+        return std::unique_ptr<TObject>((*creator)(*this, type));
+    return TRttiUtil::CreateObject(QualifiedClassName(className));
+}
+
 std::unique_ptr<TSourceOptions> TConvertSessionObjectFactory::NewSourceOptions(const QString& sourceType)
 {
     return NewSourceRole<TSourceOptions>(sourceType, QLatin1String(SourceOptionsRole));
@@ -345,9 +365,9 @@ std::unique_ptr<TItemMapOptions> TConvertSessionObjectFactory::NewItemMapOptions
     if (options.IsNTo1())
         return std::make_unique<TNTo1ItemMapOptions>();
     if (options.IsNToN()) {
-        // The N-to-N map needs the map parts of a product family that registers N-to-N
-        // sessions; this factory has none.
-        throw Exception(QStringLiteral("Abstract Error"));
+        // The N-to-N map (TNToNItemMapOptions) needs the map parts of a product family that
+        // registers N-to-N sessions; this factory has none.
+        throw EAbstractError(AbstractErrorText());
     }
     throw Exception(ShapeErrorText(QStringLiteral("NewItemMapOptions"), options));
 }

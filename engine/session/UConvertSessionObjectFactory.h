@@ -118,17 +118,27 @@ public:
     std::unique_ptr<TDestSetContainOptions> NewDestSetContainOptions(const QString& destType);
     std::unique_ptr<TFileExportOptions> NewFileExportOptions(const QString& destType);
     // Any role object by its registered class name, cast to Base ("Cast Error: TObject to
-    // <Base>, Real type: <class>"): the windows' packages and controllers.
+    // <Base>, Real type: <class>"): the windows' packages and controllers. A name with a
+    // typed creator (RegisterTypedClass) is made by it with the type; any other through
+    // TRttiUtil by its qualified name.
     template <class Base>
     std::unique_ptr<Base> NewSourceRole(const QString& type, const QString& role)
     {
-        return TRttiUtil::CreateObjectAs<Base>(QualifiedClassName(GetSourceTypeClass(type, role)));
+        return TRttiUtil::CastTo<Base>(NewRoleObject(GetSourceTypeClass(type, role), type));
     }
     template <class Base>
     std::unique_ptr<Base> NewDestRole(const QString& type, const QString& role)
     {
-        return TRttiUtil::CreateObjectAs<Base>(QualifiedClassName(GetDestTypeClass(type, role)));
+        return TRttiUtil::CastTo<Base>(NewRoleObject(GetDestTypeClass(type, role), type));
     }
+    // The generic role names serve any type and are made with it: "FileDestController"
+    // registered for "Txt" makes a file destination's controller for "Txt", and
+    // "ShowDataSourceController" one that shows the page of "<type>_Origin". The windows
+    // register their creators at start-up, beside their classes; process-wide, like the
+    // classes of TRttiUtil. A second registration of a name replaces the first.
+    using TTypedCreator = std::function<TObject*(TConvertSessionObjectFactory& factory, const QString& type)>;
+    static void RegisterTypedClass(const QString& className, TTypedCreator creator);
+    std::unique_ptr<TObject> NewRoleObject(const QString& className, const QString& type);
 
     // Shape creators: 1-to-1, N-to-1 or N-to-N by the convert type; any other shape raises
     // "TConvertSessionObjectFactory.<operation> Error ConvertTypeOptions: " + FormatText.
