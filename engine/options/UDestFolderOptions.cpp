@@ -4,7 +4,12 @@
 #include "foundation/UStringUtil.h"
 #include "foundation/USystemUtil.h"
 
-TDestFolderOptions::TDestFolderOptions() : DestFolder(GetMyDocumentsFolder() + QStringLiteral("/export_tables")) {}
+TDestFolderOptions::TDestFolderOptions() : DestFolder(DefaultFolder()) {}
+
+QString TDestFolderOptions::DefaultFolder()
+{
+    return GetMyDocumentsFolder() + QStringLiteral("/export_tables");
+}
 
 void TDestFolderOptions::SaveToFile(const QString& fileName, const QString& section)
 {

@@ -7,6 +7,9 @@ class TDestFolderOptions : public TDataConvertModel {
     MORVANE_OBJECT(TDestFolderOptions)
 public:
     TDestFolderOptions();
+    // The folder a new folder destination proposes: "export_tables" in the user's documents
+    // folder.
+    static QString DefaultFolder();
 
     // "DestFolder" and "UseUnicode" ("-1" / "0").
     void SaveToFile(const QString& fileName, const QString& section) override;

@@ -26,7 +26,9 @@ public:
     // A plain matcher: no field keeps a date format.
     virtual TDateFormatMatcher* CreateDateFormatMatcher();
     virtual QString ExtraDestText() { return QString(); }
-    virtual QString FurtherText() { return QString(); }
+    // The file type its page chose, as the type texts of engine/wizard/UFileTypeNames.h
+    // ("Xls (Excel)"); '' when the destination type says it all.
+    virtual QString FileTypeText() { return QString(); }
     // Without the point.
     virtual QString FileExtension() { return QString(); }
 

@@ -50,5 +50,14 @@ QString FileBaseName(const QString& name, const QString& currentFile, const QStr
         folder = currentFile.left(slash + 1);
     else
         folder = documentsFolder.endsWith(u'/') ? documentsFolder : documentsFolder + u'/';
-    return folder + base + u'.' + defaultExt;
+    return defaultExt.isEmpty() ? folder + base : folder + base + u'.' + defaultExt;
+}
+
+QString FileNameOfType(const QString& currentFile, const QString& type)
+{
+    const qsizetype point = currentFile.lastIndexOf(u'.');
+    // A point that begins the name (".hidden") or lies in a folder's name is no extension.
+    if (point <= currentFile.lastIndexOf(u'/') + 1)
+        return currentFile;
+    return currentFile.left(point + 1) + FileExtOfType(type);
 }
