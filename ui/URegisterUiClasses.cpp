@@ -8,10 +8,19 @@
 #include "ui/main/ULogonBatchFileCreateDlg.h"
 #include "ui/main/UPostgresLogonForm.h"
 #include "ui/sql/USqlForm.h"
+#include "ui/wizard/UDestFileController.h"
+#include "ui/wizard/UDestFileUIPackage.h"
+#include "ui/wizard/UDestFolderController.h"
+#include "ui/wizard/UDestFolderUIPackage.h"
 #include "ui/wizard/UExcelSourceController.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
+#include "ui/wizard/UFileDestController.h"
+#include "ui/wizard/UFileDestUIPackage.h"
+#include "ui/wizard/UFileExportController.h"
 #include "ui/wizard/UFolderChoiceController.h"
 #include "ui/wizard/UFolderChoiceUIPackage.h"
+#include "ui/wizard/UFolderContainController.h"
+#include "ui/wizard/UFolderContainUIPackage.h"
 #include "ui/wizard/UOpenFolderDlg.h"
 #include "ui/wizard/UOutputAllDlg.h"
 #include "ui/wizard/UOpenExcelDlg.h"
@@ -19,6 +28,8 @@
 #include "ui/wizard/UPreviewSummaryDlg.h"
 #include "ui/wizard/USessionManager.h"
 #include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/UShowDataSourceController.h"
+#include "ui/wizard/UShowDataSourceUIPackage.h"
 #include "ui/wizard/UTableDestController.h"
 
 namespace {
@@ -38,6 +49,33 @@ void RegisterFolderChoiceClasses()
     TRttiUtil::RegisterType<TFolderChoiceController>(QStringLiteral("UFolderChoiceController"));
 }
 
+// The parts of the session kinds this program registers no type for (a generic source page, a
+// file or a folder of files as the destination), under the names a type's role registration
+// gives: the parts made by class name, and the generic names made with the type they serve.
+void RegisterOtherSessionKindClasses()
+{
+    TRttiUtil::RegisterType<TDestFileUIPackage>(QStringLiteral("UDestFileUIPackage"));
+    TRttiUtil::RegisterType<TDestFileController>(QStringLiteral("UDestFileController"));
+    TRttiUtil::RegisterType<TDestFolderUIPackage>(QStringLiteral("UDestFolderUIPackage"));
+    TRttiUtil::RegisterType<TDestFolderController>(QStringLiteral("UDestFolderController"));
+    TRttiUtil::RegisterType<TFileExportController>(QStringLiteral("UFileExportController"));
+    using Factory = TConvertSessionObjectFactory;
+    Factory::RegisterTypedClass(QStringLiteral("ShowDataSourceUIPackage"), [](Factory& f, const QString& type) {
+        return new TShowDataSourceUIPackage(f, Factory::OriginName(type));
+    });
+    Factory::RegisterTypedClass(QStringLiteral("ShowDataSourceController"), [](Factory& f, const QString& type) {
+        return new TShowDataSourceController(f, Factory::OriginName(type));
+    });
+    Factory::RegisterTypedClass(QStringLiteral("FileDestUIPackage"),
+                                [](Factory& f, const QString& type) { return new TFileDestUIPackage(f, type); });
+    Factory::RegisterTypedClass(QStringLiteral("FileDestController"),
+                                [](Factory& f, const QString& type) { return new TFileDestController(f, type); });
+    Factory::RegisterTypedClass(QStringLiteral("FolderContainUIPackage"),
+                                [](Factory& f, const QString& type) { return new TFolderContainUIPackage(f, type); });
+    Factory::RegisterTypedClass(QStringLiteral("FolderContainController"),
+                                [](Factory& f, const QString& type) { return new TFolderContainController(f, type); });
+}
+
 }  // namespace
 
 void registerUiClasses()
@@ -47,6 +85,7 @@ void registerUiClasses()
     RegisterExcelSourceClasses();
     RegisterFolderChoiceClasses();
     RegisterTableDestClasses();
+    RegisterOtherSessionKindClasses();
     TTollark::SetOptionsDialogCreator([] { return std::make_unique<TLoadOptionDlg>(); });
     RegisterBatchFileDialog();
     TSessionManager::Install(std::make_unique<TSessionManager>([] { return ConvertApp()->BatchFileCreator(); }));

@@ -10,7 +10,15 @@
 //    "UExcelSourceController.TExcelSourceController") and table destination part
 //    ("UTableDestUIPackage.TTableDestUIPackage", "UTableDestController.TTableDestController")
 //    and the folder wizard's folder choice ("UFolderChoiceUIPackage.TFolderChoiceUIPackage",
-//    "UFolderChoiceController.TFolderChoiceController").
+//    "UFolderChoiceController.TFolderChoiceController"). The parts of the session kinds this
+//    program registers no type for: by class name "UDestFileUIPackage.TDestFileUIPackage",
+//    "UDestFileController.TDestFileController", "UDestFolderUIPackage.TDestFolderUIPackage",
+//    "UDestFolderController.TDestFolderController",
+//    "UFileExportController.TFileExportController", and the generic role names made with the
+//    type they serve (TConvertSessionObjectFactory::RegisterTypedClass):
+//    "ShowDataSourceUIPackage" and "ShowDataSourceController" (over "<type>_Origin"),
+//    "FileDestUIPackage", "FileDestController", "FolderContainUIPackage",
+//    "FolderContainController".
 //    It also installs the creator of the "Options" dialog on TTollark, the "Create Batch File"
 //    dialog on the batch-file creator (RegisterBatchFileDialog) and the session manager of
 //    the wizards' Save Session (USessionManager.h) over the application's batch-file creator.

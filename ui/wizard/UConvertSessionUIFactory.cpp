@@ -3,6 +3,7 @@
 #include "engine/options/UConvertTypeOptions.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "foundation/URttiUtil.h"
+#include "platform/AbstractError.h"
 #include "ui/wizard/U1ItemDestSetController.h"
 #include "ui/wizard/U1ItemSourceSetController.h"
 #include "ui/wizard/UBatchConvertUIPackage.h"
@@ -16,10 +17,13 @@
 #include "ui/wizard/UGridPreviewUIPackage.h"
 #include "ui/wizard/UNItemConvertExecuteUIPackage.h"
 #include "ui/wizard/UNItemConvertSessionExecuteController.h"
+#include "ui/wizard/UNItemDestSetController.h"
+#include "ui/wizard/UNItemDestSetUIPackage.h"
 #include "ui/wizard/UNItemSourceSetController.h"
 #include "ui/wizard/UNItemSourceSetUIPackage.h"
 #include "ui/wizard/UNullItemMapController.h"
 #include "ui/wizard/UNullItemMapUIPackage.h"
+#include "ui/wizard/UNToNItemMapController.h"
 #include "ui/wizard/UNullPreviewController.h"
 #include "ui/wizard/UTableFieldMapController.h"
 #include "ui/wizard/USourceUIPackage.h"
@@ -95,7 +99,7 @@ std::unique_ptr<TPartUIPackage> TConvertSessionUIFactory::NewDestAreaUIPackage(c
         return Engine().NewDestRole<TPartUIPackage>(options.DestType,
                                                     QLatin1String(TConvertSessionObjectFactory::DestUIPackageRole));
     if (options.IsNToN())
-        return byName<TPartUIPackage>("NItemDestSetUIPackage");
+        return std::make_unique<TNItemDestSetUIPackage>(Engine(), StripSet(options.DestType));
     shapeError("NewDestAreaUIPackage", options);
 }
 
@@ -113,7 +117,7 @@ std::unique_ptr<TDestSetController> TConvertSessionUIFactory::NewDestSetControll
     if (options.Is1To1() || options.IsNTo1())
         return std::make_unique<T1ItemDestSetController>(Engine(), options.DestType);
     if (options.IsNToN())
-        return byName<TDestSetController>("NItemDestSetController");
+        return std::make_unique<TNItemDestSetController>(Engine(), StripSet(options.DestType));
     shapeError("NewDestSetController", options);
 }
 
@@ -149,7 +153,7 @@ std::unique_ptr<TItemMapController> TConvertSessionUIFactory::NewItemMapControll
     if (options.Is1To1() || options.IsNTo1())
         return std::make_unique<TNullItemMapController>();
     if (options.IsNToN())
-        return byName<TItemMapController>("NToNItemMapController");
+        return std::make_unique<TNToNItemMapController>(*this, options);
     return nullptr;
 }
 
@@ -212,4 +216,19 @@ std::unique_ptr<TDataConvertController> TConvertSessionUIFactory::NewRowsSelectC
 std::unique_ptr<TDataConvertController> TConvertSessionUIFactory::NewMiscController()
 {
     return std::make_unique<TConvertMiscController>();
+}
+
+std::unique_ptr<TSourceItemController> TConvertSessionUIFactory::NewSourceItemController(const QString&)
+{
+    throw EAbstractError(AbstractErrorText());
+}
+
+std::unique_ptr<TItemGridController> TConvertSessionUIFactory::NewItemGridController(const QString&)
+{
+    throw EAbstractError(AbstractErrorText());
+}
+
+std::unique_ptr<TDestItemController> TConvertSessionUIFactory::NewDestItemController(const QString&)
+{
+    throw EAbstractError(AbstractErrorText());
 }

@@ -27,9 +27,13 @@
 // NewViewConfiguration gives the configuration the save-and-load agent of the installed session
 // manager (UConvertSessionSaveLoadAgent.h); without a manager it has none.
 //
-// The N-to-N parts, which this program never builds, are made by their qualified names
-// through TRttiUtil ("U<Name>.T<Name>"): nothing registers them, so "Can not find class
-// type: <name>" names the one asked for. A convert type of no known shape raises "TConvertSessionObjectFactory.<creator> Error
+// No wizard of this program asks for an N-to-N session. Its destination area and set are
+// made for the destination type without "Set" (TNItemDestSetUIPackage, TNItemDestSetController
+// over the type's "DestSetContain..." roles); its item map (TNToNItemMapController) needs the
+// three item-map parts below, which this program does not have, so making it raises
+// EAbstractError "Abstract Error". Its NullFieldMapController is made by its qualified name
+// through TRttiUtil, which nothing registers ("Can not find class type: <name>"). A convert
+// type of no known shape raises "TConvertSessionObjectFactory.<creator> Error
 // ConvertTypeOptions: <FormatText>" (NewItemMapController gives null instead).
 //
 // Every creator is virtual: a test installs a descendant that makes stand-ins for parts under
@@ -45,11 +49,14 @@ class TConvertSessionViewConfiguration;
 class TConvertTypeOptions;
 class TConvertUIPackage;
 class TDataConvertController;
+class TDestItemController;
 class TDestSetController;
 class TExecuteController;
 class TFieldMapController;
+class TItemGridController;
 class TItemMapController;
 class TPreviewController;
+class TSourceItemController;
 class TSourceSetController;
 
 class TConvertSessionUIFactory {
@@ -77,6 +84,13 @@ public:
     virtual std::unique_ptr<TPreviewController> NewPreviewController(const TConvertTypeOptions& options);
     virtual std::unique_ptr<TDataConvertController> NewRowsSelectController();
     virtual std::unique_ptr<TDataConvertController> NewMiscController();
+    // The parts of an N-to-N item map (UNToNItemMapController.h): the source items' by the
+    // source type, the item grid's and the destination items' by the destination type (both
+    // without "Set"). A family that registers N-to-N sessions supplies them; this program has
+    // none: each raises EAbstractError "Abstract Error".
+    virtual std::unique_ptr<TSourceItemController> NewSourceItemController(const QString& sourceType);
+    virtual std::unique_ptr<TItemGridController> NewItemGridController(const QString& destType);
+    virtual std::unique_ptr<TDestItemController> NewDestItemController(const QString& destType);
 };
 
 // The installed UI factory: the default one unless a test installed another.
