@@ -2,11 +2,25 @@
 
 #include "platform/Exceptions.h"
 
-QString TDBHelper::QuoteString(const QString& text) const
+namespace {
+
+QString literalBody(const QString& text)
 {
     QString s = text;
     s.replace(u'\'', QStringLiteral("''"));
     return s;
+}
+
+}  // namespace
+
+QString SqlStringLiteral(const QString& text)
+{
+    return u'\'' + literalBody(text) + u'\'';
+}
+
+QString TDBHelper::QuoteString(const QString& text) const
+{
+    return literalBody(text);
 }
 
 QString TDBHelper::GetParamExpr(const QString& param, const QString&) const

@@ -16,7 +16,7 @@ public:
     TDBHelper() = default;
 
     virtual QString QuoteName(const QString& name) const { return name; }
-    // Every single quote doubled.
+    // Every single quote doubled: what stands between the quotes of SqlStringLiteral.
     virtual QString QuoteString(const QString& text) const;
     virtual bool UseTransaction() const { return true; }
     virtual int GetCommitInterval() const { return 1000; }
@@ -41,3 +41,8 @@ public:
     // QuoteName of every name, joined by ",".
     QString GetQuotedNameList(const QStringList& names) const;
 };
+
+// A text as an SQL string literal: in single quotes, each quote in it doubled (a standard
+// string, in which PostgreSQL reads a backslash as itself). The one quoting of a literal, for
+// statements, SQL files and the messages that show a value as SQL.
+QString SqlStringLiteral(const QString& text);

@@ -447,7 +447,7 @@ QString TUniDBWriter::NoRowText(const QByteArray& key, bool null) const
         value = QString::fromUtf8(key);
         const TValueField field = SqlCreator->Values.FieldAt(m_keyField);
         if (field != TValueField::Integer && field != TValueField::Real && field != TValueField::Boolean)
-            value = u'\'' + value.replace(u'\'', QStringLiteral("''")) + u'\'';
+            value = SqlStringLiteral(value);
     }
     return QStringLiteral("no row with ") + TableStruct->FieldNames.value(m_keyField) + QStringLiteral(" = ") + value;
 }

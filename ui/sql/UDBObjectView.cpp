@@ -1,6 +1,7 @@
 #include "ui/sql/UDBObjectView.h"
 
 #include "dataaccess/db/UDBDictionary.h"
+#include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
@@ -279,7 +280,7 @@ void TDBObjectView::DropTable()
     // time-out instead of freezing the window, and the message says who holds it.
     const QString previous = connection->ExecScalar(QStringLiteral("show lock_timeout"));
     m_sqlExecutor->Execute(QStringLiteral("set lock_timeout = %1").arg(LockTimeoutMs));
-    auto restore = [&] { connection->ExecSQL(QStringLiteral("set lock_timeout = '%1'").arg(previous)); };
+    auto restore = [&] { connection->ExecSQL(QStringLiteral("set lock_timeout = %1").arg(SqlStringLiteral(previous))); };
     try {
         TWidgetWaitCursor wait(m_tree);
         m_sqlExecutor->Execute(QStringLiteral("drop table ") + qualified);
@@ -291,8 +292,8 @@ void TDBObjectView::DropTable()
                 holders = connection->ExecScalar(
                     QStringLiteral("select string_agg(distinct a.application_name, ', ') from pg_locks l "
                                    "join pg_stat_activity a on a.pid = l.pid where l.granted "
-                                   "and l.pid <> pg_backend_pid() and l.relation = '%1'::regclass")
-                        .arg(QString(qualified).replace(u'\'', QStringLiteral("''"))));
+                                   "and l.pid <> pg_backend_pid() and l.relation = %1::regclass")
+                        .arg(SqlStringLiteral(qualified)));
         } catch (...) {
         }
         if (e.sqlState() != QLatin1String("55P03"))

@@ -2,6 +2,7 @@
 // including hostile names run against the server.
 #include "support/PgTestSchema.h"
 
+#include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBUtil.h"
 #include "dataaccess/postgres/UPostgresDBHelper.h"
 #include "platform/Exceptions.h"
@@ -183,6 +184,23 @@ TEST(TDBHelper, HostileNamesAreJustNamesOnTheServer)
     }
     EXPECT_EQ(conn.ExecScalar(QStringLiteral("select count(*) from pg_tables where schemaname = '%1'").arg(schema.name())),
               QStringLiteral("3"));
+}
+
+// A text written as a literal reads back as itself on the server, whatever it holds.
+TEST(TDBHelper, StringLiteralsReadBackAsTheirText)
+{
+    REQUIRE_PG(pg);
+    TUniConnection conn;
+    testenv::configure(conn, pg);
+    conn.Connect();
+    const QStringList texts = {QStringLiteral("it's"),       QStringLiteral("''"),          QStringLiteral("'"),
+                               QStringLiteral("a\\'b\\"),     QStringLiteral("$$x$$"),       QStringLiteral("-- no comment"),
+                               QStringLiteral("/* nor */"),  QStringLiteral(":p_a &m ;"),   QStringLiteral("line\nbreak"),
+                               QStringLiteral("\u00e9\u4e2d"), QString()};
+    for (const QString& text : texts) {
+        EXPECT_EQ(conn.ExecScalar(QStringLiteral("select ") + SqlStringLiteral(text)), text) << text.toStdString();
+        EXPECT_EQ(u'\'' + TPostgresDBHelper().QuoteString(text) + u'\'', SqlStringLiteral(text));
+    }
 }
 
 TEST(UDBUtil, FieldValueToTextByType)
