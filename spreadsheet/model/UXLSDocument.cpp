@@ -285,8 +285,12 @@ void TXLSDocument::LoadFromFile(const QString& fileName)
     if (!dotted || (ext != QLatin1StringView("xls") && ext != QLatin1StringView("xlm"))) {
         QFile file;
         openFileForRead(file, fileName);
-        LoadFromStream(file, true);
-        return;
+        if (StreamIsZip(file)) {
+            LoadFromStream(file, false);
+            return;
+        }
+        // Anything else takes the .xls road by name, which refuses a file that is no workbook
+        // by its first bytes and reads a compound file by its sectors, never whole.
     }
     Clear(0);
     m_model->SetVersion(xvExcel97);

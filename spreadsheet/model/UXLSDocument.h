@@ -121,10 +121,13 @@ public:
 
     // Reads the workbook named by Filename.
     void Read() { LoadFromFile(Filename()); }
-    // ".xls"/".xlm" (any case) take the .xls road by name; any other file is judged by its
-    // first four bytes (zip signature: .xlsx, else .xls).
+    // The file's first bytes pick the reader (WorkbookSignatureOf), whatever its name: a zip
+    // package the .xlsx reader, a compound file the .xls reader, which reads it by its
+    // sectors from the file, never whole; anything else is refused ("The file is not an
+    // Excel workbook") after its first 8 bytes.
     void LoadFromFile(const QString& fileName);
     // A stream positioned at the workbook's start; zipTest picks the road by the signature.
+    // The stream is read whole, unless its first bytes say it is no workbook.
     void LoadFromStream(QIODevice& stream, bool zipTest = true);
     void ReadBIFFStream(QIODevice& stream);
 

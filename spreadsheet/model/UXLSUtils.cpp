@@ -1,5 +1,7 @@
 #include "spreadsheet/model/UXLSUtils.h"
 
+#include "platform/CompoundFile.h"
+
 #include <array>
 #include <algorithm>
 #include <cmath>
@@ -158,6 +160,20 @@ std::uint32_t XLSCrc32Text(const QString& text)
         crc = kCrcTable[(crc ^ (u >> 8)) & 0xFFu] ^ (crc >> 8);
     }
     return crc;
+}
+
+TWorkbookSignature WorkbookSignatureOf(const QByteArray& head)
+{
+    if (head.size() < WorkbookSignatureBytes)
+        return TWorkbookSignature::None;
+    if (head.startsWith(QByteArrayLiteral("PK\x03\x04")))
+        return TWorkbookSignature::Zip;
+    if (TCompoundFile::IsCompoundFile(head))
+        return TWorkbookSignature::CompoundFile;
+    const uint8_t hi = uint8_t(head[1]);
+    if (uint8_t(head[0]) == 0x09 && (hi == 0x00 || hi == 0x02 || hi == 0x04 || hi == 0x08))
+        return TWorkbookSignature::PlainBIFF;
+    return TWorkbookSignature::None;
 }
 
 bool StreamIsZip(QIODevice& stream)

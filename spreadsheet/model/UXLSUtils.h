@@ -1,7 +1,7 @@
 #pragma once
 // Common pieces of the spreadsheet reader: the numbered error and warning manager of a
-// workbook, the exception it raises, the CRC-32 used for style hashing, the zip signature
-// test, indexed objects that know their position in their list, and small text helpers.
+// workbook, the exception it raises, the CRC-32 used for style hashing, the zip and workbook
+// signature tests, indexed objects that know their position in their list, and small text helpers.
 #include "platform/Exceptions.h"
 #include "platform/Object.h"
 
@@ -79,6 +79,14 @@ std::uint32_t XLSCrc32Text(const QString& text);
 
 // True when the next four bytes of the stream are "PK\3\4"; the position is restored.
 bool StreamIsZip(QIODevice& stream);
+
+// What the first bytes of a file say it holds, as the workbook readers take it: a ZIP package
+// (.xlsx, "PK" 3 4), an OLE compound file (.xls, D0 CF 11 E0 A1 B1 1A E1) or a plain BIFF file
+// (a BOF record of BIFF2 to BIFF8: 09 then 00, 02, 04 or 08). Anything else, and fewer than
+// WorkbookSignatureBytes bytes, is no workbook: it is refused without reading further.
+enum class TWorkbookSignature { None, Zip, CompoundFile, PlainBIFF };
+constexpr int WorkbookSignatureBytes = 8;
+TWorkbookSignature WorkbookSignatureOf(const QByteArray& head);
 
 // An object that knows its position in the TIndexObjectList holding it.
 class TIndexObject : public TObject {

@@ -1,6 +1,7 @@
 // Entry of the .xls road into the facade (see UXLSDocument.h). The content decides: a zip
 // package goes to the .xlsx reader whatever the name says, a compound file or a plain BIFF
-// file to the record reader, and anything else (an HTML or CSV export named .xls) is refused.
+// file to the record reader, and anything else (an HTML or CSV export named .xls, a file of
+// zeros) is refused by its first bytes, before any more of it is read.
 #include "platform/CompoundFile.h"
 #include "platform/FileAccess.h"
 #include "spreadsheet/model/UXLSDocument.h"
@@ -13,18 +14,19 @@
 
 namespace {
 
-bool isZip(const QByteArray& head)
+[[noreturn]] void refuse()
 {
-    return head.startsWith(QByteArrayLiteral("PK\x03\x04"));
+    throw EXLSError(QStringLiteral("The file is not an Excel workbook"));
 }
 
-// A plain BIFF file starts with a BOF record of BIFF2 to BIFF8.
-bool isPlainBIFF(const QByteArray& data)
+// The signature of the first bytes of a device, its position kept; a device that fails to
+// read them raises.
+TWorkbookSignature signatureOf(QIODevice& device, const QString& name)
 {
-    if (data.size() < 8 || uint8_t(data[0]) != 0x09)
-        return false;
-    const uint8_t hi = uint8_t(data[1]);
-    return hi == 0x00 || hi == 0x02 || hi == 0x04 || hi == 0x08;
+    const QByteArray head = device.peek(WorkbookSignatureBytes);
+    if (auto* file = qobject_cast<QFileDevice*>(&device); file && file->error() != QFileDevice::NoError)
+        throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(name, file->errorString()));
+    return WorkbookSignatureOf(head);
 }
 
 void readXLSX(TXLSDocument& document, QIODevice& stream)
@@ -41,12 +43,13 @@ void checkEncryptedPackage(TXLSDocument& document, const TCompoundFile& cf)
 
 void readBIFF(TXLSDocument& document, const QByteArray& data)
 {
-    if (TCompoundFile::IsCompoundFile(data)) {
+    const TWorkbookSignature signature = WorkbookSignatureOf(data.left(WorkbookSignatureBytes));
+    if (signature == TWorkbookSignature::CompoundFile) {
         TCompoundFile cf;
         cf.OpenMemory(data, document.Filename());
         checkEncryptedPackage(document, cf);
-    } else if (!isPlainBIFF(data)) {
-        throw EXLSError(QStringLiteral("The file is not an Excel workbook"));
+    } else if (signature != TWorkbookSignature::PlainBIFF) {
+        refuse();
     }
     TBIFFBook book(&document.Model());
     book.FileName = document.Filename();
@@ -59,12 +62,14 @@ void XLSReadBIFFFile(TXLSDocument& document, const QString& fileName)
 {
     QFile file;
     openFileForRead(file, fileName);
-    const QByteArray head = file.peek(8);
-    if (isZip(head)) {
+    const TWorkbookSignature signature = signatureOf(file, fileName);
+    if (signature == TWorkbookSignature::None)
+        refuse();
+    if (signature == TWorkbookSignature::Zip) {
         readXLSX(document, file);
         return;
     }
-    if (TCompoundFile::IsCompoundFile(head)) {
+    if (signature == TWorkbookSignature::CompoundFile) {
         // The workbook stream is read from the open file piece by piece (the file is not
         // mapped: a file cut short by another program or a lost network share must give an
         // error, not a bus error).
@@ -86,8 +91,10 @@ void XLSReadBIFFFile(TXLSDocument& document, const QString& fileName)
 
 void XLSReadBIFFStream(TXLSDocument& document, QIODevice& stream)
 {
+    if (signatureOf(stream, document.Filename()) == TWorkbookSignature::None)
+        refuse();
     const QByteArray data = stream.readAll();
-    if (isZip(data.left(4))) {
+    if (WorkbookSignatureOf(data.left(WorkbookSignatureBytes)) == TWorkbookSignature::Zip) {
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);

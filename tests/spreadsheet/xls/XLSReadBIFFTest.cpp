@@ -439,6 +439,67 @@ TEST_F(XLSRead, RoadByContent)
     EXPECT_THROW(missing.Read(), EFOpenError);
 }
 
+// Bytes this process has read through read() and its kind so far (/proc/self/io).
+qint64 BytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A large file that is no workbook is refused by its first bytes, and a compound file is read
+// by its sectors, whatever the name: neither is read whole (a sparse file of 256 MiB costs no
+// disk; reading it whole would show in the bytes read).
+TEST_F(XLSRead, LargeFilesAreNotReadWhole)
+{
+    constexpr qint64 kLarge = qint64(256) << 20;
+    constexpr qint64 kFew = qint64(1) << 20;
+    const auto large = [&](const QByteArray& head, const QString& name) {
+        const QString path = write(head, name);
+        QFile f(path);
+        EXPECT_TRUE(f.resize(kLarge));
+        return path;
+    };
+    const struct {
+        const char* trap;
+        QByteArray head;
+    } refused[] = {
+        {"zeros", QByteArray(8, '\0')},
+        {"an HTML page", "<html><body>Please log in</body></html>"},
+        {"a gzip body", QByteArray::fromHex("1f8b0800000000000003")},
+    };
+    for (const auto& c : refused) {
+        for (const char* name : {"big.xls", "big.XLS", "big.xlsx", "big"}) {
+            SCOPED_TRACE(std::string(c.trap) + " named " + name);
+            TXLSDocument doc;
+            doc.SetFilename(large(c.head, QString::fromLatin1(name)));
+            const qint64 before = BytesReadSoFar();
+            try {
+                doc.Read();
+                ADD_FAILURE() << "read";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("The file is not an Excel workbook"));
+            }
+            EXPECT_LT(BytesReadSoFar() - before, kFew);
+        }
+    }
+    // A workbook followed by 256 MiB its sectors do not use.
+    const QByteArray xls = oneSheet(Stream().number(0, 0, 5).bytes);
+    for (const char* name : {"tail.xls", "tail.xlsx", "tail"}) {
+        SCOPED_TRACE(name);
+        TXLSDocument doc;
+        doc.SetFilename(large(xls, QString::fromLatin1(name)));
+        const qint64 before = BytesReadSoFar();
+        ASSERT_NO_THROW(doc.Read());
+        EXPECT_EQ(doc.GetItems(0)->GetAsString(0, 0), "5");
+        EXPECT_LT(BytesReadSoFar() - before, kFew);
+    }
+}
+
 // The encrypted twin of a workbook reads to the same texts; other encryptions and other
 // passwords give the numbered errors inside the record-error text.
 TEST_F(XLSRead, Encryption)
