@@ -38,7 +38,7 @@ struct Transfer {
             // A new response (after a redirect or a 100 Continue): its own head.
             const QList<QByteArray> parts = line.split(' ');
             t->status = parts.size() > 1 ? parts[1].toLong() : 0;
-            t->head = THttpResponseHead{t->status, -1, false};
+            t->head = THttpResponseHead{t->status, -1, false, {}};
         } else if (line.isEmpty()) {
             // The end of a head: the body of a final response follows.
             const bool redirect = t->status >= 300 && t->status < 400;
@@ -53,6 +53,8 @@ struct Transfer {
                     t->head.ContentLength = value.toLongLong();
                 else if (name == "transfer-encoding" && value.toLower().contains("chunked"))
                     t->head.Chunked = true;
+                else if (name == "content-type")
+                    t->head.ContentType = value;
                 if (t->head.Chunked)
                     t->head.ContentLength = -1;
             }

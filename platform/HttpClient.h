@@ -46,6 +46,7 @@ struct THttpResponseHead {
     long Status = 0;
     qint64 ContentLength = -1;  // -1: not said, or a chunked reply
     bool Chunked = false;
+    QByteArray ContentType;     // as the reply said it ("text/html; charset=utf-8"); empty when not
 };
 
 struct THttpResult {

@@ -149,6 +149,14 @@ bool TCmdLineProcessor::Run()
             ok = Process();
             if (!ok)
                 ReportOutcome(TCmdLineOutcome::Failed);
+        } catch (const EAbort& e) {
+            // A stop (a signal during a download) is no error: it says what it kept, and the
+            // interrupted line follows.
+            if (TStopSignals::Received() != 0)
+                m_logger->Info(e.message());
+            else
+                m_logger->Error(e.message());
+            ReportOutcome(TCmdLineOutcome::Failed);
         } catch (const std::exception& e) {
             m_logger->Error(MessageOf(e));
             ReportOutcome(TCmdLineOutcome::Failed);

@@ -2,11 +2,16 @@
 
 #include "engine/convert/UConvertStatus.h"
 #include "engine/convert/UProgressMonitor.h"
+#include "foundation/UConfigFile.h"
 #include "foundation/UFileUtil.h"
+#include "foundation/UMyIniFile.h"
 #include "platform/Exceptions.h"
 #include "platform/HttpClient.h"
+#include "platform/StopSignals.h"
+#include "spreadsheet/model/UXLSUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -42,6 +47,66 @@ void TFileDownloader::work(qint64 bytes)
         ProcessMessages();
 }
 
+namespace {
+
+// Bytes of a body that is no workbook read (not written) after its first ones, to say its
+// size; a body that keeps coming for longer than a second is left at that.
+constexpr qint64 kRefusedBodyBytes = 64 * 1024;
+constexpr qint64 kRefusedBodyMs = 1000;
+
+// How a download ended before its body was taken.
+enum class TEnd { None, Stopped, Signal, TimeLimit, SizeLimit, AnnouncedTooLarge, NotWorkbook, WriteFailed };
+
+QString bytesText(qint64 n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+}
+
+// "text/html" of "text/html; charset=utf-8"; "no content type" when the reply said none.
+QString contentTypeText(const QByteArray& type)
+{
+    const QByteArray bare = type.split(';').value(0).trimmed();
+    return bare.isEmpty() ? QStringLiteral("no content type") : QString::fromLatin1(bare);
+}
+
+// A key of [Download]: empty keeps the default; else digits only, 1 to max.
+void readLimit(const TMyIniFile& ini, const QString& place, const QString& key, const QString& unit, qint64 max,
+               qint64& value)
+{
+    const QString text = ini.ReadString(QStringLiteral("Download"), key, QString()).trimmed();
+    if (text.isEmpty())
+        return;
+    bool digits = true;
+    for (const QChar c : text)
+        digits = digits && c >= u'0' && c <= u'9';
+    bool ok = false;
+    const qint64 n = digits ? text.toLongLong(&ok) : 0;
+    if (!ok || n < 1 || n > max)
+        throw Exception(QStringLiteral("%1 \"%2\" in %3 is not a whole number of %4 of 1 or more (at most %5)")
+                            .arg(key, text, place, unit)
+                            .arg(max));
+    value = n;
+}
+
+}  // namespace
+
+TDownloadLimits TDownloadLimits::FromFile(const QString& iniFile)
+{
+    TDownloadLimits limits;
+    limits.Place = QStringLiteral("[Download] of ") + iniFile;
+    if (!QFileInfo::exists(iniFile))
+        return limits;
+    const TMyIniFile ini(iniFile);
+    readLimit(ini, limits.Place, QStringLiteral("TimeLimit"), QStringLiteral("seconds"), 2147483647, limits.TimeLimitS);
+    readLimit(ini, limits.Place, QStringLiteral("SizeLimit"), QStringLiteral("MiB"), qint64(1) << 40, limits.SizeLimitMiB);
+    return limits;
+}
+
+TDownloadLimits TDownloadLimits::FromConfig()
+{
+    return FromFile(GetConfigIniFileName());
+}
+
 QString TFileDownloader::Download(const QString& url, const QString& fileName)
 {
     Stopped = false;
@@ -58,6 +123,23 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
         }
         throw Exception(message);
     };
+    // The end of every message: what became of the file asked for.
+    const auto kept = [&fileName] {
+        return QFileInfo::exists(fileName) ? QStringLiteral("; ") + fileName + QStringLiteral(" was kept.")
+                                           : QStringLiteral("; nothing was saved.");
+    };
+    const QString from = QStringLiteral("The download from ") + url;
+
+    TDownloadLimits limits;
+    try {
+        limits = m_limits ? *m_limits : TDownloadLimits::FromConfig();
+    } catch (const Exception& e) {
+        fail(e.message());
+    }
+    const auto where = [&limits](const char* key) {
+        return limits.Place.isEmpty() ? QString()
+                                      : QStringLiteral(" (") + QLatin1String(key) + QStringLiteral(" in ") + limits.Place + u')';
+    };
 
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
@@ -67,50 +149,117 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     if (!file.open())
         fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + file.errorString());
 
-    // The body into the file; its first bytes tell a workbook package from the binary format.
-    QByteArray head;
-    bool writeFailed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer refusedSince;  // valid once the body's first bytes said it is no workbook
+    TEnd end = TEnd::None;
+    int signal = 0;
+    const auto endWith = [&end](TEnd why) {
+        if (end == TEnd::None)
+            end = why;
+        return false;
+    };
+    // Whether the transfer goes on: false once anything has ended it.
+    const auto goesOn = [&] {
+        if (end != TEnd::None)
+            return false;
+        if (Stopped)
+            return endWith(TEnd::Stopped);
+        if (InterruptSource) {
+            signal = InterruptSource();
+            if (signal != 0)
+                return endWith(TEnd::Signal);
+        }
+        if (clock.elapsed() >= limits.TimeLimitS * 1000)
+            return endWith(TEnd::TimeLimit);
+        if (refusedSince.isValid() && refusedSince.elapsed() >= kRefusedBodyMs)
+            return endWith(TEnd::NotWorkbook);
+        return true;
+    };
+
+    QByteArray head;  // the body's first bytes, which say whether it is a workbook
     qint64 received = 0;
+    THttpResponseHead response;
     THttpClient client;
     client.ConnectTimeoutMs = 30000;
     client.LowSpeedLimit = 1;  // a transfer slower than 1 byte/s for a minute is given up
     client.LowSpeedTimeS = 60;
     client.FailOnHttpError = true;
-    client.OnResponse = [this](const THttpResponseHead& response) {
-        m_contentLength = (!response.Chunked && response.ContentLength > 0) ? response.ContentLength : -1;
+    client.OnResponse = [&](const THttpResponseHead& reply) {
+        response = reply;
+        m_contentLength = (!reply.Chunked && reply.ContentLength > 0) ? reply.ContentLength : -1;
         workBegin();
+        if (reply.ContentLength > limits.SizeLimitBytes())
+            endWith(TEnd::AnnouncedTooLarge);
     };
-    client.Progress = [this] {
+    client.Progress = [&] {
         if (ProcessMessages)
             ProcessMessages();
-        return !Stopped;
+        return goesOn();
     };
     const THttpResult result = client.Get(url, [&](const char* data, qint64 size) {
-        if (head.size() < 4)
-            head.append(data, std::min<qint64>(size, 4));
-        if (file.write(data, size) != size) {
-            writeFailed = true;
+        if (!goesOn())
             return false;
-        }
         received += size;
+        if (refusedSince.isValid())  // only counted, to say the size
+            return received < kRefusedBodyBytes || endWith(TEnd::NotWorkbook);
+        if (head.size() < WorkbookSignatureBytes) {
+            head.append(data, std::min<qint64>(size, WorkbookSignatureBytes - head.size()));
+            if (head.size() == WorkbookSignatureBytes && WorkbookSignatureOf(head) == TWorkbookSignature::None) {
+                refusedSince.start();
+                return received < kRefusedBodyBytes || endWith(TEnd::NotWorkbook);
+            }
+        }
+        if (received > limits.SizeLimitBytes())
+            return endWith(TEnd::SizeLimit);
+        if (file.write(data, size) != size)
+            return endWith(TEnd::WriteFailed);
         work(received);
-        return !Stopped;
+        return goesOn();
     });
 
-    if (Stopped) {
+    const auto notWorkbook = [&](const QString& size) {
+        fail(from + QStringLiteral(" is not an Excel workbook (HTTP %1, %2, %3)").arg(response.Status).arg(contentTypeText(response.ContentType), size) +
+             kept());
+    };
+    switch (end) {
+    case TEnd::Stopped:
+    case TEnd::Signal:
         if (Monitor) {
             Monitor->Work(0);
             Monitor->SetMessage(QStringLiteral("Download Stopped."));
         }
-        throw Exception(QStringLiteral("Download Stopped."));
-    }
-    if (writeFailed)
+        if (end == TEnd::Stopped)
+            throw EDownloadStopped(QStringLiteral("Download Stopped."));
+        throw EDownloadStopped(from + QStringLiteral(" was stopped by ") + TStopSignals::Name(signal) + kept());
+    case TEnd::TimeLimit:
+        fail(from + QStringLiteral(" stopped after %1 s, the download time limit").arg(limits.TimeLimitS) + where("TimeLimit") + kept());
+        break;
+    case TEnd::SizeLimit:
+        fail(from + QStringLiteral(" stopped at %1 MiB, the download size limit").arg(limits.SizeLimitMiB) + where("SizeLimit") + kept());
+        break;
+    case TEnd::AnnouncedTooLarge:
+        fail(from + QStringLiteral(" is %1, over the download size limit of %2 MiB").arg(bytesText(response.ContentLength)).arg(limits.SizeLimitMiB) +
+             where("SizeLimit") + kept());
+        break;
+    case TEnd::NotWorkbook:
+        notWorkbook(response.ContentLength >= 0 ? bytesText(response.ContentLength)
+                                                : QStringLiteral("more than ") + bytesText(received));
+        break;
+    case TEnd::WriteFailed:
         fail(QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString());
+        break;
+    case TEnd::None:
+        break;
+    }
     if (!result.Ok)
-        fail(result.Error);
+        fail(from + QStringLiteral(" failed: ") + result.Error + kept());
+    const TWorkbookSignature signature = WorkbookSignatureOf(head);
+    if (signature == TWorkbookSignature::None)
+        notWorkbook(bytesText(received));
     // A workbook package saved under an ".xls" name would be taken for the binary format.
     QString target = fileName;
-    if (head.startsWith("PK\x03\x04") && fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+    if (signature == TWorkbookSignature::Zip && fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
         target = fileName + QLatin1Char(fileName.endsWith(QLatin1String(".XLS")) ? 'X' : 'x');
     if (!file.flush())
         fail(QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString());

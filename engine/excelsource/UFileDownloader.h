@@ -3,16 +3,58 @@
 // (platform/HttpClient.h): redirects followed, TLS certificates verified, an HTTP error status
 // is a failure, a connection that takes over 30 s or a transfer slower than 1 byte/s for a
 // minute is given up, progress through a progress monitor, and a stop that aborts the
-// transfer and closes its connection. The body goes into a temporary file beside
-// the target, which replaces the target only when the whole body arrived: a failed or stopped
-// download leaves an existing file as it was.
+// transfer and closes its connection.
+//
+// The body goes into a temporary file beside the target, which replaces the target (one
+// rename) only when the whole body arrived and its first bytes are those of a workbook the
+// reader takes (a ZIP package, a compound file, a plain BIFF file: WorkbookSignatureOf). Every
+// other ending leaves an earlier file of that name as it was, removes the temporary file and
+// says what came, e.g. "The download from <url> is not an Excel workbook (HTTP 200,
+// text/html, 41 bytes); <file> was kept." A body that is no workbook is refused as soon as
+// its first 8 bytes have come (nothing of it is written; at most 64 KiB more are read to say
+// its size).
+//
+// Every download ends: at the time limit and at the size limit (TDownloadLimits, config.ini's
+// "[Download]"), each naming itself ("... stopped after 1800 s: the download time limit ...");
+// at Stop; and at a stop signal, which the interrupt source reports (the command line hands
+// TStopSignals::Received): "The download from <url> was stopped by SIGINT; <file> was kept."
+// Stop and a signal raise EDownloadStopped; every other failure Exception.
+#include "platform/Exceptions.h"
 #include "platform/Object.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TProgressMonitor;
+
+// A download ended by Stop or by a stop signal: no error, the earlier file kept.
+MORVANE_EXCEPTION(EDownloadStopped, EAbort)
+
+// How long a download may take and how large its body may be. The defaults are beyond any
+// real workbook (30 minutes, 2 GiB); config.ini changes them:
+//   [Download]
+//   TimeLimit=<seconds, 1 or more>
+//   SizeLimit=<MiB, 1 or more>
+struct TDownloadLimits {
+    static constexpr qint64 DefaultTimeLimitS = 1800;
+    static constexpr qint64 DefaultSizeLimitMiB = 2048;
+    qint64 TimeLimitS = DefaultTimeLimitS;
+    qint64 SizeLimitMiB = DefaultSizeLimitMiB;
+    // "[Download] of <config.ini>" when read from a file (messages name where to change them).
+    QString Place;
+
+    qint64 SizeLimitBytes() const { return SizeLimitMiB << 20; }
+    // The values of the file's "[Download]"; a missing or empty key keeps its default. Any
+    // other value than a whole number of 1 or more (at most 2^31 - 1 seconds, 2^40 MiB)
+    // raises Exception naming the value, the key, the section and the file:
+    // "TimeLimit \"abc\" in [Download] of /h/.config/Morvane/config.ini is not a whole number
+    // of seconds of 1 or more".
+    static TDownloadLimits FromFile(const QString& iniFile);
+    // FromFile of the program's config.ini.
+    static TDownloadLimits FromConfig();
+};
 
 class TFileDownloader : public TObject {
     MORVANE_OBJECT(TFileDownloader)
@@ -20,10 +62,12 @@ public:
     TFileDownloader() = default;
 
     void SetProgressMonitor(TProgressMonitor* monitor) { Monitor = monitor; }  // not owned
+    // The limits of the next downloads; without them each download reads config.ini's.
+    void SetLimits(const TDownloadLimits& limits) { m_limits = limits; }
     // Downloads the URL into the file. Returns the path written: the file itself, or, when
     // the file is named ".xls" but the body is an .xlsx package, the same name with ".xlsx"
     // (the workbook reader takes ".xls" names for the binary format). Raises on failure
-    // (message of the transfer) and on a stop ("Download Stopped.").
+    // (see above) and on a stop ("Download Stopped.").
     QString Download(const QString& url, const QString& fileName);
     // Ends the running transfer at its next progress report.
     void Stop() { Stopped = true; }
@@ -31,6 +75,9 @@ public:
 
     // Lets pending events run after each received block (the window's message loop).
     std::function<void()> ProcessMessages;
+    // The number of a stop signal received (0: none), asked about once a second at least
+    // while a download runs; a signal stops it as Stop does.
+    std::function<int()> InterruptSource;
 
     // Bytes of the body when the reply said (no chunked transfer and a length above 0); -1.
     qint64 ContentLength() const { return m_contentLength; }
@@ -44,6 +91,7 @@ private:
     bool m_begun = false;
     qint64 m_contentLength = -1;
     int m_fallbackPosition = 0;
+    std::optional<TDownloadLimits> m_limits;
 };
 
 // The file name a workbook downloaded from the URL is saved under in the folder: the URL's

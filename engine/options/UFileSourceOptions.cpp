@@ -6,6 +6,7 @@
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
 #include "platform/IniFile.h"
+#include "platform/StopSignals.h"
 
 #include <QFileInfo>
 
@@ -124,7 +125,12 @@ void TFileSourceOptions::DownloadSource()
         TMockProgressMonitor monitor;
         TFileDownloader downloader;
         downloader.SetProgressMonitor(&monitor);
+        // A stop signal of the command line ends the download as it ends a run.
+        downloader.InterruptSource = &TStopSignals::Received;
         saved = downloader.Download(m_sourceUrl, m_dataFile);
+    } catch (const EDownloadStopped&) {
+        log->Info(QStringLiteral("End download"));
+        throw;  // no failure: the run ends as stopped
     } catch (const Exception& e) {
         error = e.message();
     } catch (const std::exception& e) {

@@ -32,7 +32,8 @@ public:
     void SetSourceUrl(const QString& url);
 
     // Downloads the URL into the data file; lines "Start download", "From ", "To ",
-    // "End download" on the logger "cmdline"; raises "Download exception: " + message.
+    // "End download" on the logger "cmdline"; raises "Download exception: " + message, or,
+    // when a stop signal (TStopSignals) ended it, EDownloadStopped as it came.
     void DownloadSource();
 
     // True in command-line runs: a URL source is downloaded before its first read. The

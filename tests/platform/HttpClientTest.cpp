@@ -35,11 +35,12 @@ TEST(HttpClient, GetTakesEveryShapeOfReplyAndSaysWhatCame)
         qint64 length;  // the head's content length
         bool chunked;
         int requests;   // what the server saw
+        const char* type = "";  // the head's content type
     };
     const Case cases[] = {
         {"a plain reply with its length", "/ok", true, 200, "2.1", 3, false, 1},
         {"an error status is a reply, not a failure", "/error", true, 500, "broken", 6, false, 1},
-        {"a chunked reply arrives whole, its length unknown", "/pieces", true, 200, big, -1, true, 1},
+        {"a chunked reply arrives whole, its length unknown", "/pieces", true, 200, big, -1, true, 1, "application/octet-stream"},
         {"a redirect is followed", "/hop", true, 200, "2.1", 3, false, 2},
         {"a redirect loop ends after 20 hops", "/loop", false, 302, "", 0, false, 21},
     };
@@ -59,6 +60,7 @@ TEST(HttpClient, GetTakesEveryShapeOfReplyAndSaysWhatCame)
             EXPECT_EQ(heads[0].Status, c.status);
             EXPECT_EQ(heads[0].ContentLength, c.length);
             EXPECT_EQ(heads[0].Chunked, c.chunked);
+            EXPECT_EQ(heads[0].ContentType, QByteArray(c.type));
         } else {
             EXPECT_TRUE(r.Error.contains(QLatin1String("redirect"), Qt::CaseInsensitive)) << r.Error.toStdString();
         }

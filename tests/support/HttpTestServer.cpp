@@ -140,6 +140,18 @@ bool HttpServer::SetRoute(const Route& route)
                   {QStringLiteral("hold"), route.Hold}};
     if (!route.Redirect.isEmpty())
         o.insert(QStringLiteral("redirect"), route.Redirect);
+    if (!route.ReplyHeaders.isEmpty()) {
+        QJsonObject headers;
+        for (const auto& [name, value] : route.ReplyHeaders)
+            headers.insert(name, value);
+        o.insert(QStringLiteral("headers"), headers);
+    }
+    if (route.Size > 0)
+        o.insert(QStringLiteral("size"), route.Size);
+    if (route.TrickleSeconds > 0) {
+        o.insert(QStringLiteral("trickle"), route.TrickleSeconds);
+        o.insert(QStringLiteral("trickle_piece"), route.TricklePiece);
+    }
     return command(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 

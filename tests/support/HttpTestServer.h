@@ -36,6 +36,9 @@ public:
     };
     // The canned answer of a path:  Route("/v", "2.1")  Route("/e", "broken", 500)
     // Route("/late", "x").Delay(5)  Route("/hop").RedirectTo("/v")  Route("/held").Held()
+    // Route("/p", "<html/>").Header("Content-Type", "text/html")
+    // Route("/big", head).Sized(400 << 20): the head, then zero bytes up to 400 MiB (streamed)
+    // Route("/drip", head).Trickle(0.5): the head, then 2 bytes every half second (chunked)
     struct Route {
         explicit Route(QString path, QByteArray body = QByteArray(), int status = 200)
             : Path(std::move(path)), Status(status), Body(std::move(body))
@@ -45,6 +48,9 @@ public:
         Route& InChunks(int pieces, double delaySeconds = 0) { Chunks = pieces; ChunkDelaySeconds = delaySeconds; return *this; }
         Route& RedirectTo(QString path) { Redirect = std::move(path); return *this; }
         Route& Held() { Hold = true; return *this; }
+        Route& Header(const QString& name, const QString& value) { ReplyHeaders << qMakePair(name, value); return *this; }
+        Route& Sized(qint64 size) { Size = size; return *this; }
+        Route& Trickle(double everySeconds, int pieceBytes = 2) { TrickleSeconds = everySeconds; TricklePiece = pieceBytes; return *this; }
 
         QString Path;          // matched with its query first, then without it
         int Status = 200;
@@ -54,6 +60,10 @@ public:
         double ChunkDelaySeconds = 0;
         QString Redirect;      // a 302 to it
         bool Hold = false;     // waits for Release (at most 60 s)
+        HttpServer::Headers ReplyHeaders;  // sent with the reply
+        qint64 Size = 0;       // above 0: the body, then zero bytes up to this size
+        double TrickleSeconds = 0;  // above 0: the body, then TricklePiece bytes this often
+        int TricklePiece = 2;
     };
 
     explicit HttpServer(const QString& bodyFile = QString());

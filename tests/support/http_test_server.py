@@ -8,16 +8,21 @@ and "CLOSED <method> <path>" when the client went away before the reply ended.
 
 Built-in paths: /book.xlsx (Content-Length), /get.php?id=3 (the same, an address that names
 no workbook), /chunked (chunked body), /missing (404), /redirect (302 to /book.xlsx), /slow
-(chunked, one block every 50 ms for 10 s); any other path is a 404. The body of /book.xlsx,
+(chunked, one block of 100 bytes every 50 ms for 10 s, the first beginning with a compound
+file's signature); any other path is a 404. The body of /book.xlsx,
 /get.php?id=3 and /chunked is the file given as the first argument (none: empty).
 
 Canned routes, one JSON object a line on standard input, each answered by "OK" on standard
 output once it holds:
   {"route": "/v", "status": 200, "body": "2.1", "body_b64": "...", "headers": {"X": "y"},
-   "delay": 0.0, "chunks": 0, "chunk_delay": 0.0, "redirect": "/other", "hold": false}
+   "delay": 0.0, "chunks": 0, "chunk_delay": 0.0, "redirect": "/other", "hold": false,
+   "size": 0, "trickle": 0.0, "trickle_piece": 2}
       answers requests of that path (with its query, else without it) of any method: after
       "delay" seconds, held until released when "hold" (at most 60 s), a 302 to "redirect",
-      else "status" with the body, in "chunks" chunked pieces when above 0
+      else "status" with the body, in "chunks" chunked pieces when above 0. With "size" the
+      body is followed by zero bytes up to that size (streamed, never held; chunked when
+      "chunks" is above 0); with "trickle" (seconds) the body is sent chunked and then
+      "trickle_piece" bytes of "x" every so many seconds, for at most 10 minutes
   {"release": "/v"}   lets the requests held on that path go on
 
 Bounds: a request body above 16 MiB is refused with 413; a connection silent for 30 s is
@@ -34,6 +39,8 @@ import time
 BODY = open(sys.argv[1], "rb").read() if len(sys.argv) > 1 else b""
 MAX_REQUEST_BODY = 16 * 1024 * 1024
 MAX_HOLD_SECONDS = 60
+MAX_TRICKLE_SECONDS = 600
+COMPOUND_FILE_SIGNATURE = bytes.fromhex("d0cf11e0a1b11ae1")
 
 ROUTES = {}
 HOLDS = {}
@@ -157,6 +164,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             self.closed()
 
+    @staticmethod
+    def trickled(body, every, piece):
+        if body:
+            yield body
+        end = time.time() + MAX_TRICKLE_SECONDS
+        while time.time() < end:
+            time.sleep(every)
+            yield b"x" * piece
+
+    def sized(self, body, size, chunked, status, headers):
+        """The body, then zero bytes up to size, in blocks of 64 KiB."""
+        def blocks():
+            if body:
+                yield body[:size]
+            left = size - min(len(body), size)
+            zeros = b"\0" * 65536
+            while left > 0:
+                yield zeros[:min(left, 65536)]
+                left -= 65536
+        if chunked:
+            self.chunks(blocks(), 0.0, status, headers)
+            return
+        self.send_response(status)
+        for k, v in (headers or {}).items():
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(size))
+        self.end_headers()
+        try:
+            for b in blocks():
+                self.wfile.write(b)
+        except (BrokenPipeError, ConnectionResetError):
+            self.closed()
+
     def canned(self, route):
         path = self.path.split("?", 1)[0]
         if route.get("hold"):
@@ -172,7 +212,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = base64.b64decode(route["body_b64"]) if "body_b64" in route else route.get("body", "").encode("utf-8")
             status = route.get("status", 200)
             pieces = route.get("chunks", 0)
-            if pieces:
+            if route.get("trickle"):
+                self.chunks(self.trickled(body, route["trickle"], route.get("trickle_piece", 2)), 0.0, status,
+                            route.get("headers"))
+            elif route.get("size"):
+                self.sized(body, route["size"], pieces > 0, status, route.get("headers"))
+            elif pieces:
                 size = max(1, -(-len(body) // pieces))
                 self.chunks([body[i:i + size] for i in range(0, len(body), size)], route.get("chunk_delay", 0.0),
                             status, route.get("headers"))
@@ -197,7 +242,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif self.command == "GET" and self.path == "/redirect":
             self.send_body(302, b"", {"Location": "/book.xlsx"})
         elif self.command == "GET" and self.path == "/slow":
-            self.chunks([b"x" * 100] * 200, 0.05)
+            # A compound file's signature first: a download takes it for a workbook.
+            self.chunks([COMPOUND_FILE_SIGNATURE + b"x" * 92] + [b"x" * 100] * 199, 0.05)
         else:
             self.send_body(404, b"<html>not here</html>")
 

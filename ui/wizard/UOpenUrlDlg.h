@@ -18,7 +18,8 @@
 // with "Download Complete.", "Download Stopped." or "Download Failed.". The file written is
 // shown in Save To: a workbook package served under an ".xls" name is saved as ".xlsx". A
 // stop is no error; a failure reaches the exception hook (the "Error Message" box) once the
-// buttons and cursor are back. While it runs, Next and Back are disabled too; the wizard
+// buttons and cursor are back: also a body that is no workbook and the time and size limits
+// of config.ini's [Download], each keeping an earlier file (TFileDownloader says what came). While it runs, Next and Back are disabled too; the wizard
 // closing (Cancel, the close box) stops it.
 //
 // ValidateDownload (the wizard's Next): CheckInput ("Please enter URL.", "Please enter

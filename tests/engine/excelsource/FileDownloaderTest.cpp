@@ -2,13 +2,17 @@
 #include "engine/convert/UProgressMonitor.h"
 #include "engine/excelsource/UFileDownloader.h"
 #include "platform/Exceptions.h"
-#include "support/TestEnv.h"
+#include "support/BiffBuilder.h"
+#include "support/CfbWriter.h"
 #include "support/HttpTestServer.h"
+#include "support/TestEnv.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -128,6 +132,234 @@ TEST(FileDownloader, FailuresAndStopLeaveTheExistingFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.xlsx"}));
 }
 
+namespace {
+
+using Route = HttpServer::Route;
+
+const QByteArray kEarlier("the earlier download");
+
+// A folder holding an earlier download, "got.xls", and a downloader with a monitor.
+struct Earlier {
+    Earlier()
+    {
+        target = dir.filePath(QStringLiteral("got.xls"));
+        QFile f(target);
+        f.open(QIODevice::WriteOnly);
+        f.write(kEarlier);
+        d.SetProgressMonitor(&monitor);
+    }
+    // The folder's files, hidden ones too: a temporary file left behind shows here.
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+    QTemporaryDir dir;
+    QString target;
+    RecordingMonitor monitor;
+    TFileDownloader d;
+};
+
+// The first bytes of a compound file: a download takes such a body for a workbook.
+QByteArray CompoundHead()
+{
+    return testcfb::BuildFile({{QStringLiteral("Workbook"), QByteArray(600, 'w')}});
+}
+
+}  // namespace
+
+// A 200 answer whose body is no workbook (a log-in page, a gzip or JSON body, nothing, a cut
+// package, a huge body of zeros) keeps the earlier file and says what came; a huge one is
+// refused after its first bytes, not read to its end.
+TEST(FileDownloader, ABodyThatIsNoWorkbookKeepsTheEarlierFileAndSaysWhatCame)
+{
+    HttpServer server;
+    ASSERT_GT(server.port, 0);
+    const QByteArray gzip = QByteArray::fromHex("1f8b08000000000000034b4c4a0600c241243503000000");
+    const struct {
+        const char* path;
+        Route route;
+        const char* came;  // a regular expression
+    } cases[] = {
+        {"/login", Route("/login", "<html><body>Please log in</body></html>").Header("Content-Type", "text/html; charset=utf-8"),
+         "HTTP 200, text/html, 39 bytes"},
+        {"/gz", Route("/gz", gzip).Header("Content-Type", "application/gzip"), "HTTP 200, application/gzip, 23 bytes"},
+        {"/json", Route("/json", R"({"error": "not logged in"})").Header("Content-Type", "application/json"),
+         "HTTP 200, application/json, 26 bytes"},
+        {"/empty", Route("/empty"), "HTTP 200, no content type, 0 bytes"},
+        {"/nothing", Route("/nothing", "", 204), "HTTP 204, no content type, 0 bytes"},
+        {"/cut", Route("/cut", "PK\x03\x04"), "HTTP 200, no content type, 4 bytes"},
+        {"/zeros", Route("/zeros").Sized(qint64(400) << 20).Header("Content-Type", "application/octet-stream"),
+         "HTTP 200, application/octet-stream, 419430400 bytes"},
+        {"/zeros-chunked", Route("/zeros-chunked").Sized(qint64(400) << 20).InChunks(1),
+         "HTTP 200, application/octet-stream, more than [0-9]+ bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(server.SetRoute(c.route));
+        Earlier e;
+        const QString url = server.url(c.path);
+        const QString message = Failure([&] { e.d.Download(url, e.target); });
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\QThe download from %1 is not an Excel workbook (\\E%2\\Q); %3 was kept.\\E$")
+                                           .arg(url, QLatin1String(c.came), e.target))
+                        .match(message)
+                        .hasMatch())
+            << message.toStdString();
+        EXPECT_EQ(ReadAll(e.target), kEarlier);
+        EXPECT_EQ(e.files(), QStringList{QStringLiteral("got.xls")});
+        EXPECT_EQ(e.monitor.messages.last(), QStringLiteral("Download Failed."));
+    }
+    // The huge bodies were not read to their end: the server found nobody to take the rest.
+    EXPECT_TRUE(server.WaitForClosed(2, 10000));
+    EXPECT_EQ(server.Closed(), QStringList({QStringLiteral("GET /zeros"), QStringLiteral("GET /zeros-chunked")}));
+
+    // Without an earlier file, nothing is saved.
+    QTemporaryDir empty;
+    TFileDownloader d;
+    const QString first = empty.filePath(QStringLiteral("first.xls"));
+    EXPECT_EQ(Failure([&] { d.Download(server.url("/login"), first); }),
+              QStringLiteral("The download from %1 is not an Excel workbook (HTTP 200, text/html, 39 bytes); nothing was saved.")
+                  .arg(server.url("/login")));
+    EXPECT_TRUE(QDir(empty.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// What the workbook reader takes replaces the earlier file: a compound file, a plain BIFF
+// file, a package (saved as .xlsx).
+TEST(FileDownloader, EveryKindOfWorkbookReplacesTheEarlierFile)
+{
+    HttpServer server;
+    ASSERT_GT(server.port, 0);
+    const QByteArray compound = CompoundHead();
+    const QByteArray plain = testbiff::u16(0x0409) + testbiff::u16(6) + testbiff::u16(0) + testbiff::u16(0x10) + testbiff::u16(0);
+    const QByteArray package = ReadAll(testenv::dataFile(QStringLiteral("engine/items.xlsx")));
+    const struct {
+        const char* path;
+        QByteArray body;
+        const char* saved;
+    } cases[] = {{"/cfb", compound, "got.xls"}, {"/biff4", plain, "got.xls"}, {"/pkg", package, "got.xlsx"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(server.SetRoute(Route(QLatin1String(c.path), c.body)));
+        Earlier e;
+        EXPECT_EQ(e.d.Download(server.url(c.path), e.target), e.dir.filePath(QLatin1String(c.saved)));
+        EXPECT_EQ(ReadAll(e.dir.filePath(QLatin1String(c.saved))), c.body);
+        EXPECT_EQ(e.monitor.messages.last(), QStringLiteral("Download Complete."));
+    }
+}
+
+// A body that trickles ends at the time limit, one that goes on past the size limit at the
+// size limit, one whose announced length is over it before its body; each names its limit
+// and where it is set.
+TEST(FileDownloader, TheTimeAndSizeLimitsEndADownloadNamingThemselves)
+{
+    HttpServer server;
+    ASSERT_GT(server.port, 0);
+    const QByteArray head = CompoundHead();
+    const QString place = QStringLiteral("[Download] of /home/u/.config/Morvane/config.ini");
+    const struct {
+        const char* path;
+        Route route;
+        qint64 timeLimitS, sizeLimitMiB;
+        QString ended;
+        bool readToItsEnd;
+    } cases[] = {
+        {"/drip", Route("/drip", head).Trickle(0.2), 1, 2048,
+         QStringLiteral("stopped after 1 s, the download time limit (TimeLimit in %1)").arg(place), false},
+        {"/grows", Route("/grows", head).Sized(qint64(8) << 20).InChunks(1), 1800, 1,
+         QStringLiteral("stopped at 1 MiB, the download size limit (SizeLimit in %1)").arg(place), false},
+        {"/says", Route("/says", head).Sized(qint64(8) << 20), 1800, 1,
+         QStringLiteral("is 8388608 bytes, over the download size limit of 1 MiB (SizeLimit in %1)").arg(place), false},
+        {"/fits", Route("/fits", head).Sized(qint64(1) << 20), 1800, 1, QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(server.SetRoute(c.route));
+        Earlier e;
+        TDownloadLimits limits;
+        limits.TimeLimitS = c.timeLimitS;
+        limits.SizeLimitMiB = c.sizeLimitMiB;
+        limits.Place = place;
+        e.d.SetLimits(limits);
+        const QString url = server.url(c.path);
+        if (c.readToItsEnd) {
+            EXPECT_EQ(e.d.Download(url, e.target), e.target);
+            EXPECT_EQ(QFileInfo(e.target).size(), qint64(1) << 20);
+            continue;
+        }
+        EXPECT_EQ(Failure([&] { e.d.Download(url, e.target); }),
+                  QStringLiteral("The download from ") + url + u' ' + c.ended + QStringLiteral("; ") + e.target + QStringLiteral(" was kept."));
+        EXPECT_EQ(ReadAll(e.target), kEarlier);
+        EXPECT_EQ(e.files(), QStringList{QStringLiteral("got.xls")});
+        EXPECT_EQ(e.monitor.messages.last(), QStringLiteral("Download Failed."));
+    }
+}
+
+// A stop signal (the interrupt source says which) ends a download that would never end, as
+// Stop does: the earlier file kept, nothing left beside it, the connection closed.
+TEST(FileDownloader, AStopSignalEndsADownloadAndKeepsTheEarlierFile)
+{
+    HttpServer server;
+    ASSERT_GT(server.port, 0);
+    ASSERT_TRUE(server.SetRoute(Route("/drip", CompoundHead()).Trickle(0.2)));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        Earlier e;
+        // The signal comes once the body has begun to arrive.
+        e.d.InterruptSource = [&e, signal] { return e.monitor.positions.isEmpty() ? 0 : signal; };
+        const QString url = server.url("/drip");
+        QString message;
+        try {
+            e.d.Download(url, e.target);
+        } catch (const EDownloadStopped& stopped) {
+            message = stopped.message();
+        }
+        EXPECT_EQ(message, QStringLiteral("The download from %1 was stopped by %2; %3 was kept.")
+                               .arg(url, QLatin1String(signal == SIGINT ? "SIGINT" : "SIGTERM"), e.target));
+        EXPECT_EQ(ReadAll(e.target), kEarlier);
+        EXPECT_EQ(e.files(), QStringList{QStringLiteral("got.xls")});
+        EXPECT_EQ(e.monitor.messages.last(), QStringLiteral("Download Stopped."));
+    }
+    EXPECT_TRUE(server.WaitForClosed(2, 10000));
+}
+
+// config.ini's [Download] limits: whole numbers of 1 or more; an empty or missing key keeps
+// the default; anything else is refused naming the value, the key, the section and the file.
+TEST(DownloadLimits, ConfigValuesAreTakenOrRefusedNamingFileSectionAndKey)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("config.ini"));
+    const auto limitsOf = [&](const QString& text) {
+        QFile f(ini);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text.toUtf8());
+        f.close();
+        return TDownloadLimits::FromFile(ini);
+    };
+    const struct {
+        const char* text;
+        qint64 time, size;
+    } taken[] = {
+        {"", 1800, 2048},
+        {"[Download]\nTimeLimit=\nSizeLimit=\n", 1800, 2048},
+        {"[Download]\nTimeLimit= 60 \nSizeLimit=1\n", 60, 1},
+        {"[download]\ntimelimit=2147483647\nsizelimit=1099511627776\n", 2147483647, qint64(1) << 40},
+    };
+    for (const auto& c : taken) {
+        SCOPED_TRACE(c.text);
+        const TDownloadLimits limits = limitsOf(QString::fromLatin1(c.text));
+        EXPECT_EQ(limits.TimeLimitS, c.time);
+        EXPECT_EQ(limits.SizeLimitMiB, c.size);
+        EXPECT_EQ(limits.Place, QStringLiteral("[Download] of ") + ini);
+    }
+    const char* const refused[] = {"abc", "0", "-5", "1e3", "1.5", "+7", "0x10", "12 s", "99999999999999999999"};
+    for (const char* value : refused) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(testenv::messageOf([&] { limitsOf(QStringLiteral("[Download]\nTimeLimit=%1\n").arg(QLatin1String(value))); }),
+                  QStringLiteral("TimeLimit \"%1\" in [Download] of %2 is not a whole number of seconds of 1 or more (at most 2147483647)")
+                      .arg(QLatin1String(value), ini));
+        EXPECT_EQ(testenv::messageOf([&] { limitsOf(QStringLiteral("[Download]\nSizeLimit=%1\n").arg(QLatin1String(value))); }),
+                  QStringLiteral("SizeLimit \"%1\" in [Download] of %2 is not a whole number of MiB of 1 or more (at most 1099511627776)")
+                      .arg(QLatin1String(value), ini));
+    }
+    EXPECT_TRUE(testenv::messageOf([&] { limitsOf(QStringLiteral("[Download]\nTimeLimit=2147483648\n")); })
+                    .startsWith(QLatin1String("TimeLimit \"2147483648\" in [Download]")));
+}
+
 // libcurl is loaded by a process's first download, so each case runs in a fresh child process
 // told to load another file; the download fails as for any other reason and leaves nothing.
 TEST(FileDownloaderDeathTest, AnHttpLibraryThatCannotBeLoadedFailsTheDownloadNamingIt)
@@ -160,7 +392,8 @@ TEST(FileDownloaderDeathTest, AnHttpLibraryThatCannotBeLoadedFailsTheDownloadNam
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(0),
-            std::string("\\[The HTTP client library cannot be loaded: [^]]*") + c.reason + "[^]]*\\] \\[Download Failed\\.\\] \\[\\]");
+            std::string("\\[The download from http://127\\.0\\.0\\.1:9/book\\.xlsx failed: The HTTP client library cannot be "
+                        "loaded: [^]]*") + c.reason + "[^]]*; nothing was saved\\.\\] \\[Download Failed\\.\\] \\[\\]");
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -213,6 +214,32 @@ TEST(OpenUrlDlg, AFailedDownloadSaysSoOnThePageAndReachesTheErrorBox)
     EXPECT_TRUE(errors[0].contains(QLatin1String("404"))) << errors[0].toStdString();
     EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
     EXPECT_FALSE(QFileInfo::exists(p.page.GetSaveToFileName()));
+    p.expectIdle();
+}
+
+// A page that is no workbook (a log-in page answered with 200) keeps the earlier download
+// and says what came, on the page and in the error box; nothing is left beside the file.
+TEST(OpenUrlDlg, ABodyThatIsNoWorkbookKeepsTheEarlierDownloadAndSaysWhatCame)
+{
+    UrlPage p;
+    ASSERT_TRUE(p.server->SetRoute(HttpServer::Route("/export", "<html><body>Please log in</body></html>")
+                                       .Header(QStringLiteral("Content-Type"), QStringLiteral("text/html"))));
+    p.url("/export");
+    const QString saved = p.page.GetSaveToFileName();
+    {
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(p.body);
+    }
+    QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+    EXPECT_EQ(p.page.lblMessage->text(), QStringLiteral("Download Failed."));
+    EXPECT_EQ(p.stage.prompter.Texts(QStringLiteral("Error Message")),
+              QStringList{QStringLiteral("The download from %1 is not an Excel workbook (HTTP 200, text/html, 39 bytes); %2 was kept.")
+                              .arg(p.server->url("/export"), saved)});
+    EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
+    EXPECT_EQ(UrlPage::read(saved), p.body);
+    EXPECT_EQ(QDir(QFileInfo(saved).path()).entryList({QStringLiteral("*export*"), QStringLiteral(".download*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("export.xls")});
     p.expectIdle();
 }
 

@@ -1,0 +1,200 @@
+// A session whose workbook comes from a URL, through the real program on the command line
+// against the loopback HTTP server and the test PostgreSQL: a body that is no workbook keeps
+// the earlier download and fails the run naming what came; a stop signal ends a download that
+// would never end; the limits of config.ini end it too, and a value of them the program
+// cannot use is refused. The earlier file stays byte for byte, nothing is left beside it, and
+// the table is not touched.
+#include "CommandLineFixture.h"
+
+#include "support/CfbWriter.h"
+#include "support/HttpTestServer.h"
+
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+using e2e::RunResult;
+using Route = HttpServer::Route;
+
+const QByteArray kEarlier("the earlier download");
+
+class CommandLineDownload : public e2e::CommandLineWithSchema {
+protected:
+    CommandLineDownload() : CommandLineWithSchema("cl_download") {}
+    void SetUp() override
+    {
+        CommandLineWithSchema::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_GT(server.port, 0);
+        conn.ExecSQL(QStringLiteral("create table %1 (id integer, name text)").arg(table()));
+        conn.ExecSQL(QStringLiteral("insert into %1 values (0, 'before')").arg(table()));
+        book = xlsx(QStringLiteral("Data"), {{"id", "name"}, {"1", "alpha"}, {"2", "beta"}});
+        ASSERT_TRUE(server.SetRoute(Route("/book.xlsx", book)));
+        downloads = m_work + QStringLiteral("/dl");
+        QDir().mkpath(downloads);
+        earlier = downloads + QStringLiteral("/got.xlsx");
+    }
+
+    // The earlier download, then the appending session of the URL into the table "t".
+    QString sessionOf(const char* path)
+    {
+        QFile f(earlier);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(kEarlier);
+        f.close();
+        return writeSession(QStringLiteral("url.xlf"), earlier, 0, 0,
+                            QStringLiteral("SourceStoreType=Url\r\nSourceUrl=%1\r\n").arg(server.url(path)));
+    }
+    QStringList args(const QString& session) const
+    {
+        return QStringList{QStringLiteral("session=") + session, QStringLiteral("logfile=") + log} + logonParams(pg);
+    }
+    void writeConfig(const QString& text)
+    {
+        QDir().mkpath(configFolder());
+        writeFile(configFile(), text);
+    }
+    QString configFolder() const { return m_dir.filePath(QStringLiteral("config/Morvane")); }
+    QString configFile() const { return configFolder() + QStringLiteral("/config.ini"); }
+    QStringList downloadFiles() const { return QDir(downloads).entryList(QDir::Files | QDir::Hidden); }
+    QByteArray earlierBytes() const
+    {
+        QFile f(earlier);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Nothing changed: the earlier file byte for byte, nothing beside it, the table's one row.
+    void expectUntouched()
+    {
+        EXPECT_EQ(earlierBytes(), kEarlier);
+        EXPECT_EQ(downloadFiles(), QStringList{QStringLiteral("got.xlsx")});
+        EXPECT_EQ(values(QStringLiteral("select name from %1 order by id").arg(table())), QStringList{"before"});
+    }
+
+    HttpServer server;
+    QByteArray book;
+    QString downloads, earlier;
+    QString log = m_dir.filePath(QStringLiteral("run.log"));
+};
+
+}  // namespace
+
+// A 200 answer that is no workbook keeps the earlier download and fails the run (status 2)
+// naming the status, the content type and the size; a workbook replaces it and is loaded.
+TEST_F(CommandLineDownload, ABodyThatIsNoWorkbookKeepsTheEarlierFileAndFailsTheRun)
+{
+    const struct {
+        const char* path;
+        Route route;
+        const char* came;
+    } cases[] = {
+        {"/login", Route("/login", "<html><body>Please log in</body></html>").Header("Content-Type", "text/html"),
+         "HTTP 200, text/html, 39 bytes"},
+        {"/gz", Route("/gz", QByteArray::fromHex("1f8b08000000000000034b4c4a0600c241243503000000")).Header("Content-Type", "application/gzip"),
+         "HTTP 200, application/gzip, 23 bytes"},
+        {"/json", Route("/json", R"({"error": "not logged in"})").Header("Content-Type", "application/json"),
+         "HTTP 200, application/json, 26 bytes"},
+        {"/empty", Route("/empty"), "HTTP 200, no content type, 0 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ASSERT_TRUE(server.SetRoute(c.route));
+        const RunResult r = run(args(sessionOf(c.path)));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("The download from %1 is not an Excel workbook (%2); %3 was kept.")
+                                       .arg(server.url(c.path), QLatin1String(c.came), earlier)))
+            << r.err.toStdString();
+        expectUntouched();
+    }
+
+    const RunResult r = run(args(sessionOf("/book.xlsx")));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile got(earlier);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), book);
+    EXPECT_EQ(downloadFiles(), QStringList{QStringLiteral("got.xlsx")});
+    EXPECT_EQ(values(QStringLiteral("select name from %1 order by id").arg(table())), QStringList({"before", "alpha", "beta"}));
+}
+
+// The first SIGINT or SIGTERM ends a download that would never end (a body that comes 2 bytes
+// at a time), as a stop ends a run: status 130 or 143, the interrupted line, the earlier file
+// kept and nothing left beside it.
+TEST_F(CommandLineDownload, AStopSignalEndsADownloadThatNeverEnds)
+{
+    ASSERT_TRUE(server.SetRoute(Route("/drip", testcfb::BuildFile({{QStringLiteral("Workbook"), QByteArray(600, 'w')}})).Trickle(0.5)));
+    const struct {
+        int signal;
+        int exitCode;
+        const char* name;
+    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        const int asked = int(server.Requests().size());
+        QProcess p;
+        start(p, args(sessionOf("/drip")));
+        ASSERT_TRUE(p.waitForStarted());
+        // The signal comes once the body has begun: the server has had the request.
+        ASSERT_TRUE(server.WaitForRequests(asked + 1, 30000));
+        ASSERT_EQ(p.state(), QProcess::Running);
+        ::kill(pid_t(p.processId()), c.signal);
+        if (!p.waitForFinished(30000)) {
+            p.kill();
+            p.waitForFinished();
+            FAIL() << "the download did not stop";
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Interrupted by signal %1: nothing more was run.").arg(QLatin1String(c.name))))
+            << err.toStdString();
+        const QString text = readFile(log);
+        EXPECT_TRUE(text.contains(QStringLiteral("The download from %1 was stopped by %2; %3 was kept.")
+                                      .arg(server.url("/drip"), QLatin1String(c.name), earlier)))
+            << text.toStdString();
+        expectUntouched();
+    }
+}
+
+// config.ini's [Download] limits end a download, each naming itself; a value of them the
+// program cannot use is refused with status 2 naming file, section and key, before anything
+// is asked for.
+TEST_F(CommandLineDownload, TheLimitsOfConfigIniEndADownloadOrAreRefused)
+{
+    ASSERT_TRUE(server.SetRoute(Route("/drip", testcfb::BuildFile({{QStringLiteral("Workbook"), QByteArray(600, 'w')}})).Trickle(0.5)));
+    ASSERT_TRUE(server.SetRoute(
+        Route("/big", testcfb::BuildFile({{QStringLiteral("Workbook"), QByteArray(600, 'w')}})).Sized(qint64(3) << 20).InChunks(1)));
+    const QString place = QStringLiteral("[Download] of ") + configFile();
+    const struct {
+        const char* config;
+        const char* path;
+        QString said;
+        bool asked;
+    } cases[] = {
+        {"[Download]\r\nTimeLimit=2\r\n", "/drip",
+         QStringLiteral("The download from %1 stopped after 2 s, the download time limit (TimeLimit in %2); %3 was kept.")
+             .arg(server.url("/drip"), place, earlier),
+         true},
+        {"[Download]\r\nSizeLimit=1\r\n", "/big",
+         QStringLiteral("The download from %1 stopped at 1 MiB, the download size limit (SizeLimit in %2); %3 was kept.")
+             .arg(server.url("/big"), place, earlier),
+         true},
+        {"[Download]\r\nTimeLimit=30 min\r\n", "/book.xlsx",
+         QStringLiteral("TimeLimit \"30 min\" in %1 is not a whole number of seconds of 1 or more").arg(place), false},
+        {"[Download]\r\nSizeLimit=0\r\n", "/book.xlsx",
+         QStringLiteral("SizeLimit \"0\" in %1 is not a whole number of MiB of 1 or more").arg(place), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        writeConfig(QString::fromLatin1(c.config));
+        const int asked = int(server.Requests().size());
+        const RunResult r = run(args(sessionOf(c.path)));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(server.Requests().size(), asked + (c.asked ? 1 : 0));
+        expectUntouched();
+    }
+}
