@@ -69,22 +69,17 @@ QString contentTypeText(const QByteArray& type)
     return bare.isEmpty() ? QStringLiteral("no content type") : QString::fromLatin1(bare);
 }
 
-// A key of [Download]: empty keeps the default; else digits only, 1 to max.
-void readLimit(const TMyIniFile& ini, const QString& place, const QString& key, const QString& unit, qint64 max,
-               qint64& value)
+// A key of [Download]: empty keeps the default; else a whole number from 1 to 2147483647
+// (blanks around it), worded as the session files' counts are.
+void readLimit(const TMyIniFile& ini, const QString& place, const QString& key, const QString& unit, qint64& value)
 {
     const QString text = ini.ReadString(QStringLiteral("Download"), key, QString()).trimmed();
     if (text.isEmpty())
         return;
-    bool digits = true;
-    for (const QChar c : text)
-        digits = digits && c >= u'0' && c <= u'9';
     bool ok = false;
-    const qint64 n = digits ? text.toLongLong(&ok) : 0;
-    if (!ok || n < 1 || n > max)
-        throw Exception(QStringLiteral("%1 \"%2\" in %3 is not a whole number of %4 of 1 or more (at most %5)")
-                            .arg(key, text, place, unit)
-                            .arg(max));
+    const int n = text.toInt(&ok);
+    if (!ok || n < 1)
+        throw Exception(QStringLiteral("%1 \"%2\" in %3 is not a whole number from 1 to 2147483647 (%4)").arg(key, text, place, unit));
     value = n;
 }
 
@@ -97,8 +92,8 @@ TDownloadLimits TDownloadLimits::FromFile(const QString& iniFile)
     if (!QFileInfo::exists(iniFile))
         return limits;
     const TMyIniFile ini(iniFile);
-    readLimit(ini, limits.Place, QStringLiteral("TimeLimit"), QStringLiteral("seconds"), 2147483647, limits.TimeLimitS);
-    readLimit(ini, limits.Place, QStringLiteral("SizeLimit"), QStringLiteral("MiB"), qint64(1) << 40, limits.SizeLimitMiB);
+    readLimit(ini, limits.Place, QStringLiteral("TimeLimit"), QStringLiteral("seconds"), limits.TimeLimitS);
+    readLimit(ini, limits.Place, QStringLiteral("SizeLimit"), QStringLiteral("MiB"), limits.SizeLimitMiB);
     return limits;
 }
 

@@ -35,8 +35,8 @@ MORVANE_EXCEPTION(EDownloadStopped, EAbort)
 // How long a download may take and how large its body may be. The defaults are beyond any
 // real workbook (30 minutes, 2 GiB); config.ini changes them:
 //   [Download]
-//   TimeLimit=<seconds, 1 or more>
-//   SizeLimit=<MiB, 1 or more>
+//   TimeLimit=<seconds, 1 to 2147483647>
+//   SizeLimit=<MiB, 1 to 2147483647>
 struct TDownloadLimits {
     static constexpr qint64 DefaultTimeLimitS = 1800;
     static constexpr qint64 DefaultSizeLimitMiB = 2048;
@@ -47,10 +47,9 @@ struct TDownloadLimits {
 
     qint64 SizeLimitBytes() const { return SizeLimitMiB << 20; }
     // The values of the file's "[Download]"; a missing or empty key keeps its default. Any
-    // other value than a whole number of 1 or more (at most 2^31 - 1 seconds, 2^40 MiB)
-    // raises Exception naming the value, the key, the section and the file:
-    // "TimeLimit \"abc\" in [Download] of /h/.config/Morvane/config.ini is not a whole number
-    // of seconds of 1 or more".
+    // other value than a whole number from 1 to 2147483647 raises Exception naming the value,
+    // the key, the section and the file: "TimeLimit \"abc\" in [Download] of
+    // /h/.config/Morvane/config.ini is not a whole number from 1 to 2147483647 (seconds)".
     static TDownloadLimits FromFile(const QString& iniFile);
     // FromFile of the program's config.ini.
     static TDownloadLimits FromConfig();

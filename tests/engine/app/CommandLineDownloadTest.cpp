@@ -183,9 +183,9 @@ TEST_F(CommandLineDownload, TheLimitsOfConfigIniEndADownloadOrAreRefused)
              .arg(server.url("/big"), place, earlier),
          true},
         {"[Download]\r\nTimeLimit=30 min\r\n", "/book.xlsx",
-         QStringLiteral("TimeLimit \"30 min\" in %1 is not a whole number of seconds of 1 or more").arg(place), false},
+         QStringLiteral("TimeLimit \"30 min\" in %1 is not a whole number from 1 to 2147483647 (seconds)").arg(place), false},
         {"[Download]\r\nSizeLimit=0\r\n", "/book.xlsx",
-         QStringLiteral("SizeLimit \"0\" in %1 is not a whole number of MiB of 1 or more").arg(place), false},
+         QStringLiteral("SizeLimit \"0\" in %1 is not a whole number from 1 to 2147483647 (MiB)").arg(place), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.config);

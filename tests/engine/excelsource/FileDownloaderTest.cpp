@@ -337,7 +337,7 @@ TEST(DownloadLimits, ConfigValuesAreTakenOrRefusedNamingFileSectionAndKey)
         {"", 1800, 2048},
         {"[Download]\nTimeLimit=\nSizeLimit=\n", 1800, 2048},
         {"[Download]\nTimeLimit= 60 \nSizeLimit=1\n", 60, 1},
-        {"[download]\ntimelimit=2147483647\nsizelimit=1099511627776\n", 2147483647, qint64(1) << 40},
+        {"[download]\ntimelimit=2147483647\nsizelimit=2147483647\n", 2147483647, 2147483647},
     };
     for (const auto& c : taken) {
         SCOPED_TRACE(c.text);
@@ -346,18 +346,16 @@ TEST(DownloadLimits, ConfigValuesAreTakenOrRefusedNamingFileSectionAndKey)
         EXPECT_EQ(limits.SizeLimitMiB, c.size);
         EXPECT_EQ(limits.Place, QStringLiteral("[Download] of ") + ini);
     }
-    const char* const refused[] = {"abc", "0", "-5", "1e3", "1.5", "+7", "0x10", "12 s", "99999999999999999999"};
+    const char* const refused[] = {"abc", "0", "-5", "1e3", "1.5", "0x10", "12 s", "2147483648", "99999999999999999999"};
     for (const char* value : refused) {
         SCOPED_TRACE(value);
         EXPECT_EQ(testenv::messageOf([&] { limitsOf(QStringLiteral("[Download]\nTimeLimit=%1\n").arg(QLatin1String(value))); }),
-                  QStringLiteral("TimeLimit \"%1\" in [Download] of %2 is not a whole number of seconds of 1 or more (at most 2147483647)")
+                  QStringLiteral("TimeLimit \"%1\" in [Download] of %2 is not a whole number from 1 to 2147483647 (seconds)")
                       .arg(QLatin1String(value), ini));
         EXPECT_EQ(testenv::messageOf([&] { limitsOf(QStringLiteral("[Download]\nSizeLimit=%1\n").arg(QLatin1String(value))); }),
-                  QStringLiteral("SizeLimit \"%1\" in [Download] of %2 is not a whole number of MiB of 1 or more (at most 1099511627776)")
+                  QStringLiteral("SizeLimit \"%1\" in [Download] of %2 is not a whole number from 1 to 2147483647 (MiB)")
                       .arg(QLatin1String(value), ini));
     }
-    EXPECT_TRUE(testenv::messageOf([&] { limitsOf(QStringLiteral("[Download]\nTimeLimit=2147483648\n")); })
-                    .startsWith(QLatin1String("TimeLimit \"2147483648\" in [Download]")));
 }
 
 // libcurl is loaded by a process's first download, so each case runs in a fresh child process
