@@ -54,7 +54,7 @@ QString ShellQuote(const QString& word)
     QString out = QStringLiteral("'");
     for (QChar c : word) {
         if (c == u'\'')
-            out += QStringLiteral("'\\''");
+            out += QStringLiteral("'\"'\"'");
         else
             out += c;
     }

@@ -11,5 +11,7 @@ int GetParamCount(const QString& text);
 // Parameter n, counting from 0 for the first; empty when there are fewer.
 QString GetParam(const QString& text, int n);
 
-// One word quoted for the POSIX shell: in single quotes, a quote inside written as '\''.
+// One word quoted for the POSIX shell, the one quoting of a batch script's and a crontab's
+// words: in single quotes, a quote inside written as '"'"' (no backslash, which cron's own
+// escapes may take).
 QString ShellQuote(const QString& word);

@@ -67,11 +67,6 @@ void TBatchOptions::PresetFromSession(const QString& sessionFile)
     BatchFile = stem + QStringLiteral(".sh");
 }
 
-QString TBatchOptions::ShellQuote(const QString& word)
-{
-    return ::ShellQuote(word);
-}
-
 QString TBatchOptions::ProgramPath()
 {
     const QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();

@@ -45,8 +45,6 @@ public:
 
     // The whole script for the program path.
     QString ScriptText(const QString& programPath) const;
-    // One word quoted for the POSIX shell.
-    static QString ShellQuote(const QString& word);
     // The path of the running program.
     static QString ProgramPath();
 };

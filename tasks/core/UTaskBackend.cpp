@@ -129,18 +129,6 @@ QString CronEscape(const QString& command)
     return out;
 }
 
-QString CronShellQuote(const QString& word)
-{
-    QString out = QStringLiteral("'");
-    for (QChar c : word) {
-        if (c == u'\'')
-            out += QStringLiteral("'\"'\"'");
-        else
-            out += c;
-    }
-    return out + u'\'';
-}
-
 QString SystemdEscape(const QString& text)
 {
     QString out;
@@ -374,7 +362,7 @@ namespace {
 // What identifies a task's lines: its quoted task file followed by the quoted trigger number.
 QString cronTaskMarker(const QString& taskFile)
 {
-    return u' ' + CronEscape(CronShellQuote(taskFile)) + QStringLiteral(" '");
+    return u' ' + CronEscape(ShellQuote(taskFile)) + QStringLiteral(" '");
 }
 
 }  // namespace
@@ -415,7 +403,7 @@ QStringList TCrontabBackend::cronLines(const QString& taskFile, const TTaskDefin
             throw ESchedulerError(QStringLiteral("the crontab cannot carry the path \"%1\": it holds a backslash").arg(path));
     }
     for (int n : TSystemdUserBackend::timerNumbers(task)) {
-        const QString command = CronShellQuote(m_runner) + u' ' + CronShellQuote(taskFile) + u' ' + CronShellQuote(QString::number(n));
+        const QString command = ShellQuote(m_runner) + u' ' + ShellQuote(taskFile) + u' ' + ShellQuote(QString::number(n));
         lines << CronTimeFields(task.triggers[size_t(n - 1)]) + u' ' + CronEscape(command);
     }
     return lines;

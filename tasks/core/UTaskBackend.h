@@ -56,9 +56,6 @@ QString SystemdExecQuote(const QString& word);
 QString DesktopExecQuote(const QString& word);
 // A crontab command: "%" escaped with "\" (cron turns a bare "%" into a line break).
 QString CronEscape(const QString& command);
-// One word for the shell that cron runs: in single quotes, a quote inside as '"'"' (no
-// backslash, whose handling differs between cron versions; paths holding one are refused).
-QString CronShellQuote(const QString& word);
 
 // A name as systemd-escape writes it: "/" as "-", every byte of any other character but
 // ASCII letters, digits, ":", "_" and "." (not leading) as "\xNN".

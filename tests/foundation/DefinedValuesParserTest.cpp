@@ -3,6 +3,7 @@
 
 #include "TestLocales.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 TEST(ParameterUtil, SplitsBlankSeparatedParametersWithQuotes)
@@ -24,6 +25,30 @@ TEST(ParameterUtil, SplitsBlankSeparatedParametersWithQuotes)
     EXPECT_EQ(GetNextParam(line, pos), QStringLiteral("one"));
     EXPECT_EQ(GetNextParam(line, pos), QStringLiteral("two"));
     EXPECT_EQ(GetNextParam(line, pos), QString());
+}
+
+// The shell reads every quoted word back as itself (oracle: /bin/sh), and no quoted word holds
+// a backslash, which a crontab line may not carry through.
+TEST(ParameterUtil, ShellQuoteIsReadBackByTheShell)
+{
+    const QStringList words = {QStringLiteral("plain"),         QStringLiteral("it's"),    QStringLiteral("''"),
+                               QStringLiteral("a \"b\" $HOME"),  QStringLiteral("`date`"),  QStringLiteral("back\\slash"),
+                               QStringLiteral("100% *?[x]"),    QStringLiteral("line\nbreak"), QStringLiteral("-n"),
+                               QStringLiteral("\u00e9\u4e2d ~"), QString()};
+    QString script = QStringLiteral("printf '%s\\0'");
+    for (const QString& w : words) {
+        const QString quoted = ShellQuote(w);
+        EXPECT_EQ(quoted.count(u'\\'), w.count(u'\\')) << w.toStdString();
+        script += u' ' + quoted;
+    }
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+    ASSERT_TRUE(sh.waitForFinished(10000));
+    QList<QByteArray> back = sh.readAllStandardOutput().split('\0');
+    back.removeLast();
+    ASSERT_EQ(back.size(), words.size());
+    for (qsizetype i = 0; i < words.size(); ++i)
+        EXPECT_EQ(QString::fromUtf8(back[i]), words[i]);
 }
 
 TEST(DefinedValuesParser, DefinesAndReferences)

@@ -22,7 +22,7 @@ TEST(BatchOptions, ScriptQuotesEveryWordForTheShell)
     o.SessionFile = QStringLiteral("/w/it's a \"$HOME\" `x`.xlf");
     o.LogFile = QStringLiteral("/w/run log.log");
     EXPECT_EQ(o.ScriptText(QStringLiteral("/opt/my tools/morvane")),
-              QStringLiteral("#!/bin/sh\nexec '/opt/my tools/morvane' 'session=/w/it'\\''s a \"$HOME\" `x`.xlf' "
+              QStringLiteral("#!/bin/sh\nexec '/opt/my tools/morvane' 'session=/w/it'\"'\"'s a \"$HOME\" `x`.xlf' "
                              "'logfile=/w/run log.log'\n"));
 }
 
