@@ -4,6 +4,16 @@
 //                                     per row of its extent, cells tab-separated
 //   xlsdump [--raw] --sheet N FILE    sheet N only, from row 1 and column A to the last row
 //                                     and column of its extent, no "#" line
+//   xlsdump --parts FILE              the package side of an .xlsx workbook, in three sections:
+//                                     "# core properties: PART" with one line per property
+//                                     (name as written, tab, text); "# connections: PART" with
+//                                     the part's elements, one a line, indented by depth, with
+//                                     their attributes; "# kept parts" with one line per part
+//                                     no reader took: where it hangs (package, workbook, sheet
+//                                     NAME), target, part name, content type and size in bytes
+//                                     ("-" without data), tab-separated. A part the package
+//                                     lacks shows "none"; one that could not be read "not
+//                                     read:" and why.
 //
 // A sheet's extent is the cells that hold a value, as the importer reads it: the range the
 // sheet declares is a hint, and styled empty cells and column styles hold none.
@@ -58,9 +68,86 @@ void dumpRows(const TXLSWorksheet& ws, int row1, int row2, int col1, int col2, b
     }
 }
 
+// "# <title>: <part>" and the reason when it could not be read; true when there is a tree.
+bool partHeader(QByteArray& out, const char* title, const TSmlXmlPart& part)
+{
+    out += "# " + QByteArray(title) + ": ";
+    if (part.PartName.isEmpty() && part.Failure.isEmpty()) {
+        out += "none\n";
+        return false;
+    }
+    appendEscaped(out, part.PartName);
+    if (!part.Failure.isEmpty()) {
+        out += part.PartName.isEmpty() ? "not read: " : ": not read: ";
+        appendEscaped(out, part.Failure);
+    }
+    out += '\n';
+    return part.IsRead();
+}
+
+void dumpElement(QByteArray& out, const TXLSXmlElement& e, int depth)
+{
+    out += QByteArray(2 * depth, ' ');
+    appendEscaped(out, e.Name);
+    for (const auto& [name, value] : e.Attributes) {
+        out += ' ';
+        appendEscaped(out, name);
+        out += "=\"";
+        appendEscaped(out, value);
+        out += '"';
+    }
+    if (!e.Text.isEmpty()) {
+        out += "\t";
+        appendEscaped(out, e.Text);
+    }
+    out += '\n';
+    for (const TXLSXmlElement& c : e.Children)
+        dumpElement(out, c, depth + 1);
+}
+
+void dumpKept(QByteArray& out, const QString& where, const std::vector<TXLSSavedFileData>& parts)
+{
+    for (const TXLSSavedFileData& p : parts) {
+        for (const QString& field : {where, p.Target, p.PartName, p.ContentType}) {
+            appendEscaped(out, field);
+            out += '\t';
+        }
+        out += p.HasData() ? QByteArray::number(qint64(p.DataSize())) : QByteArray("-");
+        out += '\n';
+    }
+}
+
+void dumpParts(const TXLSDocument& doc, QByteArray& out)
+{
+    const TSmlManager& model = doc.Model();
+    const TSmlFileData& fd = model.FileData();
+    if (partHeader(out, "core properties", fd.CoreProperties)) {
+        for (const TXLSXmlElement& e : fd.CoreProperties.Document.Children) {
+            appendEscaped(out, e.Name);
+            out += '\t';
+            appendEscaped(out, e.Text);
+            out += '\n';
+        }
+    }
+    if (partHeader(out, "connections", model.Workbook().Connections))
+        for (const TXLSXmlElement& e : model.Workbook().Connections.Document.Children)
+            dumpElement(out, e, 0);
+    out += "# kept parts\n";
+    dumpKept(out, QStringLiteral("package"), fd.PackageParts);
+    dumpKept(out, QStringLiteral("workbook"), fd.WorkbookParts);
+    for (size_t i = 0; i < fd.SheetIds.size(); ++i) {
+        QString where = QStringLiteral("sheet ") + fd.SheetIds[i];
+        for (int k = 0; k < model.Worksheets().Count(); ++k)
+            if (model.Worksheets()[k]->RId.compare(fd.SheetIds[i], Qt::CaseInsensitive) == 0)
+                where = QStringLiteral("sheet ") + model.Worksheets()[k]->Name;
+        dumpKept(out, where, fd.SheetParts[i].Tables);
+        dumpKept(out, where, fd.SheetParts[i].Others);
+    }
+}
+
 int usage()
 {
-    std::fprintf(stderr, "usage: xlsdump [--raw] [--sheet N] FILE\n");
+    std::fprintf(stderr, "usage: xlsdump [--raw] [--sheet N] FILE\n       xlsdump --parts FILE\n");
     return 2;
 }
 
@@ -69,11 +156,14 @@ int usage()
 int main(int argc, char** argv)
 {
     bool raw = false;
+    bool parts = false;
     int sheet = -1;
     QString file;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--raw") == 0) {
             raw = true;
+        } else if (std::strcmp(argv[i], "--parts") == 0) {
+            parts = true;
         } else if (std::strcmp(argv[i], "--sheet") == 0) {
             if (++i >= argc)
                 return usage();
@@ -87,7 +177,7 @@ int main(int argc, char** argv)
             return usage();
         }
     }
-    if (file.isEmpty())
+    if (file.isEmpty() || (parts && (raw || sheet >= 0)))
         return usage();
 
     try {
@@ -95,7 +185,9 @@ int main(int argc, char** argv)
         doc.SetFilename(file);
         doc.Read();
         QByteArray out;
-        if (sheet >= 0) {
+        if (parts) {
+            dumpParts(doc, out);
+        } else if (sheet >= 0) {
             if (sheet >= doc.GetCount()) {
                 std::fprintf(stderr, "xlsdump: %s: no sheet %d (the workbook has %d)\n", file.toLocal8Bit().constData(),
                              sheet, doc.GetCount());

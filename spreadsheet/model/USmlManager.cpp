@@ -125,6 +125,7 @@ void TSmlDataWorkbook::Clear()
     FunctionGroups.clear();
     BuiltinFunctionGroupCount = 16;
     CalcId = 125725;
+    Connections.Clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,6 +208,7 @@ QByteArray TXLSSavedFileData::ReadData(QString* failure) const
 
 void TSmlFileData::Clear()
 {
+    CoreProperties.Clear();
     PackageParts.clear();
     WorkbookParts.clear();
     SheetIds.clear();

@@ -1,8 +1,9 @@
 #pragma once
 // The workbook model that both readers fill and the sheet access reads: the style sheet,
 // the shared strings, the workbook data (1904 flag, book views, defined names, the file's
-// sheet list), the data sheets with their cell stores and columns, and the package parts of
-// an .xlsx read that no reader takes.
+// sheet list, connections), the data sheets with their cell stores and columns, and the
+// package side of an .xlsx read: its core properties and the parts no reader takes.
+#include "spreadsheet/model/USmlDocProps.h"
 #include "spreadsheet/model/USmlSST.h"
 #include "spreadsheet/model/USmlStyleSheet.h"
 #include "spreadsheet/model/UXLSCellAreas.h"
@@ -134,6 +135,8 @@ public:
     QStringList FunctionGroups;
     std::int32_t BuiltinFunctionGroupCount = 16;
     std::int32_t CalcId = 125725;
+    // The connections part of an .xlsx workbook (empty for an .xls one, or without the part).
+    TSmlConnections Connections;
 };
 
 struct TSmlColumn {
@@ -219,9 +222,12 @@ struct TXLSSavedFileDataSheet {
     std::vector<TXLSSavedFileData> Others;
 };
 
-// The package side of an .xlsx read: the parts the reader did not take, by where they hang.
+// The package side of an .xlsx read: its core properties, and the parts the reader did not
+// take, by where they hang.
 class TSmlFileData {
 public:
+    TSmlCoreProperties CoreProperties;
+
     void Clear();
     void RegisterSheet(const QString& rId);
     // The close step of an .xlsx read: keeps every part the package reports unhandled
@@ -259,6 +265,7 @@ public:
     bool DirectWrite = false;
 
     TSmlFileData& FileData() { return m_fileData; }
+    const TSmlFileData& FileData() const { return m_fileData; }
     TSmlDataStyleSheet& StyleSheet() { return m_styleSheet; }
     TSmlDataSST& SST() { return m_sst; }
     TSmlDataWorkbook& Workbook() { return m_workbook; }

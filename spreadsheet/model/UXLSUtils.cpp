@@ -20,6 +20,7 @@ const TErrorTextItem kErrorTexts[] = {
     {1004, "File is encrypted, password is wrong."},
     {1005, "Direct write: Cell columna and row can not be the same as previous"},
     {2001, "XML read error: \"%s\""},
+    {2002, "Document part not read: %s"},
     {3001, "Can not find Defined Name \"%s\""},
     {3002, "Circular formula \"%s\""},
     {3003, "There is allready a sheet with name \"%s\""},

@@ -376,6 +376,24 @@ std::unique_ptr<TXLSInStream> TOPC_XLSX::GetSharedStrings()
     return i ? OpenPart(i) : nullptr;
 }
 
+TOPCItem* TOPC_XLSX::GetCoreProperties()
+{
+    // The package-metadata type; some writers use the officeDocument namespace instead.
+    TOPCItem* found = nullptr;
+    if (!FRoot)
+        return nullptr;
+    for (const auto& c : FRoot->FChildren) {
+        if (c->RelType == kCoreProperties || c->IsType("metadata/core-properties")) {
+            if (found)
+                throw EXLSXReadError(QStringLiteral("OPC: only one item of type %1 excpected").arg(kCoreProperties));
+            found = c.get();
+        }
+    }
+    return found;
+}
+
+TOPCItem* TOPC_XLSX::GetConnections() { return FindSingle(FWorkbook, opcrel::Connections); }
+
 bool TOPC_XLSX::IsChartsheet(const QString& id)
 {
     TOPCItem* c = FWorkbook ? FWorkbook->FindChild(id) : nullptr;

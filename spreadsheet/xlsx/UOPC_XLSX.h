@@ -121,6 +121,10 @@ public:
     std::unique_ptr<TXLSInStream> GetWorkbook();
     std::unique_ptr<TXLSInStream> GetStyles();
     std::unique_ptr<TXLSInStream> GetSharedStrings();
+    // The package's core-properties part and the workbook's connections part: nullptr when
+    // there is none; "OPC: only one item of type %s excpected" when there are several.
+    TOPCItem* GetCoreProperties();
+    TOPCItem* GetConnections();
     bool IsChartsheet(const QString& id);
     // Raises "Can not find worksheet in OPC" when the workbook has no relationship id.
     std::unique_ptr<TXLSInStream> GetWorksheet(const QString& id);

@@ -4,6 +4,7 @@
 #include "foundation/UDateTimeValue.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/model/UXLSReadProgress.h"
+#include "spreadsheet/xlsx/UXrdXmlTree.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -295,12 +296,44 @@ void TXLSReadXLSX::Read(std::shared_ptr<const TXLSRandomSource> source)
     TOPCItem* wb = FPackage.WorkbookItem();
     if (wb->Path.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive))
         throw EXLSXReadError(QStringLiteral("The binary workbook format (.xlsb) is not supported"));
+    ReadDocumentPart([this] { return FPackage.GetCoreProperties(); }, FManager->FileData().CoreProperties);
     ReadStyles();
     ReadSST();
+    ReadDocumentPart([this] { return FPackage.GetConnections(); }, FManager->Workbook().Connections);
     ReadWorkbook();
     ReadWorksheets();
     FManager->FileData().KeepUnread(FPackage);
     FPackage.Close();
+}
+
+void TXLSReadXLSX::ReadDocumentPart(const std::function<TOPCItem*()>& find, TSmlXmlPart& target)
+{
+    TSmlXmlPart part;
+    try {
+        if (TOPCItem* item = find()) {
+            if (item->TargetMode != 1)
+                throw EXLSXReadError(QStringLiteral("The part \"%1\" lies outside the package").arg(item->GetTarget()));
+            part.PartName = item->Path;
+            // Opened without taking it: only a part read whole counts as handled; one that
+            // cannot be read stays among the kept parts, as it lies in the file.
+            std::unique_ptr<TXLSInStream> s = FPackage.OpenPart(item, false);
+            if (s->GetSize() > TSmlXmlPart::DocumentPartLimit)   // refused before it is inflated
+                throw EXLSXReadError(QStringLiteral("The part \"%1\" of \"%2\" inflates to %3 bytes, more than the %4 "
+                                                    "such a part may hold")
+                                         .arg(item->Path, FPackage.Archive().ArchiveName())
+                                         .arg(s->GetSize())
+                                         .arg(TSmlXmlPart::DocumentPartLimit));
+            TXrdXmlTreeReader::Load(*s, part.Document);
+            item->Handled = true;
+        }
+    } catch (const Exception& e) {
+        part.Document = TXLSXmlElement{};
+        part.Failure = e.message();
+        if (TXLSErrorManager* em = FManager->Errors())
+            em->Warning(e.message(), 2002);
+    }
+    const auto lock = TXLSReadProgress::LockOf(FProgress);
+    target = std::move(part);
 }
 
 // ---------------------------------------------------------------------------------------------

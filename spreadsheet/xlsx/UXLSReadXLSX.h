@@ -1,7 +1,8 @@
 #pragma once
-// The .xlsx workbook reader: opens the package, reads the style sheet, the shared strings,
-// the workbook part (sheet list, date system, defined names) and every worksheet, streaming
-// rows and cells into the cell store of the workbook model. Parts a sheet or the workbook
+// The .xlsx workbook reader: opens the package, reads the core properties, the style sheet,
+// the shared strings, the connections, the workbook part (sheet list, date system, defined
+// names) and every worksheet, streaming rows and cells into the cell store of the workbook
+// model. The core properties and the connections never stop a read (USmlDocProps.h). Parts a sheet or the workbook
 // relates to (tables, drawings, VML, pivot parts, external links) are only checked to exist;
 // they and every other part the reader does not take are kept in the model's file data, as
 // places in the source (nothing of them is read).
@@ -47,6 +48,10 @@ private:
         bool Array;
     };
 
+    // A document part kept whole (the core properties, the connections) into target. Never
+    // raises: a part that cannot be read leaves target empty with the reason in its Failure
+    // (also warning 2002), and stays unhandled.
+    void ReadDocumentPart(const std::function<TOPCItem*()>& find, TSmlXmlPart& target);
     void ReadStyles();
     void ReadSST();
     // The string items of the common shape at data, whole, into the table; returns the bytes

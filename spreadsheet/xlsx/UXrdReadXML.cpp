@@ -162,6 +162,16 @@ void TXrdReadXML::SplitName(std::string_view name, bool element, TXrdNs& ns, std
     ns = Resolve(prefix, m_pos);
 }
 
+std::string_view TXrdReadXML::NamespaceUriOf(std::string_view prefix) const
+{
+    if (prefix == "xml")
+        return "http://www.w3.org/XML/1998/namespace";
+    for (auto it = m_bindings.rbegin(); it != m_bindings.rend(); ++it)
+        if (it->Prefix == prefix)
+            return it->Uri;
+    return {};
+}
+
 bool TXrdReadXML::PrefixBound(std::string_view prefix) const
 {
     if (prefix == "xml")
@@ -590,7 +600,8 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
         if (a.Name.size() >= 5 && a.Name.compare(0, 5, "xmlns") == 0 && (a.Name.size() == 5 || a.Name[5] == ':')) {
             const std::string_view v = a.Scratch ? std::string_view(m_scratch).substr(a.Off, a.Len)
                                                  : std::string_view(b + a.Off, a.Len);
-            m_bindings.push_back({std::string(a.Name.size() > 5 ? a.Name.substr(6) : std::string_view()), NsOf(v), m_depth});
+            m_bindings.push_back({std::string(a.Name.size() > 5 ? a.Name.substr(6) : std::string_view()), NsOf(v), m_depth,
+                                  std::string(v)});
             m_defaultNsValid = false;
         }
     }

@@ -126,6 +126,9 @@ protected:
     QString GetTagName() const { return QString::fromUtf8(m_local.data(), qsizetype(m_local.size())); }
     // prefix:local as written.
     QString GetQName() const;
+    // The namespace URI a prefix stands for where the scan stands ("" for the default
+    // namespace: the one declared by xmlns="..."); empty when it is bound to none.
+    std::string_view NamespaceUriOf(std::string_view prefix) const;
     // Sum of the bytes of the qualified name as written.
     uint32_t TagHash() const;
     const TXrdXMLAttributeList& Attributes() const { return m_attrs; }
@@ -220,6 +223,7 @@ private:
         std::string Prefix;
         TXrdNs Ns;
         int Depth;
+        std::string Uri;
     };
     std::vector<Binding> m_bindings;   // in-scope namespace declarations, innermost last
     TXrdNs m_defaultNs = xnsNone;      // cached namespace of unprefixed elements

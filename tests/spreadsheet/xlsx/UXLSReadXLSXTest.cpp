@@ -889,8 +889,7 @@ TEST(XLSReadXLSX, UnreadPartsAreKeptWithTheirTargetsAndContentTypes)
     EXPECT_EQ(partLines(fd.PackageParts),
               QStringList({QStringLiteral("../media/image1.png|xl/media/image1.png|image/png|73"),
                            QStringLiteral("../charts/chart1.xml|xl/charts/chart1.xml|%1drawingml.chart+xml|1768").arg(ml),
-                           QStringLiteral("itemProps1.xml|customXml/itemProps1.xml|%1customXmlProperties+xml|183").arg(ml),
-                           QStringLiteral("docProps/core.xml|docProps/core.xml|application/vnd.openxmlformats-package.core-properties+xml|592")}));
+                           QStringLiteral("itemProps1.xml|customXml/itemProps1.xml|%1customXmlProperties+xml|183").arg(ml)}));
     EXPECT_EQ(partLines(fd.WorkbookParts),
               QStringList({QStringLiteral("theme/theme1.xml|xl/theme/theme1.xml|%1theme+xml|6994").arg(ml),
                            QStringLiteral("../customXml/item1.xml|customXml/item1.xml|application/xml|96")}));
@@ -991,4 +990,212 @@ TEST(XLSReadXLSX, UnreadPartsAreNotReadAndDamagedOnesAreLeftEmpty)
     viaBuffer.LoadFromStream(buffer);
     EXPECT_EQ(keptPart(viaBuffer.Model().FileData(), QStringLiteral("../drawings/drawing2.xml"))->ReadData().size(),
               e.back().data.size());
+}
+
+// The core properties are read as the package opens and the connections part with the
+// workbook: each kept as its element tree, with the core properties' texts and dates. Neither
+// is then among the kept unread parts. The values are those make_fixtures.py (docprops_book)
+// writes.
+TEST(XLSReadXLSX, CorePropertiesAndConnectionsAreRead)
+{
+    auto doc = readFile(fixture("docprops.xlsx"));
+    ASSERT_EQ(doc->GetCount(), 1);
+    EXPECT_EQ(doc->GetItems(0)->GetAsString(1, 1), QStringLiteral("4"));
+
+    const TSmlCoreProperties& core = doc->Model().FileData().CoreProperties;
+    EXPECT_EQ(core.PartName, QStringLiteral("docProps/core.xml"));
+    EXPECT_TRUE(core.Failure.isEmpty());
+    EXPECT_EQ(core.Title(), QStringLiteral("Quarterly orders"));
+    EXPECT_EQ(core.Subject(), QStringLiteral("Orders of Q2"));
+    EXPECT_EQ(core.Creator(), QStringLiteral("Ana Lima"));
+    EXPECT_EQ(core.LastModifiedBy(), QStringLiteral("Ana Lima"));
+    EXPECT_EQ(core.Keywords(), QStringLiteral("orders, q2"));
+    EXPECT_EQ(core.Description(), QStringLiteral("Second quarter\nfrom the shop"));
+    EXPECT_EQ(core.Category(), QStringLiteral("Sales"));
+    EXPECT_EQ(core.ContentStatus(), QStringLiteral("Final"));
+    EXPECT_EQ(core.Revision(), QString());
+    const QDateTime created(QDate(2024, 5, 17), QTime(9, 30, 5), Qt::UTC);
+    EXPECT_EQ(core.Created(), created);
+    EXPECT_EQ(core.Modified(), created);
+    EXPECT_FALSE(core.LastPrinted().isValid());
+    EXPECT_EQ(core.Document.Name, QStringLiteral("cp:coreProperties"));
+    const TXLSXmlElement* createdElement = core.Document.Child(u"http://purl.org/dc/terms/", u"created");
+    ASSERT_TRUE(createdElement);
+    EXPECT_EQ(createdElement->Attribute(u"xsi:type"), QStringLiteral("dcterms:W3CDTF"));
+
+    const TSmlConnections& connections = doc->Model().Workbook().Connections;
+    EXPECT_EQ(connections.PartName, QStringLiteral("xl/connections.xml"));
+    EXPECT_TRUE(connections.Failure.isEmpty());
+    const std::vector<const TXLSXmlElement*> items = connections.Items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Attribute(u"id"), QStringLiteral("1"));
+    EXPECT_EQ(items[0]->Attribute(u"name"), QStringLiteral("Orders DB"));
+    EXPECT_EQ(items[0]->Attribute(u"description"), QStringLiteral("Orders & returns"));
+    EXPECT_EQ(items[0]->Attribute(u"type"), QStringLiteral("1"));
+    ASSERT_EQ(items[0]->Children.size(), 1u);
+    EXPECT_EQ(items[0]->Children[0].Name, QStringLiteral("dbPr"));
+    EXPECT_EQ(items[0]->Children[0].Attribute(u"connection"), QStringLiteral("DSN=orders;UID=reader;"));
+    EXPECT_EQ(items[0]->Children[0].Attribute(u"command"), QStringLiteral("SELECT * FROM orders"));
+    EXPECT_EQ(items[1]->Attribute(u"name"), QStringLiteral("prices"));
+    const TXLSXmlElement& textPr = items[1]->Children.at(0);
+    EXPECT_EQ(textPr.Attribute(u"sourceFile"), QStringLiteral("/data/prices.csv"));
+    ASSERT_EQ(textPr.Children.at(0).Children.size(), 2u);
+    EXPECT_EQ(textPr.Children[0].Children[1].Attribute(u"type"), QStringLiteral("text"));
+
+    for (const TXLSSavedFileData* p : doc->Model().FileData().Parts())
+        EXPECT_TRUE(p->PartName != QLatin1String("docProps/core.xml") && p->PartName != QLatin1String("xl/connections.xml"))
+            << p->PartName.toStdString();
+    EXPECT_EQ(doc->Errors().WarningCount(), 0);
+
+    // A workbook without either part leaves them empty; so does a read of it with the same
+    // document.
+    doc->SetFilename(fixture("openpyxl_writeonly.xlsx"));
+    doc->Read();
+    EXPECT_EQ(doc->Model().FileData().CoreProperties.Creator(), QStringLiteral("openpyxl"));
+    EXPECT_FALSE(doc->Model().Workbook().Connections.IsRead());
+    EXPECT_TRUE(doc->Model().Workbook().Connections.PartName.isEmpty());
+    auto bare = readBytes(build(package(workbookXml(1), {sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")})));
+    const TSmlCoreProperties& none = bare->Model().FileData().CoreProperties;
+    EXPECT_TRUE(none.PartName.isEmpty() && none.Failure.isEmpty() && !none.IsRead());
+    EXPECT_TRUE(none.Title().isEmpty() && none.Creator().isEmpty());
+    EXPECT_FALSE(none.Created().isValid());
+    EXPECT_FALSE(none.Modified().isValid());
+}
+
+TEST(XLSReadXLSX, CorePropertyDatesAreW3cDateTimes)
+{
+    const QDateTime noon(QDate(2024, 5, 17), QTime(12, 0), Qt::UTC);
+    const struct {
+        const char* text;
+        QDateTime expected;   // invalid: no date
+    } cases[] = {
+        {"2024-05-17T12:00:00Z", noon},
+        {" 2024-05-17T12:00Z ", noon},                                         // blanks around, no seconds
+        {"2024-05-17T14:30:00+02:30", noon},                                   // an offset ahead of UTC
+        {"2024-05-17T07:00:00-05:00", noon},
+        {"2024-05-17T12:00:00", noon},                                         // no zone: UTC
+        {"2024-05-17T12:00:00.25Z", noon.addMSecs(250)},
+        {"2024-05-17T12:00:00.1239999Z", noon.addMSecs(123)},                  // past the millisecond: cut
+        {"2024-05-17", QDateTime(QDate(2024, 5, 17), QTime(0, 0), Qt::UTC)},
+        {"2024-05", QDateTime(QDate(2024, 5, 1), QTime(0, 0), Qt::UTC)},
+        {"2024", QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC)},
+        {"2024-02-30T12:00:00Z", {}},                                          // no such day
+        {"2024-05-17T24:00:00Z", {}},
+        {"2024-05-17T12:00:00.Z", {}},
+        {"2024-05-17 12:00:00Z", {}},                                          // a blank for the T
+        {"17/05/2024", {}},
+        {"2024-05-17T12:00:00+2", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TSmlCoreProperties::ParseW3cDateTime(QString::fromLatin1(c.text)), c.expected);
+    }
+}
+
+namespace {
+
+const QByteArray kCoreRel = "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+const QByteArray kConnectionsRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/connections";
+const QByteArray kCoreXml =
+    "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>T</dc:title></cp:coreProperties>";
+const QByteArray kConnectionsXml = "<connections xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                   "<connection id=\"1\" name=\"c\" type=\"1\"/></connections>";
+
+// A package of one sheet with two rows, with the core properties (core: true) or the
+// connections part named by relationships (the targets given) and the entries given, before
+// a stored filler.
+std::vector<Entry> packageWithPart(bool core, const std::vector<QByteArray>& targets, std::vector<Entry> parts)
+{
+    std::vector<Entry> e = package(workbookXml(1), {sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                             "<row r=\"2\"><c r=\"A2\"><v>2</v></c></row>")});
+    QByteArray rels;
+    for (size_t i = 0; i < targets.size(); ++i)
+        rels += "<Relationship Id=\"rIdP" + QByteArray::number(int(i)) + "\" Type=\"" + (core ? kCoreRel : kConnectionsRel) +
+                "\" Target=\"" + targets[i] + "\"" + (targets[i].startsWith("http") ? " TargetMode=\"External\"" : "") + "/>";
+    Entry& relsEntry = core ? e[1] : e[2];
+    relsEntry.data.replace("</Relationships>", rels + "</Relationships>");
+    for (Entry& p : parts)
+        e.push_back(std::move(p));
+    e.push_back({"filler.bin", QByteArray(70000, 'f'), 0});   // keeps the parts out of the archive's tail
+    return e;
+}
+
+}  // namespace
+
+// A core-properties or connections part that cannot be read never stops the read: the rows
+// are read, the part's tree is left empty and its Failure says why (warning 2002 too), and the
+// part stays among the kept unread parts. One larger than such a part may hold is not
+// inflated at all.
+TEST(XLSReadXLSX, DamagedCorePropertiesOrConnectionsLeaveTheRowsRead)
+{
+    const QByteArray big = QByteArray(TSmlXmlPart::DocumentPartLimit, ' ');
+    QByteArray manyElements = "<connections xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (int i = 0; i < 70000; ++i)
+        manyElements += "<a/>";
+    manyElements += "</connections>";
+    const struct {
+        const char* trap;
+        std::vector<QByteArray> targets;   // empty: the part is named "p.xml"
+        QByteArray data;                   // the entry p.xml; null: none
+        uint32_t crcXor;
+        const char* failure;               // the start of Failure
+    } cases[] = {
+        {"not well-formed", {}, "<cp:coreProperties><dc:title>T</cp:coreProperties>", 0, "Syntax error in XML: unbound prefix"},
+        {"mismatched tags", {}, "<connections><connection></connections>", 0, "Syntax error in XML: mismatched tag"},
+        {"a wrong CRC", {}, "<x/>", 1, "CRC error in ZIP file"},
+        {"named, missing from the archive", {}, QByteArray(), 0, "Can not find file "},
+        {"larger than such a part may hold", {}, "<x>" + big + "</x>", 0, "The part \""},
+        {"more elements than such a part may hold", {}, manyElements, 0, "More than 65536 XML elements"},
+        {"a text longer than is kept", {}, "<x>" + QByteArray(TXrdReadXML::TextLimit + 1, 'a') + "</x>", 0,
+         "The text of XML element \"x\" is longer than 229376 bytes"},
+        {"a DOCTYPE", {}, "<!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>", 0, "Document type declarations are not allowed"},
+        {"outside the package", {"http://example.com/core.xml"}, QByteArray(), 0, "The part \"http://example.com/core.xml\" lies outside the package"},
+        {"named twice", {"p.xml", "p.xml"}, "<x/>", 0, "OPC: only one item of type "},
+    };
+    for (const bool core : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(core ? "core properties: " : "connections: ") + c.trap);
+            const QByteArray folder = core ? "" : "xl/";
+            std::vector<Entry> parts;
+            if (!c.data.isNull())
+                parts.push_back({folder + "p.xml", c.data, 8, false, 0, -1, c.crcXor});
+            const std::vector<Entry> e = packageWithPart(core, c.targets.empty() ? std::vector<QByteArray>{"p.xml"} : c.targets, parts);
+            const QByteArray zip = build(e);
+            auto source = std::make_shared<TRecordingSource>(zip);
+            TXLSDocument doc;
+            doc.Clear(0);
+            doc.Model().BeginRead();
+            {
+                TXLSReadXLSX reader(&doc.Model());
+                ASSERT_NO_THROW(reader.Read(source));
+            }
+            doc.AfterRead();
+            ASSERT_EQ(doc.GetCount(), 1);
+            EXPECT_EQ(doc.GetItems(0)->GetAsString(0, 1), QStringLiteral("2"));
+            const TSmlXmlPart& part = core ? static_cast<const TSmlXmlPart&>(doc.Model().FileData().CoreProperties)
+                                           : doc.Model().Workbook().Connections;
+            EXPECT_FALSE(part.IsRead());
+            EXPECT_TRUE(part.Document.Children.empty());
+            EXPECT_FALSE(part.Failure.isEmpty());
+            EXPECT_TRUE(part.Failure.startsWith(QLatin1String(c.failure))) << part.Failure.toStdString();
+            EXPECT_EQ(doc.Errors().WarningCount(), 1);
+            if (core) {
+                EXPECT_TRUE(doc.Model().FileData().CoreProperties.Title().isEmpty());
+            }
+            if (c.targets.empty()) {
+                // Kept as it lies in the file.
+                const TXLSSavedFileData* kept = keptPart(doc.Model().FileData(), QStringLiteral("p.xml"));
+                ASSERT_TRUE(kept);
+                EXPECT_EQ(kept->PartName, QString::fromLatin1(folder + "p.xml"));
+            }
+            if (c.data.size() > TSmlXmlPart::DocumentPartLimit) {
+                TXLSZipArchive archive;
+                archive.OpenRead(std::make_shared<TXLSMemorySource>(zip));
+                const TXLSZipFile& entry = archive.EntryData(archive.IndexOf(QString::fromLatin1(folder + "p.xml")))->Entry();
+                EXPECT_EQ(source->BytesReadIn(entry.DataOffset, entry.CompressedSize), 0);
+            }
+        }
+    }
 }

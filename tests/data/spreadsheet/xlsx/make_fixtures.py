@@ -177,6 +177,47 @@ def parts_book():
     os.remove("parts_tmp.xlsx")
 
 
+CONNECTIONS = (
+    b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+    b'<connections xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+    b'<connection id="1" keepAlive="1" name="Orders DB" description="Orders &amp; returns" type="1"'
+    b' refreshedVersion="6" background="1" saveData="1">'
+    b'<dbPr connection="DSN=orders;UID=reader;" command="SELECT * FROM orders" commandType="2"/></connection>'
+    b'<connection id="2" name="prices" type="6" refreshedVersion="6" background="1" saveData="1">'
+    b'<textPr codePage="65001" sourceFile="/data/prices.csv" delimited="1" comma="1">'
+    b'<textFields count="2"><textField/><textField type="text"/></textFields></textPr></connection>'
+    b'</connections>')
+
+
+def docprops_book():
+    """Rows beside core properties (xlsxwriter writes docProps/core.xml) and a connections
+    part written by hand: a database query and a text file."""
+    wb = xlsxwriter.Workbook("docprops_tmp.xlsx")
+    wb.set_properties({
+        "title": "Quarterly orders", "subject": "Orders of Q2", "author": "Ana Lima",
+        "manager": "Rui", "company": "Shop", "category": "Sales", "keywords": "orders, q2",
+        "comments": "Second quarter\nfrom the shop", "status": "Final",
+        "created": datetime.datetime(2024, 5, 17, 9, 30, 5),
+    })
+    ws = wb.add_worksheet("Orders")
+    ws.write_row(0, 0, ["id", "qty"])
+    ws.write_row(1, 0, [1, 4])
+    wb.close()
+
+    def change(name, data):
+        if name == "[Content_Types].xml":
+            data = data.replace(b"</Types>", b'<Override PartName="/xl/connections.xml" ContentType='
+                                b'"application/vnd.openxmlformats-officedocument.spreadsheetml.connections+xml"/></Types>')
+        elif name == "xl/_rels/workbook.xml.rels":
+            data = data.replace(b"</Relationships>", b'<Relationship Id="rId90" Type="http://schemas.openxmlformats.org/'
+                                b'officeDocument/2006/relationships/connections" Target="connections.xml"/></Relationships>')
+        return data
+
+    rewrite("docprops_tmp.xlsx", "docprops.xlsx", change, {"xl/connections.xml": CONNECTIONS})
+    import os
+    os.remove("docprops_tmp.xlsx")
+
+
 def rewrite(src, dst, change, extra=None):
     """Copies a package, passing every part through change(name, bytes); extra parts (name ->
     bytes) are added at the end."""
@@ -217,6 +258,7 @@ if __name__ == "__main__":
         sys.exit(0)
     features_book()
     parts_book()
+    docprops_book()
     openpyxl_book()
     openpyxl_write_only()
     xlsxwriter_book("xlsxwriter_rich.xlsx", False)
