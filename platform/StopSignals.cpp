@@ -7,7 +7,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -19,52 +18,45 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 std::mutex g_breakerLock;
 std::function<void()> g_breaker;
 
-constexpr char kQuit = 0;
-constexpr char kSignal = 1;
+constexpr char kQuit = 0;  // the guard ends; any other byte is the number of a second signal
 
 extern "C" void noteStopSignal(int signal)
 {
     const int saved = errno;
     int none = 0;
-    if (g_received.compare_exchange_strong(none, signal)) {
+    if (!g_received.compare_exchange_strong(none, signal)) {
+        // A second signal ends the process by it, once the watcher has called the breaker; a
+        // third one at once.
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigemptyset(&byDefault.sa_mask);
+        sigaction(signal, &byDefault, nullptr);
         const int fd = g_wakeFd.load();
-        if (fd >= 0) {
-            const char byte = kSignal;
-            [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
-        }
+        const char byte = char(signal);
+        if (fd < 0 || ::write(fd, &byte, 1) != 1)
+            ::raise(signal);
     }
     errno = saved;
 }
 
-// One byte of the pipe; kQuit also when the pipe is gone.
-char readByte(int fd, int timeoutMs)
-{
-    for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, timeoutMs);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            return -1;  // the time is up
-        char byte = kQuit;
-        ssize_t got;
-        do {
-            got = ::read(fd, &byte, 1);
-        } while (got < 0 && errno == EINTR);
-        return got == 1 ? byte : kQuit;
-    }
-}
-
-// The watcher: after a signal, the breaker every grace period until the guard ends.
+// The watcher: waits for a second signal (or the guard's end).
 void watch(int fd)
 {
-    if (readByte(fd, -1) == kQuit)
-        return;
-    while (readByte(fd, TStopSignals::GraceMs) != kQuit) {
+    char byte = kQuit;
+    for (;;) {
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got != 1 || byte == kQuit)
+            return;
+        break;
+    }
+    {
         std::lock_guard<std::mutex> lock(g_breakerLock);
         if (g_breaker)
             g_breaker();
     }
+    ::kill(::getpid(), byte);  // its handler is the default one again
 }
 
 }  // namespace
@@ -88,7 +80,7 @@ void take(int signal, struct sigaction& saved)
     struct sigaction action {};
     action.sa_handler = noteStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
     sigaction(signal, &action, nullptr);
 }
 

@@ -3,25 +3,20 @@
 // current group of rows, write its log, close its files) rather than die where it stands.
 //
 // While a TStopSignals lives, the first SIGINT or SIGTERM is only noted: Received() gives its
-// number, which the run polls between rows. The handler does nothing else but wake the
-// guard's watcher thread (async-signal safe: an atomic and a write to a pipe), restarts
-// interrupted system calls, and resets itself, so a second signal of that kind ends the
-// process at once as it would have without the guard. A signal the process ignores (SIGINT of
-// a background job) stays ignored. The destructor puts the earlier handlers back. One guard at
-// a time.
-//
-// A run that waits in a call it cannot leave to poll (a statement waiting for a lock held
-// elsewhere) would not see the signal: from GraceMs after it, and every GraceMs while the
-// guard lives, the watcher thread calls the breaker (SetBreaker; the command line cancels
-// such a wait of its connections) on its own thread.
+// number, which the run polls between rows and while it waits for the server (TUniStop: the
+// statement waited for is cancelled). The handler does nothing else (async-signal safe: an
+// atomic) and restarts interrupted system calls. A second stop signal ends the process by that
+// signal, as it would have without the guard, once the guard's watcher thread has called the
+// breaker (SetBreaker: the command line cancels what the server runs for its sessions, so that
+// the server does not go on with COPY data already sent); a third one ends it at once. A signal
+// the process ignores (SIGINT of a background job) stays ignored. The destructor puts the
+// earlier handlers back. One guard at a time.
 #include <QString>
 
 #include <functional>
 
 class TStopSignals {
 public:
-    static constexpr int GraceMs = 1000;
-
     TStopSignals();
     ~TStopSignals();
     TStopSignals(const TStopSignals&) = delete;
@@ -31,8 +26,9 @@ public:
     static int Received();
     // Forgets a received signal (tests).
     static void Clear();
-    // What breaks a wait the run cannot leave; called on the watcher thread, under a lock that
-    // SetBreaker takes too (so an empty breaker set is never called after SetBreaker returns).
+    // What is done before a second signal ends the process; called on the watcher thread,
+    // under a lock that SetBreaker takes too (so an empty breaker set is never called after
+    // SetBreaker returns).
     static void SetBreaker(std::function<void()> breaker);
     // "SIGINT", "SIGTERM", else "signal <n>".
     static QString Name(int signal);

@@ -1,6 +1,8 @@
 #include "platform/UniConnection.h"
 
 #include "platform/Exceptions.h"
+#include "platform/SystemError.h"
+#include "platform/UniStop.h"
 
 #include <libpq-fe.h>
 
@@ -202,29 +204,6 @@ bool TUniConnection::Cancel(QString* error) const
     return false;
 }
 
-bool TUniConnection::CancelLockWait()
-{
-    int pid = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_cancelLock);
-        pid = m_backendPid;
-    }
-    if (pid == 0)
-        return false;
-    try {
-        TUniConnection side;
-        side.AssignSettings(*this);
-        side.ApplicationName = ApplicationName;
-        side.ConnectTimeout = 5;
-        side.Connect();
-        if (side.ExecScalar(QStringLiteral("select wait_event_type from pg_stat_activity where pid = %1").arg(pid)) != QLatin1String("Lock"))
-            return false;
-    } catch (const Exception&) {
-        return false;  // nothing to tell: the run goes on as it is
-    }
-    return Cancel();
-}
-
 void TUniConnection::Reconnect()
 {
     Connect();
@@ -322,7 +301,8 @@ EUniError TUniConnection::refuseCopy(pg_result* res) const
         PQputCopyEnd(m_conn, "COPY from the client is not supported here");
     }
     // The statement's end, so that the session takes the next one.
-    while (PGresult* rest = PQgetResult(m_conn))
+    TWait wait(*this, TStatement::Ending);
+    while (PGresult* rest = wait.Result())
         PQclear(rest);
     EUniError error(out ? QStringLiteral("COPY to the client (TO STDOUT) is not supported here: the rows were not read.")
                         : QStringLiteral("COPY from the client (FROM STDIN) is not supported here: no row was copied."));
@@ -359,12 +339,99 @@ void TUniConnection::StartTransaction()
 
 void TUniConnection::Commit()
 {
-    ExecSQL(QStringLiteral("COMMIT"));
+    ExecSQL(QStringLiteral("COMMIT"), TStatement::Ending);
 }
 
 void TUniConnection::Rollback()
 {
-    ExecSQL(QStringLiteral("ROLLBACK"));
+    ExecSQL(QStringLiteral("ROLLBACK"), TStatement::Ending);
+}
+
+// ---- waiting for the server --------------------------------------------------------------
+
+void TUniConnection::TWait::Socket(short events)
+{
+    using Clock = std::chrono::steady_clock;
+    const bool sliced = TUniStop::InScope();
+    auto cancelIfAsked = [this] {
+        if (m_kind != TStatement::Work || !TUniStop::RequestedHere())
+            return;
+        const qint64 now = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+        if (m_cancelledAt >= 0 && now - m_cancelledAt < 1000)
+            return;
+        m_cancelledAt = now;
+        m_conn.Cancel();
+    };
+    if (sliced)
+        cancelIfAsked();
+    pollfd pfd{PQsocket(m_conn.Handle()), events, 0};
+    if (pfd.fd < 0)
+        return;  // the session is gone: libpq's next call says so
+    const int ready = ::poll(&pfd, 1, sliced ? TUniStop::SliceMs : -1);
+    if (ready < 0 && errno != EINTR)
+        throw EUniError(QStringLiteral("Waiting for the server failed: ") + systemErrorText(errno));
+    if (!sliced)
+        return;
+    TUniStop::Idle();
+    cancelIfAsked();
+}
+
+pg_result* TUniConnection::TWait::Result()
+{
+    PGconn* pg = m_conn.Handle();
+    if (!pg)
+        return nullptr;
+    for (;;) {
+        // What libpq still holds to send (a non-blocking session), then the answers.
+        const int unsent = PQflush(pg);
+        if (unsent < 0 || PQconsumeInput(pg) == 0 || !PQisBusy(pg))
+            return PQgetResult(pg);  // a broken session's result says why
+        Socket(short(POLLIN | (unsent == 1 ? POLLOUT : 0)));
+    }
+}
+
+pg_result* TUniConnection::lastResult(bool sent, TStatement kind) const
+{
+    if (!sent)
+        return nullptr;
+    TWait wait(*this, kind);
+    PGresult* kept = nullptr;
+    while (PGresult* res = wait.Result()) {
+        const ExecStatusType st = PQresultStatus(res);
+        if (kept && PQresultStatus(kept) == PGRES_FATAL_ERROR) {
+            PQclear(res);  // the first error is the statement's
+        } else {
+            PQclear(kept);
+            kept = res;
+        }
+        if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH || PQstatus(m_conn) == CONNECTION_BAD)
+            break;
+    }
+    return kept;
+}
+
+pg_result* TUniConnection::Run(const QByteArray& sql, TStatement kind) const
+{
+    return lastResult(m_conn && PQsendQuery(m_conn, sql.constData()) == 1, kind);
+}
+
+pg_result* TUniConnection::RunParams(const QByteArray& sql, int count, const char* const* values, const int* lengths,
+                                     const int* formats, TStatement kind) const
+{
+    return lastResult(m_conn && PQsendQueryParams(m_conn, sql.constData(), count, nullptr, values, lengths, formats, 0) == 1,
+                      kind);
+}
+
+pg_result* TUniConnection::RunPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
+                                       const int* formats) const
+{
+    return lastResult(m_conn && PQsendQueryPrepared(m_conn, name.constData(), count, values, lengths, formats, 0) == 1,
+                      TStatement::Work);
+}
+
+pg_result* TUniConnection::RunPrepare(const QByteArray& name, const QByteArray& sql, int count) const
+{
+    return lastResult(m_conn && PQsendPrepare(m_conn, name.constData(), sql.constData(), count, nullptr) == 1, TStatement::Work);
 }
 
 bool TUniConnection::InTransaction() const
@@ -398,7 +465,7 @@ TUniConnection::TTransactionStatus TUniConnection::TransactionStatus() const
 
 bool TUniConnection::TryPrepare(const QByteArray& name, const QByteArray& sql)
 {
-    PGresult* res = PQprepare(m_conn, name.constData(), sql.constData(), 0, nullptr);
+    PGresult* res = RunPrepare(name, sql, 0);
     const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
     PQclear(res);
     return ok;
@@ -408,8 +475,7 @@ void TUniConnection::DeallocateQuietly(const QByteArray& name)
 {
     if (!m_conn)
         return;
-    const QByteArray sql = "DEALLOCATE \"" + name + '"';
-    PQclear(PQexec(m_conn, sql.constData()));
+    PQclear(Run("DEALLOCATE \"" + name + '"', TStatement::Ending));
 }
 
 void TUniConnection::AssignSettings(const TUniConnection& source)
@@ -426,11 +492,10 @@ void TUniConnection::AssignSettings(const TUniConnection& source)
     ReopenIfLost = source.ReopenIfLost;
 }
 
-qint64 TUniConnection::ExecSQL(const QString& sql)
+qint64 TUniConnection::ExecSQL(const QString& sql, TStatement kind)
 {
     CheckConnected();
-    const QByteArray text = sql.toUtf8();
-    PGresult* res = PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PGresult* res = RunParams(sql.toUtf8(), 0, nullptr, nullptr, nullptr, kind);
     CheckResult(res);
     const qint64 n = QByteArray(PQcmdTuples(res)).toLongLong();
     PQclear(res);
@@ -440,8 +505,7 @@ qint64 TUniConnection::ExecSQL(const QString& sql)
 QString TUniConnection::ExecScalar(const QString& sql)
 {
     CheckConnected();
-    const QByteArray text = sql.toUtf8();
-    PGresult* res = PQexecParams(m_conn, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PGresult* res = RunParams(sql.toUtf8(), 0, nullptr, nullptr, nullptr);
     CheckResult(res);
     QString out;
     if (PQntuples(res) > 0 && PQnfields(res) > 0 && !PQgetisnull(res, 0, 0))

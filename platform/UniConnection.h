@@ -73,11 +73,9 @@ public:
     // thread, also while another thread runs the statement or closes the session; a session
     // running nothing ignores the request. Returns whether the request reached the server;
     // false (with the reason when `error` is given) when it could not be sent or the session
-    // is closed.
+    // is closed. A run's own statements are cancelled by its stop (TUniStop), by the thread
+    // that waits for them.
     bool Cancel(QString* error = nullptr) const;
-    // Cancel, when the session's statement waits for a lock (asked of the server over a second
-    // session of the same settings). Safe from any thread as Cancel; false when it did not.
-    bool CancelLockWait();
     // True while the session is open and was not found broken.
     bool Connected() const;
     void Open() { Connect(); }
@@ -87,8 +85,47 @@ public:
     // the same place.
     void AssignSettings(const TUniConnection& source);
 
+    // What a statement is to a stop (TUniStop): the work of a run, which a stop cancels, or the
+    // end of what the stop ended (COMMIT, ROLLBACK, a savepoint's release or undo, freeing a
+    // prepared statement or a cursor), which a stop never cancels.
+    enum class TStatement : quint8 { Work, Ending };
+
+    // One wait for the server's answers to what was sent on the session (a statement, a COPY's
+    // data, a pipeline's statements), as the thread's TUniStop scope says (see there): in a
+    // scope, slices with its idle between them, and the statement cancelled while its stop is
+    // requested (Work only; asked again every second while the answer does not come, in case
+    // the first request reached the server before the statement did); outside one, blocking.
+    class TWait {
+    public:
+        TWait(const TUniConnection& conn, TStatement kind) : m_conn(conn), m_kind(kind) {}
+        // Until the socket is ready for events (POLLIN, POLLOUT), or one slice has passed.
+        void Socket(short events);
+        // The next result of what was sent (PQgetResult, not blocking the thread's scope): null
+        // after the last one.
+        pg_result* Result();
+        // An answer came (a pipeline's): the server runs another statement, which a stop
+        // cancels anew.
+        void Answered() { m_cancelledAt = -1; }
+
+    private:
+        const TUniConnection& m_conn;
+        TStatement m_kind;
+        qint64 m_cancelledAt = -1;  // ms on the steady clock of the last cancel request
+    };
+    // Sends a text (simple protocol: several statements allowed), or one statement with
+    // parameters, or an execution of a prepared one, or prepares one, and waits for its
+    // results: as libpq's PQexec, PQexecParams, PQexecPrepared and PQprepare give them (the
+    // first error, else the last result; a COPY's state ends it), but through TWait. Null when
+    // the text could not be sent (CheckResult then raises the session's error).
+    pg_result* Run(const QByteArray& sql, TStatement kind = TStatement::Work) const;
+    pg_result* RunParams(const QByteArray& sql, int count, const char* const* values, const int* lengths, const int* formats,
+                         TStatement kind = TStatement::Work) const;
+    pg_result* RunPrepared(const QByteArray& name, int count, const char* const* values, const int* lengths,
+                           const int* formats) const;
+    pg_result* RunPrepare(const QByteArray& name, const QByteArray& sql, int count) const;
+
     // Transactions: explicit BEGIN / COMMIT / ROLLBACK; outside one, every statement
-    // commits by itself.
+    // commits by itself. COMMIT and ROLLBACK are never cancelled by a stop.
     void StartTransaction();
     void Commit();
     void Rollback();
@@ -111,7 +148,7 @@ public:
 
     // Runs one statement without parameters (the extended protocol refuses a text with
     // several commands); returns the rows it affected.
-    qint64 ExecSQL(const QString& sql);
+    qint64 ExecSQL(const QString& sql, TStatement kind = TStatement::Work);
     // The first column of the first row of a one-statement query ('' when no row; NULL gives '').
     QString ExecScalar(const QString& sql);
 
@@ -148,6 +185,8 @@ public:
 private:
     // Ends the COPY state that `res` (cleared here) began; the error for the user.
     EUniError refuseCopy(pg_result* res) const;
+    // The results of what was just sent (send: whether it went), as Run describes them.
+    pg_result* lastResult(bool sent, TStatement kind) const;
     // True when the open session can take no statement any more; an idle session's pending
     // input is read first (without waiting), so an ending the server sent is seen.
     bool sessionEnded();

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include <poll.h>
+
 char* WriteCopyField(char* out, const char* data, qsizetype size)
 {
     const char* end = data + size;
@@ -117,6 +119,7 @@ TUniCopyStream::~TUniCopyStream()
 void TUniCopyStream::Fail()
 {
     m_active = false;
+    PQsetnonblocking(m_conn.Handle(), 0);
     throw EUniError(m_conn.ErrorText(nullptr));
 }
 
@@ -124,19 +127,40 @@ void TUniCopyStream::Begin(const QByteArray& sql)
 {
     m_conn.CheckConnected();
     PGconn* pg = m_conn.Handle();
-    PGresult* res = PQexec(pg, sql.constData());
+    PGresult* res = m_conn.Run(sql);
     if (PQresultStatus(res) != PGRES_COPY_IN) {
         const QString message = res && PQresultStatus(res) == PGRES_FATAL_ERROR
                                     ? m_conn.ErrorText(res)
                                     : QStringLiteral("The statement is no COPY FROM STDIN: ") + QString::fromUtf8(sql);
         PQclear(res);
         // Whatever else the server sent for the statements is read and dropped.
-        while (PGresult* more = PQgetResult(pg))
+        TUniConnection::TWait wait(m_conn, TUniConnection::TStatement::Ending);
+        while (PGresult* more = wait.Result())
             PQclear(more);
         throw EUniError(message);
     }
     PQclear(res);
+    // The data goes without blocking, so that a wait for room to send is one the thread's
+    // stop can end (TUniStop).
+    PQsetnonblocking(pg, 1);
     m_active = true;
+}
+
+bool TUniCopyStream::Send(const std::function<int(PGconn*)>& put, TUniConnection::TStatement kind)
+{
+    PGconn* pg = m_conn.Handle();
+    TUniConnection::TWait wait(m_conn, kind);
+    for (;;) {
+        const int done = put(pg);
+        if (done < 0)
+            return false;
+        if (done == 1)
+            break;
+        wait.Socket(POLLOUT);  // libpq's buffer is full: room comes as the server reads
+        if (PQconsumeInput(pg) == 0)
+            return false;
+    }
+    return true;
 }
 
 void TUniCopyStream::Put(const char* data, qsizetype size)
@@ -145,7 +169,7 @@ void TUniCopyStream::Put(const char* data, qsizetype size)
         throw EUniError(QStringLiteral("No COPY is open."));
     while (size > 0) {
         const int part = int(qMin<qsizetype>(size, 1 << 30));
-        if (PQputCopyData(m_conn.Handle(), data, part) != 1)
+        if (!Send([&](PGconn* pg) { return PQputCopyData(pg, data, part); }, TUniConnection::TStatement::Work))
             Fail();
         data += part;
         size -= part;
@@ -158,32 +182,45 @@ bool TUniCopyStream::End(QString& error)
         throw EUniError(QStringLiteral("No COPY is open."));
     PGconn* pg = m_conn.Handle();
     m_active = false;
-    if (PQputCopyEnd(pg, nullptr) != 1)
-        throw EUniError(m_conn.ErrorText(nullptr));
+    if (!Send([](PGconn* pg) { return PQputCopyEnd(pg, nullptr); }, TUniConnection::TStatement::Work))
+        Fail();
     bool ok = true;
     bool any = false;
-    while (PGresult* res = PQgetResult(pg)) {
+    TUniConnection::TWait wait(m_conn, TUniConnection::TStatement::Work);
+    while (PGresult* res = wait.Result()) {
         any = true;
-        if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+        const ExecStatusType st = PQresultStatus(res);
+        if (st != PGRES_COMMAND_OK) {
             if (ok)
                 error = m_conn.ErrorText(res);
             ok = false;
         }
         PQclear(res);
+        if (st == PGRES_COPY_IN)
+            break;  // the end did not reach the server: the session is broken
     }
+    PQsetnonblocking(pg, 0);
     if (!any || PQstatus(pg) != CONNECTION_OK)
         throw EUniError(m_conn.ErrorText(nullptr));
     return ok;
 }
 
-void TUniCopyStream::Abort(const char* reason)
+void TUniCopyStream::Abort(const char* reason, TUniConnection::TStatement kind)
 {
     if (!m_active)
         return;
     m_active = false;
     PGconn* pg = m_conn.Handle();
-    if (!pg || PQputCopyEnd(pg, reason) != 1)
+    if (!pg)
         return;
-    while (PGresult* res = PQgetResult(pg))
-        PQclear(res);
+    if (Send([reason](PGconn* pg) { return PQputCopyEnd(pg, reason); }, kind)) {
+        TUniConnection::TWait wait(m_conn, kind);
+        while (PGresult* res = wait.Result()) {
+            const bool stuck = PQresultStatus(res) == PGRES_COPY_IN;
+            PQclear(res);
+            if (stuck)
+                break;
+        }
+    }
+    PQsetnonblocking(pg, 0);
 }

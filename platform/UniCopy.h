@@ -11,7 +11,9 @@
 // rows while the next ones are made. The server's verdict comes only with End: a refused row
 // makes the whole COPY fail (and the transaction it runs in, up to a savepoint). Begin and Put
 // raise EUniError when the connection fails; End raises only for that, and returns false with
-// the server's message for a refusal.
+// the server's message for a refusal. The data goes without blocking: every wait for the
+// server is a TUniConnection::TWait, which the thread's stop ends (TUniStop: the COPY is
+// cancelled and End returns false with "canceling statement due to user request").
 //
 // Text format: fields separated by a tab, "\N" for NULL, a row ended by '\n'; in a value a
 // backslash, tab, line feed and carriage return are written as \\, \t, \n and \r; bytes for
@@ -19,13 +21,13 @@
 // server gives the text to the column type's input function, as it does a text parameter of
 // an INSERT, so both store the same value.
 #include "platform/Exceptions.h"
+#include "platform/UniConnection.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
-
-class TUniConnection;
 
 // Writes a value's UTF-8 bytes escaped for the text format (no separator) at out, which has
 // room for 2 * size bytes; returns the end of what it wrote.
@@ -57,11 +59,15 @@ public:
     // Ends the data and waits for the server: true when it stored every row; false with its
     // message in error when it refused one.
     bool End(QString& error);
-    // Ends the data as refused (nothing stored); never raises.
-    void Abort(const char* reason);
+    // Ends the data as refused (nothing stored); never raises. A stop cancels the wait for the
+    // server's answer only as Work (the stopped run's own COPY).
+    void Abort(const char* reason, TUniConnection::TStatement kind = TUniConnection::TStatement::Ending);
 
 private:
-    void Fail();
+    [[noreturn]] void Fail();
+    // Hands put (PQputCopyData or PQputCopyEnd) its bytes, waiting (TUniConnection::TWait) while
+    // libpq's buffer has no room; false when put failed.
+    bool Send(const std::function<int(pg_conn*)>& put, TUniConnection::TStatement kind);
 
     TUniConnection& m_conn;
     bool m_active = false;

@@ -5,8 +5,6 @@
 
 #include <libpq-fe.h>
 
-#include <cerrno>
-
 #include <poll.h>
 
 // ---- TUniAnswer ----------------------------------------------------------------------------
@@ -68,6 +66,7 @@ void TUniPipelineLink::Begin(TUniConnection* conn)
         throw EUniError(conn->ErrorText(nullptr));
     PQsetnonblocking(pg, 1);
     m_conn = conn;
+    m_wait = std::make_unique<TUniConnection::TWait>(*conn, TUniConnection::TStatement::Work);
     m_expectNull = false;
     m_flushed = 0;
     m_unsynced = 0;
@@ -130,6 +129,8 @@ bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::fu
     }
     if (PQstatus(pg) != CONNECTION_OK)
         throw EUniError(m_conn->ErrorText(nullptr));
+    if (progressed)
+        m_wait->Answered();  // a stop cancels the statement the server runs now: another one
     return progressed;
 }
 
@@ -141,15 +142,14 @@ void TUniPipelineLink::Wait()
         m_flushRequested = true;
         return;
     }
-    pollfd pfd{PQsocket(m_conn->Handle()), short(POLLIN | (m_flushed == 1 ? POLLOUT : 0)), 0};
-    if (::poll(&pfd, 1, -1) < 0 && errno != EINTR)
-        throw EUniError(QStringLiteral("Waiting for the server failed."));
+    m_wait->Socket(short(POLLIN | (m_flushed == 1 ? POLLOUT : 0)));
 }
 
 void TUniPipelineLink::End()
 {
     if (!m_conn)
         return;
+    TUniConnection* conn = m_conn;
     PGconn* pg = m_conn->Handle();
     m_conn = nullptr;
     if (!pg)
@@ -160,21 +160,32 @@ void TUniPipelineLink::End()
         // so that the connection can leave pipeline mode.
         if (PQstatus(pg) == CONNECTION_OK && PQpipelineSync(pg) == 1) {
             ++syncs;
-            PQsetnonblocking(pg, 0);
-            while (syncs > 0 && PQstatus(pg) == CONNECTION_OK) {
-                PGresult* res = PQgetResult(pg);
-                if (!res)
-                    continue;  // the end of one statement's results
-                if (PQresultStatus(res) == PGRES_PIPELINE_SYNC)
-                    --syncs;
-                PQclear(res);
+            // The statements still due are the run's work: a stop cancels them (TUniStop).
+            TUniConnection::TWait wait(*conn, TUniConnection::TStatement::Work);
+            try {
+                while (syncs > 0 && PQstatus(pg) == CONNECTION_OK) {
+                    PGresult* res = wait.Result();
+                    if (!res)
+                        continue;  // the end of one statement's results
+                    if (PQresultStatus(res) == PGRES_PIPELINE_SYNC)
+                        --syncs;
+                    PQclear(res);
+                    wait.Answered();
+                }
+            } catch (const Exception&) {
+                // The session failed: it leaves pipeline mode below as it can.
             }
         }
     }
-    while (PGresult* res = PQgetResult(pg))
+    while (PQstatus(pg) == CONNECTION_OK && !PQisBusy(pg)) {
+        PGresult* res = PQgetResult(pg);
+        if (!res)
+            break;
         PQclear(res);
+    }
     PQexitPipelineMode(pg);
     PQsetnonblocking(pg, 0);
+    m_wait.reset();
     m_unsynced = 0;
     m_syncsDue = 0;
 }

@@ -22,6 +22,7 @@
 //
 // Both raise EUniError when the connection fails.
 #include "platform/Exceptions.h"
+#include "platform/UniConnection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,9 +30,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
-
-class TUniConnection;
 class TUniQuery;
 struct pg_result;
 
@@ -88,8 +88,11 @@ public:
     // Sends what the connection holds and hands every answer that has arrived to take while
     // awaiting() holds; returns whether anything arrived.
     bool Read(const std::function<bool()>& awaiting, const std::function<void(const TUniAnswer&)>& take);
-    // Waits for the server; first asks it to send what it holds when statements await no Sync
-    // (it answers on its own only at a Sync), which ends the wait at once.
+    // Waits for the server (a slice of TUniConnection::TWait in a TUniStop scope, whose stop
+    // cancels the statement the server runs, again after every answer, so that statements
+    // queued behind it are cancelled in turn); first asks it to send what it holds when
+    // statements await no Sync (it answers on its own only at a Sync), which ends the wait at
+    // once.
     void Wait();
     // Reads and drops every answer still due (up to a last Sync), leaves pipeline mode and
     // makes the connection blocking again; never raises (a broken connection ends it anyway).
@@ -97,6 +100,7 @@ public:
 
 private:
     TUniConnection* m_conn = nullptr;
+    std::unique_ptr<TUniConnection::TWait> m_wait;  // the waits of the pipeline (TUniStop)
     bool m_expectNull = false;      // the null ending a statement's results is still to come
     int m_flushed = 0;              // of the last Read: 1 when libpq still holds data to send
     int m_unsynced = 0;

@@ -387,8 +387,7 @@ void TUniQuery::Prepare()
     m_connection->CheckConnected();
     const QString name = m_connection->NextStatementName();
     const QByteArray text = m_serverSql.toUtf8();
-    PGresult* res = PQprepare(m_connection->Handle(), name.toUtf8().constData(), text.constData(),
-                              int(m_params.size()), nullptr);
+    PGresult* res = m_connection->RunPrepare(name.toUtf8(), text, int(m_params.size()));
     m_connection->CheckResult(res);
     PQclear(res);
     m_stmtName = name;
@@ -398,9 +397,7 @@ void TUniQuery::Prepare()
 void TUniQuery::Unprepare()
 {
     if (Prepared()) {
-        const QByteArray sql = "DEALLOCATE \"" + m_stmtName.toUtf8() + '"';
-        if (PGresult* res = PQexec(m_connection->Handle(), sql.constData()))
-            PQclear(res);
+        PQclear(m_connection->Run("DEALLOCATE \"" + m_stmtName.toUtf8() + '"', TUniConnection::TStatement::Ending));
     }
     m_stmtName.clear();
 }
@@ -431,19 +428,14 @@ pg_result* TUniQuery::run(bool forCursor)
     auto& values = a.values;
     auto& lengths = a.lengths;
     auto& formats = a.formats;
-    PGconn* conn = m_connection->Handle();
     if (forCursor) {
         const QByteArray text = "DECLARE \"" + m_cursorName.toUtf8() + "\" NO SCROLL CURSOR FOR "
                                 + m_serverSql.toUtf8();
-        return PQexecParams(conn, text.constData(), n, nullptr, values.data(), lengths.data(),
-                            formats.data(), 0);
+        return m_connection->RunParams(text, n, values.data(), lengths.data(), formats.data());
     }
     if (Prepared())
-        return PQexecPrepared(conn, m_stmtName.toUtf8().constData(), n, values.data(), lengths.data(),
-                              formats.data(), 0);
-    const QByteArray text = m_serverSql.toUtf8();
-    return PQexecParams(conn, text.constData(), n, nullptr, values.data(), lengths.data(),
-                        formats.data(), 0);
+        return m_connection->RunPrepared(m_stmtName.toUtf8(), n, values.data(), lengths.data(), formats.data());
+    return m_connection->RunParams(m_serverSql.toUtf8(), n, values.data(), lengths.data(), formats.data());
 }
 
 void TUniQuery::clearResults()
@@ -467,13 +459,10 @@ void TUniQuery::finishCursor()
     m_ownTransaction = false;
     if (!m_connection || !m_connection->Connected())
         return;
-    const QByteArray close = "CLOSE \"" + cursor.toUtf8() + '"';
-    if (PGresult* r = PQexec(m_connection->Handle(), close.constData()))
-        PQclear(r);
-    if (own) {
-        if (PGresult* r = PQexec(m_connection->Handle(), "COMMIT"))
-            PQclear(r);
-    }
+    using TStatement = TUniConnection::TStatement;
+    PQclear(m_connection->Run("CLOSE \"" + cursor.toUtf8() + '"', TStatement::Ending));
+    if (own)
+        PQclear(m_connection->Run("COMMIT", TStatement::Ending));
 }
 
 void TUniQuery::Close()
@@ -539,7 +528,6 @@ void TUniQuery::Open()
 {
     Close();
     if (useCursor()) {
-        PGconn* conn = m_connection->Handle();
         m_connection->StartTransaction();
         m_ownTransaction = true;
         m_cursorName = m_connection->NextStatementName() + QStringLiteral("_cur");
@@ -564,8 +552,7 @@ void TUniQuery::Open()
         PQclear(res);
         m_cursorName.clear();
         m_ownTransaction = false;
-        if (PGresult* r = PQexec(conn, "ROLLBACK"))
-            PQclear(r);
+        PQclear(m_connection->Run("ROLLBACK", TUniConnection::TStatement::Ending));
     }
     Execute();
 }
@@ -576,7 +563,7 @@ void TUniQuery::fetchBatch()
         return;
     const QByteArray sql = "FETCH FORWARD " + QByteArray::number(FetchRows) + " FROM \""
                            + m_cursorName.toUtf8() + '"';
-    PGresult* res = PQexecParams(m_connection->Handle(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    PGresult* res = m_connection->RunParams(sql, 0, nullptr, nullptr, nullptr);
     if (PQresultStatus(res) != PGRES_TUPLES_OK) {
         m_allFetched = true;
         // The server's error, taken before the cursor's end runs statements of its own.
@@ -699,8 +686,7 @@ qint64 TUniQuery::RecordCount()
         auto& values = a.values;
         auto& lengths = a.lengths;
         auto& formats = a.formats;
-        PGresult* res = PQexecParams(m_connection->Handle(), sql.constData(), n, nullptr, values.data(),
-                                     lengths.data(), formats.data(), 0);
+        PGresult* res = m_connection->RunParams(sql, n, values.data(), lengths.data(), formats.data());
         m_connection->CheckResult(res);
         m_serverCount = QByteArray(PQgetvalue(res, 0, 0)).toLongLong();
         PQclear(res);

@@ -24,7 +24,7 @@ TUniSavepoint::~TUniSavepoint()
 void TUniSavepoint::Release()
 {
     m_open = false;
-    m_conn.ExecSQL(QString::fromLatin1(ReleaseSql(m_name)));
+    m_conn.ExecSQL(QString::fromLatin1(ReleaseSql(m_name)), TUniConnection::TStatement::Ending);
 }
 
 void TUniSavepoint::RollBack()
@@ -50,6 +50,6 @@ QByteArray TUniSavepoint::RollbackSql(const char* name)
 
 void TUniSavepoint::Undo(TUniConnection& conn, const char* name)
 {
-    conn.ExecSQL(QString::fromLatin1(RollbackSql(name)));
-    conn.ExecSQL(QString::fromLatin1(ReleaseSql(name)));
+    conn.ExecSQL(QString::fromLatin1(RollbackSql(name)), TUniConnection::TStatement::Ending);
+    conn.ExecSQL(QString::fromLatin1(ReleaseSql(name)), TUniConnection::TStatement::Ending);
 }

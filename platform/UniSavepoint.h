@@ -11,7 +11,8 @@
 // RollBack does the same and raises what the server says, for a caller that must know the
 // session was lost; Forget leaves the savepoint to the transaction's end (a session known to
 // be gone). Senders that put the statements into a batch or a pipeline take their texts.
-// Each statement is one round trip; EUniError as TUniConnection::ExecSQL raises it.
+// Each statement is one round trip; EUniError as TUniConnection::ExecSQL raises it. A stop
+// (TUniStop) never cancels the release or the undo.
 #include <QByteArray>
 
 class TUniConnection;

@@ -82,8 +82,7 @@ bool TUniScript::Execute()
                     AfterExecute(stmt, DataSet->Active() ? 0 : DataSet->RowsAffected(), DataSet->Active());
                 continue;
             }
-            const QByteArray text = stmt.toUtf8();
-            PGresult* res = PQexec(Connection->Handle(), text.constData());
+            PGresult* res = Connection->Run(stmt.toUtf8());
             Connection->CheckResult(res);
             const bool hasRows = PQresultStatus(res) == PGRES_TUPLES_OK;
             const qint64 affected = QByteArray(PQcmdTuples(res)).toLongLong();

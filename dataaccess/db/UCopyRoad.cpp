@@ -3,6 +3,9 @@
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
 #include "platform/UniSavepoint.h"
+#include "platform/UniStop.h"
+
+#include <chrono>
 
 namespace {
 
@@ -49,6 +52,7 @@ void TCopyRoad::Start(const QString& copySql)
     m_releasePending = false;
     m_stop = false;
     m_turn.ToRoad();
+    m_runStop = TUniStop::Current();
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -131,6 +135,10 @@ TCopyRoad::TVerdict TCopyRoad::TakeVerdict(bool wait, QString& error)
 {
     if (m_chunks.empty() || m_chunks.front().get() == m_open)
         return TVerdict::None;
+    if (m_chunks.front()->taken) {
+        error = m_chunks.front()->error;
+        return m_chunks.front()->verdict;
+    }
     // Chunks are judged in order: a verdict at all is the oldest chunk's.
     if (!wait && m_verdicts.load(std::memory_order_acquire) == 0)
         return TVerdict::None;
@@ -139,7 +147,17 @@ TCopyRoad::TVerdict TCopyRoad::TakeVerdict(bool wait, QString& error)
     std::unique_ptr<Chunk> done;  // freed outside the lock
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [&] { return front.verdict != TVerdict::None; });
+        auto judged = [&] { return front.verdict != TVerdict::None; };
+        if (TUniStop::InScope()) {
+            // The thread's idle runs between slices (the window's events, a stop looked at).
+            while (!m_changed.wait_for(lock, std::chrono::milliseconds(TUniStop::SliceMs), judged)) {
+                lock.unlock();
+                TUniStop::Idle();
+                lock.lock();
+            }
+        } else {
+            m_changed.wait(lock, judged);
+        }
         verdict = front.verdict;
         error = front.error;
         m_verdicts.fetch_sub(1, std::memory_order_relaxed);  // under the lock
@@ -147,6 +165,8 @@ TCopyRoad::TVerdict TCopyRoad::TakeVerdict(bool wait, QString& error)
             m_openRows -= int(front.rows.size());
             done = std::move(m_chunks.front());
             m_chunks.pop_front();
+        } else {
+            front.taken = true;
         }
     }
     if (verdict == TVerdict::Lost)
@@ -199,6 +219,7 @@ TCopyRoad::Chunk* TCopyRoad::Unjudged() const
 
 void TCopyRoad::Run()
 {
+    TUniStop::TScope scope(m_runStop);  // its waits end at the run's stop
     std::vector<QByteArray> blocks;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -241,6 +262,8 @@ void TCopyRoad::Run()
 
 TCopyRoad::TVerdict TCopyRoad::Send(const std::vector<QByteArray>& blocks, bool end, QString& error)
 {
+    if (TUniStop::RequestedHere())
+        return StopOnThread(error);
     try {
         if (!m_stream.Active()) {
             // The chunk's savepoint (after the release of the last one) and its COPY in one round trip.
@@ -263,9 +286,13 @@ TCopyRoad::TVerdict TCopyRoad::Send(const std::vector<QByteArray>& blocks, bool 
             m_releasePending = true;
             return TVerdict::Stored;
         }
+        if (TUniStop::RequestedHere())
+            return StopOnThread(error);  // cancelled: not the rows' fault
         TUniSavepoint::Undo(m_conn, kChunkSavepoint);
         return TVerdict::Refused;
     } catch (const Exception& e) {
+        if (TUniStop::RequestedHere() && m_conn.Connected())
+            return StopOnThread(error);
         error = e.message();
     } catch (const std::exception& e) {
         error = QStringLiteral("The rows could not be sent: %1").arg(QString::fromLocal8Bit(e.what()));
@@ -273,6 +300,26 @@ TCopyRoad::TVerdict TCopyRoad::Send(const std::vector<QByteArray>& blocks, bool 
         error = QStringLiteral("The rows could not be sent: an unknown error.");
     }
     return TVerdict::Lost;
+}
+
+TCopyRoad::TVerdict TCopyRoad::StopOnThread(QString& error)
+{
+    const bool sent = m_stream.Active() || m_conn.TransactionFailed();
+    if (m_stream.Active()) {
+        // Rows the server has not read yet would cost it as much as the rows before: it stops
+        // at the row it is on, and drops the rest.
+        m_conn.Cancel();
+        m_stream.Abort("the run was stopped", TUniConnection::TStatement::Work);
+    }
+    if (!sent)
+        return TVerdict::Stopped;  // nothing of the chunk went
+    try {
+        TUniSavepoint::Undo(m_conn, kChunkSavepoint);
+    } catch (const Exception& e) {
+        error = e.message();
+        return TVerdict::Lost;
+    }
+    return TVerdict::Stopped;
 }
 
 void TCopyRoad::AbortOnThread()

@@ -15,6 +15,10 @@
 //       Refused: for i < FrontRows(): road.TakeValues(i, ...) ...; then road.DropFront();
 //   road.Stop();                               // before anything else uses the connection
 //
+// A stop of the run (TUniStop, the stop of the thread that starts the road, which the road's
+// thread shares): the COPY on its way is cancelled and rolled back to its savepoint, and no
+// further chunk is sent; that chunk's verdict is Stopped.
+//
 // The caller bounds the rows kept: it waits for a verdict (TakeVerdict with wait) once a few
 // chunks are ended. Per row the values are copied once into the chunk (escaped).
 #include "platform/UniCopy.h"
@@ -32,6 +36,7 @@
 
 class TUniConnection;
 class TUniParam;
+class TUniStop;
 
 class TCopyRoad {
 public:
@@ -63,14 +68,18 @@ public:
     // Chunks ended and without a verdict taken.
     int EndedChunks() const { return int(m_chunks.size()) - (m_open ? 1 : 0); }
 
-    enum class TVerdict : quint8 { None, Stored, Refused, Lost };
+    enum class TVerdict : quint8 { None, Stored, Refused, Stopped, Lost };
     // The verdict on the oldest ended chunk: None when it has none yet (wait: blocks until it
-    // has, None then only when no chunk is ended). Stored: its rows are in the table and left
+    // has, None then only when no chunk is ended); a verdict other than Stored is given again
+    // until DropFront or Stop. Stored: its rows are in the table and left
     // the road. Refused: the server's message in error; the chunk was rolled back to its
     // savepoint and its rows stay (FrontRows, RecordNoAt ...) until DropFront, and nothing is
     // sent until then. Lost: the connection failed (its message in error): nothing more is
     // sent, and the run's transaction is gone; the road is stopped. Whatever the road's thread
-    // meets (a refused allocation too) ends in a verdict: Lost with its text.
+    // meets (a refused allocation too) ends in a verdict: Lost with its text. Stopped: the run
+    // was stopped (TUniStop) before the chunk was stored: none of its rows, nor of a later
+    // chunk, is in the table, and nothing more is sent (the caller stops the road). A wait goes
+    // in slices that run the thread's idle (TUniStop).
     TVerdict TakeVerdict(bool wait, QString& error);
     // Row i of the refused chunk: its record number, date log and values (null[f] for NULL).
     size_t FrontRows() const { return m_chunks.front()->rows.size(); }
@@ -101,6 +110,7 @@ private:
         int sent = 0;         // blocks it has sent (the road's thread's)
         bool ended = false;   // no more blocks come
         TVerdict verdict = TVerdict::None;
+        bool taken = false;   // the verdict (not Stored) was taken: it stays the front's
         QString error;
     };
 
@@ -115,6 +125,9 @@ private:
     TVerdict Send(const std::vector<QByteArray>& blocks, bool end, QString& error);
     // A COPY on its way ends as refused, rolled back to its savepoint.
     void AbortOnThread();
+    // The run was stopped: a COPY on its way is cancelled and rolled back to its savepoint;
+    // Stopped, or Lost when the savepoint could not be gone back to.
+    TVerdict StopOnThread(QString& error);
 
     // Which thread may use the connection, handed over under m_mutex: the road's thread while
     // chunks travel; the writer's once a chunk is refused or lost (until DropFront) and once
@@ -131,6 +144,7 @@ private:
 
     TUniCopyStream m_stream;  // the road's thread's only
     TUniConnection& m_conn;
+    std::shared_ptr<TUniStop> m_runStop;  // the stop of the thread that started the road
     QByteArray m_copySql;
     bool m_releasePending = false;  // the road's thread's: the last chunk's savepoint
 

@@ -4,6 +4,7 @@
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
 #include "platform/UniSavepoint.h"
+#include "platform/UniStop.h"
 
 #include <cstring>
 
@@ -20,6 +21,12 @@ void CopyBytes(QByteArray& target, const QByteArray& source)
     target.resize(source.size());
     if (!source.isEmpty())
         std::memcpy(target.data(), source.constData(), size_t(source.size()));
+}
+
+// The run's own statement cancelled by its stop (TUniStop), not a failure of the run.
+bool Cancelled(const QString& sqlState)
+{
+    return sqlState == QLatin1String("57014") && TUniStop::RequestedHere();
 }
 
 }  // namespace
@@ -44,6 +51,7 @@ void TInsertRoad::StartRun(int commitInterval)
     m_sent.clear();
     m_groupLimit = qMax(1, commitInterval);
     m_ended = false;
+    m_halted = false;
     m_lastSettled = 0;
 }
 
@@ -92,7 +100,7 @@ void TInsertRoad::End()
 
 void TInsertRoad::Flush()
 {
-    if (!Piping())
+    if (!Piping() || HaltIfStopped())
         return;
     try {
         FlushStream();
@@ -200,7 +208,9 @@ void TInsertRoad::TakeAnswer(const TUniAnswer& answer)
             for (int i = 0; i < groupRows && !m_open.empty(); ++i)
                 SettleFront();
         } else if (!ok && kind != Kind::Aborted) {
-            if (m_run.open) {
+            if (m_run.open && Cancelled(answer.sqlState())) {
+                m_segmentFailed = true;  // the group goes back to its savepoint as the road halts
+            } else if (m_run.open) {
                 // Inside the run's transaction a command fails only when it is lost.
                 m_run.lost = answer.error();
             } else if (groupRows >= 0) {
@@ -321,6 +331,8 @@ void TInsertRoad::SettleSingly()
         const Row& r = m_open.front();
         bool goOn = true;
         if (r.state != RowState::Executed || m_syncErrored) {
+            if (HaltIfStopped())
+                return;  // the row is not stored: the run was stopped before its outcome
             const bool failed = r.state == RowState::Failed;
             const QString error = failed ? r.error : m_syncError;
             goOn = SettleFront(&error, failed ? r.runError : m_syncRunError);
@@ -359,6 +371,9 @@ void TInsertRoad::ResolveGroup()
             m_groupLimit = qMin(qMax(1, m_commitInterval), m_groupLimit * 2);
             break;
         }
+        // None of the rows left is stored: a stop (its cancel may be the failure) ends here.
+        if (HaltIfStopped())
+            return;
         m_groupLimit = qMax(1, m_groupLimit / 4);
         if (m_open[j].state != RowState::Failed) {
             // No row names the failure: all again, each row a statement of its own.
@@ -385,6 +400,8 @@ void TInsertRoad::ResolveGroup()
         bool prefixOk = !m_syncErrored;
         for (size_t i = 0; i < j && prefixOk; ++i)
             prefixOk = m_open[i].state == RowState::Executed;
+        if (!prefixOk && HaltIfStopped())
+            return;  // nothing of the rows again is stored
         if (prefixOk) {
             bool goOn = true;
             for (size_t i = 0; i < j && goOn; ++i)
@@ -481,6 +498,8 @@ void TInsertRoad::SendMulti()
 
 void TInsertRoad::FlushStream()
 {
+    if (HaltIfStopped())
+        return;
     if (Stopped()) {
         StopOpen();
         return;
@@ -494,8 +513,65 @@ void TInsertRoad::FlushStream()
     m_segmentFailed = false;
 }
 
+bool TInsertRoad::HaltIfStopped()
+{
+    if (m_halted)
+        return true;
+    if (!TUniStop::RequestedHere())
+        return false;
+    m_halted = true;
+    if (!Piping()) {
+        while (!m_open.empty())
+            PopFront();
+        return true;
+    }
+    const bool groupBegun = m_inGroup;
+    // Rows held back for a several-row statement were never sent.
+    for (; m_unsentRows > 0; --m_unsentRows) {
+        m_open.back().dateLog.clear();
+        m_spare.push_back(std::move(m_open.back()));
+        m_open.pop_back();
+    }
+    try {
+        // Every answer, the cancelled statements' too (the waits cancel what runs): a group whose
+        // end was answered before settles its rows; its COMMIT (or RELEASE) is not sent for the
+        // open one.
+        if (m_link.Unsynced() > 0)
+            SendSync();
+        while (!m_sent.empty())
+            Pump(true);
+    } catch (const EUniError& e) {
+        if (m_run.lost.isEmpty())
+            m_run.lost = e.message();
+    }
+    End();
+    // The rows left have no outcome: none of them stays.
+    while (!m_open.empty())
+        PopFront();
+    ForgetGroup();
+    m_segmentFailed = false;
+    if (!m_run.lost.isEmpty())
+        return true;
+    try {
+        TUniConnection* conn = m_query.Connection();
+        if (!m_run.open) {
+            if (conn->InTransaction())
+                conn->Rollback();
+        } else if (groupBegun || conn->TransactionFailed()) {
+            TUniSavepoint::Undo(*conn, kSavepointName);
+        }
+    } catch (const Exception& e) {
+        m_run.lost = e.message();
+    }
+    return true;
+}
+
 void TInsertRoad::Recover()
 {
+    // The rows still open are not stored (the groups committed before settled as they were
+    // answered): a stop, whose cancel may be the failure, ends here.
+    if (HaltIfStopped())
+        return;
     // Everything after the failure was skipped up to the next Sync, and the failing group is
     // left failed (its transaction, or the run's transaction at its savepoint): end both,
     // then settle the open rows in order.
@@ -509,7 +585,7 @@ void TInsertRoad::Recover()
 
 bool TInsertRoad::Add(qint64 recordNo, QString& dateLog, int allowance)
 {
-    if (Stopped()) {
+    if (Stopped() || HaltIfStopped()) {
         dateLog.clear();
         return true;  // the run ended: the row is not stored
     }
@@ -531,8 +607,9 @@ bool TInsertRoad::Add(qint64 recordNo, QString& dateLog, int allowance)
     } catch (const EUniError& e) {
         FailAllOpen(e.message());
     }
-    if (Stopped()) {
-        StopOpen();
+    if (Stopped() || m_halted) {
+        if (!m_halted)
+            StopOpen();
         dateLog.clear();
         return true;
     }

@@ -21,6 +21,13 @@
 // run that stops there writes no extra row. Add and Flush raise nothing for the server: an
 // error of the run itself (IsRunError: a broken connection, a refused privilege, a cancel...)
 // fails no row; it sets run.lost, drops every open row and ends the pipeline.
+//
+// A stop of the run (TUniStop, looked at by Add, Flush and every wait) halts the road: nothing
+// more is sent (rows held back for a several-row statement are dropped unsent), the statements
+// on their way are cancelled one after another as the waits meet them, the groups committed
+// before keep their rows (they settle as their answers come), and the rows left without an
+// outcome are dropped, their group undone (HaltIfStopped() then holds); LastSettled() is the
+// last row that is stored or was reported.
 #include "platform/UniPipeline.h"
 #include "platform/UniSavepoint.h"
 
@@ -100,6 +107,9 @@ public:
     void FailAllOpen(const QString& message);
     // Whether an outcome ended the run (TOutcomes answered false).
     bool Ended() const { return m_ended; }
+    // Halts the road when the run was stopped (see above); true when it is halted. Add then
+    // drops every row.
+    bool HaltIfStopped();
 
     int OpenRows() const { return int(m_open.size()); }
     qint64 FirstOpen() const { return m_open.empty() ? 0 : m_open.front().recordNo; }
@@ -191,6 +201,7 @@ private:
     QString m_syncError;
     bool m_syncRunError = false;     // and it is the run's (IsRunError)
     bool m_ended = false;            // an outcome ended the run
+    bool m_halted = false;           // a stop halted the road
     qint64 m_lastSettled = 0;
     int m_groupLimit = 1000;         // current group size (shrinks after failures)
     // A group's statements inside the run's transaction, made once.

@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
 #include "platform/UniSavepoint.h"
+#include "platform/UniStop.h"
 
 #include <cmath>
 #include <optional>
@@ -61,6 +62,7 @@ void TUniDBWriter::BeforeWork()
     m_endedAt = 0;
     m_settledAlone = 0;
     m_keptThrough = -1;
+    m_stopped = false;
     m_insert.StartRun(CommitInterval);
     FieldCount = TableStruct ? int(TableStruct->FieldNames.size()) : 0;
     if (FieldCount == 0)
@@ -521,29 +523,36 @@ void TUniDBWriter::WriteOneByOne()
 void TUniDBWriter::Write()
 {
     ++RecordCount;
-    if (m_endedAt > 0)
-        return;  // the run ended at an earlier row: nothing after it is stored
+    if (m_endedAt > 0 || m_stopped)
+        return;  // the run ended at an earlier row, or was stopped: nothing after it is stored
     ThrowIfRunLost();
     CountKey();
     if (Flow == wfOneByOne) {
         WriteOneByOne();
         return;
     }
-    if (m_road == TRoad::Copy) {
-        WriteCopy();
-        ThrowIfRunLost();
-        return;
+    // A stop sends no further row, and ends what is on its way (StopRows).
+    if (!TUniStop::RequestedHere()) {
+        if (m_road == TRoad::Copy)
+            WriteCopy();
+        else if (!m_insert.Piping())
+            WriteAlone();
+        else
+            WriteInsert();
     }
-    if (!m_insert.Piping()) {
-        WriteAlone();
-        return;
-    }
+    if (TUniStop::RequestedHere())
+        StopRows();
+    ThrowIfRunLost();
+}
+
+void TUniDBWriter::WriteInsert()
+{
     const QString nul = Query->NulFault();
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         FlushRows();
         ThrowIfRunLost();
-        if (m_endedAt == 0)
+        if (m_endedAt == 0 && !m_stopped)
             ReportFailure(RecordCount, DateLog, FailureText(nul));
         DateLog.clear();
         return;
@@ -552,7 +561,6 @@ void TUniDBWriter::Write()
     // nothing sent after it, where a failed row of an insert undoes every row after it.
     if (!m_insert.Add(RecordCount, DateLog, m_updating ? m_allowance : -1))
         WriteAlone();
-    ThrowIfRunLost();
 }
 
 void TUniDBWriter::WriteAlone()
@@ -560,6 +568,8 @@ void TUniDBWriter::WriteAlone()
     // The connection broke earlier in this run: the row's outcome is reported like the others.
     if (!m_run.lost.isEmpty())
         return;  // the caller raises it
+    if (TUniStop::RequestedHere())
+        return;  // the run was stopped: nothing more is written
     try {
         WriteOneByOne();
     } catch (const EWriteRolledBack&) {
@@ -574,7 +584,7 @@ void TUniDBWriter::WriteAlone()
 qint64 TUniDBWriter::SettledThrough() const
 {
     if (m_keptThrough >= 0)
-        return m_keptThrough;  // the run broke: rows after it have no outcome
+        return m_keptThrough;  // the run broke or was stopped: rows after it have no outcome
     if (m_endedAt > 0)
         return RecordCount;    // rows after the end are not stored
     if (m_copy && m_copy->OpenRows() > 0)
@@ -588,7 +598,7 @@ void TUniDBWriter::WriteCopy()
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         SettleChunks();
-        if (m_run.lost.isEmpty() && m_endedAt == 0 && !ReportFailure(RecordCount, DateLog, FailureText(nul)))
+        if (m_run.lost.isEmpty() && m_endedAt == 0 && !m_stopped && !ReportFailure(RecordCount, DateLog, FailureText(nul)))
             m_copy->Stop();  // the rows after it are not sent
         DateLog.clear();
         return;
@@ -623,13 +633,21 @@ void TUniDBWriter::TakeVerdicts(bool wait)
         case TCopyRoad::TVerdict::Stored:
             break;
         case TCopyRoad::TVerdict::Refused:
-            ResendChunk();
+            if (!TUniStop::RequestedHere())
+                ResendChunk();
+            if (TUniStop::RequestedHere()) {
+                StopRows();  // the chunk's rows again are work a stop ends
+                return;
+            }
             if (m_endedAt > 0 || !m_run.lost.isEmpty()) {
                 m_copy->Stop();  // nothing after the end is sent
                 return;
             }
             m_copy->DropFront();
             break;
+        case TCopyRoad::TVerdict::Stopped:
+            StopRows();
+            return;
         case TCopyRoad::TVerdict::Lost:
             m_insert.FailAllOpen(error);  // the run's transaction is gone
             return;
@@ -679,6 +697,32 @@ void TUniDBWriter::FlushRows()
         SettleChunks();
     else
         m_insert.Flush();
+    if (TUniStop::RequestedHere())
+        StopRows();
+}
+
+void TUniDBWriter::StopRows()
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    m_insert.HaltIfStopped();
+    // Rows are stored in order: those before the first without an outcome.
+    qint64 kept = qMax(m_insert.LastSettled(), m_settledAlone);
+    if (m_copy && m_road == TRoad::Copy) {
+        // The chunks on their way get their verdict: stored before the stop reached them, or
+        // stopped, after which the road sends nothing.
+        m_copy->EndChunk();
+        QString error;
+        TCopyRoad::TVerdict verdict = TCopyRoad::TVerdict::Stored;
+        while (verdict == TCopyRoad::TVerdict::Stored && m_copy->EndedChunks() > 0)
+            verdict = m_copy->TakeVerdict(true, error);
+        if (verdict == TCopyRoad::TVerdict::Lost)
+            m_insert.FailAllOpen(error);  // the run's transaction is gone
+        kept = m_copy->OpenRows() > 0 ? qMax(kept, m_copy->FirstOpen() - 1) : RecordCount;
+        m_copy->Stop();
+    }
+    m_keptThrough = m_endedAt > 0 ? RecordCount : kept;
 }
 
 void TUniDBWriter::Flush()

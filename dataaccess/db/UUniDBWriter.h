@@ -44,6 +44,13 @@
 // An error that is not a row's (IsRunError: the connection, a privilege, a missing table, a
 // cancel, a time-out) fails no row: the run ends, with EWriteRolledBack for a run in one
 // transaction and EWriteFailed for one that keeps the groups it committed.
+//
+// A stop of the run (TUniStop: a stop signal, the window's Stop) cancels the statement the
+// writer waits for, on either road (a lock, a chunk, the pipelined rows); no further row is
+// sent, the rows on their way that have no outcome are dropped (a chunk goes back to its
+// savepoint, an INSERT group is undone), and Flush returns at once: SettledThrough tells the last
+// row that was stored or reported, which AfterStop then commits (an append) or rolls back (a
+// replace) with the rest.
 #include "dataaccess/db/UCopyRoad.h"
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBWriter.h"
@@ -149,6 +156,7 @@ private:
     // Begins the run's one transaction when it has one: a replace locks and empties the table.
     void BeginRun();
     void WriteCopy();
+    void WriteInsert();
     // The COPY road's verdicts that are there (wait: the oldest ended chunk's first); a
     // refused chunk goes again through the INSERT road.
     void TakeVerdicts(bool wait);
@@ -182,8 +190,12 @@ private:
     void WriteAlone();
     // Enters the INSERT road's pipeline; a failure raises with the statement's text.
     void BeginPipeline();
-    // Settles every open row of the run's road.
+    // Settles every open row of the run's road; after a stop (TUniStop), StopRows.
     void FlushRows();
+    // The run was stopped: what was on its way is cancelled (the roads' waits did it), nothing
+    // more is sent or stored, and the rows without an outcome are dropped: SettledThrough tells
+    // the last row that has one.
+    void StopRows();
     bool RowFailed(qint64 recordNo, const QString& dateLog, const QString& message) override;
     bool NoRowChanged(qint64 recordNo, const QByteArray& key, bool null) override;
 
@@ -195,7 +207,8 @@ private:
     int m_allowance = -1;
     qint64 m_endedAt = 0;        // the row the sink ended the run at (0: none)
     qint64 m_settledAlone = 0;   // the last row written or reported outside the road
-    qint64 m_keptThrough = -1;   // a broken run's rows settled before it broke
+    qint64 m_keptThrough = -1;   // a broken or stopped run's rows settled before it broke
+    bool m_stopped = false;      // the run was stopped (StopRows)
 
     // The write mode of the run.
     bool m_replacing = false;

@@ -104,7 +104,9 @@ public:
     // a writer that keeps fewer open never makes the engine wait for every row in flight.
     virtual void SetOpenRowsLimit(int rows) {}
     // Waits until every row passed to Write has its outcome (before the engine records a
-    // read or set-value failure, on stop, and before AfterWork).
+    // read or set-value failure, on stop, and before AfterWork). A writer whose run was stopped
+    // (TUniStop) returns at once, the rows on their way dropped: SettledThrough() then tells the
+    // last row that has an outcome; the later ones were not written.
     virtual void Flush() {}
     virtual bool DefersFailures() const { return false; }
     // Every row up to this Write call number has its outcome, its failure (if any) told to

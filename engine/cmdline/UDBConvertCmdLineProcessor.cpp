@@ -15,6 +15,7 @@
 #include "platform/FileAccess.h"
 #include "platform/StopSignals.h"
 #include "platform/UniConnection.h"
+#include "platform/UniStop.h"
 
 #include <QFileInfo>
 
@@ -179,15 +180,22 @@ bool TDBConvertCmdLineProcessor::Process()
     PrefetchSourceWorkbook();
     if (!Logon())
         return false;
-    // After a stop signal, a statement that waits for a lock held elsewhere is cancelled: the
-    // run could not see the signal otherwise, and ends then as after any failed statement.
+    // After a stop signal, the statement a wait for the server is for (a lock held elsewhere,
+    // a script's) is cancelled, and the run ends as after any failed statement; a session's run
+    // stops its own way (its executor). A second signal ends the process, once what the server
+    // runs for these sessions is cancelled: it would go on with the rows already sent.
+    auto stop = std::make_shared<TUniStop>();
+    TUniStop::TScope stopScope(stop, [stop] {
+        if (TStopSignals::Received() != 0)
+            stop->Request();
+    });
     struct Breaker {
         explicit Breaker(std::function<void()> cancel) { TStopSignals::SetBreaker(std::move(cancel)); }
         ~Breaker() { TStopSignals::SetBreaker(nullptr); }
     } breaker([source = m_sourceDB, dest = m_destDB] {
         for (TDBObjectFactory* factory : {source, dest})
             if (factory && factory->GetConnection())
-                factory->GetConnection()->CancelLockWait();
+                factory->GetConnection()->Cancel();
     });
     if (StopSignal() != 0)
         return true;  // stopped while logging on

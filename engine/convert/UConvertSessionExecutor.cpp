@@ -24,9 +24,13 @@
 #include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/StopSignals.h"
+#include "platform/UniStop.h"
 
 
-TConvertSessionExecutor::TConvertSessionExecutor() : m_converter(std::make_unique<TGridDataConverter>()) {}
+TConvertSessionExecutor::TConvertSessionExecutor()
+    : m_converter(std::make_unique<TGridDataConverter>()), m_stop(std::make_shared<TUniStop>())
+{
+}
 
 TConvertSessionExecutor::~TConvertSessionExecutor() = default;
 
@@ -66,6 +70,7 @@ void TConvertSessionExecutor::PollInterrupt()
         m_result.Signal = signal;
         StopFlag = true;
         m_converter->Stop();
+        m_stop->Request();
     }
 }
 
@@ -105,6 +110,10 @@ bool TConvertSessionExecutor::Execute()
     // The error report after the run is for what the run logs: errors that an earlier run or a
     // window logged without reporting them (a workbook a page could not read) are not the run's.
     TExceptionStat::Clear();
+    // Every wait of the run for the server lets the window handle its events and looks at
+    // the stop request, which cancels the statement waited for.
+    m_stop->Clear();
+    TUniStop::TScope stopScope(m_stop, [this] { Pump(); });
     DumpRecentSession();
     bool ok = true;
     try {
@@ -402,6 +411,7 @@ void TConvertSessionExecutor::Stop()
 {
     StopFlag = true;
     m_converter->Stop();
+    m_stop->Request();
     if (Outputer)
         Outputer->Output(QStringLiteral("Stopped"));
 }

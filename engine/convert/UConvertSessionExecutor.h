@@ -17,6 +17,11 @@
 // In window mode the error report ("Convert Has Exception.") opens after a run that logged an
 // error itself: what was logged before the run is cleared as it starts, and a replace undone
 // because the user stopped it is logged as information, not as an error.
+//
+// While it runs, every wait for the server (a lock held elsewhere, a statement, the rows in
+// flight) goes in slices that let the window handle its events and look at the stop request
+// (TUniStop): Stop, or a stop signal, cancels the statement waited for, so that a stop ends
+// the run within moments, whatever each row costs the server, and the window stays live.
 #include "engine/convert/USessionExecutor.h"
 
 #include <QStringList>
@@ -28,6 +33,7 @@ class TBatchOutputer;
 class TConvertOutputer;
 class TConvertSession;
 class TGridDataConverter;
+class TUniStop;
 
 // What a run did.
 struct TConvertRunResult {
@@ -88,6 +94,8 @@ protected:
 
 private:
     std::unique_ptr<TGridDataConverter> m_converter;
+    // The run's stop, for its waits for the server (TUniStop): Stop and a stop signal request it.
+    std::shared_ptr<TUniStop> m_stop;
     // "Start Convert" waits while the one workbook of the session, which its loading began to
     // read, is not settled: a workbook found unreadable then ends the run as the loading of the
     // session ends for it (m_failsAsLoaded: the failure leaves Execute).

@@ -395,8 +395,15 @@ void TGridDataConverter::SettleWriter(bool wait)
         return;
     if (wait)
         DataWriter->Flush();
-    // Every row has its outcome after a Flush; rows after the end of the run have none.
-    dropPendingThrough(wait ? m_writeNo : DataWriter->SettledThrough());
+    // Every row has its outcome after a Flush, but those after the end of the run.
+    dropPendingThrough(DataWriter->SettledThrough());
+    if (wait && m_pendingCount > 0) {
+        // The run was stopped before these rows had their outcome: none of them was written,
+        // and the run ends before the first of them (a later run goes on there).
+        if (!EndedEarlier())
+            m_endedAtRows = m_pending[m_pendingHead].rowsBefore;
+        m_pendingCount = 0;
+    }
     ThrowIfEnded();
 }
 

@@ -252,9 +252,13 @@ TEST_F(NothingLost, AStopSignalAtARandomRow)
         int exitCode;
         const char* name;
     } cases[] = {{Mode::Append, SIGINT, 130, "SIGINT"}, {Mode::Replace, SIGTERM, 143, "SIGTERM"}};
+    // On both roads: the stop cancels what the server runs, on the COPY road a chunk, on the
+    // INSERT road pipelined groups (also rows of a refused chunk sent again).
+    for (const char* road : {"", "insert"})
     for (const auto& c : cases) {
         const int at = std::uniform_int_distribution<int>(100, kRows - 500)(random);
-        SCOPED_TRACE(testing::Message() << NameOf(c.mode) << ", " << c.name << " after row " << at);
+        SCOPED_TRACE(testing::Message() << NameOf(c.mode) << ", " << c.name << " after row " << at << ", road '" << road << "'");
+        m_road = QLatin1String(road);
         resetTable(c.mode);
         const qint64 before = conn.ExecScalar(QStringLiteral("select nextval('%1.progress')").arg(schema->quoted())).toLongLong();
         const QString log = m_work + QStringLiteral("/signal.log");
