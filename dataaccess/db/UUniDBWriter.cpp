@@ -63,6 +63,7 @@ void TUniDBWriter::BeforeWork()
     m_settledAlone = 0;
     m_keptThrough = -1;
     m_stopped = false;
+    m_queuedThrough = 0;
     m_insert.StartRun(CommitInterval);
     FieldCount = TableStruct ? int(TableStruct->FieldNames.size()) : 0;
     if (FieldCount == 0)
@@ -606,6 +607,7 @@ void TUniDBWriter::WriteCopy()
     if (!m_run.lost.isEmpty() || m_endedAt > 0)
         return;
     m_copy->AddRow(m_paramOfField, RecordCount, DateLog);
+    m_queuedThrough = RecordCount;
     // Rows in flight are never held back for the error limit: a refused chunk goes again row by
     // row, and nothing after the row that ends the run is stored.
     if (m_copy->ChunkRows() >= m_chunkRows || m_copy->ChunkBytes() >= ChunkBytes)
@@ -719,7 +721,7 @@ void TUniDBWriter::StopRows()
             verdict = m_copy->TakeVerdict(true, error);
         if (verdict == TCopyRoad::TVerdict::Lost)
             m_insert.FailAllOpen(error);  // the run's transaction is gone
-        kept = m_copy->OpenRows() > 0 ? qMax(kept, m_copy->FirstOpen() - 1) : RecordCount;
+        kept = qMax(kept, m_copy->OpenRows() > 0 ? m_copy->FirstOpen() - 1 : m_queuedThrough);
         m_copy->Stop();
     }
     m_keptThrough = m_endedAt > 0 ? RecordCount : kept;

@@ -209,6 +209,7 @@ private:
     qint64 m_settledAlone = 0;   // the last row written or reported outside the road
     qint64 m_keptThrough = -1;   // a broken or stopped run's rows settled before it broke
     bool m_stopped = false;      // the run was stopped (StopRows)
+    qint64 m_queuedThrough = 0;  // the last row given to the COPY road
 
     // The write mode of the run.
     bool m_replacing = false;

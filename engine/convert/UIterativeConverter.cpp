@@ -28,6 +28,9 @@ TIterativeConverter::~TIterativeConverter() = default;
 
 bool TIterativeConverter::Execute()
 {
+    // A stop asked from here on is this item's, also while it is prepared (its waits for the
+    // server see it too): it reaches the loop.
+    Stopped = false;
     // A source that handed over rows before its whole input was read may find that they were
     // not the whole read's: nothing of that try stayed (the failure is settled before anything
     // of it showed), and the item runs again from the whole read, once.
@@ -66,7 +69,6 @@ bool TIterativeConverter::Execute()
 
 void TIterativeConverter::StartConvert()
 {
-    Stopped = false;
     LoggedErrors = 0;
     CalcTotalRows();
     m_status->Start();

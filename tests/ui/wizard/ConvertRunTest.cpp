@@ -119,9 +119,12 @@ TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
     EXPECT_TRUE(stillRunningAfterClose) << "Close waits for the run";
     EXPECT_FALSE(convert->Running());
     EXPECT_EQ(convert->memOutput->toPlainText().count(QStringLiteral("Stopped")), 1);
+    // Stopped early: an append keeps the rows it committed before the stop, which the output
+    // counts (the rows still on their way were dropped).
     const int stored = Scalar(QStringLiteral("select count(*) from public.orders")).toInt();
-    EXPECT_GT(stored, 0);
-    EXPECT_LT(stored, rows) << "stopped early; an append keeps what it wrote";
+    EXPECT_LT(stored, rows);
+    EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("Total Convert Records: %1\n").arg(stored)))
+        << stored << " rows stored; " << convert->memOutput->toPlainText().toStdString();
     EXPECT_TRUE(wizard->Frame()->isVisible()) << "not closed under the run's feet";
     QTest::qWait(50);
     EXPECT_FALSE(wizard->Frame()->isVisible()) << "closed once the run has returned";

@@ -125,7 +125,7 @@ TEST_F(ImportWizard, StopCutsAWaitForALockAndTheWindowStaysLive)
     EXPECT_FALSE(convert->Running());
     EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("Stopped"))) << convert->memOutput->toPlainText().toStdString();
     // The replace did nothing: the old rows, and no new one.
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) || ' ' || sum(id) from public.orders where name like 'old %'")),
-              QStringLiteral("7 28"));
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("7"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) || ' ' || sum(id) from public.orders where name like 'old %'")).toStdString(),
+              "7 28");
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")).toInt(), 7);
 }
