@@ -19,7 +19,9 @@
 
 #include <QFileInfo>
 
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -193,9 +195,15 @@ bool TDBConvertCmdLineProcessor::Process()
         explicit Breaker(std::function<void()> cancel) { TStopSignals::SetBreaker(std::move(cancel)); }
         ~Breaker() { TStopSignals::SetBreaker(nullptr); }
     } breaker([source = m_sourceDB, dest = m_destDB] {
-        for (TDBObjectFactory* factory : {source, dest})
-            if (factory && factory->GetConnection())
-                factory->GetConnection()->Cancel();
+        // A cancel that reaches the server between two statements is dropped: a second one a
+        // moment later reaches a statement sent meanwhile.
+        for (int round = 0; round < 2; ++round) {
+            if (round > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (TDBObjectFactory* factory : {source, dest})
+                if (factory && factory->GetConnection())
+                    factory->GetConnection()->Cancel();
+        }
     });
     if (StopSignal() != 0)
         return true;  // stopped while logging on

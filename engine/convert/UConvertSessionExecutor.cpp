@@ -257,8 +257,10 @@ void TConvertSessionExecutor::ExecuteItems()
                 m_totalRecords += status->ConvertedRows;
                 m_result.RowsWritten += status->ConvertedRows;
             }
-            // A replace undone because the user stopped it is what was asked for, no error to report.
-            const bool undoneByStop = dynamic_cast<const EWriteRolledBack*>(&e) && m_converter->IsStopped();
+            // A replace undone because the user stopped it, or a statement the stop cancelled
+            // before the first row, is what was asked for, no error to report.
+            const bool undoneByStop = m_converter->IsStopped() &&
+                                      (dynamic_cast<const EWriteRolledBack*>(&e) || MessageOf(e).startsWith(QLatin1String("The run was stopped.")));
             ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"), undoneByStop);
             if (m_converter->RowsDone() > 0)
                 ReportBadFile();  // rows it rejected before it failed

@@ -83,11 +83,16 @@ void TGridDataConverter::StartConvert()
         DataReader->GotoIndex(1);
         log->Debug(QStringLiteral("TGridDataConverter.StartConvert Done"));
     } catch (const std::exception& e) {
-        const QString message = MessageOf(e);
+        // A stop cancels the statement the writer waited for (a lock held elsewhere): what the
+        // user asked for, no error of the run.
+        const QString message = Stopped ? QStringLiteral("The run was stopped. ") + MessageOf(e) : MessageOf(e);
         // A workbook that cannot be read fails the item first, as a plain load does.
         m_unsettled = DataReader->InputUnsettled();
         settleSource();
-        RecordException(message);
+        if (Stopped)
+            TLog::Global()->Info(message);
+        else
+            RecordException(message);
         throw Exception(message);
     }
     m_unsettled = DataReader->InputUnsettled();

@@ -189,8 +189,11 @@ TEST_F(StopSignal, ASecondSignalEndsTheProcessAndTheServerDoesNotGoOnWithTheRows
     while (sessions(false) > 0 && waited.elapsed() < 120000)
         QThread::msleep(20);
     EXPECT_LT(progress() - atExit, kRowsAfterSignal) << "rows the server took after the process had ended";
-    // Nothing of the run stays: its one transaction ended with the session.
-    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t")).toInt(), kOldRows);
+    // What stays is what the first signal's stop committed before the second ended the process:
+    // the old rows and the source rows from the first on, each once, or none.
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from t where id < 0")).toInt(), kOldRows);
+    EXPECT_EQ(scalar(QStringLiteral("select count(distinct id) = count(*) and coalesce(max(id), 0) = count(*) from t where id > 0")),
+              QStringLiteral("t"));
 }
 
 }  // namespace

@@ -123,7 +123,11 @@ TEST_F(ImportWizard, StopCutsAWaitForALockAndTheWindowStaysLive)
     EXPECT_TRUE(heldWhenReturned) << "the run waited for the lock after Stop";
     EXPECT_FALSE(waitsAfter) << "the statement is still waiting on the server";
     EXPECT_FALSE(convert->Running());
-    EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("Stopped"))) << convert->memOutput->toPlainText().toStdString();
+    const QString output = convert->memOutput->toPlainText();
+    EXPECT_TRUE(output.contains(QStringLiteral("Stopped"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("The run was stopped."))) << output.toStdString();
+    // What the user asked for is no error: no report opens.
+    EXPECT_FALSE(prompter.Texts().join(u'|').contains(QStringLiteral("Convert Has Exception."))) << prompter.Texts().join(u'|').toStdString();
     // The replace did nothing: the old rows, and no new one.
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) || ' ' || sum(id) from public.orders where name like 'old %'")).toStdString(),
               "7 28");
