@@ -1193,7 +1193,8 @@ TEST(XLSReadXLSX, DamagedCorePropertiesOrConnectionsLeaveTheRowsRead)
             if (c.data.size() > TSmlXmlPart::DocumentPartLimit) {
                 TXLSZipArchive archive;
                 archive.OpenRead(std::make_shared<TXLSMemorySource>(zip));
-                const TXLSZipFile& entry = archive.EntryData(archive.IndexOf(QString::fromLatin1(folder + "p.xml")))->Entry();
+                const auto entryData = archive.EntryData(archive.IndexOf(QString::fromLatin1(folder + "p.xml")));
+                const TXLSZipFile& entry = entryData->Entry();
                 EXPECT_EQ(source->BytesReadIn(entry.DataOffset, entry.CompressedSize), 0);
             }
         }
