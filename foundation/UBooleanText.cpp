@@ -165,3 +165,17 @@ void RaiseNotBooleanText(QStringView text)
 {
     throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(text));
 }
+
+bool FlagOfKeyText(QStringView text, bool defaultValue, const QString& key, const QString& place)
+{
+    const QStringView t = text.trimmed();
+    if (t.isEmpty())
+        return defaultValue;
+    bool b = false;
+    if (!ReadBooleanText(t, TBooleanTextRule::SettingsText, b))
+        throw EConvertError(QStringLiteral("%1 \"%2\"%3 is not a flag (0 or false: off; 1, -1, any other number or true: "
+                                           "on; empty or missing: %4)")
+                                .arg(key, t, place.isEmpty() ? QString() : QStringLiteral(" in ") + place,
+                                     defaultValue ? QStringLiteral("on") : QStringLiteral("off")));
+    return b;
+}

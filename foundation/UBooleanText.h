@@ -48,3 +48,10 @@ bool ReadXmlBoolean(std::string_view bytes, bool& out);
 bool BooleanTextOf(QStringView text, TBooleanTextRule rule);
 // That error, for a caller that reads a cleaned copy of the text it names.
 [[noreturn]] void RaiseNotBooleanText(QStringView text);
+
+// The flag a key of a settings, ini or session file holds, by the SettingsText rule: an empty
+// (or blank) text gives the default, and any other text the rule does not take raises
+// EConvertError "<key> "<text>" in <place> is not a flag (0 or false: off; 1, -1, any other
+// number or true: on; empty or missing: off)", so that a mistyped flag is never taken as off.
+// Without a place the message names the key alone.
+bool FlagOfKeyText(QStringView text, bool defaultValue, const QString& key, const QString& place);

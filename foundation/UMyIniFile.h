@@ -11,4 +11,8 @@ public:
     explicit TMyIniFile(const QString& fileName) : TIniFile(fileName) {}
 
     QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const override;
+    // A flag by the settings rule (TBooleanTextRule::SettingsText: "1", "-1", "true" ...);
+    // the default when the key is missing or holds no boolean. A session's options read their
+    // flags through TDataConvertModel::FlagOf, which refuses a text that is no flag.
+    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
 };

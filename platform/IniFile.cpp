@@ -376,11 +376,6 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int defaul
     return int(n);
 }
 
-bool TIniFile::ReadBool(const QString& section, const QString& key, bool defaultValue) const
-{
-    return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
-}
-
 void TIniFile::ReadSections(QStringList& sections) const
 {
     sections = document().sections();

@@ -96,8 +96,6 @@ public:
     virtual QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
     // Decimal, or hexadecimal with "$" or "0x"; the default when the text is not a 32-bit integer.
     int ReadInteger(const QString& section, const QString& key, int defaultValue) const;
-    // ReadInteger != 0, with the default as 0 or 1.
-    bool ReadBool(const QString& section, const QString& key, bool defaultValue) const;
     void ReadSections(QStringList& sections) const;
     QStringList ReadSections() const;
     // The key names of the section.

@@ -77,16 +77,15 @@ void TDBLogonOption::LoadFromIni(const QString& fileName, const QString& section
 {
     TLogonOption::LoadFromIni(fileName, section);
     TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
-    UseUnicode = ini.ReadInteger(section, QStringLiteral("UseUnicode"), 0) != 0 ? QStringLiteral("True")
-                                                                                : QStringLiteral("False");
-    UseSSH = ini.ReadInteger(section, QStringLiteral("UseSSH"), 0) != 0;
+    UseUnicode = ReadIniFlag(ini, section, QStringLiteral("UseUnicode")) ? QStringLiteral("True") : QStringLiteral("False");
+    UseSSH = ReadIniFlag(ini, section, QStringLiteral("UseSSH"));
     if (UseSSH) {
         TSSHConnectionOption& ssh = SSHOption();
         ssh.HostName = ini.ReadString(section, QStringLiteral("SSHHost"), QString());
         ssh.Port = ini.ReadInteger(section, QStringLiteral("SSHPort"), 22);
         ssh.UserName = ini.ReadString(section, QStringLiteral("SSHUserName"), QString());
-        ssh.SavePassword = ini.ReadInteger(section, QStringLiteral("SSHSavePassword"), 0) != 0;
-        ssh.PasswordEncrypted = ini.ReadInteger(section, QStringLiteral("SSHPasswordEncrypted"), 0) != 0;
+        ssh.SavePassword = ReadIniFlag(ini, section, QStringLiteral("SSHSavePassword"));
+        ssh.PasswordEncrypted = ReadIniFlag(ini, section, QStringLiteral("SSHPasswordEncrypted"));
         const QString stored = ini.ReadString(section, QStringLiteral("SSHPassword"), QString());
         ssh.Password = ssh.PasswordEncrypted && !stored.isEmpty() ? DecryptPassword(stored) : stored;
     }

@@ -1,5 +1,6 @@
 #include "dataaccess/logon/ULogonOption.h"
 
+#include "foundation/UBooleanText.h"
 #include "foundation/UCryptUtil.h"
 #include "foundation/UMyIniFile.h"
 #include "platform/Exceptions.h"
@@ -115,11 +116,16 @@ void TLogonOption::SaveToRegistry(const QString& entryName)
     });
 }
 
+bool TLogonOption::ReadIniFlag(const TIniFile& ini, const QString& section, const QString& key)
+{
+    return FlagOfKeyText(ini.ReadString(section, key, QString()), false, key, QString());
+}
+
 void TLogonOption::LoadFromIni(const QString& fileName, const QString& section)
 {
     TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
-    SavePassword = ini.ReadInteger(section, QStringLiteral("SavePassword"), 0) != 0;
-    PasswordEncrypted = ini.ReadInteger(section, QStringLiteral("PasswordEncrypted"), 0) != 0;
+    SavePassword = ReadIniFlag(ini, section, QStringLiteral("SavePassword"));
+    PasswordEncrypted = ReadIniFlag(ini, section, QStringLiteral("PasswordEncrypted"));
     const QString stored = ini.ReadString(section, QStringLiteral("Password"), QString());
     Password = PasswordEncrypted && !stored.isEmpty() ? DecryptPassword(stored) : stored;
 }

@@ -9,6 +9,8 @@
 // section after those of the level above, so one call on the concrete class handles them all.
 #include "platform/Object.h"
 
+class TIniFile;
+
 #include <QString>
 #include <QStringList>
 
@@ -80,6 +82,9 @@ protected:
     static qint64 ReadRequiredInteger(const UserSettingsStore& store, const QString& key, const QString& name);
     // After a section was written: restricts a file that now holds a password to its owner.
     static void ProtectFile(const QString& fileName);
+    // A flag of a logon section (FlagOfKeyText: "1", "-1", "0", "true" ...; missing: off); a text
+    // that is no flag raises, naming the key (the section's reader names section and file).
+    static bool ReadIniFlag(const TIniFile& ini, const QString& section, const QString& key);
 
 private:
     QString m_storeFile;

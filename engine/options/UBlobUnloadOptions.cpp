@@ -26,7 +26,7 @@ void TBlobUnloadOptions::LoadFromFile(const QString& fileName, const QString& se
 {
     TLobConvertOptions::LoadFromFile(fileName, section);
     TMyIniFile ini(AbsoluteFileName(fileName));
-    ToSeparateFile = ini.ReadBool(section, QStringLiteral("ToSeparateFile"), false);
+    ToSeparateFile = FlagOf(ini, fileName, section, QStringLiteral("ToSeparateFile"));
     FolderRoot = ini.ReadString(section, QStringLiteral("FolderRoot"), QString());
     FolderFileCount = ini.ReadInteger(section, QStringLiteral("FolderFileCount"), DefaultFolderFileCount);
 }

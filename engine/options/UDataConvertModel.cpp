@@ -1,5 +1,7 @@
 #include "engine/options/UDataConvertModel.h"
 
+#include "foundation/UBooleanText.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -25,6 +27,12 @@ int TDataConvertModel::CountOf(const QString& key, const QString& text, int leas
                             .arg(key, text.trimmed(), KeyPlace(fileName, section), QString::number(least),
                                  QString::number(MaxCount), note));
     return n;
+}
+
+bool TDataConvertModel::FlagOf(const TIniFile& ini, const QString& fileName, const QString& section, const QString& key,
+                               bool defaultValue)
+{
+    return FlagOfKeyText(ini.ReadString(section, key, QString()), defaultValue, key, KeyPlace(fileName, section));
 }
 
 bool IsSetType(const QString& typeName)

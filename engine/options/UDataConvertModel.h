@@ -5,6 +5,7 @@
 // model of its own class (to tell whether a session changed), re-derives state after a load
 // and describes itself for the debug log.
 #include "platform/Exceptions.h"
+#include "platform/IniFile.h"
 #include "platform/Object.h"
 
 #include <QString>
@@ -41,6 +42,12 @@ public:
     // so that a mistyped count is never taken as another.
     static int CountOf(const QString& key, const QString& text, int least, const QString& fileName,
                        const QString& section, const QString& note = QString());
+
+    // The flag a key holds (FlagOfKeyText: "1", "-1", "0", "true", "false" ...; missing or
+    // empty: the default); any other text raises
+    // "<key> "<text>" in [Load] of a.xlf is not a flag (0 or false: off; ...)".
+    static bool FlagOf(const TIniFile& ini, const QString& fileName, const QString& section, const QString& key,
+                       bool defaultValue = false);
 
     // A model loaded from a file remembers it (the file name as the caller gave it).
     void SetOrigin(const QString& fileName, const QString& section)

@@ -1,7 +1,6 @@
 #include "engine/options/UDestFileOptions.h"
 
 #include "foundation/UMyIniFile.h"
-#include "foundation/UStringUtil.h"
 
 void TDestFileOptions::SaveToFile(const QString& fileName, const QString& section)
 {
@@ -16,7 +15,7 @@ void TDestFileOptions::LoadFromFile(const QString& fileName, const QString& sect
     DestFile = ini.ReadString(section, QStringLiteral("DestFile"), QString());
     if (DestFile.isEmpty())
         DestFile = ini.ReadString(section, QStringLiteral("DataFile"), QString());
-    UseUnicode = StrToBoolDef(ini.ReadString(section, QStringLiteral("UseUnicode"), QString()), false);
+    UseUnicode = FlagOf(ini, fileName, section, QStringLiteral("UseUnicode"));
 }
 
 bool TDestFileOptions::SameAs(TDataConvertModel* other)

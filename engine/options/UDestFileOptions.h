@@ -7,8 +7,8 @@ class TDestFileOptions : public TDataConvertModel {
 public:
     // "DestFile" and "UseUnicode" ("-1" / "0").
     void SaveToFile(const QString& fileName, const QString& section) override;
-    // "DestFile" (older key "DataFile"), "UseUnicode" (a settings flag, StrToBoolDef: false
-    // when missing or no boolean).
+    // "DestFile" (older key "DataFile"), "UseUnicode" (a flag, FlagOf: off when missing;
+    // a text that is no flag is refused).
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
 

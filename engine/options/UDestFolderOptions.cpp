@@ -1,7 +1,6 @@
 #include "engine/options/UDestFolderOptions.h"
 
 #include "foundation/UMyIniFile.h"
-#include "foundation/UStringUtil.h"
 #include "foundation/USystemUtil.h"
 
 TDestFolderOptions::TDestFolderOptions() : DestFolder(DefaultFolder()) {}
@@ -24,7 +23,7 @@ void TDestFolderOptions::LoadFromFile(const QString& fileName, const QString& se
     DestFolder = ini.ReadString(section, QStringLiteral("DestFolder"), QString());
     if (DestFolder.isEmpty())
         DestFolder = ini.ReadString(section, QStringLiteral("DataFolder"), QString());
-    UseUnicode = StrToBoolDef(ini.ReadString(section, QStringLiteral("UseUnicode"), QString()), false);
+    UseUnicode = FlagOf(ini, fileName, section, QStringLiteral("UseUnicode"));
 }
 
 bool TDestFolderOptions::SameAs(TDataConvertModel* other)

@@ -13,8 +13,8 @@ public:
 
     // "DestFolder" and "UseUnicode" ("-1" / "0").
     void SaveToFile(const QString& fileName, const QString& section) override;
-    // "DestFolder" (older key "DataFolder"), "UseUnicode" (a settings flag, StrToBoolDef: false
-    // when missing or no boolean).
+    // "DestFolder" (older key "DataFolder"), "UseUnicode" (a flag, FlagOf: off when missing;
+    // a text that is no flag is refused).
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
 

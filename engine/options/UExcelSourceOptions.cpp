@@ -22,7 +22,7 @@ void TExcelSourceOptions::LoadFromFile(const QString& fileName, const QString& s
     TFileSourceOptions::LoadFromFile(fileName, section);
     TMyIniFile ini(AbsoluteFileName(fileName));
     SetSheet(DequoteText(ini.ReadString(section, QStringLiteral("Sheet"), QString()), QLatin1Char('\'')));
-    m_header = ini.ReadBool(section, QStringLiteral("Header"), false);
+    m_header = FlagOf(ini, fileName, section, QStringLiteral("Header"));
 }
 
 bool TExcelSourceOptions::SameAs(TDataConvertModel* other)

@@ -45,13 +45,13 @@ void TFolderChoiceOptions::LoadFromFile(const QString& fileName, const QString& 
 {
     TMyIniFile ini(AbsoluteFileName(fileName));
     DataFolder = ini.ReadString(section, QStringLiteral("DataFolder"), QString());
-    Recursive = ini.ReadBool(section, QStringLiteral("Recursive"), false);
+    Recursive = FlagOf(ini, fileName, section, QStringLiteral("Recursive"));
     Filter = ini.ReadString(section, QStringLiteral("Filter"), QString());
     if (Filter.isEmpty()) {
         const QString ext = ini.ReadString(section, QStringLiteral("Ext"), QString());
         Filter = (!ext.isEmpty() && ext != QLatin1String("all")) ? QStringLiteral("*.") + ext : QStringLiteral("*.*");
     }
-    MoveFiles = ini.ReadBool(section, QStringLiteral("MoveFiles"), false);
+    MoveFiles = FlagOf(ini, fileName, section, QStringLiteral("MoveFiles"));
     MoveToFolder = ini.ReadString(section, QStringLiteral("MoveToFolder"), QString());
     AfterLoad();
 }

@@ -12,8 +12,8 @@ void TLobConvertOptions::SaveToFile(const QString& fileName, const QString& sect
 void TLobConvertOptions::LoadFromFile(const QString& fileName, const QString& section)
 {
     TMyIniFile ini(AbsoluteFileName(fileName));
-    ExportBlob = ini.ReadBool(section, QStringLiteral("ExportBlob"), false);
-    ExportClob = ini.ReadBool(section, QStringLiteral("ExportClob"), false);
+    ExportBlob = FlagOf(ini, fileName, section, QStringLiteral("ExportBlob"));
+    ExportClob = FlagOf(ini, fileName, section, QStringLiteral("ExportClob"));
 }
 
 bool TLobConvertOptions::SameAs(TDataConvertModel* other)

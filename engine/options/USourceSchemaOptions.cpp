@@ -22,7 +22,7 @@ void TSourceSchemaOptions::LoadFromFile(const QString& fileName, const QString& 
     SourceSchema = ini.ReadString(section, QStringLiteral("SourceSchema"), QString());
     if (SourceSchema.isEmpty())
         SourceSchema = ini.ReadString(section, QStringLiteral("Schema"), QString());
-    ShowViews = ini.ReadBool(section, QStringLiteral("ShowViews"), false);
+    ShowViews = FlagOf(ini, fileName, section, QStringLiteral("ShowViews"));
 }
 
 bool TSourceSchemaOptions::SameAs(TDataConvertModel* other)

@@ -105,7 +105,7 @@ void TTableDestOptions::LoadFromFile(const QString& fileName, const QString& sec
                             .arg(type, KeyPlace(fileName, section)));
     UpdateKey = ini.ReadString(section, QStringLiteral("UpdateKey"), QString());
     SaveToSqlFile = ini.ReadString(section, QStringLiteral("SaveToSqlFile"), QString());
-    SqlFileUnicode = ini.ReadBool(section, QStringLiteral("SaveToSqlFileUseUnicode"), false);
+    SqlFileUnicode = FlagOf(ini, fileName, section, QStringLiteral("SaveToSqlFileUseUnicode"));
     m_continued = false;
     QString key = QStringLiteral("DestFields");
     QString fields = ini.ReadString(section, key, QString());

@@ -109,11 +109,13 @@ TEST(MyIniFile, NumbersAndBooleans)
     for (const IntCase& c : ints)
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("N"), QString::fromLatin1(c.key), 99), c.expected) << c.key;
 
+    // Flags by the settings rule: "True" is true (it was read as an integer, so as the
+    // default); a text that is no boolean gives the default.
     struct BoolCase {
         const char* key;
         bool def, expected;
-    } bools[] = {{"t1", false, true}, {"t0", true, false}, {"tm", false, true},
-                 {"tt", false, false}, {"tt", true, true}, {"missing", true, true}};
+    } bools[] = {{"t1", false, true}, {"t0", true, false}, {"tm", false, true}, {"tt", false, true},
+                 {"tt", true, true}, {"e", true, true}, {"e", false, false}, {"missing", true, true}};
     for (const BoolCase& c : bools)
         EXPECT_EQ(ini.ReadBool(QStringLiteral("N"), QString::fromLatin1(c.key), c.def), c.expected) << c.key;
 }

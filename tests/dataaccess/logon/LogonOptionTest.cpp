@@ -9,6 +9,7 @@
 #include "platform/IniFile.h"
 #include "platform/UniConnection.h"
 #include "platform/UserSettingsStore.h"
+#include "support/BooleanTextCases.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -441,4 +444,45 @@ TEST(LogonOptionBool, PlatformConversion)
                           {"0", true, false},    {"1", false, true},     {"yes", false, false}, {"", true, true}};
     for (const Case& c : cases)
         EXPECT_EQ(StrToBoolDef(QString::fromLatin1(c.text), c.def), c.expected) << c.text;
+}
+
+// The flags of a logon section are read as every settings flag is: a hand-written "True" is
+// on (it was read as an integer, so off), and a text that is no flag is refused naming the key
+// (LogonByIni adds section and file) instead of being taken as off.
+TEST(LogonOptionIni, FlagsOfTheSectionFollowTheSettingsRule)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("s.xlf"));
+    const struct {
+        const char* key;
+        std::function<bool(const TPostgresDBLogonOption&)> flag;
+    } places[] = {
+        {"SavePassword", [](const TPostgresDBLogonOption& o) { return o.SavePassword; }},
+        {"PasswordEncrypted", [](const TPostgresDBLogonOption& o) { return o.PasswordEncrypted; }},
+        {"UseUnicode", [](const TPostgresDBLogonOption& o) { return o.UseUnicode == QLatin1String("True"); }},
+        {"UseSSH", [](const TPostgresDBLogonOption& o) { return o.UseSSH; }},
+        {"SSHSavePassword", [](const TPostgresDBLogonOption& o) { return o.SSHOption().SavePassword; }},
+        {"SSHPasswordEncrypted", [](const TPostgresDBLogonOption& o) { return o.SSHOption().PasswordEncrypted; }},
+    };
+    for (const auto& p : places) {
+        const QString key = QLatin1String(p.key);
+        for (const booleantext::SettingsFlagCase& c : booleantext::kSettingsFlagCases) {
+            {
+                TIniFile ini(file);
+                ini.EraseSection(QStringLiteral("TargetDB"));
+                if (key.startsWith(QLatin1String("SSH")) && key != QLatin1String("UseSSH"))
+                    ini.WriteString(QStringLiteral("TargetDB"), QStringLiteral("UseSSH"), QStringLiteral("1"));
+                ini.WriteString(QStringLiteral("TargetDB"), key, QString::fromUtf8(c.text));
+            }
+            TPostgresDBLogonOption o;
+            const QString refused = errorOf([&] { o.LoadFromIni(file, QStringLiteral("TargetDB")); });
+            if (c.value >= 0) {
+                EXPECT_EQ(refused, QStringLiteral("<no error>")) << p.key << " \"" << c.text << "\" " << c.trap;
+                EXPECT_EQ(p.flag(o), c.value == 1) << p.key << " \"" << c.text << "\" " << c.trap;
+            } else {
+                EXPECT_TRUE(refused.startsWith(QStringLiteral("%1 \"%2\" is not a flag").arg(key, QString::fromUtf8(c.text).trimmed())))
+                    << refused.toStdString() << " " << c.trap;
+            }
+        }
+    }
 }

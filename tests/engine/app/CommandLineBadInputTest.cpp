@@ -202,6 +202,32 @@ TEST_F(BadInput, CountsAndRowTypesThatAreMeantAreTaken)
     }
 }
 
+// A session flag is read by the settings rule: a hand-written word is taken, and a text that
+// is no flag is refused before anything is written. Both were read as an integer, so as off:
+// the header row was imported as a row of data (and rejected), or the other way round.
+TEST_F(BadInput, FlagsAreTakenAsWordsOrNumbersAndAnythingElseIsRefused)
+{
+    const struct {
+        const char* header;
+        int status;
+        qint64 rows;  // in the table after the run (1: the kept row alone)
+    } cases[] = {{"True", 0, 2}, {"-1", 0, 2}, {"maybe", 2, 1}, {"0x1", 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        keepOneRow();
+        QString text = session(book, schema->name(), QStringLiteral("t"), 1, 0);
+        text.replace(QStringLiteral("Header=-1\r\n"), QStringLiteral("Header=%1\r\n").arg(QLatin1String(c.header)));
+        const QString s = write(QStringLiteral("flag.xlf"), text.toUtf8());
+        const RunResult r = run(QStringList{QStringLiteral("session=") + s} + logonParams(pg));
+        EXPECT_EQ(r.exitCode, c.status) << r.err.toStdString();
+        EXPECT_EQ(count(conn, table()), c.rows);
+        if (c.status == 2)
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Header \"%1\" in [Load] of %2 is not a flag (0 or false: off; 1, -1, any other number or true: on")
+                                           .arg(QLatin1String(c.header), s)))
+                << r.err.toStdString();
+    }
+}
+
 TEST_F(BadInput, ALogFileThatIsAFileTheRunReadsIsRefusedWhateverItsName)
 {
     // A folder session over in/ (a.xlsx, b.xlsx), a workspace, a script, and links of them

@@ -5,7 +5,6 @@
 #include "engine/options/UNItemDestSetOptions.h"
 #include "engine/session/UTollarkSessionObjectFactory.h"
 #include "foundation/UMyIniFile.h"
-#include "support/BooleanTextCases.h"
 #include "support/TestEnv.h"
 
 #include <QTemporaryDir>
@@ -121,27 +120,6 @@ TEST_F(FileDestTest, FolderDestinationMakesOneFilePerItem)
     TNItemDestSetOptions back(&factory, QStringLiteral("Txt"));
     back.LoadFromFile(path, QStringLiteral("Load"));
     EXPECT_TRUE(back.SameAs(&set));
-}
-
-// UseUnicode of a file or folder destination is a settings flag: missing or no boolean is
-// false, every other text as the settings rule reads it.
-TEST_F(FileDestTest, UseUnicodeIsReadAsASettingsFlag)
-{
-    const QString path = dir.filePath(QStringLiteral("u.xlf"));
-    for (const booleantext::SettingsFlagCase& c : booleantext::kSettingsFlagCases) {
-        TIniFile(path).WriteString(QStringLiteral("Unload"), QStringLiteral("UseUnicode"), QString::fromUtf8(c.text));
-        TDestFileOptions file;
-        file.LoadFromFile(path, QStringLiteral("Unload"));
-        TDestFolderOptions folder;
-        folder.LoadFromFile(path, QStringLiteral("Unload"));
-        EXPECT_EQ(file.UseUnicode, c.value == 1) << "file \"" << c.text << "\" " << c.trap;
-        EXPECT_EQ(folder.UseUnicode, c.value == 1) << "folder \"" << c.text << "\" " << c.trap;
-    }
-    TIniFile(path).DeleteKey(QStringLiteral("Unload"), QStringLiteral("UseUnicode"));
-    TDestFileOptions missing;
-    missing.UseUnicode = true;
-    missing.LoadFromFile(path, QStringLiteral("Unload"));
-    EXPECT_FALSE(missing.UseUnicode);
 }
 
 TEST_F(FileDestTest, OutputerWritesToTheLogFile)
