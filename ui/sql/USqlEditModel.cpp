@@ -32,6 +32,7 @@ TSqlEditModel::~TSqlEditModel() = default;
 void TSqlEditModel::Rebuild()
 {
     m_entries.clear();
+    m_beforeChanges.reset();
     m_posted.clear();
     m_cache.SetTarget(TUpdateTarget());
     const int n = m_source->rowCount();
@@ -45,9 +46,37 @@ void TSqlEditModel::SourceRowsInserted(int first, int last)
     // Rows fetched later go after every row shown (new rows included).
     const int at = rowCount();
     beginInsertRows(QModelIndex(), at, at + (last - first));
-    for (int r = first; r <= last; ++r)
-        m_entries.push_back(Entry{m_nextId++, r, {}});
+    for (int r = first; r <= last; ++r) {
+        const Entry e{m_nextId++, r, {}};
+        m_entries.push_back(e);
+        if (m_beforeChanges)
+            m_beforeChanges->push_back(e);
+    }
     endInsertRows();
+}
+
+void TSqlEditModel::KeepRowsBeforeChange()
+{
+    if (!m_beforeChanges)
+        m_beforeChanges = m_entries;
+}
+
+bool TSqlEditModel::CancelChanges()
+{
+    if (m_posting || m_cache.IsEmpty() || !m_beforeChanges)
+        return false;
+    beginResetModel();
+    m_entries = std::move(*m_beforeChanges);
+    m_beforeChanges.reset();
+    m_cache.Clear();
+    // Deleted rows come back with the values they were last posted with.
+    m_posted.clear();
+    for (const Entry& e : m_entries)
+        if (!e.values.isEmpty())
+            m_posted.insert(e.id, e.values);
+    endResetModel();
+    emit ChangesChanged();
+    return true;
 }
 
 void TSqlEditModel::SetTarget(const TUpdateTarget& target)
@@ -147,6 +176,7 @@ bool TSqlEditModel::SetValue(int row, int col, const TValue& value)
     Entry& e = m_entries[size_t(row)];
     if (value == Value(e, col))
         return false;
+    KeepRowsBeforeChange();
     m_cache.RecordEdit(e.id, PostedRow(e), col, value);
     e.values.insert(col, value);
     const QModelIndex first = index(row, 0), last = index(row, columnCount() - 1);
@@ -160,6 +190,7 @@ int TSqlEditModel::InsertRow(int row)
     if (!Editable() || m_posting)
         return -1;
     row = std::clamp(row, 0, rowCount());
+    KeepRowsBeforeChange();
     beginInsertRows(QModelIndex(), row, row);
     Entry e{m_nextId++, -1, {}};
     m_cache.RecordInsert(e.id, columnCount());
@@ -173,6 +204,7 @@ bool TSqlEditModel::DeleteRow(int row)
 {
     if (!Editable() || m_posting || row < 0 || row >= rowCount())
         return false;
+    KeepRowsBeforeChange();
     const Entry& e = m_entries[size_t(row)];
     m_cache.RecordDelete(e.id, PostedRow(e));
     beginRemoveRows(QModelIndex(), row, row);
@@ -195,6 +227,7 @@ void TSqlEditModel::EndPost(bool ok, const QHash<int, TCachedUpdates::TRow>& sto
     if (!ok)
         return;
     m_cache.Clear();
+    m_beforeChanges.reset();
     // What is shown is now what the database holds: written rows as the database stored them.
     for (Entry& e : m_entries) {
         const auto it = stored.constFind(e.id);

@@ -18,12 +18,14 @@
 // Posting runs on another thread (TSqlRun::Post): between BeginPost and EndPost the changes
 // are only read, and every edit is refused.
 //
-// A new result of the source (its modelReset) drops every row and change: run the query
-// again to throw away changes not posted.
+// CancelChanges throws away the changes not posted: the rows are again as last posted (or
+// as read), deleted rows come back and inserted ones go. A new result of the source (its
+// modelReset) drops every row and change.
 #include "dataaccess/db/UCachedUpdates.h"
 
 #include <QAbstractTableModel>
 
+#include <optional>
 #include <vector>
 
 class TSqlQueryModel;
@@ -58,6 +60,8 @@ public:
     bool DeleteRow(int row);
 
     bool HasChanges() const { return !m_cache.IsEmpty(); }
+    // The rows as last posted again; false when there is nothing to throw away or a post runs.
+    bool CancelChanges();
     int ChangeCount() const { return m_cache.Count(); }
     // The changes to write, frozen until EndPost; EndPost with the values the database
     // stored for new rows empties them (ok), else keeps them for correction.
@@ -97,10 +101,14 @@ private:
     bool SetValue(int row, int col, const TValue& value);
     void Rebuild();
     void SourceRowsInserted(int first, int last);
+    // Keeps the rows as they are before the first change after a post (or a new result).
+    void KeepRowsBeforeChange();
 
     TSqlQueryModel* m_source;
     TCachedUpdates m_cache;
     std::vector<Entry> m_entries;
+    // The rows as last posted, kept only while there are changes not posted.
+    std::optional<std::vector<Entry>> m_beforeChanges;
     // The values as last posted, per row id (the source's values until a post).
     QHash<int, QHash<int, TValue>> m_posted;
     int m_nextId = 0;

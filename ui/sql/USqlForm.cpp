@@ -101,12 +101,13 @@ QIcon RunIcon()
     });
 }
 
-// The navigator's editing buttons: a plus, a minus and a tick, drawn at 16 x 16.
+// The navigator's editing buttons: a plus, a minus, a tick and a cross, drawn at 16 x 16.
 QIcon EditIcon(char kind)
 {
     return DrawnIcon([&](QPainter& p) {
-        const QColor colour = kind == '+' ? QColor(0x2e, 0x7d, 0x32) : kind == '-' ? QColor(0xc6, 0x28, 0x28)
-                                                                                : QColor(0x15, 0x65, 0xc0);
+        const QColor colour = kind == '+'                 ? QColor(0x2e, 0x7d, 0x32)
+                              : kind == '-' || kind == 'x' ? QColor(0xc6, 0x28, 0x28)
+                                                           : QColor(0x15, 0x65, 0xc0);
         p.setPen(QPen(colour, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         if (kind == '+' || kind == '-')
             p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
@@ -118,6 +119,10 @@ QIcon EditIcon(char kind)
             tick.lineTo(6.5, 12);
             tick.lineTo(13, 4);
             p.drawPath(tick);
+        }
+        if (kind == 'x') {
+            p.drawLine(QPointF(4, 4), QPointF(12, 12));
+            p.drawLine(QPointF(12, 4), QPointF(4, 12));
         }
     });
 }
@@ -310,12 +315,15 @@ void TSqlForm::BuildControls()
     m_navInsert = m_navigator->addAction(EditIcon('+'), QStringLiteral("Insert record"));
     m_navDelete = m_navigator->addAction(EditIcon('-'), QStringLiteral("Delete record"));
     m_navPost = m_navigator->addAction(EditIcon('v'), QStringLiteral("Post edit"));
+    m_navCancel = m_navigator->addAction(EditIcon('x'), QStringLiteral("Cancel edit"));
     m_navInsert->setObjectName(QStringLiteral("nbInsert"));
     m_navDelete->setObjectName(QStringLiteral("nbDelete"));
     m_navPost->setObjectName(QStringLiteral("nbPost"));
+    m_navCancel->setObjectName(QStringLiteral("nbCancel"));
     connect(m_navInsert, &QAction::triggered, this, guarded([this] { InsertRecord(); }));
     connect(m_navDelete, &QAction::triggered, this, guarded([this] { DeleteRecord(); }));
     connect(m_navPost, &QAction::triggered, this, guarded([this] { PostEdits(); }));
+    connect(m_navCancel, &QAction::triggered, this, guarded([this] { CancelEdits(); }));
     m_grid = new TPanDBGrid(m_gridPanel);
     m_grid->setModel(m_editModel);
     // Cells of an editable result open an editor as in any grid; the model says which.
@@ -408,6 +416,7 @@ void TSqlForm::UpdateActions()
     m_navInsert->setEnabled(editable);
     m_navDelete->setEnabled(editable && rows);
     m_navPost->setEnabled(editable && m_editModel->HasChanges());
+    m_navCancel->setEnabled(editable && m_editModel->HasChanges());
     m_pasteGridAction->setEnabled(cell);
     m_setNullAction->setEnabled(cell);
 }
@@ -608,6 +617,25 @@ bool TSqlForm::PostEdits()
         m_editModel->EndPost(false, {});
         return false;
     }
+    return true;
+}
+
+bool TSqlForm::CancelEdits()
+{
+    // A value still in its editor is thrown away with the rest.
+    if (QWidget* editor = QApplication::focusWidget(); editor && m_grid->viewport()->isAncestorOf(editor))
+        QMetaObject::invokeMethod(m_grid, "closeEditor", Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::RevertModelCache));
+    if (!m_editModel->HasChanges() || m_run->Busy() || !ConfirmDiscardChanges())
+        return false;
+    const int count = m_editModel->ChangeCount();
+    const QModelIndex current = m_grid->currentIndex();
+    if (!m_editModel->CancelChanges())
+        return false;
+    if (m_editModel->rowCount() > 0 && current.isValid())
+        m_grid->setCurrentIndex(m_editModel->index(qMin(current.row(), m_editModel->rowCount() - 1), current.column()));
+    SetStatus(QStringLiteral("%1 change(s) discarded").arg(count));
+    UpdateActions();
     return true;
 }
 

@@ -156,10 +156,13 @@ public:
     QAction* InsertAction() const { return m_navInsert; }
     QAction* DeleteAction() const { return m_navDelete; }
     QAction* PostAction() const { return m_navPost; }
+    QAction* CancelEditAction() const { return m_navCancel; }
 
     // The navigator's post: starts writing the grid's changes (false when there is nothing
     // to write or the window is busy); the status bar tells how it ended.
     bool PostEdits();
+    // Throws away the grid's changes not posted, after the user agrees.
+    bool CancelEdits();
     // "Paste To Grid": the clipboard's text into the current cell.
     void PasteGridCommand();
     // Asked before a logoff or the main window closes: the grid's changes not posted are
@@ -254,6 +257,7 @@ private:
     QAction* m_navInsert;
     QAction* m_navDelete;
     QAction* m_navPost;
+    QAction* m_navCancel;
     QLabel* m_editPanel;
     QTimer* m_ticker;
 

@@ -297,6 +297,50 @@ TEST_F(SqlGridEdit, RunningAgainOrClosingAsksBeforeDroppingChanges)
     EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 2:pear:7 3:plum:NULL"));
 }
 
+// The navigator's cancel throws away what was not posted, after asking: edited cells show
+// their posted values again, a deleted row comes back, an inserted one goes, and the next
+// post is keyed by what the database holds.
+TEST_F(SqlGridEdit, CancelEditBringsBackTheRowsAsLastPosted)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("select * from %1 order by id").arg(T("items")));
+    EXPECT_FALSE(form->CancelEditAction()->isEnabled());
+    Type(form, 0, 1, QStringLiteral("apple!"));
+    ASSERT_TRUE(Post(form));
+    EXPECT_FALSE(form->CancelEditAction()->isEnabled()) << "nothing left to throw away";
+
+    Type(form, 0, 1, QStringLiteral("apple?"));
+    Type(form, 0, 0, QStringLiteral("11"));
+    form->Grid()->setCurrentIndex(form->EditModel()->index(1, 0));  // pear
+    form->DeleteAction()->trigger();
+    form->InsertAction()->trigger();
+    Type(form, 2, 0, QStringLiteral("9"));
+    ASSERT_TRUE(form->CancelEditAction()->isEnabled());
+    prompter.Answers << TPrompter::Answer::Cancel;
+    EXPECT_FALSE(form->CancelEdits());
+    EXPECT_EQ(prompter.Texts(), QStringList{"The grid has 3 change(s) that were not posted. Discard them?"});
+    EXPECT_EQ(form->EditModel()->ChangeCount(), 3);  // one per row
+
+    form->CancelEditAction()->trigger();
+    EXPECT_FALSE(form->EditModel()->HasChanges());
+    EXPECT_FALSE(form->CancelEditAction()->isEnabled());
+    EXPECT_EQ(form->StatusText(), QStringLiteral("3 change(s) discarded"));
+    ASSERT_EQ(form->EditModel()->rowCount(), 3);
+    QStringList shown;
+    for (int r = 0; r < 3; ++r)
+        shown << Shown(form, r, 0) + u':' + Shown(form, r, 1);
+    EXPECT_EQ(shown, (QStringList{"1:apple!", "2:pear", "3:plum"}));
+    EXPECT_FALSE(form->EditModel()->IsPending(0, 1));
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple!:5 2:pear:7 3:plum:NULL")) << "nothing written";
+
+    // The rows brought back are keyed as stored: a post of them finds them.
+    Type(form, 0, 1, QStringLiteral("apple"));
+    form->Grid()->setCurrentIndex(form->EditModel()->index(1, 0));
+    form->DeleteAction()->trigger();
+    ASSERT_TRUE(Post(form)) << form->StatusText().toStdString();
+    EXPECT_EQ(Rows(), QStringLiteral("1:apple:5 3:plum:NULL"));
+}
+
 // Closing the main window asks its SQL windows first: one that keeps its changes keeps the
 // main window open.
 TEST_F(SqlGridEdit, TheMainWindowClosesOnlyWhenItsSqlWindowsLetGo)
