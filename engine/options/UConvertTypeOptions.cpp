@@ -95,7 +95,17 @@ void TConvertTypeOptions::LoadFromFile(const QString& fileName, const QString& s
     ConvertType = ini.ReadString(section, kConvertType, QString());
     SourceType = ini.ReadString(section, kSourceType, QString());
     DestType = ini.ReadString(section, kDestType, QString());
-    SourceStoreType = ini.ReadString(section, kSourceStoreType, QString());
+    // "File" or "Url" in any case, kept in that spelling; empty or missing: none. Anything else
+    // would be run as a file without a word: a typo must not decide where the workbook comes from.
+    const QString store = ini.ReadString(section, kSourceStoreType, QString()).trimmed();
+    SourceStoreType.clear();
+    for (const QLatin1String known : {QLatin1String("File"), QLatin1String("Url")})
+        if (store.compare(known, Qt::CaseInsensitive) == 0)
+            SourceStoreType = known;
+    if (!store.isEmpty() && SourceStoreType.isEmpty())
+        throw Exception(QStringLiteral("SourceStoreType \"%1\" in %2 is not File (the workbook SourceFile) or Url (the "
+                                       "workbook downloaded from SourceUrl; also empty)")
+                            .arg(store, KeyPlace(fileName, section)));
 }
 
 bool TConvertTypeOptions::SameAs(TDataConvertModel* other)

@@ -40,6 +40,8 @@ public:
     QString ConvertType;
     QString SourceType;
     QString DestType;
-    // "File" or "Url" for a one-workbook session made in the window; empty otherwise.
+    // "File" or "Url" for a one-workbook session made in the window; empty otherwise. A session
+    // file's value is read in any case and kept as "File" or "Url"; any other text raises
+    // "SourceStoreType "<text>" in [Load] of a.xlf is not File ... or Url ..." when it is loaded.
     QString SourceStoreType;
 };

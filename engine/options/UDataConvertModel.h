@@ -67,6 +67,11 @@ public:
     {
         return m_originFile.isEmpty() ? key : key + QStringLiteral(" in ") + KeyPlace(m_originFile, m_originSection);
     }
+    // The same with the key's text: "SaveToSqlFile "out.sql" in [Load] of a.xlf".
+    QString KeyText(const QString& key, const QString& text) const
+    {
+        return KeyText(key + QStringLiteral(" \"") + text + u'"');
+    }
 
 protected:
     // The other model as T, or EInvalidCast "Invalid class typecast".

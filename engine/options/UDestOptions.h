@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,11 @@ public:
     // after the last column are left out of what is written, so that the destination fills
     // them itself (their defaults). Nothing when the fields are mapped.
     virtual void FitFieldsToColumns(int columns) {}
+    // Refuses, naming its key, a file this destination would write (a table's SQL file) that is
+    // no file to write or is one the run reads: readAt(path) says what the run reads there
+    // ("the workbook /w/a.xlsx"; empty: nothing). The session asks it once it is loaded, before
+    // anything is written.
+    virtual void RefuseWritingWhereRead(const std::function<QString(const QString& path)>& readAt) {}
 
     // AfterLoad, then PrepareWriter.
     void PrepareConvert();

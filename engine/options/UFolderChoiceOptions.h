@@ -13,7 +13,12 @@ public:
     // "DataFolder", "Recursive", "Filter", "MoveFiles", "MoveToFolder"; loading reads the
     // older "Ext" when "Filter" is empty, then scans the folder.
     void SaveToFile(const QString& fileName, const QString& section) override;
+    // ReadFromFile, then refuses (naming the file, section, key and text) a DataFolder that is
+    // missing or no existing folder, a Filter of no mask (";"), and with MoveFiles a
+    // MoveToFolder that is missing, no existing folder, or the DataFolder itself.
     void LoadFromFile(const QString& fileName, const QString& section) override;
+    // The keys as they stand, then the scan; nothing refused.
+    void ReadFromFile(const QString& fileName, const QString& section);
     // Folder, filter and recursion; the move settings are not compared.
     bool SameAs(TDataConvertModel* other) override;
     // Scans the folder again.

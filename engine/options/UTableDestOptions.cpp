@@ -11,7 +11,10 @@
 #include "foundation/UDateFormatMatcher.h"
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
+#include "foundation/UTimeUtil.h"
 #include "platform/IniFile.h"
+
+#include <QFileInfo>
 
 namespace {
 const QStringList& LoadTypes()
@@ -223,6 +226,20 @@ void TTableDestOptions::FitFieldsToColumns(int columns)
         return;
     // A field given NULL for a column the sheet does not have would never get its default.
     m_struct->FieldNames = m_struct->AllFieldNames.mid(0, columns);
+}
+
+void TTableDestOptions::RefuseWritingWhereRead(const std::function<QString(const QString& path)>& readAt)
+{
+    const QString text = SaveToSqlFile.trimmed();
+    if (text.isEmpty())
+        return;
+    const QString file = ReplaceDateTimePlaceholders(text);
+    if (QFileInfo(file).isDir())
+        throw Exception(KeyText(QStringLiteral("SaveToSqlFile"), text) + QStringLiteral(" is a folder, not the SQL file to write"));
+    const QString read = readAt(file);
+    if (!read.isEmpty())
+        throw Exception(KeyText(QStringLiteral("SaveToSqlFile"), text) + QStringLiteral(" is ") + read +
+                        QStringLiteral(", a file the run reads: the SQL would replace it (name another file)"));
 }
 
 QStringList TTableDestOptions::TableFieldTypes() const

@@ -38,6 +38,10 @@ public:
     void FillDefaultFields() override;
     // Without DestFields: the table's first `columns` fields.
     void FitFieldsToColumns(int columns) override;
+    // SaveToSqlFile (its date placeholders filled in) that is a folder, or a file the run reads
+    // (the session file, a workbook): the writer would move it to "<name>.bak" and put the SQL
+    // in its place. Raises "SaveToSqlFile "<text>" in [Load] of a.xlf is ...".
+    void RefuseWritingWhereRead(const std::function<QString(const QString& path)>& readAt) override;
 
     // "name=database type" of every table field, and the field names, in table order.
     QStringList TableFieldTypes() const;

@@ -4,6 +4,7 @@
 #include "engine/options/UConvertMiscOptions.h"
 #include "engine/options/UConvertRowsSelectOptions.h"
 #include "engine/options/UConvertTypeOptions.h"
+#include "engine/options/UDestOptions.h"
 #include "engine/options/UDestSetOptions.h"
 #include "engine/options/UItemMapOptions.h"
 #include "engine/options/USourceSetOptions.h"
@@ -72,6 +73,8 @@ void TConvertSession::LoadFromFile(const QString& fileName)
         model->LoadFromFile(fileName, section);
         model->AfterLoad();
     }
+    // Before anything is written: a file the destination writes must not be one the run reads.
+    m_destSet->DestOptions()->RefuseWritingWhereRead([this](const QString& path) { return RunLogClash(path); });
     if (m_convertType->ConvertType.isEmpty()) {
         const QString suffix = QFileInfo(fileName).suffix();
         if (!suffix.isEmpty())

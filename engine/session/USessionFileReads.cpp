@@ -28,7 +28,7 @@ QString SessionFileReadAt(const QString& sessionFile, const QString& path)
             continue;
         TFolderChoiceOptions folder;
         try {
-            folder.LoadFromFile(sessionFile, section);
+            folder.ReadFromFile(sessionFile, section);  // also a folder the session's load refuses
         } catch (const std::exception&) {
             continue;
         }

@@ -38,6 +38,18 @@ protected:
         f.write(bytes);
         return path;
     }
+    // A folder session of the workbooks of `folder` into the table (a replace); more keys after
+    // (a Filter among them in place of "*.xlsx").
+    QString folderSession(const QString& name, const QString& folder, const QString& more = QString())
+    {
+        const QString filter = more.contains(QStringLiteral("Filter=")) ? QString() : QStringLiteral("Filter=*.xlsx\r\n");
+        return write(name, QStringLiteral("[Load]\r\nConvertType=ExcelSetToTable\r\nSourceType=ExcelSet\r\nDestType=Table\r\n"
+                                          "DataFolder=%1\r\n%2Sheet=Data\r\nHeader=-1\r\nDestSchema=%3\r\n"
+                                          "DestTable=t\r\nLoadType=1\r\nErrorsToAllow=0\r\n")
+                                   .arg(folder, filter, schema->name())
+                               .append(more)
+                               .toUtf8());
+    }
     QString sessionFile(const QString& name, int loadType, const QString& more = QString())
     {
         return writeSession(name, book, loadType, 0, more);
@@ -78,6 +90,10 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
     const QString pipe = m_work + QStringLiteral("/pipe.xlsx");
     EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString fromPipe = write(QStringLiteral("pipe.xlf"), session(pipe, schema->name(), QStringLiteral("t"), 1, 0).toUtf8());
+    const QByteArray bookBytes = bytes(book);
+    const QString in = m_work + QStringLiteral("/in");
+    QDir().mkpath(in);
+    QFile::copy(book, in + QStringLiteral("/a.xlsx"));
     const Case cases[] = {
         {"field names alone, once a parse error naming neither file, key nor field",
          sessionFile(QStringLiteral("names.xlf"), 1, QStringLiteral("DestFields=id|note\r\n")),
@@ -135,6 +151,30 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
                                                    .replace(QStringLiteral("DestType=Table\r\n"), QStringLiteral("DestType=Bogus\r\n"))
                                                    .toUtf8()),
          QStringLiteral("unknown DestType \"Bogus\" in %1")},
+        // Other keys that named nothing usable were taken as a guess.
+        {"a typo of the source's kind once ran as File", sessionFile(QStringLiteral("store.xlf"), 1, QStringLiteral("SourceStoreType=Bogus\r\n")),
+         QStringLiteral("SourceStoreType \"Bogus\" in [Load] of %1 is not File (the workbook SourceFile) or Url")},
+        {"a SQL file that is a folder once moved the folder to <folder>.bak", sessionFile(QStringLiteral("sqldir.xlf"), 1, QStringLiteral("SaveToSqlFile=") + in + QStringLiteral("\r\n")),
+         QStringLiteral("SaveToSqlFile \"") + in + QStringLiteral("\" in [Load] of %1 is a folder, not the SQL file to write")},
+        {"a SQL file that is the workbook once replaced it", sessionFile(QStringLiteral("sqlbook.xlf"), 1, QStringLiteral("SaveToSqlFile=") + book + QStringLiteral("\r\n")),
+         QStringLiteral("SaveToSqlFile \"%2\" in [Load] of %1 is the workbook %2, a file the run reads: the SQL would replace it")},
+        {"a SQL file that is the session file", sessionFile(QStringLiteral("sqlself.xlf"), 1, QStringLiteral("SaveToSqlFile=") + m_work + QStringLiteral("/sqlself.xlf\r\n")),
+         QStringLiteral("SaveToSqlFile \"%1\" in [Load] of %1 is the session file %1, a file the run reads")},
+        {"a folder session's workbook as the SQL file", folderSession(QStringLiteral("sqlin.xln"), in, QStringLiteral("SaveToSqlFile=") + in + QStringLiteral("/a.xlsx\r\n")),
+         QStringLiteral("SaveToSqlFile \"") + in + QStringLiteral("/a.xlsx\" in [Load] of %1 is the workbook ") + in + QStringLiteral("/a.xlsx, a file the run reads")},
+        {"a folder that does not exist once ended with status 0, nothing done", folderSession(QStringLiteral("nodir.xln"), m_work + QStringLiteral("/nosuch")),
+         QStringLiteral("DataFolder \"") + m_work + QStringLiteral("/nosuch\" in [Load] of %1 does not exist")},
+        {"no folder at all", folderSession(QStringLiteral("nofolder.xln"), QString()), QStringLiteral("DataFolder is missing in [Load] of %1")},
+        {"a workbook named as the folder", folderSession(QStringLiteral("filedir.xln"), book),
+         QStringLiteral("DataFolder \"%2\" in [Load] of %1 is a file, not the folder of the workbooks")},
+        {"a filter of no mask once took every file", folderSession(QStringLiteral("nomask.xln"), in, QStringLiteral("Filter= ; \r\n")),
+         QStringLiteral("Filter \";\" in [Load] of %1 names no file mask (such as *.xlsx, or *.* for every file)")},
+        {"moving without a folder once moved each workbook to /", folderSession(QStringLiteral("moveroot.xln"), in, QStringLiteral("MoveFiles=1\r\nMoveToFolder=\r\n")),
+         QStringLiteral("MoveToFolder is missing in [Load] of %1, where MoveFiles moves each converted workbook")},
+        {"moving into a folder that does not exist", folderSession(QStringLiteral("movenone.xln"), in, QStringLiteral("MoveFiles=1\r\nMoveToFolder=") + m_work + QStringLiteral("/done\r\n")),
+         QStringLiteral("MoveToFolder \"") + m_work + QStringLiteral("/done\" in [Load] of %1 does not exist")},
+        {"moving into the folder read", folderSession(QStringLiteral("moveself.xln"), in, QStringLiteral("MoveFiles=1\r\nMoveToFolder=") + in + QStringLiteral("/\r\n")),
+         QStringLiteral("MoveToFolder \"") + in + QStringLiteral("/\" in [Load] of %1 is the DataFolder the workbooks are read from")},
         {"more sheet columns than fields", write(QStringLiteral("cols.xlf"), session(book, schema->name(), QStringLiteral("t"), 1, 0,
                                                                                        QStringLiteral("DestFields=id***\r\n")).toUtf8()),
          QStringLiteral("the sheet has 2 columns but the destination t has 1 fields")},
@@ -144,10 +184,16 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
         keepOneRow();
         const RunResult r = run(QStringList{QStringLiteral("session=") + c.session} + logonParams(pg));
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QString(c.err).replace(QStringLiteral("%1"), c.session))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString(c.err).replace(QStringLiteral("%1"), c.session).replace(QStringLiteral("%2"), book)))
+            << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QStringLiteral("ReadColumnCount"))) << r.err.toStdString();
         EXPECT_EQ(count(conn, table()), 1);
     }
+    // What a SQL file or a move would have replaced is where it was.
+    EXPECT_EQ(bytes(book), bookBytes);
+    EXPECT_EQ(bytes(in + QStringLiteral("/a.xlsx")), bookBytes);
+    EXPECT_TRUE(QFileInfo(in).isDir());
+    EXPECT_EQ(QDir(m_work).entryList({QStringLiteral("*.bak")}, QDir::AllEntries | QDir::Hidden), QStringList());
 }
 
 TEST_F(BadInput, CountsAndRowTypesThatAreMeantAreTaken)

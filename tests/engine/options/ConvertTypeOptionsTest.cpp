@@ -115,6 +115,39 @@ TEST(ConvertTypeOptions, SaveLoadSameAsCloneAndUnloadType)
     EXPECT_EQ(TConvertTypeOptions::ReadUnloadFileType(dir.filePath(QStringLiteral("v.xlf"))), QStringLiteral("Json"));
 }
 
+TEST(ConvertTypeOptions, SourceStoreTypeIsFileOrUrlInAnyCase)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* text;
+        const char* read;  // null: refused
+    } cases[] = {
+        {"File", "File"}, {"url", "Url"}, {"URL", "Url"}, {" file ", "File"}, {"", ""},
+        {"Bogus", nullptr},  // once run as a file without a word
+        {"Urls", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString path = writeFile(dir, QStringLiteral("s.xlf"),
+                                       QByteArray("[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\nSourceStoreType=") +
+                                           c.text + '\n');
+        TConvertTypeOptions o;
+        if (!c.read) {
+            try {
+                o.LoadFromFile(path, QStringLiteral("Load"));
+                ADD_FAILURE() << "taken";
+            } catch (const Exception& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("SourceStoreType \"%1\" in [Load] of %2 is not File (the workbook SourceFile) "
+                                                      "or Url (the workbook downloaded from SourceUrl; also empty)")
+                                           .arg(QLatin1String(c.text), path));
+            }
+            continue;
+        }
+        o.LoadFromFile(path, QStringLiteral("Load"));
+        EXPECT_EQ(o.SourceStoreType, QLatin1String(c.read));  // the window asks for "Url" as written
+    }
+}
+
 TEST(RowsAndMiscOptions, DefaultsLimitsAndComparisons)
 {
     QTemporaryDir dir;

@@ -120,14 +120,14 @@ TEST(FolderChoiceOptions, KeysAndOlderExtensionKey)
     const QString file = dir.filePath(QStringLiteral("s.xln"));
     Touch(file, "[Load]\r\nDataFolder=/data\r\nExt=xls\r\nMoveFiles=1\r\n");
     TFolderChoiceOptions o;
-    o.LoadFromFile(file, QStringLiteral("Load"));
+    o.ReadFromFile(file, QStringLiteral("Load"));  // the keys alone: LoadFromFile refuses a folder not there
     EXPECT_EQ(o.Filter, QStringLiteral("*.xls"));
     EXPECT_TRUE(o.MoveFiles);
     Touch(file, "[Load]\r\nDataFolder=/data\r\nExt=all\r\n");
-    o.LoadFromFile(file, QStringLiteral("Load"));
+    o.ReadFromFile(file, QStringLiteral("Load"));
     EXPECT_EQ(o.Filter, QStringLiteral("*.*"));
     TFolderChoiceOptions other;
-    other.LoadFromFile(file, QStringLiteral("Load"));
+    other.ReadFromFile(file, QStringLiteral("Load"));
     other.MoveToFolder = QStringLiteral("/elsewhere");
     EXPECT_TRUE(o.SameAs(&other));
 }

@@ -34,10 +34,18 @@ std::unique_ptr<T> loaded(const QString& file)
     return model;
 }
 
+// A folder session's keys as they stand (its load also refuses a DataFolder that is not there).
+std::unique_ptr<TFolderChoiceOptions> folderRead(const QString& file)
+{
+    auto model = std::make_unique<TFolderChoiceOptions>();
+    model->ReadFromFile(file, QStringLiteral("Load"));
+    return model;
+}
+
 const Place kPlaces[] = {
     {"Header", [](const QString& f) { return loaded<TExcelSourceOptions>(f)->Header(); }},
-    {"Recursive", [](const QString& f) { return loaded<TFolderChoiceOptions>(f)->Recursive; }},
-    {"MoveFiles", [](const QString& f) { return loaded<TFolderChoiceOptions>(f)->MoveFiles; }},
+    {"Recursive", [](const QString& f) { return folderRead(f)->Recursive; }},
+    {"MoveFiles", [](const QString& f) { return folderRead(f)->MoveFiles; }},
     {"SaveToSqlFileUseUnicode", [](const QString& f) { return loaded<TTableDestOptions>(f)->SqlFileUnicode; }},
     {"ShowViews", [](const QString& f) { return loaded<TSourceSchemaOptions>(f)->ShowViews; }},
     {"ToSeparateFile", [](const QString& f) { return loaded<TBlobUnloadOptions>(f)->ToSeparateFile; }},
