@@ -148,11 +148,14 @@ TEST_F(RejectedRows, AFolderRunNamesWorkbooksItCouldNotMoveOrRead)
     EXPECT_FALSE(QFile::exists(in + QStringLiteral("/b.xlsx")));
     EXPECT_EQ(readFile(done + QStringLiteral("/a.xlsx")), QStringLiteral("older file"));
     EXPECT_EQ(count(conn, table()), 5);
-    // A move-to folder that is not there: nothing moves, each workbook is named.
-    r = run(QStringList{QStringLiteral("session=") + folderSession(QStringLiteral("g.xln"), m_work + QStringLiteral("/gone"))} +
-            logonParams(pg));
-    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_EQ(r.err.count(QStringLiteral("Cannot move the converted file")), 1) << r.err.toStdString();
+    // A move-to folder that is not there: refused before a row is written (it once loaded the
+    // workbooks, left them where a later run reads them again, and said so afterwards).
+    const QString gone = folderSession(QStringLiteral("g.xln"), m_work + QStringLiteral("/gone"));
+    r = run(QStringList{QStringLiteral("session=") + gone} + logonParams(pg));
+    EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("MoveToFolder \"%1/gone\" in [Load] of %2 does not exist").arg(m_work, gone)))
+        << r.err.toStdString();
+    EXPECT_EQ(count(conn, table()), 5);
     // A damaged workbook in the folder: the failure reaches stderr with the workbook's name.
     writeFile(in + QStringLiteral("/c.xlsx"), QStringLiteral("not a workbook"));
     r = run(QStringList{QStringLiteral("session=") + folderSession(QStringLiteral("h.xln"), done)} + logonParams(pg));
