@@ -90,7 +90,7 @@ void TGUIProgressMonitor::SetMaximum(qint64 maximum)
 void TGUIProgressMonitor::Position(qint64 position)
 {
     if (m_totalUnknown)
-        SetMaximum(position + 1);
+        return;  // the bar stays busy: how far along the work is is not known
     if (m_bar)
         m_bar->setValue(int(std::clamp<qint64>(position / m_scale, 0, m_bar->maximum())));
 }
@@ -115,7 +115,8 @@ void TGUIProgressMonitor::Work(qint64 position)
 void TGUIProgressMonitor::EndWork(qint64 position)
 {
     if (m_totalUnknown) {
-        SetMaximum(position);  // the range first: a bar whose value falls outside a new range empties
+        // Full at the end; the range first: a bar whose value falls outside a new range empties.
+        SetMaximum(std::max<qint64>(position, 1));
         if (m_bar)
             m_bar->setValue(m_bar->maximum());
     } else {
@@ -126,6 +127,10 @@ void TGUIProgressMonitor::EndWork(qint64 position)
 
 void TGUIProgressMonitor::Reset()
 {
+    // Empty, and no longer busy after work of unknown length.
+    m_totalUnknown = false;
+    if (m_bar && m_bar->maximum() <= m_bar->minimum())
+        SetMaximum(1);
     if (m_bar)
         m_bar->setValue(0);
     showText(m_message, QString());

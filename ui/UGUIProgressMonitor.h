@@ -6,12 +6,13 @@
 //
 // | call         | bar                                          | labels                          |
 // |--------------|----------------------------------------------|---------------------------------|
-// | BeginWork(t) | maximum t; t = -1 (unknown): maximum 0        |                                 |
+// | BeginWork(t) | maximum t; t = -1 (unknown): busy (range 0-0) |                                 |
 // | Work(p)      | only every Step-th p: value p (unknown total: | percent "%.0f %%" when t > 0;   |
-// |              | maximum p + 1)                               | message WorkText (bytes/records,|
-// |              |                                              | elapsed, remaining)             |
-// | EndWork(p)   | value p (unknown total: maximum p)            | percent as Work; message kept   |
-// | Reset        | value 0                                      | all three emptied               |
+// |              | stays busy)                                  | message WorkText: of t, elapsed,|
+// |              |                                              | remaining; unknown t: p, rate,  |
+// |              |                                              | elapsed, no percent             |
+// | EndWork(p)   | value p (unknown total: full, maximum p)      | percent as Work; message kept   |
+// | Reset        | value 0, no longer busy                      | all three emptied               |
 //
 // SetMessage and SetNotify show their text also as the label's tooltip; the notify label is
 // blue. The controls belong to the page; the monitor only points at them and touches nothing

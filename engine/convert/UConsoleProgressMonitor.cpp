@@ -68,8 +68,7 @@ QString TConsoleProgressMonitor::LineText(qint64 position) const
         s += QStringLiteral("  ") + QString::number(double(position) * 100.0 / double(m_total), 'f', 0) +
              QStringLiteral(" %");
     }
-    const double rate = elapsed > 0 ? double(position) * 1000.0 / elapsed : 0.0;
-    s += QStringLiteral("  ") + QString::number(rate, 'f', 0) + QLatin1Char(' ') + UnitWord + QStringLiteral("/s");
+    s += QStringLiteral("  ") + RateText(position, UnitWord, elapsed);
     s += QStringLiteral("  Elapsed: ") + FormatElapsedTime(elapsed);
     if (m_total > 0)
         s += QStringLiteral("  Remaining: ") + FormatElapsedTime(EstimateRemainingTime(double(position), double(m_total), elapsed));

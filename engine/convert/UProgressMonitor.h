@@ -36,8 +36,12 @@ public:
 
     // The texts of a progress display. WorkText: "<p> <unit> / <t> <unit>    Elapsed:
     // hh:mm:ss    Remaining: hh:mm:ss", the remaining time estimated from the share done
-    // (0 while nothing is done or the total is 0). PercentText: p * 100 / t as "%.0f %%"
-    // ("50 %"); empty when the total is not above 0.
+    // (0 while nothing is done or the total is 0). With no total (below 0: a download of
+    // unknown length) only what is known: "<p> <unit>    <rate> <unit>/s    Elapsed:
+    // hh:mm:ss" (RateText). PercentText: p * 100 / t as "%.0f %%"
+    // ("50 %"); empty when the total is not above 0. RateText: "<rate> <unit>/s", the
+    // positions per second over the whole time so far (0 before any time has passed).
     static QString WorkText(qint64 position, qint64 total, const QString& unit, double elapsedMs);
     static QString PercentText(qint64 position, qint64 total);
+    static QString RateText(qint64 position, const QString& unit, double elapsedMs);
 };

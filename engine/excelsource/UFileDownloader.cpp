@@ -25,24 +25,16 @@ void TFileDownloader::workBegin()
         return;
     m_begun = true;
     if (Monitor) {
-        Monitor->BeginWork(m_contentLength > 0 ? m_contentLength : 100);
+        // Of unknown length (chunked, or no length said): the monitor is told no total.
+        Monitor->BeginWork(m_contentLength > 0 ? m_contentLength : -1);
         Monitor->StartTick = CurrentTickMs();
     }
 }
 
 void TFileDownloader::work(qint64 bytes)
 {
-    if (Monitor) {
-        if (m_contentLength > 0) {
-            Monitor->Work(bytes);
-        } else {
-            // Unknown length: creep towards the end and cycle near it (5, 10, ... 90, 95, 85, ...).
-            if (m_fallbackPosition > 90)
-                m_fallbackPosition = 80;
-            m_fallbackPosition += 5;
-            Monitor->Work(m_fallbackPosition);
-        }
-    }
+    if (Monitor)
+        Monitor->Work(bytes);
     if (ProcessMessages)
         ProcessMessages();
 }
@@ -104,16 +96,14 @@ TDownloadLimits TDownloadLimits::FromConfig()
 
 QString TFileDownloader::Download(const QString& url, const QString& fileName)
 {
-    Stopped = false;
     m_begun = false;
     m_contentLength = -1;
-    m_fallbackPosition = 0;
     if (Monitor)
         Monitor->Reset();
 
     auto fail = [this](const QString& message) {
         if (Monitor) {
-            Monitor->Work(0);
+            Monitor->Reset();
             Monitor->SetMessage(QStringLiteral("Download Failed."));
         }
         throw Exception(message);
@@ -221,7 +211,7 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     case TEnd::Stopped:
     case TEnd::Signal:
         if (Monitor) {
-            Monitor->Work(0);
+            Monitor->Reset();
             Monitor->SetMessage(QStringLiteral("Download Stopped."));
         }
         if (end == TEnd::Stopped)
@@ -263,7 +253,9 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
         fail(QStringLiteral("Cannot write \"") + target + QStringLiteral("\""));
     file.setAutoRemove(false);
     if (Monitor) {
-        Monitor->EndWork(m_contentLength > 0 ? m_contentLength : 100);
+        if (m_contentLength <= 0)
+            Monitor->BeginWork(received);  // the length is known now: the display ends at 100 %
+        Monitor->EndWork(received);
         Monitor->SetMessage(QStringLiteral("Download Complete."));
     }
     return target;

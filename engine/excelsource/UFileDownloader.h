@@ -14,6 +14,12 @@
 // its first 8 bytes have come (nothing of it is written; at most 64 KiB more are read to say
 // its size).
 //
+// Progress: Reset; BeginWork with the body's length, or -1 when the reply did not say it
+// (chunked); Work with the bytes received after each block; at the end EndWork with the bytes
+// received (after BeginWork with them when the length was not said) and "Download Complete.";
+// a stop or a failure Resets the display and says "Download Stopped." or "Download Failed.".
+// The monitor is called on the thread that downloads.
+//
 // Every download ends: at the time limit and at the size limit (TDownloadLimits, config.ini's
 // "[Download]"), each naming itself ("... stopped after 1800 s: the download time limit ...");
 // at Stop; and at a stop signal, which the interrupt source reports (the command line hands
@@ -24,6 +30,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -68,8 +75,12 @@ public:
     // (the workbook reader takes ".xls" names for the binary format). Raises on failure
     // (see above) and on a stop ("Download Stopped.").
     QString Download(const QString& url, const QString& fileName);
-    // Ends the running transfer at its next progress report.
+    // Ends the running transfer at its next progress report (within a second). Any thread may
+    // call it: the window stops a download that runs on a thread of its own. The flag stays
+    // set, so that a Stop that comes before the transfer begins ends it too, until ClearStop,
+    // which the owner calls before it starts another download.
     void Stop() { Stopped = true; }
+    void ClearStop() { Stopped = false; }
     bool IsStopped() const { return Stopped; }
 
     // Lets pending events run after each received block (the window's message loop).
@@ -86,10 +97,9 @@ private:
     void work(qint64 bytes);
 
     TProgressMonitor* Monitor = nullptr;
-    bool Stopped = false;
+    std::atomic<bool> Stopped{false};
     bool m_begun = false;
     qint64 m_contentLength = -1;
-    int m_fallbackPosition = 0;
     std::optional<TDownloadLimits> m_limits;
 };
 

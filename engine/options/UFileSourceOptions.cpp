@@ -1,5 +1,6 @@
 #include "engine/options/UFileSourceOptions.h"
 
+#include "dataaccess/db/UTableStruct.h"
 #include "engine/convert/UMockProgressMonitor.h"
 #include "engine/excelsource/UFileDownloader.h"
 #include "foundation/UFileUtil.h"
@@ -72,11 +73,28 @@ void TFileSourceOptions::CheckSourceGiven() const
         throw Exception(MissingKeyText(QStringLiteral("SourceFile")));
 }
 
+bool TFileSourceOptions::AwaitsDownload() const
+{
+    return !m_sourceUrl.isEmpty() && !DownloadUrlSources() && !QFileInfo(m_dataFile).isFile();
+}
+
+void TFileSourceOptions::AfterLoad()
+{
+    if (AwaitsDownload()) {
+        // No sample until the URL page has fetched the workbook (nothing to read, no error).
+        ColumnNames.clear();
+        SampleRows.clear();
+        TableStruct()->Reset();
+        return;
+    }
+    TSourceOptions::AfterLoad();
+}
+
 void TFileSourceOptions::OpenSampleReader()
 {
     CheckSourceGiven();
-    // The file is read only after a URL source was fetched: never a stale or missing copy.
-    if (!m_sourceUrl.isEmpty() && !m_downloaded && (DownloadUrlSources() || !QFileInfo::exists(m_dataFile)))
+    // The command line reads a URL source only after fetching it: never a stale or missing copy.
+    if (DownloadUrlSources() && !m_sourceUrl.isEmpty() && !m_downloaded)
         DownloadSource();
     TSourceOptions::OpenSampleReader();
 }
@@ -86,6 +104,8 @@ void TFileSourceOptions::BeforePrepareConvert()
     CheckSourceGiven();
     if (DownloadUrlSources() && !m_sourceUrl.isEmpty() && !m_downloaded)
         DownloadSource();
+    else if (AwaitsDownload())
+        PrepareReader();  // a run of a workbook never fetched: "Can not find file: <file>"
 }
 
 QString TFileSourceOptions::SourceText()

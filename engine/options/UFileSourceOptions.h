@@ -1,7 +1,9 @@
 #pragma once
 // The source options of a file source: the workbook's path and, for a workbook that lives on
 // the web, its URL. On the command line a URL source is downloaded into the data file before
-// anything reads it (the window's URL page downloads it itself).
+// anything reads it. The window never downloads here: its URL page does, off the window thread
+// with a Stop; a URL session opened there before its workbook was fetched loads without a
+// sample (AwaitsDownload) and gets one once the page has fetched it.
 #include "engine/options/USourceOptions.h"
 
 class TFileSourceOptions : public TSourceOptions {
@@ -14,9 +16,16 @@ public:
     void LoadFromFile(const QString& fileName, const QString& section) override;
     // For one workbook: the URL when set, else the data file; then the base comparison.
     bool SameAs(TDataConvertModel* other) override;
+    // The sample (ReadSample), or none while the workbook awaits its download.
+    void AfterLoad() override;
     // Downloads a URL source first, when runs download (the command line).
     void OpenSampleReader() override;
+    // The command line's download; in the window a workbook never fetched raises the reader's
+    // "Can not find file: <file>".
     void BeforePrepareConvert() override;
+    // True in the window for a URL source whose data file is not there yet: the URL page
+    // fetches it.
+    bool AwaitsDownload() const;
     // A one-workbook source names its workbook: "SourceFile is missing in [Load] of a.xlf".
     void CheckSourceGiven() const;
     QString SourceText() override;
@@ -37,8 +46,7 @@ public:
     void DownloadSource();
 
     // True in command-line runs: a URL source is downloaded before its first read. The
-    // window leaves it false (its URL page downloads); a URL source whose file is missing is
-    // downloaded before it is read in either case.
+    // window leaves it false: its URL page downloads.
     static bool& DownloadUrlSources();
 
 private:

@@ -48,10 +48,13 @@ TEST(GUIProgressMonitor, EachCallShowsItsPartOnTheBarAndTheLabels)
          {{"begin", 200, 200, -1, "", ""},
           {"work", 50, 200, 50, "25 %", "50 bytes / 200 bytes    Elapsed: 00:00:12    Remaining: 00:00:36"},
           {"end", 200, 200, 200, "100 %", "50 bytes / 200 bytes    Elapsed: 00:00:12    Remaining: 00:00:36"}}},
-        {"an unknown total: the bar follows the position, no percent", "records", 1,
+        {"an unknown total (a chunked download): a busy bar, what came and the rate; no total, percent or remaining "
+         "time made up",
+         "bytes", 1,
          {{"begin", -1, 0, -1, "", ""},
-          {"work", 7, 8, 7, "", "7 records / -1 records    Elapsed: 00:00:12    Remaining: 00:00:00"},
-          {"end", 9, 9, 9, "", "7 records / -1 records    Elapsed: 00:00:12    Remaining: 00:00:00"}}},
+          {"work", 120, 0, -1, "", "120 bytes    10 bytes/s    Elapsed: 00:00:12"},
+          {"work", 240, 0, -1, "", "240 bytes    20 bytes/s    Elapsed: 00:00:12"},
+          {"end", 250, 250, 250, "", "240 bytes    20 bytes/s    Elapsed: 00:00:12"}}},
         {"only every step-th position is shown", "records", 50,
          {{"begin", 5000, 5000, -1, "", ""},
           {"work", 75, 5000, -1, "", ""},
@@ -75,7 +78,8 @@ TEST(GUIProgressMonitor, EachCallShowsItsPartOnTheBarAndTheLabels)
                 d.monitor.Work(s.position);
             else
                 d.monitor.EndWork(s.position);
-            EXPECT_EQ(d.bar.maximum(), s.maximum);
+            EXPECT_EQ(d.bar.minimum(), 0);
+            EXPECT_EQ(d.bar.maximum(), s.maximum) << "a maximum of 0 is Qt's busy bar";
             if (s.value >= 0)
                 EXPECT_EQ(d.bar.value(), s.value);
             EXPECT_EQ(d.percent.text(), QLatin1String(s.percent));
@@ -104,6 +108,13 @@ TEST(GUIProgressMonitor, MessagesShowAsTextAndTooltipAndResetEmptiesEverything)
     EXPECT_EQ(d.notify.toolTip(), QStringLiteral("Error, please see log."));
     EXPECT_EQ(d.notify.palette().color(QPalette::WindowText), QColor(Qt::blue));
     d.monitor.Reset();
+    EXPECT_EQ(d.bar.value(), 0);
+    // A reset after work of unknown length leaves an empty bar, not a busy one.
+    d.monitor.BeginWork(-1);
+    d.monitor.Work(100);
+    EXPECT_EQ(d.bar.maximum(), 0);
+    d.monitor.Reset();
+    EXPECT_GT(d.bar.maximum(), 0);
     EXPECT_EQ(d.bar.value(), 0);
     EXPECT_TRUE(d.message.text().isEmpty());
     EXPECT_TRUE(d.percent.text().isEmpty());

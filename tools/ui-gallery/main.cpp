@@ -156,6 +156,8 @@ const QList<Shot>& Shots()
         {"Morvane - object tree.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
         {"Select Convert Type.png", TSelectSourceFileTypeDlg::ClientWidth, TSelectSourceFileTypeDlg::ClientHeight},
         {"Url - downloading.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Url - downloading, length unknown.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Url - session workbook to fetch.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Source - workbook with preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Create Batch File.png", TLogonBatchFileCreateDlg::ClientWidth, TLogonBatchFileCreateDlg::ClientHeight},
         {"Task Scheduler.png", TTaskListForm::ClientWidth, TTaskListForm::ClientHeight},
@@ -726,6 +728,30 @@ void renderImportWizard(const QString& fixtures)
         monitor.StartTick = CurrentTickMs() - 12000;
         monitor.Work(786432);
         save(&frame, "Url - downloading.png");
+    }
+    {
+        // A chunked reply, which says no length: what came, the rate, a busy bar.
+        TWizardFrame frame;
+        auto* url = firstPage<TOpenUrlDlg>(frame, true);
+        url->SetUrl(QStringLiteral("https://reports.example.test/export?month=2024-03"));
+        url->SetSaveToFileName(QStringLiteral("/home/clerk/.config/Morvane/export.xls"));
+        url->btnSaveFile->setEnabled(false);
+        url->btnStopSave->setEnabled(true);
+        url->DefaultButton()->setEnabled(false);
+        TGUIProgressMonitor& monitor = url->ProgressMonitor();
+        monitor.Reset();
+        monitor.BeginWork(-1);
+        monitor.StartTick = CurrentTickMs() - 12000;
+        monitor.Work(786432);
+        save(&frame, "Url - downloading, length unknown.png");
+    }
+    {
+        // A session opened whose downloaded workbook is not on this computer.
+        TWizardFrame frame;
+        auto* url = firstPage<TOpenUrlDlg>(frame, true);
+        url->ShowStoredSource(QStringLiteral("https://reports.example.test/export/sales-2024.xlsx"),
+                              QStringLiteral("/home/clerk/.config/Morvane/sales-2024.xlsx"));
+        save(&frame, "Url - session workbook to fetch.png");
     }
     {
         // The committed workbook, shown under a home folder's path.

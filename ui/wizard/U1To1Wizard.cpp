@@ -108,8 +108,8 @@ void T1To1Wizard::ShowSummary()
     QString url, dataFile;
     source->GetOption(QStringLiteral("Url"), url);
     source->GetOption(QStringLiteral("DataFile"), dataFile);
-    m_urlPage->SetUrl(url);
-    m_urlPage->SetSaveToFileName(dataFile);
+    m_urlPage->ShowStoredSource(url, dataFile);
+    m_sessionOpened = true;
     ShowPage(m_urlPage);
     RunFrame();
 }
@@ -118,9 +118,23 @@ void T1To1Wizard::UrlNext()
 {
     if (!m_urlPage->ValidateDownload())
         return;
+    TSourceOptions* source = Session()->SourceSetOptions()->SourceOptions();
+    QString storedUrl;
+    source->GetOption(QStringLiteral("Url"), storedUrl);
+    const QString fileName = m_urlPage->GetSaveToFileName();
     ShowPage(m_sourcePage);
-    ViewConfiguration()->SourceSetController()->SetDataFile(m_urlPage->GetSaveToFileName());
-    Session()->SourceSetOptions()->SourceOptions()->SetOption(QStringLiteral("Url"), m_urlPage->GetUrl());
+    if (m_sessionOpened && storedUrl == m_urlPage->GetUrl()) {
+        // The opened session's workbook, fetched (again): the pages show it with the
+        // session's sheet, header and column map, as when a session opens on its summary.
+        source->SetSourceName(fileName);
+        source->AfterLoad();
+        ViewConfiguration()->FormMapper().LoadSessionOptions();
+        return;
+    }
+    // A workbook from another address: chosen afresh (its first sheet, the header guessed).
+    m_sessionOpened = false;
+    ViewConfiguration()->SourceSetController()->SetDataFile(fileName);
+    source->SetOption(QStringLiteral("Url"), m_urlPage->GetUrl());
 }
 
 void T1To1Wizard::SourceNext()

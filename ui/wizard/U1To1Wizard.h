@@ -20,7 +20,10 @@
 // miscellaneous and preview to the summary page; the run to the convert page.
 //
 // A session file opened in the wizard (LoadSession) shows its summary; a session whose
-// workbook came from a URL shows the URL page instead (see ShowSummary).
+// workbook came from a URL shows the URL page instead (see ShowSummary). Its workbook is
+// fetched there, off the window thread, never while the session loads: Next then shows the
+// source page with the session's sheet and header and the session's column map (UrlNext);
+// a workbook from another address typed there is chosen afresh.
 //
 // Run is the main window's one-workbook import: "Select Convert Type" first (its close box
 // starts nothing), then this wizard on new "ExcelToTable" options with the source chosen.
@@ -52,12 +55,16 @@ protected:
     void BindUIPackages() override;
     // A session downloaded from a URL opens on its URL page (built now when the wizard was
     // made without one, as when a session file is opened), filled with the stored address
-    // and file, so the workbook can be fetched again; any other on its summary.
+    // and file, so the workbook can be fetched again (the page says so when the file is
+    // missing; nothing is downloaded until Save File or Next); any other on its summary.
     void ShowSummary() override;
 
 private:
     bool FromUrl() const;
     void AddUrlPage();
     TOpenUrlDlg* m_urlPage = nullptr;
+    // The models hold a URL session opened from its file: fetching its address again keeps
+    // the session's choices for the workbook.
+    bool m_sessionOpened = false;
     TWizardDlg* m_sourcePage = nullptr;
 };

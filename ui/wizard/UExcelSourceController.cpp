@@ -29,7 +29,8 @@ void TExcelSourceController::SetDataFile(const QString& fileName)
 
 void TExcelSourceController::DoSaveSessionOptions()
 {
-    if (!m_options || !View())
+    // A workbook still to be fetched is not on the page: the options keep the session's.
+    if (!m_options || !View() || m_options->AwaitsDownload())
         return;
     m_options->SetDataFile(ExcelView()->GetDataFile());
     m_options->SetSheet(ExcelView()->GetSheetName());
@@ -45,6 +46,11 @@ void TExcelSourceController::DoLoadSessionOptions()
     const QString sheet = m_options->Sheet();
     const bool header = m_options->Header();
     TViewEventsOff off(View());
+    if (m_options->AwaitsDownload()) {
+        // Not fetched yet: the page shows it once the URL page has (no "not exists" box).
+        ExcelView()->Clear();
+        return;
+    }
     ExcelView()->SetDataFile(dataFile);
     ExcelView()->SetSheetName(sheet);
     ExcelView()->SetHeader(header);

@@ -5,6 +5,8 @@
 //   DoSaveSessionOptions  the view's file, sheet and header flag into the options
 //   DoLoadSessionOptions  the options into the view with its events off: the file (its
 //                         workbook read), the sheet, the header flag (the preview shown)
+//   (both leave the page empty and the options as they are while the options' workbook
+//   awaits the URL page's download: TFileSourceOptions::AwaitsDownload)
 //   SetDataFile           a workbook chosen elsewhere (a download, a folder's first file)
 //
 // The model must be TExcelSourceOptions and the package TExcelSourceUIPackage ("Cast Error:

@@ -2,10 +2,10 @@
 
 #include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
+#include "ui/UBackgroundCall.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UFilenameEdit.h"
 #include "ui/UGuarded.h"
-#include "ui/UProcessMessages.h"
 #include "ui/UPrompter.h"
 #include "ui/UWaitCursor.h"
 
@@ -74,8 +74,8 @@ TOpenUrlDlg::TOpenUrlDlg(QWidget* parent) : TWizardDlg(parent)
 
     m_monitor.SetControls(pgSaveFile, lblMessage, lblNotify, lblPercent);
     m_monitor.UnitWord = QStringLiteral("bytes");
-    m_downloader.SetProgressMonitor(&m_monitor);
-    m_downloader.ProcessMessages = ProcessMessagesPump();
+    // The download runs on a thread of its own; its progress reaches the page's monitor here.
+    m_downloader.SetProgressMonitor(&m_queuedMonitor);
 
     connect(edtUrl, &QLineEdit::textChanged, this, guarded([this] { edtUrlChange(); }));
     connect(edtSaveToFileName, &TFilenameEdit::UserChange, this, [this] { m_state = TDownloadState::None; });
@@ -103,6 +103,14 @@ QString TOpenUrlDlg::GetSaveToFileName() const
 void TOpenUrlDlg::SetSaveToFileName(const QString& fileName)
 {
     edtSaveToFileName->SetFileName(fileName);
+}
+
+void TOpenUrlDlg::ShowStoredSource(const QString& url, const QString& fileName)
+{
+    SetUrl(url);
+    SetSaveToFileName(fileName);
+    if (!QFileInfo(fileName).isFile())
+        m_monitor.SetNotify(QStringLiteral("The workbook has not been downloaded yet: Save File fetches it."));
 }
 
 void TOpenUrlDlg::edtUrlChange()
@@ -173,15 +181,20 @@ void TOpenUrlDlg::Download()
     TIdle idle{this};
     TWaitCursor wait;
     m_state = TDownloadState::Incomplete;
+    const QString url = GetUrl();
+    const QString fileName = GetSaveToFileName();
+    QString written;
+    m_downloader.ClearStop();
     try {
-        const QString written = m_downloader.Download(GetUrl(), GetSaveToFileName());
-        if (written != GetSaveToFileName())
-            SetSaveToFileName(written);
-        m_state = TDownloadState::Complete;
-    } catch (const Exception&) {
-        if (!m_downloader.IsStopped())
-            throw;  // the monitor says "Download Failed."; the hook shows why
+        // Off the window thread: the window repaints, shows the progress and takes Stop.
+        RunInBackground([&] { written = m_downloader.Download(url, fileName); });
+    } catch (const EDownloadStopped&) {
+        return;  // no error: "Download Stopped." on the page, the earlier file kept
     }
+    // A failure went on to the caller above: the monitor says "Download Failed."; the hook shows why.
+    if (written != GetSaveToFileName())
+        SetSaveToFileName(written);
+    m_state = TDownloadState::Complete;
 }
 
 bool TOpenUrlDlg::ValidateDownload()

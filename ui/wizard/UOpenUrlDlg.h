@@ -12,15 +12,23 @@
 // ($XDG_CONFIG_HOME/Morvane/) and the name DownloadFileName gives ("a.xls" for an address
 // ending "/", "get.xls" for ".../get.php?id=3", "r.xlsx" for ".../r.xlsx").
 //
-// Save File (CheckInput, then Download) runs TFileDownloader on the window thread: "Save
-// File" disabled, "Stop" enabled and the hourglass until it ends, restored on every path. The
-// progress goes to a TGUIProgressMonitor in "bytes" over pgSaveFile and the labels, which ends
-// with "Download Complete.", "Download Stopped." or "Download Failed.". The file written is
-// shown in Save To: a workbook package served under an ".xls" name is saved as ".xlsx". A
-// stop is no error; a failure reaches the exception hook (the "Error Message" box) once the
-// buttons and cursor are back: also a body that is no workbook and the time and size limits
-// of config.ini's [Download], each keeping an earlier file (TFileDownloader says what came). While it runs, Next and Back are disabled too; the wizard
+// Save File (CheckInput, then Download) runs TFileDownloader on a thread of its own
+// (RunInBackground): the window stays live, "Save File" disabled, "Stop" enabled and the
+// hourglass until it ends, restored on every path; Stop ends the transfer within a second. The
+// progress goes through a TQueuedProgressMonitor to a TGUIProgressMonitor in "bytes" over
+// pgSaveFile and the labels: of a known length the bytes of the total, percent, elapsed and
+// remaining time; of an unknown length (a chunked reply) a busy bar and the bytes so far, the
+// rate and the elapsed time, no total, percent or remaining time. It ends with "Download
+// Complete." (the bar full, "100 %"), "Download Stopped." or "Download Failed." (the bar
+// empty). The file written is shown in Save To: a workbook package served under an ".xls"
+// name is saved as ".xlsx". A stop is no error; a failure reaches the exception hook (the
+// "Error Message" box) once the buttons and cursor are back: also a body that is no workbook
+// and the time and size limits of config.ini's [Download], each keeping an earlier file
+// (TFileDownloader says what came). While it runs, Next and Back are disabled too; the wizard
 // closing (Cancel, the close box) stops it.
+//
+// ShowStoredSource (an opened session's address and file): when the file is not there, the
+// notify label says "The workbook has not been downloaded yet: Save File fetches it.".
 //
 // ValidateDownload (the wizard's Next): CheckInput ("Please enter URL.", "Please enter
 // "Save To" filename."); before any download the Save To file must exist ("File <name> not
@@ -30,6 +38,7 @@
 // or Save To name forgets the last download.
 #include "engine/excelsource/UFileDownloader.h"
 #include "ui/UGUIProgressMonitor.h"
+#include "ui/UQueuedProgressMonitor.h"
 #include "ui/wizard/UWizardDlg.h"
 
 class QLabel;
@@ -52,6 +61,7 @@ public:
     QString GetSaveToFileName() const;
     void SetSaveToFileName(const QString& fileName);
 
+    void ShowStoredSource(const QString& url, const QString& fileName);
     bool CheckInput();
     void Download();
     bool ValidateDownload();
@@ -82,5 +92,6 @@ private:
     bool m_downloading = false;
     TFileDownloader m_downloader;
     TGUIProgressMonitor m_monitor;
+    TQueuedProgressMonitor m_queuedMonitor{m_monitor};  // the downloader's calls, shown by m_monitor
     TDownloadState m_state = TDownloadState::None;
 };

@@ -217,3 +217,26 @@ TEST(ConsoleProgressMonitor, UnknownTotalShowsRowsAndRateOnly)
     EXPECT_FALSE(line.contains(QLatin1Char('%')));
     EXPECT_FALSE(line.contains(QStringLiteral("Remaining")));
 }
+
+// The texts every progress display shows: of a known total the share done and the time left;
+// of an unknown total (a download whose length the server does not say) only what is known.
+TEST(ProgressMonitor, WorkAndPercentTextsMakeUpNothingForAnUnknownTotal)
+{
+    const struct {
+        qint64 position, total;
+        double elapsedMs;
+        const char* work;
+        const char* percent;
+        const char* trap;
+    } cases[] = {
+        {50, 200, 12000, "50 bytes / 200 bytes    Elapsed: 00:00:12    Remaining: 00:00:36", "25 %", "a known total"},
+        {0, 200, 0, "0 bytes / 200 bytes    Elapsed: 00:00:00    Remaining: 00:00:00", "0 %", "nothing done yet"},
+        {240, -1, 12000, "240 bytes    20 bytes/s    Elapsed: 00:00:12", "", "unknown: no total, percent or time left"},
+        {240, -1, 0, "240 bytes    0 bytes/s    Elapsed: 00:00:00", "", "unknown, no time passed: no rate made up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        EXPECT_EQ(TProgressMonitor::WorkText(c.position, c.total, QStringLiteral("bytes"), c.elapsedMs), QLatin1String(c.work));
+        EXPECT_EQ(TProgressMonitor::PercentText(c.position, c.total), QLatin1String(c.percent));
+    }
+}

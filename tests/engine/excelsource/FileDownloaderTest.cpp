@@ -22,9 +22,10 @@ namespace {
 class RecordingMonitor : public TProgressMonitor {
 public:
     qint64 total = -2, end = -2;
+    QList<qint64> totals;  // every BeginWork
     QList<qint64> positions;
     QStringList messages;
-    void BeginWork(qint64 t) override { total = t; }
+    void BeginWork(qint64 t) override { total = t; totals << t; }
     void Work(qint64 p) override { positions << p; }
     void EndWork(qint64 p) override { end = p; }
     void Reset() override { positions.clear(); }
@@ -69,16 +70,18 @@ TEST(FileDownloader, KnownLengthChunkedAndRedirect)
     EXPECT_EQ(monitor.positions.last(), expected.size());
     EXPECT_EQ(monitor.messages.last(), QStringLiteral("Download Complete."));
 
-    // Chunked: the display works towards 100 and cycles near its end.
+    // Chunked: no total is made up; the monitor hears the bytes as they come, and the length
+    // once it is known, at the end.
     const QString chunked = dir.filePath(QStringLiteral("chunked.xlsx"));
+    monitor.totals.clear();
     d.Download(server.url("/chunked"), chunked);
     EXPECT_EQ(ReadAll(chunked), expected);
-    EXPECT_EQ(monitor.total, 100);
-    EXPECT_EQ(monitor.end, 100);
+    EXPECT_EQ(monitor.totals, (QList<qint64>{-1, expected.size()}));
+    EXPECT_EQ(monitor.end, expected.size());
     ASSERT_GE(monitor.positions.size(), 3);
-    EXPECT_EQ(monitor.positions[0], 5);
-    for (qint64 p : monitor.positions)
-        EXPECT_TRUE(p >= 5 && p <= 95) << p;
+    EXPECT_EQ(monitor.positions.last(), expected.size());
+    for (qsizetype i = 1; i < monitor.positions.size(); ++i)
+        EXPECT_GT(monitor.positions[i], monitor.positions[i - 1]) << "bytes received so far";
 
     const QString redirected = dir.filePath(QStringLiteral("redirected.xlsx"));
     d.Download(server.url("/redirect"), redirected);

@@ -101,3 +101,30 @@ TEST(FileSourceOptions, CommandLineDownloadsBeforeTheFirstRead)
     TFileSourceOptions::DownloadUrlSources() = false;
     TLog::GetLogger(QStringLiteral("cmdline"))->RemoveAppender(&cmdline);
 }
+
+// The window downloads a URL source only on its URL page, off the window thread: loading a
+// session whose workbook is not there yet asks nothing of the server and leaves the sample
+// empty; a run of it names the missing file; once the file is there it is read as it is.
+TEST(FileSourceOptions, TheWindowNeverDownloadsWhileASessionLoads)
+{
+    HttpServer server(Fixture("items.xlsx"));
+    ASSERT_GT(server.port, 0);
+    QTemporaryDir dir;
+    ASSERT_FALSE(TFileSourceOptions::DownloadUrlSources());
+    TExcelSourceOptions o;
+    const QString workbook = dir.filePath(QStringLiteral("web.xlsx"));
+    o.SetDataFile(workbook);
+    o.SetOption(QStringLiteral("url"), server.url("/book.xlsx"));
+    o.SetHeader(true);
+    EXPECT_NO_THROW(o.AfterLoad());
+    EXPECT_TRUE(o.ColumnNames.isEmpty());
+    EXPECT_TRUE(o.SampleRows.isEmpty());
+    EXPECT_EQ(testenv::messageOf([&] { o.PrepareConvert(); }), QStringLiteral("Can not find file: ") + workbook);
+    EXPECT_FALSE(QFile::exists(workbook));
+    EXPECT_EQ(server.Requests(), QStringList()) << "nothing was asked of the server";
+
+    ASSERT_TRUE(QFile::copy(Fixture("items.xlsx"), workbook));  // as the URL page saves it
+    o.AfterLoad();
+    EXPECT_EQ(o.SampleRows.size(), 5);
+    EXPECT_EQ(server.Requests(), QStringList());
+}

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -54,8 +55,8 @@ struct UrlPage {
         EXPECT_TRUE(page.DefaultButton()->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
-    // Presses Stop once the first bytes of the download have come (so the server has had the
-    // request, however slow the machine), and records what the page showed then. The reply
+    // Presses Stop once the page shows the first bytes of the download (so the server has had
+    // the request, however slow the machine), and records what the page showed then. The reply
     // takes 10 s: a stop that comes after 8 s is pressed anyway and the checks say so.
     void stopSoon()
     {
@@ -63,13 +64,14 @@ struct UrlPage {
         auto* waited = new QElapsedTimer;
         waited->start();
         QObject::connect(poll, &QTimer::timeout, &page, [this, poll, waited] {
-            if (page.pgSaveFile->value() <= 0 && waited->elapsed() < 8000)
+            if (!page.lblMessage->toolTip().contains(QLatin1String(" bytes")) && waited->elapsed() < 8000)
                 return;
             poll->stop();
             poll->deleteLater();
             delete waited;
             during = {page.btnSaveFile->isEnabled(), page.btnStopSave->isEnabled(), page.DefaultButton()->isEnabled(),
                       QApplication::overrideCursor() != nullptr};
+            shown = {page.lblMessage->toolTip(), page.lblPercent->text(), page.pgSaveFile->maximum()};
             QTest::mouseClick(page.btnStopSave, Qt::LeftButton);
         });
         poll->start(10);
@@ -87,6 +89,10 @@ struct UrlPage {
     std::unique_ptr<HttpServer> server;
     TOpenUrlDlg page;
     QList<bool> during;  // Save File, Stop, Next enabled; hourglass
+    struct {
+        QString message, percent;
+        int barMaximum = -1;
+    } shown;  // the progress shown then
 };
 
 }  // namespace
@@ -201,6 +207,41 @@ TEST(OpenUrlDlg, AStoppedDownloadRunsAgainAtNextAndASecondStopIsNotComplete)
     QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
     EXPECT_LT(took.elapsed(), 5000) << "the reply takes 10 s";
     EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
+}
+
+// A reply of unknown length (chunked, as many servers send an export) that keeps coming: while
+// it comes the page shows what is known, the bytes so far, the rate and the time on a busy bar,
+// and no total, percent or remaining time; Stop ends it and keeps the earlier file.
+TEST(OpenUrlDlg, ADownloadOfUnknownLengthShowsWhatCameAndStopKeepsTheEarlierFile)
+{
+    UrlPage p;
+    ASSERT_TRUE(p.server->SetRoute(HttpServer::Route("/export.xls", p.body).Trickle(0.05, 64)));
+    p.url("/export.xls");
+    const QString saved = p.page.GetSaveToFileName();
+    const QByteArray earlier("the earlier download");
+    {
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    p.stopSoon();
+    QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+ bytes    [0-9]+ bytes/s    Elapsed: 00:00:[0-9]{2}$"))
+                    .match(p.shown.message)
+                    .hasMatch())
+        << p.shown.message.toStdString();
+    EXPECT_EQ(p.shown.percent, QString());
+    EXPECT_EQ(p.shown.barMaximum, 0) << "a busy bar";
+    EXPECT_EQ(p.page.lblMessage->text(), QStringLiteral("Download Stopped."));
+    EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
+    EXPECT_GT(p.page.pgSaveFile->maximum(), 0) << "no longer busy";
+    EXPECT_EQ(p.page.pgSaveFile->value(), 0);
+    EXPECT_TRUE(p.stage.prompter.Messages.isEmpty()) << "a stop is no error";
+    EXPECT_EQ(UrlPage::read(saved), earlier);
+    EXPECT_EQ(QDir(QFileInfo(saved).path()).entryList({QStringLiteral("*export*"), QStringLiteral(".download*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("export.xls")});
+    EXPECT_TRUE(p.server->WaitForClosed(1)) << "the transfer was ended, not left running";
+    p.expectIdle();
 }
 
 TEST(OpenUrlDlg, AFailedDownloadSaysSoOnThePageAndReachesTheErrorBox)

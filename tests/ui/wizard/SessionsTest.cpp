@@ -3,7 +3,9 @@
 // opened from the main window on their summary page (a URL session on its URL page).
 #include "ImportWizardFixture.h"
 
+#include "support/HttpTestServer.h"
 #include "support/TestEnv.h"
+#include "support/TestWorkbook.h"
 
 #include "dataaccess/logon/UDBLogon.h"
 #include "engine/cmdline/UBatchOptions.h"
@@ -39,9 +41,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -390,6 +396,105 @@ TEST_F(Sessions, AUrlSessionOpensOnItsUrlPageWithTheStoredAddressAndFile)
     EXPECT_EQ(caption, QStringLiteral("Url"));
     EXPECT_FALSE(backOnUrl);
     EXPECT_TRUE(backOnSource) << "the source page goes back to the URL page";
+}
+
+// A URL session whose workbook is not on this computer (a new machine, a cleaned folder) opens
+// at once on its URL page, nothing downloaded while it loads (the download ran on the window
+// thread there, with no Stop: the window froze for all of it). The page says what to do; Save
+// File fetches the workbook off the window thread, where Stop ends a reply that keeps coming
+// and saves nothing; Next then shows the workbook with the session's own second sheet, header
+// and column map (not its first sheet and a guessed map, as a workbook new to the wizard).
+TEST_F(Sessions, AUrlSessionWhoseWorkbookIsMissingOpensAtOnceAndIsFetchedOnItsUrlPage)
+{
+    using testbook::Cell;
+    testbook::Sheet notes{QStringLiteral("Notes"), {{Cell::Text(QStringLiteral("Exported every night"))}}};
+    testbook::Sheet orders{QStringLiteral("Orders"),
+                           {{Cell::Text(QStringLiteral("ID")), Cell::Text(QStringLiteral("Name")), Cell::Text(QStringLiteral("Created"))}}};
+    for (int i = 1; i <= 3; ++i)
+        orders.rows.push_back({Cell::Number(i), Cell::Text(QStringLiteral("Customer %1").arg(i)),
+                               Cell::Text(QStringLiteral("2024-03-0%1").arg(i))});
+    const QByteArray book = testbook::XlsxFile({{notes, orders}});
+    HttpServer server;
+    ASSERT_GT(server.port, 0);
+    ASSERT_TRUE(server.SetRoute(HttpServer::Route("/orders.xlsx", book)));
+    const QString url = server.url("/orders.xlsx");
+    const QString workbook = dir.filePath(QStringLiteral("web/orders.xlsx"));
+    const QString file = testenv::writeFile(
+        dir, QStringLiteral("web.xlf"),
+        QStringLiteral("[Load]\nConvertType=ExcelToTable\nSourceType=Excel\nDestType=Table\nSourceStoreType=Url\n"
+                       "SourceUrl=%1\nSourceFile=%2\nSheet=Orders\nHeader=-1\nDestSchema=public\nDestTable=orders\n"
+                       "DestFields=id***|name***|created**detect per record*\nLoadType=0\n")
+            .arg(url, workbook)
+            .toUtf8());
+
+    struct Seen {
+        QStringList requests;
+        bool workbookThere = true;
+        QString notify, during, percent, stopped, complete, sheet, rows, mapped;
+        int busyMaximum = -1;
+        bool header = false;
+    } seen;
+    T1To1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable")));
+    ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        auto* page = qobject_cast<TOpenUrlDlg*>(frame->CurrentPage());
+        ASSERT_NE(page, nullptr) << "the URL page";
+        seen.requests = server.Requests();
+        seen.workbookThere = QFileInfo::exists(workbook);
+        seen.notify = page->lblNotify->toolTip();
+
+        // A reply that keeps coming: what the page shows once bytes came, then Stop.
+        ASSERT_TRUE(server.SetRoute(HttpServer::Route("/orders.xlsx", book).Trickle(0.05, 64)));
+        QElapsedTimer waited;
+        waited.start();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, page, [&] {
+            if (!page->lblMessage->toolTip().contains(QLatin1String("bytes")) && waited.elapsed() < 8000)
+                return;
+            poll.stop();
+            seen.during = page->lblMessage->toolTip();
+            seen.percent = page->lblPercent->text();
+            seen.busyMaximum = page->pgSaveFile->maximum();
+            click(page, "btnStopSave");
+        });
+        poll.start(10);
+        click(page, "btnSaveFile");
+        seen.stopped = page->lblMessage->text();
+
+        // The whole workbook, in pieces.
+        ASSERT_TRUE(server.SetRoute(HttpServer::Route("/orders.xlsx", book).InChunks(4, 0.05)));
+        click(page, "btnSaveFile");
+        seen.complete = page->lblMessage->text();
+        click(page, "btnNext");
+        TOpenExcelDlg* source = SourcePage(wizard);
+        ASSERT_EQ(frame->CurrentPage(), source);
+        seen.sheet = source->cbbSheet->currentText();
+        seen.rows = source->lblRows->text();
+        seen.header = source->chkHeader->isChecked();
+        click(source, "btnNext");
+        ASSERT_EQ(frame->CurrentPage(), DestPage(wizard));
+        seen.mapped = Mapped(wizard);
+        click(DestPage(wizard), "btnCancel");
+    });
+    wizard.LoadSession(file);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(seen.requests, QStringList()) << "nothing downloaded while the session loaded";
+    EXPECT_FALSE(seen.workbookThere);
+    EXPECT_EQ(seen.notify, QStringLiteral("The workbook has not been downloaded yet: Save File fetches it."));
+    EXPECT_TRUE(seen.during.contains(QLatin1String(" bytes/s    Elapsed: "))) << seen.during.toStdString();
+    EXPECT_EQ(seen.percent, QString());
+    EXPECT_EQ(seen.busyMaximum, 0);
+    EXPECT_EQ(seen.stopped, QStringLiteral("Download Stopped."));
+    EXPECT_EQ(seen.complete, QStringLiteral("Download Complete."));
+    EXPECT_EQ(bytesOf(workbook), book);
+    EXPECT_EQ(seen.sheet, QStringLiteral("Orders")) << "the session's sheet, not the workbook's first";
+    EXPECT_EQ(seen.rows, QStringLiteral("3 Rows"));
+    EXPECT_TRUE(seen.header);
+    EXPECT_EQ(seen.mapped, QStringLiteral("id,name,created/detect per record")) << "the session's column map";
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_EQ(server.Requests(), QStringList({"GET /orders.xlsx", "GET /orders.xlsx"}));
 }
 
 // The refusal of a log file that is a file the session reads.
