@@ -154,6 +154,9 @@ void TOpenUrlDlg::SetDownloading(bool on)
     m_downloading = on;
     btnSaveFile->setEnabled(!on);
     btnStopSave->setEnabled(on);
+    // The address and file of the download under way stay as they are until it ends.
+    edtUrl->setEnabled(!on);
+    edtSaveToFileName->setEnabled(!on);
     // Next and Back would start a second download inside this one, or leave it running.
     for (const char* name : {"btnNext", "btnBack"})
         if (auto* button = FindComponentOrNil<QPushButton>(this, QLatin1String(name)))

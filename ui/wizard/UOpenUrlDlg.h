@@ -24,7 +24,7 @@
 // name is saved as ".xlsx". A stop is no error; a failure reaches the exception hook (the
 // "Error Message" box) once the buttons and cursor are back: also a body that is no workbook
 // and the time and size limits of config.ini's [Download], each keeping an earlier file
-// (TFileDownloader says what came). While it runs, Next and Back are disabled too; the wizard
+// (TFileDownloader says what came). While it runs, Next, Back, Url and Save To are disabled; the wizard
 // closing (Cancel, the close box) stops it.
 //
 // ShowStoredSource (an opened session's address and file): when the file is not there, the

@@ -53,6 +53,8 @@ struct UrlPage {
         EXPECT_TRUE(page.btnSaveFile->isEnabled());
         EXPECT_FALSE(page.btnStopSave->isEnabled());
         EXPECT_TRUE(page.DefaultButton()->isEnabled());
+        EXPECT_TRUE(page.edtUrl->isEnabled());
+        EXPECT_TRUE(page.edtSaveToFileName->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     // Presses Stop once the page shows the first bytes of the download (so the server has had
@@ -70,7 +72,7 @@ struct UrlPage {
             poll->deleteLater();
             delete waited;
             during = {page.btnSaveFile->isEnabled(), page.btnStopSave->isEnabled(), page.DefaultButton()->isEnabled(),
-                      QApplication::overrideCursor() != nullptr};
+                      QApplication::overrideCursor() != nullptr, page.edtUrl->isEnabled()};
             shown = {page.lblMessage->toolTip(), page.lblPercent->text(), page.pgSaveFile->maximum()};
             QTest::mouseClick(page.btnStopSave, Qt::LeftButton);
         });
@@ -88,7 +90,7 @@ struct UrlPage {
     QString bodyFile;
     std::unique_ptr<HttpServer> server;
     TOpenUrlDlg page;
-    QList<bool> during;  // Save File, Stop, Next enabled; hourglass
+    QList<bool> during;  // Save File, Stop, Next enabled; hourglass; Url enabled
     struct {
         QString message, percent;
         int barMaximum = -1;
@@ -183,7 +185,7 @@ TEST(OpenUrlDlg, AStoppedDownloadRunsAgainAtNextAndASecondStopIsNotComplete)
     p.url("/slow");
     p.stopSoon();
     QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
-    EXPECT_EQ(p.during, QList<bool>({false, true, false, true})) << "Save File, Stop, Next, hourglass while it ran";
+    EXPECT_EQ(p.during, QList<bool>({false, true, false, true, false})) << "Save File, Stop, Next, hourglass, Url while it ran";
     EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
     EXPECT_EQ(p.page.lblMessage->text(), QStringLiteral("Download Stopped."));
     EXPECT_LT(p.page.pgSaveFile->value(), p.page.pgSaveFile->maximum());
@@ -194,7 +196,7 @@ TEST(OpenUrlDlg, AStoppedDownloadRunsAgainAtNextAndASecondStopIsNotComplete)
     p.during.clear();
     p.stopSoon();
     EXPECT_FALSE(p.page.ValidateDownload());  // the wizard's Next: the download runs again
-    EXPECT_EQ(p.during, QList<bool>({false, true, false, true}));
+    EXPECT_EQ(p.during, QList<bool>({false, true, false, true, false}));
     EXPECT_EQ(p.stage.prompter.Texts(), QStringList{"Download not complete, please try again."});
     EXPECT_TRUE(p.server->WaitForRequests(2));
     EXPECT_EQ(p.server->Requests(), QStringList({"GET /slow", "GET /slow"}));
