@@ -64,10 +64,10 @@ public:
     virtual void RestoreLoadType() {}
     // Fills the field list from the destination's own fields.
     virtual void FillDefaultFields() = 0;
-    // Right after the source opened, with its column count: a destination whose fields are
-    // not mapped one by one takes the columns in order into its first fields, and the fields
-    // after the last column are left out of what is written, so that the destination fills
-    // them itself (their defaults). Nothing when the fields are mapped.
+    // Right after the source opened, with its column count: column i goes into the i-th field
+    // (of the mapped fields, else of the destination's own), and the fields after the last
+    // column are left out of what is written, so that the destination fills them itself
+    // (their defaults) and no field gets a value no cell holds.
     virtual void FitFieldsToColumns(int columns) {}
     // Refuses, naming its key, a file this destination would write (a table's SQL file) that is
     // no file to write or is one the run reads: readAt(path) says what the run reads there

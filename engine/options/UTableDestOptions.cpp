@@ -222,10 +222,13 @@ void TTableDestOptions::FillDefaultFields()
 
 void TTableDestOptions::FitFieldsToColumns(int columns)
 {
-    if (FieldCount() > 0 || columns < 0 || m_struct->FieldNames.size() <= columns)
+    // The fields mapped by DestFields, else the table's own, in column order. A field given
+    // NULL for a column the sheet does not have would hold a value no cell holds, never get its
+    // default, and make a NOT NULL field refuse every row (a SQL file held its parameter name).
+    const QStringList& fields = FieldCount() > 0 ? FieldNames : m_struct->AllFieldNames;
+    if (columns < 0 || fields.size() <= columns)
         return;
-    // A field given NULL for a column the sheet does not have would never get its default.
-    m_struct->FieldNames = m_struct->AllFieldNames.mid(0, columns);
+    m_struct->FieldNames = fields.mid(0, columns);
 }
 
 void TTableDestOptions::RefuseWritingWhereRead(const std::function<QString(const QString& path)>& readAt)

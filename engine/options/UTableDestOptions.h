@@ -36,7 +36,7 @@ public:
     void ContinueLoadType() override;
     void RestoreLoadType() override;
     void FillDefaultFields() override;
-    // Without DestFields: the table's first `columns` fields.
+    // The first `columns` fields of DestFields, or without DestFields of the table.
     void FitFieldsToColumns(int columns) override;
     // SaveToSqlFile (its date placeholders filled in) that is a folder, or a file the run reads
     // (the session file, a workbook): the writer would move it to "<name>.bak" and put the SQL

@@ -6,7 +6,8 @@
 // BMP, NULL texts, and rows the server refuses at the start, middle and end of a chunk, under
 // error limits 0, 1 and 5. Chunks are small here (MORVANE_COPY_CHUNK_ROWS) so that rows land
 // on their edges. A damaged workbook (its sheet's CRC) leaves the table as it was on both
-// roads. Fields without a column get their defaults, a row that breaks a deferred constraint
+// roads. Fields without a column (also fields DestFields names past the sheet's last column)
+// get their defaults, a row that breaks a deferred constraint
 // is rejected alone, and a refused row's bad-row line holds the values the table takes, alike
 // on both roads.
 #include "CommandLineFixture.h"
@@ -281,6 +282,10 @@ TEST_F(CopyRoad, DefaultsDeferredKeysAndRejectedValuesAlikeOnBothRoads)
         {"the fields after the sheet's last column get their defaults, also a serial",
          {QStringLiteral("(a int, b text default 'dflt', c int default 42, s serial)")}, bookOf({"a"}, numbers(3)), QString(), 0,
          QStringLiteral("select concat_ws('|', a, b, c, s) from $t order by a"), {"1|dflt|42|1", "2|dflt|42|2", "3|dflt|42|3"}, QString()},
+        {"DestFields naming more fields than the sheet has columns: those fields are not written, not given NULL",
+         {QStringLiteral("(a int, b text default 'dflt', c int not null default 42)")}, bookOf({"a"}, numbers(3)),
+         QStringLiteral("DestFields=a***|b***|c***\r\n"), 0, QStringLiteral("select concat_ws('|', a, b, c) from $t order by a"),
+         {"1|dflt|42", "2|dflt|42", "3|dflt|42"}, QString()},
         {"a deferred unique key refuses the repeated row alone, in a chunk after the first",
          {QStringLiteral("(id int, constraint uq unique (id) deferrable initially deferred)")}, bookOf({"id"}, numbers(300, 250, 100)),
          QString(), 1, QStringLiteral("select count(*) || '|' || count(distinct id) from $t"), {"299|299"}, QStringLiteral("\"id\"\r\n\"100\"\r\n")},

@@ -2,7 +2,7 @@
 // error limit leaves the old table and says so with status 2; an update by key refuses the
 // rows that change no row and counts repeated keys; a folder replace whose first workbook is
 // rolled back leaves the replace to the next one; a SQL file holds the values the import
-// stores.
+// stores, and leaves out the fields past the sheet's last column.
 #include "CommandLineFixture.h"
 
 #include <QDir>
@@ -134,6 +134,28 @@ TEST_F(TableWriter, ASqlFileHoldsTheValuesTheImportStores)
     for (const QString& statement : statements)
         conn.ExecSQL(statement);
     EXPECT_EQ(values(select), imported) << script.toStdString();
+}
+
+// DestFields naming more fields than the sheet has columns: the statements leave those fields
+// out, so the table gives them their defaults (they once held a parameter's name, ":p_b").
+TEST_F(TableWriter, ASqlFileLeavesOutTheFieldsPastTheLastColumn)
+{
+    conn.ExecSQL(QStringLiteral("create table %1 (a int, b text default 'dflt', c int not null default 42)").arg(table("f8")));
+    const QString book = m_work + QStringLiteral("/f8.xlsx");
+    writeWorkbook(book, QStringLiteral("Data"), {{"a"}, {"1"}, {"2"}});
+    const QString sql = m_work + QStringLiteral("/f8.sql");
+    const QString text = session(book, schema->name(), QStringLiteral("f8"), 0, 0) +
+                         QStringLiteral("DestFields=a***|b***|c***\r\nSaveToSqlFile=") + sql + QStringLiteral("\r\n");
+    const RunResult r = runSession(sessionFile(QStringLiteral("f8.xlf"), text));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString script = readFile(sql);
+    const QStringList statements = script.split(QStringLiteral(";\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(statements.size(), 2) << script.toStdString();
+    for (const QString& statement : statements)
+        conn.ExecSQL(statement);
+    EXPECT_EQ(values(QStringLiteral("select concat_ws('|', a, b, c) from %1 order by a").arg(table("f8"))),
+              (QStringList{"1|dflt|42", "2|dflt|42"}))
+        << script.toStdString();
 }
 
 }  // namespace
