@@ -1,5 +1,8 @@
 #include "platform/CommandRunner.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 QString CommandResult::message() const
@@ -51,4 +54,36 @@ bool ProcessCommandRunner::startDetached(const QString& program, const QStringLi
     if (errorText)
         *errorText = QStringLiteral("Cannot run %1: %2").arg(program, p.errorString());
     return false;
+}
+
+std::optional<QStringList> CommandRunner::RunningProgramNames(const QString& procRoot)
+{
+    const QDir root(procRoot);
+    if (!root.exists())
+        return std::nullopt;
+    const auto readFile = [&](const QString& pid, const char* name) {
+        QFile f(root.filePath(pid + u'/' + QLatin1String(name)));
+        return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray();
+    };
+    QStringList names;
+    bool first = false;
+    for (const QString& pid : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        pid.toLongLong(&number);
+        if (!number)
+            continue;
+        QString name = QString::fromUtf8(readFile(pid, "comm")).trimmed();
+        if (name.isEmpty())
+            continue;  // ended while the folder was read
+        first = first || pid == QLatin1String("1");
+        if (name == QLatin1String("busybox")) {
+            const QList<QByteArray> words = readFile(pid, "cmdline").split('\0');
+            if (words.size() > 1 && !words[1].isEmpty())
+                name = QFileInfo(QString::fromUtf8(words[1])).fileName();
+        }
+        names << name;
+    }
+    if (!first)
+        return std::nullopt;
+    return names;
 }

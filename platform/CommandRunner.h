@@ -1,12 +1,15 @@
 #pragma once
-// External commands (systemctl, crontab, a program started on its own) behind one narrow
-// interface, so the scheduler's backends can be driven by a fake that records what they ask.
+// External commands (systemctl, crontab, a program started on its own) and the programs
+// running on the machine behind one narrow interface, so the scheduler's backends can be driven
+// by a fake that records what they ask.
 //
 // ProcessCommandRunner runs the real programs, found in PATH; nothing goes through a shell.
 // Tests hand the scheduler a recording CommandRunner instead.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 struct CommandResult {
     bool started = false;  // false: the program could not be started (errorText says why)
@@ -30,6 +33,14 @@ public:
     // Starts the program on its own (not waited for, not a child of this process once it runs).
     // False with errorText set when it cannot be started.
     virtual bool startDetached(const QString& program, const QStringList& arguments, QString* errorText) = 0;
+    // The names of the programs running on the machine (RunningProgramNames of "/proc").
+    virtual std::optional<QStringList> runningPrograms() { return RunningProgramNames(QStringLiteral("/proc")); }
+
+    // The name of each process under procRoot (a /proc: "<pid>/comm"; for a program started
+    // through busybox, the applet it runs, "crond" of "busybox crond"), in no order. Nothing
+    // (std::nullopt) when the list cannot be whole: no such folder, or process 1 not listed,
+    // as when /proc is mounted with hidepid and other users' processes are hidden.
+    static std::optional<QStringList> RunningProgramNames(const QString& procRoot);
 };
 
 class ProcessCommandRunner : public CommandRunner {

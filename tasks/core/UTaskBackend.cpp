@@ -372,10 +372,31 @@ TCrontabBackend::TCrontabBackend(CommandRunner& commands, const QString& runnerP
 {
 }
 
+const QStringList& TCrontabBackend::CronDaemonNames()
+{
+    static const QStringList names{QStringLiteral("cron"), QStringLiteral("crond"), QStringLiteral("fcron"),
+                                   QStringLiteral("bcron-sched")};
+    return names;
+}
+
 bool TCrontabBackend::available()
 {
+    m_why.clear();
     const CommandResult r = m_commands.run(QStringLiteral("crontab"), {QStringLiteral("-l")});
-    return r.started && (r.exitCode == 0 || r.standardError.contains("no crontab for"));
+    if (!r.started || (r.exitCode != 0 && !r.standardError.contains("no crontab for")))
+        return false;
+    // The crontab program edits a file; only a running daemon reads it and starts the tasks.
+    const std::optional<QStringList> programs = m_commands.runningPrograms();
+    if (!programs)
+        return true;  // the system does not list every process: crontab's answer is all there is
+    for (const QString& name : *programs) {
+        if (CronDaemonNames().contains(name))
+            return true;
+    }
+    m_why = QStringLiteral("The crontab program is installed, but no cron daemon (cron or crond) is running, so a task "
+                           "written into the crontab would never start. Start the cron service (for example \"sudo "
+                           "systemctl enable --now cron\"), then open the task list again.");
+    return false;
 }
 
 QByteArray TCrontabBackend::read() const

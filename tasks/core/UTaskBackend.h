@@ -22,8 +22,11 @@ public:
     virtual ~TTaskBackend() = default;
     // "systemd" or "crontab".
     virtual QString name() const = 0;
-    // True when the service answers (asked each time).
+    // True when the service answers and would start what is scheduled (asked each time).
     virtual bool available() = 0;
+    // Why available() last said false, in the user's words, when the backend knows more than
+    // that its service does not answer; else empty.
+    virtual QString unavailableReason() const { return {}; }
     // Schedules the task as stored in taskFile, replacing what was scheduled for it before. A
     // disabled task, and disabled or unusable triggers, get nothing that starts them.
     virtual void install(const QString& taskFile, const TTaskDefinition& task) = 0;
@@ -117,7 +120,13 @@ public:
     TCrontabBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome);
 
     QString name() const override { return QStringLiteral("crontab"); }
+    // "crontab -l" answers (also "no crontab for ...") and a cron daemon runs (one of
+    // CronDaemonNames among the commands' running programs; taken as running when the system
+    // does not list every process): the crontab alone starts nothing.
     bool available() override;
+    QString unavailableReason() const override { return m_why; }
+    // "cron" (Debian's), "crond" (cronie, busybox, dcron), "fcron", "bcron-sched".
+    static const QStringList& CronDaemonNames();
     void install(const QString& taskFile, const TTaskDefinition& task) override;
     void remove(const QString& taskFile) override;
     void runNow(const QString& taskFile) override;
@@ -138,4 +147,5 @@ private:
     CommandRunner& m_commands;
     QString m_runner;
     TAutostartEntries m_autostart;
+    QString m_why;
 };

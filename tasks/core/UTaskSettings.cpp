@@ -20,8 +20,10 @@ QString TTaskSettings::BackendFrom(const QString& configFile)
 }
 
 std::unique_ptr<TTaskBackend> AnsweringTaskBackend(CommandRunner& commands, const QString& runnerPath,
-                                                   const QString& configHome)
+                                                   const QString& configHome, QString* why)
 {
+    if (why)
+        why->clear();
     const QString forced = TTaskSettings::Backend();
     if (!forced.isEmpty() && forced != QStringLiteral("systemd") && forced != QStringLiteral("crontab"))
         throw ESchedulerError(QStringLiteral("Unknown task backend \"%1\" in section [Tasks] of %2 (use \"systemd\" or \"crontab\").")
@@ -35,14 +37,23 @@ std::unique_ptr<TTaskBackend> AnsweringTaskBackend(CommandRunner& commands, cons
         auto cron = std::make_unique<TCrontabBackend>(commands, runnerPath, configHome);
         if (cron->available())
             return cron;
+        if (why)
+            *why = cron->unavailableReason();
     }
     return nullptr;
 }
 
+QString SchedulerNotRunningText(const QString& why)
+{
+    const QString text = QStringLiteral("Task Scheduler service is not running.");
+    return why.isEmpty() ? text : text + u'\n' + why;
+}
+
 std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome)
 {
-    std::unique_ptr<TTaskBackend> backend = AnsweringTaskBackend(commands, runnerPath, configHome);
+    QString why;
+    std::unique_ptr<TTaskBackend> backend = AnsweringTaskBackend(commands, runnerPath, configHome, &why);
     if (!backend)
-        throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+        throw ESchedulerError(SchedulerNotRunningText(why));
     return backend;
 }

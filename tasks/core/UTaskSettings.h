@@ -21,9 +21,12 @@ public:
 };
 
 // The backend to use: the one config.ini forces, else the first that answers; null when none
-// answers. Raises ESchedulerError naming the value when config.ini asks for an unknown one.
+// answers, with why set to what a backend said of itself (a crontab without a cron daemon),
+// else empty. Raises ESchedulerError naming the value when config.ini asks for an unknown one.
 std::unique_ptr<TTaskBackend> AnsweringTaskBackend(CommandRunner& commands, const QString& runnerPath,
-                                                   const QString& configHome);
-// The same, raising ESchedulerError "Task Scheduler service is not running." when none answers.
+                                                   const QString& configHome, QString* why = nullptr);
+// The same, raising ESchedulerError SchedulerNotRunningText(why) when none answers.
 std::unique_ptr<TTaskBackend> ChooseTaskBackend(CommandRunner& commands, const QString& runnerPath,
                                                 const QString& configHome);
+// "Task Scheduler service is not running.", and on a line of its own why, when known.
+QString SchedulerNotRunningText(const QString& why = QString());

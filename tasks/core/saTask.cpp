@@ -457,7 +457,7 @@ void TTaskScheduler::SetActive(bool value)
 
 bool TTaskScheduler::StartScheduler()
 {
-    m_answering = AnsweringTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome);
+    m_answering = AnsweringTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome, &m_notRunningWhy);
     return m_answering != nullptr;
 }
 
@@ -465,7 +465,7 @@ void TTaskScheduler::Open()
 {
     m_backend.reset();
     if (!StartScheduler())
-        throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
+        throw ESchedulerError(SchedulerNotRunningText(m_notRunningWhy));
     m_backend = std::move(m_answering);
 }
 

@@ -222,13 +222,15 @@ public:
     bool Active() const { return m_backend != nullptr; }
     void SetActive(bool value);
     // Whether a scheduler answers: systemd's user manager or the user's crontab (the one
-    // config.ini's "[Tasks]" "Backend" names, else the first that answers). Nothing is started:
+    // config.ini's "[Tasks]" "Backend" names, else the first that answers; a crontab answers
+    // only while a cron daemon runs, which reads it). Nothing is started:
     // the user manager starts with the user's login (or at boot with lingering) and cron with
     // the system, neither at a user program's request. Raises ESchedulerError naming an
     // unknown "Backend" value.
     bool StartScheduler();
     // StartScheduler, then opens the backend that answered; raises ESchedulerError "Task
-    // Scheduler service is not running." when none answers.
+    // Scheduler service is not running." when none answers, followed on a line of its own by
+    // why when a backend said (a crontab without a cron daemon).
     void Open();
     void Close();
 
@@ -280,6 +282,7 @@ private:
     std::unique_ptr<CommandRunner> m_ownCommands;
     std::unique_ptr<TTaskBackend> m_backend;
     std::unique_ptr<TTaskBackend> m_answering;  // the backend StartScheduler found
+    QString m_notRunningWhy;                    // else what a backend said of itself
     std::vector<std::unique_ptr<TTaskItem>> m_items;
     bool m_autoRefresh = false;
     TTaskDuplicate m_duplicate = tdError;

@@ -1,9 +1,9 @@
 #pragma once
 // Stand-ins of the scheduler's services for every suite that schedules tasks (the scheduler
 // core, the task windows, the batch-file dialog): a CommandRunner that never runs systemctl,
-// crontab or loginctl (it records every call, serves an in-memory crontab and answers the
-// lingering question), a clock that the test moves, and the words of a unit's ExecStart line
-// as systemd reads them.
+// crontab or loginctl (it records every call, serves an in-memory crontab, answers the
+// lingering question and lists the programs running), a clock that the test moves, and the
+// words of a unit's ExecStart line as systemd reads them.
 //
 //   tasktest::FakeCommandRunner commands;          // systemd answers; crontab empty
 //   TTaskScheduler::Setup setup;  setup.commands = &commands;  setup.clock = &clock;
@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace tasktest {
@@ -38,6 +39,9 @@ public:
     QByteArray linger = "no";
     QByteArray lingerError = "Failed to connect to bus: No such file or directory";
     QByteArray crontab;
+    // What runs on the machine (runningPrograms): a cron daemon among others; nothing for a
+    // system that does not list every process.
+    std::optional<QStringList> programs = QStringList{QStringLiteral("systemd"), QStringLiteral("cron")};
     // A command line (program and arguments joined by blanks) starting with this fails.
     QString failing;
     std::vector<RecordedCommand> calls;
@@ -98,6 +102,8 @@ public:
         r.errorText = QStringLiteral("unexpected program ") + program;
         return r;
     }
+
+    std::optional<QStringList> runningPrograms() override { return programs; }
 
     bool startDetached(const QString& program, const QStringList& arguments, QString*) override
     {

@@ -321,6 +321,34 @@ TEST_F(CrontabBackendTest, EmptyCrontabRunNowAndLogonEntry)
     EXPECT_FALSE(backend.available());
 }
 
+// The crontab program alone starts nothing: without a cron daemon the tasks written into the
+// crontab never run, and the user was not told (the crontab road was taken as it answered).
+TEST_F(CrontabBackendTest, AnswersOnlyWhileACronDaemonRuns)
+{
+    const QString noDaemon = QStringLiteral("The crontab program is installed, but no cron daemon (cron or crond) is running");
+    const struct {
+        const char* trap;
+        std::optional<QStringList> programs;
+        bool available;
+    } cases[] = {
+        {"Debian's cron", QStringList{"systemd", "cron", "bash"}, true},
+        {"cronie's or busybox's crond", QStringList{"init", "crond"}, true},
+        {"fcron", QStringList{"fcron"}, true},
+        {"no daemon: only the crontab program", QStringList{"systemd", "bash", "crontab", "anacron"}, false},
+        {"a name that only begins like one", QStringList{"systemd", "cronjob", "crond-helper"}, false},
+        {"a system that does not list every process: crontab's answer stands", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        commands.programs = c.programs;
+        EXPECT_EQ(backend.available(), c.available);
+        EXPECT_EQ(backend.unavailableReason().startsWith(noDaemon), !c.available) << backend.unavailableReason().toStdString();
+    }
+    commands.crontabInstalled = false;  // no crontab program: nothing more to say than that
+    EXPECT_FALSE(backend.available());
+    EXPECT_EQ(backend.unavailableReason(), QString());
+}
+
 TEST(TaskBackendChoice, ConfigForcesOneAndNoneRaises)
 {
     ScopedTestHome home;
@@ -335,6 +363,18 @@ TEST(TaskBackendChoice, ConfigForcesOneAndNoneRaises)
     } catch (const ESchedulerError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Task Scheduler service is not running."));
     }
+    // A crontab that no cron daemon reads: refused, saying why.
+    commands.crontabInstalled = true;
+    commands.programs = QStringList{QStringLiteral("systemd"), QStringLiteral("bash")};
+    try {
+        ChooseTaskBackend(commands, runnerBinary(), home.configHome());
+        ADD_FAILURE() << "no error";
+    } catch (const ESchedulerError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Task Scheduler service is not running.\nThe crontab program is "
+                                                          "installed, but no cron daemon")))
+            << e.message().toStdString();
+    }
+    commands.programs = QStringList{QStringLiteral("cron")};
 
     commands.systemdAnswers = true;
     commands.crontabInstalled = true;

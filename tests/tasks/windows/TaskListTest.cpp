@@ -266,7 +266,7 @@ TEST_F(TaskList, ATaskFileThatCannotBeReadIsListedWithTheReason)
     EXPECT_EQ(view(list.get())->topLevelItem(0)->text(4), QStringLiteral("Has not run"));
 }
 
-TEST_F(TaskList, NoBackendFailsTheWindowWithTheSchedulersMessage)
+TEST_F(TaskList, NoBackendFailsTheWindowWithTheSchedulersMessageAndWhy)
 {
     commands.systemdAnswers = false;
     commands.crontabInstalled = false;
@@ -275,6 +275,18 @@ TEST_F(TaskList, NoBackendFailsTheWindowWithTheSchedulersMessage)
         ADD_FAILURE() << "the list opened without a backend";
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Task Scheduler service is not running."));
+    }
+    // The crontab program is there, but no cron daemon would ever start a task: the list says so.
+    commands.crontabInstalled = true;
+    commands.programs = QStringList{QStringLiteral("systemd"), QStringLiteral("bash")};
+    try {
+        TTaskListForm list(setup());
+        ADD_FAILURE() << "the list opened on a crontab no daemon reads";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Task Scheduler service is not running.\nThe crontab program is installed, but no "
+                                              "cron daemon (cron or crond) is running, so a task written into the crontab "
+                                              "would never start. Start the cron service (for example \"sudo systemctl "
+                                              "enable --now cron\"), then open the task list again."));
     }
 }
 
