@@ -158,6 +158,18 @@ QString TConvertSession::RunLogClash(const QString& logFile)
     return QStringLiteral("the workbook ") + book;
 }
 
+void TConvertSession::RefuseUrlNotGiven()
+{
+    if (m_convertType->SourceStoreType != QLatin1String("Url"))
+        return;
+    QString url;
+    m_sourceSet->SourceOptions()->GetOption(QStringLiteral("url"), url);
+    if (url.trimmed().isEmpty())
+        throw Exception(QStringLiteral("SourceUrl is missing in %1, where SourceStoreType is Url (the workbook downloaded "
+                                       "from SourceUrl; File reads SourceFile as it stands)")
+                            .arg(TDataConvertModel::KeyPlace(FileName(), SectionName())));
+}
+
 void TConvertSession::ItemConverted()
 {
     m_itemMap->ItemConverted();

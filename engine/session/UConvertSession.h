@@ -46,6 +46,11 @@ public:
     // session would read (<folder or URL>)". Empty when the log may go there (also for an
     // empty path).
     QString RunLogClash(const QString& logFile);
+    // Before a run from the command line: SourceStoreType "Url" without a SourceUrl raises
+    // "SourceUrl is missing in [Load] of a.xlf, where SourceStoreType is Url ..." (the run would
+    // read SourceFile as it stands, perhaps an earlier download). The window asks for the
+    // address on its URL page instead.
+    void RefuseUrlNotGiven();
     // Prepares item i: selects it in the item map, logs the model descriptions, points the
     // convert item at the current models. Raises "Log File can not set to Source Data File."
     // when the session's LogFile is the item's workbook (IsSameFile).

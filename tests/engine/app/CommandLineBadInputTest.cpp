@@ -154,6 +154,9 @@ TEST_F(BadInput, SessionValuesThatWouldChangeTheTableWronglyAreRefusedBeforeAnyW
         // Other keys that named nothing usable were taken as a guess.
         {"a typo of the source's kind once ran as File", sessionFile(QStringLiteral("store.xlf"), 1, QStringLiteral("SourceStoreType=Bogus\r\n")),
          QStringLiteral("SourceStoreType \"Bogus\" in [Load] of %1 is not File (the workbook SourceFile) or Url")},
+        {"a URL session without its URL once read the workbook as it stood",
+         sessionFile(QStringLiteral("nourl.xlf"), 1, QStringLiteral("SourceStoreType=url\r\n")),
+         QStringLiteral("SourceUrl is missing in [Load] of %1, where SourceStoreType is Url")},
         {"a SQL file that is a folder once moved the folder to <folder>.bak", sessionFile(QStringLiteral("sqldir.xlf"), 1, QStringLiteral("SaveToSqlFile=") + in + QStringLiteral("\r\n")),
          QStringLiteral("SaveToSqlFile \"") + in + QStringLiteral("\" in [Load] of %1 is a folder, not the SQL file to write")},
         {"a SQL file that is the workbook once replaced it", sessionFile(QStringLiteral("sqlbook.xlf"), 1, QStringLiteral("SaveToSqlFile=") + book + QStringLiteral("\r\n")),
