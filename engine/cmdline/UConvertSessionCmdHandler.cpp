@@ -1,6 +1,7 @@
 #include "engine/cmdline/UConvertSessionCmdHandler.h"
 
 #include "engine/convert/UConvertSessionExecutor.h"
+#include "engine/convert/UGridDataConverter.h"
 #include "engine/convert/UOutputer.h"
 #include "engine/session/UConvertSession.h"
 #include "engine/session/USessionObjectFactory.h"
@@ -17,6 +18,10 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
     try {
         session = m_factory->LoadSession(sessionFile);
     } catch (const EDatabaseError& e) {
+        // A stop signal cancelled the wait for the server (a lock held elsewhere on the table):
+        // the run was stopped, not failed.
+        if (m_interruptSource && m_interruptSource() != 0)
+            throw EAbort(TGridDataConverter::StoppedText() + u' ' + e.message());
         // The session is sound but its destination could not be read (a lock held elsewhere, a
         // time-out): its item fails before it starts.
         throw Exception(QStringLiteral("Convert Failed: ") + e.message());

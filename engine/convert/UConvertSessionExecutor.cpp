@@ -202,7 +202,20 @@ void TConvertSessionExecutor::ExecuteItems()
             }
             return name.isEmpty() ? QStringLiteral("Item on index: ") + QString::number(i) : name;
         };
+        // An item a stop ended before its first row (its waits for the server are cancelled:
+        // reading the table's columns, a lock held elsewhere) was stopped, as in its row loop.
+        auto stoppedBeforeRows = [&](const std::exception& e) {
+            showStart();
+            ReportItemStopped(MessageOf(e));
+            failed << failedName();
+            ++m_result.Partly;
+        };
         auto failAtConfig = [&](const std::exception& e) {
+            PollInterrupt();
+            if (StopFlag) {
+                stoppedBeforeRows(e);
+                return;
+            }
             showStart();
             ReportItemFailure(MessageOf(e), QStringLiteral("ConvertSession.ConfigOne(") + QString::number(i) + QLatin1Char(')'));
             failed << failedName();
@@ -232,6 +245,13 @@ void TConvertSessionExecutor::ExecuteItems()
         try {
             m_converter->Execute();
         } catch (const std::exception& e) {
+            const bool rolledBack = dynamic_cast<const EWriteRolledBack*>(&e) != nullptr;
+            PollInterrupt();
+            if ((StopFlag || m_converter->IsStopped()) && !rolledBack && m_converter->RowsDone() == 0) {
+                noteLastRow();
+                stoppedBeforeRows(e);
+                continue;
+            }
             const bool unreadable = dynamic_cast<const ESourceUnreadable*>(&e) != nullptr;
             if (unreadable && m_startHeld && !m_startShown) {
                 m_failsAsLoaded = true;  // as the session's loading fails for it
@@ -242,7 +262,7 @@ void TConvertSessionExecutor::ExecuteItems()
                 continue;
             }
             showStart();
-            noteLastRow(dynamic_cast<const EWriteRolledBack*>(&e) != nullptr);
+            noteLastRow(rolledBack);
             QString message = MessageOf(e);
             const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
@@ -257,11 +277,8 @@ void TConvertSessionExecutor::ExecuteItems()
                 m_totalRecords += status->ConvertedRows;
                 m_result.RowsWritten += status->ConvertedRows;
             }
-            // A replace undone because the user stopped it, or a statement the stop cancelled
-            // before the first row, is what was asked for, no error to report.
-            const bool undoneByStop = m_converter->IsStopped() &&
-                                      (dynamic_cast<const EWriteRolledBack*>(&e) || MessageOf(e).startsWith(QLatin1String("The run was stopped.")));
-            ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"), undoneByStop);
+            // A replace undone because the user stopped it is what was asked for, no error to report.
+            ReportItemFailure(message, QStringLiteral("GridDataConverter.Execute"), rolledBack && m_converter->IsStopped());
             if (m_converter->RowsDone() > 0)
                 ReportBadFile();  // rows it rejected before it failed
             failed << failedName();
@@ -396,6 +413,16 @@ void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QS
         TLog::Global()->Info(text);
     else
         TLog::Global()->Error(text);
+}
+
+void TConvertSessionExecutor::ReportItemStopped(const QString& reason)
+{
+    const QString stopped = TGridDataConverter::StoppedText();
+    const QString text = reason.startsWith(stopped) ? reason : stopped + u' ' + reason;
+    if (Outputer)
+        Outputer->Output(text);
+    TLog::Global()->Info(text);
+    BatchItemResult(QStringLiteral("Partly"));
 }
 
 void TConvertSessionExecutor::BatchItemResult(const QString& word)

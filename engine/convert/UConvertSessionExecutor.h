@@ -11,8 +11,10 @@
 // signals, SetInterruptSource) is polled between rows and before every item: the current
 // item ends as after the stop button (the writer decides what stays), no further item
 // starts, and the run log says "Interrupted by signal <name>: <n> rows committed, last
-// source row <r>". A failure says what failed in the user's words; the step of the program
-// that failed goes to the debug log only.
+// source row <r>". An item a stop ends before its first row (a wait for the server cancelled:
+// reading the table's columns, a lock held elsewhere) is stopped, not failed: its log says
+// "The run was stopped. <what was cancelled>", as information. A failure says what failed in
+// the user's words; the step of the program that failed goes to the debug log only.
 //
 // In window mode the error report ("Convert Has Exception.") opens after a run that logged an
 // error itself: what was logged before the run is cleared as it starts, and a replace undone
@@ -85,6 +87,9 @@ protected:
     // "Convert Failed" and the reason to the run log, and the reason at error level (info
     // level for an item the user's stop undid); the step's name to the debug log only.
     void ReportItemFailure(const QString& message, const QString& step, bool stopped = false);
+    // An item a stop ended before its first row: what the stop cancelled ("The run was
+    // stopped. <reason>") goes to the run log as information, no error; the item is partly done.
+    void ReportItemStopped(const QString& reason);
     void BatchItemResult(const QString& word);
     // The rejected rows of the item just converted: count and file, or why some are missing.
     void ReportBadFile();

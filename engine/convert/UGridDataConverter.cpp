@@ -85,7 +85,7 @@ void TGridDataConverter::StartConvert()
     } catch (const std::exception& e) {
         // A stop cancels the statement the writer waited for (a lock held elsewhere): what the
         // user asked for, no error of the run.
-        const QString message = Stopped ? QStringLiteral("The run was stopped. ") + MessageOf(e) : MessageOf(e);
+        const QString message = Stopped ? StoppedText() + u' ' + MessageOf(e) : MessageOf(e);
         // A workbook that cannot be read fails the item first, as a plain load does.
         m_unsettled = DataReader->InputUnsettled();
         settleSource();
@@ -491,7 +491,7 @@ void TGridDataConverter::EndConvert()
         // Nothing of the item stayed: it failed as a whole, for the reason the run ended.
         Status()->ConvertedRows = 0;
         const QString reason = !Status()->StopText.isEmpty() ? Status()->StopText.trimmed()
-                               : Stopped                     ? QStringLiteral("The run was stopped.")
+                               : Stopped                     ? StoppedText()
                                                              : QString();
         throw EWriteRolledBack(reason.isEmpty() ? e.message() : reason + u' ' + e.message());
     } catch (const std::exception& e) {

@@ -23,6 +23,8 @@ public:
     bool Execute();
     void Stop() { Stopped = true; }
     bool IsStopped() const { return Stopped; }
+    // The words that open what a stop ended ("The run was stopped. <what it cancelled>").
+    static QString StoppedText() { return QStringLiteral("The run was stopped."); }
 
     TConvertStatus* Status() const { return m_status.get(); }
     const QString& StepName() const { return m_stepName; }

@@ -232,7 +232,8 @@ TEST_F(RejectedRows, AStopSignalEndsAWaitForALock)
     // Another session holds a lock on the table and keeps it: the run waits for it before its
     // first row (reading the table's columns, preparing its INSERT, a replace's own lock), where
     // it cannot look at a signal. The signal cancels that wait and the run ends at once, having
-    // written nothing.
+    // written nothing. That is a stop, not a failure: stderr holds the interrupted line alone
+    // and the log says what the stop cancelled.
     const QString book = m_work + QStringLiteral("/wait.xlsx");
     writeWorkbook(book, QStringLiteral("Data"), rows(3, 0));
     TUniConnection watcher;
@@ -246,16 +247,19 @@ TEST_F(RejectedRows, AStopSignalEndsAWaitForALock)
         const char* trap;
     } cases[] = {
         {"access exclusive", 0, SIGINT, 130, "the columns cannot be read"},
+        {"access exclusive", 1, SIGTERM, 143, "the columns of a replace cannot be read"},
         {"share", 0, SIGTERM, 143, "the INSERT cannot be prepared"},
         {"share", 1, SIGINT, 130, "the replace cannot lock the table"},
     };
+    const QString log = m_work + QStringLiteral("/wait.log");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
         const QString s = writeSession(QStringLiteral("wait.xlf"), book, c.loadType);
         conn.StartTransaction();
         conn.ExecSQL(QStringLiteral("lock table %1 in %2 mode").arg(table(), QLatin1String(c.lock)));
+        QFile::remove(log);
         QProcess p;
-        start(p, QStringList{QStringLiteral("session=") + s} + logonParams(pg));
+        start(p, QStringList{QStringLiteral("session=") + s, QStringLiteral("logfile=") + log} + logonParams(pg));
         ASSERT_TRUE(p.waitForStarted());
         auto waiting = [&] {
             return watcher.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
@@ -277,8 +281,14 @@ TEST_F(RejectedRows, AStopSignalEndsAWaitForALock)
             continue;
         }
         const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString text = readFile(log);
         EXPECT_EQ(p.exitCode(), c.exitCode) << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("Interrupted by signal"))) << err.toStdString();
+        const QString name = QLatin1String(c.exitCode == 130 ? "SIGINT" : "SIGTERM");
+        EXPECT_EQ(err.trimmed().split(u'\n').size(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("Interrupted by signal ") + name + u':')) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("Convert Failed"))) << err.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("The run was stopped."))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("canceling statement due to user request"))) << text.toStdString();
         EXPECT_EQ(count(conn, table()), 0);
     }
 }
