@@ -214,6 +214,14 @@ bool TUniConnection::Connected() const
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;
 }
 
+bool TUniConnection::InputWaiting() const
+{
+    if (!m_conn)
+        return false;
+    pollfd pfd{PQsocket(m_conn), POLLIN, 0};
+    return ::poll(&pfd, 1, 0) > 0;
+}
+
 bool TUniConnection::sessionEnded()
 {
     if (PQstatus(m_conn) == CONNECTION_BAD)
@@ -224,14 +232,19 @@ bool TUniConnection::sessionEnded()
         || PQisBusy(m_conn))
         return false;
     // Nothing comes to an idle session unasked but the end of it: the server's last message
-    // (a FATAL notice), then the end of the stream, which follows within moments. Without
-    // input the session stands, at no cost; with input it is read (never waiting for more
-    // than a tenth of a second at a time) until the end shows or no more comes.
+    // (a FATAL notice), then the end of the stream, which follows once the server's process
+    // has exited (late on a busy server). Without input the session stands, at no cost; with
+    // input it is read (never waiting for more than a tenth of a second at a time) until the
+    // end shows or no more comes. Input read is parsed only when asked for (PQisBusy): only
+    // then does the notice reach noticeReceived.
     pollfd pfd{PQsocket(m_conn), POLLIN, 0};
     if (::poll(&pfd, 1, 0) <= 0)
         return m_ending;
     for (int i = 0; i < 3; ++i) {
-        if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD || m_ending)
+        if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD)
+            return true;
+        PQisBusy(m_conn);
+        if (m_ending || PQstatus(m_conn) == CONNECTION_BAD)
             return true;
         if (::poll(&pfd, 1, 100) <= 0)
             return false;

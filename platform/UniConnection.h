@@ -78,6 +78,10 @@ public:
     bool Cancel(QString* error = nullptr) const;
     // True while the session is open and was not found broken.
     bool Connected() const;
+    // Whether the server sent the open session something it has not read yet (to an idle
+    // session: that the server ends it, which the next statement then sees). Never reads,
+    // never waits.
+    bool InputWaiting() const;
     void Open() { Connect(); }
     void Close() { Disconnect(); }
     // Takes over the settings of another connection (server, port, database, user, password,

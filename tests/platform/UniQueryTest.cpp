@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -366,6 +368,69 @@ TEST(UniConnection, ProbeFailsAfterTerminationAndReopenWorks)
     probe.Open();
     EXPECT_FALSE(probe.Eof());
     EXPECT_EQ(probe.Fields(0).DataType(), ftDateTime);
+}
+
+// An idle session the server ends (an administrator's pg_terminate_backend, a restart) is
+// opened again by the next statement as soon as the server's last message has come, not only
+// once its stream has ended: here the ended process is held in its clean-up (its temporary
+// table's catalogue rows are locked elsewhere), so that the end of the stream comes late, as a
+// process that takes its time to exit on a busy server.
+TEST(UniConnection, AnIdleSessionTheServerEndsIsOpenedAgainAsSoonAsItsLastMessageHasCome)
+{
+    REQUIRE_PG(pg);
+    ScopedPgDatabase db(pg, QStringLiteral("reopen"));
+    TUniConnection conn, admin;
+    testenv::configure(conn, db.params());
+    testenv::configure(admin, db.params());
+    conn.ReopenIfLost = true;
+    conn.Connect();
+    admin.Connect();
+    conn.ExecSQL(QStringLiteral("create temp table held (id int)"));
+    const QString pid = conn.ExecScalar(QStringLiteral("select pg_backend_pid()"));
+    // The lock holds the ended process until the test lets go, or at the latest for 30 s (a
+    // statement sent to the ended session would wait for that long).
+    admin.StartTransaction();
+    admin.ExecSQL(QStringLiteral("lock table pg_catalog.pg_depend in share mode"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false;
+    std::thread holder([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(30), [&] { return letGo; });
+        admin.Rollback();
+    });
+    auto release = [&] {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            letGo = true;
+        }
+        changed.notify_all();
+        if (holder.joinable())
+            holder.join();
+    };
+    TUniConnection killer;
+    testenv::configure(killer, db.params());
+    killer.Connect();
+    killer.ExecSQL(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+    const auto start = std::chrono::steady_clock::now();
+    while (!conn.InputWaiting() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool arrived = conn.InputWaiting();
+    // The ended process is still there: the stream has not ended.
+    const QString stillThere = killer.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid));
+    QString answer, failure;
+    try {
+        answer = conn.ExecScalar(QStringLiteral("select pg_backend_pid()"));
+    } catch (const Exception& e) {
+        failure = e.message();
+    }
+    release();
+    ASSERT_TRUE(arrived) << "the server's last message did not come";
+    EXPECT_EQ(stillThere, QStringLiteral("1"));
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_FALSE(answer.isEmpty());
+    EXPECT_NE(answer, pid) << "a new session answered";
+    EXPECT_EQ(conn.ExecScalar(QStringLiteral("select 1")), QStringLiteral("1"));
 }
 
 // The cancel request comes from another thread while the session waits for the server; a

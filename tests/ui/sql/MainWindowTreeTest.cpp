@@ -110,7 +110,9 @@ protected:
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
     }
-    // Ends the session as a server restart does, and waits until its process is gone.
+    // Ends the session as a server restart does, and waits until its process is gone and the
+    // server's last message has reached the session (the next statement can only see an end
+    // that has come).
     void endSession(TUniConnection& session)
     {
         const QString pid = session.ExecScalar(QStringLiteral("select pg_backend_pid()"));
@@ -120,10 +122,12 @@ protected:
         admin.ExecScalar(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
         QElapsedTimer t;
         t.start();
-        while (admin.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid))
-                   != QLatin1String("0")
+        while ((admin.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(pid))
+                    != QLatin1String("0")
+                || !session.InputWaiting())
                && t.elapsed() < 10000)
             QThread::msleep(20);
+        EXPECT_TRUE(session.InputWaiting()) << "the end of the session did not reach it";
     }
     void exec(const QString& sql)
     {
