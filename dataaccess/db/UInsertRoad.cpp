@@ -560,6 +560,10 @@ bool TInsertRoad::HaltIfStopped()
         } else if (groupBegun || conn->TransactionFailed()) {
             TUniSavepoint::Undo(*conn, kSavepointName);
         }
+    } catch (const EUniError& e) {
+        // The stop's cancel reached the group's SAVEPOINT itself: there is no savepoint to go
+        // back to, and the run's transaction ends for the stop, not for a fault of its own.
+        m_run.lost = e.sqlState() == QLatin1String("3B001") ? QStringLiteral("The run was stopped.") : e.message();
     } catch (const Exception& e) {
         m_run.lost = e.message();
     }
