@@ -30,6 +30,8 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
     // refuses such a log before it opens it; this is the same rule on the loaded session.
     if (auto* convert = dynamic_cast<TConvertSession*>(session.get())) {
         convert->RefuseUrlNotGiven();
+        if (const QString folders = convert->FoldersProblem(); !folders.isEmpty())
+            throw Exception(folders);
         const QString clash = convert->RunLogClash(logFile);
         if (!clash.isEmpty())
             throw Exception(QStringLiteral("log file: %1 is %2, a file the run reads; choose another log file.").arg(logFile, clash));

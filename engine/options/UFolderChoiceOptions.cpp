@@ -44,30 +44,39 @@ void TFolderChoiceOptions::SaveToFile(const QString& fileName, const QString& se
 void TFolderChoiceOptions::LoadFromFile(const QString& fileName, const QString& section)
 {
     ReadFromFile(fileName, section);
-    // A value that names no usable folder or mask is refused: an empty or missing folder read
+    SetOrigin(fileName, section);
+    // A text that names no usable folder or mask is refused: an empty or missing folder read
     // as no workbook ended a run with status 0, a mask of ";" took every file, and moving into
     // an empty MoveToFolder moved each workbook to the root folder.
-    const auto refuse = [&](const char* key, const QString& text, const QString& why) {
-        throw Exception(QStringLiteral("%1 \"%2\" in %3 %4").arg(QLatin1String(key), text, KeyPlace(fileName, section), why));
-    };
     if (DataFolder.trimmed().isEmpty())
-        throw Exception(QStringLiteral("DataFolder is missing in ") + KeyPlace(fileName, section));
-    if (!QFileInfo(DataFolder).isDir())
-        refuse("DataFolder", DataFolder, QFileInfo::exists(DataFolder) ? QStringLiteral("is a file, not the folder of the workbooks")
-                                                                       : QStringLiteral("does not exist"));
+        throw Exception(MissingKeyText(QStringLiteral("DataFolder")));
     if (Filter.split(QLatin1Char(';')).join(QString()).trimmed().isEmpty())
-        refuse("Filter", Filter, QStringLiteral("names no file mask (such as *.xlsx, or *.* for every file)"));
+        throw Exception(KeyText(QStringLiteral("Filter"), Filter) +
+                        QStringLiteral(" names no file mask (such as *.xlsx, or *.* for every file)"));
+    if (MoveFiles && MoveToFolder.trimmed().isEmpty())
+        throw Exception(MissingKeyText(QStringLiteral("MoveToFolder")) +
+                        QStringLiteral(", where MoveFiles moves each converted workbook"));
+}
+
+QString TFolderChoiceOptions::FoldersProblem() const
+{
+    // The folders as they are now, not as they were when the session was saved: a session
+    // whose folder was moved still opens, to be pointed at it again.
+    if (!QFileInfo(DataFolder).isDir())
+        return KeyText(QStringLiteral("DataFolder"), DataFolder) +
+               (QFileInfo::exists(DataFolder) ? QStringLiteral(" is a file, not the folder of the workbooks")
+                                              : QStringLiteral(" does not exist"));
     if (!MoveFiles)
-        return;
-    if (MoveToFolder.trimmed().isEmpty())
-        throw Exception(QStringLiteral("MoveToFolder is missing in %1, where MoveFiles moves each converted workbook")
-                            .arg(KeyPlace(fileName, section)));
+        return QString();
     if (!QFileInfo(MoveToFolder).isDir())
-        refuse("MoveToFolder", MoveToFolder,
-               QFileInfo::exists(MoveToFolder) ? QStringLiteral("is a file, not a folder to move the converted workbooks into")
-                                               : QStringLiteral("does not exist (MoveFiles moves each converted workbook there)"));
+        return KeyText(QStringLiteral("MoveToFolder"), MoveToFolder) +
+               (QFileInfo::exists(MoveToFolder)
+                    ? QStringLiteral(" is a file, not a folder to move the converted workbooks into")
+                    : QStringLiteral(" does not exist (MoveFiles moves each converted workbook there)"));
     if (IsSameFile(MoveToFolder, DataFolder))
-        refuse("MoveToFolder", MoveToFolder, QStringLiteral("is the DataFolder the workbooks are read from"));
+        return KeyText(QStringLiteral("MoveToFolder"), MoveToFolder) +
+               QStringLiteral(" is the DataFolder the workbooks are read from");
+    return QString();
 }
 
 void TFolderChoiceOptions::ReadFromFile(const QString& fileName, const QString& section)

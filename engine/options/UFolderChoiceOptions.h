@@ -14,9 +14,12 @@ public:
     // older "Ext" when "Filter" is empty, then scans the folder.
     void SaveToFile(const QString& fileName, const QString& section) override;
     // ReadFromFile, then refuses (naming the file, section, key and text) a DataFolder that is
-    // missing or no existing folder, a Filter of no mask (";"), and with MoveFiles a
-    // MoveToFolder that is missing, no existing folder, or the DataFolder itself.
+    // missing, a Filter of no mask (";"), and with MoveFiles a MoveToFolder that is missing.
     void LoadFromFile(const QString& fileName, const QString& section) override;
+    // Before a run: why the folders cannot serve it (a DataFolder that is no existing folder;
+    // with MoveFiles a MoveToFolder that is none, or the DataFolder itself), naming the file,
+    // section, key and text; empty when they can.
+    QString FoldersProblem() const override;
     // The keys as they stand, then the scan; nothing refused.
     void ReadFromFile(const QString& fileName, const QString& section);
     // Folder, filter and recursion; the move settings are not compared.

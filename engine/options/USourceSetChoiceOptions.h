@@ -27,4 +27,6 @@ public:
     // After a run, with the items converted without errors; the failures of what it does with
     // them (one text each, naming the file).
     virtual QStringList ProcessSucceeded(const QStringList& names) { return {}; }
+    // Why the choice cannot serve a run as things stand (a folder that is gone); empty when it can.
+    virtual QString FoldersProblem() const { return QString(); }
 };

@@ -7,6 +7,7 @@
 #include "engine/options/UDestOptions.h"
 #include "engine/options/UDestSetOptions.h"
 #include "engine/options/UItemMapOptions.h"
+#include "engine/options/UNItemSourceSetOptions.h"
 #include "engine/options/USourceSetOptions.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "foundation/UFileUtil.h"
@@ -168,6 +169,12 @@ void TConvertSession::RefuseUrlNotGiven()
         throw Exception(QStringLiteral("SourceUrl is missing in %1, where SourceStoreType is Url (the workbook downloaded "
                                        "from SourceUrl; File reads SourceFile as it stands)")
                             .arg(TDataConvertModel::KeyPlace(FileName(), SectionName())));
+}
+
+QString TConvertSession::FoldersProblem() const
+{
+    const auto* set = dynamic_cast<const TNItemSourceSetOptions*>(m_sourceSet);
+    return set && set->SetChoice() ? set->SetChoice()->FoldersProblem() : QString();
 }
 
 void TConvertSession::ItemConverted()

@@ -51,6 +51,9 @@ public:
     // read SourceFile as it stands, perhaps an earlier download). The window asks for the
     // address on its URL page instead.
     void RefuseUrlNotGiven();
+    // Why the folders a set-of-workbooks session reads or moves into cannot serve a run now
+    // (gone since it was saved, a file, one another); empty when they can or there are none.
+    QString FoldersProblem() const;
     // Prepares item i: selects it in the item map, logs the model descriptions, points the
     // convert item at the current models. Raises "Log File can not set to Source Data File."
     // when the session's LogFile is the item's workbook (IsSameFile).

@@ -51,7 +51,13 @@ bool TTaskSession::IsModified()
     if (m_fileName.isEmpty())
         return true;
     std::unique_ptr<TTaskSession> twin = NewEmptySession();
-    twin->LoadFromFile(m_fileName);
+    try {
+        twin->LoadFromFile(m_fileName);
+    } catch (const Exception&) {
+        // The saved file no longer loads (its folder was removed, it was edited by hand):
+        // what is open differs from it, and closing offers to save rather than failing.
+        return true;
+    }
     return !twin->SameAs(this);
 }
 

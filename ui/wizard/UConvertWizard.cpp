@@ -6,6 +6,7 @@
 #include "foundation/ULog.h"
 #include "foundation/URttiUtil.h"
 #include "ui/UGuarded.h"
+#include "ui/UPrompter.h"
 #include "ui/wizard/UConvertDlg.h"
 #include "ui/wizard/UConvertSessionUIFactory.h"
 #include "ui/wizard/UConvertSessionViewConfiguration.h"
@@ -149,6 +150,12 @@ void TConvertWizard::DestNext()
 
 void TConvertWizard::SummaryNext()
 {
+    // A saved folder session opens whatever became of its folders since; it runs only on
+    // folders that are there (Back leads to the folder page).
+    if (const QString folders = m_session->FoldersProblem(); !folders.isEmpty()) {
+        Prompter().ShowMessage(folders);
+        return;
+    }
     // A column without a field would reach the server as an empty name.
     if (TFieldMapController* fieldMap = m_viewConfiguration->FieldMapController(); fieldMap && !fieldMap->Validate())
         return;

@@ -129,6 +129,26 @@ TEST_F(SessionFileTest, SaveKeepsLogonCommentsAndStaleKeysAndWritesBak)
     EXPECT_TRUE(s->IsModified());
 }
 
+// A saved file that no longer loads (changed by hand, a folder it names removed) makes the
+// open session count as changed, so that closing offers to save instead of failing.
+TEST_F(SessionFileTest, ASavedFileThatNoLongerLoadsCountsAsChanged)
+{
+    const QString path = copyFixture(dir, QStringLiteral("legacy.xlf"));
+    auto s = load(path);
+    s->SaveToFile(path);
+    ASSERT_FALSE(s->IsModified());
+    QByteArray text = readBytes(path);
+    text.replace("ErrorsToAllow=50", "ErrorsToAllow=fifty");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+    f.close();
+    ASSERT_ANY_THROW(load(path));
+    bool modified = false;
+    EXPECT_NO_THROW(modified = s->IsModified());
+    EXPECT_TRUE(modified);
+}
+
 TEST_F(SessionFileTest, WindowsUtf16AndAnsiFilesLoad)
 {
     auto s = load(copyFixture(dir, QStringLiteral("windows-utf16.xlf")));

@@ -357,6 +357,49 @@ TEST_F(Sessions, AFolderSessionOpensOnItsSummaryAndBackLeadsThroughEveryPage)
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
 }
 
+// A folder session whose folder was moved since it was saved still opens (to be pointed at the
+// folder again); Next on its summary says what is gone and runs nothing, and Cancel closes it.
+TEST_F(Sessions, AFolderSessionWhoseFolderIsGoneOpensAndNextSaysWhatIsGone)
+{
+    const QString data = dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(data);
+    ASSERT_TRUE(QFile::rename(OrdersBook(QStringLiteral("a.xlsx"), 2), data + QStringLiteral("/a.xlsx")));
+    const QString file = dir.filePath(QStringLiteral("folder.xln"));
+    {
+        TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+        auto* folder = static_cast<TOpenFolderDlg*>(wizard.SourceSetPage());
+        folder->edtDataFolder->SetDirectory(data);
+        folder->cbbFilter->setEditText(QStringLiteral("*.xlsx"));
+        wizard.Frame()->ShowPage(folder);
+        Next(folder);
+        Next(wizard.SourceFirstPage());
+        Next(DestPage(wizard));
+        ASSERT_EQ(CurrentPage(wizard), SummaryPage(wizard));
+        wizard.ViewConfiguration()->SaveSessionOptions();
+        wizard.Session()->SaveToFile(file);
+    }
+    ASSERT_TRUE(QDir().rename(data, dir.filePath(QStringLiteral("moved"))));
+    TMainForm main(dbFactory.get());
+    main.LoggedOn();
+    prompter.Files = QStringList{file};
+    QString shown, after;
+    ModalDriver driver(60000);
+    driver.Then([&](QWidget* modal) {
+        auto* frame = qobject_cast<TWizardFrame*>(modal);
+        ASSERT_NE(frame, nullptr);
+        shown = frame->CurrentPage()->Caption();
+        click(frame->CurrentPage(), "btnNext");
+        after = frame->CurrentPage()->Caption();
+        click(frame->CurrentPage(), "btnCancel");
+    });
+    main.findChild<QAction*>(QStringLiteral("actOpenNTo1Session"))->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(shown, QStringLiteral("Summary"));
+    EXPECT_EQ(after, QStringLiteral("Summary")) << "nothing ran";
+    EXPECT_TRUE(prompter.Texts().contains(QStringLiteral("DataFolder \"%1\" in [Load] of %2 does not exist").arg(data, file)))
+        << prompter.Texts().join(u'|').toStdString();
+}
+
 TEST_F(Sessions, AUrlSessionOpensOnItsUrlPageWithTheStoredAddressAndFile)
 {
     const QString book = OrdersBook(QStringLiteral("fetched.xlsx"), 2);
