@@ -215,6 +215,9 @@ int TSqlCreator::KeyFieldIndex() const
 std::vector<TSqlPiece> TSqlCreator::UpdatePieces() const
 {
     const int keyIndex = KeyFieldIndex();
+    if (keyIndex < 0 && TableStruct->KeyField.trimmed().isEmpty())
+        throw EConvertError(QStringLiteral("Write mode Update needs a key field (UpdateKey) to find each row of ") +
+                            GetQualifiedTableName() + QStringLiteral(" by, and none is given. Nothing was written."));
     if (keyIndex < 0)
         throw EConvertError(QStringLiteral("Write mode Update needs its key field among the fields written to ") +
                             GetQualifiedTableName() + QStringLiteral(", but the key field \"") + TableStruct->KeyField +

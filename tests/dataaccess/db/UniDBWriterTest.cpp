@@ -200,16 +200,22 @@ TEST_F(UniDBWriterTest, RefusedConfigurationsTouchNothing)
 {
     exec(QStringLiteral("create table %1 (id int, name text)").arg(table("r")));
     exec(QStringLiteral("insert into %1 values (1, 'one')").arg(table("r")));
-    {
-        // Update without the key among the fields: no UPDATE without WHERE.
+    // Update without the key among the fields, or without a key: no UPDATE without WHERE.
+    const struct {
+        const char* key;
+        const char* says;
+    } updates[] = {{"id", "key field \"id\" is not one of them"},
+                   {"", "needs a key field (UpdateKey) to find each row of "},
+                   {"  ", "needs a key field (UpdateKey) to find each row of "}};
+    for (const auto& u : updates) {
         auto st = structure(QStringLiteral("r"), QStringLiteral("Update"), {QStringLiteral("name")});
-        st->KeyField = QStringLiteral("id");
+        st->KeyField = QLatin1String(u.key);
         auto w = writer(st.get());
         try {
             w->BeforeWork();
-            FAIL() << "no error";
+            ADD_FAILURE() << "no error for \"" << u.key << '"';
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.message().contains(QLatin1String("key field \"id\" is not one of them"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(u.says))) << e.message().toStdString();
         }
     }
     {
