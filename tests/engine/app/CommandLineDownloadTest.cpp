@@ -8,6 +8,7 @@
 
 #include "support/CfbWriter.h"
 #include "support/HttpTestServer.h"
+#include "support/StopSignalCases.h"
 
 #include <QElapsedTimer>
 
@@ -125,12 +126,7 @@ TEST_F(CommandLineDownload, ABodyThatIsNoWorkbookKeepsTheEarlierFileAndFailsTheR
 TEST_F(CommandLineDownload, AStopSignalEndsADownloadThatNeverEnds)
 {
     ASSERT_TRUE(server.SetRoute(Route("/drip", testcfb::BuildFile({{QStringLiteral("Workbook"), QByteArray(600, 'w')}})).Trickle(0.5)));
-    const struct {
-        int signal;
-        int exitCode;
-        const char* name;
-    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
-    for (const auto& c : cases) {
+    for (const stopsignal::Case& c : stopsignal::kCases) {
         SCOPED_TRACE(c.name);
         QFile::remove(log);
         const int asked = int(server.Requests().size());

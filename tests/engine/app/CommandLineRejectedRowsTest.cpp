@@ -5,6 +5,8 @@
 // SIGTERM with rows in the table + rows in the bad-row file = the source rows read.
 #include "CommandLineFixture.h"
 
+#include "support/StopSignalCases.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
@@ -177,12 +179,7 @@ TEST_F(RejectedRows, AStopSignalEndsTheRunInOrder)
     const QString book = m_work + QStringLiteral("/big.xlsx");
     writeWorkbook(book, QStringLiteral("Data"), rows(100000, 700));
     const QString s = writeSession(QStringLiteral("big.xlf"), book, 0);
-    const struct {
-        int signal;
-        int exitCode;
-        const char* name;
-    } cases[] = {{SIGINT, 130, "SIGINT"}, {SIGTERM, 143, "SIGTERM"}};
-    for (const auto& c : cases) {
+    for (const stopsignal::Case& c : stopsignal::kCases) {
         SCOPED_TRACE(c.name);
         conn.ExecSQL(QStringLiteral("truncate %1").arg(table()));
         for (const QString& f : badFiles(m_work, QStringLiteral("big")))

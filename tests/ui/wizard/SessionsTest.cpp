@@ -107,6 +107,22 @@ protected:
         return wizard;
     }
     QString Rows() const { return Scalar(QStringLiteral("select count(*) from public.orders")); }
+    // A folder session over the .xlsx workbooks of `data`, walked to its summary by the
+    // folder wizard and saved as `file`.
+    void SaveFolderSession(const QString& data, const QString& file)
+    {
+        TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+        auto* folder = static_cast<TOpenFolderDlg*>(wizard.SourceSetPage());
+        folder->edtDataFolder->SetDirectory(data);
+        folder->cbbFilter->setEditText(QStringLiteral("*.xlsx"));
+        wizard.Frame()->ShowPage(folder);
+        Next(folder);
+        Next(wizard.SourceFirstPage());
+        Next(DestPage(wizard));
+        ASSERT_EQ(CurrentPage(wizard), SummaryPage(wizard));
+        wizard.ViewConfiguration()->SaveSessionOptions();
+        wizard.Session()->SaveToFile(file);
+    }
 
     TLogonBatchFileCreator creator;
     std::unique_ptr<TScopedSessionManager> manager;
@@ -312,19 +328,7 @@ TEST_F(Sessions, AFolderSessionOpensOnItsSummaryAndBackLeadsThroughEveryPage)
     ASSERT_TRUE(QFile::rename(OrdersBook(QStringLiteral("a.xlsx"), 2), data + QStringLiteral("/a.xlsx")));
     ASSERT_TRUE(QFile::rename(OrdersBook(QStringLiteral("b.xlsx"), 2, true, 3), data + QStringLiteral("/b.xlsx")));
     const QString file = dir.filePath(QStringLiteral("folder.xln"));
-    {
-        TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
-        auto* folder = static_cast<TOpenFolderDlg*>(wizard.SourceSetPage());
-        folder->edtDataFolder->SetDirectory(data);
-        folder->cbbFilter->setEditText(QStringLiteral("*.xlsx"));
-        wizard.Frame()->ShowPage(folder);
-        Next(folder);
-        Next(wizard.SourceFirstPage());
-        Next(DestPage(wizard));
-        ASSERT_EQ(CurrentPage(wizard), SummaryPage(wizard));
-        wizard.ViewConfiguration()->SaveSessionOptions();
-        wizard.Session()->SaveToFile(file);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveFolderSession(data, file));
     TMainForm main(dbFactory.get());
     main.LoggedOn();
     prompter.Files = QStringList{file};
@@ -365,19 +369,7 @@ TEST_F(Sessions, AFolderSessionWhoseFolderIsGoneOpensAndNextSaysWhatIsGone)
     QDir().mkpath(data);
     ASSERT_TRUE(QFile::rename(OrdersBook(QStringLiteral("a.xlsx"), 2), data + QStringLiteral("/a.xlsx")));
     const QString file = dir.filePath(QStringLiteral("folder.xln"));
-    {
-        TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
-        auto* folder = static_cast<TOpenFolderDlg*>(wizard.SourceSetPage());
-        folder->edtDataFolder->SetDirectory(data);
-        folder->cbbFilter->setEditText(QStringLiteral("*.xlsx"));
-        wizard.Frame()->ShowPage(folder);
-        Next(folder);
-        Next(wizard.SourceFirstPage());
-        Next(DestPage(wizard));
-        ASSERT_EQ(CurrentPage(wizard), SummaryPage(wizard));
-        wizard.ViewConfiguration()->SaveSessionOptions();
-        wizard.Session()->SaveToFile(file);
-    }
+    ASSERT_NO_FATAL_FAILURE(SaveFolderSession(data, file));
     ASSERT_TRUE(QDir().rename(data, dir.filePath(QStringLiteral("moved"))));
     TMainForm main(dbFactory.get());
     main.LoggedOn();
