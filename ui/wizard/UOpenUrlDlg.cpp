@@ -161,6 +161,13 @@ void TOpenUrlDlg::SetDownloading(bool on)
     for (const char* name : {"btnNext", "btnBack"})
         if (auto* button = FindComponentOrNil<QPushButton>(this, QLatin1String(name)))
             button->setEnabled(!on);
+    if (on)
+        return;
+    // The keyboard goes on where the user goes next: Next after a complete download, Save File
+    // after a stopped or failed one. Disabling the button that had it handed it on to Cancel,
+    // so that Return closed the wizard.
+    QWidget* next = FindComponentOrNil<QPushButton>(this, QStringLiteral("btnNext"));
+    (m_state == TDownloadState::Complete && next ? next : static_cast<QWidget*>(btnSaveFile))->setFocus();
 }
 
 void TOpenUrlDlg::hideEvent(QHideEvent* event)

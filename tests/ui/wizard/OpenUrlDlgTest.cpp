@@ -179,6 +179,28 @@ TEST(OpenUrlDlg, SizedChunkedAndRedirectedRepliesCompleteWithTheBarFullAndTheFil
     }
 }
 
+// After a download the keyboard is on Next (complete) or Save File (stopped or failed), never
+// on Cancel, where Return would close the wizard.
+TEST(OpenUrlDlg, AfterADownloadTheKeyboardIsOnNextOrSaveFile)
+{
+    const struct {
+        const char* path;
+        bool stop;
+        const char* focus;
+    } cases[] = {{"/book.xlsx", false, "btnNext"}, {"/slow", true, "btnSaveFile"}, {"/missing", false, "btnSaveFile"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        UrlPage p;
+        p.url(c.path);
+        if (c.stop)
+            p.stopSoon();
+        p.page.btnSaveFile->setFocus();
+        QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+        ASSERT_NE(p.page.focusWidget(), nullptr);
+        EXPECT_EQ(p.page.focusWidget()->objectName(), QLatin1String(c.focus));
+    }
+}
+
 TEST(OpenUrlDlg, AStoppedDownloadRunsAgainAtNextAndASecondStopIsNotComplete)
 {
     UrlPage p;
