@@ -1,12 +1,8 @@
 #include "spreadsheet/model/UXLSDocument.h"
 
-#include "platform/FileAccess.h"
 #include "spreadsheet/model/UXLSReadProgress.h"
 #include "spreadsheet/model/UCellFmtText.h"
 #include "spreadsheet/model/UXLSCellText.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <mutex>
 
@@ -280,18 +276,7 @@ void TXLSDocument::Clear(int sheetCount)
 void TXLSDocument::LoadFromFile(const QString& fileName)
 {
     SetFilename(fileName);
-    const QString ext = QFileInfo(fileName).suffix().toLower();
-    const bool dotted = QFileInfo(fileName).fileName().contains(u'.');
-    if (!dotted || (ext != QLatin1StringView("xls") && ext != QLatin1StringView("xlm"))) {
-        QFile file;
-        openFileForRead(file, fileName);
-        if (StreamIsZip(file)) {
-            LoadFromStream(file, false);
-            return;
-        }
-        // Anything else takes the .xls road by name, which refuses a file that is no workbook
-        // by its first bytes and reads a compound file by its sectors, never whole.
-    }
+    // One road whatever the name: the entry picks the reader by the file's first bytes.
     Clear(0);
     m_model->SetVersion(xvExcel97);
     m_model->BeginRead();
