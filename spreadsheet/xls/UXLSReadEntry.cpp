@@ -41,15 +41,14 @@ void checkEncryptedPackage(TXLSDocument& document, const TCompoundFile& cf)
         document.Errors().Error(QString(), 1002);  // an encrypted .xlsx package
 }
 
-void readBIFF(TXLSDocument& document, const QByteArray& data)
+// The record reader over data whose first bytes gave signature (a compound file or a plain
+// BIFF file).
+void readBIFF(TXLSDocument& document, const QByteArray& data, TWorkbookSignature signature)
 {
-    const TWorkbookSignature signature = WorkbookSignatureOf(data.left(WorkbookSignatureBytes));
     if (signature == TWorkbookSignature::CompoundFile) {
         TCompoundFile cf;
         cf.OpenMemory(data, document.Filename());
         checkEncryptedPackage(document, cf);
-    } else if (signature != TWorkbookSignature::PlainBIFF) {
-        refuse();
     }
     TBIFFBook book(&document.Model());
     book.FileName = document.Filename();
@@ -86,20 +85,21 @@ void XLSReadBIFFFile(TXLSDocument& document, const QString& fileName)
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EInOutError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
-    readBIFF(document, data);
+    readBIFF(document, data, signature);
 }
 
 void XLSReadBIFFStream(TXLSDocument& document, QIODevice& stream)
 {
-    if (signatureOf(stream, document.Filename()) == TWorkbookSignature::None)
+    const TWorkbookSignature signature = signatureOf(stream, document.Filename());
+    if (signature == TWorkbookSignature::None)
         refuse();
     const QByteArray data = stream.readAll();
-    if (WorkbookSignatureOf(data.left(WorkbookSignatureBytes)) == TWorkbookSignature::Zip) {
+    if (signature == TWorkbookSignature::Zip) {
         QBuffer buffer;
         buffer.setData(data);
         buffer.open(QIODevice::ReadOnly);
         readXLSX(document, buffer);
         return;
     }
-    readBIFF(document, data);
+    readBIFF(document, data, signature);
 }
