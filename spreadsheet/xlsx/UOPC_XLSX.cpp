@@ -123,6 +123,23 @@ QString folderOf(const QString& path)
     return i < 0 ? QString() : path.left(i);
 }
 
+// The one child of parent that match takes: nullptr when there is none (or no parent),
+// "OPC: only one item of type <typeUri> excpected" when there are several.
+template <class Match>
+TOPCItem* singleChild(const TOPCItem* parent, Match match, const QString& typeUri)
+{
+    TOPCItem* found = nullptr;
+    for (int i = 0; parent && i < parent->ChildCount(); ++i) {
+        TOPCItem* c = parent->GetItems(i);
+        if (match(*c)) {
+            if (found)
+                throw EXLSXReadError(QStringLiteral("OPC: only one item of type %1 excpected").arg(typeUri));
+            found = c;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 QString OpcRelType(const char* type) { return kTransitional + QLatin1String(type); }
@@ -322,17 +339,7 @@ void TOPC_XLSX::ReadRelationships(TOPCItem* node, int depth)
 
 TOPCItem* TOPC_XLSX::FindSingle(TOPCItem* parent, const char* type)
 {
-    TOPCItem* found = nullptr;
-    if (!parent)
-        return nullptr;
-    for (const auto& c : parent->FChildren) {
-        if (c->IsType(type)) {
-            if (found)
-                throw EXLSXReadError(QStringLiteral("OPC: only one item of type %1 excpected").arg(OpcRelType(type)));
-            found = c.get();
-        }
-    }
-    return found;
+    return singleChild(parent, [type](const TOPCItem& c) { return c.IsType(type); }, OpcRelType(type));
 }
 
 TOPCItem* TOPC_XLSX::FindById(TOPCItem* parent, const QString& id, const char* type)
@@ -379,17 +386,10 @@ std::unique_ptr<TXLSInStream> TOPC_XLSX::GetSharedStrings()
 TOPCItem* TOPC_XLSX::GetCoreProperties()
 {
     // The package-metadata type; some writers use the officeDocument namespace instead.
-    TOPCItem* found = nullptr;
-    if (!FRoot)
-        return nullptr;
-    for (const auto& c : FRoot->FChildren) {
-        if (c->RelType == kCoreProperties || c->IsType("metadata/core-properties")) {
-            if (found)
-                throw EXLSXReadError(QStringLiteral("OPC: only one item of type %1 excpected").arg(kCoreProperties));
-            found = c.get();
-        }
-    }
-    return found;
+    return singleChild(
+        FRoot.get(),
+        [](const TOPCItem& c) { return c.RelType == kCoreProperties || c.IsType("metadata/core-properties"); },
+        kCoreProperties);
 }
 
 TOPCItem* TOPC_XLSX::GetConnections() { return FindSingle(FWorkbook, opcrel::Connections); }
