@@ -11,23 +11,15 @@
 #   BEFORE=<path of another build's morvane>   the same runs with it too, side by side
 #   REPEAT=n                                   signal runs per signal (default 3)
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ROWS="${1:-1000000}"
 REPEAT="${REPEAT:-3}"
-MORVANE="$BUILD_DIR/morvane"
-[ -x "$MORVANE" ] || bash "$ROOT/scripts/build.sh"
 BINARIES=("after:$MORVANE")
 [ -n "${BEFORE:-}" ] && BINARIES=("before:$BEFORE" "${BINARIES[@]}")
 
-# shellcheck source=../scripts/services.sh
-source "$ROOT/scripts/services.sh"
-services_start_pg
-W="$SERVICES_DIR/bench"
+bench_start_pg
 mkdir -p "$W/dl"
-export PGPASSWORD="$TEST_PG_PASSWORD"
-PSQL=(psql -X -q -h "$TEST_PG_HOST" -p "$TEST_PG_PORT" -U "$TEST_PG_USER" -d "$TEST_PG_DB" -v ON_ERROR_STOP=1)
-LOGON=("server=$TEST_PG_HOST" "port=$TEST_PG_PORT" "database=$TEST_PG_DB" "username=$TEST_PG_USER" "password=$TEST_PG_PASSWORD")
 export XDG_CONFIG_HOME="$W/config" HOME="$W"
 
 session() {  # file source-lines table

@@ -16,8 +16,8 @@
 #                     ErrorsToAllow 0, 1 and the default (50), and LoadRows=10, beside the targets
 #   E2E_ONLY=limits   only those runs
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ROWS="${1:-100000}"
 REPEAT="${E2E_REPEAT:-3}"
 BIG_ROWS="${E2E_BIG_ROWS:-0}"
@@ -29,25 +29,10 @@ if [ "$ONLY" = limits ]; then
   PEERS=0 BIG_ROWS=0
 fi
 XLS_ROWS=$(( ROWS < 60000 ? ROWS : 60000 ))
-MORVANE="$BUILD_DIR/morvane"
-[ -x "$MORVANE" ] || bash "$ROOT/scripts/build.sh"
-
-need=()
-for p in gnumeric python3-psycopg2 python3-openpyxl python3-xlsxwriter time bc postgresql; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if ((${#need[@]})); then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
-fi
+bench_need gnumeric python3-psycopg2 python3-openpyxl python3-xlsxwriter time bc postgresql
 
 export PG_DURABLE=1
-# shellcheck source=../scripts/services.sh
-source "$ROOT/scripts/services.sh"
-services_start_pg
-W="$SERVICES_DIR/bench"
-mkdir -p "$W"
-export PGPASSWORD="$TEST_PG_PASSWORD"
-PSQL=(psql -X -q -h "$TEST_PG_HOST" -p "$TEST_PG_PORT" -U "$TEST_PG_USER" -d "$TEST_PG_DB" -v ON_ERROR_STOP=1)
+bench_start_pg
 DSN="host=$TEST_PG_HOST port=$TEST_PG_PORT user=$TEST_PG_USER password=$TEST_PG_PASSWORD dbname=$TEST_PG_DB"
 
 if [ "$ONLY" != limits ]; then
@@ -144,9 +129,6 @@ against() {  # label table-prefix: medians, the fastest runs, and the median of 
     "$(echo "${median_of[${2}_insert]} / ${median_of[${2}_floor]}" | bc -l)" "$(echo "${best_of[${2}_insert]} / ${best_of[${2}_floor]}" | bc -l)" \
     "$(echo "${median_of[${2}_copy]} / ${median_of[${2}_floor]}" | bc -l)" "$(echo "${best_of[${2}_copy]} / ${best_of[${2}_floor]}" | bc -l)" "$rounds"
 }
-
-LOGON=("postgres_server=$TEST_PG_HOST" "postgres_port=$TEST_PG_PORT" "postgres_database=$TEST_PG_DB"
-       "postgres_username=$TEST_PG_USER" "postgres_password=$TEST_PG_PASSWORD")
 
 # The memory and error-limit runs: one workbook, each road and limit in turn, round by round.
 limits() {

@@ -10,26 +10,16 @@
 #   STOP_AFTER=s   seconds from the start to the signal (default 5)
 #   STOP_REPEAT=n  runs of each case (default 1)
 set -euo pipefail
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ROWS="${1:-200000}"
 SLEEP_MS="${2:-1}"
 AFTER="${STOP_AFTER:-5}"
 REPEAT="${STOP_REPEAT:-1}"
-MORVANE="$BUILD_DIR/morvane"
-[ -x "$MORVANE" ] || bash "$ROOT/scripts/build.sh"
-dpkg-query -W -f='${Status}' python3-xlsxwriter 2>/dev/null | grep -q "install ok installed" ||
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends python3-xlsxwriter bc >/dev/null
+bench_need python3-xlsxwriter bc
 
-# shellcheck source=../scripts/services.sh
-source "$ROOT/scripts/services.sh"
-services_start_pg
-W="$SERVICES_DIR/bench"
-mkdir -p "$W"
-export PGPASSWORD="$TEST_PG_PASSWORD"
-PSQL=(psql -X -q -At -h "$TEST_PG_HOST" -p "$TEST_PG_PORT" -U "$TEST_PG_USER" -d "$TEST_PG_DB" -v ON_ERROR_STOP=1)
-LOGON=("postgres_server=$TEST_PG_HOST" "postgres_port=$TEST_PG_PORT" "postgres_database=$TEST_PG_DB"
-       "postgres_username=$TEST_PG_USER" "postgres_password=$TEST_PG_PASSWORD")
+bench_start_pg
+PSQL+=(-At)
 
 echo "generating a $ROWS-row .xlsx ..."
 /usr/bin/python3 - "$W/r.xlsx" "$ROWS" <<'PY'
