@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <fnmatch.h>
 
 void TFolderScanner::Clear()
@@ -35,17 +37,17 @@ QStringList TFolderScanner::masks() const
     return masks;
 }
 
+bool TFolderScanner::matchesAny(const QStringList& masks, const QString& name)
+{
+    return std::any_of(masks.cbegin(), masks.cend(), [&name](const QString& mask) { return Matches(mask, name); });
+}
+
 bool TFolderScanner::WouldTake(const QString& path) const
 {
     if (Folder.isEmpty() || path.isEmpty())
         return false;
     const QFileInfo file(QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')));
-    const QString name = file.fileName();
-    bool match = false;
-    for (const QString& m : masks())
-        if ((match = Matches(m, name)))
-            break;
-    if (!match)
+    if (!matchesAny(masks(), file.fileName()))
         return false;
     QString folder = file.absolutePath();
     for (;;) {
@@ -77,11 +79,7 @@ void TFolderScanner::scanFolder(const QString& folder, const QStringList& masks)
     const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& info : files) {
         const QString name = info.fileName();
-        bool match = false;
-        for (const QString& m : masks)
-            if ((match = Matches(m, name)))
-                break;
-        if (!match)
+        if (!matchesAny(masks, name))
             continue;
         const QString path = folder + name;
         ++Count;

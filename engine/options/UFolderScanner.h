@@ -36,5 +36,6 @@ public:
 
 private:
     QStringList masks() const;
+    static bool matchesAny(const QStringList& masks, const QString& name);
     void scanFolder(const QString& folder, const QStringList& masks);
 };
