@@ -2,6 +2,7 @@
 
 #include "engine/convert/UConvertStatus.h"
 #include "engine/convert/UProgressMonitor.h"
+#include "engine/options/UDataConvertModel.h"
 #include "foundation/UConfigFile.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UMyIniFile.h"
@@ -61,18 +62,14 @@ QString contentTypeText(const QByteArray& type)
     return bare.isEmpty() ? QStringLiteral("no content type") : QString::fromLatin1(bare);
 }
 
-// A key of [Download]: empty keeps the default; else a whole number from 1 to 2147483647
-// (blanks around it), worded as the session files' counts are.
-void readLimit(const TMyIniFile& ini, const QString& place, const QString& key, const QString& unit, qint64& value)
+// A key of [Download]: empty keeps the default; else a count as a session file's are
+// (TDataConvertModel::CountOf: a whole number from 1 to 2147483647, blanks around it).
+void readLimit(const TMyIniFile& ini, const QString& iniFile, const QString& key, const QString& unit, qint64& value)
 {
-    const QString text = ini.ReadString(QStringLiteral("Download"), key, QString()).trimmed();
-    if (text.isEmpty())
-        return;
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok || n < 1)
-        throw Exception(QStringLiteral("%1 \"%2\" in %3 is not a whole number from 1 to 2147483647 (%4)").arg(key, text, place, unit));
-    value = n;
+    const QString section = QStringLiteral("Download");
+    const QString text = ini.ReadString(section, key, QString());
+    if (!text.trimmed().isEmpty())
+        value = TDataConvertModel::CountOf(key, text, 1, iniFile, section, QStringLiteral(" (%1)").arg(unit));
 }
 
 }  // namespace
@@ -80,12 +77,12 @@ void readLimit(const TMyIniFile& ini, const QString& place, const QString& key, 
 TDownloadLimits TDownloadLimits::FromFile(const QString& iniFile)
 {
     TDownloadLimits limits;
-    limits.Place = QStringLiteral("[Download] of ") + iniFile;
+    limits.Place = TDataConvertModel::KeyPlace(iniFile, QStringLiteral("Download"));
     if (!QFileInfo::exists(iniFile))
         return limits;
     const TMyIniFile ini(iniFile);
-    readLimit(ini, limits.Place, QStringLiteral("TimeLimit"), QStringLiteral("seconds"), limits.TimeLimitS);
-    readLimit(ini, limits.Place, QStringLiteral("SizeLimit"), QStringLiteral("MiB"), limits.SizeLimitMiB);
+    readLimit(ini, iniFile, QStringLiteral("TimeLimit"), QStringLiteral("seconds"), limits.TimeLimitS);
+    readLimit(ini, iniFile, QStringLiteral("SizeLimit"), QStringLiteral("MiB"), limits.SizeLimitMiB);
     return limits;
 }
 
