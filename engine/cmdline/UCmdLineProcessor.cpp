@@ -43,6 +43,11 @@ void TCmdLineProcessor::SplitParam(const QString& param, QString& name, QString&
     value = param.mid(eq + 1);
 }
 
+QString TCmdLineProcessor::LogFileReadText(const QString& logFile, const QString& read)
+{
+    return QStringLiteral("log file: %1 is %2, a file the run reads; choose another log file.").arg(logFile, read);
+}
+
 QString TCmdLineProcessor::ParamValue(const QString& name) const
 {
     QString n, v;
@@ -81,8 +86,7 @@ bool TCmdLineProcessor::ReadParams()
     m_stderrAppender->SetErrorLevel();
     m_logger->AddAppender(m_stderrAppender.get());
     if (const QString read = ReadFileAt(m_logFileName); !read.isEmpty()) {
-        m_logger->Error(QStringLiteral("log file: %1 is %2, a file the run reads; choose another log file.")
-                            .arg(m_logFileName, read));
+        m_logger->Error(LogFileReadText(m_logFileName, read));
         return false;
     }
     m_fileAppender = std::make_unique<TFileLogAppender>(m_logFileName);

@@ -66,6 +66,9 @@ public:
 
     // Splits one parameter at its first "="; a parameter without "=" has an empty name.
     static void SplitParam(const QString& param, QString& name, QString& value);
+    // The refusal of a log file that is a file the run reads (`read`: "the session file a.xlf"):
+    // "log file: <f> is <read>, a file the run reads; choose another log file."
+    static QString LogFileReadText(const QString& logFile, const QString& read);
 
 protected:
     virtual bool Process() { return false; }

@@ -34,7 +34,7 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
             throw Exception(folders);
         const QString clash = convert->RunLogClash(logFile);
         if (!clash.isEmpty())
-            throw Exception(QStringLiteral("log file: %1 is %2, a file the run reads; choose another log file.").arg(logFile, clash));
+            throw Exception(TCmdLineProcessor::LogFileReadText(logFile, clash));
     }
     // The outputer observes the executor's status: it goes first, before the executor.
     std::unique_ptr<TSessionExecutor> executor;
