@@ -457,16 +457,13 @@ void TTaskScheduler::SetActive(bool value)
 
 bool TTaskScheduler::StartScheduler()
 {
-    m_answering = AnsweringTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome, &m_notRunningWhy);
-    return m_answering != nullptr;
+    return AnsweringTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome) != nullptr;
 }
 
 void TTaskScheduler::Open()
 {
     m_backend.reset();
-    if (!StartScheduler())
-        throw ESchedulerError(SchedulerNotRunningText(m_notRunningWhy));
-    m_backend = std::move(m_answering);
+    m_backend = ChooseTaskBackend(*m_setup.commands, m_setup.runnerPath, m_setup.configHome);
 }
 
 void TTaskScheduler::Close()

@@ -228,7 +228,7 @@ public:
     // the system, neither at a user program's request. Raises ESchedulerError naming an
     // unknown "Backend" value.
     bool StartScheduler();
-    // StartScheduler, then opens the backend that answered; raises ESchedulerError "Task
+    // Opens the backend StartScheduler would find (ChooseTaskBackend); raises ESchedulerError "Task
     // Scheduler service is not running." when none answers, followed on a line of its own by
     // why when a backend said (a crontab without a cron daemon).
     void Open();
@@ -281,8 +281,6 @@ private:
     TTaskStore m_store;
     std::unique_ptr<CommandRunner> m_ownCommands;
     std::unique_ptr<TTaskBackend> m_backend;
-    std::unique_ptr<TTaskBackend> m_answering;  // the backend StartScheduler found
-    QString m_notRunningWhy;                    // else what a backend said of itself
     std::vector<std::unique_ptr<TTaskItem>> m_items;
     bool m_autoRefresh = false;
     TTaskDuplicate m_duplicate = tdError;
