@@ -55,12 +55,9 @@ void TConvertMiscController::CheckLogFile()
     const QString trimmed = m_logFile->FileName().trimmed();
     if (trimmed != m_logFile->FileName())
         m_logFile->SetFileName(trimmed);
-    const QString problem = LogFileProblem();
-    if (problem.isEmpty())
-        return;
-    Prompter().ShowMessage(problem);
-    m_logFile->SetFileName(QString());
-    m_logFile->LineEdit()->setFocus();
+    // A refused name goes: the run writes no log until another file is chosen.
+    if (!CheckOptions())
+        m_logFile->SetFileName(QString());
 }
 
 bool TConvertMiscController::CheckOptions()
