@@ -2,6 +2,8 @@
 
 #include "platform/Exceptions.h"
 #include "ui/UEventBinding.h"
+#include "ui/UGuarded.h"
+#include "ui/URecentComboEdit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -76,6 +78,12 @@ void TDataConvertView::HookCombo(QComboBox* combo, TNotify handler)
 void TDataConvertView::HookCheck(QAbstractButton* check, TNotify handler)
 {
     BindCheckClick(check, RegisterEvent(check, QStringLiteral("OnClick"), {orChange(std::move(handler), this), {}}));
+}
+
+void TDataConvertView::HookRecentEdit(TRecentComboEdit* edit, TNotify handler)
+{
+    QObject::connect(edit, &TRecentComboEdit::EditChange, edit,
+                     guarded(RegisterEvent(edit, QStringLiteral("OnEditChange"), {orChange(std::move(handler), this), {}})));
 }
 
 void TDataConvertView::HookGrid(QAbstractItemView* grid, TCellNotify handler)

@@ -30,6 +30,7 @@ class QAbstractItemView;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
+class TRecentComboEdit;
 
 class TDataConvertView : public TObject {
     MORVANE_OBJECT(TDataConvertView)
@@ -65,12 +66,14 @@ public:
 protected:
     // Each binds the control through its binding function and registers the hook; without a
     // handler the hook calls DoChange. Events: "OnChange" (edit, spin, combo), "OnClick"
-    // (check box), "OnAfterEdit" (grid).
+    // (check box), "OnAfterEdit" (grid), "OnEditChange" (recent-list edit).
     void HookEdit(QLineEdit* edit, TNotify handler = {});
     void HookSpin(QSpinBox* spin, TNotify handler = {});
     void HookCombo(QComboBox* combo, TNotify handler = {});
     void HookCheck(QAbstractButton* check, TNotify handler = {});
     void HookGrid(QAbstractItemView* grid, TCellNotify handler);
+    // A file or folder edit with a recent list: every change of its text, "OnEditChange".
+    void HookRecentEdit(TRecentComboEdit* edit, TNotify handler = {});
     // Registers an event of any other control; connect its signal to the returned call,
     // which runs the hook's current handler (nothing once the view is gone or the events are
     // off):  connect(cbx, &TRecentComboEdit::EditChange, cbx, RegisterEvent(cbx, "OnChange", {}));

@@ -4,7 +4,6 @@
 #include "engine/wizard/UFileTypeNames.h"
 #include "foundation/USystemUtil.h"
 #include "ui/UFilenameComboEdit.h"
-#include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/wizard/UDestFileUIPackage.h"
 
@@ -14,9 +13,7 @@ TDestFileView::TDestFileView(TDestFileUIPackage* package) : m_package(package)
 {
     HookCheck(package->chkUnicode);
     if (TFilenameComboEdit* edit = package->edtDataFile) {
-        QObject::connect(edit, &TRecentComboEdit::EditChange, edit,
-                         guarded(RegisterEvent(edit, QStringLiteral("OnEditChange"),
-                                               {[this](QObject* sender) { DoChange(sender); }, {}})));
+        HookRecentEdit(edit);
         edit->SetRegKey(RecentKeys::FileList());
     }
 }

@@ -3,7 +3,6 @@
 #include "engine/options/UDestFolderOptions.h"
 #include "platform/Folders.h"
 #include "ui/UDirectoryComboEdit.h"
-#include "ui/UGuarded.h"
 #include "ui/wizard/UDestFolderUIPackage.h"
 
 #include <QCheckBox>
@@ -14,9 +13,7 @@ TDestFolderView::TDestFolderView(TDestFolderUIPackage* package) : m_package(pack
     makeFolderPath(folder);
     package->edtDataFolder->SetDirectory(folder);
     TDirectoryComboEdit* edit = package->edtDataFolder;
-    QObject::connect(edit, &TRecentComboEdit::EditChange, edit,
-                     guarded(RegisterEvent(edit, QStringLiteral("OnEditChange"),
-                                           {[this](QObject* sender) { DoChange(sender); }, {}})));
+    HookRecentEdit(edit);
     HookCheck(package->chkUnicode);
     edit->SetRegKey(RecentKeys::FileFolderList());
 }

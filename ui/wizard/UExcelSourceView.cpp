@@ -3,7 +3,6 @@
 #include "engine/excelsource/UDirectExcelReader.h"
 #include "engine/excelsource/USheetPreview.h"
 #include "ui/UFilenameComboEdit.h"
-#include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/UWaitCursor.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
@@ -61,9 +60,7 @@ TExcelSourceView::TExcelSourceView(TExcelSourceUIPackage* package)
     HookCombo(m_sheet, [this](QObject*) { SheetChanged(); });
     HookCheck(m_header, [this](QObject*) { HeaderClicked(); });
     if (m_dataFile) {
-        QObject::connect(m_dataFile, &TRecentComboEdit::EditChange, m_dataFile,
-                         guarded(RegisterEvent(m_dataFile, QStringLiteral("OnEditChange"),
-                                               {[this](QObject*) { FileEdited(); }, {}})));
+        HookRecentEdit(m_dataFile, [this](QObject*) { FileEdited(); });
         m_dataFile->SetRegKey(RecentKeys::ExcelList());
         m_dataFile->Filter = QLatin1String(ExcelFilter);
         m_dataFile->SetDirectInput(true);

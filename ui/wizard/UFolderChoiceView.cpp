@@ -27,9 +27,7 @@ void say(const QString& text, QWidget* focus)
 
 TFolderChoiceView::TFolderChoiceView(TFolderChoiceUIPackage* package) : m_package(package)
 {
-    auto reset = TEventHandler{[this](QObject*) { Reset(); }, {}};
-    QObject::connect(package->edtDataFolder, &TRecentComboEdit::EditChange, package->edtDataFolder,
-                     guarded(RegisterEvent(package->edtDataFolder, QStringLiteral("OnEditChange"), reset)));
+    HookRecentEdit(package->edtDataFolder, [this](QObject*) { Reset(); });
     HookCombo(package->cbbFilter, [this](QObject*) { Reset(); });
     HookCheck(package->chkRecursive, [this](QObject*) { Reset(); });
     QObject::connect(package->btnPreview, &QAbstractButton::clicked, package->btnPreview, guarded([this] { Preview(); }));
