@@ -166,26 +166,25 @@ void TUniConnection::Connect(const std::atomic<bool>* stop)
     m_lost = false;
     m_ending = false;
     ++m_generation;
-    setCancel(PQgetCancel(conn), PQbackendPID(conn));
+    setCancel(PQgetCancel(conn));
 }
 
 void TUniConnection::Disconnect()
 {
     m_lost = false;
-    setCancel(nullptr, 0);
+    setCancel(nullptr);
     if (m_conn) {
         PQfinish(m_conn);
         m_conn = nullptr;
     }
 }
 
-void TUniConnection::setCancel(pg_cancel* cancel, int backendPid)
+void TUniConnection::setCancel(pg_cancel* cancel)
 {
     std::lock_guard lock(m_cancelLock);
     if (m_cancel)
         PQfreeCancel(m_cancel);
     m_cancel = cancel;
-    m_backendPid = backendPid;
 }
 
 bool TUniConnection::Cancel(QString* error) const

@@ -196,17 +196,16 @@ private:
     bool sessionEnded();
     void reopen();
     static void noticeReceived(void* self, const pg_result* notice);
-    void setCancel(struct pg_cancel* cancel, int backendPid);
+    void setCancel(struct pg_cancel* cancel);
 
     pg_conn* m_conn = nullptr;
     // The session was lost (not closed by Disconnect) and is to be opened again.
     bool m_lost = false;
     // The server said it ends the open session (see noticeReceived).
     bool m_ending = false;
-    // The session's cancel key and server process, guarded for Cancel from other threads.
+    // The session's cancel key, guarded for Cancel from other threads.
     mutable std::mutex m_cancelLock;
     struct pg_cancel* m_cancel = nullptr;
-    int m_backendPid = 0;
     std::uint64_t m_generation = 0;
     std::uint64_t m_statementCounter = 0;
 };
