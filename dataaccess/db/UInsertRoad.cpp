@@ -100,7 +100,7 @@ void TInsertRoad::End()
 
 void TInsertRoad::Flush()
 {
-    if (!Piping() || HaltIfStopped())
+    if (!Piping())
         return;
     try {
         FlushStream();
@@ -299,6 +299,11 @@ void TInsertRoad::StopOpen()
             m_run.lost = e.message();
         }
     }
+    DropOpen();
+}
+
+void TInsertRoad::DropOpen()
+{
     while (!m_open.empty())
         PopFront();
     ForgetGroup();
@@ -521,8 +526,7 @@ bool TInsertRoad::HaltIfStopped()
         return false;
     m_halted = true;
     if (!Piping()) {
-        while (!m_open.empty())
-            PopFront();
+        DropOpen();
         return true;
     }
     const bool groupBegun = m_inGroup;
@@ -536,20 +540,13 @@ bool TInsertRoad::HaltIfStopped()
         // Every answer, the cancelled statements' too (the waits cancel what runs): a group whose
         // end was answered before settles its rows; its COMMIT (or RELEASE) is not sent for the
         // open one.
-        if (m_link.Unsynced() > 0)
-            SendSync();
-        while (!m_sent.empty())
-            Pump(true);
+        WaitAll();
     } catch (const EUniError& e) {
         if (m_run.lost.isEmpty())
             m_run.lost = e.message();
     }
     End();
-    // The rows left have no outcome: none of them stays.
-    while (!m_open.empty())
-        PopFront();
-    ForgetGroup();
-    m_segmentFailed = false;
+    DropOpen();  // the rows left have no outcome: none of them stays
     if (!m_run.lost.isEmpty())
         return true;
     try {

@@ -158,6 +158,8 @@ private:
     // The run ended: the pipeline ends and every open row leaves without an outcome (none of
     // them is stored: each was undone with the failure that ended the run, or never sent).
     void StopOpen();
+    // Every open row leaves without an outcome, and no group is open any more.
+    void DropOpen();
     bool Stopped() const { return m_ended || !m_run.lost.isEmpty(); }
     void ResolveGroup();
     // Rows [from, to) again, as one group of their own, waiting for their outcome; a failed
