@@ -84,8 +84,8 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
     case ShortDateId:
         m_shortDate.FormatNumberTo(value, m_locale, m_date1904, out);
         return;
-    case LongTimeId:
-        m_longTime.FormatNumberTo(value, m_locale, m_date1904, out);
+    case TimeId:
+        m_time.FormatNumberTo(value, m_locale, m_date1904, out);
         return;
     case DateTimeId: {
         // Date and time of one instant: rounded once to the unit the time shows, so that
@@ -128,7 +128,7 @@ void TCellFmtText::FormatTextTo(const QString& text, int formatId, const QString
 {
     if (colour)
         *colour = NoMaskColor;
-    if (formatId == 0 || formatText.isEmpty() || formatId == ShortDateId || formatId == LongTimeId ||
+    if (formatId == 0 || formatText.isEmpty() || formatId == ShortDateId || formatId == TimeId ||
         formatId == DateTimeId) {
         out = text;
         return;
@@ -148,7 +148,7 @@ TCellKind TCellFmtText::NumberKind(double value, int formatId, const QString& fo
     // The calendar of the date sections: serials from 0 up to 9999-12-31.
     if (!(value >= 0) || value >= 2958466)
         return TCellKind::Number;
-    if (formatId == ShortDateId || formatId == LongTimeId || formatId == DateTimeId)
+    if (formatId == ShortDateId || formatId == TimeId || formatId == DateTimeId)
         return TCellKind::DateTime;
     if (formatText.isEmpty())
         return TCellKind::Number;

@@ -1,7 +1,7 @@
 #pragma once
 // The displayed text of a cell value: numbers through the number format of the cell's XF
-// (ids 14, 20 and 22 in the user's short date and long time, formats marked "[$-F800]" and
-// "[$-F400]" in the user's long date and long time), booleans and error codes by
+// (id 14 in the user's short date, 20 as "h:mm", 22 in the user's short date and long time,
+// formats marked "[$-F800]" and "[$-F400]" in the user's long date and long time), booleans and error codes by
 // their fixed texts. One renderer serves one workbook: it keeps the parsed format of every
 // number-format id it has met, so a million cells cost one parse per format, and it holds
 // the workbook's date system and the locale it renders with.
@@ -58,9 +58,11 @@ public:
     // 4 "#REF!", 5 "#NAME?", 6 "#NUM!", 7 "#N/A", 8 "#GETTING_DATA", 9 "Undefined".
     static QString ErrorText(int code);
 
-    // The format ids whose text is replaced by the locale's date and time patterns.
+    // The format ids whose text in the file is not used: 14 and 22 show the locale's date and
+    // time patterns, 20 hours and minutes on the 24-hour clock ("h:mm", as the spreadsheet
+    // application shows it whatever the locale's time pattern).
     static constexpr int ShortDateId = 14;
-    static constexpr int LongTimeId = 20;
+    static constexpr int TimeId = 20;
     static constexpr int DateTimeId = 22;
 
 private:
@@ -79,5 +81,6 @@ private:
     TExcelMask m_shortDate;
     TExcelMask m_longDate;
     TExcelMask m_longTime;
+    TExcelMask m_time{QStringLiteral("h:mm")};
     QString m_timeBuf;
 };

@@ -212,17 +212,18 @@ TEST(CellFmtText, LocaleDateAndTimeIds)
 {
     TCellFmtText us(LocaleSettings::enUS());
     EXPECT_EQ(us.FormatNumber(45000, 14, "m/d/yy"), "3/15/2023");
-    EXPECT_EQ(us.FormatNumber(0.75, 20, "h:mm"), "6:00:00 PM");
+    EXPECT_EQ(us.FormatNumber(0.75, 20, "h:mm"), "18:00");
     EXPECT_EQ(us.FormatNumber(45000.75, 22, "m/d/yy h:mm"), "3/15/2023 6:00:00 PM");
     EXPECT_EQ(us.FormatNumber(45000, 22, "m/d/yy h:mm"), "3/15/2023");  // midnight: the date alone
     EXPECT_EQ(us.FormatNumber(45000 + 1e-9, 22, ""), "3/15/2023");
     EXPECT_EQ(us.FormatNumber(45000.99999999, 22, ""), "3/16/2023");
     EXPECT_EQ(us.FormatNumber(-1, 22, ""), "-1");
-    EXPECT_EQ(us.FormatNumber(0.0, 20, ""), "12:00:00 AM");
+    EXPECT_EQ(us.FormatNumber(0.0, 20, ""), "0:00");
+    EXPECT_EQ(us.FormatNumber(0.75, 20, "h:mm AM/PM"), "18:00");  // the text of id 20 is not used
 
     TCellFmtText de(germanLocale());
     EXPECT_EQ(de.FormatNumber(45000, 14, "m/d/yy"), "15.03.2023");
-    EXPECT_EQ(de.FormatNumber(0.75, 20, "h:mm"), "18:00:00");
+    EXPECT_EQ(de.FormatNumber(0.75, 20, "h:mm"), "18:00");
     EXPECT_EQ(de.FormatNumber(45000.75, 22, "m/d/yy h:mm"), "15.03.2023 18:00:00");
     EXPECT_EQ(de.FormatNumber(45000, 22, "m/d/yy h:mm"), "15.03.2023");
     EXPECT_EQ(de.FormatNumber(1234.5, 4, "#,##0.00"), "1.234,50");
@@ -296,7 +297,7 @@ TEST(CellFmtText, LocalePatternsFromQtLocales)
 {
     TCellFmtText de(LocaleSettings::fromQLocale(QLocale(QLocale::German, QLocale::Germany)));
     EXPECT_EQ(de.FormatNumber(45000.75, 14, ""), "15.03.2023");
-    EXPECT_EQ(de.FormatNumber(45000.75, 20, ""), "18:00:00");
+    EXPECT_EQ(de.FormatNumber(45000.75, 20, ""), "18:00");
     EXPECT_EQ(de.FormatNumber(1234.5, 4, "#,##0.00"), "1.234,50");
     TCellFmtText us(LocaleSettings::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
     EXPECT_EQ(us.FormatNumber(45000.75, 22, ""), "3/15/2023 6:00:00 PM");
@@ -306,7 +307,7 @@ TEST(CellFmtText, LocalePatternsFromQtLocales)
     LocaleSettings millis = LocaleSettings::enUS();
     millis.longTimeFormat = QStringLiteral("hh:nn:ss.zzz");
     TCellFmtText ms(millis);
-    EXPECT_EQ(ms.FormatNumber(0.75 + 0.25 / 86400, 20, ""), "18:00:00.250");
+    EXPECT_EQ(ms.FormatNumber(45000.75 + 0.25 / 86400, 22, ""), "3/15/2023 18:00:00.250");
 }
 
 // The application's "Long Date" and "Time" choices are stored as system formats: they show

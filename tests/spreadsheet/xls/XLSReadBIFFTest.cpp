@@ -346,6 +346,26 @@ TEST_F(XLSRead, FormatsFontsPaletteAndDates)
     EXPECT_EQ(ss.Fonts.Count(), 7);  // default, 5 file fonts and the placeholder at index 5
 }
 
+// A time under the built-in format 20 shows "h:mm" as the spreadsheet application shows it,
+// whether the XF names the id alone or the file also writes a FORMAT record for it, in BIFF8
+// and BIFF5 alike.
+TEST_F(XLSRead, TimeUnderBuiltinFormat20)
+{
+    for (int biff : {8, 5}) {
+        Stream g(biff);
+        g.xf(0, 20);                                      // XF 21: the id alone
+        g.format(20, QStringLiteral("h:mm")).xf(0, 20);   // XF 22: a FORMAT record too (some writers)
+        g.xf(0, 21);                                      // XF 23: h:mm:ss, its neighbour
+        Stream s(biff);
+        s.number(0, 0, 11.0 / 24, 21).number(0, 1, 45000 + 23.5 / 24, 22).number(0, 2, 11.0 / 24, 23);
+        auto doc = load(oneSheet(s.bytes, g.bytes, biff));
+        const TXLSWorksheet* ws = doc->GetItems(0);
+        EXPECT_EQ(fmtText(ws, 0, 0), "11:00") << "BIFF" << biff;
+        EXPECT_EQ(fmtText(ws, 1, 0), "23:30") << "BIFF" << biff;
+        EXPECT_EQ(fmtText(ws, 2, 0), "11:00:00") << "BIFF" << biff;
+    }
+}
+
 TEST_F(XLSRead, BIFF5CodePageAndDates)
 {
     // A "Book" stream: 8-bit text by the workbook's code page, XFs with their formats.
