@@ -270,17 +270,15 @@ TFieldValueConverter::TResult TFieldValueConverter::Convert(int index, const TCe
                                                             QString& out, QByteArray& bytes)
 {
     const Field& f = m_fields[size_t(index)];
+    // The NULL text compares first, with any cell: a field may stand "#N/A" or the accounting
+    // zero for NULL.
+    if (f.hasNullText && m_creator->IsNullCellAt(index, value, text))
+        return TResult::Null;
     if (!HasCellKind(ValueKindsOf(f.field), value.Kind)) {
-        if (value.Kind == TCellKind::Error && f.field != TValueField::Text) {
-            // The NULL text compares first: a field may stand "#N/A" for NULL.
-            if (f.hasNullText && m_creator->IsNullTextAt(index, text))
-                return TResult::Null;
+        if (value.Kind == TCellKind::Error && f.field != TValueField::Text)
             throw EConvertError(QStringLiteral("The cell holds the error value %1, not a value for this field.").arg(text));
-        }
         return ConvertText(index, text, out, bytes);
     }
-    if (f.hasNullText && m_creator->IsNullTextAt(index, text))
-        return TResult::Null;
     if (value.Kind == TCellKind::Empty)
         return TResult::Null;
     if (!CellValueText(f.field, value, out, m_reason))
@@ -387,7 +385,7 @@ bool TFieldValueConverter::TakenValueText(int index, const TCellValue& value, co
     // (also when it has a NULL text, which only makes the engine read the text as well).
     if (index < 0 || index >= FieldCount() || value.Kind == TCellKind::Empty || !TakesValue(index, value))
         return false;
-    if (m_fields[size_t(index)].hasNullText && m_creator->IsNullTextAt(index, text))
+    if (m_fields[size_t(index)].hasNullText && m_creator->IsNullCellAt(index, value, text))
         return false;
     QString reason;
     return CellValueText(FieldAt(index), value, out, reason);

@@ -17,7 +17,8 @@
 //    interval as hours:minutes[:seconds] and days (never a bare number, which the server
 //    would take as seconds).
 //    Blanks alone are a typed field's NULL, as an empty cell is.
-// The field's NULL text compares with the displayed text on both roads, first; an error cell
+// The field's NULL text compares with the displayed text on both roads, first (a number's or
+// date's text without the blanks its format pads it with: TSqlCreator::IsNullCellAt); an error cell
 // (#N/A) into a typed field is refused, and so is a number past an integer field's range (the
 // server would refuse it without naming the field), a text with a fraction into an integer
 // field (never rounded), and any number but 1 and 0 into a boolean field.

@@ -110,8 +110,10 @@ void TSqlCreator::Refresh()
         }
         const qsizetype nt = TableStruct->NullTexts.IndexOfName(f.name);
         f.hasNullText = nt >= 0;
-        if (f.hasNullText)
+        if (f.hasNullText) {
             f.nullTextUpper = TableStruct->NullTexts.ValueAt(nt).toUpper();
+            f.nullTextShown = TableStruct->NullTexts.ValueAt(nt).simplified();
+        }
     }
     Values.Prepare();
 }
@@ -282,6 +284,46 @@ bool TSqlCreator::IsNullTextAt(int index, const QString& value) const
 {
     const FieldInfo& f = m_fields[size_t(index)];
     return f.hasNullText && f.nullTextUpper.size() == value.size() && f.nullTextUpper == value.toUpper();
+}
+
+bool TSqlCreator::IsNullCellAt(int index, const TCellValue& cell, const QString& text) const
+{
+    const FieldInfo& f = m_fields[size_t(index)];
+    if (!f.hasNullText)
+        return false;
+    if (cell.Kind != TCellKind::Number && cell.Kind != TCellKind::DateTime)
+        return IsNullTextAt(index, text);
+    // A NULL text of blanks alone stays a text to match as it stands (a number hidden by ";;;"
+    // shows nothing, which is no blank).
+    if (f.nullTextShown.isEmpty())
+        return IsNullTextAt(index, text);
+    // The padded text walked once, without a copy: blanks around it skipped, a run inside it
+    // matched by one blank of the NULL text.
+    const QString& want = f.nullTextShown;
+    qsizetype w = 0;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i].isSpace())
+        ++i;
+    while (i < n) {
+        if (text[i].isSpace()) {
+            qsizetype j = i;
+            while (j < n && text[j].isSpace())
+                ++j;
+            if (j == n)
+                break;  // blanks at the end
+            if (w >= want.size() || want[w] != u' ')
+                return false;
+            ++w;
+            i = j;
+            continue;
+        }
+        if (w >= want.size() || text[i].toUpper() != want[w].toUpper())
+            return false;
+        ++w;
+        ++i;
+    }
+    return w == want.size();
 }
 
 bool TSqlCreator::IsNullDateText(const QString& value)

@@ -80,6 +80,11 @@ public:
     // The field has a NULL text in the structure and the value equals it without regard to case.
     bool IsNullText(const QString& name, const QString& value) const;
     bool IsNullTextAt(int index, const QString& value) const;
+    // The same for a cell: the displayed text of a number or date/time is compared without
+    // the blanks its format pads it with (the spaces of "_x" and "?", a fill; the accounting
+    // zero " -   " is "-"), each run of blanks inside it as one blank, as the NULL text is
+    // taken; the text of any other cell as it stands, so blanks typed into a text cell count.
+    bool IsNullCellAt(int index, const TCellValue& cell, const QString& text) const;
     bool HasNullTextAt(int index) const { return m_fields[size_t(index)].hasNullText; }
     // Empty, exactly "null", "N/A" in any case, or one of the zero dates.
     static bool IsNullDateText(const QString& value);
@@ -116,6 +121,7 @@ private:
         QString dbType;
         QString dateFormat;    // as the structure holds it
         QString nullTextUpper;
+        QString nullTextShown;  // the NULL text without blanks around it, inner runs as one blank
         bool hasNullText = false;
         bool noTimeZone = true;
         TFieldType type = ftUnknown;
