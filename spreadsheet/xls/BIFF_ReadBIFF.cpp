@@ -105,7 +105,9 @@ void TXLSReadBIFF::Read(const QByteArray* data, const TCompoundFile* file)
                                  .arg(hex4(m_id))
                                  .arg(QStringLiteral("%1").arg(quint32(m_stream.Position()), 8, 16, QLatin1Char('0')).toUpper());
         m_stream.Close();
-        throw EXLSError(text + QChar(13) + e.message());
+        // On a line of its own: a bare carriage return would let the cause overwrite the
+        // record's line on a terminal and in a log.
+        throw EXLSError(text + QChar(u'\n') + e.message());
     }
     if (m_cells) {
         const auto lock = TXLSReadProgress::LockOf(m_model->ReadProgress);

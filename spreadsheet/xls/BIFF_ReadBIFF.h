@@ -6,7 +6,7 @@
 // Every length and count inside a record is checked against the bytes the record holds; a
 // record that does not hold what it says, a body cut short by the end of the stream, and
 // every other failure inside the record loop raise EXLSError with
-// "Error on reading record # N, ID Offs: OFFSET" + CR + the first message.
+// "Error on reading record # N, ID Offs: OFFSET", a line feed and the first message.
 //
 // The formula, drawing and chart layers are not part of the reader: formula cells keep
 // their cached results and their tokens as the file gives them, drawing records are read

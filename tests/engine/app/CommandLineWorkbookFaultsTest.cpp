@@ -10,6 +10,7 @@
 #include "support/CfbWriter.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 
 namespace {
 using e2e::RunResult;
@@ -225,6 +226,13 @@ TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
             EXPECT_EQ(count(conn, schema->quoted() + QStringLiteral(".enc")), 1);
             EXPECT_TRUE((log + r.err).contains(QStringLiteral("E1003: File is encrypted, password missing.")))
                 << log.toStdString() << r.err.toStdString();
+            // The record and its cause on lines of their own: a bare carriage return would let
+            // the cause overwrite the start of the line on a terminal.
+            for (const QString& text : {r.err, log}) {
+                EXPECT_FALSE(QRegularExpression(QStringLiteral("\r(?!\n)")).match(text).hasMatch()) << text.toStdString();
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}\\s+E1003: "))
+                                .match(text).hasMatch()) << text.toStdString();
+            }
         }
     }
 }

@@ -164,10 +164,10 @@ TEST_F(XLSRead, FormulaResults)
     // of a string result belongs.
     Stream bad;
     bad.raw(formula(5, 5, f64(1), u8(0x01) + u16(9) + u16(9), 0x0008));
-    EXPECT_TRUE(error(oneSheet(bad.bytes)).endsWith("\rFixup error in shared formula at C=5,R=5 (J10)")) << error(oneSheet(bad.bytes)).toStdString();
+    EXPECT_TRUE(error(oneSheet(bad.bytes)).endsWith("\nFixup error in shared formula at C=5,R=5 (J10)")) << error(oneSheet(bad.bytes)).toStdString();
     Stream bad2;
     bad2.raw(formula(0, 0, special(0, 0), ptgInt)).rec(0x00BC, QByteArray(12, '\0'));
-    EXPECT_TRUE(error(oneSheet(bad2.bytes)).endsWith("\rUnxepected SHRFMLA"));
+    EXPECT_TRUE(error(oneSheet(bad2.bytes)).endsWith("\nUnxepected SHRFMLA"));
 }
 
 TEST_F(XLSRead, SheetsAndSubstreams)
@@ -212,7 +212,7 @@ TEST_F(XLSRead, SheetsAndSubstreams)
 
     // Names that differ only in letter case.
     const QString dup = error(cfb(Workbook({{QStringLiteral("data"), {}}, {QStringLiteral("DATA"), {}}})));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 0809 Offs: [0-9A-F]{8}\rSheet name \"DATA\" allready exists$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 0809 Offs: [0-9A-F]{8}\nSheet name \"DATA\" allready exists$"))
                     .match(dup)
                     .hasMatch())
         << dup.toStdString();
@@ -315,7 +315,7 @@ TEST_F(XLSRead, SharedStringsAcrossContinueRecords)
     };
     for (const Bad& b : bad) {
         const QString msg = error(oneSheet({}, b.stream));
-        EXPECT_TRUE(msg.startsWith("Error on reading record # ") && msg.endsWith(QChar(13) + QString::fromUtf8(b.message)))
+        EXPECT_TRUE(msg.startsWith("Error on reading record # ") && msg.endsWith(QChar(u'\n') + QString::fromUtf8(b.message)))
             << b.label << ": " << msg.toStdString();
     }
 }
@@ -547,7 +547,7 @@ TEST_F(XLSRead, Encryption)
     EXPECT_EQ(fmtText(wb, 1, 399), "598.500");
 
     // FILEPASS sits after the 16-byte BOF body: record # 1, offset 4 + 16 + 4 + 54 = 0x4E.
-    const QString prefix = QStringLiteral("Error on reading record # 1, 002F Offs: 0000004E\r");
+    const QString prefix = QStringLiteral("Error on reading record # 1, 002F Offs: 0000004E\n");
     EXPECT_EQ(error(cfb(Encrypt(plain, QStringLiteral("other")))),
               prefix + "E1003: File is encrypted, password missing. If you think the file is unencrypted, try \"VelvetSweatshop\"");
     {
@@ -762,7 +762,7 @@ TEST_F(XLSRead, MalformedRecordsAreErrors)
             wb = Stream().bof(5).boundSheet(QStringLiteral("S")).eof().bof(0x10).bytes + c.cells;
         const QString msg = error(cfb(wb));
         EXPECT_TRUE(msg.startsWith("Error on reading record # ")) << c.label << ": " << msg.toStdString();
-        EXPECT_TRUE(msg.endsWith(QChar(13) + QLatin1String(c.tail))) << c.label << ": " << msg.toStdString();
+        EXPECT_TRUE(msg.endsWith(QChar(u'\n') + QLatin1String(c.tail))) << c.label << ": " << msg.toStdString();
     }
     // A record longer than 8224 bytes is read whole.
     Stream big;
@@ -1043,7 +1043,7 @@ TEST_F(XLSRead, FixtureDisplayedTexts)
         other.Read();
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}\rE1003: File is encrypted, password missing\\."))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}\nE1003: File is encrypted, password missing\\."))
                         .match(e.message())
                         .hasMatch())
             << e.message().toStdString();
