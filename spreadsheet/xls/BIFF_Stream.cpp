@@ -2,6 +2,7 @@
 
 #include "platform/CompoundFile.h"
 #include "platform/FileAccess.h"
+#include "spreadsheet/xls/BIFF_Utils.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -116,19 +117,47 @@ void TXLSStream::OpenStorageFile(const TCompoundFile& file)
     m_pos = 0;
 }
 
+namespace {
+
+// The version of a plain BIFF file by its first record: the BOF of BIFF2, BIFF3 or BIFF4 (id
+// 0x0009, 0x0209, 0x0409) gives it by its id. Some writers of BIFF2-4 files start them with the
+// BOF id of BIFF5-8 (0x0809) and name the old version in its body (0x0000, 0x0002, 0x0007 or
+// 0x0200 BIFF2, 0x0300 BIFF3, 0x0400 BIFF4); that BOF counts only with one of those versions
+// and a sub-stream type a BOF may name, so other bytes stay no workbook. A BIFF5-8 BOF naming
+// its own version outside a compound file is none of these either.
+int plainBIFFVersion(const QByteArray& data)
+{
+    if (data.size() < 4 || uint8_t(data[0]) != 0x09)
+        return xlsversion::None;
+    switch (uint8_t(data[1])) {
+    case 0x00: return xlsversion::Excel21;
+    case 0x02: return xlsversion::Excel30;
+    case 0x04: return xlsversion::Excel40;
+    case 0x08: break;
+    default: return xlsversion::None;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(data.constData());
+    if (data.size() < 8 || GetWord(p + 2) < 4)
+        return xlsversion::None;
+    switch (GetWord(p + 6)) {  // sub-stream type
+    case 0x0005: case 0x0006: case 0x0010: case 0x0020: case 0x0040: case 0x0100: break;
+    default: return xlsversion::None;
+    }
+    switch (GetWord(p + 4)) {
+    case 0x0000: case 0x0002: case 0x0007: case 0x0200: return xlsversion::Excel21;
+    case 0x0300: return xlsversion::Excel30;
+    case 0x0400: return xlsversion::Excel40;
+    default: return xlsversion::None;
+    }
+}
+
+}  // namespace
+
 void TXLSStream::OpenPlainData(const QByteArray& data)
 {
     m_data = data;
     SetWholeStream();
-    m_version = xlsversion::None;
-    if (m_data.size() >= 4 && uint8_t(m_data[0]) == 0x09) {
-        switch (uint8_t(m_data[1])) {
-        case 0x00: m_version = xlsversion::Excel21; break;
-        case 0x02: m_version = xlsversion::Excel30; break;
-        case 0x04: m_version = xlsversion::Excel40; break;
-        default: break;
-        }
-    }
+    m_version = plainBIFFVersion(m_data);
 }
 
 void TXLSStream::SetWholeStream()

@@ -219,6 +219,15 @@ TEST(BIFFStream, VersionBySourceKind)
         {"plain BIFF3", u16(0x0209) + u16(6) + u16(0) + u16(0x10) + u16(0), 3},
         {"plain BIFF4", u16(0x0409) + u16(6) + u16(0) + u16(0x10) + u16(0), 4},
         {"plain BIFF8", wb, 0},
+        // BIFF2-4 files that some writers start with the BIFF5-8 BOF id, naming the old version.
+        {"BIFF5 BOF id, BIFF2 version 0", u16(0x0809) + u16(8) + u16(0) + u16(0x10) + u32(0), 2},
+        {"BIFF5 BOF id, BIFF2 version 7", u16(0x0809) + u16(8) + u16(7) + u16(0x10) + u32(0), 2},
+        {"BIFF5 BOF id, BIFF2", u16(0x0809) + u16(8) + u16(0x0200) + u16(0x10) + u32(0), 2},
+        {"BIFF5 BOF id, BIFF3", u16(0x0809) + u16(8) + u16(0x0300) + u16(0x40) + u32(0), 3},
+        {"BIFF5 BOF id, BIFF4", u16(0x0809) + u16(8) + u16(0x0400) + u16(0x10) + u32(0), 4},
+        {"BIFF5 BOF id, BIFF3, no such sub-stream", u16(0x0809) + u16(8) + u16(0x0300) + u16(0x11) + u32(0), 0},
+        {"BIFF5 BOF id, BIFF3, body too short", u16(0x0809) + u16(2) + u16(0x0300) + u16(0x10) + u32(0), 0},
+        {"BIFF5 BOF id, BIFF5", u16(0x0809) + u16(8) + u16(0x0500) + u16(0x10) + u32(0), 0},
         {"text", QByteArray("<html><body>x</body></html>"), 0},
     };
     for (const Case& c : cases) {

@@ -426,6 +426,29 @@ TEST_F(XLSRead, PlainBIFFFiles)
     EXPECT_EQ(error(u16(0x0209) + u16(6) + u16(0) + u16(0x10) + u16(0)),
               "The file is an Excel 3.0 (BIFF3) worksheet, which cannot be read");
     EXPECT_EQ(error(u16(0x0409) + u16(6) + u16(0) + u16(0x100) + u16(0)), "BIFF4 Workbook unhandled");
+
+    // Some writers start a BIFF2-4 file with the BOF id of BIFF5-8 and name the old version in
+    // its body: the file is named by that version, as the others are.
+    const struct {
+        const char* trap;
+        unsigned version, type;
+        const char* message;
+    } early[] = {
+        {"BIFF2 written as version 0", 0x0000, 0x10, "The file is an Excel 2.1 (BIFF2) worksheet, which cannot be read"},
+        {"BIFF2", 0x0200, 0x10, "The file is an Excel 2.1 (BIFF2) worksheet, which cannot be read"},
+        {"BIFF3", 0x0300, 0x10, "The file is an Excel 3.0 (BIFF3) worksheet, which cannot be read"},
+        {"BIFF3 macro sheet", 0x0300, 0x40, "The file is an Excel 3.0 (BIFF3) worksheet, which cannot be read"},
+        {"unknown sub-stream type", 0x0300, 0x1234, "The file is not an Excel workbook"},
+        {"BIFF8 outside a compound file", 0x0600, 0x10, "The file is not an Excel workbook"},
+    };
+    for (const auto& c : early)
+        EXPECT_EQ(error(u16(0x0809) + u16(8) + u16(c.version) + u16(c.type) + u32(0) + u16(0x000A) + u16(0)), c.message) << c.trap;
+    // A BIFF4 worksheet that starts so reads as the others do.
+    QByteArray b4early = b4.bytes;
+    b4early.replace(0, 10, u16(0x0809) + u16(6) + u16(0x0400) + u16(0x10) + u16(0));
+    auto early4 = load(b4early);
+    EXPECT_EQ(fmtText(early4->GetItems(0), 0, 0), "2024/03/15");
+    EXPECT_EQ(early4->GetItems(0)->GetAsString(0, 2), "abc");
 }
 
 TEST_F(XLSRead, RoadByContent)
