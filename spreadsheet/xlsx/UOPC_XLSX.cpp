@@ -187,16 +187,27 @@ void TOPC_ContentTypes::AddDefault(const QString& extension, const QString& type
         FDefaults.insert(extension, type);
 }
 
+namespace {
+// A part name as the overrides are keyed: with a leading "/", and "\" as "/" (as in the
+// archive's entry names).
+QString overrideKey(const QString& partName)
+{
+    QString key = partName;
+    key.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return key.startsWith(QLatin1Char('/')) ? key : QLatin1Char('/') + key;
+}
+}  // namespace
+
 void TOPC_ContentTypes::AddOverride(const QString& partName, const QString& type)
 {
-    const QString key = partName.startsWith(QLatin1Char('/')) ? partName : QLatin1Char('/') + partName;
+    const QString key = overrideKey(partName);
     if (!FOverrides.contains(key))
         FOverrides.insert(key, type);
 }
 
 QString TOPC_ContentTypes::OverrideOf(const QString& partName) const
 {
-    return FOverrides.value(partName.startsWith(QLatin1Char('/')) ? partName : QLatin1Char('/') + partName);
+    return FOverrides.value(overrideKey(partName));
 }
 
 QString TOPC_ContentTypes::ContentTypeOf(const QString& partName) const
@@ -312,8 +323,10 @@ void TOPC_XLSX::ReadRelationships(TOPCItem* node, int depth)
             const qsizetype slash = r.Target.lastIndexOf(QLatin1Char('/'));
             child->Folder = slash < 0 ? QString() : r.Target.left(slash);
             child->FileName = slash < 0 ? r.Target : r.Target.mid(slash + 1);
-            // Targets are URIs: percent-escapes stand for the bytes of the part name.
-            const QString target = QUrl::fromPercentEncoding(r.Target.toUtf8());
+            // Targets are URIs: percent-escapes stand for the bytes of the part name. A "\"
+            // (some writers' path separator; no part name holds one) is a "/".
+            QString target = QUrl::fromPercentEncoding(r.Target.toUtf8());
+            target.replace(QLatin1Char('\\'), QLatin1Char('/'));
             if (target.startsWith(QLatin1Char('/')))
                 child->Path = normalizePath(target);
             else

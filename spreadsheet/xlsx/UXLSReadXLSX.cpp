@@ -79,6 +79,13 @@ bool parseCellRef(std::string_view s, int& col, int& row)
     return true;
 }
 
+// A cell reference that gives no position: none at all, or digits alone (some generators
+// write r="0" on every cell). The cell then follows the one before it in its row.
+bool positionByOrder(std::string_view ref)
+{
+    return std::all_of(ref.begin(), ref.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 inline int hexDigit(char16_t c)
 {
     if (c >= '0' && c <= '9')
@@ -505,9 +512,13 @@ void TXLSReadXLSX::ReadWorksheets()
         if (FProgress)
             FProgress->SheetBegins(i);
         FManager->FileData().RegisterSheet(ws->RId);
-        TOPCItem* item = FPackage.SheetItem(ws->RId);
-        ws->IsChartSheet = item->IsType(opcrel::Chartsheet);
-        if (item->IsType(opcrel::Worksheet))
+        // A sheet listed with an empty relationship id names no part: it keeps its name and
+        // place and holds nothing (an import of it says so). An id that names no relationship
+        // is a damaged package and ends the read.
+        const bool noPart = ws->RId.isEmpty() && !FPackage.WorkbookItem()->FindChild(ws->RId);
+        TOPCItem* item = noPart ? nullptr : FPackage.SheetItem(ws->RId);
+        ws->IsChartSheet = item && item->IsType(opcrel::Chartsheet);
+        if (item && item->IsType(opcrel::Worksheet))
             ReadWorksheet(ws, item);
         else if (ws->IsChartSheet)
             ReadChartsheet(ws, item);
@@ -918,7 +929,7 @@ bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase
             p += 4;
         }
         int col = 0, cellRow = 0;
-        if (ref.empty()) {
+        if (positionByOrder(ref)) {
             col = lastCol + 1;
             cellRow = row;
             if (col > XLS_MAXCOL)
@@ -992,7 +1003,7 @@ void TXLSReadXLSX::ReadCell(TCT_Cell& c)
 {
     ++FCellCount;
     int col, row;
-    if (c.R.empty()) {
+    if (positionByOrder(c.R)) {
         col = FLastCol + 1;
         row = FCurRow;
         if (col > XLS_MAXCOL)

@@ -28,12 +28,16 @@ inline uint32_t le32(const char* p)
            (uint32_t(uint8_t(p[3])) << 24);
 }
 
-QByteArray lowerAscii(const QByteArray& s)
+// The key an entry is looked up by: ASCII letters in lower case, and "\" as "/" (some writers
+// store xl\workbook.xml for the part xl/workbook.xml; a part name never holds a backslash).
+QByteArray entryKey(const QByteArray& s)
 {
     QByteArray r = s;
     for (char& c : r)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
+        else if (c == '\\')
+            c = '/';
     return r;
 }
 
@@ -79,11 +83,17 @@ void TXLSZipArchive::OpenRead(std::shared_ptr<const TXLSRandomSource> source)
         ScanLocalHeaders();
     for (TXLSZipFile& e : m_entries)
         CheckLocalHeader(e);
-    for (int i = 0; i < int(m_entries.size()); ++i) {
-        const QByteArray key = lowerAscii(m_entries[size_t(i)].Name);
-        if (!m_index.contains(key))
-            m_index.insert(key, i);
-    }
+    // Names written with "/" first: an entry written with "\" only stands in for a name no
+    // other entry has.
+    for (const bool backslash : {false, true})
+        for (int i = 0; i < int(m_entries.size()); ++i) {
+            const QByteArray& name = m_entries[size_t(i)].Name;
+            if (name.contains('\\') != backslash)
+                continue;
+            const QByteArray key = entryKey(name);
+            if (!m_index.contains(key))
+                m_index.insert(key, i);
+        }
 }
 
 bool TXLSZipArchive::FindEndRecord(int64_t& offset, QByteArray& record) const
@@ -263,7 +273,7 @@ void TXLSZipArchive::ScanLocalHeaders()
 
 int TXLSZipArchive::IndexOf(const QString& name) const
 {
-    return m_index.value(lowerAscii(name.toUtf8()), -1);
+    return m_index.value(entryKey(name.toUtf8()), -1);
 }
 
 std::unique_ptr<TXLSInStream> TXLSZipArchive::OpenFile(const QString& name) const

@@ -96,7 +96,8 @@ public:
     void Close() override;
     int GetCount() const override { return int(m_entries.size()); }
     const TXLSZipFile& GetItems(int index) const { return m_entries[size_t(index)]; }
-    // First entry whose name equals name, ASCII letters compared without case; -1 when none.
+    // First entry whose name equals name, ASCII letters compared without case and "\" taken
+    // as "/" (an entry written with "/" wins); -1 when none.
     int IndexOf(const QString& name) const;
     int Find(const QString& name) const override { return IndexOf(name); }
     std::unique_ptr<TXLSInStream> OpenFile(const QString& name) const override;

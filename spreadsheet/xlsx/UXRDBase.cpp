@@ -100,17 +100,32 @@ void TXRDReader::BeginTag()
         ++m_skipDepth;
         return;
     }
-    TXRDBase* parent = m_stack.back().Obj;
+    Frame& top = m_stack.back();
+    TXRDBase* parent = top.Obj;
     TXRDBase* child = nullptr;
-    if (m_stack.back().Text) {
+    if (top.Kind == FrameKind::Alternate) {
+        // One branch of mc:AlternateContent is read; the others, and anything else in it, are not.
+        if (!top.Taken && TagNs() == xnsMarkup &&
+            ((TagName() == "Choice" && ChoiceUnderstood()) || TagName() == "Fallback")) {
+            top.Taken = true;
+            m_stack.push_back({parent, nullptr, nullptr, FrameKind::Branch});
+        } else {
+            m_skipDepth = 1;
+        }
+        return;
+    }
+    if (top.Text) {
         // Elements inside a text-only element (rich text inside <t>, never written) are passed over.
         child = TXRDBase::Skip();
+    } else if (TagNs() == xnsMarkup && TagName() == "AlternateContent") {
+        m_stack.push_back({parent, nullptr, nullptr, FrameKind::Alternate});
+        return;
     } else if (InMainNs()) {
         m_pendingText = nullptr;
         m_pendingTooLong = nullptr;
         child = parent->HandleElement(*this);
-    } else if (TagNs() == xnsOther) {
-        // Extension and markup-compatibility elements: ignorable by design.
+    } else if (TagNs() == xnsOther || TagNs() == xnsMarkup) {
+        // Extension and other markup-compatibility elements: ignorable by design.
         child = TXRDBase::Skip();
     }
     if (child == TXRDBase::Skip() || child == nullptr) {
@@ -131,6 +146,27 @@ void TXRDReader::BeginTag()
         child->AssignAttributes(Attributes());
 }
 
+bool TXRDReader::ChoiceUnderstood()
+{
+    const std::string_view* needed = Attributes().Find("Requires");
+    if (!needed)
+        return false;
+    std::string_view list = *needed;
+    bool any = false;
+    while (!list.empty()) {
+        const size_t blank = list.find_first_of(" \t\r\n");
+        const std::string_view prefix = list.substr(0, blank);
+        list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);
+        if (prefix.empty())
+            continue;
+        const TXrdNs ns = NamespaceOf(prefix);
+        if (ns != xnsMain && ns != xnsRel)
+            return false;
+        any = true;
+    }
+    return any;
+}
+
 void TXRDReader::EndTag()
 {
     if (m_skipDepth > 0) {
@@ -141,6 +177,8 @@ void TXRDReader::EndTag()
         return;   // the XML reader has already refused an unbalanced end tag
     const Frame f = m_stack.back();
     m_stack.pop_back();
+    if (f.Kind != FrameKind::Normal)
+        return;   // mc:AlternateContent and its branch: their children have reported to the element around them
     if (f.Text) {
         const std::string_view c = RawContent();
         f.Text->assign(c.data(), c.size());

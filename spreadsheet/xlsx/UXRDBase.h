@@ -7,6 +7,10 @@
 // a warning and its whole subtree is skipped; an unknown attribute is reported and ignored.
 // Streaming holders (sheet data, rows, string table, defined names) reuse one child object
 // and fire a callback from AfterTag, so rows and strings are never held as a tree.
+// Markup compatibility: an mc:AlternateContent is read as its first mc:Choice whose Requires
+// names only namespaces these parsers read, else as its mc:Fallback; the chosen branch's
+// children belong to the element around mc:AlternateContent, as if written there (writers
+// put fonts, fills, style records or rows so, and count them in the indexes the file uses).
 #include "spreadsheet/xlsx/UXrdEnumTable.h"
 #include "spreadsheet/xlsx/UXrdReadXML.h"
 
@@ -154,11 +158,19 @@ protected:
     void EndTag() override;
 
 private:
+    // Normal: an element's own object. Alternate: inside mc:AlternateContent (Obj is the
+    // element around it; Taken once a branch is chosen). Branch: inside the chosen mc:Choice or
+    // mc:Fallback (Obj is that same element, which takes the children).
+    enum class FrameKind : uint8_t { Normal, Alternate, Branch };
     struct Frame {
         TXRDBase* Obj;
         std::string* Text;
         bool* TooLong;
+        FrameKind Kind = FrameKind::Normal;
+        bool Taken = false;
     };
+    // mc:Choice whose Requires prefixes all stand for namespaces the parsers read.
+    bool ChoiceUnderstood();
     TXRDDocBase* FDoc;
     std::vector<Frame> m_stack;
     std::string* m_pendingText = nullptr;

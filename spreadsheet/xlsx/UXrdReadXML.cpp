@@ -134,6 +134,8 @@ TXrdNs TXrdReadXML::NsOf(std::string_view uri)
         ns = xnsContentTypes;
     else if (uri == "http://www.w3.org/XML/1998/namespace")
         ns = xnsXml;
+    else if (uri == "http://schemas.openxmlformats.org/markup-compatibility/2006")
+        ns = xnsMarkup;
     else if (uri.empty())
         ns = xnsNone;
     m_lastUri.assign(uri);
@@ -170,6 +172,13 @@ std::string_view TXrdReadXML::NamespaceUriOf(std::string_view prefix) const
         if (it->Prefix == prefix)
             return it->Uri;
     return {};
+}
+
+TXrdNs TXrdReadXML::NamespaceOf(std::string_view prefix)
+{
+    if (!PrefixBound(prefix))
+        return xnsOther;
+    return NsOf(NamespaceUriOf(prefix));
 }
 
 bool TXrdReadXML::PrefixBound(std::string_view prefix) const

@@ -30,7 +30,8 @@ enum TXrdNs : uint8_t {
     xnsPkgRel,        // package relationships (.rels parts)
     xnsContentTypes,  // [Content_Types].xml
     xnsXml,           // the xml: prefix (xml:space)
-    xnsOther          // anything else (extensions, markup compatibility, drawing ...)
+    xnsOther,         // anything else (extensions, drawing ...)
+    xnsMarkup         // markup compatibility (mc:AlternateContent, mc:Choice, mc:Fallback)
 };
 
 struct TXrdXmlAttribute {
@@ -129,6 +130,8 @@ protected:
     // The namespace URI a prefix stands for where the scan stands ("" for the default
     // namespace: the one declared by xmlns="..."); empty when it is bound to none.
     std::string_view NamespaceUriOf(std::string_view prefix) const;
+    // The namespace a prefix stands for where the scan stands; xnsOther when it is bound to none.
+    TXrdNs NamespaceOf(std::string_view prefix);
     // Sum of the bytes of the qualified name as written.
     uint32_t TagHash() const;
     const TXrdXMLAttributeList& Attributes() const { return m_attrs; }

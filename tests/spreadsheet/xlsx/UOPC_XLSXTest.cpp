@@ -1,5 +1,6 @@
 #include "spreadsheet/xlsx/UOPC_XLSX.h"
 
+#include "support/LenientXlsx.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +160,19 @@ TEST(OPC_XLSX, CollectUnhandledListsWhatNobodyTook)
     std::unique_ptr<TXLSInStream> s = a->Open();
     char buf[32];
     EXPECT_EQ(QByteArray(buf, int(s->Read(buf, sizeof buf))), QByteArray("png bytes"));
+}
+
+// Entry names, relationship targets and content-type part names written with "\" are the part
+// names with "/".
+TEST(OPC_XLSX, BackslashesInNamesAreSlashes)
+{
+    TXLSMemorySource src(lenientxlsx::BackslashNames());
+    TOPC_XLSX p;
+    p.OpenRead(&src);
+    ASSERT_TRUE(p.WorkbookItem());
+    EXPECT_EQ(p.WorkbookItem()->Path, QStringLiteral("xl/workbook.xml"));
+    EXPECT_EQ(p.SheetItem(QStringLiteral("rId1"))->Path, QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_TRUE(p.PartExists(p.SheetItem(QStringLiteral("rId1"))));
+    EXPECT_EQ(p.ContentTypes().ContentTypeOf(QStringLiteral("xl/workbook.xml")),
+              QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"));
 }

@@ -3,8 +3,9 @@
 #include "spreadsheet/xlsx/UXrdReadXML.h"
 #include "spreadsheet/xlsx/xrdParserXLSX.h"
 
-#include "support/ZipBuilder.h"
+#include "support/LenientXlsx.h"
 #include "support/TestEnv.h"
+#include "support/ZipBuilder.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -602,6 +603,42 @@ TEST(XLSReadXLSX, BadReferencesAreClearErrors)
     };
     for (const Case& c : cases)
         EXPECT_EQ(readError(build(package(workbookXml(1), {sheetXml(c.data)}, sst))), QLatin1String(c.message));
+}
+
+// Shapes that writers produce and other readers open: each reads as its writer meant.
+TEST(XLSReadXLSX, LenientShapesReadAsTheirWritersMeant)
+{
+    for (const lenientxlsx::Case& c : lenientxlsx::Cases()) {
+        std::unique_ptr<TXLSDocument> doc;
+        try {
+            doc = readBytes(c.zip);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.trap << ": " << e.message().toStdString();
+            continue;
+        }
+        ASSERT_EQ(doc->GetCount(), int(c.sheets.size())) << c.trap;
+        for (int i = 0; i < doc->GetCount(); ++i) {
+            TXLSWorksheet* ws = doc->GetItems(i);
+            EXPECT_EQ(ws->GetName().toStdString(), c.sheets[size_t(i)].name.toStdString()) << c.trap;
+            std::vector<QStringList> rows;
+            for (int r = 0; r <= ws->GetLastRow(); ++r) {
+                rows.emplace_back();
+                for (int col = 0; col <= ws->GetLastCol(); ++col)
+                    rows.back() << ws->GetAsFmtString(col, r);
+            }
+            EXPECT_EQ(lenientxlsx::RowsText(rows), lenientxlsx::RowsText(c.sheets[size_t(i)].rows)) << c.trap << ", sheet " << i;
+        }
+    }
+    // The styles are the Fallback's, each mc:AlternateContent counted once.
+    auto doc = readBytes(lenientxlsx::AlternateStyles());
+    TSmlDataStyleSheet& ss = doc->Model().StyleSheet();
+    ASSERT_EQ(ss.Fonts.Count(), 2);
+    EXPECT_EQ(ss.Fonts.Items(1)->Style() & (xfsBold | xfsItalic), xfsBold);
+    EXPECT_EQ(ss.XFs.Items(1)->Font, ss.Fonts.Items(1));
+    // A relationship id that names no relationship is still a damaged package.
+    QByteArray wb = workbookXml(2);
+    wb.replace("r:id=\"rId2\"", "r:id=\"rId9\"");
+    EXPECT_EQ(readError(build(package(wb, {sheetXml({}), sheetXml({})}))), QStringLiteral("Can not find worksheet in OPC"));
 }
 
 TEST(XLSReadXLSX, RelatedPartsMustExist)

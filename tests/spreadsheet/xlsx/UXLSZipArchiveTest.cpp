@@ -75,15 +75,22 @@ TEST(XLSZipArchive, ReadsStoredDeflatedAndDescriptorEntries)
     EXPECT_EQ(readAll(*a.OpenFile(QStringLiteral("d.xml"))), QByteArray());
 }
 
-TEST(XLSZipArchive, FindIgnoresAsciiCaseOnly)
+TEST(XLSZipArchive, FindIgnoresAsciiCaseAndTakesBackslashesAsSlashes)
 {
-    const QByteArray zip = build({{"xl/workbook.xml", "x", 0}});
+    // Some writers name entries with "\\": the same part names. An entry named with "/" wins
+    // over one with "\\" wherever it stands.
+    const QByteArray zip = build({{"xl/workbook.xml", "x", 0},
+                                  {"xl\\worksheets\\sheet1.xml", "s", 0},
+                                  {"xl\\styles.xml", "back", 0},
+                                  {"xl/styles.xml", "slash", 0}});
     TXLSMemorySource src(zip);
     TXLSZipArchive a;
     a.OpenRead(&src);
     EXPECT_EQ(a.Find(QStringLiteral("XL/WORKBOOK.XML")), 0);
-    EXPECT_EQ(a.Find(QStringLiteral("xl\\workbook.xml")), -1);
-    EXPECT_EQ(openError(zip, QStringLiteral("xl/styles.xml")), QStringLiteral("Can not find file xl/styles.xml in ZIP"));
+    EXPECT_EQ(a.Find(QStringLiteral("xl\\workbook.xml")), 0);
+    EXPECT_EQ(a.Find(QStringLiteral("xl/Worksheets/sheet1.xml")), 1);
+    EXPECT_EQ(a.Find(QStringLiteral("xl/styles.xml")), 3);
+    EXPECT_EQ(openError(zip, QStringLiteral("xl/sharedStrings.xml")), QStringLiteral("Can not find file xl/sharedStrings.xml in ZIP"));
 }
 
 TEST(XLSZipArchive, WithoutEndRecordTheLocalHeadersAreScanned)

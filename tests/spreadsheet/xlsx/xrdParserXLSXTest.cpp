@@ -75,3 +75,54 @@ TEST(XRDParser, EnumerationsAndValueKinds)
     EXPECT_EQ(count, 414);
     EXPECT_EQ(std::size(kXrdEnums), 53u);
 }
+
+// mc:AlternateContent reads as one branch, whose children belong to the element around it: the
+// first mc:Choice whose Requires names only namespaces the parsers read, else mc:Fallback.
+TEST(XRDParser, AlternateContentReadsOneBranchInPlace)
+{
+    const QByteArray mc = "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                          "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\" "
+                          "xmlns:s=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    auto cell = [](const char* ref) { return QByteArray("<c r=\"") + ref + "\"/>"; };
+    struct Case {
+        const char* trap;
+        QByteArray content;   // inside the row, after A1
+        const char* cells;
+    } cases[] = {
+        {"a Choice needing an extension: the Fallback",
+         "<mc:AlternateContent><mc:Choice Requires=\"x14\">" + cell("X1") + "</mc:Choice><mc:Fallback>" + cell("B1") +
+             cell("C1") + "</mc:Fallback></mc:AlternateContent>",
+         "A1 B1 C1 D1"},
+        {"a Choice needing only the main namespace: the Choice, not the Fallback",
+         "<mc:AlternateContent><mc:Choice Requires=\"s\">" + cell("B1") + "</mc:Choice><mc:Fallback>" + cell("X1") +
+             "</mc:Fallback></mc:AlternateContent>",
+         "A1 B1 D1"},
+        {"the first Choice understood wins over a later one",
+         "<mc:AlternateContent><mc:Choice Requires=\"x14 s\">" + cell("X1") + "</mc:Choice><mc:Choice Requires=\"s\">" +
+             cell("B1") + "</mc:Choice><mc:Choice Requires=\"s\">" + cell("Y1") + "</mc:Choice></mc:AlternateContent>",
+         "A1 B1 D1"},
+        {"no branch understood and no Fallback: nothing",
+         "<mc:AlternateContent><mc:Choice Requires=\"x14\">" + cell("X1") + "</mc:Choice></mc:AlternateContent>", "A1 D1"},
+        {"a prefix bound to nothing is not understood",
+         "<mc:AlternateContent><mc:Choice Requires=\"zz\">" + cell("X1") + "</mc:Choice><mc:Fallback>" + cell("B1") +
+             "</mc:Fallback></mc:AlternateContent>",
+         "A1 B1 D1"},
+        {"nested, inside the Fallback",
+         "<mc:AlternateContent><mc:Fallback><mc:AlternateContent><mc:Choice Requires=\"x14\">" + cell("X1") +
+             "</mc:Choice><mc:Fallback>" + cell("B1") + "</mc:Fallback></mc:AlternateContent></mc:Fallback></mc:AlternateContent>",
+         "A1 B1 D1"},
+        {"a branch outside mc:AlternateContent is passed over", "<mc:Fallback>" + cell("X1") + "</mc:Fallback>", "A1 D1"},
+    };
+    for (const Case& c : cases) {
+        TXRDDocXLSX doc;
+        QStringList log;
+        doc.SkipWarnings = false;
+        doc.Errors().ErrorCallback = [&](TXrdPErrors& e) { log << e.Message; };
+        doc.Worksheet().SheetData.Row.OnCell = [&](TCT_Cell& cl) { log << XrdToQString(cl.R); };
+        doc.Worksheet().SheetData.OnRow = [&](TCT_Row&) { log << QStringLiteral("row"); };
+        const QByteArray xml = QByteArray("<worksheet ") + kNs + " " + mc + "><sheetData><row r=\"1\">" + cell("A1") +
+                               c.content + cell("D1") + "</row></sheetData></worksheet>";
+        doc.LoadFromBytes(xml, QStringLiteral("sheet.xml"));
+        EXPECT_EQ(log.join(u' ').toStdString(), std::string(c.cells) + " row") << c.trap;
+    }
+}
