@@ -55,6 +55,14 @@ qsizetype matchName(QStringView value, qsizetype p, const std::vector<QStringLis
 
 bool isMinus(QChar c) { return c == u'-' || c == QChar(0x2212); }
 
+// Whether a zone offset (blanks allowed before it) starts at p: Z, or a sign.
+bool startsOffset(QStringView value, qsizetype p)
+{
+    while (p < value.size() && value[p].isSpace())
+        ++p;
+    return p < value.size() && (value[p] == u'Z' || value[p] == u'z' || value[p] == u'+' || isMinus(value[p]));
+}
+
 // Two-digit years as spreadsheets read them: 00-29 are 2000-2029, 30-99 are 1930-1999. (The
 // server's own reading, the year nearest to 2020, would make "6/15/50" 2050.)
 int fullYear(int yy) { return yy < 30 ? 2000 + yy : 1900 + yy; }
@@ -281,6 +289,30 @@ void TDateLayout::compile(const QString& format)
     }
 }
 
+std::size_t TDateLayout::offsetAfterTime(std::size_t from) const
+{
+    // Only right after the minutes or the seconds, and only separators, seconds and a
+    // fraction up to the offset.
+    if (from == 0 || (m_tokens[from - 1].kind != Tok::Minute && m_tokens[from - 1].kind != Tok::Second))
+        return 0;
+    for (std::size_t t = from; t < m_tokens.size(); ++t) {
+        switch (m_tokens[t].kind) {
+        case Tok::Literal:
+        case Tok::Blank:
+        case Tok::Second:
+        case Tok::Fraction:
+            continue;
+        case Tok::Offset:
+        case Tok::OffsetHour:
+        case Tok::Zulu:
+            return t;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
 bool TDateLayout::Parse(QStringView value, const TDateWords& words, TDateTimeValue& out, QString* why) const
 {
     out = TDateTimeValue();
@@ -375,10 +407,15 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
         lastWasField = k.kind != Tok::Literal && k.kind != Tok::Blank;
         switch (k.kind) {
         case Tok::Literal:
-            if (p >= n || !sameLetter(value[p], k.ch))
-                return fail();
-            ++p;
-            break;
+            if (p < n && sameLetter(value[p], k.ch)) {
+                ++p;
+                break;
+            }
+            if (const std::size_t offset = offsetAfterTime(t); offset > 0 && minuteRead && startsOffset(value, p)) {
+                t = offset - 1;  // the seconds or the fraction left out before the zone offset
+                break;
+            }
+            return fail();
         case Tok::Blank: {
             const qsizetype from = p;
             skipBlanks();

@@ -17,8 +17,9 @@
 // or more blanks of the value (no-break blanks included). Blanks before a day-half designator
 // or a zone offset are optional. A value may end early when its date is complete: without
 // its time of day (a date alone under a time stamp layout; the value then has no time), or
-// after the minutes (seconds, fraction and zone offset taken as 0 and none); a date part, an
-// hour without minutes or a day-half designator are never left out.
+// after the minutes (seconds, fraction and zone offset taken as 0 and none); the seconds and
+// the fraction may also be left out before a zone offset ("2023-07-01T12:00+05:30"); a date
+// part, an hour without minutes or a day-half designator are never left out.
 // A 12-hour field without a designator in the layout reads the hour as written (0-23); month
 // and day names are English or the locale's, short or written out; a day name must be the
 // weekday of the date.
@@ -90,6 +91,9 @@ private:
     bool parseFields(QStringView value, const TDateWords& words, TDateTimeValue& out, QString* why) const;
     bool parseSerial(QStringView value, TDateTimeValue& out, QString* why) const;
     bool parseIsoDate(QStringView value, const TDateWords& words, TDateTimeValue& out, QString* why) const;
+    // The zone offset token that the tokens from `from` lead to when they are only the
+    // seconds, a fraction and their separators after the minutes or seconds; 0 when none.
+    std::size_t offsetAfterTime(std::size_t from) const;
 
     QString m_format;
     Kind m_kind = Kind::Fields;

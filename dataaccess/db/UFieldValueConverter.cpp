@@ -96,6 +96,16 @@ int WriteDateTimeValue(TValueField field, const TDateTimeValue& value, bool with
             reason = QStringLiteral("It holds a time of day without a date.");
             return -1;
         }
+        if (value.HasOffset && !withOffset) {
+            // The server would drop the offset and keep the clock time: another instant than
+            // the text's.
+            char zone[TDateTimeValue::IsoSize];
+            const int z = value.WriteIsoOffset(zone);
+            reason = QStringLiteral("It holds the zone offset %1, which a timestamp field without time zone cannot keep "
+                                    "(a timestamptz field takes it).")
+                         .arg(QLatin1String(zone, z));
+            return -1;
+        }
         return value.WriteIsoTimestamp(out, withOffset);  // a date alone is its midnight
     default:
         reason = QStringLiteral("The field takes no date or time.");

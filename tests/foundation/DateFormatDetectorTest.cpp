@@ -8,18 +8,18 @@
 TEST(DateFormatDetector, TableHoldsDistinctOrderedEntries)
 {
     TDateFormatDetector d;
-    ASSERT_EQ(d.Formats().size(), 92u);
+    ASSERT_EQ(d.Formats().size(), 94u);
     QSet<QString> names, patterns;
     for (const auto& e : d.Formats()) {
         names.insert(e.Name);
         patterns.insert(e.Pattern.toUpper());
         EXPECT_FALSE(e.Pattern.contains(u'=')) << qPrintable(e.Pattern);
     }
-    EXPECT_EQ(names.size(), 92);
-    EXPECT_EQ(patterns.size(), 92);
+    EXPECT_EQ(names.size(), 94);
+    EXPECT_EQ(patterns.size(), 94);
     // The samples walk the table in order: one value per entry.
-    ASSERT_EQ(std::size(kDateSamples), 92u);
-    for (std::size_t i = 0; i < 92; ++i)
+    ASSERT_EQ(std::size(kDateSamples), 94u);
+    for (std::size_t i = 0; i < 94; ++i)
         EXPECT_EQ(d.Formats()[i].Name, QString::fromUtf8(kDateSamples[i].layout)) << "entry " << i + 1;
 }
 

@@ -22,13 +22,13 @@ TSampleRows column(std::initializer_list<const char*> values)
 TEST(DateFormatParser, FormatListsAndTranslatedNames)
 {
     TDateFormatParser base;
-    EXPECT_EQ(base.FormatList().size(), 94);  // the two choices that are no layout, then 92 layouts
+    EXPECT_EQ(base.FormatList().size(), 96);  // the two choices that are no layout, then 94 layouts
     EXPECT_EQ(base.FormatList().first(), QStringLiteral("Auto Detect"));
     EXPECT_EQ(base.FormatList().at(1), QStringLiteral("detect per record"));
     EXPECT_EQ(base.DefaultFormat(), QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
 
     TPostgresDateFormatParser pg;
-    EXPECT_EQ(pg.FormatList().size(), 90);  // six names share two translated ones
+    EXPECT_EQ(pg.FormatList().size(), 91);  // eight names share three translated ones
     EXPECT_EQ(pg.DefaultFormat(), QStringLiteral("YYYY-MM-DD HH24:MI:SS"));
     EXPECT_EQ(pg.DetectorNameOf(QStringLiteral("YYYY-MM-DD HH24:MI:SS.MS")), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fff"));
     EXPECT_EQ(pg.DetectorNameOf(QStringLiteral("yyyy-mm-dd hh24:mi:ss.us")), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffffff"));

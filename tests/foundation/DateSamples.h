@@ -103,4 +103,6 @@ inline const DateSample kDateSamples[] = {
     {"0.5", "Excel Time", "12:00:00", 't'},
     {"43835", "Excel Date", "2020-01-05 00:00:00", 'd'},
     {"43835.5", "Excel DateTime", "2020-01-05 12:00:00", 'd'},
+    {"2020-01-05T13:04:05.5+08:00", "yyyy-mm-ddThh24:mi:ss.fffffffffTZR", "2020-01-05 13:04:05.5", 'd'},
+    {"2020-01-05 13:04:05.25+08:00", "yyyy-mm-dd hh24:mi:ss.fffffffffTZR", "2020-01-05 13:04:05.25", 'd'},
 };

@@ -107,4 +107,102 @@ TEST_F(TextValues, NullTextMatchesTheAccountingZeroWithoutItsPadding)
     }
 }
 
+// The ISO 8601 shapes the server's own input takes (T or a blank, minutes with or without
+// seconds, fractions up to nine digits, Z or an offset of hours, hours and minutes with or
+// without a colon), into fields with "auto detect": each stored value equals the server's
+// reading of the same text, the offset applied in timestamptz and the date as written in a
+// date field. tzt holds the texts with a T alone, so that one layout fits its every sample;
+// ts (timestamp) the texts without an offset.
+TEST_F(TextValues, IsoDateTimeTextsAreStoredAsTheServerReadsThem)
+{
+    // Both separators among the first ten rows (the samples), so that the mixed columns
+    // read each value by itself.
+    const char* const texts[] = {
+        "2023-03-15 07:30Z", "2023-03-15 07:30:00.5", "2023-03-15T07:30:00.5Z", "2023-07-01T12:00+05:30",
+        "2023-12-31T23:59:59.999999+00:00", "2023-03-15T07:30", "2023-03-15T07:30:00Z", "2023-03-15t07:30:00z",
+        "2023-03-15T07:30:00+05", "2023-03-15T07:30:00-0530", "2023-03-15T07:30:00.1234567Z", "2023-03-15T07:30:00 +05:30",
+        "2023-03-15T07:30-05", "2023-03-15 07:30:15.123+01:00", "2023-03-15", "2023-03-15T07:30:05.25",
+    };
+    conn.ExecSQL(QStringLiteral("create table %1 (id int, src text, tz timestamptz, tzt timestamptz, d date, ts timestamp)")
+                     .arg(table()));
+    std::vector<std::vector<Cell>> rows{
+        {Cell::Text("id"), Cell::Text("src"), Cell::Text("tz"), Cell::Text("tzt"), Cell::Text("d"), Cell::Text("ts")}};
+    int id = 0, withT = 0, withoutOffset = 0;
+    static const QRegularExpression offset(QStringLiteral("([zZ]|[+-]\\d\\d(:?\\d\\d)?)$"));
+    for (const char* t : texts) {
+        const QString text = QString::fromLatin1(t);
+        const bool hasT = text.contains(u'T') || text.contains(u't');
+        const bool hasOffset = offset.match(text).hasMatch() && text.size() > 10;
+        withT += hasT ? 1 : 0;
+        withoutOffset += hasOffset ? 0 : 1;
+        rows.push_back({Cell::Number(++id), Cell::Text(text), Cell::Text(text), hasT ? Cell::Text(text) : Cell(),
+                        Cell::Text(text), hasOffset ? Cell() : Cell::Text(text)});
+    }
+    const QString fields = QStringLiteral("id***|src***|tz**auto detect*|tzt**auto detect*|d**auto detect*|ts**auto detect*");
+    for (const char* road : kRoads) {
+        SCOPED_TRACE(road);
+        const Outcome o = import(road, sheet(rows), fields);
+        ASSERT_EQ(o.exitCode, 0) << o.err.toStdString() << o.log.toStdString();
+        EXPECT_EQ(values(QStringLiteral("select count(*) || ' ' || count(tzt) || ' ' || count(ts) from %1").arg(table())),
+                  QStringList({QStringLiteral("%1 %2 %3").arg(id).arg(withT).arg(withoutOffset)}));
+        // Every value as the server reads its text; "<NULL>" is no disagreement.
+        EXPECT_EQ(values(QStringLiteral("select src || ': ' || concat_ws(', ', "
+                                        "case when tz is distinct from src::timestamptz then 'tz ' || tz end, "
+                                        "case when tzt <> src::timestamptz then 'tzt ' || tzt end, "
+                                        "case when d is distinct from src::date then 'd ' || d end, "
+                                        "case when ts <> src::timestamp then 'ts ' || ts end) from %1 "
+                                        "where tz is distinct from src::timestamptz or tzt <> src::timestamptz "
+                                        "or d is distinct from src::date or ts <> src::timestamp")
+                             .arg(table())),
+                  QStringList());
+    }
+}
+
+// A timestamp field has no zone: the server would keep the clock time of a text with an offset
+// and drop the offset, another instant than the text's. The row is rejected instead, naming
+// the field and the text; a date field takes the date as written.
+TEST_F(TextValues, AnOffsetATimestampFieldWouldLoseRejectsItsRow)
+{
+    conn.ExecSQL(QStringLiteral("create table %1 (id int, ts timestamp, d date)").arg(table()));
+    const auto s = sheet({
+        {Cell::Text("id"), Cell::Text("ts"), Cell::Text("d")},
+        {Cell::Number(1), Cell::Text("2023-07-01T12:00+05:30"), Cell::Text("2023-07-01T23:00-05:00")},
+        {Cell::Number(2), Cell::Text("2023-07-01T12:00:00Z"), Cell::Text("2023-07-01")},
+        {Cell::Number(3), Cell::Text("2023-07-01T12:00"), Cell::Text("2023-07-01T23:00-05:00")},
+    });
+    for (const char* road : kRoads) {
+        SCOPED_TRACE(road);
+        const Outcome o = import(road, s, QStringLiteral("id***|ts**auto detect*|d**auto detect*"));
+        EXPECT_EQ(o.exitCode, 1) << o.err.toStdString();
+        EXPECT_EQ(values(QStringLiteral("select id || ' ' || ts || ' ' || d from %1 order by id").arg(table())),
+                  QStringList({"3 2023-07-01 12:00:00 2023-07-01"}));
+        EXPECT_TRUE(o.log.contains(QStringLiteral("[ts], Value: 2023-07-01T12:00+05:30"))) << o.log.toStdString();
+        EXPECT_TRUE(o.log.contains(QStringLiteral("zone offset +05:30, which a timestamp field without time zone cannot keep")))
+            << o.log.toStdString();
+        EXPECT_TRUE(o.log.contains(QStringLiteral("[ts], Value: 2023-07-01T12:00:00Z"))) << o.log.toStdString();
+        EXPECT_EQ(o.bad.count(QStringLiteral("2023-07-01T12:00")), 2) << o.bad.toStdString();
+    }
+}
+
+// The null dates the writers keep: these texts are NULL in a date, timestamp or time field,
+// whatever its format, as "null" and "N/A" are.
+TEST_F(TextValues, NullDatesAreNull)
+{
+    conn.ExecSQL(QStringLiteral("create table %1 (id int, d date, dd date, ts timestamp)").arg(table()));
+    std::vector<std::vector<Cell>> rows{{Cell::Text("id"), Cell::Text("d"), Cell::Text("dd"), Cell::Text("ts")}};
+    int id = 0;
+    for (const char* t : {"1899-12-30", "1899-12-30 00:00:00", "0000-00-00 00:00:00.0", "00-00-0000", "N/A", "null"}) {
+        const Cell c = Cell::Text(QString::fromLatin1(t));
+        rows.push_back({Cell::Number(++id), c, c, c});
+    }
+    rows.push_back({Cell::Number(++id), Cell::Text("2023-03-15"), Cell::Text("15.03.2023"), Cell::Text("2023-03-15")});
+    for (const char* road : kRoads) {
+        SCOPED_TRACE(road);
+        const Outcome o = import(road, sheet(rows), QStringLiteral("id***|d**auto detect*|dd**DD.MM.YYYY*|ts**auto detect*"));
+        ASSERT_EQ(o.exitCode, 0) << o.err.toStdString() << o.log.toStdString();
+        EXPECT_EQ(values(QStringLiteral("select concat_ws(' ', id, d, dd, ts) from %1 order by id").arg(table())),
+                  QStringList({"1", "2", "3", "4", "5", "6"}) << QStringLiteral("7 2023-03-15 2023-03-15 2023-03-15 00:00:00"));
+    }
+}
+
 }  // namespace
