@@ -114,11 +114,18 @@ QString TXLSErrorManager::ErrorText(const QString& arg, int code)
 
 void TXLSErrorManager::Error(const QString& arg, int code)
 {
+    Error(arg, code, QString());
+}
+
+void TXLSErrorManager::Error(const QString& arg, int code, const QString& advice)
+{
     m_lastError = code;
     if (Silent)
         return;
     ++m_errors;
-    const QString message = QStringLiteral("E") + ErrorText(arg, code);
+    QString message = QStringLiteral("E") + ErrorText(arg, code);
+    if (!advice.isEmpty())
+        message += QStringLiteral(". ") + advice;
     if (SaveToList) {
         m_messages.append(message);
         m_codes.push_back(code);
@@ -161,6 +168,19 @@ std::uint32_t XLSCrc32Text(const QString& text)
         crc = kCrcTable[(crc ^ (u >> 8)) & 0xFFu] ^ (crc >> 8);
     }
     return crc;
+}
+
+QString XLSEncryptedKindAdvice(const QString& kind)
+{
+    return QStringLiteral("The workbook is encrypted with a password (%1), which this program cannot read; "
+                          "save it without a password and import again.")
+        .arg(kind);
+}
+
+QString XLSPasswordAdvice()
+{
+    return QStringLiteral("The workbook needs a password to open, which this program cannot take; "
+                          "save it without a password and import again.");
 }
 
 TWorkbookSignature WorkbookSignatureOf(const QByteArray& head)

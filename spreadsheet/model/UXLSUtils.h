@@ -48,6 +48,8 @@ public:
     bool SkipXMLWarnings = true;
 
     void Error(const QString& arg, int code);
+    // The same with a sentence after the code's text that says what the user can do about it.
+    void Error(const QString& arg, int code, const QString& advice);
     void Warning(const QString& arg, int code);
     // The code, ": " and the code's text with the argument in place of %s.
     static QString ErrorText(const QString& arg, int code);
@@ -70,6 +72,13 @@ private:
     QStringList m_messages;
     std::vector<int> m_codes;
 };
+
+// Advice added to the encryption errors, for a workbook that needs a password to open.
+// Error 1002 for a well-known kind of encryption that this reader does not decrypt (kind
+// names it, "agile encryption"), and error 1003 when the published default password does not
+// open a workbook, since this reader takes no other password.
+QString XLSEncryptedKindAdvice(const QString& kind);
+QString XLSPasswordAdvice();
 
 // CRC-32 (reflected, polynomial 0xEDB88320), register starting at 0xFFFFFFFF, and the final
 // register returned without inversion: the complement of the usual CRC-32.

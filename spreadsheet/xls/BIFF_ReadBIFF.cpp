@@ -771,20 +771,45 @@ void TXLSReadBIFF::RecColInfo()
 // ---------------------------------------------------------------------------------------------
 // Encryption
 
+TXLSReadBIFF::FilePass TXLSReadBIFF::FilePassKind() const
+{
+    // BIFF8 names its kind: 0 XOR obfuscation (a key and a verifier), 1 RC4 by version, 1.1
+    // the RC4 read here and 2.2, 3.2 or 4.2 its CryptoAPI form. BIFF5 knows XOR obfuscation
+    // alone and writes no kind.
+    const uint16_t type = GetWord(m_rec);
+    const auto version = [&](int major, int minor) {
+        return m_len >= 6 && GetWord(m_rec + 2) == major && GetWord(m_rec + 4) == minor;
+    };
+    if (type == 1 && version(1, 1) && m_len >= 54)
+        return FilePass::RC4;
+    if (m_version == xlsversion::Excel50)
+        return m_len >= 4 ? FilePass::XorObfuscation : FilePass::Unknown;
+    if (type == 0)
+        return m_len >= 6 ? FilePass::XorObfuscation : FilePass::Unknown;
+    if (type == 1 && (version(2, 2) || version(3, 2) || version(4, 2)))
+        return FilePass::CryptoApiRC4;
+    return FilePass::Unknown;
+}
+
 void TXLSReadBIFF::RecFilePass()
 {
     Need(2);
     TXLSErrorManager* errors = m_model->Errors();
-    if (GetWord(m_rec) != 1 || m_len < 54 || GetWord(m_rec + 2) != 1 || GetWord(m_rec + 4) != 1) {
-        // XOR obfuscation and the CryptoAPI form of RC4 are not read.
-        errors->Error(QString(), 1002);
+    const FilePass kind = FilePassKind();
+    if (kind != FilePass::RC4) {
+        // XOR obfuscation and the CryptoAPI form of RC4 are not read: named, so that the user
+        // knows what to do; anything else is unknown indeed.
+        const QString advice = kind == FilePass::XorObfuscation ? XLSEncryptedKindAdvice(QStringLiteral("XOR obfuscation"))
+                               : kind == FilePass::CryptoApiRC4 ? XLSEncryptedKindAdvice(QStringLiteral("RC4 CryptoAPI encryption"))
+                                                                : QString();
+        errors->Error(QString(), 1002, advice);
         throw EXLSError(QStringLiteral("Unknown type of encryption"));
     }
     QString password = m_model->Password;
     if (password.isEmpty() && !m_model->OnPassword) {
         const QString def = QStringLiteral("VelvetSweatshop");
         if (!m_stream.StartDecryption(m_rec, m_len, def)) {
-            errors->Error(QString(), 1003);
+            errors->Error(QString(), 1003, XLSPasswordAdvice());
             throw EXLSError(QStringLiteral("File is encrypted, password missing."));
         }
         m_book->Password = def;

@@ -88,6 +88,9 @@ private:
     void RecRow();
     void RecColInfo();
     void RecFilePass();
+    // The kind of encryption a FILEPASS body names; RC4 is the one read.
+    enum class FilePass { Unknown, RC4, XorObfuscation, CryptoApiRC4 };
+    FilePass FilePassKind() const;
     void RecSST();
     void RecFont();
     void RecFont34();

@@ -35,10 +35,39 @@ void readXLSX(TXLSDocument& document, QIODevice& stream)
     XLSReadXLSXStream(document, stream);
 }
 
+// The kind of encryption an encrypted package's "EncryptionInfo" names by its version: 4.4
+// agile, 2.2, 3.2 or 4.2 standard; empty for any other (extensible encryption, a stream
+// missing, damaged or too large to be one).
+QString packageEncryptionKind(const TCompoundFile& cf)
+{
+    const QString name = QStringLiteral("EncryptionInfo");
+    const qint64 size = cf.StreamSize(name);
+    if (size < 8 || size > (qint64(1) << 20))
+        return QString();
+    QByteArray info;
+    try {
+        info = cf.ReadStream(name);
+    } catch (const ECompoundFileError&) {
+        return QString();
+    }
+    if (info.size() < 4)
+        return QString();
+    const auto* p = reinterpret_cast<const uint8_t*>(info.constData());
+    const int major = p[0] | (p[1] << 8), minor = p[2] | (p[3] << 8);
+    if (major == 4 && minor == 4)
+        return QStringLiteral("agile encryption");
+    if (major >= 2 && major <= 4 && minor == 2)
+        return QStringLiteral("standard encryption");
+    return QString();
+}
+
 void checkEncryptedPackage(TXLSDocument& document, const TCompoundFile& cf)
 {
-    if (cf.HasStream(QStringLiteral("EncryptedPackage")) && !cf.HasStream(QStringLiteral("Workbook")))
-        document.Errors().Error(QString(), 1002);  // an encrypted .xlsx package
+    if (!cf.HasStream(QStringLiteral("EncryptedPackage")) || cf.HasStream(QStringLiteral("Workbook")))
+        return;
+    // An encrypted .xlsx package: a kind the user may know of is named with what to do.
+    const QString kind = packageEncryptionKind(cf);
+    document.Errors().Error(QString(), 1002, kind.isEmpty() ? QString() : XLSEncryptedKindAdvice(kind));
 }
 
 // The record reader over data whose first bytes gave signature (a compound file or a plain

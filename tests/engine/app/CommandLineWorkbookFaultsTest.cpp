@@ -226,6 +226,10 @@ TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
             EXPECT_EQ(count(conn, schema->quoted() + QStringLiteral(".enc")), 1);
             EXPECT_TRUE((log + r.err).contains(QStringLiteral("E1003: File is encrypted, password missing.")))
                 << log.toStdString() << r.err.toStdString();
+            EXPECT_TRUE((log + r.err).contains(QStringLiteral("try \"VelvetSweatshop\". The workbook needs a password to open, "
+                                                              "which this program cannot take; save it without a password and "
+                                                              "import again.")))
+                << log.toStdString() << r.err.toStdString();
             // The record and its cause on lines of their own: a bare carriage return would let
             // the cause overwrite the start of the line on a terminal.
             for (const QString& text : {r.err, log}) {

@@ -477,6 +477,20 @@ TEST_F(XLSRead, RoadByContent)
                                         {QStringLiteral("EncryptedPackage"), QByteArray(5000, 'x')}}),
                     QStringLiteral("secret.xlsx")),
               "E1002: Unknown type of encryption");
+    // Agile and standard encryption are named with what to do; extensible encryption stays unknown.
+    const auto package = [](const QByteArray& info) {
+        return testcfb::BuildFile({{QStringLiteral("EncryptionInfo"), info}, {QStringLiteral("EncryptedPackage"), QByteArray(5000, 'x')}});
+    };
+    const QString named = QStringLiteral("E1002: Unknown type of encryption. The workbook is encrypted with a password (%1), "
+                                         "which this program cannot read; save it without a password and import again.");
+    const QByteArray agileXml("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><encryption/>");
+    EXPECT_EQ(error(package(u16(4) + u16(4) + u32(0x40) + agileXml), QStringLiteral("secret.xlsx")), named.arg("agile encryption"));
+    EXPECT_EQ(error(package(u16(3) + u16(2) + u32(0x24) + QByteArray(200, 's')), QStringLiteral("secret.xlsx")),
+              named.arg("standard encryption"));
+    EXPECT_EQ(error(package(u16(4) + u16(2) + u32(0x24) + QByteArray(200, 's')), QStringLiteral("secret.xlsx")),
+              named.arg("standard encryption"));
+    EXPECT_EQ(error(package(u16(4) + u16(3) + u32(0x04) + QByteArray(200, 'e')), QStringLiteral("secret.xlsx")),
+              "E1002: Unknown type of encryption");
     TXLSDocument missing;
     missing.SetFilename(dir.filePath(QStringLiteral("none.xls")));
     EXPECT_THROW(missing.Read(), EFOpenError);
@@ -572,7 +586,8 @@ TEST_F(XLSRead, Encryption)
     // FILEPASS sits after the 16-byte BOF body: record # 1, offset 4 + 16 + 4 + 54 = 0x4E.
     const QString prefix = QStringLiteral("Error on reading record # 1, 002F Offs: 0000004E\n");
     EXPECT_EQ(error(cfb(Encrypt(plain, QStringLiteral("other")))),
-              prefix + "E1003: File is encrypted, password missing. If you think the file is unencrypted, try \"VelvetSweatshop\"");
+              prefix + "E1003: File is encrypted, password missing. If you think the file is unencrypted, try \"VelvetSweatshop\". "
+                       "The workbook needs a password to open, which this program cannot take; save it without a password and import again.");
     {
         TXLSDocument doc;
         doc.SetFilename(write(cfb(Encrypt(plain, QStringLiteral("other")))));
@@ -594,8 +609,12 @@ TEST_F(XLSRead, Encryption)
     QByteArray cryptoApi = enc;
     cryptoApi[26] = 4;
     cryptoApi[28] = 2;
-    for (const QByteArray& e : {xorType, cryptoApi})
-        EXPECT_EQ(error(cfb(e)), prefix + "E1002: Unknown type of encryption");
+    EXPECT_EQ(error(cfb(xorType)), prefix + "E1002: Unknown type of encryption. The workbook is encrypted with a password "
+                                            "(XOR obfuscation), which this program cannot read; save it without a password "
+                                            "and import again.");
+    EXPECT_EQ(error(cfb(cryptoApi)), prefix + "E1002: Unknown type of encryption. The workbook is encrypted with a password "
+                                              "(RC4 CryptoAPI encryption), which this program cannot read; save it without a "
+                                              "password and import again.");
 }
 
 // Every FILEPASS the reader cannot open ends the read with the encryption error, whatever
@@ -623,12 +642,21 @@ TEST_F(XLSRead, EncryptedWorkbooksItCannotOpenAreRefused)
     const QByteArray salt = QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
     const QByteArray rc4 = Encrypt(plain, QStringLiteral("Geheim!2024"), salt);
     const QByteArray rc4Body = rc4.mid(24, 54);  // the FILEPASS body after the 16-byte BOF
-    const QString missing = QStringLiteral("E1003: File is encrypted, password missing.");
-    const QString unknown = QStringLiteral("E1002: Unknown type of encryption");
+    // The kinds a user may know of are named with what to do; anything else stays unknown.
+    const QString missing = QStringLiteral("E1003: File is encrypted, password missing. If you think the file is unencrypted, "
+                                           "try \"VelvetSweatshop\". The workbook needs a password to open, which this "
+                                           "program cannot take; save it without a password and import again.");
+    const QString unknown = QStringLiteral("\nE1002: Unknown type of encryption");
+    const auto named = [](const char* kind) {
+        return QStringLiteral("\nE1002: Unknown type of encryption. The workbook is encrypted with a password (%1), which "
+                              "this program cannot read; save it without a password and import again.")
+            .arg(QLatin1String(kind));
+    };
+    const QString xorKind = named("XOR obfuscation"), cryptoApi = named("RC4 CryptoAPI encryption");
     struct Case {
         const char* label;
         QByteArray file;
-        QString expected;  // what the message holds
+        QString expected;  // how the message ends
     } cases[] = {
         {"RC4 1.1 with a password of its own", cfb(rc4), missing},
         {"RC4 1.1, a 4096-byte-sector file", testcfb::BuildFile({{QStringLiteral("Workbook"), rc4}}, {12}), missing},
@@ -636,18 +664,21 @@ TEST_F(XLSRead, EncryptedWorkbooksItCannotOpenAreRefused)
         {"RC4 1.1 with an empty password", cfb(Encrypt(plain, QString(), salt)), missing},
         {"RC4 1.1 body cut short", cfb(withFilePass(plain, rc4Body.left(40))), unknown},
         {"RC4 1.1 body with trailing bytes", cfb(withFilePass(plain, rc4Body + QByteArray(10, 'x'))), missing},
-        {"XOR obfuscation", cfb(withFilePass(plain, u16(0) + u16(0x1234) + u16(0xABCD))), unknown},
-        {"CryptoAPI RC4 4.2", cfb(withFilePass(plain, u16(1) + u16(4) + u16(2) + u32(0x10) + QByteArray(180, 'c'))), unknown},
-        {"CryptoAPI RC4 3.2", cfb(withFilePass(plain, u16(1) + u16(3) + u16(2) + u32(0x10) + QByteArray(180, 'c'))), unknown},
+        {"XOR obfuscation", cfb(withFilePass(plain, u16(0) + u16(0x1234) + u16(0xABCD))), xorKind},
+        {"XOR obfuscation cut short", cfb(withFilePass(plain, u16(0) + u16(0x1234))), unknown},
+        {"CryptoAPI RC4 4.2", cfb(withFilePass(plain, u16(1) + u16(4) + u16(2) + u32(0x10) + QByteArray(180, 'c'))), cryptoApi},
+        {"CryptoAPI RC4 3.2", cfb(withFilePass(plain, u16(1) + u16(3) + u16(2) + u32(0x10) + QByteArray(180, 'c'))), cryptoApi},
+        {"CryptoAPI RC4 2.2", cfb(withFilePass(plain, u16(1) + u16(2) + u16(2) + u32(0x10) + QByteArray(180, 'c'))), cryptoApi},
+        {"RC4 version 4.3", cfb(withFilePass(plain, u16(1) + u16(4) + u16(3) + u32(0x10) + QByteArray(180, 'c'))), unknown},
         {"RC4 version 2.1", cfb(withFilePass(plain, u16(1) + u16(2) + u16(1) + rc4Body.mid(6))), unknown},
         {"an unknown encryption type", cfb(withFilePass(plain, u16(2) + rc4Body.mid(2))), unknown},
-        {"a FILEPASS of one byte", cfb(withFilePass(plain, u8(1))), QStringLiteral("too short")},
-        {"BIFF5 XOR obfuscation", cfb(withFilePass(plain5, u16(0x1234) + u16(0xABCD)), "Book"), unknown},
-        {"BIFF5 XOR whose key is 1", cfb(withFilePass(plain5, u16(1) + u16(0xABCD)), "Book"), unknown},
+        {"a FILEPASS of one byte", cfb(withFilePass(plain, u8(1))), QStringLiteral("Record 002F of 1 bytes is too short (2 bytes needed)")},
+        {"BIFF5 XOR obfuscation", cfb(withFilePass(plain5, u16(0x1234) + u16(0xABCD)), "Book"), xorKind},
+        {"BIFF5 XOR whose key is 1", cfb(withFilePass(plain5, u16(1) + u16(0xABCD)), "Book"), xorKind},
     };
     for (const Case& c : cases) {
         const QString message = error(c.file);
-        EXPECT_TRUE(message.contains(c.expected)) << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.endsWith(c.expected)) << c.label << ": " << message.toStdString();
         EXPECT_TRUE(message.startsWith(QStringLiteral("Error on reading record # 1, 002F "))) << c.label;
     }
     // The same workbook under the default password reads whole.
