@@ -185,8 +185,8 @@ public:
     // of its first 256 or more were not in the table). A text longer than XLS_MAXCELLTEXT
     // characters makes an invalid cell ("cell too long").
     void StoreString(int col, int row, QStringView text, int xf);
-    // One use more of the string; an index the table does not hold raises "SST String is Nil".
-    // A string the table marks too long makes an invalid cell.
+    // One use more of the string. An index the table does not hold, and a string the table
+    // marks too long, make an invalid cell.
     void StoreStringIndex(int col, int row, int index, int xf);
     // Stores the cell the formula helper describes (an invalid cell when its cached number is
     // not finite or its cached text is longer than a cell may hold).

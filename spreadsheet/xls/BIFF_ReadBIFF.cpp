@@ -40,6 +40,117 @@ QString cellText(int col, int row)
     return letters + QString::number(row + 1);
 }
 
+// Raised inside the string readers when the bytes of the record and its CONTINUE records end.
+struct DataEnds {};
+
+// A record's body and the bodies of the CONTINUE records that follow it, as one run of bytes
+// with the record boundaries.
+class ContinuedRecord {
+public:
+    ContinuedRecord(const std::vector<uint8_t>& data, const std::vector<size_t>& ends) : m_data(data), m_ends(ends) {}
+
+    // Bytes left in the current record.
+    size_t Left() const { return m_ends[m_piece] - m_pos; }
+    // No bytes left here nor in the records after.
+    bool AtEnd() const { return m_pos >= m_data.size(); }
+    // Moves to the next record (the current one is used up).
+    void NextPiece()
+    {
+        if (m_piece + 1 >= m_ends.size())
+            throw DataEnds{};
+        ++m_piece;
+    }
+    // n bytes that may continue in the next records (no flag byte at a boundary).
+    void Take(uint8_t* out, size_t n)
+    {
+        while (n > 0) {
+            if (Left() == 0) {
+                NextPiece();
+                continue;
+            }
+            const size_t k = std::min(n, Left());
+            if (out) {
+                std::memcpy(out, m_data.data() + m_pos, k);
+                out += k;
+            }
+            m_pos += k;
+            n -= k;
+        }
+    }
+    uint8_t Byte()
+    {
+        uint8_t b;
+        Take(&b, 1);
+        return b;
+    }
+    uint16_t Word()
+    {
+        uint8_t b[2];
+        Take(b, 2);
+        return GetWord(b);
+    }
+    uint32_t DWord()
+    {
+        uint8_t b[4];
+        Take(b, 4);
+        return GetDWord(b);
+    }
+    const uint8_t* Here() const { return m_data.data() + m_pos; }
+    void Skip(size_t n) { Take(nullptr, n); }
+
+private:
+    const std::vector<uint8_t>& m_data;
+    const std::vector<size_t>& m_ends;
+    size_t m_piece = 0;
+    size_t m_pos = 0;
+};
+
+// Reads cch characters that begin in the current record in the given width and go on in the
+// next records, each of which begins with the width of its own piece (1 = UTF-16, else 8-bit).
+// With flaglessAfterEmpty, a record that holds no characters (one that is empty or holds only
+// its width byte) hands the characters on to the next record without a width byte of its own,
+// as some writers have it. Appends the characters to out; true when a piece was UTF-16.
+bool ReadCharPieces(ContinuedRecord& in, int cch, bool wide, std::vector<char16_t>& out, bool flaglessAfterEmpty)
+{
+    bool anyWide = false;
+    bool pieceWide = wide;
+    bool noFlag = false;  // the next record goes on without a width byte
+    int done = 0;
+    while (done < cch) {
+        if (in.Left() == 0) {
+            in.NextPiece();
+            if (noFlag) {
+                noFlag = false;
+            } else if (flaglessAfterEmpty && in.Left() == 0) {
+                noFlag = true;
+                continue;
+            } else {
+                const uint8_t pf = in.Byte();
+                if ((pf & 1) && pf != 1 && !anyWide)
+                    throw EXLSError(QStringLiteral("SST split error: unicode part in compressed string."));
+                pieceWide = pf == 1;
+                noFlag = flaglessAfterEmpty && in.Left() == 0;
+            }
+        }
+        const size_t width = pieceWide ? 2 : 1;
+        const size_t take = std::min<size_t>(size_t(cch - done), in.Left() / width);
+        if (take == 0 && in.Left() > 0)
+            throw EXLSError(QStringLiteral("SST string of %1 characters is split inside a character").arg(cch));
+        const uint8_t* p = in.Here();
+        if (pieceWide) {
+            anyWide = true;
+            for (size_t k = 0; k < take; ++k)
+                out.push_back(char16_t(GetWord(p + 2 * k)));
+        } else {
+            for (size_t k = 0; k < take; ++k)
+                out.push_back(char16_t(p[k]));
+        }
+        in.Skip(take * width);
+        done += int(take);
+    }
+    return anyWide;
+}
+
 }  // namespace
 
 TXLSReadBIFF::TXLSReadBIFF(TSmlManager* model, TBIFFBook* book)
@@ -704,7 +815,11 @@ bool TXLSReadBIFF::ReadFormulaResult(TXLSFormulaHelper& f)
                     throw EXLSError(QStringLiteral("STRING record of %1 bytes is too short").arg(len));
                 const int n = GetWord(p);
                 if (m_version >= xlsversion::Excel97) {
-                    text = n > 0 ? ReadFlaggedString(p + 2, len - 2, n) : QString();
+                    const qsizetype need = 1 + qsizetype(n) * (len > 2 && p[2] == 1 ? 2 : 1);
+                    if (n > 0 && len - 2 < need && m_stream.PeekRecordId() == rCONTINUE)
+                        text = ReadContinuedString(n, len);
+                    else
+                        text = n > 0 ? ReadFlaggedString(p + 2, len - 2, n) : QString();
                 } else {
                     if (len - 2 < n)
                         throw EXLSError(QStringLiteral("String of %1 characters does not fit in the %2 bytes of its record").arg(n).arg(len));
@@ -729,6 +844,33 @@ bool TXLSReadBIFF::ReadFormulaResult(TXLSFormulaHelper& f)
     }
     f.SetFloatResult(GetDouble(r));
     return true;
+}
+
+// The characters of a STRING record (in the side buffer, len bytes) that go on in the CONTINUE
+// records after it, each of which begins with the width of its characters.
+QString TXLSReadBIFF::ReadContinuedString(int count, int len)
+{
+    std::vector<uint8_t> data(m_side.data() + 2, m_side.data() + len);
+    std::vector<size_t> ends{data.size()};
+    while (m_stream.PeekRecordId() == rCONTINUE) {
+        uint16_t id;
+        int n;
+        ReadNextInto(m_side, id, n);
+        data.insert(data.end(), m_side.begin(), m_side.begin() + n);
+        ends.push_back(data.size());
+        ++m_recordCount;
+    }
+    ContinuedRecord in(data, ends);
+    std::vector<char16_t> chars;
+    try {
+        const uint8_t flags = in.Byte();
+        ReadCharPieces(in, count, flags == 1, chars, false);
+    } catch (const DataEnds&) {
+        throw EXLSError(QStringLiteral("String of %1 characters does not fit in the %2 bytes of its record and its CONTINUE records")
+                            .arg(count)
+                            .arg(data.size()));
+    }
+    return QString(reinterpret_cast<const QChar*>(chars.data()), qsizetype(chars.size()));
 }
 
 void TXLSReadBIFF::RecRow()
@@ -831,168 +973,122 @@ void TXLSReadBIFF::RecFilePass()
 // ---------------------------------------------------------------------------------------------
 // Shared strings
 
-namespace {
-
-// The SST body and its CONTINUE records as one run of bytes with the record boundaries.
-class SSTReader {
-public:
-    SSTReader(const std::vector<uint8_t>& data, const std::vector<size_t>& ends) : m_data(data), m_ends(ends) {}
-
-    // Bytes left in the current record.
-    size_t Left() const { return m_ends[m_piece] - m_pos; }
-    // Moves to the next record when the current one is used up.
-    void NextPiece()
-    {
-        if (m_piece + 1 >= m_ends.size())
-            throw EXLSError(QStringLiteral("CONTINUE record is missing in SST"));
-        ++m_piece;
+// One pass over the table. With add false nothing is stored: the pass only tells how far the
+// strings read.
+TXLSReadBIFF::SSTPass TXLSReadBIFF::ReadSSTStrings(const std::vector<uint8_t>& data, const std::vector<size_t>& ends,
+                                                   bool flaglessAfterEmpty, bool add)
+{
+    SSTPass pass;
+    ContinuedRecord in(data, ends);
+    uint32_t declared = 0;
+    try {
+        in.DWord();  // total count
+        declared = in.DWord();
+    } catch (const DataEnds&) {
+        pass.whole = true;  // no strings at all
+        return pass;
     }
-    // n bytes that may continue in the next records (no flag byte at a boundary).
-    void Take(uint8_t* out, size_t n)
-    {
-        while (n > 0) {
-            if (Left() == 0) {
-                NextPiece();
+    TSmlDataSST& sst = m_model->SST();
+    std::vector<char16_t> wide;
+    std::vector<TXLSFontRun> runs;
+    // The declared count is a hint: the strings are read as long as the records hold them. A
+    // string cut by the end of the records is not taken; past the declared count, bytes that
+    // are no string end the table.
+    while (!in.AtEnd()) {
+        const bool extra = pass.strings >= declared;
+        try {
+            if (in.Left() == 0)
+                in.NextPiece();
+            const int cch = in.Word();
+            const uint8_t flags = in.Byte();
+            if (flags & ~0x0D)
+                throw EXLSError(QStringLiteral("STT: Unhandled string type in Read (%1)")
+                                    .arg(QStringLiteral("%1").arg(flags, 2, 16, QLatin1Char('0')).toUpper()));
+            const bool rich = flags & 0x08, phonetic = flags & 0x04;
+            const int runCount = rich ? in.Word() : 0;
+            const uint32_t phoneticSize = phonetic ? in.DWord() : 0;
+
+            const bool isWide = flags & 0x01;
+            const size_t firstBytes = size_t(cch) * (isWide ? 2 : 1);
+            if (firstBytes <= in.Left() && !rich) {
+                const uint8_t* p = in.Here();
+                in.Skip(firstBytes);
+                in.Skip(phoneticSize);
+                ++pass.strings;
+                if (!add)
+                    continue;
+                if (cch == 0) {
+                    static const uint8_t none = 0;
+                    sst.Add8BitString(0, &none);
+                } else if (isWide) {
+                    wide.resize(size_t(cch));
+                    std::memcpy(wide.data(), p, firstBytes);
+                    sst.AddUTF16String(cch, wide.data());
+                } else {
+                    sst.Add8BitString(cch, p);
+                }
                 continue;
             }
-            const size_t k = std::min(n, Left());
-            if (out) {
-                std::memcpy(out, m_data.data() + m_pos, k);
-                out += k;
+            wide.clear();
+            const bool anyWide = ReadCharPieces(in, cch, isWide, wide, flaglessAfterEmpty);
+            runs.clear();
+            for (int r = 0; r < runCount; ++r) {
+                const int pos = in.Word();
+                const int font = in.Word();
+                TSmlFont* f = m_styles.Fonts.Find(font + 1);
+                runs.push_back({pos, f ? f : m_styles.Fonts.Find(0)});
             }
-            m_pos += k;
-            n -= k;
+            in.Skip(phoneticSize);
+            ++pass.strings;
+            if (!add)
+                continue;
+            if (rich) {
+                sst.AddRichString(QString(reinterpret_cast<const QChar*>(wide.data()), qsizetype(wide.size())), runs);
+            } else if (anyWide) {
+                sst.AddUTF16String(cch, wide.data());
+            } else {
+                m_work.resize(wide.size());
+                for (size_t k = 0; k < wide.size(); ++k)
+                    m_work[k] = uint8_t(wide[k]);
+                sst.Add8BitString(cch, m_work.data());
+            }
+        } catch (const DataEnds&) {
+            pass.whole = extra;
+            return pass;
+        } catch (const Exception&) {
+            if (extra || !add) {
+                pass.whole = extra;
+                return pass;
+            }
+            throw;
         }
     }
-    uint8_t Byte()
-    {
-        uint8_t b;
-        Take(&b, 1);
-        return b;
-    }
-    uint16_t Word()
-    {
-        uint8_t b[2];
-        Take(b, 2);
-        return GetWord(b);
-    }
-    uint32_t DWord()
-    {
-        uint8_t b[4];
-        Take(b, 4);
-        return GetDWord(b);
-    }
-    const uint8_t* Here() const { return m_data.data() + m_pos; }
-    void Skip(size_t n) { Take(nullptr, n); }
-
-private:
-    const std::vector<uint8_t>& m_data;
-    const std::vector<size_t>& m_ends;
-    size_t m_piece = 0;
-    size_t m_pos = 0;
-};
-
-}  // namespace
+    pass.whole = true;
+    return pass;
+}
 
 void TXLSReadBIFF::RecSST()
 {
     // The SST body, then the bodies of the CONTINUE records that follow it.
     std::vector<uint8_t> data(m_rec, m_rec + m_len);
     std::vector<size_t> ends{size_t(m_len)};
+    bool nearlyEmpty = false;  // a CONTINUE record of at most one byte
     while (m_stream.PeekRecordId() == rCONTINUE) {
         uint16_t id;
         int len;
         ReadNextInto(m_side, id, len);
         data.insert(data.end(), m_side.begin(), m_side.begin() + len);
         ends.push_back(data.size());
+        nearlyEmpty = nearlyEmpty || len <= 1;
         ++m_recordCount;
     }
-    SSTReader in(data, ends);
-    in.DWord();  // total count
-    const uint32_t count = in.DWord();
-    TSmlDataSST& sst = m_model->SST();
-    std::vector<char16_t> wide;
-    std::vector<TXLSFontRun> runs;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (in.Left() == 0)
-            in.NextPiece();
-        const int cch = in.Word();
-        const uint8_t flags = in.Byte();
-        if (flags & ~0x0D)
-            throw EXLSError(QStringLiteral("STT: Unhandled string type in Read (%1)")
-                                .arg(QStringLiteral("%1").arg(flags, 2, 16, QLatin1Char('0')).toUpper()));
-        const bool rich = flags & 0x08, phonetic = flags & 0x04;
-        const int runCount = rich ? in.Word() : 0;
-        const uint32_t phoneticSize = phonetic ? in.DWord() : 0;
-
-        // Characters, in pieces when they cross a record boundary; each further piece starts
-        // with its own width flag.
-        bool isWide = flags & 0x01;
-        const size_t firstBytes = size_t(cch) * (isWide ? 2 : 1);
-        if (firstBytes <= in.Left() && !rich) {
-            const uint8_t* p = in.Here();
-            in.Skip(firstBytes);
-            if (cch == 0) {
-                static const uint8_t none = 0;
-                sst.Add8BitString(0, &none);
-            } else if (isWide) {
-                wide.resize(size_t(cch));
-                std::memcpy(wide.data(), p, firstBytes);
-                sst.AddUTF16String(cch, wide.data());
-            } else {
-                sst.Add8BitString(cch, p);
-            }
-            in.Skip(phoneticSize);
-            continue;
-        }
-        wide.clear();
-        bool anyWide = false;
-        bool pieceWide = isWide;
-        int done = 0;
-        while (done < cch) {
-            if (in.Left() == 0) {
-                // The characters go on in the next record, which starts with their width.
-                in.NextPiece();
-                const uint8_t pf = in.Byte();
-                if ((pf & 1) && pf != 1 && !anyWide)
-                    throw EXLSError(QStringLiteral("SST split error: unicode part in compressed string."));
-                pieceWide = pf == 1;
-            }
-            const size_t width = pieceWide ? 2 : 1;
-            const size_t take = std::min<size_t>(size_t(cch - done), in.Left() / width);
-            if (take == 0 && in.Left() > 0)
-                throw EXLSError(QStringLiteral("SST string of %1 characters is split inside a character").arg(cch));
-            const uint8_t* p = in.Here();
-            if (pieceWide) {
-                anyWide = true;
-                for (size_t k = 0; k < take; ++k)
-                    wide.push_back(char16_t(GetWord(p + 2 * k)));
-            } else {
-                for (size_t k = 0; k < take; ++k)
-                    wide.push_back(char16_t(p[k]));
-            }
-            in.Skip(take * width);
-            done += int(take);
-        }
-        runs.clear();
-        for (int r = 0; r < runCount; ++r) {
-            const int pos = in.Word();
-            const int font = in.Word();
-            TSmlFont* f = m_styles.Fonts.Find(font + 1);
-            runs.push_back({pos, f ? f : m_styles.Fonts.Find(0)});
-        }
-        in.Skip(phoneticSize);
-        if (rich) {
-            sst.AddRichString(QString(reinterpret_cast<const QChar*>(wide.data()), qsizetype(wide.size())), runs);
-        } else if (anyWide) {
-            sst.AddUTF16String(cch, wide.data());
-        } else {
-            m_work.resize(wide.size());
-            for (size_t k = 0; k < wide.size(); ++k)
-                m_work[k] = uint8_t(wide[k]);
-            sst.Add8BitString(cch, m_work.data());
-        }
-    }
+    // A record that holds no characters inside a string is read as the format has it (the next
+    // record begins with the width of its characters); when the table does not read whole that
+    // way, as the writers that leave the width out after it have it.
+    bool flagless = false;
+    if (nearlyEmpty && !ReadSSTStrings(data, ends, false, false).whole)
+        flagless = ReadSSTStrings(data, ends, true, false).whole;
+    ReadSSTStrings(data, ends, flagless, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1071,15 +1167,20 @@ void TXLSReadBIFF::RecFormat()
         return;
     }
     const int id = (Need(2), GetWord(m_rec));
+    // Some writers cut the last character of the text (the record is a byte short): the
+    // characters the record holds are kept. A record shorter than that is an error.
+    auto held = [](int n, int bytes, int width) { return bytes / width == n - 1 ? n - 1 : n; };
     QString text;
     if (m_version >= xlsversion::Excel97) {
         Need(4);
         const int n = GetWord(m_rec + 2);
-        if (n > 0)
+        if (n > 0 && m_len > 4)
+            text = ReadFlaggedString(m_rec + 4, m_len - 4, held(n, m_len - 5, m_rec[4] == 1 ? 2 : 1));
+        else if (n > 0)
             text = ReadFlaggedString(m_rec + 4, m_len - 4, n);
     } else {
         Need(3);
-        const int n = m_rec[2];
+        const int n = held(m_rec[2], m_len - 3, 1);
         if (m_len - 3 < n)
             Short(3 + n);
         text = Text8(m_rec + 3, n);

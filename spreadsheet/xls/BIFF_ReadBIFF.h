@@ -85,6 +85,7 @@ private:
     void RecBIFF2Cell();
     void RecFormula();
     bool ReadFormulaResult(TXLSFormulaHelper& f);
+    QString ReadContinuedString(int count, int len);
     void RecRow();
     void RecColInfo();
     void RecFilePass();
@@ -92,6 +93,12 @@ private:
     enum class FilePass { Unknown, RC4, XorObfuscation, CryptoApiRC4 };
     FilePass FilePassKind() const;
     void RecSST();
+    struct SSTPass {
+        uint32_t strings = 0;  // strings read
+        bool whole = false;    // the records end between strings, or past the declared count
+    };
+    SSTPass ReadSSTStrings(const std::vector<uint8_t>& data, const std::vector<size_t>& ends, bool flaglessAfterEmpty,
+                           bool add);
     void RecFont();
     void RecFont34();
     void RecFormat();

@@ -345,8 +345,11 @@ TEST(XLSCellMMU, FindCellEdges)
     EXPECT_THROW(s.cells.StoreFloat(16384, 0, 1, 0), EXLSError);
     EXPECT_THROW(s.cells.StoreFloat(0, 1048576, 1, 0), EXLSError);
     EXPECT_THROW(s.cells.StoreFloat(-1, 0, 1, 0), EXLSError);
-    EXPECT_THROW(s.cells.StoreStringIndex(0, 0, 99, 0), EXLSError);  // no such string
-    EXPECT_FALSE(s.cells.FindCell(0, 0, h));
+    s.cells.StoreStringIndex(0, 0, 99, 0);  // no such string: a cell without text, with its reason
+    ASSERT_TRUE(s.cells.FindCell(0, 0, h));
+    EXPECT_TRUE(TXLSCellMMU::IsInvalid(h));
+    EXPECT_EQ(s.cells.InvalidReason(h), QStringLiteral("shared string 99 is not in the workbook's %1 shared strings").arg(s.sst.Count()));
+    EXPECT_EQ(s.cells.GetString(h), QString());
 }
 
 TEST(XLSCellMMU, IterationAndRowHeaders)

@@ -170,6 +170,56 @@ TEST_F(XLSRead, FormulaResults)
     EXPECT_TRUE(error(oneSheet(bad2.bytes)).endsWith("\nUnxepected SHRFMLA"));
 }
 
+// The text result of a formula longer than one record goes on in CONTINUE records, each
+// beginning with the width of its characters, as shared strings do.
+TEST_F(XLSRead, FormulaTextResultInContinueRecords)
+{
+    const QByteArray ptgStr = u8(0x17) + u8(1) + u8(0) + "x";
+    auto formula = [&](unsigned row) {
+        return u16(0x0006) + u16(unsigned(22 + ptgStr.size())) + u16(row) + u16(0) + u16(15) + u8(0) + QByteArray(5, '\0') +
+               u16(0xFFFF) + u16(0) + u32(0) + u16(unsigned(ptgStr.size())) + ptgStr;
+    };
+    auto wide = [](const QString& t) {
+        QByteArray b;
+        for (QChar ch : t)
+            b += u16(ch.unicode());
+        return b;
+    };
+    const QString longText = QString(8000, u'a') + QString(3000, u'b');  // past one record of 8224 bytes
+    const QString mixed = QStringLiteral("start ") + QString::fromUtf8("und Straße €");
+    struct Case {
+        const char* label;
+        QByteArray string;                  // the STRING record's body
+        std::vector<QByteArray> continues;  // the CONTINUE records after it
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"8-bit", u16(11000) + u8(0) + QByteArray(8000, 'a') + QByteArray(221, 'b'), {u8(0) + QByteArray(2779, 'b')}, longText},
+        {"8-bit, then UTF-16", u16(unsigned(mixed.size())) + u8(0) + "start ", {u8(1) + wide(mixed.mid(6))}, mixed},
+        {"UTF-16 in three records, one empty", u16(unsigned(mixed.size())) + u8(1) + wide(mixed.left(3)),
+         {u8(1) + wide(mixed.mid(3, 5)), {}, u8(1) + wide(mixed.mid(8))}, mixed},
+        {"the width byte in the CONTINUE", u16(3), {u8(0) + "abc"}, QStringLiteral("abc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Stream s;
+        s.raw(formula(0)).rec(0x0207, c.string);
+        for (const QByteArray& b : c.continues)
+            s.rec(0x003C, b);
+        s.number(1, 0, 5);
+        auto doc = load(oneSheet(s.bytes));
+        const TXLSWorksheet* ws = doc->GetItems(0);
+        EXPECT_EQ(ws->GetCellType(0, 0), xctStringFormula);
+        EXPECT_EQ(ws->GetAsString(0, 0), c.text);
+        EXPECT_EQ(fmtText(ws, 0, 1), "5");
+    }
+    // The CONTINUE records end before the characters do.
+    Stream cut;
+    cut.raw(formula(0)).rec(0x0207, u16(10) + u8(0) + "abc").rec(0x003C, u8(0) + "de");
+    EXPECT_TRUE(error(oneSheet(cut.bytes)).endsWith("\nString of 10 characters does not fit in the 7 bytes of its record and its CONTINUE records"))
+        << error(oneSheet(cut.bytes)).toStdString();
+}
+
 TEST_F(XLSRead, SheetsAndSubstreams)
 {
     // Worksheet, chart sheet, worksheet with an embedded chart, a custom-view block, and
@@ -304,19 +354,144 @@ TEST_F(XLSRead, SharedStringsAcrossContinueRecords)
         const char* message;
     };
     const std::vector<Bad> bad = {
-        {"missing CONTINUE", Stream().rec(0x00FC, u32(2) + u32(2) + u16(1) + u8(0) + "a").rec(0x0099, "x").bytes,
-         "CONTINUE record is missing in SST"},
         {"string type", Stream().rec(0x00FC, u32(1) + u32(1) + u16(1) + u8(0x02) + "a").bytes,
          "STT: Unhandled string type in Read (02)"},
         {"split flag", Stream().rec(0x00FC, u32(1) + u32(1) + u16(3) + u8(0) + "a").rec(0x003C, u8(3) + "bc").bytes,
          "SST split error: unicode part in compressed string."},
-        {"count beyond the data", Stream().rec(0x00FC, u32(1) + u32(1) + u16(30) + u8(0) + "a").bytes,
-         "CONTINUE record is missing in SST"},
     };
     for (const Bad& b : bad) {
         const QString msg = error(oneSheet({}, b.stream));
         EXPECT_TRUE(msg.startsWith("Error on reading record # ") && msg.endsWith(QChar(u'\n') + QString::fromUtf8(b.message)))
             << b.label << ": " << msg.toStdString();
+    }
+}
+
+// A table whose declared count is wrong reads the strings its records hold; a cell that points
+// past them is a faulty cell of its own, and the workbook reads.
+TEST_F(XLSRead, SharedStringTableWithAWrongCount)
+{
+    auto strings = [](std::initializer_list<const char*> list) {
+        QByteArray b;
+        for (const char* t : list)
+            b += u16(unsigned(strlen(t))) + u8(0) + t;
+        return b;
+    };
+    struct Case {
+        const char* label;
+        QByteArray globals;
+        const char* texts[4];  // cells A1:D1 pointing at strings 0-3 ("!" a faulty cell)
+        int held;              // strings the table ends with
+    };
+    const std::vector<Case> cases = {
+        {"more declared than held", Stream().rec(0x00FC, u32(9) + u32(9) + strings({"one", "two"})).bytes,
+         {"one", "two", "!", "!"}, 2},
+        {"more declared, a CONTINUE between", Stream().rec(0x00FC, u32(9) + u32(9) + strings({"one"})).rec(0x003C, strings({"two", "three"})).bytes,
+         {"one", "two", "three", "!"}, 3},
+        {"a string cut by the end of the records", Stream().rec(0x00FC, u32(3) + u32(3) + strings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes,
+         {"one", "two", "!", "!"}, 2},
+        {"0 declared", Stream().rec(0x00FC, u32(0) + u32(0) + strings({"one", "two"})).rec(0x003C, strings({"three", "four"})).bytes,
+         {"one", "two", "three", "four"}, 4},
+        {"fewer declared than held", Stream().rec(0x00FC, u32(1) + u32(1) + strings({"one", "two", "three"})).bytes,
+         {"one", "two", "three", "!"}, 3},
+        {"bytes past the declared count that are no string", Stream().rec(0x00FC, u32(1) + u32(1) + strings({"one"}) + u16(1) + u8(0x02) + "x").bytes,
+         {"one", "!", "!", "!"}, 1},
+        {"no strings at all", Stream().rec(0x00FC, u32(2) + u32(2)).bytes, {"!", "!", "!", "!"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Stream s;
+        s.dimensions(0, 2, 0, 4);
+        for (unsigned i = 0; i < 4; ++i)
+            s.labelSst(0, i, i);
+        s.number(1, 0, 7);
+        auto doc = load(oneSheet(s.bytes, c.globals));
+        const TXLSWorksheet* ws = doc->GetItems(0);
+        EXPECT_EQ(doc->Model().SST().Count(), c.held);
+        for (int i = 0; i < 4; ++i) {
+            const QString want = QString::fromUtf8(c.texts[i]);
+            if (want == "!") {
+                EXPECT_EQ(ws->GetCellFault(i, 0), QStringLiteral("shared string %1 is not in the workbook's %2 shared string%3 (sheet \"S\", cell %4)")
+                                                      .arg(i).arg(c.held).arg(c.held == 1 ? "" : "s").arg(QChar(u'A' + i) + QStringLiteral("1")));
+                EXPECT_EQ(fmtText(ws, i, 0), QString());
+            } else {
+                EXPECT_EQ(ws->GetCellFault(i, 0), QString()) << i;
+                EXPECT_EQ(fmtText(ws, i, 0), want) << i;
+            }
+        }
+        EXPECT_EQ(fmtText(ws, 0, 1), "7");
+    }
+}
+
+// An empty CONTINUE record inside a string's characters is passed over: the characters go on in
+// the next record, with or without a width byte of their own.
+TEST_F(XLSRead, EmptyContinueRecordInsideAString)
+{
+    auto wide = [](const QString& t) {
+        QByteArray b;
+        for (QChar ch : t)
+            b += u16(ch.unicode());
+        return b;
+    };
+    const QByteArray tail = u16(2) + u8(0) + "ok";  // the string after
+    struct Case {
+        const char* label;
+        QByteArray sst;
+        std::vector<QByteArray> continues;
+        const char* first;
+    };
+    const std::vector<Case> cases = {
+        {"empty, then the width", u16(6) + u8(0) + "abc", {{}, u8(0) + "def" + tail}, "abcdef"},
+        {"the width alone, then again", u16(6) + u8(1) + wide(QStringLiteral("abc")), {u8(1), u8(1) + wide(QStringLiteral("def")) + tail}, "abcdef"},
+        {"empty, no width after", u16(6) + u8(0) + "abc", {{}, QByteArray("def") + tail}, "abcdef"},
+        {"empty, no width after, UTF-16", u16(4) + u8(1) + wide(QString::fromUtf8("ЖЖ")), {{}, wide(QString::fromUtf8("ЁЁ")) + tail}, "ЖЖЁЁ"},
+        {"the width alone, no width after", u16(4) + u8(1) + wide(QString::fromUtf8("ЖЖ")), {u8(1), wide(QString::fromUtf8("ЁЁ")) + tail}, "ЖЖЁЁ"},
+        {"the width alone, 8-bit after UTF-16", u16(4) + u8(1) + wide(QString::fromUtf8("ЖЖ")), {u8(0), QByteArray("ab") + tail}, "ЖЖab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Stream g;
+        g.rec(0x00FC, u32(2) + u32(2) + c.sst);
+        for (const QByteArray& b : c.continues)
+            g.rec(0x003C, b);
+        Stream s;
+        s.labelSst(0, 0, 0).labelSst(0, 1, 1);
+        const QString err = error(oneSheet(s.bytes, g.bytes));
+        ASSERT_EQ(err, QString()) << err.toStdString();
+        auto doc = load(oneSheet(s.bytes, g.bytes));
+        EXPECT_EQ(fmtText(doc->GetItems(0), 0, 0), QString::fromUtf8(c.first));
+        EXPECT_EQ(fmtText(doc->GetItems(0), 1, 0), "ok");
+        EXPECT_EQ(doc->Model().SST().Count(), 2);
+    }
+}
+
+// A FORMAT record one character short of its text keeps the characters it holds (8-bit, a
+// UTF-16 character cut in half, BIFF5); shorter still is an error (MalformedRecordsAreErrors).
+TEST_F(XLSRead, FormatRecordOneCharacterShort)
+{
+    struct Case {
+        const char* label;
+        int biff;
+        QByteArray body;
+    };
+    QByteArray wide;
+    for (QChar ch : QStringLiteral("yyyy-mm-dd"))
+        wide += u16(ch.unicode());
+    const std::vector<Case> cases = {
+        {"8-bit", 8, u16(170) + u16(10) + u8(0) + "yyyy-mm-d"},
+        {"UTF-16, half a character", 8, u16(170) + u16(10) + u8(1) + wide.left(19)},
+        {"UTF-16, a whole character", 8, u16(170) + u16(10) + u8(1) + wide.left(18)},
+        {"BIFF5", 5, u16(170) + u8(10) + "yyyy-mm-d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Stream g(c.biff);
+        g.rec(0x041E, c.body).xf(0, 170);  // XF 21
+        Stream s(c.biff);
+        s.number(0, 0, 45364, 21);
+        auto doc = load(oneSheet(s.bytes, g.bytes, c.biff));
+        EXPECT_EQ(doc->Model().StyleSheet().NumFmts.Find(170)->FormatText(), "yyyy-mm-d");
+        if (c.biff == 8)
+            EXPECT_EQ(fmtText(doc->GetItems(0), 0, 0), "2024-03-13");
     }
 }
 
