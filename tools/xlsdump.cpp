@@ -19,7 +19,9 @@
 // sheet declares is a hint, and styled empty cells and column styles hold none.
 //
 // Cells show their displayed text (--raw: their plain text). Inside a cell "\" is written
-// "\\", a tab "\t", a line feed "\n" and a carriage return "\r"; the output is UTF-8. Exit
+// "\\", a tab "\t", a line feed "\n" and a carriage return "\r"; the output is UTF-8. A cell
+// whose value cannot be taken (the importer rejects its row) shows the text the file gives it
+// and is named on stderr with the reason, one line each after the dump. Exit
 // code 0 on success; 1 with the error on stderr when the workbook cannot be read; 2 on bad
 // arguments.
 #include "spreadsheet/model/UXLSCellRef.h"
@@ -27,6 +29,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstring>
@@ -55,13 +58,20 @@ void flush(QByteArray& out, bool force)
     }
 }
 
-void dumpRows(const TXLSWorksheet& ws, int row1, int row2, int col1, int col2, bool raw, QByteArray& out)
+void dumpRows(const TXLSWorksheet& ws, int row1, int row2, int col1, int col2, bool raw, QByteArray& out,
+              QStringList& faults)
 {
+    const bool faulty = ws.HasFaultyCells();
     for (int r = row1; r <= row2 && r >= 0; ++r) {
         for (int c = col1; c <= col2 && c >= 0; ++c) {
             if (c > col1)
                 out += '\t';
             appendEscaped(out, raw ? ws.GetAsString(c, r) : ws.GetAsFmtString(c, r));
+            if (faulty) {
+                const QString fault = ws.GetCellFault(c, r);
+                if (!fault.isEmpty())
+                    faults << fault;
+            }
         }
         out += '\n';
         flush(out, false);
@@ -185,6 +195,7 @@ int main(int argc, char** argv)
         doc.SetFilename(file);
         doc.Read();
         QByteArray out;
+        QStringList faults;
         if (parts) {
             dumpParts(doc, out);
         } else if (sheet >= 0) {
@@ -194,7 +205,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             const TXLSWorksheet& ws = *doc.GetItems(sheet);
-            dumpRows(ws, 0, ws.GetLastRow(), 0, ws.GetLastCol(), raw, out);
+            dumpRows(ws, 0, ws.GetLastRow(), 0, ws.GetLastCol(), raw, out, faults);
         } else {
             for (int i = 0; i < doc.GetCount(); ++i) {
                 const TXLSWorksheet& ws = *doc.GetItems(i);
@@ -203,11 +214,13 @@ int main(int argc, char** argv)
                 out += "# sheet " + QByteArray::number(i) + ": ";
                 appendEscaped(out, ws.GetName());
                 out += " (" + range.toUtf8() + ")\n";
-                dumpRows(ws, r1, r2, c1, c2, raw, out);
+                dumpRows(ws, r1, r2, c1, c2, raw, out, faults);
             }
         }
         flush(out, true);
         std::fflush(stdout);
+        for (const QString& fault : faults)
+            std::fprintf(stderr, "xlsdump: %s: %s\n", file.toLocal8Bit().constData(), fault.toUtf8().constData());
         return 0;
     } catch (const Exception& e) {
         std::fprintf(stderr, "xlsdump: %s: %s\n", file.toLocal8Bit().constData(), e.message().toUtf8().constData());

@@ -1077,13 +1077,7 @@ void TXLSCellMMU::StoreStringIndex(int col, int row, int index, int xf)
         return;
     if (index < 0 || index >= m_sst->Count()) [[unlikely]] {
         // A table that holds fewer strings than its writer declared: the cell has no text.
-        const int n = m_sst->Count();
-        StoreInvalid(col, row, {},
-                     QStringLiteral("shared string %1 is not in the workbook's %2 shared string%3")
-                         .arg(quint32(index))
-                         .arg(n)
-                         .arg(n == 1 ? QString() : QStringLiteral("s")),
-                     xf);
+        StoreInvalid(col, row, {}, QStringLiteral("shared string %1 is not in the workbook's shared-string table").arg(quint32(index)), xf);
         return;
     }
     if (m_sst->HasTooLong() && m_sst->IsTooLong(index)) [[unlikely]] {

@@ -985,7 +985,7 @@ TXLSReadBIFF::SSTPass TXLSReadBIFF::ReadSSTStrings(const std::vector<uint8_t>& d
         in.DWord();  // total count
         declared = in.DWord();
     } catch (const DataEnds&) {
-        pass.whole = true;  // no strings at all
+        pass.clean = true;  // no strings at all
         return pass;
     }
     TSmlDataSST& sst = m_model->SST();
@@ -1053,17 +1053,14 @@ TXLSReadBIFF::SSTPass TXLSReadBIFF::ReadSSTStrings(const std::vector<uint8_t>& d
                 sst.Add8BitString(cch, m_work.data());
             }
         } catch (const DataEnds&) {
-            pass.whole = extra;
             return pass;
         } catch (const Exception&) {
-            if (extra || !add) {
-                pass.whole = extra;
+            if (extra || !add)
                 return pass;
-            }
             throw;
         }
     }
-    pass.whole = true;
+    pass.clean = true;
     return pass;
 }
 
@@ -1083,11 +1080,11 @@ void TXLSReadBIFF::RecSST()
         ++m_recordCount;
     }
     // A record that holds no characters inside a string is read as the format has it (the next
-    // record begins with the width of its characters); when the table does not read whole that
-    // way, as the writers that leave the width out after it have it.
+    // record begins with the width of its characters); when the strings do not then end where
+    // the records end, as the writers that leave the width out after it have it, if they do.
     bool flagless = false;
-    if (nearlyEmpty && !ReadSSTStrings(data, ends, false, false).whole)
-        flagless = ReadSSTStrings(data, ends, true, false).whole;
+    if (nearlyEmpty && !ReadSSTStrings(data, ends, false, false).clean)
+        flagless = ReadSSTStrings(data, ends, true, false).clean;
     ReadSSTStrings(data, ends, flagless, true);
 }
 

@@ -95,7 +95,7 @@ private:
     void RecSST();
     struct SSTPass {
         uint32_t strings = 0;  // strings read
-        bool whole = false;    // the records end between strings, or past the declared count
+        bool clean = false;    // every byte read into strings, without an error
     };
     SSTPass ReadSSTStrings(const std::vector<uint8_t>& data, const std::vector<size_t>& ends, bool flaglessAfterEmpty,
                            bool add);

@@ -5,6 +5,7 @@
 #include "CommandLineFixture.h"
 
 #include "spreadsheet/model/UXLSCellRef.h"
+#include "spreadsheet/model/UXLSDocument.h"
 #include "support/ZipBuilder.h"
 #include "support/BiffBuilder.h"
 #include "support/CfbWriter.h"
@@ -239,6 +240,70 @@ TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
             }
         }
     }
+}
+
+// An .xls its writers made loosely (a shared-string table declaring 0 strings, an empty
+// CONTINUE inside a string, a FORMAT record one character short, a formula's text result in
+// CONTINUE records) imports as the reader shows it, the rows xlsdump prints; a cell pointing
+// past the strings the table holds rejects its row alone.
+TEST_F(WorkbookFaults, LenientXlsImportsAsTheReaderShowsIt)
+{
+    using namespace testbiff;
+    conn.ExecSQL(QStringLiteral("create table %1.lenient (id integer, v text, d text)").arg(schema->quoted()));
+    QByteArray wide;
+    for (QChar ch : QString::fromUtf8("ЖЖЁЁ"))
+        wide += u16(ch.unicode());
+    Stream g;
+    g.rec(0x041E, u16(170) + u16(10) + u8(0) + "yyyy-mm-d").xf(0, 170);  // XF 21
+    g.rec(0x00FC, u32(0) + u32(0) + u16(5) + u8(0) + "alpha" + u16(4) + u8(1) + wide.left(4));
+    g.rec(0x003C, {}).rec(0x003C, wide.mid(4) + u16(5) + u8(0) + "gamma");
+    const QString longText = QString(6000, u'x') + QString(3000, u'y');
+    const QByteArray ptgStr = u8(0x17) + u8(1) + u8(0) + "x";
+    Stream s;
+    s.dimensions(0, 6, 0, 3);
+    s.label(0, 0, QStringLiteral("id")).label(0, 1, QStringLiteral("v")).label(0, 2, QStringLiteral("d"));
+    s.number(1, 0, 1).labelSst(1, 1, 0).number(1, 2, 45364, 21);
+    s.number(2, 0, 2).labelSst(2, 1, 1);
+    s.number(3, 0, 3).labelSst(3, 1, 7);
+    s.number(4, 0, 4);
+    s.rec(0x0006, u16(4) + u16(1) + u16(15) + u8(0) + QByteArray(5, '\0') + u16(0xFFFF) + u16(0) + u32(0) +
+                      u16(unsigned(ptgStr.size())) + ptgStr);
+    s.rec(0x0207, u16(9000) + u8(0) + QByteArray(6000, 'x') + QByteArray(2221, 'y')).rec(0x003C, u8(0) + QByteArray(779, 'y'));
+    s.number(5, 0, 5).labelSst(5, 1, 2);
+    const QByteArray book = testcfb::BuildFile({{QStringLiteral("Workbook"), Workbook({{QStringLiteral("Data"), s.bytes}}, g.bytes)}});
+    QString log;
+    const RunResult r = load(schema->name(), QStringLiteral("lenient"), QStringLiteral("lenient.xls"), book, pg, &log);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString() << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("shared string 7 is not in the workbook's shared-string table (sheet \"Data\", cell B4)")))
+        << log.toStdString();
+    EXPECT_EQ(badRows(QStringLiteral("lenient.xls")), 1);
+
+    // The rows the reader shows (as xlsdump prints them), less the one with a faulty cell.
+    TXLSDocument doc;
+    doc.SetFilename(m_work + QStringLiteral("/lenient.xls"));
+    doc.Read();
+    const TXLSWorksheet* ws = doc.GetItems(0);
+    QStringList shown;
+    for (int row = 1; row <= ws->GetLastRow(); ++row) {
+        QStringList cells;
+        bool faulty = false;
+        for (int col = 0; col <= 2; ++col) {
+            cells << ws->GetAsFmtString(col, row);
+            faulty = faulty || !ws->GetCellFault(col, row).isEmpty();
+        }
+        if (!faulty)
+            shown << cells.join(u'|');
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("1|alpha|2024-03-13"), QString::fromUtf8("2|ЖЖЁЁ|"),
+                                  QStringLiteral("4|") + longText + QStringLiteral("|"), QStringLiteral("5|gamma|")}));
+    TUniQuery q(&conn);
+    q.SetSQL(QStringLiteral("select id::text || '|' || coalesce(v, '') || '|' || coalesce(d, '') from %1.lenient order by id")
+                 .arg(schema->quoted()));
+    q.Open();
+    QStringList stored;
+    for (; !q.Eof(); q.Next())
+        stored << q.Fields(0).AsString();
+    EXPECT_EQ(stored, shown);
 }
 
 }  // namespace

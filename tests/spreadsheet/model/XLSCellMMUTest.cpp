@@ -348,7 +348,7 @@ TEST(XLSCellMMU, FindCellEdges)
     s.cells.StoreStringIndex(0, 0, 99, 0);  // no such string: a cell without text, with its reason
     ASSERT_TRUE(s.cells.FindCell(0, 0, h));
     EXPECT_TRUE(TXLSCellMMU::IsInvalid(h));
-    EXPECT_EQ(s.cells.InvalidReason(h), QStringLiteral("shared string 99 is not in the workbook's %1 shared strings").arg(s.sst.Count()));
+    EXPECT_EQ(s.cells.InvalidReason(h), QStringLiteral("shared string 99 is not in the workbook's shared-string table"));
     EXPECT_EQ(s.cells.GetString(h), QString());
 }
 

@@ -410,8 +410,9 @@ TEST_F(XLSRead, SharedStringTableWithAWrongCount)
         for (int i = 0; i < 4; ++i) {
             const QString want = QString::fromUtf8(c.texts[i]);
             if (want == "!") {
-                EXPECT_EQ(ws->GetCellFault(i, 0), QStringLiteral("shared string %1 is not in the workbook's %2 shared string%3 (sheet \"S\", cell %4)")
-                                                      .arg(i).arg(c.held).arg(c.held == 1 ? "" : "s").arg(QChar(u'A' + i) + QStringLiteral("1")));
+                EXPECT_EQ(ws->GetCellFault(i, 0), QStringLiteral("shared string %1 is not in the workbook's shared-string table (sheet \"S\", cell %2)")
+                                                      .arg(i)
+                                                      .arg(QChar(u'A' + i) + QStringLiteral("1")));
                 EXPECT_EQ(fmtText(ws, i, 0), QString());
             } else {
                 EXPECT_EQ(ws->GetCellFault(i, 0), QString()) << i;
@@ -448,19 +449,21 @@ TEST_F(XLSRead, EmptyContinueRecordInsideAString)
         {"the width alone, 8-bit after UTF-16", u16(4) + u8(1) + wide(QString::fromUtf8("ЖЖ")), {u8(0), QByteArray("ab") + tail}, "ЖЖab"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        Stream g;
-        g.rec(0x00FC, u32(2) + u32(2) + c.sst);
-        for (const QByteArray& b : c.continues)
-            g.rec(0x003C, b);
-        Stream s;
-        s.labelSst(0, 0, 0).labelSst(0, 1, 1);
-        const QString err = error(oneSheet(s.bytes, g.bytes));
-        ASSERT_EQ(err, QString()) << err.toStdString();
-        auto doc = load(oneSheet(s.bytes, g.bytes));
-        EXPECT_EQ(fmtText(doc->GetItems(0), 0, 0), QString::fromUtf8(c.first));
-        EXPECT_EQ(fmtText(doc->GetItems(0), 1, 0), "ok");
-        EXPECT_EQ(doc->Model().SST().Count(), 2);
+        for (const unsigned declared : {2u, 0u}) {
+            SCOPED_TRACE(std::string(c.label) + ", " + std::to_string(declared) + " declared");
+            Stream g;
+            g.rec(0x00FC, u32(declared) + u32(declared) + c.sst);
+            for (const QByteArray& b : c.continues)
+                g.rec(0x003C, b);
+            Stream s;
+            s.labelSst(0, 0, 0).labelSst(0, 1, 1);
+            const QString err = error(oneSheet(s.bytes, g.bytes));
+            ASSERT_EQ(err, QString()) << err.toStdString();
+            auto doc = load(oneSheet(s.bytes, g.bytes));
+            EXPECT_EQ(fmtText(doc->GetItems(0), 0, 0), QString::fromUtf8(c.first));
+            EXPECT_EQ(fmtText(doc->GetItems(0), 1, 0), "ok");
+            EXPECT_EQ(doc->Model().SST().Count(), 2);
+        }
     }
 }
 
