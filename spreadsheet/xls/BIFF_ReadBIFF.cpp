@@ -846,20 +846,28 @@ bool TXLSReadBIFF::ReadFormulaResult(TXLSFormulaHelper& f)
     return true;
 }
 
+bool TXLSReadBIFF::AppendContinues(std::vector<uint8_t>& data, std::vector<size_t>& ends)
+{
+    bool nearlyEmpty = false;
+    while (m_stream.PeekRecordId() == rCONTINUE) {
+        uint16_t id;
+        int len;
+        ReadNextInto(m_side, id, len);
+        data.insert(data.end(), m_side.begin(), m_side.begin() + len);
+        ends.push_back(data.size());
+        nearlyEmpty = nearlyEmpty || len <= 1;
+        ++m_recordCount;
+    }
+    return nearlyEmpty;
+}
+
 // The characters of a STRING record (in the side buffer, len bytes) that go on in the CONTINUE
 // records after it, each of which begins with the width of its characters.
 QString TXLSReadBIFF::ReadContinuedString(int count, int len)
 {
     std::vector<uint8_t> data(m_side.data() + 2, m_side.data() + len);
     std::vector<size_t> ends{data.size()};
-    while (m_stream.PeekRecordId() == rCONTINUE) {
-        uint16_t id;
-        int n;
-        ReadNextInto(m_side, id, n);
-        data.insert(data.end(), m_side.begin(), m_side.begin() + n);
-        ends.push_back(data.size());
-        ++m_recordCount;
-    }
+    AppendContinues(data, ends);
     ContinuedRecord in(data, ends);
     std::vector<char16_t> chars;
     try {
@@ -1069,16 +1077,7 @@ void TXLSReadBIFF::RecSST()
     // The SST body, then the bodies of the CONTINUE records that follow it.
     std::vector<uint8_t> data(m_rec, m_rec + m_len);
     std::vector<size_t> ends{size_t(m_len)};
-    bool nearlyEmpty = false;  // a CONTINUE record of at most one byte
-    while (m_stream.PeekRecordId() == rCONTINUE) {
-        uint16_t id;
-        int len;
-        ReadNextInto(m_side, id, len);
-        data.insert(data.end(), m_side.begin(), m_side.begin() + len);
-        ends.push_back(data.size());
-        nearlyEmpty = nearlyEmpty || len <= 1;
-        ++m_recordCount;
-    }
+    const bool nearlyEmpty = AppendContinues(data, ends);
     // A record that holds no characters inside a string is read as the format has it (the next
     // record begins with the width of its characters); when the strings do not then end where
     // the records end, as the writers that leave the width out after it have it, if they do.

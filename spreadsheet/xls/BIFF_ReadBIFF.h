@@ -86,6 +86,9 @@ private:
     void RecFormula();
     bool ReadFormulaResult(TXLSFormulaHelper& f);
     QString ReadContinuedString(int count, int len);
+    // Appends the bodies of the CONTINUE records that follow to data, each record's end to
+    // ends; true when one of them holds at most one byte.
+    bool AppendContinues(std::vector<uint8_t>& data, std::vector<size_t>& ends);
     void RecRow();
     void RecColInfo();
     void RecFilePass();
