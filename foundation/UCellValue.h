@@ -30,8 +30,17 @@ struct TCellValue {
     // The reader's own mark of how the value is displayed (a workbook reader: the cell's
     // format), so that the reader can give the displayed text of the value later; -1: none.
     qint32 Format = -1;
+    // Text: the blanks the cell's format put before and after the cell's own text in its
+    // displayed text ("_(@_)" shows "-" as " - ": 1 and 1), so that a comparison can leave
+    // them out; 0 for every other kind.
+    quint8 TextPadBefore = 0;
+    quint8 TextPadAfter = 0;
 
-    void SetText() { Kind = TCellKind::Text; }
+    void SetText()
+    {
+        Kind = TCellKind::Text;
+        TextPadBefore = TextPadAfter = 0;
+    }
     void SetEmpty() { Kind = TCellKind::Empty; }
     // Number is the reader's error code.
     void SetError(int code)

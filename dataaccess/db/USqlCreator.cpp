@@ -291,6 +291,25 @@ bool TSqlCreator::IsNullCellAt(int index, const TCellValue& cell, const QString&
     const FieldInfo& f = m_fields[size_t(index)];
     if (!f.hasNullText)
         return false;
+    if (cell.Kind == TCellKind::Text && (cell.TextPadBefore > 0 || cell.TextPadAfter > 0)) {
+        // The text without the blanks its format's text section put around it; the cell's own
+        // blanks count.
+        const qsizetype before = cell.TextPadBefore, after = cell.TextPadAfter, n = text.size();
+        bool padded = n >= before + after;
+        for (qsizetype i = 0; padded && i < before; ++i)
+            padded = text[i].isSpace();
+        for (qsizetype i = n - after; padded && i < n; ++i)
+            padded = text[i].isSpace();
+        if (padded) {
+            const QStringView own = QStringView(text).mid(before, n - before - after);
+            if (own.size() != f.nullTextUpper.size())
+                return false;
+            for (qsizetype i = 0; i < own.size(); ++i)
+                if (own[i].toUpper() != f.nullTextUpper[i])
+                    return false;
+            return true;
+        }
+    }
     if (cell.Kind != TCellKind::Number && cell.Kind != TCellKind::DateTime)
         return IsNullTextAt(index, text);
     // A NULL text of blanks alone stays a text to match as it stands (a number hidden by ";;;"

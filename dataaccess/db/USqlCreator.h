@@ -83,7 +83,9 @@ public:
     // The same for a cell: the displayed text of a number or date/time is compared without
     // the blanks its format pads it with (the spaces of "_x" and "?", a fill; the accounting
     // zero " -   " is "-"), each run of blanks inside it as one blank, as the NULL text is
-    // taken; the text of any other cell as it stands, so blanks typed into a text cell count.
+    // taken; a text cell's text without the blanks its format's text section put around it
+    // (TCellValue::TextPadBefore/After: "_(@_)" shows "-" as " - "), its own blanks counting;
+    // any other cell's text as it stands.
     bool IsNullCellAt(int index, const TCellValue& cell, const QString& text) const;
     bool HasNullTextAt(int index) const { return m_fields[size_t(index)].hasNullText; }
     // Empty, exactly "null", "N/A" in any case, or one of the zero dates.

@@ -143,6 +143,19 @@ void TCellFmtText::FormatTextTo(const QString& text, int formatId, const QString
     mask->FormatTextTo(text, out, colour);
 }
 
+void TCellFmtText::TextPadding(int formatId, const QString& formatText, int& before, int& after)
+{
+    before = after = 0;
+    if (formatId == 0 || formatText.isEmpty() || formatId == ShortDateId || formatId == TimeId ||
+        formatId == DateTimeId)
+        return;
+    try {
+        maskFor(formatId, formatText).TextPadding(before, after);
+    } catch (const EConvertError&) {
+        // a format that cannot be parsed leaves the text as it is
+    }
+}
+
 TCellKind TCellFmtText::NumberKind(double value, int formatId, const QString& formatText)
 {
     // The calendar of the date sections: serials from 0 up to 9999-12-31.

@@ -43,6 +43,9 @@ public:
     // text section when it has one ("_(@_)" pads the text), else the text as it is.
     void FormatTextTo(const QString& text, int formatId, const QString& formatText, QString& out,
                       qint32* colour = nullptr);
+    // How many blanks the format's text section puts before and after a text cell's own text
+    // (TExcelMask::TextPadding); 0 and 0 when it shows the text as it is or adds more than blanks.
+    void TextPadding(int formatId, const QString& formatText, int& before, int& after);
 
     // What a number under this format holds: DateTime when the section that renders it is a
     // date or time section and the value lies in the calendar (an elapsed time such as

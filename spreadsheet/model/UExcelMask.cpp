@@ -1567,6 +1567,49 @@ void TExcelMask::FormatTextTo(const QString& text, QString& out, qint32* colour)
     buf.assignTo(out);
 }
 
+void TExcelMask::TextPadding(int& before, int& after) const
+{
+    before = after = 0;
+    if (m_textSection < 0)
+        return;
+    const TMaskSection& sec = m_sections[m_textSection];
+    int blanks[2] = {0, 0};
+    int side = 0;  // 0 before the "@", 1 after it
+    for (const TMaskData& tok : sec.tokens) {
+        switch (tok.kind) {
+        case TMaskKind::TextValue:
+        case TMaskKind::General:
+            if (side == 1)
+                return;  // the text twice
+            side = 1;
+            break;
+        case TMaskKind::Literal:
+        case TMaskKind::Percent:
+        case TMaskKind::Comma:
+        case TMaskKind::DecimalPoint:
+            if (!tok.ch)
+                break;
+            if (!QChar(tok.ch).isSpace())
+                return;
+            ++blanks[side];
+            break;
+        case TMaskKind::LiteralText:
+            for (int i = 0; i < tok.textLen; ++i) {
+                if (!sec.texts[tok.textPos + i].isSpace())
+                    return;
+                ++blanks[side];
+            }
+            break;
+        default:
+            break;  // nothing for a text
+        }
+    }
+    if (side == 1) {
+        before = blanks[0];
+        after = blanks[1];
+    }
+}
+
 QString TExcelMask::FormatNumber(double value, const LocaleSettings& locale, bool date1904, qint32* colour) const
 {
     QString out;

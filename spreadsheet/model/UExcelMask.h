@@ -155,6 +155,10 @@ public:
     bool HasTextSection() const { return m_textSection >= 0; }
     void FormatTextTo(const QString& text, QString& out, qint32* colour = nullptr) const;
     QString FormatText(const QString& text, qint32* colour = nullptr) const;
+    // How many blanks the text section puts before and after the text ("_(@_)": one and one),
+    // when blanks are all it adds around a single "@"; 0 and 0 otherwise (no text section, or
+    // one that adds other characters).
+    void TextPadding(int& before, int& after) const;
 
     int SectionCount() const { return m_count; }
     const TMaskSection& Section(int i) const { return m_sections[i]; }

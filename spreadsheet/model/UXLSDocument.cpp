@@ -4,6 +4,7 @@
 #include "spreadsheet/model/UCellFmtText.h"
 #include "spreadsheet/model/UXLSCellText.h"
 
+#include <algorithm>
 #include <mutex>
 
 // ---------------------------------------------------------------------------------------------
@@ -114,9 +115,18 @@ void TXLSWorksheet::GetAsCellValue(int col, int row, TCellValue& out) const
         out.SetError(TXLSCellMMU::GetFormulaError(cell));
         return;
     case xctString:
-    case xctStringFormula:
+    case xctStringFormula: {
         out.SetText();
+        // The blanks the format's text section pads the text with, as FormatTextByXF shows it.
+        const TSmlNumberFormat* format = m_model->StyleSheet().NumFmtOfXF(TXLSCellMMU::GetXF(cell));
+        if (format && format->Id() != 0 && !format->FormatText().isEmpty()) {
+            int before = 0, after = 0;
+            m_model->FmtText().TextPadding(format->Id(), format->FormatText(), before, after);
+            out.TextPadBefore = quint8(std::min(before, 255));
+            out.TextPadAfter = quint8(std::min(after, 255));
+        }
         return;
+    }
     case xctFloat:
         number = TXLSCellMMU::GetFloat(cell);
         break;

@@ -6,6 +6,7 @@
 #include "engine/cmdline/UBatchOptions.h"
 #include "foundation/UCryptUtil.h"
 #include "platform/UniQuery.h"
+#include "platform/UniScript.h"
 
 #include <QDir>
 #include <QFile>
@@ -176,6 +177,20 @@ protected:
                    .arg(loadType)
                    .arg(errorsToAllow) +
                more;
+    }
+
+    // Runs every statement of a SQL file the program wrote; a statement that fails is a test
+    // failure (a row the server refuses there is a row lost).
+    static void runSqlFile(TUniConnection& conn, const QString& path)
+    {
+        TUniScript script(&conn);
+        script.SetSQL(readFile(path));
+        script.OnError = [](const QString& statement, const EUniError& e, TErrorAction& action) {
+            ADD_FAILURE() << "a statement of the SQL file fails: " << e.message().toStdString() << "\n"
+                          << statement.left(300).toStdString();
+            action = eaContinue;
+        };
+        script.Execute();
     }
 
     static qint64 count(TUniConnection& conn, const QString& table)

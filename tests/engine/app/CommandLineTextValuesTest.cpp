@@ -8,8 +8,6 @@
 
 #include "support/TestWorkbook.h"
 
-#include "platform/UniScript.h"
-
 namespace {
 using testbook::Cell;
 using testbook::NumFmt;
@@ -48,16 +46,8 @@ protected:
         const e2e::RunResult r = run(QStringList{QStringLiteral("session=") + session, QStringLiteral("logfile=") + log} +
                                      logonParams(pg));
         Outcome o{r.exitCode, readFile(log), r.err, readFile(m_work + u'/' + name + QStringLiteral("_bad.csv"))};
-        if (sql) {
-            TUniScript script(&conn);
-            script.SetSQL(readFile(sqlFile));
-            script.OnError = [](const QString& statement, const EUniError& e, TErrorAction& action) {
-                ADD_FAILURE() << "a statement of the SQL file fails: " << e.message().toStdString() << "\n"
-                              << statement.left(300).toStdString();
-                action = eaContinue;
-            };
-            script.Execute();
-        }
+        if (sql)
+            runSqlFile(conn, sqlFile);
         return o;
     }
 
@@ -77,17 +67,19 @@ TEST_F(TextValues, NullTextMatchesTheAccountingZeroWithoutItsPadding)
     const NumFmt bracket = NumFmt::Code(
         QStringLiteral("_-* #,##0.00 [$€-407]_-;-* #,##0.00 [$€-407]_-;_-* \"-\"?? [$€-407]_-;_-@_-"));
     conn.ExecSQL(QStringLiteral("create table %1 (id int, n numeric, t text, e numeric, g numeric, b double precision, "
-                                "d date, u text)")
+                                "d date, u text, w text)")
                      .arg(table()));
-    const QString fields = QStringLiteral("id***|n***-|t***-|e***- €|g***-|b***- €|d**auto detect*-|u***-");
+    const QString fields = QStringLiteral("id***|n***-|t***-|e***- €|g***-|b***- €|d**auto detect*-|u***-|w***-");
     const auto s = sheet({
         {Cell::Text("id"), Cell::Text("n"), Cell::Text("t"), Cell::Text("e"), Cell::Text("g"), Cell::Text("b"),
-         Cell::Text("d"), Cell::Text("u")},
-        // the zeros; a date shown "-" by its own format; a text cell's own blanks count
+         Cell::Text("d"), Cell::Text("u"), Cell::Text("w")},
+        // the zeros; a date shown "-" by its own format; a text cell's own blanks count, those
+        // of its format's text section do not
         {Cell::Number(1), Cell::Number(0, us), Cell::Number(0, us), Cell::Number(0, eu), Cell::Number(0, de),
-         Cell::Number(0, bracket), Cell::Number(45000, NumFmt::Code(QStringLiteral("_(* \"-\"_)"))), Cell::Text(" - ")},
+         Cell::Number(0, bracket), Cell::Number(45000, NumFmt::Code(QStringLiteral("_(* \"-\"_)"))), Cell::Text(" - "),
+         Cell::Text("-", us)},
         {Cell::Number(2), Cell::Number(1234.5, us), Cell::Number(5, us), Cell::Number(7.5, eu), Cell::Number(-1, de),
-         Cell::Number(2.25, bracket), Cell::Number(45000, NumFmt::Builtin(14)), Cell::Text("-")},
+         Cell::Number(2.25, bracket), Cell::Number(45000, NumFmt::Builtin(14)), Cell::Text("-"), Cell::Text(" - ", us)},
     });
     for (const char* road : kRoads) {
         SCOPED_TRACE(road);
@@ -104,6 +96,7 @@ TEST_F(TextValues, NullTextMatchesTheAccountingZeroWithoutItsPadding)
         EXPECT_EQ(col("b"), QStringList({"<NULL>", "2.25"}));
         EXPECT_EQ(col("d"), QStringList({"<NULL>", "2023-03-15"}));
         EXPECT_EQ(col("u"), QStringList({" - ", "<NULL>"}));
+        EXPECT_EQ(col("w"), QStringList({"<NULL>", "  -  "}));
     }
 }
 

@@ -9,8 +9,6 @@
 
 #include "support/TestWorkbook.h"
 
-#include "platform/UniScript.h"
-
 #include <QDate>
 #include <QRegularExpression>
 
@@ -682,17 +680,8 @@ protected:
         Outcome o;
         o.result = this->run({QStringLiteral("session=") + session, QStringLiteral("logfile=") + log});
         o.log = LogEntries(readFile(log));
-        if (run.sqlFile) {
-            // Every statement of the file must run: a row the server refuses here is a row lost.
-            TUniScript script(&m_conn);
-            script.SetSQL(readFile(sqlFile));
-            script.OnError = [](const QString& statement, const EUniError& e, TErrorAction& action) {
-                ADD_FAILURE() << "a statement of the SQL file fails: " << e.message().toStdString() << "\n"
-                              << statement.left(300).toStdString();
-                action = eaContinue;
-            };
-            script.Execute();
-        }
+        if (run.sqlFile)
+            runSqlFile(m_conn, sqlFile);
 
         QString select = QStringLiteral("select id");
         for (const Column& c : cols) {

@@ -47,6 +47,24 @@ TEST(CellValueKind, TheSectionThatRendersTheValueDecides)
     EXPECT_EQ(fmt.NumberKind(1, 180, QString(300, u'y')), TCellKind::Number);
 }
 
+namespace {
+
+// A workbook of one sheet "S" holding the row, written into dir as .xls or .xlsx and loaded.
+void loadRow(TXLSDocument& doc, const QTemporaryDir& dir, const std::vector<testbook::Cell>& row, bool xls, bool date1904)
+{
+    testbook::Book book;
+    book.date1904 = date1904;
+    book.sheets.push_back({QStringLiteral("S"), {row}});
+    const QString file = dir.filePath(xls ? QStringLiteral("b.xls") : QStringLiteral("b.xlsx"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(xls ? testbook::XlsFile(book) : testbook::XlsxFile(book));
+    out.close();
+    doc.LoadFromFile(file);
+}
+
+}  // namespace
+
 TEST(CellValue, EveryKindOfCellAndItsTextLaterInBothFileFormats)
 {
     using testbook::Cell;
@@ -59,16 +77,8 @@ TEST(CellValue, EveryKindOfCellAndItsTextLaterInBothFileFormats)
     QTemporaryDir dir;
     for (const bool date1904 : {false, true}) {
         for (const bool xls : {false, true}) {
-            testbook::Book book;
-            book.date1904 = date1904;
-            book.sheets.push_back({QStringLiteral("S"), {row}});
-            const QString file = dir.filePath(xls ? QStringLiteral("b.xls") : QStringLiteral("b.xlsx"));
-            QFile out(file);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(xls ? testbook::XlsFile(book) : testbook::XlsxFile(book));
-            out.close();
             TXLSDocument doc;
-            doc.LoadFromFile(file);
+            loadRow(doc, dir, row, xls, date1904);
             const TXLSWorksheet* ws = doc.GetItems(0);
             struct Case {
                 int col;
@@ -98,6 +108,45 @@ TEST(CellValue, EveryKindOfCellAndItsTextLaterInBothFileFormats)
                 // The text rendered later from the value is the displayed text.
                 EXPECT_EQ(ws->GetFmtStringOfValue(v), ws->GetAsFmtString(c.col, 0)) << c.trap;
             }
+        }
+    }
+}
+
+TEST(CellValue, TextCellsCarryTheBlanksTheirFormatsTextSectionAdds)
+{
+    using testbook::Cell;
+    using testbook::NumFmt;
+    const struct {
+        const char* format;
+        int before, after;
+        const char* trap;
+    } cases[] = {
+        {"_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)", 1, 1, "the accounting format"},
+        {"_-* #,##0.00\\ \"€\"_-;\\-* #,##0.00\\ \"€\"_-;_-* \"-\"??\\ \"€\"_-;_-@_-", 1, 1, "the European one"},
+        {"0;-0;0;\" \"@\"  \"", 1, 2, "quoted blanks"},
+        {"0;-0;0;_(*x@_)", 1, 1, "a fill shows nothing"},
+        {"0;-0;0;\"Note: \"@", 0, 0, "more than blanks: the text is compared as it shows"},
+        {"0;-0;0;@@", 0, 0, "the text twice"},
+        {"0.00", 0, 0, "no text section"},
+        {"@", 0, 0, "the text as it is"},
+    };
+    std::vector<Cell> row;
+    for (const auto& c : cases)
+        row.push_back(Cell::Text(QStringLiteral("ab"), NumFmt::Code(QString::fromUtf8(c.format))));
+    QTemporaryDir dir;
+    for (const bool xls : {false, true}) {
+        TXLSDocument doc;
+        loadRow(doc, dir, row, xls, false);
+        const TXLSWorksheet* ws = doc.GetItems(0);
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const auto& c = cases[i];
+            TCellValue v;
+            ws->GetAsCellValue(i, 0, v);
+            ASSERT_EQ(v.Kind, TCellKind::Text) << c.trap;
+            EXPECT_EQ(v.TextPadBefore, c.before) << c.trap << (xls ? " .xls" : " .xlsx");
+            EXPECT_EQ(v.TextPadAfter, c.after) << c.trap << (xls ? " .xls" : " .xlsx");
+            if (c.before + c.after > 0)
+                EXPECT_EQ(ws->GetAsFmtString(i, 0), QString(c.before, u' ') + QStringLiteral("ab") + QString(c.after, u' ')) << c.trap;
         }
     }
 }
