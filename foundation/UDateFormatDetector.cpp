@@ -108,9 +108,14 @@ std::vector<RawEntry> formatTable()
         {QStringLiteral(R"re(^(\d{1,5})\.(\d*)$)re"), QStringLiteral("Excel DateTime")},  // 92
         // ISO 8601 as PostgreSQL reads it: T or blanks between date and time, the seconds, a
         // fraction of up to nine digits (rounded to the microsecond) and a zone offset (Z, +hh,
-        // +hh:mm, +hhmm) each optional after the minutes.
-        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-3]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9])(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ss.fffffffffTZR")},  // 93: -03-15T07:30:00.5Z
-        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-3]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9])(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffffffTZR")},  // 94: -03-15 07:30+05:30
+        // +hh:mm, +hhmm) each optional after the minutes; 24:00:00 and second 60 as well.
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9]|60)(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ss.fffffffffTZR")},  // 93: -03-15T07:30:00.5Z
+        {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9]|60)(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffffffTZR")},  // 94: -03-15 07:30+05:30
+        // The basic form (no separators, T required) and ordinal dates (the day of the year).
+        {QStringLiteral(R"re(^(\d{4})(1[0-2]|0[0-9])([1|2][0-9]|3[0-1]|0[0-9])T(2[0-4]|[01][0-9])([0-5][0-9])(([0-5][0-9]|60)(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyymmddThh24miss.fffffffffTZR")},  // 95: 0315T073000.5Z
+        {QStringLiteral(R"re(^(\d{4})-(\d{3})$)re"), QStringLiteral("yyyy-ddd")},  // 96: -074
+        {QStringLiteral(R"re(^(\d{4})-(\d{3})T(2[0-4]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9]|60)(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-dddThh24:mi:ss.fffffffffTZR")},  // 97: -074T07:30Z
+        {QStringLiteral(R"re(^(\d{4})-(\d{3})\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9]|60)(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-ddd hh24:mi:ss.fffffffffTZR")},  // 98: -074 07:30
     };
 }
 

@@ -211,6 +211,9 @@ void TDateLayout::compile(const QString& format)
         } else if (at("YY")) {
             push(Tok::Year2, 2, true);
             i += 2;
+        } else if (at("DDD")) {
+            push(Tok::DayOfYear, 3, true);
+            i += 3;
         } else if (at("DAY")) {
             push(Tok::DayName);
             i += 3;
@@ -252,14 +255,17 @@ void TDateLayout::compile(const QString& format)
             ++i;
         }
     }
-    // A number followed straight by another number takes all its digits ("yyyymmdd").
+    // Numbers that follow each other straight take all their digits ("yyyymmdd", "hh24miss").
     auto isNumber = [](Tok k) {
-        return k == Tok::Year4 || k == Tok::Year2 || k == Tok::Month || k == Tok::Day || k == Tok::Hour24 ||
-               k == Tok::Hour12 || k == Tok::Minute || k == Tok::Second;
+        return k == Tok::Year4 || k == Tok::Year2 || k == Tok::Month || k == Tok::Day || k == Tok::DayOfYear ||
+               k == Tok::Hour24 || k == Tok::Hour12 || k == Tok::Minute || k == Tok::Second;
     };
-    for (std::size_t t = 0; t + 1 < m_tokens.size(); ++t)
+    for (std::size_t t = 0; t + 1 < m_tokens.size(); ++t) {
         if (isNumber(m_tokens[t].kind) && (isNumber(m_tokens[t + 1].kind) || m_tokens[t + 1].kind == Tok::Fraction))
             m_tokens[t].fixed = true;
+        if (isNumber(m_tokens[t].kind) && isNumber(m_tokens[t + 1].kind))
+            m_tokens[t + 1].fixed = true;
+    }
     for (const Token& t : m_tokens) {
         switch (t.kind) {
         case Tok::Year4:
@@ -272,6 +278,9 @@ void TDateLayout::compile(const QString& format)
             break;
         case Tok::Day:
             m_hasDate = true;
+            break;
+        case Tok::DayOfYear:
+            m_hasMonth = m_hasDate = true;
             break;
         case Tok::Hour24:
         case Tok::Hour12:
@@ -287,6 +296,40 @@ void TDateLayout::compile(const QString& format)
             break;
         }
     }
+    m_isoClock = isoClock();
+}
+
+bool TDateLayout::isoClock() const
+{
+    // The year, then the month and the day or the day of the year, each "-" or nothing apart,
+    // then T or a blank and a 24-hour clock.
+    const std::size_t n = m_tokens.size();
+    std::size_t t = 0;
+    auto is = [&](Tok kind) { return t < n && m_tokens[t].kind == kind; };
+    auto dash = [&] {
+        if (is(Tok::Literal) && m_tokens[t].ch == u'-')
+            ++t;
+    };
+    if (m_hasAmPm || !is(Tok::Year4))
+        return false;
+    ++t;
+    dash();
+    if (is(Tok::DayOfYear)) {
+        ++t;
+    } else {
+        if (!is(Tok::Month))
+            return false;
+        ++t;
+        dash();
+        if (!is(Tok::Day))
+            return false;
+        ++t;
+    }
+    if (is(Tok::Blank) || (is(Tok::Literal) && sameLetter(m_tokens[t].ch, u'T')))
+        ++t;
+    else
+        return false;
+    return is(Tok::Hour24);
 }
 
 std::size_t TDateLayout::offsetAfterTime(std::size_t from) const
@@ -338,7 +381,7 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
     if (m_tokens.empty() || value.isEmpty())
         return fail();
 
-    int year = -1, month = -1, day = -1, weekday = -1;
+    int year = -1, month = -1, day = -1, weekday = -1, dayOfYear = -1;
     int hour = -1, minute = 0, second = 0, half = -1;  // half: 0 before noon, 1 after
     qint64 fraction = 0;                                 // microseconds, may reach 1,000,000
     bool hasOffset = false;
@@ -366,6 +409,7 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
             case Tok::Month:
             case Tok::MonthName:
             case Tok::Day:
+            case Tok::DayOfYear:
             case Tok::DayName:
             case Tok::Zulu:  // "Z" in a layout is written text, not an offset that may be absent
                 return false;
@@ -434,14 +478,22 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
             year = k.kind == Tok::Year2 ? fullYear(v) : v;
             break;
         }
+        case Tok::Second:
+            if (const std::size_t offset = offsetAfterTime(t);
+                offset > 0 && minuteRead && (p >= n || !isDigit(value[p])) && startsOffset(value, p)) {
+                t = offset - 1;  // the seconds left out before the zone offset ("T0730Z")
+                break;
+            }
+            [[fallthrough]];
         case Tok::Month:
         case Tok::Day:
+        case Tok::DayOfYear:
         case Tok::Hour24:
         case Tok::Hour12:
-        case Tok::Minute:
-        case Tok::Second: {
+        case Tok::Minute: {
             int& field = k.kind == Tok::Month ? month
                          : k.kind == Tok::Day ? day
+                         : k.kind == Tok::DayOfYear ? dayOfYear
                          : k.kind == Tok::Minute ? minute
                          : k.kind == Tok::Second ? second
                                                  : hour;
@@ -568,6 +620,14 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
             return fail(QStringLiteral("the format has no year"));
         if (!m_hasMonth)
             return fail(QStringLiteral("the format has no month"));
+        if (dayOfYear >= 0) {
+            if (year < 1 || year > 9999)
+                return fail(QStringLiteral("year %1 is out of range").arg(year));
+            const bool leap = TDateTimeValue::IsValidCivil(year, 2, 29);
+            if (dayOfYear < 1 || dayOfYear > (leap ? 366 : 365))
+                return fail(QStringLiteral("%1 has no day %2").arg(year).arg(dayOfYear));
+            TDateTimeValue::CivilFromDays(TDateTimeValue::DaysFromCivil(year, 1, 1) + dayOfYear - 1, year, month, day);
+        }
         if (day < 0)
             day = 1;  // a month of a year ("yyyymm") is its first day
         if (month < 1 || month > 12)
@@ -597,15 +657,23 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
             if (hour < 1 || hour > 12)
                 return fail(QStringLiteral("hour %1 is out of range for AM/PM").arg(hour));
             hour = hour % 12 + (half == 1 ? 12 : 0);
-        } else if (hour > 23) {
+        } else if (hour > 23 && !(m_isoClock && hour == 24)) {
             return fail(QStringLiteral("hour %1 is out of range").arg(hour));
         }
         if (minute > 59)
             return fail(QStringLiteral("minute %1 is out of range").arg(minute));
-        if (second > 59)
+        if (second > 59 && !(m_isoClock && second == 60))
             return fail(QStringLiteral("second %1 is out of range").arg(second));
+        // An ISO 8601 time stamp may end its day at 24:00:00 and name a leap second as :60,
+        // each without a fraction: the instant of the next minute, on the date as written.
+        const bool endOfMinute = hour == 24 || second == 60;
+        if (endOfMinute && hour == 24 && (minute != 0 || second != 0 || fraction != 0))
+            return fail(QStringLiteral("hour 24 is only 24:00:00, the end of the day"));
+        if (endOfMinute && fraction != 0)
+            return fail(QStringLiteral("second 60 takes no fraction"));
         qint64 micros = ((qint64(hour) * 60 + minute) * 60 + second) * 1000000 + fraction;
-        if (micros >= TDateTimeValue::MicrosPerDay) {  // a fraction rounded up past midnight
+        // A fraction rounded up past midnight moves the date.
+        if (micros >= TDateTimeValue::MicrosPerDay && !(endOfMinute && micros == TDateTimeValue::MicrosPerDay)) {
             if (!out.HasDate)
                 return fail(QStringLiteral("the time rounds to 24:00:00"));
             micros -= TDateTimeValue::MicrosPerDay;

@@ -10,7 +10,10 @@
 
 struct TDateTimeValue {
     qint64 Days = 0;     // valid when HasDate
-    qint64 Micros = 0;   // microseconds since midnight, 0 .. MicrosPerDay - 1; valid when HasTime
+    // Microseconds since midnight, 0 .. MicrosPerDay - 1, or MicrosPerDay for 24:00:00, the
+    // end of the day an ISO 8601 text may name (written as such; the server reads it as the
+    // next day's midnight). Valid when HasTime.
+    qint64 Micros = 0;
     bool HasDate = false;
     bool HasTime = false;
     bool HasOffset = false;  // a zone offset was given

@@ -8,18 +8,18 @@
 TEST(DateFormatDetector, TableHoldsDistinctOrderedEntries)
 {
     TDateFormatDetector d;
-    ASSERT_EQ(d.Formats().size(), 94u);
+    ASSERT_EQ(d.Formats().size(), 98u);
     QSet<QString> names, patterns;
     for (const auto& e : d.Formats()) {
         names.insert(e.Name);
         patterns.insert(e.Pattern.toUpper());
         EXPECT_FALSE(e.Pattern.contains(u'=')) << qPrintable(e.Pattern);
     }
-    EXPECT_EQ(names.size(), 94);
-    EXPECT_EQ(patterns.size(), 94);
+    EXPECT_EQ(names.size(), 98);
+    EXPECT_EQ(patterns.size(), 98);
     // The samples walk the table in order: one value per entry.
-    ASSERT_EQ(std::size(kDateSamples), 94u);
-    for (std::size_t i = 0; i < 94; ++i)
+    ASSERT_EQ(std::size(kDateSamples), 98u);
+    for (std::size_t i = 0; i < 98; ++i)
         EXPECT_EQ(d.Formats()[i].Name, QString::fromUtf8(kDateSamples[i].layout)) << "entry " << i + 1;
 }
 
@@ -50,6 +50,10 @@ TEST(DateFormatDetector, OrderAndEdgeCases)
         {"20200105", "yyyymmdd"},                                  // never an Excel serial
         {"999999", "Cannot Detect"},                               // neither yymmdd nor yyyymm
         {"202001", "yyyymm"},
+        {"20200105T1304", "yyyymmddThh24miss.fffffffffTZR"},      // the basic form needs its T
+        {"2020-005", "yyyy-ddd"},
+        {"2020-05", "Cannot Detect"},                              // the day of the year has three digits
+        {"2020-01-05T24:00", "yyyy-mm-ddThh24:mi:ss.fffffffffTZR"},
         {"isodate(\"x\")", "ISODate"},
         {"IsoDate anything", "ISODate"},
         {"", "Cannot Detect"},

@@ -22,13 +22,13 @@ TSampleRows column(std::initializer_list<const char*> values)
 TEST(DateFormatParser, FormatListsAndTranslatedNames)
 {
     TDateFormatParser base;
-    EXPECT_EQ(base.FormatList().size(), 96);  // the two choices that are no layout, then 94 layouts
+    EXPECT_EQ(base.FormatList().size(), 100);  // the two choices that are no layout, then 98 layouts
     EXPECT_EQ(base.FormatList().first(), QStringLiteral("Auto Detect"));
     EXPECT_EQ(base.FormatList().at(1), QStringLiteral("detect per record"));
     EXPECT_EQ(base.DefaultFormat(), QStringLiteral("yyyy-mm-dd hh24:mi:ss"));
 
     TPostgresDateFormatParser pg;
-    EXPECT_EQ(pg.FormatList().size(), 91);  // eight names share three translated ones
+    EXPECT_EQ(pg.FormatList().size(), 95);  // eight names share three translated ones
     EXPECT_EQ(pg.DefaultFormat(), QStringLiteral("YYYY-MM-DD HH24:MI:SS"));
     EXPECT_EQ(pg.DetectorNameOf(QStringLiteral("YYYY-MM-DD HH24:MI:SS.MS")), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fff"));
     EXPECT_EQ(pg.DetectorNameOf(QStringLiteral("yyyy-mm-dd hh24:mi:ss.us")), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffffff"));
@@ -111,6 +111,11 @@ TEST(DateFormatParser, ColumnDetection)
         {{" 2020-01-05 "}, "YYYY-MM-DD", "YYYY-MM-DD", "blanks around a value"},
         {{"2020-01-05 13:04:05.1", "2020-01-05 13:04:05.123"}, "YYYY-MM-DD HH24:MI:SS.MS", "YYYY-MM-DD HH24:MI:SS.MS",
          "fractions of one to three digits"},
+        {{"20200105", "20200106"}, "YYYYMMDD", "YYYYMMDD", "eight digits stay dates, not the basic form"},
+        {{"20200105T1304", "20200105T130405Z"}, "YYYYMMDD\"T\"HH24MISS.USTZR", "YYYYMMDD\"T\"HH24MISS.USTZR", "the basic form"},
+        {{"12345678", "87654321"}, perRecord, "CANNOT DETECT", "eight-digit numbers are no dates"},
+        {{"2020-005", "2020-366"}, "YYYY-DDD", "YYYY-DDD", "ordinal dates"},
+        {{"2020-005", "2021-366"}, perRecord, "CANNOT DETECT", "day 366 of a common year"},
     };
     for (const auto& c : cases) {
         const TSampleRows rows = column(c.values);

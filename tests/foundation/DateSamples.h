@@ -105,4 +105,8 @@ inline const DateSample kDateSamples[] = {
     {"43835.5", "Excel DateTime", "2020-01-05 12:00:00", 'd'},
     {"2020-01-05T13:04:05.5+08:00", "yyyy-mm-ddThh24:mi:ss.fffffffffTZR", "2020-01-05 13:04:05.5", 'd'},
     {"2020-01-05 13:04:05.25+08:00", "yyyy-mm-dd hh24:mi:ss.fffffffffTZR", "2020-01-05 13:04:05.25", 'd'},
+    {"20200105T130405.5+0800", "yyyymmddThh24miss.fffffffffTZR", "2020-01-05 13:04:05.5", 'd'},
+    {"2020-005", "yyyy-ddd", "2020-01-05 00:00:00", 'd'},
+    {"2020-005T13:04:05.5+08:00", "yyyy-dddThh24:mi:ss.fffffffffTZR", "2020-01-05 13:04:05.5", 'd'},
+    {"2020-005 13:04:05.25+08", "yyyy-ddd hh24:mi:ss.fffffffffTZR", "2020-01-05 13:04:05.25", 'd'},
 };

@@ -102,49 +102,75 @@ TEST_F(TextValues, NullTextMatchesTheAccountingZeroWithoutItsPadding)
 
 // The ISO 8601 shapes the server's own input takes (T or a blank, minutes with or without
 // seconds, fractions up to nine digits, Z or an offset of hours, hours and minutes with or
-// without a colon), into fields with "auto detect": each stored value equals the server's
-// reading of the same text, the offset applied in timestamptz and the date as written in a
-// date field. tzt holds the texts with a T alone, so that one layout fits its every sample;
-// ts (timestamp) the texts without an offset.
+// without a colon; the basic form without separators, ordinal dates, 24:00:00 and second 60),
+// into fields with "auto detect": each stored value equals the server's reading of the same
+// text, the offset applied in timestamptz and the date as written in a date field. tz and d
+// read each text by itself; tzt, tzb and tzo hold the texts of one shape each (the extended
+// form with T, the basic form, the ordinal date with T), so that one layout fits each column's
+// every sample; ts (timestamp) the texts without an offset.
 TEST_F(TextValues, IsoDateTimeTextsAreStoredAsTheServerReadsThem)
 {
-    // Both separators among the first ten rows (the samples), so that the mixed columns
-    // read each value by itself.
+    // Both separators and each shape among the first ten rows (the samples), so that the
+    // mixed columns read each value by itself.
     const char* const texts[] = {
-        "2023-03-15 07:30Z", "2023-03-15 07:30:00.5", "2023-03-15T07:30:00.5Z", "2023-07-01T12:00+05:30",
-        "2023-12-31T23:59:59.999999+00:00", "2023-03-15T07:30", "2023-03-15T07:30:00Z", "2023-03-15t07:30:00z",
-        "2023-03-15T07:30:00+05", "2023-03-15T07:30:00-0530", "2023-03-15T07:30:00.1234567Z", "2023-03-15T07:30:00 +05:30",
-        "2023-03-15T07:30-05", "2023-03-15 07:30:15.123+01:00", "2023-03-15", "2023-03-15T07:30:05.25",
+        "2023-03-15 07:30Z", "20230315T073000.5+0530", "2023-074T07:30:00.5Z", "2023-03-15 07:30:00.5",
+        "2023-03-15T07:30:00.5Z", "2023-07-01T12:00+05:30", "2023-12-31T23:59:59.999999+00:00", "2023-03-15T07:30",
+        "2023-03-15T07:30:00Z", "2023-03-15t07:30:00z", "2023-03-15T07:30:00+05", "2023-03-15T07:30:00-0530",
+        "2023-03-15T07:30:00.1234567Z", "2023-03-15T07:30:00 +05:30", "2023-03-15T07:30-05",
+        "2023-03-15 07:30:15.123+01:00", "2023-03-15", "2023-03-15T07:30:05.25",
+        // the basic form
+        "20230315T073000", "20230315t0730Z", "20231231T2400-08", "20230630T235960Z", "20230315T073000.123456789",
+        // ordinal dates
+        "2023-074", "2024-366", "2023-365 07:30+05:30", "2024-060T07:30", "2023-074T23:59:60",
+        // 24:00:00 and second 60
+        "2023-03-15T24:00:00", "2023-12-31T24:00+05:30", "2023-03-15 24:00", "2023-06-30T23:59:60Z",
+        "2023-03-15T07:59:60", "2023-03-15 23:59:60.000+01:00",
     };
-    conn.ExecSQL(QStringLiteral("create table %1 (id int, src text, tz timestamptz, tzt timestamptz, d date, ts timestamp)")
+    conn.ExecSQL(QStringLiteral("create table %1 (id int, src text, tz timestamptz, tzt timestamptz, tzb timestamptz, "
+                                "tzo timestamptz, d date, ts timestamp)")
                      .arg(table()));
-    std::vector<std::vector<Cell>> rows{
-        {Cell::Text("id"), Cell::Text("src"), Cell::Text("tz"), Cell::Text("tzt"), Cell::Text("d"), Cell::Text("ts")}};
-    int id = 0, withT = 0, withoutOffset = 0;
+    std::vector<std::vector<Cell>> rows{{Cell::Text("id"), Cell::Text("src"), Cell::Text("tz"), Cell::Text("tzt"),
+                                         Cell::Text("tzb"), Cell::Text("tzo"), Cell::Text("d"), Cell::Text("ts")}};
+    int id = 0, withoutOffset = 0;
+    int ofShape[3] = {0, 0, 0};
     static const QRegularExpression offset(QStringLiteral("([zZ]|[+-]\\d\\d(:?\\d\\d)?)$"));
+    static const QRegularExpression shapes[3] = {QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d[Tt]")),
+                                                 QRegularExpression(QStringLiteral("^\\d{8}[Tt]")),
+                                                 QRegularExpression(QStringLiteral("^\\d{4}-\\d{3}[Tt]"))};
     for (const char* t : texts) {
         const QString text = QString::fromLatin1(t);
-        const bool hasT = text.contains(u'T') || text.contains(u't');
         const bool hasOffset = offset.match(text).hasMatch() && text.size() > 10;
-        withT += hasT ? 1 : 0;
         withoutOffset += hasOffset ? 0 : 1;
-        rows.push_back({Cell::Number(++id), Cell::Text(text), Cell::Text(text), hasT ? Cell::Text(text) : Cell(),
-                        Cell::Text(text), hasOffset ? Cell() : Cell::Text(text)});
+        std::vector<Cell> row{Cell::Number(++id), Cell::Text(text), Cell::Text(text)};
+        for (int k = 0; k < 3; ++k) {
+            const bool ofThis = shapes[k].match(text).hasMatch();
+            ofShape[k] += ofThis ? 1 : 0;
+            row.push_back(ofThis ? Cell::Text(text) : Cell());
+        }
+        row.push_back(Cell::Text(text));
+        row.push_back(hasOffset ? Cell() : Cell::Text(text));
+        rows.push_back(row);
     }
-    const QString fields = QStringLiteral("id***|src***|tz**auto detect*|tzt**auto detect*|d**auto detect*|ts**auto detect*");
+    const QString fields = QStringLiteral("id***|src***|tz**auto detect*|tzt**auto detect*|tzb**auto detect*|"
+                                          "tzo**auto detect*|d**auto detect*|ts**auto detect*");
     for (const char* road : kRoads) {
         SCOPED_TRACE(road);
         const Outcome o = import(road, sheet(rows), fields);
         ASSERT_EQ(o.exitCode, 0) << o.err.toStdString() << o.log.toStdString();
-        EXPECT_EQ(values(QStringLiteral("select count(*) || ' ' || count(tzt) || ' ' || count(ts) from %1").arg(table())),
-                  QStringList({QStringLiteral("%1 %2 %3").arg(id).arg(withT).arg(withoutOffset)}));
+        EXPECT_EQ(values(QStringLiteral("select concat_ws(' ', count(*), count(tzt), count(tzb), count(tzo), count(ts)) "
+                                        "from %1")
+                             .arg(table())),
+                  QStringList({QStringLiteral("%1 %2 %3 %4 %5").arg(id).arg(ofShape[0]).arg(ofShape[1]).arg(ofShape[2]).arg(withoutOffset)}));
         // Every value as the server reads its text; "<NULL>" is no disagreement.
         EXPECT_EQ(values(QStringLiteral("select src || ': ' || concat_ws(', ', "
                                         "case when tz is distinct from src::timestamptz then 'tz ' || tz end, "
                                         "case when tzt <> src::timestamptz then 'tzt ' || tzt end, "
+                                        "case when tzb <> src::timestamptz then 'tzb ' || tzb end, "
+                                        "case when tzo <> src::timestamptz then 'tzo ' || tzo end, "
                                         "case when d is distinct from src::date then 'd ' || d end, "
                                         "case when ts <> src::timestamp then 'ts ' || ts end) from %1 "
                                         "where tz is distinct from src::timestamptz or tzt <> src::timestamptz "
+                                        "or tzb <> src::timestamptz or tzo <> src::timestamptz "
                                         "or d is distinct from src::date or ts <> src::timestamp")
                              .arg(table())),
                   QStringList());
