@@ -664,14 +664,12 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
             return fail(QStringLiteral("minute %1 is out of range").arg(minute));
         if (second > 59 && !(m_isoClock && second == 60))
             return fail(QStringLiteral("second %1 is out of range").arg(second));
-        // An ISO 8601 time stamp may end its day at 24:00:00 and name a leap second as :60,
-        // each without a fraction: the instant of the next minute, on the date as written.
+        // An ISO 8601 time stamp may end its day at 24:00:00 and name a leap second as :60 (the
+        // next minute's instant), on the date as written, up to 24:00:00 and not past it.
         const bool endOfMinute = hour == 24 || second == 60;
-        if (endOfMinute && hour == 24 && (minute != 0 || second != 0 || fraction != 0))
-            return fail(QStringLiteral("hour 24 is only 24:00:00, the end of the day"));
-        if (endOfMinute && fraction != 0)
-            return fail(QStringLiteral("second 60 takes no fraction"));
         qint64 micros = ((qint64(hour) * 60 + minute) * 60 + second) * 1000000 + fraction;
+        if (endOfMinute && micros > TDateTimeValue::MicrosPerDay)
+            return fail(QStringLiteral("the time passes 24:00:00, the end of the day"));
         // A fraction rounded up past midnight moves the date.
         if (micros >= TDateTimeValue::MicrosPerDay && !(endOfMinute && micros == TDateTimeValue::MicrosPerDay)) {
             if (!out.HasDate)

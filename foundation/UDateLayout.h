@@ -4,8 +4,8 @@
 // (month 1-12, the day within its month, hour 0-23 or 1-12 with a day-half designator, minutes
 // and seconds 0-59, fractions rounded to the microsecond, zone offsets within ±15:59). An ISO
 // 8601 date (year, month and day or day of the year, "-" or nothing between them) with a
-// 24-hour clock after T or a blank may also end its day at 24:00:00 and name second 60, each
-// without a fraction: the next minute's instant, on the date as written (Micros is then a
+// 24-hour clock after T or a blank may also end its day at 24:00:00 and name second 60 (the
+// next minute's instant), on the date as written and not past 24:00:00 (Micros is then a
 // whole day at 24:00:00 and 23:59:60). A value that fits gives a TDateTimeValue; one that
 // does not gives false and the reason. No value is ever completed by a guess: a layout
 // without a year or a month refuses every value.

@@ -124,7 +124,7 @@ TEST_F(TextValues, IsoDateTimeTextsAreStoredAsTheServerReadsThem)
         "2023-074", "2024-366", "2023-365 07:30+05:30", "2024-060T07:30", "2023-074T23:59:60",
         // 24:00:00 and second 60
         "2023-03-15T24:00:00", "2023-12-31T24:00+05:30", "2023-03-15 24:00", "2023-06-30T23:59:60Z",
-        "2023-03-15T07:59:60", "2023-03-15 23:59:60.000+01:00",
+        "2023-03-15T07:59:60", "2023-03-15T07:59:60.5", "2023-03-15 23:59:60.000+01:00",
     };
     conn.ExecSQL(QStringLiteral("create table %1 (id int, src text, tz timestamptz, tzt timestamptz, tzb timestamptz, "
                                 "tzo timestamptz, d date, ts timestamp)")
