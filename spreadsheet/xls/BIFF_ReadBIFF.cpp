@@ -1156,6 +1156,16 @@ void TXLSReadBIFF::RecFont34()
     m_styles.Fonts.Add(std::move(f));
 }
 
+namespace {
+// Some writers cut the last character of a FORMAT record's text (the record is a byte or a
+// UTF-16 character short): n characters declared, bytes held of width each. The characters
+// the record holds are kept; a record shorter than that stays an error.
+int FormatCharsHeld(int n, int bytes, int width)
+{
+    return bytes / width == n - 1 ? n - 1 : n;
+}
+}  // namespace
+
 void TXLSReadBIFF::RecFormat()
 {
     if (m_version < xlsversion::Excel50) {
@@ -1163,20 +1173,17 @@ void TXLSReadBIFF::RecFormat()
         return;
     }
     const int id = (Need(2), GetWord(m_rec));
-    // Some writers cut the last character of the text (the record is a byte short): the
-    // characters the record holds are kept. A record shorter than that is an error.
-    auto held = [](int n, int bytes, int width) { return bytes / width == n - 1 ? n - 1 : n; };
     QString text;
     if (m_version >= xlsversion::Excel97) {
         Need(4);
         const int n = GetWord(m_rec + 2);
         if (n > 0 && m_len > 4)
-            text = ReadFlaggedString(m_rec + 4, m_len - 4, held(n, m_len - 5, m_rec[4] == 1 ? 2 : 1));
+            text = ReadFlaggedString(m_rec + 4, m_len - 4, FormatCharsHeld(n, m_len - 5, m_rec[4] == 1 ? 2 : 1));
         else if (n > 0)
             text = ReadFlaggedString(m_rec + 4, m_len - 4, n);
     } else {
         Need(3);
-        const int n = held(m_rec[2], m_len - 3, 1);
+        const int n = FormatCharsHeld(m_rec[2], m_len - 3, 1);
         if (m_len - 3 < n)
             Short(3 + n);
         text = Text8(m_rec + 3, n);
@@ -1187,7 +1194,7 @@ void TXLSReadBIFF::RecFormat()
 void TXLSReadBIFF::RecFormat4()
 {
     Need(3);
-    const int n = m_rec[2];
+    const int n = FormatCharsHeld(m_rec[2], m_len - 3, 1);
     if (m_len - 3 < n)
         Short(3 + n);
     const size_t k = size_t(m_biff4FormatCount++);

@@ -599,6 +599,15 @@ TEST_F(XLSRead, PlainBIFFFiles)
     EXPECT_EQ(ws->GetAsString(1, 3), "hi");
     EXPECT_EQ(ws->GetLastRow(), 3);
 
+    // A BIFF4 FORMAT record one character short keeps what it holds, as later versions do.
+    Stream cut(4);
+    cut.rec(0x0409, u16(0) + u16(0x10) + u16(0));
+    cut.rec(0x041E, u16(0) + u8(10) + "yyyy-mm-d");
+    cut.rec(0x0443, u8(0) + u8(0) + QByteArray(10, '\0'));  // XF 0: the format just read
+    cut.rec(0x0203, u16(0) + u16(0) + u16(0) + f64(45364));
+    cut.eof();
+    EXPECT_EQ(fmtText(load(cut.bytes)->GetItems(0), 0, 0), "2024-03-13");
+
     EXPECT_EQ(error(u16(0x0009) + u16(4) + u16(2) + u16(0x10)),
               "The file is an Excel 2.1 (BIFF2) worksheet, which cannot be read");
     EXPECT_EQ(error(u16(0x0209) + u16(6) + u16(0) + u16(0x10) + u16(0)),
