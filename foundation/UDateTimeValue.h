@@ -48,8 +48,8 @@ struct TDateTimeValue {
     // 1/unitsPerSecond second (1 .. 1000000), rounded half up to the nearest unit, a carry
     // moving the day. Where such texts differ, they differ only in the unit they round to:
     //  - a number format rounds to the finest unit it shows (ShownUnitsPerSecond);
-    //  - a date-time cell's short date and long time round once to the unit of the long time,
-    //    so that both show one instant (23:59:59.6 is the next day's 00:00:00);
+    //  - a date-time cell under id 22 (short date and "h:mm") rounds once, as that number
+    //    format does, so that its date and time show one instant;
     //  - a serial written as date text by the date parser ("Excel DateTime") rounds to the
     //    millisecond and drops the fraction of the second, as its pattern hh:nn:ss writes it.
     static void SplitSerial(double serial, qint64 unitsPerSecond, qint64& day, qint64& units);

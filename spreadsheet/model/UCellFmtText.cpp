@@ -88,21 +88,20 @@ void TCellFmtText::FormatNumberTo(double value, int formatId, const QString& for
         m_time.FormatNumberTo(value, m_locale, m_date1904, out);
         return;
     case DateTimeId: {
-        // Date and time of one instant: rounded once to the unit the time shows, so that
-        // 23:59:59.9996 is the next day's midnight in both parts.
+        // The user's short date and "h:mm", as the spreadsheet application shows id 22
+        // (3/15/2023 13:30, midnight as 0:00): one instant rounded as a number format that
+        // shows the same fields rounds it, so the date and the time never disagree.
         if (!(value >= 0) || value > 2958466) {  // outside the calendar: the date's number
             m_shortDate.FormatNumberTo(value, m_locale, m_date1904, out);
             return;
         }
-        const TMaskSection& time = m_longTime.Section(0);
+        const TMaskSection& time = m_time.Section(0);
         const qint64 perSecond = TDateTimeValue::ShownUnitsPerSecond(time.showsSeconds, time.subSecondDigits);
         qint64 day = 0, units = 0;
         TDateTimeValue::SplitSerial(value, perSecond, day, units);
         const double instant = double(day) + double(units) / double(86400 * perSecond);
         m_shortDate.FormatNumberTo(instant, m_locale, m_date1904, out);
-        if (units == 0)  // midnight gives the date alone
-            return;
-        m_longTime.FormatNumberTo(instant, m_locale, m_date1904, m_timeBuf);
+        m_time.FormatNumberTo(instant, m_locale, m_date1904, m_timeBuf);
         out += u' ';
         out += m_timeBuf;
         return;

@@ -1,6 +1,6 @@
 #pragma once
 // The displayed text of a cell value: numbers through the number format of the cell's XF
-// (id 14 in the user's short date, 20 as "h:mm", 22 in the user's short date and long time,
+// (id 14 in the user's short date, 20 as "h:mm", 22 as the user's short date and "h:mm",
 // formats marked "[$-F800]" and "[$-F400]" in the user's long date and long time), booleans and error codes by
 // their fixed texts. One renderer serves one workbook: it keeps the parsed format of every
 // number-format id it has met, so a million cells cost one parse per format, and it holds
@@ -61,9 +61,9 @@ public:
     // 4 "#REF!", 5 "#NAME?", 6 "#NUM!", 7 "#N/A", 8 "#GETTING_DATA", 9 "Undefined".
     static QString ErrorText(int code);
 
-    // The format ids whose text in the file is not used: 14 and 22 show the locale's date and
-    // time patterns, 20 hours and minutes on the 24-hour clock ("h:mm", as the spreadsheet
-    // application shows it whatever the locale's time pattern).
+    // The format ids whose text in the file is not used: 14 shows the locale's short date, 20
+    // hours and minutes on the 24-hour clock ("h:mm", as the spreadsheet application shows it
+    // whatever the locale's time pattern), 22 the two with a blank between.
     static constexpr int ShortDateId = 14;
     static constexpr int TimeId = 20;
     static constexpr int DateTimeId = 22;

@@ -213,10 +213,14 @@ TEST(CellFmtText, LocaleDateAndTimeIds)
     TCellFmtText us(LocaleSettings::enUS());
     EXPECT_EQ(us.FormatNumber(45000, 14, "m/d/yy"), "3/15/2023");
     EXPECT_EQ(us.FormatNumber(0.75, 20, "h:mm"), "18:00");
-    EXPECT_EQ(us.FormatNumber(45000.75, 22, "m/d/yy h:mm"), "3/15/2023 6:00:00 PM");
-    EXPECT_EQ(us.FormatNumber(45000, 22, "m/d/yy h:mm"), "3/15/2023");  // midnight: the date alone
-    EXPECT_EQ(us.FormatNumber(45000 + 1e-9, 22, ""), "3/15/2023");
-    EXPECT_EQ(us.FormatNumber(45000.99999999, 22, ""), "3/16/2023");
+    // 22 is the short date and "h:mm", whatever the file's text for it and the long time.
+    EXPECT_EQ(us.FormatNumber(45000.75, 22, "m/d/yy h:mm"), "3/15/2023 18:00");
+    EXPECT_EQ(us.FormatNumber(45000.5625, 22, "m/d/yy h:mm:ss AM/PM"), "3/15/2023 13:30");
+    EXPECT_EQ(us.FormatNumber(45000, 22, "m/d/yy h:mm"), "3/15/2023 0:00");  // midnight shows its time
+    EXPECT_EQ(us.FormatNumber(45000 + 1e-9, 22, ""), "3/15/2023 0:00");
+    EXPECT_EQ(us.FormatNumber(45000 + 86399.6 / 86400, 22, ""), "3/15/2023 23:59");  // seconds cut, as "h:mm" cuts them
+    EXPECT_EQ(us.FormatNumber(45000.99999999, 22, ""), "3/15/2023 23:59");
+    EXPECT_EQ(us.FormatNumber(45000 + 86399.9996 / 86400, 22, ""), "3/16/2023 0:00");  // the millisecond carries
     EXPECT_EQ(us.FormatNumber(-1, 22, ""), "-1");
     EXPECT_EQ(us.FormatNumber(0.0, 20, ""), "0:00");
     EXPECT_EQ(us.FormatNumber(0.75, 20, "h:mm AM/PM"), "18:00");  // the text of id 20 is not used
@@ -224,8 +228,8 @@ TEST(CellFmtText, LocaleDateAndTimeIds)
     TCellFmtText de(germanLocale());
     EXPECT_EQ(de.FormatNumber(45000, 14, "m/d/yy"), "15.03.2023");
     EXPECT_EQ(de.FormatNumber(0.75, 20, "h:mm"), "18:00");
-    EXPECT_EQ(de.FormatNumber(45000.75, 22, "m/d/yy h:mm"), "15.03.2023 18:00:00");
-    EXPECT_EQ(de.FormatNumber(45000, 22, "m/d/yy h:mm"), "15.03.2023");
+    EXPECT_EQ(de.FormatNumber(45000.75, 22, "m/d/yy h:mm"), "15.03.2023 18:00");
+    EXPECT_EQ(de.FormatNumber(45000, 22, "m/d/yy h:mm"), "15.03.2023 0:00");
     EXPECT_EQ(de.FormatNumber(1234.5, 4, "#,##0.00"), "1.234,50");
 
     // Two-digit years of a locale's short date lose the century: they are widened.
@@ -246,34 +250,32 @@ TEST(CellFmtText, LocaleDateAndTimeIds)
 // named rule (UDateTimeValue.h). A row per serial, a column per place: the value (FromSerial,
 // the microsecond), the date parser's serial text (the millisecond, the fraction of the second
 // dropped), number formats (the finest unit shown; the millisecond, cut, without seconds), and
-// a date-time cell's short date and long time (one instant rounded to the long time's unit:
-// the second, or the millisecond of a long time that shows it).
+// a date-time cell under id 22 (the short date and "h:mm", one instant rounded as that number
+// format rounds it).
 TEST(CellFmtText, OneSplitOfASerialsTimeOfDayEachTextByItsRule)
 {
     const struct {
         double serial;
-        const char *value, *parsed, *seconds, *minutes, *tenths, *dateTime, *dateTimeMillis;
+        const char *value, *parsed, *seconds, *minutes, *tenths, *dateTime;
         const char* trap;
     } cases[] = {
         {45000 + 86399.6 * kSecond, "2023-03-15 23:59:59.600000", "2023-03-15 23:59:59", "2023-03-16 00:00:00",
-         "2023-03-15 23:59", "23:59:59.6", "2023-03-16", "2023-03-15 23:59:59.600", "the second carries into the next day"},
+         "2023-03-15 23:59", "23:59:59.6", "2023-03-15 23:59", "the second carries into the next day"},
         {45000 + 43200.6 * kSecond, "2023-03-15 12:00:00.600000", "2023-03-15 12:00:00", "2023-03-15 12:00:01",
-         "2023-03-15 12:00", "12:00:00.6", "2023-03-15 12:00:01", "2023-03-15 12:00:00.600",
+         "2023-03-15 12:00", "12:00:00.6", "2023-03-15 12:00",
          "the parser drops what a format rounds"},
         {45000 + 3599.96 * kSecond, "2023-03-15 00:59:59.960000", "2023-03-15 00:59:59", "2023-03-15 01:00:00",
-         "2023-03-15 00:59", "01:00:00.0", "2023-03-15 01:00:00", "2023-03-15 00:59:59.960", "tenths carry into the hour"},
+         "2023-03-15 00:59", "01:00:00.0", "2023-03-15 0:59", "tenths carry into the hour"},
         {45000 + 86399.9996 * kSecond, "2023-03-15 23:59:59.999600", "2023-03-16 00:00:00", "2023-03-16 00:00:00",
-         "2023-03-16 00:00", "00:00:00.0", "2023-03-16", "2023-03-16",
+         "2023-03-16 00:00", "00:00:00.0", "2023-03-16 0:00",
          "the millisecond carries into the next day for every text but the value"},
         {45000 + 1e-9, "2023-03-15 00:00:00.000086", "2023-03-15 00:00:00", "2023-03-15 00:00:00", "2023-03-15 00:00",
-         "00:00:00.0", "2023-03-15", "2023-03-15", "a trace past midnight is midnight to every text"},
+         "00:00:00.0", "2023-03-15 0:00", "a trace past midnight is midnight to every text"},
     };
     LocaleSettings iso = LocaleSettings::enUS();
     iso.shortDateFormat = QStringLiteral("yyyy-MM-dd");
     iso.longTimeFormat = QStringLiteral("hh:nn:ss");
-    LocaleSettings isoMillis = iso;
-    isoMillis.longTimeFormat = QStringLiteral("hh:nn:ss.zzz");
-    TCellFmtText cells(iso), cellsMillis(isoMillis);
+    TCellFmtText cells(iso);
     TPostgresDateFormatParser parser;
     for (const auto& c : cases) {
         TDateTimeValue v;
@@ -287,7 +289,6 @@ TEST(CellFmtText, OneSplitOfASerialsTimeOfDayEachTextByItsRule)
         EXPECT_EQ(FormatNumberByMask(c.serial, QStringLiteral("yyyy-mm-dd hh:mm"), iso), QLatin1String(c.minutes)) << c.trap;
         EXPECT_EQ(FormatNumberByMask(c.serial, QStringLiteral("hh:mm:ss.0"), iso), QLatin1String(c.tenths)) << c.trap;
         EXPECT_EQ(cells.FormatNumber(c.serial, 22, QString()), QLatin1String(c.dateTime)) << c.trap;
-        EXPECT_EQ(cellsMillis.FormatNumber(c.serial, 22, QString()), QLatin1String(c.dateTimeMillis)) << c.trap;
     }
     // A negative serial of the date parser: its days back from day 0, its fraction forward.
     EXPECT_EQ(parser.ConvertValue(QStringLiteral("-1.25"), QStringLiteral("EXCEL DATETIME")), "1899-12-29 06:00:00");
@@ -300,14 +301,15 @@ TEST(CellFmtText, LocalePatternsFromQtLocales)
     EXPECT_EQ(de.FormatNumber(45000.75, 20, ""), "18:00");
     EXPECT_EQ(de.FormatNumber(1234.5, 4, "#,##0.00"), "1.234,50");
     TCellFmtText us(LocaleSettings::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates)));
-    EXPECT_EQ(us.FormatNumber(45000.75, 22, ""), "3/15/2023 6:00:00 PM");
+    EXPECT_EQ(us.FormatNumber(45000.75, 22, ""), "3/15/2023 18:00");
+    EXPECT_EQ(us.FormatNumber(45000.75, 165, "[$-F400]h:mm:ss\\ AM/PM"), "6:00:00 PM");
     TCellFmtText c(LocaleSettings::fromQLocale(QLocale::c()));
-    EXPECT_EQ(c.FormatNumber(45000.75, 22, ""), "3/15/2023 6:00:00 PM");
+    EXPECT_EQ(c.FormatNumber(45000.75, 22, ""), "3/15/2023 18:00");
     EXPECT_EQ(c.FormatNumber(1234.5, 4, "#,##0.00"), "1,234.50");
     LocaleSettings millis = LocaleSettings::enUS();
     millis.longTimeFormat = QStringLiteral("hh:nn:ss.zzz");
     TCellFmtText ms(millis);
-    EXPECT_EQ(ms.FormatNumber(45000.75 + 0.25 / 86400, 22, ""), "3/15/2023 18:00:00.250");
+    EXPECT_EQ(ms.FormatNumber(45000.75 + 0.25 / 86400, 165, "[$-F400]h:mm:ss\\ AM/PM"), "18:00:00.250");
 }
 
 // The application's "Long Date" and "Time" choices are stored as system formats: they show

@@ -57,7 +57,7 @@ TEST(XLSFmtString, BuiltinFormatIds)
         {18, 0.5625, "1:30 PM"},    {19, 0.75, "6:00:00 PM"},
         {20, 0.5625, "13:30"},      // h:mm on the 24-hour clock, not the locale's long time
         {20, 11.0 / 24, "11:00"},   {20, 45000 + 1410.75 / 1440, "23:30"},
-        {21, 0.75, "18:00:00"},     {22, 45000.5625, "3/15/2023 1:30:00 PM"},
+        {21, 0.75, "18:00:00"},     {22, 45000.5625, "3/15/2023 13:30"},
         {23, 7, "7"},               {24, 7.5, "7.5"},            {25, -7, "-7"},
         {26, 0.001, "0.001"},       {27, 1e20, "1E+20"},          {28, 45000, "45000"},
         {29, 1, "1"},               {30, 2, "2"},                {31, 3, "3"},
@@ -205,7 +205,7 @@ TEST(XLSFmtString, GermanLocale)
     EXPECT_EQ(book.number(1234.5, book.xfFor(4)), "1.234,50");
     EXPECT_EQ(book.number(0.5, book.xfFor(0)), "0,5");
     EXPECT_EQ(book.number(45000.75, book.xfFor(14)), "15.03.2023");
-    EXPECT_EQ(book.number(45000.75, book.xfFor(22)), "15.03.2023 18:00:00");
+    EXPECT_EQ(book.number(45000.75, book.xfFor(22)), "15.03.2023 18:00");
     EXPECT_EQ(book.number(45000, book.xfFor(164, "m/d/yyyy")), "3.15.2023");
     EXPECT_EQ(book.number(0.0000058, book.xfFor(165, "hh:mm:ss.00")), "00:00:00,50");
 }
