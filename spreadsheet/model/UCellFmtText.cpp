@@ -40,7 +40,7 @@ void TCellFmtText::buildLocaleMasks()
     m_longTime.SetMask(m_locale.longTimeFormat.left(255), TMaskDialect::LocalePattern);
 }
 
-const TExcelMask& TCellFmtText::maskFor(int formatId, const QString& formatText)
+TCellFmtText::Entry& TCellFmtText::entryFor(int formatId, const QString& formatText)
 {
     Entry* e;
     if (formatId >= 0 && formatId < kDirectIds) {
@@ -56,6 +56,7 @@ const TExcelMask& TCellFmtText::maskFor(int formatId, const QString& formatText)
     if (!e->mask || e->text != formatText) {
         e->text = formatText;
         e->error.clear();
+        e->padBefore = -1;
         if (!e->mask)
             e->mask = std::make_unique<TExcelMask>();
         try {
@@ -64,9 +65,21 @@ const TExcelMask& TCellFmtText::maskFor(int formatId, const QString& formatText)
             e->error = ex.message();
         }
     }
-    if (!e->error.isEmpty())
-        throw EConvertError(e->error);
-    return *e->mask;
+    return *e;
+}
+
+const TExcelMask& TCellFmtText::maskFor(int formatId, const QString& formatText)
+{
+    const Entry& e = entryFor(formatId, formatText);
+    if (!e.error.isEmpty())
+        throw EConvertError(e.error);
+    return *e.mask;
+}
+
+bool TCellFmtText::ShowsTextAsIs(int formatId, const QString& formatText)
+{
+    return formatId == 0 || formatText.isEmpty() || formatId == ShortDateId || formatId == TimeId ||
+           formatId == DateTimeId;
 }
 
 QString TCellFmtText::FormatNumber(double value, int formatId, const QString& formatText, qint32* colour)
@@ -127,8 +140,7 @@ void TCellFmtText::FormatTextTo(const QString& text, int formatId, const QString
 {
     if (colour)
         *colour = NoMaskColor;
-    if (formatId == 0 || formatText.isEmpty() || formatId == ShortDateId || formatId == TimeId ||
-        formatId == DateTimeId) {
+    if (ShowsTextAsIs(formatId, formatText)) {
         out = text;
         return;
     }
@@ -145,14 +157,17 @@ void TCellFmtText::FormatTextTo(const QString& text, int formatId, const QString
 void TCellFmtText::TextPadding(int formatId, const QString& formatText, int& before, int& after)
 {
     before = after = 0;
-    if (formatId == 0 || formatText.isEmpty() || formatId == ShortDateId || formatId == TimeId ||
-        formatId == DateTimeId)
+    if (ShowsTextAsIs(formatId, formatText))
         return;
-    try {
-        maskFor(formatId, formatText).TextPadding(before, after);
-    } catch (const EConvertError&) {
-        // a format that cannot be parsed leaves the text as it is
+    // Asked for every text cell: worked out once per format.
+    Entry& e = entryFor(formatId, formatText);
+    if (e.padBefore < 0) {
+        e.padBefore = e.padAfter = 0;  // a format that cannot be parsed leaves the text as it is
+        if (e.error.isEmpty())
+            e.mask->TextPadding(e.padBefore, e.padAfter);
     }
+    before = e.padBefore;
+    after = e.padAfter;
 }
 
 TCellKind TCellFmtText::NumberKind(double value, int formatId, const QString& formatText)

@@ -73,7 +73,12 @@ private:
         QString text;
         std::unique_ptr<TExcelMask> mask;
         QString error;  // set when the text could not be parsed
+        int padBefore = -1;  // the text section's blanks, once asked for (-1: not yet)
+        int padAfter = 0;
     };
+    // Ids whose text cells show their text as it is: General, no format, the locale's dates.
+    static bool ShowsTextAsIs(int formatId, const QString& formatText);
+    Entry& entryFor(int formatId, const QString& formatText);
     const TExcelMask& maskFor(int formatId, const QString& formatText);
     void buildLocaleMasks();
 
