@@ -300,15 +300,8 @@ bool TSqlCreator::IsNullCellAt(int index, const TCellValue& cell, const QString&
             padded = text[i].isSpace();
         for (qsizetype i = n - after; padded && i < n; ++i)
             padded = text[i].isSpace();
-        if (padded) {
-            const QStringView own = QStringView(text).mid(before, n - before - after);
-            if (own.size() != f.nullTextUpper.size())
-                return false;
-            for (qsizetype i = 0; i < own.size(); ++i)
-                if (own[i].toUpper() != f.nullTextUpper[i])
-                    return false;
-            return true;
-        }
+        if (padded)
+            return IsNullTextAt(index, text.mid(before, n - before - after));
     }
     if (cell.Kind != TCellKind::Number && cell.Kind != TCellKind::DateTime)
         return IsNullTextAt(index, text);

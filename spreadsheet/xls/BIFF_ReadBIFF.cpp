@@ -1177,10 +1177,9 @@ void TXLSReadBIFF::RecFormat()
     if (m_version >= xlsversion::Excel97) {
         Need(4);
         const int n = GetWord(m_rec + 2);
-        if (n > 0 && m_len > 4)
-            text = ReadFlaggedString(m_rec + 4, m_len - 4, FormatCharsHeld(n, m_len - 5, m_rec[4] == 1 ? 2 : 1));
-        else if (n > 0)
-            text = ReadFlaggedString(m_rec + 4, m_len - 4, n);
+        if (n > 0)
+            text = ReadFlaggedString(m_rec + 4, m_len - 4,
+                                     m_len > 4 ? FormatCharsHeld(n, m_len - 5, m_rec[4] == 1 ? 2 : 1) : n);
     } else {
         Need(3);
         const int n = FormatCharsHeld(m_rec[2], m_len - 3, 1);

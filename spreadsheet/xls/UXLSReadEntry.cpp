@@ -6,6 +6,7 @@
 #include "platform/FileAccess.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/xls/BIFFBook.h"
+#include "spreadsheet/xls/BIFF_Utils.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -53,7 +54,7 @@ QString packageEncryptionKind(const TCompoundFile& cf)
     if (info.size() < 4)
         return QString();
     const auto* p = reinterpret_cast<const uint8_t*>(info.constData());
-    const int major = p[0] | (p[1] << 8), minor = p[2] | (p[3] << 8);
+    const int major = GetWord(p), minor = GetWord(p + 2);
     if (major == 4 && minor == 4)
         return QStringLiteral("agile encryption");
     if (major >= 2 && major <= 4 && minor == 2)
