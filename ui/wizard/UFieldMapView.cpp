@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -31,6 +32,11 @@ public:
         if (m_emptyEntry)
             combo->addItem(QString());
         combo->addItems(index.data(TColumnMapModel::ItemsRole).toStringList());
+        // The list as wide as its widest entry, wider than the column if need be: a date
+        // format cut to "YYYY-M...:MI:SS" cannot be told from its neighbours.
+        QAbstractItemView* list = combo->view();
+        list->setMinimumWidth(list->sizeHintForColumn(0) + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                              2 * list->frameWidth());
         if (!m_editable) {
             auto* self = const_cast<TListDelegate*>(this);
             QObject::connect(combo, &QComboBox::activated, self, [self, combo] {

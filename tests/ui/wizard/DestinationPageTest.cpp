@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 // A choice of the user in a combo box.
@@ -99,6 +101,23 @@ TEST_F(ImportWizard, TheSheetChoosesItsTableAndTheColumnsMapByNameWithTheirDateF
     EXPECT_TRUE(fieldMap(*wizard)->TableView()->FormatColumnShown());
     for (int row = 0; row < 3; ++row)
         EXPECT_EQ(fieldMap(*wizard)->TableView()->Map().Row(row).NullIf, QStringLiteral("NULL"));
+
+    // The format list opens as wide as its longest format, however narrow its column.
+    {
+        QTableView* grid = dest->grdFields;
+        grid->setColumnWidth(TColumnMapModel::clmDataFormat, 60);
+        grid->edit(grid->model()->index(2, TColumnMapModel::clmDataFormat));
+        auto* formats = grid->viewport()->findChild<QComboBox*>();
+        ASSERT_NE(formats, nullptr);
+        int widest = 0;
+        for (int i = 0; i < formats->count(); ++i)
+            widest = std::max(widest, formats->view()->fontMetrics().horizontalAdvance(formats->itemText(i)));
+        EXPECT_GT(widest, 60);
+        EXPECT_GE(formats->view()->minimumWidth(), widest);
+        QTest::keyClick(formats, Qt::Key_Escape);  // closed unchanged
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(grid->viewport()->findChild<QComboBox*>(), nullptr);
+    }
 
     // A field the user picks gets its detected format; another field none.
     pickField(dest->grdFields, 2, QStringLiteral("name"));
