@@ -7,7 +7,9 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 export BUILD_DIR
 
 bash "$ROOT/scripts/deps.sh"
-bash "$ROOT/scripts/build.sh"
+# Only what this job runs: the program and the window library it loads (the test suites,
+# tools and benchmarks are built by the test command).
+bash "$ROOT/scripts/build.sh" --target morvane
 
 # shellcheck source=services.sh
 source "$ROOT/scripts/services.sh"
