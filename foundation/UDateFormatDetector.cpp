@@ -107,7 +107,7 @@ std::vector<RawEntry> formatTable()
         {QStringLiteral(R"re(^(\d{1,5})$)re"), QStringLiteral("Excel Date")},  // 91
         {QStringLiteral(R"re(^(\d{1,5})\.(\d*)$)re"), QStringLiteral("Excel DateTime")},  // 92
         // ISO 8601 as PostgreSQL reads it: T or blanks between date and time, the seconds, a
-        // fraction of up to nine digits (rounded to the microsecond) and a zone offset (Z, +hh,
+        // fraction of up to nine digits (rounded to the microsecond as it does) and a zone offset (Z, +hh,
         // +hh:mm, +hhmm) each optional after the minutes; 24:00:00 and second 60 as well.
         {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])T(2[0-4]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9]|60)(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-mm-ddThh24:mi:ss.fffffffffTZR")},  // 93: -03-15T07:30:00.5Z
         {QStringLiteral(R"re(^(\d{4})-(1[0-2]|0?[0-9])-([1|2][0-9]|3[0-1]|0?[0-9])\s+(2[0-4]|1[0-9]|0?[0-9]):([0-5][0-9])(:([0-5][0-9]|60)(\.\d{1,9})?)?(\s*(Z|[+-]\d{1,2}(:\d{2})?|[+-]\d{4}))?$)re"), QStringLiteral("yyyy-mm-dd hh24:mi:ss.fffffffffTZR")},  // 94: -03-15 07:30+05:30

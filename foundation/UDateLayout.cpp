@@ -2,8 +2,18 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
+
+// The microseconds of a fraction of a second given in nanoseconds (0 .. 999,999,999), rounded
+// as the server rounds the fraction of a date-time text: the fraction as the nearest double,
+// times a million, to the nearest whole number, a tie to the even one (.0000025 is 2 µs,
+// .0000035 is 4 µs; .5000005 is 500000 µs, its double lying just below the tie).
+qint64 roundedMicros(qint64 nanos)
+{
+    return qint64(std::nearbyint(double(nanos) / 1e9 * 1e6));
+}
 
 const char* const kEnglishLongMonths[] = {"january", "february", "march",     "april",   "may",      "june",
                                           "july",    "august",   "september", "october", "november", "december"};
@@ -514,7 +524,7 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
                 return fail();
             for (int d = count; d < 9; ++d)
                 nanos *= 10;
-            fraction = (nanos + 500) / 1000;
+            fraction = roundedMicros(nanos);
             break;
         }
         case Tok::MonthName: {
@@ -665,18 +675,12 @@ bool TDateLayout::parseFields(QStringView value, const TDateWords& words, TDateT
         if (second > 59 && !(m_isoClock && second == 60))
             return fail(QStringLiteral("second %1 is out of range").arg(second));
         // An ISO 8601 time stamp may end its day at 24:00:00 and name a leap second as :60 (the
-        // next minute's instant), on the date as written, up to 24:00:00 and not past it.
-        const bool endOfMinute = hour == 24 || second == 60;
-        qint64 micros = ((qint64(hour) * 60 + minute) * 60 + second) * 1000000 + fraction;
-        if (endOfMinute && micros > TDateTimeValue::MicrosPerDay)
+        // next minute's instant), on the date as written, up to 24:00:00 and not past it. A
+        // fraction that rounds up to midnight ends the day so too (23:59:59.9999999 is
+        // 24:00:00 of the date as written), as the server takes it.
+        const qint64 micros = ((qint64(hour) * 60 + minute) * 60 + second) * 1000000 + fraction;
+        if (micros > TDateTimeValue::MicrosPerDay)
             return fail(QStringLiteral("the time passes 24:00:00, the end of the day"));
-        // A fraction rounded up past midnight moves the date.
-        if (micros >= TDateTimeValue::MicrosPerDay && !(endOfMinute && micros == TDateTimeValue::MicrosPerDay)) {
-            if (!out.HasDate)
-                return fail(QStringLiteral("the time rounds to 24:00:00"));
-            micros -= TDateTimeValue::MicrosPerDay;
-            out.Days += 1;
-        }
         out.Micros = micros;
         out.HasTime = true;
     }

@@ -2,11 +2,14 @@
 // A date or time layout compiled once from a format text and matched strictly against values:
 // every character of the value must be taken by the layout, and every field must be in range
 // (month 1-12, the day within its month, hour 0-23 or 1-12 with a day-half designator, minutes
-// and seconds 0-59, fractions rounded to the microsecond, zone offsets within ±15:59). An ISO
+// and seconds 0-59, fractions rounded to the microsecond as the server rounds them, a tie to
+// the even microsecond, zone offsets within ±15:59). An ISO
 // 8601 date (year, month and day or day of the year, "-" or nothing between them) with a
 // 24-hour clock after T or a blank may also end its day at 24:00:00 and name second 60 (the
 // next minute's instant), on the date as written and not past 24:00:00 (Micros is then a
-// whole day at 24:00:00 and 23:59:60). A value that fits gives a TDateTimeValue; one that
+// whole day at 24:00:00 and 23:59:60). Under any layout a fraction that rounds up to
+// midnight (23:59:59.9999999) is 24:00:00 of the date as written, as the server reads it: a
+// date field keeps that date, a time field 24:00:00. A value that fits gives a TDateTimeValue; one that
 // does not gives false and the reason. No value is ever completed by a guess: a layout
 // without a year or a month refuses every value.
 //

@@ -118,9 +118,10 @@ const ParseCase kCases[] = {
     {"2023-03-15 07:30:00.123456", "YYYY-MM-DD HH24:MI:SS.US", "2023-03-15 07:30:00.123456", "microseconds"},
     {"2023-03-15 07:30:00.1234567", "YYYY-MM-DD HH24:MI:SS.US", "2023-03-15 07:30:00.123457",
      "seven digits round to the microsecond"},
-    {"2023-03-15 23:59:59.9999996", "YYYY-MM-DD HH24:MI:SS.US", "2023-03-16 00:00:00",
-     "rounding carries into the next day"},
-    {"23:59:59.9999996", "HH24:MI:SS.US", kError, "a time of day cannot round to 24:00"},
+    {"2023-03-15 23:59:59.9999996", "YYYY-MM-DD HH24:MI:SS.US", "2023-03-15 24:00:00",
+     "rounding up to midnight ends the day as written, as the server reads it"},
+    {"23:59:59.9999996", "HH24:MI:SS.US", "24:00:00", "a time of day rounds up to 24:00:00, as the server's"},
+    {"2023-03-15 07:30:00.0000025", "YYYY-MM-DD HH24:MI:SS.US", "2023-03-15 07:30:00.000002", "a tie to the even microsecond"},
     {"07:30:00.25", "HH24:MI:SS.FF2", "07:30:00.250000", "FF2"},
     {"2023-03-15 07:30:00.", "YYYY-MM-DD HH24:MI:SS.MS", kError, "a point without digits"},
     // Zone offsets.

@@ -230,3 +230,73 @@ TEST(DatePostgresRoundTrip, StrictReadingAgreesWithTheServer)
         EXPECT_EQ(row.value(0), QString::fromLatin1(server));
     }
 }
+
+// A fraction past the microsecond, read as the server reads the same text into a field of each
+// type: its rounding (the fraction as a double, a tie to the even microsecond) and a fraction
+// that rounds up to midnight, which ends the day as written (24:00:00) instead of moving the
+// date. What a field is sent is what the writers send: the date, the time of day, or both.
+TEST(DatePostgresRoundTrip, FractionsRoundAsTheServerReadsTheSameText)
+{
+    REQUIRE_PG(pg);
+    PgProbe db(pg);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db.exec(QStringLiteral("set timezone = 'UTC'")));
+    ScopedLocaleSettings scoped(testlocales::enUS());
+    TPostgresDateFormatParser parser;
+    const struct {
+        const char* text;
+        const char* format;
+    } cases[] = {
+        {"2023-12-31T23:59:59.9999999", "detect per record"},
+        {"2023-12-31 23:59:59.9999999", "detect per record"},
+        {"2023-03-15 23:59:59.9999995", "detect per record"},
+        {"2023-03-15 23:59:59.99999949", "detect per record"},
+        {"9999-12-31T23:59:59.9999999", "detect per record"},
+        {"2024-02-28T23:59:59.999999999", "detect per record"},
+        {"2023-12-31T23:59:59.9999999+05:30", "detect per record"},
+        {"2023-12-31 23:59:59.9999995Z", "detect per record"},
+        {"20231231T235959.9999999", "detect per record"},
+        {"2023-03-15 07:30:00.0000025", "detect per record"},
+        {"2023-03-15 07:30:00.0000035", "detect per record"},
+        {"2023-03-15 07:30:00.0000005", "detect per record"},
+        {"2023-03-15T07:30:00.000000500", "detect per record"},
+        {"2023-03-15 07:30:00.1234565", "detect per record"},
+        {"2023-03-15 07:30:00.5000005", "detect per record"},
+        {"2023-03-15 07:30:59.9999999", "detect per record"},
+        {"2023-03-15 07:30:00.1234565", "YYYY-MM-DD HH24:MI:SS.US"},
+        {"23:59:59.9999999", "HH24:MI:SS.US"},
+        {"07:30:00.0000025", "HH24:MI:SS.US"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        TDateTimeValue v;
+        QString why;
+        ASSERT_TRUE(parser.TryParseDateTime(text, QString::fromUtf8(c.format), v, &why)) << c.text << ": " << why.toStdString();
+        for (const char* type : {"date", "time", "timestamp", "timestamptz"}) {
+            const QLatin1String t(type);
+            // What the field is sent (a date field needs a date; a timestamp field takes no offset).
+            if ((t != QLatin1String("time") && !v.HasDate) || (t == QLatin1String("timestamp") && v.HasOffset))
+                continue;
+            QString ours;
+            if (t == QLatin1String("date")) {
+                char buf[TDateTimeValue::IsoSize];
+                ours = QLatin1String(buf, v.WriteIsoDate(buf));
+            } else if (t == QLatin1String("time")) {
+                v.AppendIsoTime(ours);
+            } else {
+                v.AppendIsoTimestamp(ours, t == QLatin1String("timestamptz"));
+            }
+            const QString sql = QStringLiteral("select $1::%1::text, $2::%1::text").arg(t);
+            QStringList row;
+            // The server's time input refuses the T of a date-time: its blank form then (it
+            // reads the basic form in neither).
+            if (!db.exec(sql, {ours, text}, &row) && t == QLatin1String("time") &&
+                !db.exec(sql, {ours, QString(text).replace(u'T', u' ')}, &row) && text.indexOf(u'-') < 0)
+                continue;
+            ASSERT_EQ(row.size(), 2) << c.text << " as " << type << " (ours " << ours.toStdString()
+                                     << "): " << db.lastError().toStdString();
+            EXPECT_EQ(row.value(0).toStdString(), row.value(1).toStdString())
+                << c.text << " into a " << type << " field (sent " << ours.toStdString() << ")";
+        }
+    }
+}
