@@ -281,9 +281,29 @@ void TOPC_XLSX::Close()
 void TOPC_XLSX::ReadContentTypes()
 {
     const QString name = QStringLiteral("[Content_Types].xml");
+    if (FArchive.IndexOf(name) < 0)
+        RefuseOtherPackage();
     std::unique_ptr<TXLSInStream> s = FArchive.OpenFile(name);
     TContentTypesParser p(FContentTypes);
     p.LoadFromStream(*s);
+}
+
+void TOPC_XLSX::RefuseOtherPackage()
+{
+    // An OpenDocument package starts with its media type, stored as the entry "mimetype".
+    QByteArray type;
+    if (FArchive.IndexOf(QStringLiteral("mimetype")) >= 0) {
+        std::unique_ptr<TXLSInStream> s = FArchive.OpenFile(QStringLiteral("mimetype"));
+        char buffer[128];
+        type = QByteArray(buffer, int(s->Read(buffer, sizeof buffer))).trimmed();
+    }
+    if (type.startsWith("application/vnd.oasis.opendocument.spreadsheet"))
+        throw EXLSXReadError(QStringLiteral("The file is an OpenDocument spreadsheet (.ods), which this program does not "
+                                            "read; save it as an Excel workbook (.xlsx) and import again."));
+    if (type.startsWith("application/vnd.oasis.opendocument."))
+        throw EXLSXReadError(QStringLiteral("The file is an OpenDocument file (%1), not an Excel workbook")
+                                 .arg(QString::fromLatin1(type)));
+    throw EXLSXReadError(QStringLiteral("Can not find file [Content_Types].xml in ZIP"));
 }
 
 QString TOPC_XLSX::RelsName(const QString& partPath)
@@ -387,13 +407,13 @@ std::unique_ptr<TXLSInStream> TOPC_XLSX::GetWorkbook()
 std::unique_ptr<TXLSInStream> TOPC_XLSX::GetStyles()
 {
     TOPCItem* i = FindSingle(FWorkbook, opcrel::Styles);
-    return i ? OpenPart(i) : nullptr;
+    return PartExists(i) ? OpenPart(i) : nullptr;
 }
 
 std::unique_ptr<TXLSInStream> TOPC_XLSX::GetSharedStrings()
 {
     TOPCItem* i = FindSingle(FWorkbook, opcrel::SharedStrings);
-    return i ? OpenPart(i) : nullptr;
+    return PartExists(i) ? OpenPart(i) : nullptr;
 }
 
 TOPCItem* TOPC_XLSX::GetCoreProperties()
@@ -416,9 +436,14 @@ bool TOPC_XLSX::IsChartsheet(const QString& id)
 TOPCItem* TOPC_XLSX::SheetItem(const QString& id)
 {
     TOPCItem* c = FWorkbook ? FWorkbook->FindChild(id) : nullptr;
-    if (!c)
-        throw EXLSXReadError(QStringLiteral("Can not find worksheet in OPC"));
-    return c;
+    if (c)
+        return c;
+    const QString rels = FWorkbook ? RelsName(FWorkbook->Path) : QString();
+    if (!rels.isEmpty() && FArchive.IndexOf(rels) < 0)
+        throw EXLSXReadError(QStringLiteral("Can not find worksheet in OPC: the package lacks the workbook's relationships "
+                                            "part %1, which names the parts of its sheets")
+                                 .arg(rels));
+    throw EXLSXReadError(QStringLiteral("Can not find worksheet in OPC"));
 }
 
 std::unique_ptr<TXLSInStream> TOPC_XLSX::GetWorksheet(const QString& id)

@@ -119,6 +119,9 @@ public:
     bool PartExists(const TOPCItem* item) const;
 
     std::unique_ptr<TXLSInStream> GetWorkbook();
+    // The workbook's styles and shared-strings parts: nullptr when it relates to none, or to
+    // one the package lacks (other readers and the spreadsheet application open such a
+    // package as if the part were empty).
     std::unique_ptr<TXLSInStream> GetStyles();
     std::unique_ptr<TXLSInStream> GetSharedStrings();
     // The package's core-properties part and the workbook's connections part: nullptr when
@@ -126,7 +129,8 @@ public:
     TOPCItem* GetCoreProperties();
     TOPCItem* GetConnections();
     bool IsChartsheet(const QString& id);
-    // Raises "Can not find worksheet in OPC" when the workbook has no relationship id.
+    // Raises "Can not find worksheet in OPC" when the workbook has no relationship id (naming
+    // the workbook's relationships part when the package lacks it).
     std::unique_ptr<TXLSInStream> GetWorksheet(const QString& id);
     TOPCItem* SheetItem(const QString& id);
 
@@ -142,6 +146,9 @@ public:
 
 private:
     void ReadContentTypes();
+    // A ZIP archive without content types: says what it is when it tells (an OpenDocument
+    // file), else that the content types are missing.
+    [[noreturn]] void RefuseOtherPackage();
     void ReadRelationships(TOPCItem* node, int depth);
     static QString RelsName(const QString& partPath);
 

@@ -180,6 +180,12 @@ bool cellNumber(std::string_view v, double& out)
     return false;
 }
 
+// Why a cell whose shared-string index points past the table has no text.
+QString missingSharedString(std::string_view index)
+{
+    return QStringLiteral("shared string %1 is not in the workbook's shared-string table").arg(XrdToQString(XmlTrimBlanks(index)));
+}
+
 // The quoted raw text of a value for a message, cut when long.
 QString quoted(std::string_view v)
 {
@@ -432,7 +438,9 @@ void TXLSReadXLSX::ReadSST()
         if (items > 0)
             sst.Reserve(size_t(items), size_t(partSize));   // the texts take no more than the part
     };
-    doc.SetFastContent("sst", 1, [&sst](const char* data, size_t size) { return FastSharedStrings(data, size, sst); });
+    doc.SetFastContent("sst", 1, [&sst, &doc](const char* data, size_t size) {
+        return FastSharedStrings(data, size, doc.SpacePreserved(), sst);
+    });
     doc.LoadFromStream(*s);
 }
 
@@ -761,19 +769,43 @@ inline bool plainIndex(std::string_view v, int& out)
 }
 
 // A prefixed attribute the element parsers pass over: its prefix must be declared (and not
-// declare one itself).
+// declare one itself), and not be xml (xml:space changes how the texts inside are taken).
 inline bool ignoredAttribute(std::string_view name, const TXRDDocBase& doc)
 {
     const size_t colon = name.find(':');
     if (colon == std::string_view::npos || colon == 0 || colon + 1 == name.size())
         return false;
     const std::string_view prefix = name.substr(0, colon);
-    return prefix != "xmlns" && doc.PrefixBound(prefix);
+    return prefix != "xmlns" && prefix != "xml" && doc.PrefixBound(prefix);
+}
+
+// A plain string text at p, <t>text</t> or <t xml:space="preserve">text</t>, as the
+// spreadsheet application takes it (XlsxShownText outside xml:space="preserve"; preserved
+// tells whether the element around it already is). The position after </t>, or nullptr for
+// any other shape.
+const char* scanStringText(const char* p, const char* end, bool preserved, std::string_view& text)
+{
+    if (startsWith(p, end, "<t/>")) {
+        text = {};
+        return p + 4;
+    }
+    if (startsWith(p, end, "<t>")) {
+        p += 3;
+    } else if (startsWith(p, end, "<t xml:space=\"preserve\">")) {
+        p += 24;
+        preserved = true;
+    } else {
+        return nullptr;
+    }
+    p = scanText(p, end, "</t>", text);
+    if (p && !preserved)
+        text = XlsxShownText(text);
+    return p;
 }
 
 }  // namespace
 
-size_t TXLSReadXLSX::FastSharedStrings(const char* data, size_t size, TSmlDataSST& sst)
+size_t TXLSReadXLSX::FastSharedStrings(const char* data, size_t size, bool preserved, TSmlDataSST& sst)
 {
     // Items of the common shape, <si><t>plain text</t></si> (the text's xml:space aside), are
     // taken straight from the text; any other item is left to the element parsers, which give
@@ -785,21 +817,10 @@ size_t TXLSReadXLSX::FastSharedStrings(const char* data, size_t size, TSmlDataSS
         const char* q = skipBlanks(p, end);
         if (!startsWith(q, end, "<si>"))
             break;
-        q += 4;
         std::string_view text;
-        if (startsWith(q, end, "<t/>")) {
-            q += 4;
-        } else {
-            if (startsWith(q, end, "<t>"))
-                q += 3;
-            else if (startsWith(q, end, "<t xml:space=\"preserve\">"))
-                q += 24;
-            else
-                break;
-            q = scanText(q, end, "</t>", text);
-            if (!q)
-                break;
-        }
+        q = scanStringText(q + 4, end, preserved, text);
+        if (!q)
+            break;
         if (!startsWith(q, end, "</si>"))
             break;
         p = q + 5;
@@ -902,14 +923,7 @@ bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase
             p = skipBlanks(p, end);
             if (type == 6 && startsWith(p, end, "<is>")) {
                 // A plain inline string: <is><t>text</t></is>, the text's xml:space aside.
-                p = skipBlanks(p + 4, end);
-                if (startsWith(p, end, "<t>"))
-                    p += 3;
-                else if (startsWith(p, end, "<t xml:space=\"preserve\">"))
-                    p += 24;
-                else
-                    return false;
-                p = scanText(p, end, "</t>", v);
+                p = scanStringText(skipBlanks(p + 4, end), end, doc.SpacePreserved(), v);
                 if (!p)
                     return false;
                 p = skipBlanks(p, end);
@@ -939,7 +953,7 @@ bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase
         }
         lastCol = col;
         if (xf >= FXFCount)
-            return false;
+            xf = 0;   // the default style, as ReadCell takes it
         if (type == 4 && !v.empty()) {
             int64_t index = -1;
             if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
@@ -980,13 +994,8 @@ void TXLSReadXLSX::ReadRow(TCT_Row& r)
                        !r.ThickBot && !r.Ph && r.OutlineLevel == 0;
     if (plain && !r.CustomFormat)
         return;   // the store's default header
-    if (r.S < 0 || r.S >= FXFCount)
-        throw EXLSXReadError(QStringLiteral("Style index %1 is out of range (sheet \"%2\", row %3)")
-                                 .arg(r.S)
-                                 .arg(FSheet->Name)
-                                 .arg(FCurRow + 1));
     TXLSRowHeader h;
-    h.XF = uint16_t(r.S);
+    h.XF = uint16_t(r.S >= 0 && r.S < FXFCount ? r.S : 0);   // the default style past the cell styles, as for cells
     if (r.Ht != 0) {
         const double tw = std::nearbyint(r.Ht * 20);
         h.Height = uint16_t(std::clamp(tw, 0.0, 65534.0));
@@ -1014,9 +1023,9 @@ void TXLSReadXLSX::ReadCell(TCT_Cell& c)
                                  .arg(FCurRow + 1));
     }
     FLastCol = col;
-    const int xf = c.S;
-    if (xf < 0 || xf >= FXFCount)
-        CellError(QStringLiteral("Style index %1 is out of range").arg(xf), col, row);
+    // A style index past the cell styles (written by some other office suites) is the default
+    // style, as the spreadsheet application and other readers take it.
+    const int xf = c.S >= 0 && c.S < FXFCount ? c.S : 0;
 
     if (c.F.WasRead()) {
         StoreFormulaCell(c, col, row, xf);
@@ -1113,9 +1122,12 @@ void TXLSReadXLSX::StoreValue(int col, int row, int xf, int type, bool hasV, std
     }
     case 4: {
         int64_t index = -1;
-        if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
+        if (!TryXmlStrToInt(v, index))
             CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
-        FCells->StoreStringIndex(col, row, int(index), xf);
+        if (index < 0 || index >= FSSTCount)   // the cell has no text: its row's error
+            FCells->StoreInvalid(col, row, {}, missingSharedString(v), xf);
+        else
+            FCells->StoreStringIndex(col, row, int(index), xf);
         break;
     }
     case 5:
@@ -1204,8 +1216,13 @@ bool TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, i
     case 4: {
         int64_t index = -1;
         if (!v.empty()) {
-            if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
+            if (!TryXmlStrToInt(v, index))
                 CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
+            if (index < 0 || index >= FSSTCount) {
+                FFault.Text.clear();
+                FFault.Reason = missingSharedString(v);
+                return false;
+            }
             if (FManager->SST().IsTooLong(int(index)))
                 return tooLong();
             h.SetStringResult(FManager->SST().GetItemText(int(index)));

@@ -55,8 +55,8 @@ private:
     void ReadStyles();
     void ReadSST();
     // The string items of the common shape at data, whole, into the table; returns the bytes
-    // taken (0: none).
-    static size_t FastSharedStrings(const char* data, size_t size, TSmlDataSST& sst);
+    // taken (0: none). preserved: xml:space="preserve" is in effect around them.
+    static size_t FastSharedStrings(const char* data, size_t size, bool preserved, TSmlDataSST& sst);
     void ReadWorkbook();
     void ReadWorksheets();
     void ReadWorksheet(TSmlDataWorksheet* sheet, TOPCItem* item);

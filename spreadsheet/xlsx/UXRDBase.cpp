@@ -80,6 +80,11 @@ bool TXRDDocBase::PrefixBound(std::string_view prefix) const
     return FReader->PrefixBound(prefix);
 }
 
+bool TXRDDocBase::SpacePreserved() const
+{
+    return FReader->SpacePreserved();
+}
+
 void TXRDReader::Start(TXRDBase* root)
 {
     Reset();
@@ -87,6 +92,7 @@ void TXRDReader::Start(TXRDBase* root)
     m_stack.push_back({root, nullptr, nullptr});
     m_skipDepth = 0;
     m_pendingText = nullptr;
+    m_pendingTrim = false;
 }
 
 void TXRDReader::Finish()
@@ -123,6 +129,7 @@ void TXRDReader::BeginTag()
     } else if (InMainNs()) {
         m_pendingText = nullptr;
         m_pendingTooLong = nullptr;
+        m_pendingTrim = false;
         child = parent->HandleElement(*this);
     } else if (TagNs() == xnsOther || TagNs() == xnsMarkup) {
         // Extension and other markup-compatibility elements: ignorable by design.
@@ -136,8 +143,10 @@ void TXRDReader::BeginTag()
     }
     if (child == parent) {
         m_stack.push_back({parent, m_pendingText, m_pendingTooLong});
+        m_stack.back().Trim = m_pendingTrim;
         m_pendingText = nullptr;
         m_pendingTooLong = nullptr;
+        m_pendingTrim = false;
         return;
     }
     child->FAssigned = xaRead;
@@ -180,7 +189,7 @@ void TXRDReader::EndTag()
     if (f.Kind != FrameKind::Normal)
         return;   // mc:AlternateContent and its branch: their children have reported to the element around them
     if (f.Text) {
-        const std::string_view c = RawContent();
+        const std::string_view c = f.Trim ? XlsxShownText(RawContent()) : RawContent();
         f.Text->assign(c.data(), c.size());
         if (f.TooLong)
             *f.TooLong = TextOverflow();

@@ -123,6 +123,8 @@ public:
     // Children of an element read straight from the text (see TXrdReadXML::SetFastContent).
     void SetFastContent(std::string name, int depth, TXrdReadXML::TFastContent handler);
     bool PrefixBound(std::string_view prefix) const;
+    // Whether xml:space="preserve" is in effect where the parse stands (TXrdReadXML::SpacePreserved).
+    bool SpacePreserved() const;
 
 protected:
     TXrdPErrors FErrors;
@@ -141,12 +143,21 @@ public:
         m_pendingTooLong = tooLong;
         return parent;
     }
+    // The same for the text of a string (<t>), which the spreadsheet application takes
+    // without the XML blanks around it (XlsxShownText) unless xml:space="preserve" is in
+    // effect there.
+    TXRDBase* TakeStringText(TXRDBase* parent, std::string* target, bool* tooLong = nullptr)
+    {
+        m_pendingTrim = !SpacePreserved();
+        return TakeText(parent, target, tooLong);
+    }
     void Start(TXRDBase* root);
     void Finish();
 
     using TXrdReadXML::GetQName;
     using TXrdReadXML::GetTagName;
     using TXrdReadXML::RawContent;
+    using TXrdReadXML::SpacePreserved;
     using TXrdReadXML::TextOverflow;
     using TXrdReadXML::TagName;
     using TXrdReadXML::TagNs;
@@ -168,6 +179,7 @@ private:
         bool* TooLong;
         FrameKind Kind = FrameKind::Normal;
         bool Taken = false;
+        bool Trim = false;   // Text: without the blanks around it (TakeStringText)
     };
     // mc:Choice whose Requires prefixes all stand for namespaces the parsers read.
     bool ChoiceUnderstood();
@@ -175,5 +187,6 @@ private:
     std::vector<Frame> m_stack;
     std::string* m_pendingText = nullptr;
     bool* m_pendingTooLong = nullptr;
+    bool m_pendingTrim = false;
     int m_skipDepth = 0;
 };

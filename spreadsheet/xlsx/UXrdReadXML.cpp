@@ -277,6 +277,7 @@ void TXrdReadXML::Begin(const QString& partName)
     ClearText();
     m_inComment = m_inCData = false;
     m_bindings.clear();
+    m_spaceScopes.clear();
     m_defaultNsValid = false;
     m_lastUri.clear();
     m_lastUriNs = xnsNone;
@@ -622,6 +623,10 @@ void TXrdReadXML::StartTag(size_t start, size_t end)
         TXrdXmlAttribute& at = m_attrs.Append();
         SplitName(a.Name, false, at.Ns, at.Local, at.Prefix);
         at.Value = a.Scratch ? std::string_view(m_scratch).substr(a.Off, a.Len) : std::string_view(b + a.Off, a.Len);
+        // xml:space holds for the element and what it contains; a value other than its two
+        // is none.
+        if (at.Ns == xnsXml && at.Local == "space" && (at.Value == "preserve" || at.Value == "default"))
+            m_spaceScopes.push_back({m_depth, at.Value == "preserve"});
     }
     OpenElement(qname, selfClose);
 }
@@ -653,6 +658,8 @@ void TXrdReadXML::CloseElement()
         m_bindings.pop_back();
         m_defaultNsValid = false;
     }
+    while (!m_spaceScopes.empty() && m_spaceScopes.back().Depth == m_depth)
+        m_spaceScopes.pop_back();
     if (--m_depth == 0)
         m_rootClosed = true;
 }
@@ -921,6 +928,11 @@ std::string_view XmlTrimBlanks(std::string_view s)
     return s;
 }
 
+std::string_view XlsxShownText(std::string_view s)
+{
+    const std::string_view t = XmlTrimBlanks(s);
+    return t.empty() ? s : t;
+}
 
 namespace {
 

@@ -112,6 +112,10 @@ public:
     }
     // Whether the prefix is declared where the scan stands.
     bool PrefixBound(std::string_view prefix) const;
+    // Whether xml:space="preserve" is in effect where the scan stands: on the element just
+    // started (in BeginTag) or ending (in EndTag), else on the innermost of its ancestors that
+    // gives xml:space ("default" ends it).
+    bool SpacePreserved() const { return !m_spaceScopes.empty() && m_spaceScopes.back().Preserve; }
 
 protected:
     // A start tag; the tag's names and attributes are available.
@@ -229,6 +233,11 @@ private:
         std::string Uri;
     };
     std::vector<Binding> m_bindings;   // in-scope namespace declarations, innermost last
+    struct SpaceScope {
+        int Depth;
+        bool Preserve;
+    };
+    std::vector<SpaceScope> m_spaceScopes;   // elements that give xml:space, innermost last
     TXrdNs m_defaultNs = xnsNone;      // cached namespace of unprefixed elements
     bool m_defaultNsValid = false;
     std::string m_lastUri;
@@ -239,6 +248,10 @@ private:
 
 // The text without the XML blanks (space, tab, CR, LF) around it.
 std::string_view XmlTrimBlanks(std::string_view s);
+// The text of a SpreadsheetML string (<t>) outside xml:space="preserve" as the spreadsheet
+// application takes it: without the XML blanks around it ("  a b  " is "a b"), each run of a
+// rich text alike. A text of blanks alone is kept as it is: nothing around it to drop.
+std::string_view XlsxShownText(std::string_view s);
 // A number with "." as decimal separator; 0 when the text is not a number.
 double XmlStrToFloat(std::string_view text);
 double XmlStrToFloat(const QString& text);

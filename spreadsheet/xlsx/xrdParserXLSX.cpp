@@ -176,7 +176,7 @@ TXRDBase* TCT_RElt::HandleElement(TXRDReader& r)
 {
     const std::string_view n = r.TagName();
     if (n == "t")
-        return r.TakeText(this, &T, &TTooLong);
+        return r.TakeStringText(this, &T, &TTooLong);
     if (n == "rPr")
         return &RPr;
     return nullptr;
@@ -187,7 +187,7 @@ TXRDBase* TCT_Rst::HandleElement(TXRDReader& r)
     const std::string_view n = r.TagName();
     if (n == "t") {
         HasT = true;
-        return TooLong ? Skip() : r.TakeText(this, &T, &TooLong);
+        return TooLong ? Skip() : r.TakeStringText(this, &T, &TooLong);
     }
     if (n == "r")
         return TooLong ? Skip() : R.Add();

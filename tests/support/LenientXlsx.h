@@ -1,7 +1,9 @@
 #pragma once
 // .xlsx packages that some writers produce and the spreadsheet programs open, each in a shape
 // a strict reading refuses: styles and rows inside mc:AlternateContent, cell references of
-// digits alone, a sheet whose relationship id is empty, ZIP entries named with backslashes.
+// digits alone, a sheet whose relationship id is empty, ZIP entries named with backslashes,
+// styles and shared-strings parts the package lacks, style indexes past the cell styles; and
+// texts whose blanks around them the spreadsheet application drops.
 // Each comes with the rows a reader shows, sheet by sheet (cells as displayed).
 #include "support/ZipBuilder.h"
 
@@ -94,6 +96,42 @@ inline QByteArray BackslashNames()
     return ziptest::build(e);
 }
 
+// The workbook relates to a styles part and a shared-strings part that the package lacks:
+// read as if they were empty (a cell's style index then is past the styles, see below).
+inline QByteArray MissingStylesAndStrings()
+{
+    std::vector<ziptest::Entry> e = ziptest::package(
+        ziptest::workbookXml(1),
+        {ziptest::sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\" s=\"1\"><is><t>a</t></is></c><c r=\"B1\" s=\"2\"><v>1.5</v></c></row>")},
+        "<sst/>", "<styleSheet/>");
+    e.erase(e.end() - 2, e.end());
+    return ziptest::build(e);
+}
+
+// Cell and row style indexes past cellXfs (written by another office suite): the default style,
+// whose format is General; index 1 shows its own format.
+inline QByteArray StylesPastCellXfs()
+{
+    const QByteArray styles = "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                              "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"2\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    const QByteArray data = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>1.5</v></c><c r=\"B1\" s=\"407\"><v>1.5</v></c></row>"
+                            "<row r=\"2\" s=\"99\" customFormat=\"1\"><c r=\"A2\" s=\"2\"><f>1+1</f><v>2.25</v></c></row>";
+    return ziptest::build(ziptest::package(ziptest::workbookXml(1), {ziptest::sheetXml(data)}, {}, styles));
+}
+
+// Texts without xml:space="preserve" lose the XML blanks around them, as the spreadsheet
+// application shows them (shared strings, inline strings, each run of a rich text); a
+// preserved text keeps them; blanks inside stay.
+inline QByteArray TextsWithBlanksAround()
+{
+    const QByteArray sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>  one  two </t></si>"
+                           "<si><t xml:space=\"preserve\"> kept </t></si><si><r><t>rich </t></r><r><t xml:space=\"preserve\"> text</t></r></si></sst>";
+    const QByteArray data = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>"
+                            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>\t\n inline \n</t></is></c>"
+                            "<c r=\"B2\" t=\"inlineStr\"><is><r><t> a</t></r><r><t> b </t></r></is></c><c r=\"C2\"><v>3</v></c></row>";
+    return ziptest::build(ziptest::package(ziptest::workbookXml(1), {ziptest::sheetXml(data)}, sst));
+}
+
 inline std::vector<Case> Cases()
 {
     return {
@@ -102,6 +140,10 @@ inline std::vector<Case> Cases()
         {"cell references of digits alone", DigitReferences(), {{"Sheet1", {{"a", "2", ""}, {"3", "4", "5"}, {"6", "", ""}}}}},
         {"a sheet with an empty relationship id", EmptyRelationshipId(), {{"Sheet1", {{"7"}}}, {"Lost", {}}}},
         {"ZIP entries named with backslashes", BackslashNames(), {{"Sheet1", {{"b"}}}}},
+        {"styles and shared-strings parts the package lacks", MissingStylesAndStrings(), {{"Sheet1", {{"a", "1.5"}}}}},
+        {"style indexes past cellXfs", StylesPastCellXfs(), {{"Sheet1", {{"1.50", "1.5"}, {"2.25", ""}}}}},
+        {"texts with blanks around them", TextsWithBlanksAround(),
+         {{"Sheet1", {{"one  two", " kept ", "rich text"}, {"inline", "ab", "3"}}}}},
     };
 }
 

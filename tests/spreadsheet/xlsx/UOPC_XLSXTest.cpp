@@ -99,6 +99,14 @@ TEST(OPC_XLSX, WorkbookRelationshipFailures)
               QStringLiteral("More than one workbook in OPC"));
     EXPECT_EQ(openError({{"_rels/.rels", rels(rel("a", "officeDocument", "xl/workbook.xml"))}, wb}),
               QStringLiteral("Can not find file [Content_Types].xml in ZIP"));
+    // An OpenDocument package (whatever its name) says what it is.
+    const Entry content{"content.xml", "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"/>"};
+    EXPECT_EQ(openError({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", 0}, content}),
+              QStringLiteral("The file is an OpenDocument spreadsheet (.ods), which this program does not read; save it as an "
+                             "Excel workbook (.xlsx) and import again."));
+    EXPECT_EQ(openError({{"mimetype", "application/vnd.oasis.opendocument.text", 0}, content}),
+              QStringLiteral("The file is an OpenDocument file (application/vnd.oasis.opendocument.text), not an Excel workbook"));
+    EXPECT_EQ(openError({{"mimetype", "text/plain", 0}, content}), QStringLiteral("Can not find file [Content_Types].xml in ZIP"));
     // A cycle of relationships ends.
     EXPECT_EQ(openError({ct, {"_rels/.rels", rels(rel("a", "officeDocument", "xl/workbook.xml"))},
                          {"xl/_rels/workbook.xml.rels", rels(rel("x", "worksheet", "a.xml"))},
@@ -107,6 +115,34 @@ TEST(OPC_XLSX, WorkbookRelationshipFailures)
     // Strict-conformance relationship types are recognised.
     EXPECT_EQ(openError({ct, {"_rels/.rels", rels("<Relationship Id=\"a\" Type=\"http://purl.oclc.org/ooxml/officeDocument/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>")}, wb}),
               QStringLiteral("no error"));
+}
+
+// The workbook's sheets, styles and shared strings hang on its relationships part. Without that
+// part no sheet can be found, and the message names it; a styles or shared-strings part the
+// relationships name but the package lacks reads as none.
+TEST(OPC_XLSX, WorkbookPartsThePackageLacks)
+{
+    const Entry ct{"[Content_Types].xml", kCT};
+    const Entry root{"_rels/.rels", rels(rel("a", "officeDocument", "xl/workbook.xml"))};
+    const Entry wb{"xl/workbook.xml", "<workbook/>"};
+    {
+        TXLSMemorySource src(build({ct, root, wb, {"xl/worksheets/sheet1.xml", "<worksheet/>"}}));
+        TOPC_XLSX p;
+        p.OpenRead(&src);
+        try {
+            p.SheetItem(QStringLiteral("rId1"));
+            FAIL();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Can not find worksheet in OPC: the package lacks the workbook's relationships "
+                                                  "part xl/_rels/workbook.xml.rels, which names the parts of its sheets"));
+        }
+    }
+    TXLSMemorySource src(build({ct, root, wb, {"xl/_rels/workbook.xml.rels", rels(rel("s", "styles", "styles.xml") +
+                                                                                  rel("t", "sharedStrings", "sharedStrings.xml"))}}));
+    TOPC_XLSX p;
+    p.OpenRead(&src);
+    EXPECT_FALSE(p.GetStyles());
+    EXPECT_FALSE(p.GetSharedStrings());
 }
 
 // The unhandled parts come parents before children, each with where its bytes lie and its

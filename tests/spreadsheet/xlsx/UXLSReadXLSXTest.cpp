@@ -49,6 +49,12 @@ QString readError(const QByteArray& zip)
     return QStringLiteral("no error");
 }
 
+// Rows read straight from the text (on) or by the element parsers (off) for a scope.
+struct FastRowsSwitch {
+    explicit FastRowsSwitch(bool on) { TXLSReadXLSX::FastRowsEnabled = on; }
+    ~FastRowsSwitch() { TXLSReadXLSX::FastRowsEnabled = true; }
+};
+
 QString fixture(const char* name) { return testenv::dataFile(QStringLiteral("spreadsheet/xlsx/") + QLatin1String(name)); }
 
 // The number format text of a stored cell.
@@ -290,6 +296,10 @@ TEST(XLSReadXLSX, ValuesTheirTypeCannotHoldAreInvalidCells)
         {"<c r=\"A16\"><f>X()</f><v>1,5</v></c>", "1,5", "not a number: \"1,5\""},  // a formula's cached number
         {"<c r=\"A17\" t=\"b\"><f>Y()</f><v>maybe</v></c>", "maybe", "not a boolean: \"maybe\""},
         {"<c r=\"A18\"><f>Z()</f><v>7.25</v></c>", "7.25", ""},
+        // An index past the shared strings (the package holds none): the cell has no text.
+        {"<c r=\"A19\" t=\"s\"><v>5</v></c>", "", "shared string 5 is not in the workbook's shared-string table"},
+        {"<c r=\"A20\" t=\"s\"><v>-1</v></c>", "", "shared string -1 is not in the workbook's shared-string table"},
+        {"<c r=\"A21\" t=\"s\"><f>W()</f><v>0</v></c>", "", "shared string 0 is not in the workbook's shared-string table"},
     };
     QByteArray data;
     int row = 1;
@@ -495,6 +505,74 @@ TEST(XLSReadXLSX, SharedStringTableRepetitionAndLimit)
     EXPECT_TRUE(message.contains(QLatin1String("more than the 1073741824"))) << message.toStdString();
 }
 
+// A text without xml:space="preserve" loses the XML blanks around it (space, tab, line ends,
+// written or as references), as the spreadsheet application shows it: a shared string, an
+// inline string and each run of a rich text alike, whether read straight from the text or by
+// the element parsers. xml:space="preserve" on the text or on an element around it keeps them
+// ("default" ends it); a text of blanks alone keeps them; blanks inside a text stay.
+TEST(XLSReadXLSX, TextsLoseTheBlanksAroundThemAsTheApplicationShowsThem)
+{
+    const struct {
+        const char* attributes;  // of the si and is elements
+        const char* item;        // their content
+        const char* text;        // the cell's text
+    } cases[] = {
+        {"", "<t>  trimmed value  </t>", "trimmed value"},
+        {"", "<t>\t\n value with tabs \n</t>", "value with tabs"},
+        {"", "<t>  line1\nline2  </t>", "line1\nline2"},
+        {"", "<t>    text    text    </t>", "text    text"},
+        {"", "<t>&#9;x&#32;&#xA;</t>", "x"},
+        {"", "<t>\r\n x \r\n</t>", "x"},
+        {"", "<t> _x0020_x_x0009_ </t>", " x\t"},          // escapes are characters of the text
+        {"", "<t>\u00a0x\u00a0</t>", "\u00a0x\u00a0"},    // a no-break space is no XML blank
+        {"", "<t xml:space=\"preserve\">  kept  </t>", "  kept  "},
+        {"", "<t> \t\n</t>", " \t\n"},                     // blanks alone
+        {"", "<t></t>", ""},
+        {"", "<r><t>Hello </t></r><r><rPr><b/></rPr><t xml:space=\"preserve\"> World </t></r>", "Hello World "},
+        {"", "<r><t> a </t></r><r><t> </t></r><r><t> b</t></r>", "a b"},   // a run of blanks alone
+        {"xml:space=\"preserve\"", "<t> around </t>", " around "},
+        {"xml:space=\"preserve\"", "<r><t> run </t></r>", " run "},
+        {"xml:space=\"preserve\"", "<t xml:space=\"default\"> default </t>", "default"},
+    };
+    QByteArray sst = QByteArray("<sst ") + kMain + ">";
+    QByteArray shared = "<row r=\"1\">", inline_ = "<row r=\"2\">";
+    int i = 0;
+    for (const auto& c : cases) {
+        const QByteArray attrs = *c.attributes ? QByteArray(" ") + c.attributes : QByteArray();
+        const QByteArray col = QByteArray(1, char('A' + i));
+        sst += "<si" + attrs + ">" + c.item + "</si>";
+        shared += "<c r=\"" + col + "1\" t=\"s\"><v>" + QByteArray::number(i) + "</v></c>";
+        inline_ += "<c r=\"" + col + "2\" t=\"inlineStr\"><is" + attrs + ">" + c.item + "</is></c>";
+        ++i;
+    }
+    sst += "</sst>";
+    const QByteArray zip = build(package(workbookXml(1), {sheetXml(shared + "</row>" + inline_ + "</row>")}, sst));
+    for (bool fast : {true, false}) {
+        FastRowsSwitch rows(fast);
+        auto doc = readBytes(zip);
+        TXLSWorksheet* ws = doc->GetItems(0);
+        i = 0;
+        for (const auto& c : cases) {
+            EXPECT_EQ(ws->GetAsString(i, 0), QString::fromUtf8(c.text)) << c.item << " (shared)";
+            EXPECT_EQ(ws->GetAsString(i, 1), QString::fromUtf8(c.text)) << c.item << (fast ? " (inline)" : " (inline, element parsers)");
+            ++i;
+        }
+    }
+    // xml:space="preserve" on the parts' root elements, and on a cell, holds for the texts in them.
+    const QByteArray preservedSst = QByteArray("<sst ") + kMain + " xml:space=\"preserve\"><si><t> s </t></si></sst>";
+    const QByteArray preservedSheet = QByteArray("<worksheet ") + kMain + " xml:space=\"preserve\"><sheetData><row r=\"1\">"
+                                      "<c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"inlineStr\"><is><t> i </t></is></c></row></sheetData></worksheet>";
+    const QByteArray cellPreserved = sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                              "<c r=\"B1\" t=\"inlineStr\" xml:space=\"preserve\"><is><t> c </t></is></c></row>");
+    for (bool fast : {true, false}) {
+        FastRowsSwitch rows(fast);
+        auto doc = readBytes(build(package(workbookXml(2), {preservedSheet, cellPreserved}, preservedSst)));
+        EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QStringLiteral(" s "));
+        EXPECT_EQ(doc->GetItems(0)->GetAsString(1, 0), QStringLiteral(" i "));
+        EXPECT_EQ(doc->GetItems(1)->GetAsString(1, 0), QStringLiteral(" c "));
+    }
+}
+
 // A U+FEFF at the start of a text is one of its characters, wherever the text stands: a shared
 // string, an inline string read straight from the row or through the element parser (rich),
 // a formula's cached text, a sheet name. Only the XML part's own first bytes may be a mark.
@@ -594,9 +672,7 @@ TEST(XLSReadXLSX, BadReferencesAreClearErrors)
         const char* data;
         const char* message;
     } cases[] = {
-        {"<row r=\"1\"><c r=\"B1\" s=\"7\"><v>1</v></c></row>", "Style index 7 is out of range (sheet \"Sheet1\", cell B1)"},
-        {"<row r=\"1\"><c r=\"C1\" t=\"s\"><v>5</v></c></row>", "Shared string index 5 is out of range (sheet \"Sheet1\", cell C1)"},
-        {"<row r=\"1\"><c r=\"C1\" t=\"s\"><v>-1</v></c></row>", "Shared string index -1 is out of range (sheet \"Sheet1\", cell C1)"},
+        {"<row r=\"1\"><c r=\"C1\" t=\"s\"><v>x</v></c></row>", "Shared string index x is out of range (sheet \"Sheet1\", cell C1)"},
         {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "Invalid cell reference \"XFE1\" (sheet \"Sheet1\", row 1)"},
         {"<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>", "Invalid cell reference \"A1048577\" (sheet \"Sheet1\", row 1)"},
         {"<row r=\"2000000\"><c><v>1</v></c></row>", "Invalid row number 2000000 (sheet \"Sheet1\")"},
@@ -784,11 +860,6 @@ QString modelDump(const std::function<std::unique_ptr<TXLSDocument>()>& read)
     }
     return out;
 }
-
-struct FastRowsSwitch {
-    explicit FastRowsSwitch(bool on) { TXLSReadXLSX::FastRowsEnabled = on; }
-    ~FastRowsSwitch() { TXLSReadXLSX::FastRowsEnabled = true; }
-};
 
 }  // namespace
 
