@@ -186,11 +186,37 @@ void TSmlCellStyles::SetDefault()
     s->Fixed = true;
 }
 
+void TSmlCellStyles::Clear()
+{
+    m_byName.clear();
+    m_indexed = 0;
+    TXLSStyleObjectList<TSmlCellStyle>::Clear();
+}
+
+void TSmlCellStyles::IndexFrom(int first) const
+{
+    if (first == 0)
+        m_byName.clear();
+    for (int i = first; i < Count(); ++i) {
+        QString key = m_items[std::size_t(i)]->Name.toCaseFolded();
+        if (!m_byName.contains(key))
+            m_byName.insert(std::move(key), i);
+    }
+    m_indexed = Count();
+}
+
 TSmlCellStyle* TSmlCellStyles::FindByName(const QString& name) const
 {
-    for (const auto& s : m_items)
-        if (s->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return s.get();
+    IndexFrom(m_indexed <= Count() ? m_indexed : 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto it = m_byName.constFind(name.toCaseFolded());
+        if (it == m_byName.cend())
+            return nullptr;
+        TSmlCellStyle* s = it.value() < Count() ? m_items[std::size_t(it.value())].get() : nullptr;
+        if (s && s->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return s;
+        IndexFrom(0);   // the list was changed behind the index
+    }
     return nullptr;
 }
 
@@ -200,6 +226,7 @@ TSmlCellStyle* TSmlCellStyles::FindOrAdd(const QString& name)
         return s;
     TSmlCellStyle* s = Add();
     s->Name = name;
+    IndexFrom(m_indexed);
     return s;
 }
 

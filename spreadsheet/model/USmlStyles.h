@@ -5,6 +5,7 @@
 #include "spreadsheet/model/USmlColor.h"
 #include "spreadsheet/model/UXLSStyleObject.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -194,8 +195,18 @@ public:
 class TSmlCellStyles : public TXLSStyleObjectList<TSmlCellStyle> {
 public:
     void SetDefault() override;
+    void Clear();
+    // The first style of that name, compared without regard to case; nullptr when none. The
+    // names are looked up in an index (a workbook may hold tens of thousands of styles), which
+    // takes in styles added since the last lookup; a style's name is not changed once it is
+    // in the list.
     TSmlCellStyle* FindByName(const QString& name) const;
     TSmlCellStyle* FindOrAdd(const QString& name);
+
+private:
+    void IndexFrom(int first) const;
+    mutable QHash<QString, int> m_byName;   // case-folded name -> position of its first style
+    mutable int m_indexed = 0;              // the styles before this position are in m_byName
 };
 
 class TSmlDXF : public TXLSStyleObject {

@@ -153,3 +153,27 @@ TEST(SmlStyleSheet, PaletteStepAndDXFs)
     EXPECT_THROW(dxf->AddFont(), EXLSError);
     EXPECT_THROW(dxf->Equal(dxf), EXLSError);
 }
+
+// Named cell styles are found by name without regard to case, the first of a name winning, as
+// many as a bloated workbook holds; a style added past FindOrAdd, or a cleared list, is seen.
+TEST(SmlStyleSheet, CellStylesByName)
+{
+    TSmlDataStyleSheet ss;
+    TSmlCellStyles& styles = ss.CellStyles;
+    EXPECT_EQ(styles.FindOrAdd(QStringLiteral("NORMAL")), styles[0]);
+    TSmlCellStyle* umlaut = styles.FindOrAdd(QStringLiteral("Ärger 1"));
+    EXPECT_EQ(styles.FindOrAdd(QStringLiteral("ärger 1")), umlaut);
+    EXPECT_EQ(styles.FindByName(QStringLiteral("äRGER 1")), umlaut);
+    for (int i = 0; i < 5000; ++i)
+        styles.FindOrAdd(QStringLiteral("Style %1").arg(i));
+    ASSERT_EQ(styles.Count(), 5002);
+    for (int i = 0; i < 5000; i += 499)
+        EXPECT_EQ(styles.FindByName(QStringLiteral("style %1").arg(i)), styles[i + 2]) << i;
+    EXPECT_EQ(styles.FindByName(QStringLiteral("Style 5000")), nullptr);
+    TSmlCellStyle* added = styles.Add();
+    added->Name = QStringLiteral("Added");
+    EXPECT_EQ(styles.FindByName(QStringLiteral("added")), added);
+    ss.Clear();
+    EXPECT_EQ(styles.FindByName(QStringLiteral("Style 1")), nullptr);
+    EXPECT_EQ(styles.FindByName(QStringLiteral("normal")), styles[0]);
+}
