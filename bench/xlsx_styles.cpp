@@ -6,12 +6,13 @@
 //
 // Workbooks of one cell and styles/4, styles/2 and styles named cell styles (default 64,000)
 // are packed with the tests' ZIP builder and read through the facade; prints the seconds of
-// each and the microseconds per style, which stay flat when the reading is linear in the
-// count. Then ssconvert converts the largest to CSV, when gnumeric is installed
-// (bench/xlsx_styles.sh installs it); its seconds beside ours.
+// each (wall clock and CPU) and the CPU microseconds per style, which stay flat when the
+// reading is linear in the count. Then ssconvert converts the largest to CSV, when gnumeric
+// is installed (bench/xlsx_styles.sh installs it); its seconds beside ours.
 #include "spreadsheet/model/UXLSDocument.h"
 #include "support/ZipBuilder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -51,14 +53,24 @@ QString writeWorkbook(const QString& dir, int styles)
     return path;
 }
 
-double readSeconds(const QString& path, QString& a1)
+double cpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The wall-clock and CPU seconds of reading the workbook through the facade.
+double readSeconds(const QString& path, QString& a1, double& cpu)
 {
     QElapsedTimer t;
     t.start();
+    const double cpu0 = cpuSeconds();
     TXLSDocument doc;
     doc.SetFilename(path);
     doc.Read();
     a1 = doc.GetItems(0)->GetAsFmtString(0, 0);
+    cpu = cpuSeconds() - cpu0;
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -73,6 +85,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: xlsx_styles [work folder] [styles, at least 4]\n");
         return 2;
     }
+    QDir().mkpath(dir);
     QString largest;
     for (int n : {styles / 4, styles / 2, styles}) {
         largest = writeWorkbook(dir, n);
@@ -81,9 +94,10 @@ int main(int argc, char** argv)
             return 1;
         }
         QString a1;
-        const double s = readSeconds(largest, a1);
-        std::printf("%6d named styles (%lld bytes): %.3f s, %.2f us a style (A1 shows \"%s\")\n", n,
-                    static_cast<long long>(QFile(largest).size()), s, s / n * 1e6, qPrintable(a1));
+        double cpu = 0;
+        const double s = readSeconds(largest, a1, cpu);
+        std::printf("%6d named styles (%lld bytes): %.3f s (CPU %.3f s), %.2f us CPU a style (A1 shows \"%s\")\n", n,
+                    static_cast<long long>(QFile(largest).size()), s, cpu, cpu / n * 1e6, qPrintable(a1));
         std::fflush(stdout);
     }
     const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
