@@ -356,7 +356,10 @@ void TCompoundFile::Parse()
     if (root.size > 0 && root.start != kEndOfChain) {
         if (root.size > uint64_t(m_size))
             Fail(QStringLiteral("the mini stream is larger than the file"));
-        m_miniStream = ReadChain(root.start, root.size, "mini stream");
+        // Some writers give the mini stream's size short of its last mini sector; that sector
+        // lies in the same regular sector (a whole number of mini sectors), so it is read too.
+        const uint64_t whole = (root.size + m_miniSectorSize - 1) / m_miniSectorSize * m_miniSectorSize;
+        m_miniStream = ReadChain(root.start, whole, "mini stream");
     }
 }
 

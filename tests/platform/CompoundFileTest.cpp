@@ -104,6 +104,29 @@ TEST(CompoundFile, AllocationTableBeyondTheHeaderList)
     EXPECT_EQ(cf.ReadStream("Workbook"), big);
 }
 
+// A root entry that gives the mini stream's size short of its last mini sector (1,286 bytes
+// for 21 mini sectors, as a writer has it): the sectors are there and read; a size that leaves
+// out whole mini sectors of a stream stays a damaged file.
+TEST(CompoundFile, MiniStreamSizeShortOfItsLastSector)
+{
+    const QByteArray data = pattern(1286, 8);
+    for (const unsigned rootSize : {1286u, 1281u, 1000u}) {
+        SCOPED_TRACE(rootSize);
+        testcfb::Layout l = testcfb::Build({{"Workbook", data}});
+        ASSERT_TRUE(l.inMini[0]);
+        const qsizetype root = qsizetype(l.dirStart + 1) * l.sectorSize + 120;
+        for (int b = 0; b < 4; ++b)
+            l.file[root + b] = char((rootSize >> (8 * b)) & 0xFF);
+        TCompoundFile cf;
+        cf.OpenMemory(l.file, QStringLiteral("short.xls"));
+        if (rootSize > 1280) {
+            EXPECT_EQ(cf.ReadStream("Workbook"), data);
+        } else {
+            EXPECT_THROW(cf.ReadStream("Workbook"), ECompoundFileError);
+        }
+    }
+}
+
 TEST(CompoundFile, OpensFromFile)
 {
     const QByteArray data = pattern(5000, 5);
