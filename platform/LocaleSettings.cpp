@@ -100,6 +100,29 @@ QChar firstSeparator(const QString& pattern, const QString& letters, QChar fallb
     return fallback;
 }
 
+// The currency symbol and its place, as the locale writes an amount of one; brackets for a
+// negative amount where Windows puts them by default (the United States).
+void takeCurrency(const QLocale& locale, LocaleSettings& s)
+{
+    QString symbol = locale.currencySymbol(QLocale::CurrencySymbol);
+    if (symbol.isEmpty())
+        symbol = locale.currencySymbol(QLocale::CurrencyIsoCode);
+    if (symbol.isEmpty())
+        return;
+    s.currencySymbol = symbol;
+    const QString one = locale.toCurrencyString(1.0, symbol);
+    const qsizetype at = one.indexOf(symbol);
+    qsizetype digit = 0;
+    while (digit < one.size() && !one[digit].isDigit())
+        ++digit;
+    if (at >= 0 && digit < one.size()) {
+        s.currencyAfter = at > digit;
+        const qsizetype next = s.currencyAfter ? at - 1 : at + symbol.size();
+        s.currencySpace = next >= 0 && next < one.size() && one[next].isSpace();
+    }
+    s.currencyNegativeInBrackets = locale.territory() == QLocale::UnitedStates;
+}
+
 }  // namespace
 
 LocaleSettings LocaleSettings::enUS()
@@ -138,6 +161,7 @@ LocaleSettings LocaleSettings::fromQLocale(const QLocale& locale)
     s.longDayNames = names(locale, false, QLocale::LongFormat);
     s.listSeparator = s.decimalSeparator == u',' ? QChar(u';') : QChar(u',');
     s.languageName = QLocale::languageToString(locale.language());
+    takeCurrency(locale, s);
     return s;
 }
 

@@ -30,6 +30,13 @@ struct LocaleSettings {
     QChar systemDecimalSeparator = u'.';
     // Display name of the locale's language ("English").
     QString languageName = QStringLiteral("English");
+    // The currency symbol and where it stands: before the amount ("$1.10") or after it
+    // ("1,10 €"), a blank between the two or not; a negative amount in brackets ("($1.10)", as
+    // Windows has it for the United States) or after a minus ("-£1.10").
+    QString currencySymbol = QStringLiteral("$");
+    bool currencyAfter = false;
+    bool currencySpace = false;
+    bool currencyNegativeInBrackets = true;
 
     // The Windows en-US defaults.
     static LocaleSettings enUS();

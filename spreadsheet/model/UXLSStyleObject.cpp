@@ -8,7 +8,7 @@ const char* const kBuiltinFormats[XLS_BUILTIN_NUMFMT_COUNT] = {
     "0.00",                         // 2
     "#,##0",                        // 3
     "#,##0.00",                     // 4
-    "", "", "", "",                 // 5-8
+    "", "", "", "",                 // 5-8: the locale's currency (currencyFormat)
     "0%",                           // 9
     "0.00%",                        // 10
     "0.00E+00",                     // 11
@@ -28,7 +28,7 @@ const char* const kBuiltinFormats[XLS_BUILTIN_NUMFMT_COUNT] = {
     "#,##0_);[Red](#,##0)",         // 38
     "#,##0.00_);(#,##0.00)",        // 39
     "#,##0.00_);[Red](#,##0.00)",   // 40
-    "", "", "", "",                 // 41-44
+    "", "", "", "",                 // 41-44: the locale's accounting formats (currencyFormat)
     "mm:ss",                        // 45
     "[h]:mm:ss",                    // 46
     "mm:ss.0",                      // 47
@@ -75,10 +75,46 @@ const char* const kBIFF4Formats[XLS_BIFF4_NUMFMT_COUNT] = {
 
 }  // namespace
 
-QString XLSBuiltinNumberFormat(int id)
+namespace {
+
+// The currency (5-8) and accounting (41-44) formats the spreadsheet application makes from the
+// locale's currency: the symbol quoted before or after the amount, a negative amount in
+// brackets (the amount padded by the width of ")") or after a minus (the padding "_-").
+QString currencyFormat(int id, const LocaleSettings& locale)
+{
+    const QString symbol = u'"' + locale.currencySymbol + u'"';
+    const QString blank = locale.currencySpace ? QStringLiteral(" ") : QString();
+    const bool cents = id == 7 || id == 8 || id == 43 || id == 44;
+    const QString amount = cents ? QStringLiteral("#,##0.00") : QStringLiteral("#,##0");
+    const bool brackets = locale.currencyNegativeInBrackets;
+    if (id >= 5 && id <= 8) {
+        const QString money = locale.currencyAfter ? amount + blank + symbol : symbol + blank + amount;
+        const QString red = id == 6 || id == 8 ? QStringLiteral("[Red]") : QString();
+        return brackets ? money + QStringLiteral("_);") + red + QStringLiteral("\\(") + money + QStringLiteral("\\)")
+                        : money + u';' + red + QStringLiteral("\\-") + money;
+    }
+    // 41 and 43 without the symbol, 42 and 44 with it; the zero shows "-" (and room for the
+    // cents), a text its own text between the same paddings.
+    const bool withSymbol = id == 42 || id == 44;
+    const QString open = brackets ? QStringLiteral("_(") : QStringLiteral("_-");
+    const QString close = brackets ? QStringLiteral("_)") : QStringLiteral("_-");
+    const QString dash = cents ? QStringLiteral("\"-\"??") : QStringLiteral("\"-\"");
+    const QString before = withSymbol && !locale.currencyAfter ? symbol + blank : QString();
+    const QString after = withSymbol && locale.currencyAfter ? blank + symbol : QString();
+    const QString negative = brackets ? open + before + QStringLiteral("* \\(") + amount + after + QStringLiteral("\\)")
+                                      : QStringLiteral("\\-") + before + QStringLiteral("* ") + amount + after + close;
+    return open + before + QStringLiteral("* ") + amount + after + close + u';' + negative + u';' +  //
+           open + before + QStringLiteral("* ") + dash + after + close + u';' + open + QStringLiteral("@") + close;
+}
+
+}  // namespace
+
+QString XLSBuiltinNumberFormat(int id, const LocaleSettings& locale)
 {
     if (id < 0 || id >= XLS_BUILTIN_NUMFMT_COUNT)
         return QString();
+    if ((id >= 5 && id <= 8) || (id >= 41 && id <= 44))
+        return currencyFormat(id, locale);
     return QString::fromLatin1(kBuiltinFormats[id]);
 }
 
@@ -125,8 +161,9 @@ void TSmlNumberFormats::Clear()
 
 void TSmlNumberFormats::SetDefault()
 {
+    const LocaleSettings& locale = LocaleSettings::current();
     for (int id = 0; id < XLS_BUILTIN_NUMFMT_COUNT; ++id)
-        create(id, XLSBuiltinNumberFormat(id), true);
+        create(id, XLSBuiltinNumberFormat(id, locale), true);
 }
 
 TSmlNumberFormat* TSmlNumberFormats::AddFormat(const QString& text, int id)

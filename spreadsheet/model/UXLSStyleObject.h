@@ -1,6 +1,7 @@
 #pragma once
 // The base of every style item (use count, hash, fixed flag) and of their lists, the number
 // formats (indexed by format id, sparse above the built-in ids 0-49) and the cell alignment.
+#include "platform/LocaleSettings.h"
 #include "spreadsheet/model/UXLSUtils.h"
 
 #include <QString>
@@ -105,10 +106,13 @@ private:
 
 constexpr int XLS_BUILTIN_NUMFMT_COUNT = 50;
 // The built-in format texts of ids 0 to 49. They render as the spreadsheet application shows
-// these ids in an en-US setting (14, 20 and 22 show the user's own date and time patterns);
-// 5-8, 23-36 and 41-44 depend on the application's locale and are empty (General) unless the
-// file defines them.
-QString XLSBuiltinNumberFormat(int id);
+// these ids in an en-US setting (14, 20 and 22 show the user's own date and time patterns),
+// but for the currency formats 5-8 and the accounting formats 41-44, which it makes from the
+// locale's currency as it does: with en-US's 5 is "$"#,##0_);\("$"#,##0\) ("$1,235 ",
+// "($1,235)"), 44 _("$"* #,##0.00_);_("$"* \(#,##0.00\);_("$"* "-"??_);_(@_), and with a
+// currency after the amount and a minus (de-DE) 7 is #,##0.00 "€";\-#,##0.00 "€". 23-36
+// depend on the application's language and are empty (General) unless the file defines them.
+QString XLSBuiltinNumberFormat(int id, const LocaleSettings& locale);
 // The 34 texts with which a BIFF4 workbook's format table starts.
 QString XLSBIFF4NumberFormat(int number);
 constexpr int XLS_BIFF4_NUMFMT_COUNT = 34;
@@ -122,7 +126,7 @@ public:
     TSmlNumberFormats(const TSmlNumberFormats&) = delete;
     TSmlNumberFormats& operator=(const TSmlNumberFormats&) = delete;
 
-    // The built-in formats only.
+    // The built-in formats only, the locale-dependent ones made from the current locale.
     void Clear();
     void SetDefault();
     // The format of an id; ids 0-49 replace the built-in text (and set Replaced); a larger id

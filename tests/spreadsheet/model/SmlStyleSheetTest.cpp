@@ -1,5 +1,7 @@
 #include "spreadsheet/model/USmlStyleSheet.h"
 
+#include "platform/LocaleSettings.h"
+
 #include <gtest/gtest.h>
 
 TEST(SmlStyleSheet, DefaultsAfterClear)
@@ -42,15 +44,19 @@ TEST(SmlStyleSheet, DefaultsAfterClear)
 
 TEST(SmlStyleSheet, BuiltinFormats)
 {
+    ScopedLocaleSettings locale(LocaleSettings::enUS());
     TSmlDataStyleSheet ss;
     struct Case {
         int id;
         const char* text;
     } cases[] = {
-        {0, ""},        {1, "0"},          {2, "0.00"},           {5, ""},          {8, ""},
+        {0, ""},        {1, "0"},          {2, "0.00"},
+        {5, "\"$\"#,##0_);\\(\"$\"#,##0\\)"},  {8, "\"$\"#,##0.00_);[Red]\\(\"$\"#,##0.00\\)"},
         {12, "# ?/?"},  {13, "# ??" "/??"}, {14, "m/d/yy"},       {15, "d-mmm-y"},  {17, "mmm-yy"},
         {21, "h:mm:SS"}, {22, "m/d/yy h:mm"}, {23, ""},            {36, ""},         {37, "#,##0_);(#,##0)"},
-        {41, ""},       {44, ""},          {46, "[h]:mm:ss"},     {47, "mm:ss.0"},  {48, "##0.0E+0"},
+        {41, "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)"},
+        {44, "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)"},
+        {46, "[h]:mm:ss"},     {47, "mm:ss.0"},  {48, "##0.0E+0"},
         {49, "@"},
     };
     for (const Case& c : cases) {

@@ -49,8 +49,11 @@ TEST(XLSFmtString, BuiltinFormatIds)
         const char* text;
     } cases[] = {
         {0, 1234.5, "1234.5"},      {1, 1234.5, "1235"},         {2, 1234.567, "1234.57"},
-        {3, 1234567.5, "1,234,568"}, {4, -1234.567, "-1,234.57"}, {5, 1234.5, "1234.5"},
-        {6, -1234.5, "-1234.5"},     {7, 0.5, "0.5"},             {8, 12, "12"},
+        {3, 1234567.5, "1,234,568"}, {4, -1234.567, "-1,234.57"},
+        // 5-8 and 41-44 the locale's currency and accounting formats.
+        {5, 1234.5, "$1,235 "},     {5, -1234.5, "($1,235)"},    {6, -1234.5, "($1,235)"},
+        {7, 0.5, "$0.50 "},         {7, -0.5, "($0.50)"},        {8, 15042699.01, "$15,042,699.01 "},
+        {8, -15042699.01, "($15,042,699.01)"},
         {9, 0.256, "26%"},          {10, 0.12345, "12.35%"},     {11, 98765, "9.88E+04"},
         {12, 1.25, "1 1/4"},        {13, 3.14159, "3  1/7 "},    {14, 45000.75, "3/15/2023"},
         {15, 45000, "15-Mar-23"},   {16, 45000, "15-Mar"},       {17, 45000, "Mar-23"},
@@ -64,14 +67,51 @@ TEST(XLSFmtString, BuiltinFormatIds)
         {32, 4, "4"},               {33, 5, "5"},                {34, 6, "6"},
         {35, 7, "7"},               {36, 8, "8"},                {37, 1234, "1,234 "},
         {37, -1234, "(1,234)"},     {38, -1234, "(1,234)"},      {39, 1234.5, "1,234.50 "},
-        {40, -1234.5, "(1,234.50)"}, {41, 1, "1"},               {42, 2, "2"},
-        {43, 3, "3"},               {44, 4, "4"},                {45, 0.0104166666666667, "15:00"},
+        {40, -1234.5, "(1,234.50)"},
+        {41, 1234, " 1,234 "},      {41, -1234, " (1,234)"},     {41, 0, " - "},
+        {42, 1234, " $1,234 "},     {42, -1234, " $(1,234)"},    {42, 0, " $- "},
+        {43, 1234.5, " 1,234.50 "}, {43, -1234.5, " (1,234.50)"}, {43, 0, " -   "},
+        {44, 1234.5, " $1,234.50 "}, {44, -1234.5, " $(1,234.50)"}, {44, 0, " $-   "},
+        {45, 0.0104166666666667, "15:00"},
         {46, 1.5, "36:00:00"},      {47, 75.3 / 86400, "01:15.3"},
         {48, 12345, "12.3E+3"},
         {49, 12.5, "12.5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(book.number(c.value, book.xfFor(c.id)).toStdString(), c.text) << "id " << c.id;
+}
+
+// The currency and accounting formats follow the locale's currency: its symbol, where it
+// stands, and a minus where the locale writes no brackets; a format the file gives the id wins.
+TEST(XLSFmtString, BuiltinCurrencyFormatsOfTheLocale)
+{
+    // The locale's own texts: "$1.00" with "($1.00)" in the United States (as Windows has it),
+    // "£1.00" and "-£1.00" in Britain, "1,00 €" in Germany.
+    const LocaleSettings us = LocaleSettings::fromQLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(us.currencySymbol, "$");
+    EXPECT_FALSE(us.currencyAfter || us.currencySpace);
+    EXPECT_TRUE(us.currencyNegativeInBrackets);
+    const LocaleSettings gb = LocaleSettings::fromQLocale(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    EXPECT_EQ(gb.currencySymbol, QString::fromUtf8("£"));
+    EXPECT_FALSE(gb.currencyAfter || gb.currencySpace || gb.currencyNegativeInBrackets);
+    const LocaleSettings de = LocaleSettings::fromQLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(de.currencySymbol, QString::fromUtf8("€"));
+    EXPECT_TRUE(de.currencyAfter && de.currencySpace);
+    EXPECT_FALSE(de.currencyNegativeInBrackets);
+    ScopedLocaleSettings locale(de);
+    FmtBook book;
+    struct Case {
+        int id;
+        double value;
+        const char* text;
+    } cases[] = {
+        {5, 1234.5, "1.235 €"},       {6, -1234.5, "-1.235 €"},       {7, 1234.5, "1.234,50 €"},
+        {8, -1234.5, "-1.234,50 €"},  {41, -1234, "-1.234 "},        {42, 1234, " 1.234 € "},
+        {43, 0, " -   "},             {44, -1234.5, "-1.234,50 € "}, {44, 0, " -   € "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(book.number(c.value, book.xfFor(c.id)).toStdString(), c.text) << "id " << c.id;
+    EXPECT_EQ(book.number(1234.5, book.xfFor(7, "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)")), "$1.234,50 ");
 }
 
 TEST(XLSFmtString, CustomFormatsAndTheirCache)
