@@ -3,7 +3,14 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <iconv.h>
+
+#include <cerrno>
+#include <vector>
+
 namespace {
+
+#include "platform/CodePageTables.inc"
 
 // Windows-1252 in the range 0x80..0x9F; the rest matches Latin-1.
 constexpr char16_t kCp1252High[32] = {
@@ -45,6 +52,138 @@ QString windows1252Decode(QByteArrayView bytes)
         d[i] = (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(char16_t(b));
     }
     return out;
+}
+
+namespace {
+
+// The iconv name of a code page number; empty for the ones of CodePageTables.inc and those
+// iconv has under no name.
+QByteArray iconvName(int codePage)
+{
+    switch (codePage) {
+    case 367: return "ASCII";
+    case 10000:
+    case 32768: return "MACINTOSH";
+    case 10001: return "SHIFT_JIS";
+    case 10002: return "BIG5";
+    case 10003: return "EUC-KR";
+    case 10007: return "MAC-CYRILLIC";
+    case 10008: return "GB2312";
+    case 10017: return "MAC-UK";
+    case 10029: return "MAC-CENTRALEUROPE";
+    case 20866: return "KOI8-R";
+    case 21866: return "KOI8-U";
+    case 65001: return "UTF-8";
+    default: break;
+    }
+    if (codePage >= 28592 && codePage <= 28605)
+        return "ISO-8859-" + QByteArray::number(codePage - 28590);
+    static constexpr int kWindowsAndDos[] = {437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866,
+                                             869, 874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256,
+                                             1257, 1258, 1361};
+    for (const int cp : kWindowsAndDos)
+        if (cp == codePage)
+            return "CP" + QByteArray::number(codePage);
+    return {};
+}
+
+}  // namespace
+
+TCodePage::~TCodePage()
+{
+    if (m_iconv)
+        iconv_close(static_cast<iconv_t>(m_iconv));
+}
+
+void TCodePage::SetCodePage(int codePage)
+{
+    if (m_iconv) {
+        iconv_close(static_cast<iconv_t>(m_iconv));
+        m_iconv = nullptr;
+    }
+    m_codePage = codePage;
+    m_known = true;
+    m_table = nullptr;
+    if (codePage == 1252 || codePage == 32769 || codePage == 0) {
+        m_kind = Kind::Cp1252;
+        return;
+    }
+    if (codePage == 1200 || codePage == 28591) {
+        m_kind = Kind::Latin1;
+        return;
+    }
+    for (const CodePageTable& t : kCodePageTables)
+        if (t.codePage == codePage) {
+            m_kind = Kind::Table;
+            m_table = t.high;
+            return;
+        }
+    const QByteArray name = iconvName(codePage);
+    iconv_t cd = name.isEmpty() ? iconv_t(-1) : iconv_open("UTF-16LE", name.constData());
+    if (cd == iconv_t(-1)) {
+        m_kind = Kind::Cp1252;  // a number no code page has reads as the default one
+        m_known = false;
+        return;
+    }
+    m_iconv = cd;
+    m_kind = Kind::Iconv;
+}
+
+QString TCodePage::Decode(const unsigned char* p, qsizetype n) const
+{
+    if (n <= 0)
+        return QString();
+    switch (m_kind) {
+    case Kind::Latin1:
+        return QString::fromLatin1(reinterpret_cast<const char*>(p), n);
+    case Kind::Cp1252:
+        return windows1252Decode(QByteArrayView(reinterpret_cast<const char*>(p), n));
+    case Kind::Table: {
+        QString s;
+        s.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] < 0x80) {
+                s += QChar(char16_t(p[i]));
+                continue;
+            }
+            const std::uint32_t u = m_table[p[i] - 0x80];
+            if (u > 0xFFFF)  // two units
+                s += QChar(char16_t(u >> 16));
+            s += QChar(char16_t(u & 0xFFFF));
+        }
+        return s;
+    }
+    case Kind::Iconv: {
+        iconv_t cd = static_cast<iconv_t>(m_iconv);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        std::vector<char> out(size_t(n) * 4 + 8);
+        char* in = const_cast<char*>(reinterpret_cast<const char*>(p));
+        size_t inLeft = size_t(n);
+        char* o = out.data();
+        size_t outLeft = out.size();
+        while (inLeft > 0) {
+            if (iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1))
+                continue;
+            if (errno != EILSEQ && errno != EINVAL)
+                break;
+            // A byte the code page does not define (or a sequence cut by the end): kept as
+            // its own value, after what the converter holds back (below).
+            iconv(cd, nullptr, nullptr, &o, &outLeft);
+            if (outLeft < 2)
+                break;
+            *o++ = *in++;
+            *o++ = 0;
+            outLeft -= 2;
+            --inLeft;
+        }
+        // Code pages that combine a letter with the accents after it (1255, 1258) hold the last
+        // letter back until the end is told.
+        iconv(cd, nullptr, nullptr, &o, &outLeft);
+        const size_t bytes = out.size() - outLeft;
+        return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(bytes / 2));
+    }
+    }
+    return QString();
 }
 
 QString legacyDecode(QByteArrayView bytes)

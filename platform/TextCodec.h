@@ -1,12 +1,15 @@
 #pragma once
 // Text decoding at the file edge. The "Ansi" charset of the program (files without a
 // byte-order mark) is UTF-8 on this platform; bytes that are not valid UTF-8 are read as
-// Windows-1252, which is what files made on Windows hold. Files we write are UTF-8.
+// Windows-1252, which is what files made on Windows hold. Files we write are UTF-8. 8-bit text
+// in a code page a file names (TCodePage) is decoded by the C library's iconv.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <cstdint>
 
 // Bytes without a byte-order mark, in the legacy ("Ansi") charset.
 QString legacyDecode(QByteArrayView bytes);
@@ -16,6 +19,46 @@ QByteArray legacyEncode(QStringView text);
 bool isValidUtf8(QByteArrayView bytes);
 // Windows-1252 of the bytes (undefined code points map to the same C1 control).
 QString windows1252Decode(QByteArrayView bytes);
+
+// 8-bit text in a code page given by its Windows number, as an .xls workbook names it: the
+// Windows (874, 932, 936, 949, 950, 1250-1258, 1361), DOS (437, 720, 737, 775, 850-869) and Mac
+// (10000-10082, 32768) code pages, ISO 8859 (28591-28605), KOI8 (20866, 21866), ASCII (367)
+// and UTF-8 (65001). 1200 (UTF-16, for text stored a byte per character) widens each byte;
+// 1252, 32769 and 0 are Windows-1252, as is a number no code page has. A byte the code page
+// leaves undefined keeps its value (U+0080-U+00FF). The Mac Japanese, Chinese and Korean code
+// pages read as the Shift-JIS, Big5, EUC-KR and GB 2312 they extend.
+//
+// iconv decodes all but DOS Arabic (720) and the Mac Arabic, Hebrew, Greek, Romanian, Thai,
+// Icelandic, Turkish and Croatian code pages, which tables made from the vendors' published
+// mappings decode (CodePageTables.inc). Where vendors' tables differ, iconv's (Microsoft's)
+// mapping holds: 437's 0xE6 is U+00B5. Setting a code page opens its converter once; Decode
+// costs no lookup.
+class TCodePage {
+public:
+    TCodePage() = default;
+    explicit TCodePage(int codePage) { SetCodePage(codePage); }
+    ~TCodePage();
+    TCodePage(const TCodePage&) = delete;
+    TCodePage& operator=(const TCodePage&) = delete;
+
+    void SetCodePage(int codePage);
+    int CodePage() const { return m_codePage; }
+    // False when the number names no code page known here (the text then reads as 1252).
+    bool Known() const { return m_known; }
+    QString Decode(const unsigned char* p, qsizetype n) const;
+    QString Decode(QByteArrayView bytes) const
+    {
+        return Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+
+private:
+    enum class Kind { Latin1, Cp1252, Table, Iconv };
+    int m_codePage = 1252;
+    bool m_known = true;
+    Kind m_kind = Kind::Cp1252;
+    const std::uint32_t* m_table = nullptr;  // bytes 0x80-0xFF of a table code page
+    void* m_iconv = nullptr;                 // iconv_t
+};
 
 // Decodes bytes whose charset is given by their byte-order mark: EF BB BF UTF-8, FF FE
 // UTF-16 little-endian, FE FF UTF-16 big-endian; the mark itself is dropped. Without a mark

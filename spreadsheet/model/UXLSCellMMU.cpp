@@ -1070,6 +1070,11 @@ void TXLSCellMMU::storeText(int col, int row, QStringView text, int xf)
     afterStore(col, row, xf);
 }
 
+QString TXLSCellMMU::MissingSharedString(quint32 index)
+{
+    return QStringLiteral("shared string %1 is not in the workbook's shared-string table").arg(index);
+}
+
 void TXLSCellMMU::StoreStringIndex(int col, int row, int index, int xf)
 {
     checkPos(col, row);
@@ -1077,7 +1082,7 @@ void TXLSCellMMU::StoreStringIndex(int col, int row, int index, int xf)
         return;
     if (index < 0 || index >= m_sst->Count()) [[unlikely]] {
         // A table that holds fewer strings than its writer declared: the cell has no text.
-        StoreInvalid(col, row, {}, QStringLiteral("shared string %1 is not in the workbook's shared-string table").arg(quint32(index)), xf);
+        StoreInvalid(col, row, {}, MissingSharedString(quint32(index)), xf);
         return;
     }
     if (m_sst->HasTooLong() && m_sst->IsTooLong(index)) [[unlikely]] {

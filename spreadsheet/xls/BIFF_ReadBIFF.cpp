@@ -22,6 +22,13 @@ enum : uint16_t {
 
 constexpr int kBufferSize = 65536 + 16;  // every 16-bit body length fits
 
+// The BOF records of BIFF3 to BIFF8. Other records whose low byte is 0x09 (charts have
+// several) begin no substream.
+inline bool isBOF(uint16_t id)
+{
+    return id == 0x0809 || id == 0x0409 || id == 0x0209;
+}
+
 inline int16_t s16(const uint8_t* p)
 {
     return int16_t(GetWord(p));
@@ -109,8 +116,11 @@ private:
 // next records, each of which begins with the width of its own piece (1 = UTF-16, else 8-bit).
 // With flaglessAfterEmpty, a record that holds no characters (one that is empty or holds only
 // its width byte) hands the characters on to the next record without a width byte of its own,
-// as some writers have it. Appends the characters to out; true when a piece was UTF-16.
-bool ReadCharPieces(ContinuedRecord& in, int cch, bool wide, std::vector<char16_t>& out, bool flaglessAfterEmpty)
+// as some writers have it. With dropPartialChar, a byte of a UTF-16 character left at the end
+// of a record is passed over and the characters go on in the next record, with their width,
+// as another writer has it. Appends the characters to out; true when a piece was UTF-16.
+bool ReadCharPieces(ContinuedRecord& in, int cch, bool wide, std::vector<char16_t>& out, bool flaglessAfterEmpty,
+                    bool dropPartialChar = false)
 {
     bool anyWide = false;
     bool pieceWide = wide;
@@ -134,8 +144,12 @@ bool ReadCharPieces(ContinuedRecord& in, int cch, bool wide, std::vector<char16_
         }
         const size_t width = pieceWide ? 2 : 1;
         const size_t take = std::min<size_t>(size_t(cch - done), in.Left() / width);
-        if (take == 0 && in.Left() > 0)
-            throw EXLSError(QStringLiteral("SST string of %1 characters is split inside a character").arg(cch));
+        if (take == 0 && in.Left() > 0) {
+            if (!dropPartialChar)
+                throw EXLSError(QStringLiteral("SST string of %1 characters is split inside a character").arg(cch));
+            in.Skip(in.Left());
+            continue;
+        }
         const uint8_t* p = in.Here();
         if (pieceWide) {
             anyWide = true;
@@ -184,6 +198,12 @@ void TXLSReadBIFF::Read(const QByteArray* data, const TCompoundFile* file)
     m_sheetIndex = -1;
     m_substream = -1;
     m_sheetNames.clear();
+    m_byOffset = false;
+    m_sheetOffsets.clear();
+    m_sstStrings = 0;
+    m_codePage.SetCodePage(1252);
+    m_codePageRecord = false;
+    m_fontsCodePage = 0;
     if (data)
         m_stream.SetSourceData(*data);
     m_stream.SetSourceFile(file);
@@ -244,8 +264,17 @@ void TXLSReadBIFF::ReadBody(uint16_t id, int length)
         m_rec = m_stream.TakeClear(length);
         return;
     }
-    const bool bof = (id & 0xFF) == 0x09;
-    const int got = bof ? m_stream.ReadBOFBody(m_buffer.data(), length) : m_stream.Read(m_buffer.data(), length);
+    int got = 0;
+    if (isBOF(id)) {
+        got = m_stream.ReadBOFBody(m_buffer.data(), length);
+    } else if (id == rBOUNDSHEET && length >= 4) {
+        // The sheet's stream position is stored in clear.
+        got = m_stream.ReadClear(m_buffer.data(), 4);
+        if (got == 4)
+            got += m_stream.Read(m_buffer.data() + 4, length - 4);
+    } else {
+        got = m_stream.Read(m_buffer.data(), length);
+    }
     if (got != length)
         throw EXLSError(QStringLiteral("The record body ends after %1 of its %2 bytes").arg(got).arg(length));
 }
@@ -290,7 +319,7 @@ void TXLSReadBIFF::ReadRecords()
             customView = true;
             continue;
         }
-        if (progress && (m_cells || (m_id & 0xFF) == 0x09)) {
+        if (progress && (m_cells || isBOF(m_id))) {
             DispatchWatched(*progress);
             if (m_stopWatched)
                 return;
@@ -304,7 +333,7 @@ void TXLSReadBIFF::ReadRecords()
 void TXLSReadBIFF::DispatchWatched(TXLSReadProgress& progress)
 {
     const uint16_t id = m_id;
-    if ((id & 0xFF) == 0x09 && id != 0x0009 && !m_cells) {
+    if (isBOF(id) && !m_cells) {
         // A sheet's BOF: the sheet list is final by the first one.
         {
             std::lock_guard<std::mutex> lock(progress.Lock());
@@ -320,7 +349,7 @@ void TXLSReadBIFF::DispatchWatched(TXLSReadProgress& progress)
         }
         return;
     }
-    const int sheet = m_sheetIndex;
+    const bool inSheet = m_cells != nullptr;
     bool isCell = false;
     switch (id) {
     case rBLANK: case rMULBLANK: case rNUMBER: case rRK: case rRK2: case rMULRK: case rLABELSST:
@@ -348,7 +377,7 @@ void TXLSReadBIFF::DispatchWatched(TXLSReadProgress& progress)
         const TXLSCellArea area = m_sheet ? m_sheet->GetDimension() : TXLSCellArea();
         if (m_sheet && m_version >= xlsversion::Excel50 && area.Row2 >= 0 && area.Col2 >= 0)
             progress.SheetDeclares(area, m_version >= xlsversion::Excel97 ? 65535 : 16383, 255);
-    } else if (id == rEOF && sheet >= 0) {
+    } else if (inSheet && !m_cells) {
         progress.SheetEnds();
     }
 }
@@ -373,7 +402,7 @@ void TXLSReadBIFF::SkipSubstream()
     int depth = 1;
     TBIFFHeader h;
     while (depth > 0 && m_stream.ReadHeader(h) == 4) {
-        if ((h.RecID & 0xFF) == 0x09 && h.RecID != 0x0009)
+        if (isBOF(h.RecID))
             ++depth;
         else if (h.RecID == rEOF)
             --depth;
@@ -388,13 +417,14 @@ void TXLSReadBIFF::SkipSubstream()
 bool TXLSReadBIFF::Dispatch()
 {
     const uint16_t id = m_id;
-    if ((id & 0xFF) == 0x09 && id != 0x0009)
+    if (isBOF(id))
         return RecBOF();
     switch (id) {
     case rEOF: return RecEOF();
     case rBOUNDSHEET: RecBoundSheet(); break;
     case rDIMENSIONS2:
-        if (m_version != xlsversion::Excel50)
+        // The id of BIFF2's DIMENSIONS, which some BIFF8 writers use; empty ones are filler.
+        if (m_version != xlsversion::Excel50 && m_len > 0)
             RecDimensions();
         break;
     case rDIMENSIONS: RecDimensions(); break;
@@ -421,6 +451,7 @@ bool TXLSReadBIFF::Dispatch()
     case rCODEPAGE:
         Need(2);
         m_codePage.SetCodePage(GetWord(m_rec));
+        m_codePageRecord = true;
         break;
     case rFILEPASS: RecFilePass(); break;
     case rSST: RecSST(); break;
@@ -456,10 +487,26 @@ bool TXLSReadBIFF::RecBOF()
         throw EXLSError(QStringLiteral("Invalid BOF size"));
     const uint16_t type = GetWord(m_rec + 2);
     if (m_state == Substream::Sheet) {
+        if (m_byOffset && IsSheetOffset(m_stream.Position() - 4 - m_len)) {
+            // Another sheet's BOF: the sheet before it ends here, without its EOF.
+            EndSheet();
+            return !SeekNextSheet();
+        }
         // A substream inside a sheet (an embedded chart) is passed over whole: it neither
         // ends the sheet nor counts as a sheet.
         SkipSubstream();
         return false;
+    }
+    if (m_byOffset) {
+        // The BOF at the offset of sheet entry m_substream.
+        if (type == 0x0010) {
+            BeginSheet(m_sheetNames[size_t(m_substream)]);
+            return false;
+        }
+        // A chart, macro or module substream where a sheet was named: its data sheet stays
+        // empty, the sheets after it still read.
+        SkipSubstream();
+        return !SeekNextSheet();
     }
     switch (type) {
     case 0x0005:
@@ -477,15 +524,7 @@ bool TXLSReadBIFF::RecBOF()
             m_state = Substream::None;
             return LastSubstream();
         }
-        m_sheetIndex = e.modelIndex;
-        TSheet* sheet = m_book->GetSheet(m_sheetIndex);
-        sheet->SetName(e.name);
-        sheet->SheetIndex = m_substream;
-        m_sheet = m_model->Worksheets().Items(m_sheetIndex);
-        m_sheet->Name = sheet->Name();
-        m_cells = &m_sheet->Cells();
-        m_state = Substream::Sheet;
-        m_array.clear();
+        BeginSheet(e);
         return false;
     }
     case 0x0006:  // module sheet
@@ -502,7 +541,20 @@ bool TXLSReadBIFF::RecBOF()
     }
 }
 
-bool TXLSReadBIFF::RecEOF()
+void TXLSReadBIFF::BeginSheet(const SheetEntry& e)
+{
+    m_sheetIndex = e.modelIndex;
+    TSheet* sheet = m_book->GetSheet(m_sheetIndex);
+    sheet->SetName(e.name);
+    sheet->SheetIndex = m_substream;
+    m_sheet = m_model->Worksheets().Items(m_sheetIndex);
+    m_sheet->Name = sheet->Name();
+    m_cells = &m_sheet->Cells();
+    m_state = Substream::Sheet;
+    m_array.clear();
+}
+
+void TXLSReadBIFF::EndSheet()
 {
     m_shared.clear();
     m_array.clear();
@@ -511,7 +563,54 @@ bool TXLSReadBIFF::RecEOF()
     m_state = Substream::None;
     m_sheet = nullptr;
     m_cells = nullptr;
+}
+
+bool TXLSReadBIFF::RecEOF()
+{
+    const Substream ended = m_state;
+    EndSheet();
+    if (ended == Substream::Globals && TakeSheetOffsets()) {
+        m_byOffset = true;
+        m_substream = -1;
+        return !SeekNextSheet();
+    }
+    if (m_byOffset && ended == Substream::Sheet)
+        return !SeekNextSheet();
     return LastSubstream();
+}
+
+bool TXLSReadBIFF::TakeSheetOffsets()
+{
+    // Writers that leave the offsets 0 or wrong are read in the order of their BOFs, as before.
+    std::vector<qint64> offsets;
+    for (const SheetEntry& e : m_sheetNames) {
+        uint16_t type = 0;
+        if (!m_stream.BOFAt(e.offset, type) || (type != 0x0010 && type != 0x0020 && type != 0x0040 && type != 0x0006))
+            return false;
+        offsets.push_back(e.offset);
+    }
+    std::sort(offsets.begin(), offsets.end());
+    if (offsets.empty() || std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end())
+        return false;
+    m_sheetOffsets = std::move(offsets);
+    return true;
+}
+
+bool TXLSReadBIFF::SeekNextSheet()
+{
+    while (++m_substream < int(m_sheetNames.size())) {
+        const SheetEntry& e = m_sheetNames[size_t(m_substream)];
+        if (e.modelIndex >= 0) {
+            m_stream.Seek(e.offset, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TXLSReadBIFF::IsSheetOffset(qint64 offset) const
+{
+    return std::binary_search(m_sheetOffsets.begin(), m_sheetOffsets.end(), offset);
 }
 
 QString TXLSReadBIFF::ReadName(int countOffset, bool count16)
@@ -535,7 +634,9 @@ void TXLSReadBIFF::RecBoundSheet()
     const uint8_t state = m_rec[4] & 3;
     const uint8_t type = m_rec[5];
     SheetEntry e;
-    e.name = ReadName(6, false);
+    e.offset = GetDWord(m_rec);
+    // A NUL is no character of a name (nor of a table or session named after it).
+    e.name = ReadName(6, false).remove(QChar(u'\0'));
     if (!(type & 0x02)) {
         TSheet* sheet = m_book->Sheets().Add();
         TSmlDataWorksheet* ws = m_model->Worksheets().Add(-1);
@@ -626,7 +727,15 @@ void TXLSReadBIFF::RecLabelSST()
     if (!InSheet())
         return;
     Need(10);
-    m_cells->StoreStringIndex(GetWord(m_rec + 2), GetWord(m_rec), int(GetDWord(m_rec + 6)), GetWord(m_rec + 4) + 1);
+    const int col = GetWord(m_rec + 2), row = GetWord(m_rec), xf = GetWord(m_rec + 4) + 1;
+    const uint32_t index = GetDWord(m_rec + 6);
+    if (index >= m_sstStrings) {
+        // The texts of LABEL cells follow the SST's own strings in the table: an index past
+        // these names no string of the SST, never another cell's text.
+        m_cells->StoreInvalid(col, row, {}, TXLSCellMMU::MissingSharedString(index), xf);
+        return;
+    }
+    m_cells->StoreStringIndex(col, row, int(index), xf);
 }
 
 void TXLSReadBIFF::RecLabel()
@@ -984,7 +1093,7 @@ void TXLSReadBIFF::RecFilePass()
 // One pass over the table. With add false nothing is stored: the pass only tells how far the
 // strings read.
 TXLSReadBIFF::SSTPass TXLSReadBIFF::ReadSSTStrings(const std::vector<uint8_t>& data, const std::vector<size_t>& ends,
-                                                   bool flaglessAfterEmpty, bool add)
+                                                   SSTSplit split, bool add)
 {
     SSTPass pass;
     ContinuedRecord in(data, ends);
@@ -1000,57 +1109,29 @@ TXLSReadBIFF::SSTPass TXLSReadBIFF::ReadSSTStrings(const std::vector<uint8_t>& d
     std::vector<char16_t> wide;
     std::vector<TXLSFontRun> runs;
     // The declared count is a hint: the strings are read as long as the records hold them. A
-    // string cut by the end of the records is not taken; past the declared count, bytes that
-    // are no string end the table.
+    // string whose characters the end of the records cuts is an error of the record, up to the
+    // declared count; past it, that and bytes that are no string end the table.
     while (!in.AtEnd()) {
         const bool extra = pass.strings >= declared;
-        try {
-            if (in.Left() == 0)
-                in.NextPiece();
-            const int cch = in.Word();
-            const uint8_t flags = in.Byte();
-            if (flags & ~0x0D)
-                throw EXLSError(QStringLiteral("STT: Unhandled string type in Read (%1)")
-                                    .arg(QStringLiteral("%1").arg(flags, 2, 16, QLatin1Char('0')).toUpper()));
-            const bool rich = flags & 0x08, phonetic = flags & 0x04;
-            const int runCount = rich ? in.Word() : 0;
-            const uint32_t phoneticSize = phonetic ? in.DWord() : 0;
-
-            const bool isWide = flags & 0x01;
-            const size_t firstBytes = size_t(cch) * (isWide ? 2 : 1);
-            if (firstBytes <= in.Left() && !rich) {
-                const uint8_t* p = in.Here();
-                in.Skip(firstBytes);
-                in.Skip(phoneticSize);
-                ++pass.strings;
-                if (!add)
-                    continue;
-                if (cch == 0) {
-                    static const uint8_t none = 0;
-                    sst.Add8BitString(0, &none);
-                } else if (isWide) {
-                    wide.resize(size_t(cch));
-                    std::memcpy(wide.data(), p, firstBytes);
-                    sst.AddUTF16String(cch, wide.data());
-                } else {
-                    sst.Add8BitString(cch, p);
-                }
-                continue;
-            }
-            wide.clear();
-            const bool anyWide = ReadCharPieces(in, cch, isWide, wide, flaglessAfterEmpty);
-            runs.clear();
-            for (int r = 0; r < runCount; ++r) {
-                const int pos = in.Word();
-                const int font = in.Word();
-                TSmlFont* f = m_styles.Fonts.Find(font + 1);
-                runs.push_back({pos, f ? f : m_styles.Fonts.Find(0)});
-            }
-            in.Skip(phoneticSize);
+        int cch = -1;                     // the string's count, once read
+        bool isWide = false, rich = false, anyWide = false;
+        const uint8_t* direct = nullptr;  // its characters in place, when one record holds them
+        bool whole = false, stored = false;
+        const auto store = [&]() {
+            stored = true;
             ++pass.strings;
             if (!add)
-                continue;
-            if (rich) {
+                return;
+            if (direct && cch == 0) {
+                static const uint8_t none = 0;
+                sst.Add8BitString(0, &none);
+            } else if (direct && isWide) {
+                wide.resize(size_t(cch));
+                std::memcpy(wide.data(), direct, size_t(cch) * 2);
+                sst.AddUTF16String(cch, wide.data());
+            } else if (direct) {
+                sst.Add8BitString(cch, direct);
+            } else if (rich) {
                 sst.AddRichString(QString(reinterpret_cast<const QChar*>(wide.data()), qsizetype(wide.size())), runs);
             } else if (anyWide) {
                 sst.AddUTF16String(cch, wide.data());
@@ -1060,7 +1141,52 @@ TXLSReadBIFF::SSTPass TXLSReadBIFF::ReadSSTStrings(const std::vector<uint8_t>& d
                     m_work[k] = uint8_t(wide[k]);
                 sst.Add8BitString(cch, m_work.data());
             }
+        };
+        try {
+            if (in.Left() == 0)
+                in.NextPiece();
+            const int count = in.Word();
+            const uint8_t flags = in.Byte();
+            if (flags & ~0x0D)
+                throw EXLSError(QStringLiteral("STT: Unhandled string type in Read (%1)")
+                                    .arg(QStringLiteral("%1").arg(flags, 2, 16, QLatin1Char('0')).toUpper()));
+            cch = count;
+            rich = flags & 0x08;
+            isWide = flags & 0x01;
+            const int runCount = rich ? in.Word() : 0;
+            const uint32_t phoneticSize = (flags & 0x04) ? in.DWord() : 0;
+            const size_t firstBytes = size_t(cch) * (isWide ? 2 : 1);
+            if (firstBytes <= in.Left() && !rich) {
+                direct = in.Here();
+                in.Skip(firstBytes);
+            } else {
+                wide.clear();
+                anyWide = ReadCharPieces(in, cch, isWide, wide, split == SSTSplit::FlaglessAfterEmpty,
+                                         split == SSTSplit::PartialCharDropped);
+            }
+            whole = true;
+            runs.clear();
+            for (int r = 0; r < runCount; ++r) {
+                const int pos = in.Word();
+                const int font = in.Word();
+                TSmlFont* f = m_styles.Fonts.Find(font + 1);
+                runs.push_back({pos, f ? f : m_styles.Fonts.Find(0)});
+            }
+            store();
+            in.Skip(phoneticSize);
         } catch (const DataEnds&) {
+            if (whole) {
+                // Only the string's font runs or phonetic text are cut: its characters are all
+                // there, and it ends the table.
+                if (!stored)
+                    store();
+                return pass;
+            }
+            if (add && !extra && cch > 0)
+                throw EXLSError(QStringLiteral("Shared string %1 of %2 characters is cut short: the records end after %3 of them")
+                                    .arg(pass.strings)
+                                    .arg(cch)
+                                    .arg(wide.size()));
             return pass;
         } catch (const Exception&) {
             if (extra || !add)
@@ -1079,12 +1205,20 @@ void TXLSReadBIFF::RecSST()
     std::vector<size_t> ends{size_t(m_len)};
     const bool nearlyEmpty = AppendContinues(data, ends);
     // A record that holds no characters inside a string is read as the format has it (the next
-    // record begins with the width of its characters); when the strings do not then end where
-    // the records end, as the writers that leave the width out after it have it, if they do.
-    bool flagless = false;
-    if (nearlyEmpty && !ReadSSTStrings(data, ends, false, false).clean)
-        flagless = ReadSSTStrings(data, ends, true, false).clean;
-    ReadSSTStrings(data, ends, flagless, true);
+    // record begins with the width of its characters). When the strings do not then end where
+    // the records end, as two writers have it, if the strings end there so: the width left out
+    // after such a record; a byte of a character left at the end of a record, the characters
+    // going on in the next one with their width.
+    SSTSplit split = SSTSplit::Strict;
+    if (nearlyEmpty && !ReadSSTStrings(data, ends, SSTSplit::Strict, false).clean) {
+        for (const SSTSplit other : {SSTSplit::FlaglessAfterEmpty, SSTSplit::PartialCharDropped})
+            if (ReadSSTStrings(data, ends, other, false).clean) {
+                split = other;
+                break;
+            }
+    }
+    ReadSSTStrings(data, ends, split, true);
+    m_sstStrings = uint32_t(m_model->SST().Count());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1122,6 +1256,8 @@ void TXLSReadBIFF::RecFont()
     f->SetName(name);
     f->SetSize(GetWord(m_rec) / 20.0);
     f->SetCharset(m_rec[12]);
+    if (m_version == xlsversion::Excel50)
+        NoteFontCharset(m_rec[12]);
     f->SetFamily(m_rec[11]);
     f->SetUnderline(m_rec[10]);
     f->SetSubSuperscript(GetWord(m_rec + 8) == 1 ? xssSuperscript : GetWord(m_rec + 8) == 2 ? xssSubscript : xssNone);
@@ -1130,6 +1266,20 @@ void TXLSReadBIFF::RecFont()
     c.SetIndexed(color < 256 ? color : 0, m_styles.Palette);
     f->SetColor(c);
     AddFont(std::move(f));
+}
+
+void TXLSReadBIFF::NoteFontCharset(int charset)
+{
+    // Without a CODEPAGE record, the 8-bit text is in the code page the fonts' character set
+    // names when they agree on one; fonts of different sets leave Windows-1252. Sets that name
+    // no code page (default, symbol, OEM) do not count.
+    const int cp = CodePageOfCharset(charset);
+    if (m_codePageRecord || cp == 0 || cp == m_fontsCodePage || m_fontsCodePage < 0)
+        return;
+    m_fontsCodePage = m_fontsCodePage == 0 ? cp : -1;
+    const int use = m_fontsCodePage > 0 ? m_fontsCodePage : 1252;
+    if (m_codePage.CodePage() != use)
+        m_codePage.SetCodePage(use);
 }
 
 void TXLSReadBIFF::RecFont34()

@@ -8,6 +8,13 @@
 // every other failure inside the record loop raise EXLSError with
 // "Error on reading record # N, ID Offs: OFFSET", a line feed and the first message.
 //
+// Each sheet is read from the offset its BOUNDSHEET record gives, when every sheet's offset
+// holds a sheet's BOF; otherwise the sheets are read in the order of their BOFs in the stream.
+// A substream inside a sheet (an embedded chart) is passed over to its own EOF.
+//
+// 8-bit text (BIFF5 and older) is in the code page of the CODEPAGE record; without one, in the
+// code page the fonts' character set names when they agree on one, else Windows-1252.
+//
 // The formula, drawing and chart layers are not part of the reader: formula cells keep
 // their cached results and their tokens as the file gives them, drawing records are read
 // and dropped, chart substreams are skipped.
@@ -41,6 +48,7 @@ private:
     struct SheetEntry {
         QString name;
         int modelIndex = -1;  // data sheet of the model; -1 for chart and module sheets
+        qint64 offset = 0;    // of its BOF in the stream, as BOUNDSHEET gives it
     };
     struct SharedFormula {
         int row1, row2, col1, col2;
@@ -57,6 +65,15 @@ private:
     // Reads records up to and including the EOF that closes the substream whose BOF was just
     // read (nested substreams included).
     void SkipSubstream();
+    // At the end of the globals: whether every sheet's offset holds a sheet's BOF, each its
+    // own (then kept in m_sheetOffsets), so that the sheets are read from their offsets.
+    bool TakeSheetOffsets();
+    // Reading by offset: moves to the BOF of the next entry that names a data sheet; false
+    // when no entry is left.
+    bool SeekNextSheet();
+    // Whether a BOF met inside a sheet is another sheet's (read by offset): the sheet before
+    // it lacks its EOF.
+    bool IsSheetOffset(qint64 offset) const;
     [[noreturn]] void Short(int needed) const;
     void Need(int needed) const
     {
@@ -71,6 +88,8 @@ private:
     // Records.
     bool RecBOF();  // true when the loop ends
     bool RecEOF();  // true when the loop ends
+    void BeginSheet(const SheetEntry& e);
+    void EndSheet();
     bool LastSubstream() const;
     void RecBoundSheet();
     void RecDimensions();
@@ -100,9 +119,13 @@ private:
         uint32_t strings = 0;  // strings read
         bool clean = false;    // every byte read into strings, without an error
     };
-    SSTPass ReadSSTStrings(const std::vector<uint8_t>& data, const std::vector<size_t>& ends, bool flaglessAfterEmpty,
-                           bool add);
+    // How the string readers take a record that holds no characters inside a string (see
+    // ReadCharPieces).
+    enum class SSTSplit { Strict, FlaglessAfterEmpty, PartialCharDropped };
+    SSTPass ReadSSTStrings(const std::vector<uint8_t>& data, const std::vector<size_t>& ends, SSTSplit split, bool add);
     void RecFont();
+    // Without a CODEPAGE record: the code page of the fonts' character set.
+    void NoteFontCharset(int charset);
     void RecFont34();
     void RecFormat();
     void RecFormat4();
@@ -127,6 +150,8 @@ private:
     TSmlDataStyleSheet& m_styles;
     TCodePage m_codePage;
     TCodePage m_latin1;
+    bool m_codePageRecord = false;  // a CODEPAGE record named the code page
+    int m_fontsCodePage = 0;        // the fonts' code page so far; 0 none named, -1 they disagree
 
     std::vector<uint8_t> m_buffer;  // record bodies (a whole 16-bit length always fits)
     const uint8_t* m_rec = nullptr;
@@ -137,6 +162,9 @@ private:
 
     std::vector<SheetEntry> m_sheetNames;
     int m_substream = -1;    // index into m_sheetNames of the last sheet BOF
+    bool m_byOffset = false;  // sheets read from their BOUNDSHEET offsets
+    std::vector<qint64> m_sheetOffsets;  // sorted, when read by offset
+    uint32_t m_sstStrings = 0;  // strings of the SST record: LABEL texts follow them in the table
     int m_sheetIndex = -1;   // data sheet of the model being read
     Substream m_state = Substream::None;
     TSmlDataWorksheet* m_sheet = nullptr;

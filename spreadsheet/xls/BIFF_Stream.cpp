@@ -89,6 +89,7 @@ void TXLSStream::OpenStorageData(const QByteArray& data, const QString& displayN
         m_data = cf.ReadStream(name);
     }
     SetWholeStream();
+    TakeVersionFromBOF();
 }
 
 void TXLSStream::OpenStorageFile(const TCompoundFile& file)
@@ -97,6 +98,7 @@ void TXLSStream::OpenStorageFile(const TCompoundFile& file)
     if (!file.StreamExtents(name, m_extents)) {  // a small stream in the mini stream
         m_data = file.ReadStream(name);
         SetWholeStream();
+        TakeVersionFromBOF();
         return;
     }
     m_file = &file;
@@ -115,6 +117,24 @@ void TXLSStream::OpenStorageFile(const TCompoundFile& file)
     m_winStart = 0;
     m_winLen = 0;
     m_pos = 0;
+    TakeVersionFromBOF();
+}
+
+void TXLSStream::TakeVersionFromBOF()
+{
+    // The stream's name tells the version as writers usually name it; the first BOF tells it
+    // for sure (BIFF8 records in a stream named "Book" are read as BIFF8). A BOF that names
+    // neither version leaves the name's.
+    uint8_t b[6];
+    const int n = RawRead(b, 6);
+    m_pos = 0;
+    if (n < 6 || GetWord(b) != 0x0809 || GetWord(b + 2) < 4)
+        return;
+    switch (GetWord(b + 4)) {
+    case 0x0600: m_version = xlsversion::Excel97; break;
+    case 0x0500: m_version = xlsversion::Excel50; break;
+    default: break;
+    }
 }
 
 namespace {
@@ -223,7 +243,7 @@ qint64 TXLSStream::Refill(qint64 need)
     return m_winLen;
 }
 
-void TXLSStream::ReadStreamAt(qint64 offset, char* buffer, qint64 n)
+void TXLSStream::ReadStreamAt(qint64 offset, char* buffer, qint64 n) const
 {
     size_t k = size_t(std::upper_bound(m_extentStart.begin(), m_extentStart.end(), offset) - m_extentStart.begin()) - 1;
     while (n > 0 && k < m_extents.size()) {
@@ -338,6 +358,23 @@ uint16_t TXLSStream::PeekRecordId()
         return 0;
     const char* p = m_win + (m_pos - m_winStart);
     return uint16_t(uint8_t(p[0]) | (uint8_t(p[1]) << 8));
+}
+
+bool TXLSStream::BOFAt(qint64 offset, uint16_t& type) const
+{
+    if (offset < 0 || m_size - offset < 8)
+        return false;
+    uint8_t b[8];
+    if (offset >= m_winStart && offset + 8 <= m_winStart + m_winLen)
+        std::memcpy(b, m_win + (offset - m_winStart), 8);
+    else if (m_file)
+        ReadStreamAt(offset, reinterpret_cast<char*>(b), 8);
+    else
+        return false;
+    if (GetWord(b) != 0x0809 || GetWord(b + 2) < 4)
+        return false;
+    type = GetWord(b + 6);
+    return true;
 }
 
 void TXLSStream::BeginContinueRead()

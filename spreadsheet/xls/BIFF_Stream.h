@@ -56,9 +56,10 @@ public:
     // A compound file the caller has opened (and keeps open while the stream is read).
     void SetSourceFile(const TCompoundFile* file) { m_sourceFile = file; }
 
-    // Opens the workbook and returns its version: 6 "Workbook", 5 "Book" (both present:
-    // "Workbook"), 2/3/4 for a plain file by its first BOF record, 0 for a plain file that
-    // starts with anything else.
+    // Opens the workbook and returns its version: the stream "Workbook" (read when both are
+    // there) 6 and "Book" 5, unless the stream's first BOF names the other of the two; 2/3/4
+    // for a plain file by its first BOF record, 0 for a plain file that starts with anything
+    // else.
     int OpenRead(const QString& fileName);
     void Close();
 
@@ -109,6 +110,10 @@ public:
     int ReadBOFBody(void* buffer, int count) { return ReadClear(buffer, count); }
     // The id of the next record, without moving; 0 at the end of the stream.
     uint16_t PeekRecordId();
+    // Whether a BOF record of BIFF5-8 lies at the offset, and the substream type it names;
+    // reads 8 bytes there (never decrypted: BOF bodies are clear) without moving or refilling
+    // the window.
+    bool BOFAt(qint64 offset, uint16_t& type) const;
 
     void BeginContinueRead();
     void EndContinueRead();
@@ -128,6 +133,8 @@ private:
     void OpenStorageFile(const TCompoundFile& file);
     void OpenPlainData(const QByteArray& data);
     void SetWholeStream();
+    // Sets the version from the first BOF of a compound file's stream, when it names one.
+    void TakeVersionFromBOF();
     // Makes the window hold min(need, bytes left) bytes from the position (need at most
     // kWindow); returns the bytes the window holds from the position.
     qint64 Fill(qint64 need)
@@ -138,7 +145,7 @@ private:
         return Refill(need);
     }
     qint64 Refill(qint64 need);
-    void ReadStreamAt(qint64 offset, char* buffer, qint64 n);
+    void ReadStreamAt(qint64 offset, char* buffer, qint64 n) const;
     bool TakeClearRecordRefill(TBIFFHeader& header, const uint8_t*& body);
     int RawRead(void* buffer, int count);
     void Decrypt(qint64 offset, uint8_t* data, int n);

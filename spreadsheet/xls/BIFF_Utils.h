@@ -5,6 +5,7 @@
 // Every string decoder takes the number of bytes available after the pointer and raises
 // EXLSError when the string would reach past them.
 #include "spreadsheet/model/UXLSCellRef.h"
+#include "platform/TextCodec.h"
 #include "spreadsheet/xls/BIFF_Stream.h"
 
 #include <QString>
@@ -17,24 +18,10 @@ double DecodeRK(uint32_t rk);
 // Each byte becomes the UTF-16 code unit of the same value.
 QString WidenBytes(const uint8_t* p, qsizetype n);
 
-// Turns 8-bit text of BIFF5 and older workbooks into text by the workbook's CODEPAGE
-// (1252 until a CODEPAGE record says otherwise).
-class TCodePage {
-public:
-    TCodePage();
-    ~TCodePage();
-    TCodePage(const TCodePage&) = delete;
-    TCodePage& operator=(const TCodePage&) = delete;
-
-    void SetCodePage(int codePage);
-    int CodePage() const { return m_codePage; }
-    QString Decode(const uint8_t* p, qsizetype n) const;
-
-private:
-    int m_codePage = 1252;
-    enum class Kind { Latin1, Cp1252, Iconv } m_kind = Kind::Cp1252;
-    void* m_iconv = nullptr;  // iconv_t
-};
+// The code page of a FONT record's character set (Windows charset numbers: 0 ANSI 1252, 204
+// Russian 1251, 238 East European 1250, 128 Shift-JIS 932, ...); 0 for the sets that name no
+// code page (1 default, 2 symbol, 255 OEM) and numbers no set has.
+int CodePageOfCharset(int charset);
 
 // Flags byte then n characters: 1 = UTF-16LE units, anything else 8-bit (widened).
 // Returns the text and sets used to the bytes taken, flags byte included.

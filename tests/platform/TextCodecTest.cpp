@@ -1,5 +1,9 @@
 #include "platform/TextCodec.h"
 
+#include <QStringDecoder>
+
+#include <set>
+
 #include <gtest/gtest.h>
 
 TEST(TextCodec, LegacyCharsetIsUtf8WithWindows1252Fallback)
@@ -46,4 +50,85 @@ TEST(TextCodec, LineBreaks)
     EXPECT_EQ(normalizeLineBreaks(u""), "");
     EXPECT_EQ(splitTextLines(u"a\r\n\nb"), (QStringList{"a", "", "b"}));
     EXPECT_EQ(splitTextLines(u"a\r"), (QStringList{"a"}));
+}
+
+// Every code page an .xls workbook may name decodes through a real codec: the C library's iconv,
+// or tables made from the vendors' mappings for the few it lacks. Where ICU (through Qt) knows
+// the code page too, the two agree on every byte ICU defines.
+TEST(TextCodec, CodePagesAgainstICU)
+{
+    const std::pair<int, const char*> pages[] = {
+        {720, "windows-720"},     {10006, "x-mac-greek"},    {10081, "x-mac-turkish"},
+        {10029, "x-mac-centraleurroman"}, {10007, "x-mac-cyrillic"}, {10000, "macintosh"},
+        {437, "IBM437"},          {737, "ibm-737"},          {775, "ibm-775"},
+        {850, "IBM850"},          {852, "IBM852"},           {855, "IBM855"},
+        {857, "IBM857"},          {858, "ibm-858"},          {860, "IBM860"},
+        {861, "IBM861"},          {862, "IBM862"},           {863, "IBM863"},
+        {865, "IBM865"},          {866, "IBM866"},           {874, "windows-874"},
+        {1250, "windows-1250"},
+        {1251, "windows-1251"},   {1252, "windows-1252"},    {1253, "windows-1253"},
+        {1254, "windows-1254"},   {1255, "windows-1255"},    {1256, "windows-1256"},
+        {1257, "windows-1257"},   {1258, "windows-1258"},
+    };
+    // Bytes the vendors map differently: IBM's mu against Microsoft's micro sign, Apple's
+    // later euro and increment signs and its logo.
+    const std::set<std::pair<int, int>> vendorsDiffer = {
+        {437, 0xE6}, {860, 0xE6}, {861, 0xE6}, {862, 0xE6}, {863, 0xE6}, {865, 0xE6},
+        {10000, 0xC6}, {10000, 0xF0}, {10007, 0xFF},
+    };
+    for (const auto& [number, icuName] : pages) {
+        SCOPED_TRACE(number);
+        TCodePage cp(number);
+        EXPECT_TRUE(cp.Known());
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const QByteArray byte(1, char(b));
+            QStringDecoder icu(icuName);
+            ASSERT_TRUE(icu.isValid()) << icuName;
+            const QString want = icu.decode(byte);
+            if (want.isEmpty() || want == QChar(QChar::ReplacementCharacter) || want[0].category() == QChar::Other_PrivateUse ||
+                vendorsDiffer.count({number, b}))
+                continue;  // a byte ICU leaves undefined (or to its private use)
+            EXPECT_EQ(cp.Decode(byte), want) << "byte " << std::hex << b;
+        }
+    }
+    // Letters that take the accents after them are not held back at the end of the text.
+    EXPECT_EQ(TCodePage(1255).Decode("\xE0\xE1"), QString::fromUtf8("אב"));
+    EXPECT_EQ(TCodePage(1258).Decode("Vi\xEA"), QString::fromUtf8("Viê"));
+}
+
+TEST(TextCodec, CodePagesOfTheirOwn)
+{
+    struct Case {
+        int codePage;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {10010, "\xAF\xBF", "Șș"},              // Mac Romanian
+        {10082, "\xA9\xE6", "Šć"},              // Mac Croatian
+        {10004, "\xC7\xE4", "ال"},              // Mac Arabic
+        {10005, "\xE0\xC0", "אלֹ"},             // Mac Hebrew: one byte gives lamed and holam
+        {10021, "\xA1\x83", "ก่"},              // Mac Thai: the tone mark without Apple's hint
+        {10017, "\xA7\xB6", "Іґ"},              // Mac Ukrainian
+        {10079, "\xA0\xDD", "Ýð"},              // Mac Icelandic
+        {932, "\x93\xFA\x96\x7B", "日本"},     // Shift-JIS
+        {10001, "\x93\xFA\x96\x7B", "日本"},   // Mac Japanese, through Shift-JIS
+        {949, "\xC7\xD1", "한"},
+        {1361, "\xD0\x65", "한"},               // Johab
+        {936, "\xD6\xD0", "中"},
+        {950, "\xA4\xA4", "中"},
+        {65001, "\xC3\xA9", "é"},
+        {1200, "\x80\xE9", "\u0080é"},          // a byte per character, widened
+        {28595, "\xB0", "А"},                   // ISO 8859-5
+    };
+    for (const Case& c : cases) {
+        TCodePage cp(c.codePage);
+        EXPECT_TRUE(cp.Known()) << c.codePage;
+        EXPECT_EQ(cp.Decode(c.bytes), QString::fromUtf8(c.text)) << c.codePage;
+    }
+    // A number no code page has reads as 1252; a byte the code page leaves undefined keeps
+    // its value.
+    TCodePage unknown(12345);
+    EXPECT_FALSE(unknown.Known());
+    EXPECT_EQ(unknown.Decode("\x80"), QString::fromUtf8("€"));
+    EXPECT_EQ(TCodePage(1253).Decode("\xAA"), QString(QChar(0xAA)));
 }

@@ -130,9 +130,9 @@ Stream& Stream::format(unsigned id, const QString& text)
         return rec(0x041E, u16(id) + str16(text));
     return rec(0x041E, u16(id) + u8(unsigned(text.size())) + latin1(text));
 }
-Stream& Stream::font(const QString& name, unsigned height)
+Stream& Stream::font(const QString& name, unsigned height, unsigned charset)
 {
-    QByteArray b = u16(height) + u16(0) + u16(0x7FFF) + u16(400) + u16(0) + u8(0) + u8(2) + u8(0) + u8(0);
+    QByteArray b = u16(height) + u16(0) + u16(0x7FFF) + u16(400) + u16(0) + u8(0) + u8(2) + u8(charset) + u8(0);
     if (m_biff == 8)
         b += str8(name);
     else
@@ -148,10 +148,10 @@ Stream& Stream::xf(unsigned font, unsigned format, bool style)
         b += QByteArray(10, '\0');
     return rec(0x00E0, b);
 }
-Stream& Stream::defaultStyles()
+Stream& Stream::defaultStyles(unsigned charset)
 {
     for (int i = 0; i < 5; ++i)
-        font();
+        font(QStringLiteral("Arial"), 200, charset);
     for (int i = 0; i < 15; ++i)
         xf(0, 0, true);
     xf(0, 0, false);  // 15: the default cell XF
@@ -168,12 +168,17 @@ QByteArray Workbook(const std::vector<std::pair<QString, QByteArray>>& sheets, c
         s.codePage(1200);
     s.defaultStyles();
     s.raw(globals);
-    for (const auto& sh : sheets)
-        s.boundSheet(sh.first);
-    s.eof();
+    std::vector<qsizetype> entries;  // where each BOUNDSHEET's stream position lies
     for (const auto& sh : sheets) {
+        entries.push_back(s.bytes.size() + 4);
+        s.boundSheet(sh.first);
+    }
+    s.eof();
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const QByteArray at = u32(unsigned(s.bytes.size()));
+        s.bytes.replace(entries[i], 4, at);
         s.bof(0x0010);
-        s.raw(sh.second);
+        s.raw(sheets[i].second);
         s.eof();
     }
     return s.bytes;
@@ -274,11 +279,25 @@ QByteArray Encrypt(const QByteArray& stream, const QString& password, const QByt
     const QByteArray filePass = u16(1) + u16(1) + u16(1) + salt + QByteArray(reinterpret_cast<const char*>(verifier), 16) +
                                 QByteArray(reinterpret_cast<const char*>(hash), 16);
 
-    // Insert FILEPASS after the first record (the globals BOF).
+    // Insert FILEPASS after the first record (the globals BOF); the sheets' stream positions
+    // move by its length.
     const int firstLen = int(uchar(stream[2]) | (uchar(stream[3]) << 8));
-    QByteArray out = stream.left(4 + firstLen) + u16(0x002F) + u16(unsigned(filePass.size())) + filePass;
+    const QByteArray filePassRecord = u16(0x002F) + u16(unsigned(filePass.size())) + filePass;
+    QByteArray out = stream.left(4 + firstLen) + filePassRecord;
     const qsizetype encryptFrom = out.size();
     out += stream.mid(4 + firstLen);
+    for (qsizetype pos = encryptFrom; pos + 8 <= out.size();) {
+        const unsigned id = uchar(out[pos]) | (uchar(out[pos + 1]) << 8);
+        const unsigned len = uchar(out[pos + 2]) | (uchar(out[pos + 3]) << 8);
+        if (id == 0x0085) {
+            unsigned at = 0;
+            for (int b = 0; b < 4; ++b)
+                at |= unsigned(uchar(out[pos + 4 + b])) << (8 * b);
+            if (at > 0)
+                out.replace(pos + 4, 4, u32(at + unsigned(filePassRecord.size())));
+        }
+        pos += 4 + len;
+    }
 
     KeyStream ks(h1);
     qsizetype pos = encryptFrom;

@@ -39,10 +39,11 @@ public:
     Stream& boolErr(unsigned row, unsigned col, uint8_t value, bool isError, unsigned xf = 15);
     Stream& sst(const QStringList& strings);  // one record; splits into CONTINUE when long
     Stream& format(unsigned id, const QString& text);
-    Stream& font(const QString& name = QStringLiteral("Arial"), unsigned height = 200);
+    // charset: the Windows character set (0 ANSI, 204 Russian, ...).
+    Stream& font(const QString& name = QStringLiteral("Arial"), unsigned height = 200, unsigned charset = 0);
     Stream& xf(unsigned font, unsigned format, bool style = false);
     // The 21 fixed XFs (style XFs 0-14 and cell XF 15 and 5 more) with the usual 5 fonts.
-    Stream& defaultStyles();
+    Stream& defaultStyles(unsigned charset = 0);
     Stream& codePage(unsigned cp) { return rec(0x0042, u16(cp)); }
     Stream& dateMode(bool is1904) { return rec(0x0022, u16(is1904 ? 1 : 0)); }
 
@@ -54,12 +55,14 @@ private:
 };
 
 // A workbook with the given sheets (name, cell records of its substream) and optional
-// globals records (after the styles, before BOUNDSHEET).
+// globals records (after the styles, before BOUNDSHEET); each BOUNDSHEET gives its sheet's
+// stream position (Stream::boundSheet alone leaves it 0).
 QByteArray Workbook(const std::vector<std::pair<QString, QByteArray>>& sheets, const QByteArray& globals = {},
                     int biff = 8);
 
-// Inserts FILEPASS (RC4, version 1.1) after the first BOF and encrypts every later record
-// body except BOF bodies and the stream-position field of BOUNDSHEET.
+// Inserts FILEPASS (RC4, version 1.1) after the first BOF (moving the sheets' stream positions
+// along) and encrypts every later record body except BOF bodies and the stream-position field
+// of BOUNDSHEET.
 QByteArray Encrypt(const QByteArray& stream, const QString& password, const QByteArray& salt = {});
 
 // The published default password of encrypted workbooks.

@@ -205,14 +205,22 @@ TEST(BIFFStream, WrongPasswordIsRefused)
 TEST(BIFFStream, VersionBySourceKind)
 {
     const QByteArray wb = Workbook({{"S", {}}});
+    const QByteArray wb5 = Workbook({{"S", {}}}, {}, 5);
+    QByteArray noVersion = wb5;  // a BOF that names neither BIFF5 nor BIFF8
+    noVersion[4] = noVersion[5] = 0;
     struct Case {
         const char* label;
         QByteArray data;
         int version;
     };
     const std::vector<Case> cases = {
+        // The stream's name, unless its first BOF names the version.
         {"Workbook", inCompoundFile(wb), 6},
-        {"Book", inCompoundFile(wb, "Book"), 5},
+        {"Book", inCompoundFile(wb5, "Book"), 5},
+        {"BIFF8 in Book", inCompoundFile(wb, "Book"), 6},
+        {"BIFF5 in Workbook", inCompoundFile(wb5), 5},
+        {"no version in Book", inCompoundFile(noVersion, "Book"), 5},
+        {"no version in Workbook", inCompoundFile(noVersion), 6},
         {"both", testcfb::BuildFile({{"Book", wb}, {"Workbook", wb}}), 6},
         {"lower-case name", inCompoundFile(wb, "workbook"), 6},
         {"plain BIFF2", u16(0x0009) + u16(4) + u16(2) + u16(0x10), 2},
@@ -238,11 +246,11 @@ TEST(BIFFStream, VersionBySourceKind)
     // By file name too.
     QTemporaryFile tmp;
     ASSERT_TRUE(tmp.open());
-    tmp.write(inCompoundFile(wb, "Book"));
+    tmp.write(inCompoundFile(wb5, "Book"));
     tmp.close();
     TXLSStream st;
     EXPECT_EQ(st.OpenRead(tmp.fileName()), 5);
-    EXPECT_EQ(st.Size(), wb.size());
+    EXPECT_EQ(st.Size(), wb5.size());
 
     TXLSStream none;
     none.SetSourceData(testcfb::BuildFile({{"EncryptedPackage", wb}}));

@@ -284,6 +284,92 @@ TEST_F(XLSRead, SheetsAndSubstreams)
     }
 }
 
+// A chart embedded in a sheet is a substream of its own (BOF ... EOF) among the sheet's
+// records; chart records whose id ends in 0x09 begin nothing. The rest of the sheet and the
+// sheets after it read, whether the sheets are found by their BOUNDSHEET offsets or in order.
+TEST_F(XLSRead, EmbeddedChartInsideASheet)
+{
+    Stream chart;
+    chart.bof(0x0020).rec(0x1033, {}).rec(0x1009, u16(0)).rec(0x1009, u16(1)).rec(0x1034, {}).eof();
+    Stream first;
+    first.number(0, 0, 1).raw(chart.bytes).number(1, 0, 2);
+    Stream second;
+    second.number(0, 0, 3).number(4, 1, 4);
+    const QByteArray byOffset = Workbook({{QStringLiteral("One"), first.bytes}, {QStringLiteral("Two"), second.bytes}});
+    Stream inOrder;  // offsets left 0
+    inOrder.bof(0x0005).defaultStyles().boundSheet(QStringLiteral("One")).boundSheet(QStringLiteral("Two")).eof();
+    inOrder.bof(0x0010).raw(first.bytes).eof().bof(0x0010).raw(second.bytes).eof();
+    for (const QByteArray& wb : {byOffset, inOrder.bytes}) {
+        auto doc = load(cfb(wb));
+        ASSERT_EQ(doc->GetCount(), 2);
+        EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 1), "2");
+        EXPECT_EQ(doc->GetItems(1)->GetName(), "Two");
+        EXPECT_EQ(doc->GetItems(1)->GetAsString(0, 0), "3");
+        EXPECT_EQ(doc->GetItems(1)->GetAsString(1, 4), "4");
+    }
+}
+
+// Each sheet is read from the stream position its BOUNDSHEET gives: sheets stored in another
+// order than they are listed get their own names and cells, and a sheet that lacks its EOF
+// does not swallow the next one. Positions that point at no sheet's BOF leave the order of the
+// BOFs in the stream, as before.
+TEST_F(XLSRead, SheetsReadFromTheirOffsets)
+{
+    const auto book = [](const std::vector<QString>& listed, const std::vector<QByteArray>& stored,
+                         const std::vector<int>& storedAs, bool offsets) {
+        Stream s;
+        s.bof(0x0005).defaultStyles();
+        std::vector<qsizetype> at;
+        for (const QString& name : listed) {
+            at.push_back(s.bytes.size() + 4);
+            s.boundSheet(name);
+        }
+        s.eof();
+        for (size_t i = 0; i < stored.size(); ++i) {
+            if (offsets)
+                s.bytes.replace(at[size_t(storedAs[i])], 4, u32(unsigned(s.bytes.size())));
+            s.bof(0x0010).raw(stored[i]);
+        }
+        return s.bytes;
+    };
+    const QByteArray a = Stream().number(0, 0, 1).eof().bytes, b = Stream().number(0, 0, 2).eof().bytes;
+    // Listed A then B, stored B then A.
+    auto swapped = load(cfb(book({"A", "B"}, {b, a}, {1, 0}, true)));
+    EXPECT_EQ(swapped->GetItems(0)->GetName(), "A");
+    EXPECT_EQ(swapped->GetItems(0)->GetAsString(0, 0), "1");
+    EXPECT_EQ(swapped->GetItems(1)->GetAsString(0, 0), "2");
+    // The first sheet ends without its EOF, right before the second.
+    const QByteArray noEOF = Stream().number(0, 0, 1).bytes;
+    auto cut = load(cfb(book({"A", "B"}, {noEOF, b}, {0, 1}, true)));
+    EXPECT_EQ(cut->GetItems(0)->GetAsString(0, 0), "1");
+    EXPECT_EQ(cut->GetItems(1)->GetAsString(0, 0), "2");
+    // No offsets: the order of the BOFs.
+    auto inOrder = load(cfb(book({"A", "B"}, {b, a}, {1, 0}, false)));
+    EXPECT_EQ(inOrder->GetItems(0)->GetAsString(0, 0), "2");
+}
+
+// The version is the first BOF's: BIFF8 records in a stream named "Book" (or "BOOK") read as
+// BIFF8, sheet names without their flag byte (empty records of id 0, which that writer leaves
+// among them, are filler); BIFF5 records in a "Workbook" stream as BIFF5. A NUL in a sheet
+// name is dropped.
+TEST_F(XLSRead, VersionOfTheFirstBOF)
+{
+    const QByteArray biff8 =
+        Workbook({{QStringLiteral("viaggi.rpt"), Stream().rec(0x0000, {}).label(0, 0, QStringLiteral("Data di stampa:")).bytes}});
+    for (const char* name : {"Book", "BOOK"}) {
+        auto doc = load(cfb(biff8, name));
+        EXPECT_EQ(doc->GetItems(0)->GetName(), "viaggi.rpt") << name;
+        EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), "Data di stampa:") << name;
+    }
+    const QByteArray biff5 = Workbook({{QStringLiteral("Foglio"), Stream(5).label(0, 0, QStringLiteral("abc")).bytes}}, {}, 5);
+    auto five = load(cfb(biff5, "Workbook"));
+    EXPECT_EQ(five->GetItems(0)->GetName(), "Foglio");
+    EXPECT_EQ(five->GetItems(0)->GetAsString(0, 0), "abc");
+
+    auto nul = load(cfb(Workbook({{QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), {}}})));
+    EXPECT_EQ(nul->GetItems(0)->GetName(), "ab");
+}
+
 TEST_F(XLSRead, ContainerSheetNames)
 {
     TXLSDocument doc;
@@ -387,7 +473,7 @@ TEST_F(XLSRead, SharedStringTableWithAWrongCount)
          {"one", "two", "!", "!"}, 2},
         {"more declared, a CONTINUE between", Stream().rec(0x00FC, u32(9) + u32(9) + strings({"one"})).rec(0x003C, strings({"two", "three"})).bytes,
          {"one", "two", "three", "!"}, 3},
-        {"a string cut by the end of the records", Stream().rec(0x00FC, u32(3) + u32(3) + strings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes,
+        {"a string past the declared count cut by the end of the records", Stream().rec(0x00FC, u32(2) + u32(2) + strings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes,
          {"one", "two", "!", "!"}, 2},
         {"0 declared", Stream().rec(0x00FC, u32(0) + u32(0) + strings({"one", "two"})).rec(0x003C, strings({"three", "four"})).bytes,
          {"one", "two", "three", "four"}, 4},
@@ -421,6 +507,47 @@ TEST_F(XLSRead, SharedStringTableWithAWrongCount)
         }
         EXPECT_EQ(fmtText(ws, 0, 1), "7");
     }
+
+    // A string the declared count holds, cut by the end of the records, is an error of the
+    // record (never a table that reads on without it).
+    const QString cut = error(oneSheet({}, Stream().rec(0x00FC, u32(3) + u32(3) + strings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes));
+    EXPECT_TRUE(cut.startsWith("Error on reading record # ") && cut.contains(" 00FC Offs: ") &&
+                cut.endsWith("\nShared string 2 of 30 characters is cut short: the records end after 3 of them"))
+        << cut.toStdString();
+}
+
+// The texts of LABEL cells join the table after the SST's own strings; a cell that points past
+// the SST's strings names none of them, whatever the sheet the LABEL cells are on.
+TEST_F(XLSRead, LabelTextsAreNoSharedStrings)
+{
+    auto strings = [](std::initializer_list<const char*> list) {
+        QByteArray b;
+        for (const char* t : list)
+            b += u16(unsigned(strlen(t))) + u8(0) + t;
+        return b;
+    };
+    for (const unsigned declared : {1000u, 0u}) {
+        SCOPED_TRACE(declared);
+        const QByteArray sst = Stream().rec(0x00FC, u32(declared) + u32(declared) + strings({"alpha", "beta", "gamma"})).bytes;
+        Stream labels;
+        labels.label(0, 0, QStringLiteral("SECRET-A")).label(0, 1, QStringLiteral("SECRET-B"));
+        Stream data;
+        data.label(0, 0, QStringLiteral("id")).label(0, 1, QStringLiteral("v"));
+        const unsigned index[] = {0, 3, 4, 2};
+        for (unsigned r = 1; r <= 4; ++r)
+            data.number(r, 0, r).labelSst(r, 1, index[r - 1]);
+        auto doc = load(cfb(Workbook({{QStringLiteral("Labels"), labels.bytes}, {QStringLiteral("Data"), data.bytes}}, sst)));
+        const TXLSWorksheet* ws = doc->GetItems(1);
+        EXPECT_EQ(fmtText(ws, 1, 1), "alpha");
+        EXPECT_EQ(fmtText(ws, 1, 4), "gamma");
+        for (const int r : {2, 3}) {
+            EXPECT_EQ(fmtText(ws, 1, r), QString()) << r;
+            EXPECT_EQ(ws->GetCellFault(1, r), QStringLiteral("shared string %1 is not in the workbook's shared-string table (sheet \"Data\", cell B%2)")
+                                                  .arg(index[r - 1])
+                                                  .arg(r + 1));
+        }
+        EXPECT_EQ(fmtText(ws, 0, 0), "id");
+    }
 }
 
 // An empty CONTINUE record inside a string's characters is passed over: the characters go on in
@@ -447,6 +574,10 @@ TEST_F(XLSRead, EmptyContinueRecordInsideAString)
         {"empty, no width after, UTF-16", u16(4) + u8(1) + wide(QString::fromUtf8("ЖЖ")), {{}, wide(QString::fromUtf8("ЁЁ")) + tail}, "ЖЖЁЁ"},
         {"the width alone, no width after", u16(4) + u8(1) + wide(QString::fromUtf8("ЖЖ")), {u8(1), wide(QString::fromUtf8("ЁЁ")) + tail}, "ЖЖЁЁ"},
         {"the width alone, 8-bit after UTF-16", u16(4) + u8(1) + wide(QString::fromUtf8("ЖЖ")), {u8(0), QByteArray("ab") + tail}, "ЖЖab"},
+        // A writer that leaves a byte of a character at the end of a record after an empty one:
+        // the characters go on in the next record, with their width.
+        {"empty, then a byte left at the end", u16(6) + u8(1) + wide(QStringLiteral("abc")),
+         {{}, u8(1) + wide(QStringLiteral("d")) + u8(0), u8(1) + wide(QStringLiteral("ef")) + tail}, "abcdef"},
     };
     for (const Case& c : cases) {
         for (const unsigned declared : {2u, 0u}) {
@@ -570,6 +701,47 @@ TEST_F(XLSRead, BIFF5CodePageAndDates)
     auto doc2 = load(cfb(wb, "Book"));
     EXPECT_EQ(doc2->GetItems(0)->GetName(), QString::fromUtf8("Имя"));
     EXPECT_EQ(doc2->GetItems(0)->GetAsString(0, 0), QString::fromUtf8("Аб"));
+}
+
+// 8-bit text (BIFF5) is in the code page the CODEPAGE record names, whichever: Windows, DOS
+// or Mac. Without one, in the code page the fonts' character set names when they agree on one;
+// fonts of different sets leave Windows-1252.
+TEST_F(XLSRead, BIFF5TextInItsCodePage)
+{
+    struct Case {
+        const char* label;
+        int codePage;  // -1: no CODEPAGE record
+        std::vector<unsigned> charsets;
+        QByteArray text, name;
+        const char *wantText, *wantName;
+    };
+    const std::vector<Case> cases = {
+        {"Mac Central European", 10029, {0}, QByteArray::fromHex("fc61646f776e6fe68d"), QByteArray::fromHex("80726b75737a31"),
+         "Ładowność", "Ärkusz1"},
+        {"Mac Greek", 10006, {0}, QByteArray::fromHex("dff2e1"), "S", "Ώρα", "S"},
+        {"DOS Arabic", 720, {0}, QByteArray::fromHex("ace8a99f"), "S", "شكرا", "S"},
+        {"Windows Cyrillic", 1251, {0}, QByteArray::fromHex("c0e1"), QByteArray::fromHex("c8ecff"), "Аб", "Имя"},
+        {"no CODEPAGE, Russian fonts", -1, {204}, QByteArray::fromHex("d3ede8e2e5f0f1e0ebfcedfbe9"), QByteArray::fromHex("cbe8f1f231"),
+         "Универсальный", "Лист1"},
+        {"no CODEPAGE, Russian and default-set fonts", -1, {204, 1}, QByteArray::fromHex("c0e1"), "S", "Аб", "S"},
+        {"no CODEPAGE, fonts of two sets", -1, {204, 0}, QByteArray::fromHex("c0e1"), "S", "Àá", "S"},
+        {"CODEPAGE before the fonts' set", 1252, {204}, QByteArray::fromHex("c0e1"), "S", "Àá", "S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Stream w(5);
+        w.bof(0x0005);
+        if (c.codePage >= 0)
+            w.codePage(unsigned(c.codePage));
+        w.defaultStyles(c.charsets[0]);
+        for (size_t i = 1; i < c.charsets.size(); ++i)
+            w.font(QStringLiteral("Arial"), 200, c.charsets[i]);
+        w.rec(0x0085, u32(0) + u8(0) + u8(0) + u8(unsigned(c.name.size())) + c.name).eof();
+        w.bof(0x0010).rec(0x0204, u16(0) + u16(0) + u16(15) + u16(unsigned(c.text.size())) + c.text).eof();
+        auto doc = load(cfb(w.bytes, "Book"));
+        EXPECT_EQ(doc->GetItems(0)->GetName(), QString::fromUtf8(c.wantName));
+        EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QString::fromUtf8(c.wantText));
+    }
 }
 
 TEST_F(XLSRead, PlainBIFFFiles)
