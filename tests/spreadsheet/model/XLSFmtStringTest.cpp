@@ -38,16 +38,19 @@ private:
     int m_row = 0;
 };
 
+// A number under a built-in format id and the text it shows.
+struct FmtCase {
+    int id;
+    double value;
+    const char* text;
+};
+
 // Every built-in id shows what the spreadsheet application shows for it in an en-US setting.
 TEST(XLSFmtString, BuiltinFormatIds)
 {
     ScopedLocaleSettings locale(LocaleSettings::enUS());
     FmtBook book;
-    struct Case {
-        int id;
-        double value;
-        const char* text;
-    } cases[] = {
+    const FmtCase cases[] = {
         {0, 1234.5, "1234.5"},      {1, 1234.5, "1235"},         {2, 1234.567, "1234.57"},
         {3, 1234567.5, "1,234,568"}, {4, -1234.567, "-1,234.57"},
         // 5-8 and 41-44 the locale's currency and accounting formats.
@@ -77,7 +80,7 @@ TEST(XLSFmtString, BuiltinFormatIds)
         {48, 12345, "12.3E+3"},
         {49, 12.5, "12.5"},
     };
-    for (const Case& c : cases)
+    for (const FmtCase& c : cases)
         EXPECT_EQ(book.number(c.value, book.xfFor(c.id)).toStdString(), c.text) << "id " << c.id;
 }
 
@@ -100,16 +103,12 @@ TEST(XLSFmtString, BuiltinCurrencyFormatsOfTheLocale)
     EXPECT_FALSE(de.currencyNegativeInBrackets);
     ScopedLocaleSettings locale(de);
     FmtBook book;
-    struct Case {
-        int id;
-        double value;
-        const char* text;
-    } cases[] = {
+    const FmtCase cases[] = {
         {5, 1234.5, "1.235 €"},       {6, -1234.5, "-1.235 €"},       {7, 1234.5, "1.234,50 €"},
         {8, -1234.5, "-1.234,50 €"},  {41, -1234, "-1.234 "},        {42, 1234, " 1.234 € "},
         {43, 0, " -   "},             {44, -1234.5, "-1.234,50 € "}, {44, 0, " -   € "},
     };
-    for (const Case& c : cases)
+    for (const FmtCase& c : cases)
         EXPECT_EQ(book.number(c.value, book.xfFor(c.id)).toStdString(), c.text) << "id " << c.id;
     EXPECT_EQ(book.number(1234.5, book.xfFor(7, "\"$\"#,##0.00_);\\(\"$\"#,##0.00\\)")), "$1.234,50 ");
 }

@@ -70,6 +70,15 @@ QString fmtText(const TXLSWorksheet* ws, int col, int row)
     return ws->GetAsFmtString(col, row);
 }
 
+// Shared strings of 8-bit characters as the SST record holds them.
+QByteArray sstStrings(std::initializer_list<const char*> list)
+{
+    QByteArray b;
+    for (const char* t : list)
+        b += u16(unsigned(strlen(t))) + u8(0) + t;
+    return b;
+}
+
 // One sheet "S" with the given cell records.
 QByteArray oneSheet(const QByteArray& cells, const QByteArray& globals = {}, int biff = 8)
 {
@@ -456,12 +465,6 @@ TEST_F(XLSRead, SharedStringsAcrossContinueRecords)
 // past them is a faulty cell of its own, and the workbook reads.
 TEST_F(XLSRead, SharedStringTableWithAWrongCount)
 {
-    auto strings = [](std::initializer_list<const char*> list) {
-        QByteArray b;
-        for (const char* t : list)
-            b += u16(unsigned(strlen(t))) + u8(0) + t;
-        return b;
-    };
     struct Case {
         const char* label;
         QByteArray globals;
@@ -469,17 +472,17 @@ TEST_F(XLSRead, SharedStringTableWithAWrongCount)
         int held;              // strings the table ends with
     };
     const std::vector<Case> cases = {
-        {"more declared than held", Stream().rec(0x00FC, u32(9) + u32(9) + strings({"one", "two"})).bytes,
+        {"more declared than held", Stream().rec(0x00FC, u32(9) + u32(9) + sstStrings({"one", "two"})).bytes,
          {"one", "two", "!", "!"}, 2},
-        {"more declared, a CONTINUE between", Stream().rec(0x00FC, u32(9) + u32(9) + strings({"one"})).rec(0x003C, strings({"two", "three"})).bytes,
+        {"more declared, a CONTINUE between", Stream().rec(0x00FC, u32(9) + u32(9) + sstStrings({"one"})).rec(0x003C, sstStrings({"two", "three"})).bytes,
          {"one", "two", "three", "!"}, 3},
-        {"a string past the declared count cut by the end of the records", Stream().rec(0x00FC, u32(2) + u32(2) + strings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes,
+        {"a string past the declared count cut by the end of the records", Stream().rec(0x00FC, u32(2) + u32(2) + sstStrings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes,
          {"one", "two", "!", "!"}, 2},
-        {"0 declared", Stream().rec(0x00FC, u32(0) + u32(0) + strings({"one", "two"})).rec(0x003C, strings({"three", "four"})).bytes,
+        {"0 declared", Stream().rec(0x00FC, u32(0) + u32(0) + sstStrings({"one", "two"})).rec(0x003C, sstStrings({"three", "four"})).bytes,
          {"one", "two", "three", "four"}, 4},
-        {"fewer declared than held", Stream().rec(0x00FC, u32(1) + u32(1) + strings({"one", "two", "three"})).bytes,
+        {"fewer declared than held", Stream().rec(0x00FC, u32(1) + u32(1) + sstStrings({"one", "two", "three"})).bytes,
          {"one", "two", "three", "!"}, 3},
-        {"bytes past the declared count that are no string", Stream().rec(0x00FC, u32(1) + u32(1) + strings({"one"}) + u16(1) + u8(0x02) + "x").bytes,
+        {"bytes past the declared count that are no string", Stream().rec(0x00FC, u32(1) + u32(1) + sstStrings({"one"}) + u16(1) + u8(0x02) + "x").bytes,
          {"one", "!", "!", "!"}, 1},
         {"no strings at all", Stream().rec(0x00FC, u32(2) + u32(2)).bytes, {"!", "!", "!", "!"}, 0},
     };
@@ -510,7 +513,7 @@ TEST_F(XLSRead, SharedStringTableWithAWrongCount)
 
     // A string the declared count holds, cut by the end of the records, is an error of the
     // record (never a table that reads on without it).
-    const QString cut = error(oneSheet({}, Stream().rec(0x00FC, u32(3) + u32(3) + strings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes));
+    const QString cut = error(oneSheet({}, Stream().rec(0x00FC, u32(3) + u32(3) + sstStrings({"one", "two"}) + u16(30) + u8(0) + "abc").rec(0x0099, "x").bytes));
     EXPECT_TRUE(cut.startsWith("Error on reading record # ") && cut.contains(" 00FC Offs: ") &&
                 cut.endsWith("\nShared string 2 of 30 characters is cut short: the records end after 3 of them"))
         << cut.toStdString();
@@ -520,15 +523,9 @@ TEST_F(XLSRead, SharedStringTableWithAWrongCount)
 // the SST's strings names none of them, whatever the sheet the LABEL cells are on.
 TEST_F(XLSRead, LabelTextsAreNoSharedStrings)
 {
-    auto strings = [](std::initializer_list<const char*> list) {
-        QByteArray b;
-        for (const char* t : list)
-            b += u16(unsigned(strlen(t))) + u8(0) + t;
-        return b;
-    };
     for (const unsigned declared : {1000u, 0u}) {
         SCOPED_TRACE(declared);
-        const QByteArray sst = Stream().rec(0x00FC, u32(declared) + u32(declared) + strings({"alpha", "beta", "gamma"})).bytes;
+        const QByteArray sst = Stream().rec(0x00FC, u32(declared) + u32(declared) + sstStrings({"alpha", "beta", "gamma"})).bytes;
         Stream labels;
         labels.label(0, 0, QStringLiteral("SECRET-A")).label(0, 1, QStringLiteral("SECRET-B"));
         Stream data;
