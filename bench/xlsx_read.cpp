@@ -9,14 +9,13 @@
 //    ratio of the two times.
 // Generation runs in a child process so that its memory does not count.
 #include "BenchMemory.h"
+#include "BenchPeer.h"
 #include "spreadsheet/model/UXLSDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -166,19 +165,12 @@ int main(int argc, char** argv)
     const double ours = readSeconds(mixed, cells, sample);
     std::printf("mixed 100000 x 10: %.3f s (%lld cells, %.2f M cells/s; C3 shows \"%s\")\n", ours, cells,
                 cells / ours / 1e6, sample.toUtf8().constData());
-    const QString ssconvert = qEnvironmentVariableIsSet("XLSX_BENCH_NO_PEER")
-                                  ? QString()
-                                  : QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-    if (ssconvert.isEmpty()) {
+    int exitCode = 0;
+    const double peer = SsconvertSeconds(mixed, dir + QStringLiteral("/mixed.csv"), exitCode);
+    if (peer < 0) {
         std::printf("ssconvert not installed: no peer time (apt-get install gnumeric)\n");
         return 0;
     }
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(ssconvert, {QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), mixed, dir + QStringLiteral("/mixed.csv")});
-    p.waitForFinished(-1);
-    const double peer = t.nsecsElapsed() / 1e9;
-    std::printf("ssconvert to CSV: %.3f s (exit %d); ratio %.1fx\n", peer, p.exitCode(), peer / ours);
+    std::printf("ssconvert to CSV: %.3f s (exit %d); ratio %.1fx\n", peer, exitCode, peer / ours);
     return 0;
 }

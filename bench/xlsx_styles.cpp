@@ -9,14 +9,13 @@
 // each (wall clock and CPU) and the CPU microseconds per style, which stay flat when the
 // reading is linear in the count. Then ssconvert converts the largest to CSV, when gnumeric
 // is installed (bench/xlsx_styles.sh installs it); its seconds beside ours.
+#include "BenchPeer.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "support/ZipBuilder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -100,16 +99,12 @@ int main(int argc, char** argv)
                     static_cast<long long>(QFile(largest).size()), s, cpu, cpu / n * 1e6, qPrintable(a1));
         std::fflush(stdout);
     }
-    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-    if (ssconvert.isEmpty()) {
+    int exitCode = 0;
+    const double peer = SsconvertSeconds(largest, dir + QStringLiteral("/styles.csv"), exitCode);
+    if (peer < 0) {
         std::printf("ssconvert not installed: no peer time (bench/xlsx_styles.sh installs gnumeric)\n");
         return 0;
     }
-    QElapsedTimer t;
-    t.start();
-    QProcess p;
-    p.start(ssconvert, {QStringLiteral("--export-type=Gnumeric_stf:stf_csv"), largest, dir + QStringLiteral("/styles.csv")});
-    p.waitForFinished(-1);
-    std::printf("ssconvert to CSV, %d named styles: %.3f s (exit %d)\n", styles, t.nsecsElapsed() / 1e9, p.exitCode());
+    std::printf("ssconvert to CSV, %d named styles: %.3f s (exit %d)\n", styles, peer, exitCode);
     return 0;
 }
