@@ -21,6 +21,7 @@
 #include "ui/wizard/UFolderChoiceUIPackage.h"
 #include "ui/wizard/UFolderContainController.h"
 #include "ui/wizard/UFolderContainUIPackage.h"
+#include "ui/wizard/UNullFieldMapController.h"
 #include "ui/wizard/UOpenFolderDlg.h"
 #include "ui/wizard/UOutputAllDlg.h"
 #include "ui/wizard/UOpenExcelDlg.h"
@@ -50,10 +51,12 @@ void RegisterFolderChoiceClasses()
 }
 
 // The parts of the session kinds this program registers no type for (a generic source page, a
-// file or a folder of files as the destination), under the names a type's role registration
-// gives: the parts made by class name, and the generic names made with the type they serve.
+// file or a folder of files as the destination, the column map of items into destinations of
+// their own), under the names a type's role registration or the UI factory gives: the parts
+// made by class name, and the generic names made with the type they serve.
 void RegisterOtherSessionKindClasses()
 {
+    TRttiUtil::RegisterType<TNullFieldMapController>(QStringLiteral("UNullFieldMapController"));
     TRttiUtil::RegisterType<TDestFileUIPackage>(QStringLiteral("UDestFileUIPackage"));
     TRttiUtil::RegisterType<TDestFileController>(QStringLiteral("UDestFileController"));
     TRttiUtil::RegisterType<TDestFolderUIPackage>(QStringLiteral("UDestFolderUIPackage"));

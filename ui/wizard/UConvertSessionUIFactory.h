@@ -31,8 +31,8 @@
 // made for the destination type without "Set" (TNItemDestSetUIPackage, TNItemDestSetController
 // over the type's "DestSetContain..." roles); its item map (TNToNItemMapController) needs the
 // three item-map parts below, which this program does not have, so making it raises
-// EAbstractError "Abstract Error". Its NullFieldMapController is made by its qualified name
-// through TRttiUtil, which nothing registers ("Can not find class type: <name>"). A convert
+// EAbstractError "Abstract Error". Its column map, TNullFieldMapController, is made by its
+// qualified name through TRttiUtil (registered with the window classes). A convert
 // type of no known shape raises "TConvertSessionObjectFactory.<creator> Error
 // ConvertTypeOptions: <FormatText>" (NewItemMapController gives null instead).
 //

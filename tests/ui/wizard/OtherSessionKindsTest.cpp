@@ -40,6 +40,7 @@
 #include "ui/wizard/UNItemDestSetController.h"
 #include "ui/wizard/UNItemDestSetUIPackage.h"
 #include "ui/wizard/UNToNItemMapController.h"
+#include "ui/wizard/UNullFieldMapController.h"
 #include "ui/wizard/UOpenExcelDlg.h"
 #include "ui/wizard/UShowDataSourceController.h"
 #include "ui/wizard/UShowDataSourceUIPackage.h"
@@ -585,6 +586,39 @@ TEST(OtherSessionKinds, TheNToNItemMapCannotBeMadeInThisProgram)
     } catch (const EAbstractError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("Abstract Error"));
     }
+}
+
+TEST(OtherSessionKinds, TheNToNColumnMapMapsNothing)
+{
+    // Each item of an N-to-N session keeps its own columns: its column map, made by name as
+    // the session UI factory makes it, leaves both sides as they are and has no view.
+    KindsStage stage;
+    const auto convert = TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTxtSet"));
+    TConvertSessionUIFactory plain;
+    std::unique_ptr<TFieldMapController> map = plain.NewFieldMapController(*convert);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->className(), QStringLiteral("TNullFieldMapController"));
+
+    TExcelSourceOptions source;
+    source.ColumnNames = {QStringLiteral("Region"), QStringLiteral("Total")};
+    source.SelectColumn(1);
+    TFileDestOptions dest(&stage.Factory(), QStringLiteral("Txt"));
+    dest.AddField(QStringLiteral("total"), QString(), QStringLiteral("-"));
+    map->SetSourceOptions(&source);
+    map->SetDestOptions(&dest);
+    std::unique_ptr<TPartUIPackage> package = plain.NewFieldMapUIPackage(*convert);
+    map->SetModel(&dest);
+    map->Init(package.get());
+    EXPECT_EQ(map->FieldMapView(), nullptr);
+    map->LoadSessionOptions();
+    map->FillSourceColumns();
+    map->FillDestFields();
+    map->SourceChanged();
+    map->DestChanged();
+    EXPECT_TRUE(map->Validate());
+    map->SaveSessionOptions();
+    EXPECT_EQ(source.SelectedColumns, QStringList{QStringLiteral("1")});
+    EXPECT_EQ(dest.FieldNames, QStringList{QStringLiteral("total")});
 }
 
 namespace {

@@ -1,9 +1,10 @@
 #pragma once
-// Stand-ins for the parts of the import wizard that later pages bring (destination page,
-// column map, preview, summary and convert pages, the rows, miscellaneous, run and item-map
+// Stand-ins for the parts of the import wizard around its frame (destination page, column
+// map, preview, summary and convert pages, the rows, miscellaneous, run and item-map
 // controllers): small classes derived from the wizard's own bases that record what reaches
 // them in one trace, so that the frame, the source pages and the session's wiring are tested
-// with everything else real.
+// apart from the real parts, which have tests of their own (DestinationPageTest,
+// SummaryPageTest, OtherSessionKindsTest, ...).
 //
 //   WizardStage stage;                  // factory, pages, UI factory, home, prompter
 //   T1To1Wizard wizard(stage.Options("File"));
@@ -136,7 +137,7 @@ public:
     void Stop() override;
 };
 
-// The UI factory with the stand-ins for the parts not built here.
+// The UI factory that makes the stand-ins in place of the real parts.
 class TUIFactory : public TConvertSessionUIFactory {
 public:
     std::unique_ptr<TExecuteController> NewExcuteController(const TConvertTypeOptions&) override;
