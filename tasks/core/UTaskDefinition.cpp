@@ -120,13 +120,24 @@ IniDocument TTaskDefinition::toDocument() const
     put(kTask, "Creator", escapeText(creator));
     put(kTask, "Enabled", flagText(enabled));
     put(kTask, "AllowDemandStart", flagText(allowDemandStart));
+    put(kTask, "AllowHardTerminate", flagText(allowHardTerminate));
     put(kTask, "DisallowStartIfOnBatteries", flagText(disallowStartIfOnBatteries));
+    put(kTask, "StopIfGoingOnBatteries", flagText(stopIfGoingOnBatteries));
+    put(kTask, "Hidden", flagText(hidden));
+    put(kTask, "RunOnlyIfIdle", flagText(runOnlyIfIdle));
+    put(kTask, "StopOnIdleEnd", flagText(stopOnIdleEnd));
+    put(kTask, "RestartOnIdle", flagText(restartOnIdle));
+    put(kTask, "RunOnlyIfNetworkAvailable", flagText(runOnlyIfNetworkAvailable));
     put(kTask, "StartWhenAvailable", flagText(startWhenAvailable));
     put(kTask, "WakeToRun", flagText(wakeToRun));
+    put(kTask, "NeedLogon", flagText(needLogon));
+    put(kTask, "MultipleInstances", QString::number(int(multipleInstances)));
     put(kTask, "ExecutionTimeLimit", escapeText(timeSettings[tsExecutionTimeLimit]));
     put(kTask, "RestartInterval", escapeText(timeSettings[tsRestartInterval]));
     put(kTask, "RestartCount", escapeText(timeSettings[tsRestartCount]));
     put(kTask, "DeleteExpiredTaskAfter", escapeText(timeSettings[tsDeleteExpiredTaskAfter]));
+    put(kTask, "IdleWaitTimeout", escapeText(timeSettings[tsIdleWaitTimeout]));
+    put(kTask, "IdleDuration", escapeText(timeSettings[tsIdleDuration]));
     put(kTask, "Data", QString::fromLatin1(data.toBase64()));
     for (size_t i = 0; i < triggers.size(); ++i) {
         const TTriggerRecord& t = triggers[i];
@@ -162,14 +173,38 @@ TTaskDefinition TTaskDefinition::fromDocument(const IniDocument& doc)
     d.creator = r.text("Creator");
     d.enabled = r.flag("Enabled", true);
     d.allowDemandStart = r.flag("AllowDemandStart", true);
+    d.allowHardTerminate = r.flag("AllowHardTerminate", true);
     d.disallowStartIfOnBatteries = r.flag("DisallowStartIfOnBatteries", false);
+    d.stopIfGoingOnBatteries = r.flag("StopIfGoingOnBatteries", false);
+    d.hidden = r.flag("Hidden", false);
+    d.runOnlyIfIdle = r.flag("RunOnlyIfIdle", false);
+    d.stopOnIdleEnd = r.flag("StopOnIdleEnd", false);
+    d.restartOnIdle = r.flag("RestartOnIdle", false);
+    d.runOnlyIfNetworkAvailable = r.flag("RunOnlyIfNetworkAvailable", false);
     d.startWhenAvailable = r.flag("StartWhenAvailable", false);
     d.wakeToRun = r.flag("WakeToRun", false);
+    d.needLogon = r.flag("NeedLogon", false);
+    switch (r.number("MultipleInstances", tipIgnoreNew)) {  // any other number ignores a new start
+    case tipParallel:
+        d.multipleInstances = tipParallel;
+        break;
+    case tipQueue:
+        d.multipleInstances = tipQueue;
+        break;
+    case tipStopExisting:
+        d.multipleInstances = tipStopExisting;
+        break;
+    default:
+        d.multipleInstances = tipIgnoreNew;
+        break;
+    }
     if (doc.value(kTask, QStringLiteral("ExecutionTimeLimit")))
         d.timeSettings[tsExecutionTimeLimit] = r.text("ExecutionTimeLimit");
     d.timeSettings[tsRestartInterval] = r.text("RestartInterval");
     d.timeSettings[tsRestartCount] = r.text("RestartCount");
     d.timeSettings[tsDeleteExpiredTaskAfter] = r.text("DeleteExpiredTaskAfter");
+    d.timeSettings[tsIdleWaitTimeout] = r.text("IdleWaitTimeout");
+    d.timeSettings[tsIdleDuration] = r.text("IdleDuration");
     d.data = QByteArray::fromBase64(r.raw("Data").toLatin1());
     for (int n = 1; doc.hasSection(QStringLiteral("Trigger%1").arg(n)); ++n) {
         const Reader t(doc, QStringLiteral("Trigger%1").arg(n));

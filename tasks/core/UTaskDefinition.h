@@ -3,9 +3,12 @@
 // triggers, kept as one ini document:
 //
 //   [Task]      Application, Parameters, WorkingDirectory, Comment, Creator (texts);
-//               Enabled, AllowDemandStart, DisallowStartIfOnBatteries, StartWhenAvailable,
-//               WakeToRun (0/1); ExecutionTimeLimit, RestartInterval, DeleteExpiredTaskAfter
-//               (ISO durations), RestartCount; Data (base64, at most 65,535 bytes)
+//               the settings flags (0/1): Enabled, AllowDemandStart, AllowHardTerminate,
+//               DisallowStartIfOnBatteries, StopIfGoingOnBatteries, Hidden, RunOnlyIfIdle,
+//               StopOnIdleEnd, RestartOnIdle, RunOnlyIfNetworkAvailable, StartWhenAvailable,
+//               WakeToRun, NeedLogon; MultipleInstances (TTaskInstancesPolicy number);
+//               ExecutionTimeLimit, RestartInterval, DeleteExpiredTaskAfter, IdleWaitTimeout,
+//               IdleDuration (ISO durations), RestartCount; Data (base64, at most 65,535 bytes)
 //   [Trigger1]  Type (TTriggerType number), Enabled, BeginDate, EndDate (yyyy-mm-dd),
 //   [Trigger2]  HasEndDate, StartTime (hh:mm), DaysInterval, WeeksInterval, DaysOfWeek,
 //   ...         DaysOfMonth, Months (bit sets), WhichWeek (1 first ... 4 fourth, 5 last),
@@ -77,8 +80,16 @@ enum TTimeSetting : int {
     tsRestartInterval = 1,
     tsRestartCount = 2,
     tsDeleteExpiredTaskAfter = 3,
-    tsIdleWaitTimeout = 4,  // not kept: no idle trigger
-    tsIdleDuration = 5,     // not kept
+    tsIdleWaitTimeout = 4,  // how long a start waits for the computer to become idle
+    tsIdleDuration = 5,     // how long the computer must be idle before the start
+};
+
+// What a start does while a run of the same task goes on (the numbers are those kept).
+enum TTaskInstancesPolicy : int {
+    tipParallel = 0,      // starts beside it
+    tipQueue = 1,         // waits for it to end, then starts
+    tipIgnoreNew = 2,     // does not start
+    tipStopExisting = 3,  // ends it, then starts
 };
 
 struct TTaskDefinition {
@@ -89,9 +100,18 @@ struct TTaskDefinition {
     QString creator;
     bool enabled = true;
     bool allowDemandStart = true;
+    bool allowHardTerminate = true;   // a stop that SIGTERM does not end is forced with SIGKILL
     bool disallowStartIfOnBatteries = false;
+    bool stopIfGoingOnBatteries = false;
+    bool hidden = false;              // left out of the task list unless it shows hidden tasks
+    bool runOnlyIfIdle = false;
+    bool stopOnIdleEnd = false;
+    bool restartOnIdle = false;
+    bool runOnlyIfNetworkAvailable = false;
     bool startWhenAvailable = false;
     bool wakeToRun = false;  // kept; a user timer cannot wake the computer
+    bool needLogon = false;  // kept
+    TTaskInstancesPolicy multipleInstances = tipIgnoreNew;
     // ISO durations (tsRestartCount: decimal text); "PT72H" is the default limit, "PT0S" none.
     std::array<QString, 6> timeSettings{QStringLiteral("PT72H"), QString(), QString(), QString(), QString(), QString()};
     QByteArray data;

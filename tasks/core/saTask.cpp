@@ -177,40 +177,58 @@ void TTaskItem::SetMaxRunTime(quint32 ms)
     def().timeSettings[tsExecutionTimeLimit] = ms == 0xFFFFFFFFu ? QStringLiteral("PT0S") : MinutesToDuration(ms / 60000);
 }
 
+namespace {
+
+// Each flag and the setting it stands for.
+bool TTaskDefinition::*const kFlagSettings[kVistaFlagCount] = {
+    &TTaskDefinition::allowDemandStart,
+    &TTaskDefinition::allowHardTerminate,
+    &TTaskDefinition::disallowStartIfOnBatteries,
+    &TTaskDefinition::stopIfGoingOnBatteries,
+    &TTaskDefinition::enabled,
+    &TTaskDefinition::hidden,
+    &TTaskDefinition::runOnlyIfIdle,
+    &TTaskDefinition::stopOnIdleEnd,
+    &TTaskDefinition::restartOnIdle,
+    &TTaskDefinition::runOnlyIfNetworkAvailable,
+    &TTaskDefinition::startWhenAvailable,
+    &TTaskDefinition::wakeToRun,
+    &TTaskDefinition::needLogon,
+};
+
+}  // namespace
+
 TTaskVistaFlags TTaskItem::VistaFlags() const
 {
     const TTaskDefinition& d = Definition();
     TTaskVistaFlags f = 0;
-    if (d.allowDemandStart)
-        f |= VistaFlag(tfvAllowDemandStart);
-    if (d.disallowStartIfOnBatteries)
-        f |= VistaFlag(tfvDisallowStartIfOnBatteries);
-    if (d.enabled)
-        f |= VistaFlag(tfvEnabled);
-    if (d.startWhenAvailable)
-        f |= VistaFlag(tfvStartWhenAvailable);
-    if (d.wakeToRun)
-        f |= VistaFlag(tfvWakeToRun);
+    for (int i = 0; i < kVistaFlagCount; ++i) {
+        if (d.*kFlagSettings[i])
+            f |= VistaFlag(TTaskVistaFlag(i));
+    }
     return f;
 }
 
 void TTaskItem::SetVistaFlags(TTaskVistaFlags flags)
 {
     TTaskDefinition& d = def();
-    d.allowDemandStart = flags & VistaFlag(tfvAllowDemandStart);
-    d.disallowStartIfOnBatteries = flags & VistaFlag(tfvDisallowStartIfOnBatteries);
-    d.enabled = flags & VistaFlag(tfvEnabled);
-    d.startWhenAvailable = flags & VistaFlag(tfvStartWhenAvailable);
-    d.wakeToRun = flags & VistaFlag(tfvWakeToRun);
+    for (int i = 0; i < kVistaFlagCount; ++i)
+        d.*kFlagSettings[i] = flags & VistaFlag(TTaskVistaFlag(i));
+}
+
+TTaskInstancesPolicy TTaskItem::TaskInstancesPolicy() const
+{
+    return Definition().multipleInstances;
+}
+
+void TTaskItem::SetTaskInstancesPolicy(TTaskInstancesPolicy value)
+{
+    def().multipleInstances = value >= tipParallel && value <= tipStopExisting ? value : tipIgnoreNew;
 }
 
 void TTaskItem::GetTimeProperties(std::array<QString, 6>& values) const
 {
-    const TTaskDefinition& d = Definition();
-    for (int i = 0; i < 4; ++i)
-        values[size_t(i)] = d.timeSettings[size_t(i)];
-    values[4].clear();
-    values[5].clear();
+    values = Definition().timeSettings;
 }
 
 void TTaskItem::SetTimeProperties(const std::array<QString, 6>& values)
@@ -221,9 +239,7 @@ void TTaskItem::SetTimeProperties(const std::array<QString, 6>& values)
         count.toInt(&ok);
     if (!ok || count.toInt() < 0)
         throw EConvertError(QStringLiteral("'%1' is not a valid restart count").arg(values[tsRestartCount]));
-    TTaskDefinition& d = def();
-    for (int i = 0; i < 4; ++i)
-        d.timeSettings[size_t(i)] = values[size_t(i)];
+    def().timeSettings = values;
 }
 
 int TTaskItem::ActionsCount() const
@@ -483,7 +499,10 @@ QString TTaskScheduler::UserName() const
 
 bool TTaskScheduler::AppliesVistaFlag(TTaskVistaFlag flag) const
 {
-    return (kOfferedVistaFlags & VistaFlag(flag)) && flag != tfvWakeToRun;
+    // What the runner acts on; the others are kept in the task and shown greyed out.
+    constexpr TTaskVistaFlags applied = VistaFlag(tfvAllowDemandStart) | VistaFlag(tfvDisallowStartIfOnBatteries) |
+                                        VistaFlag(tfvEnabled) | VistaFlag(tfvStartWhenAvailable);
+    return applied & VistaFlag(flag);
 }
 
 TLingerState TTaskScheduler::LingerState(QString* why) const

@@ -56,36 +56,35 @@ enum TTaskStatus : int {
 // "Terminated", "No valid triggers", "Unknown", "Disabled", "Queued", "Ready", "Running".
 QString TaskStatusText(TTaskStatus status);
 // How the last run ended, as the task list shows it: "Succeeded", "Failed: exit code 2",
-// "Failed: ended by signal 9", "Stopped: time limit" (the run-time limit), "Did not start: <why>"; empty
+// "Failed: ended by signal 9", "Stopped: time limit" (the run-time limit; also "on battery", "a
+// new run started", "end of repetition", "idle ended"), "Did not start: <why>"; empty
 // while it has not run or runs. The exit status of a run of this program in its own words
 // ("Partly done: exit code 1", "Interrupted: SIGTERM": see UTaskExitStatus.h).
 QString TaskResultText(const TTaskRunState& state, bool thisProgram = false);
 
 enum TTaskDuplicate : int { tdError = 0, tdActivateFirst = 1 };
-enum TTaskInstancesPolicy : int { tipParallel = 0, tipQueue = 1, tipIgnoreNew = 2, tipStopExisting = 3 };
 
-// The settings flags; those offered here are kept, the others read as absent and are ignored.
+// The settings flags, each one setting of the task (TTaskDefinition); every one is kept.
 enum TTaskVistaFlag : int {
     tfvAllowDemandStart = 0,            // "Allow task to be run on demand"
-    tfvAllowHardTerminate = 1,
+    tfvAllowHardTerminate = 1,          // "Force stop runing task"
     tfvDisallowStartIfOnBatteries = 2,  // "Start if the computer is on AC power"
-    tfvStopIfGoingOnBatteries = 3,
+    tfvStopIfGoingOnBatteries = 3,      // "Stop if switches to battery power"
     tfvEnabled = 4,                     // "Enabled"
-    tfvHidden = 5,
-    tfvRunOnlyIfIdle = 6,
-    tfvStopOnIdleEnd = 7,
-    tfvRestartOnIdle = 8,
-    tfvRunOnlyIfNetworkAvailable = 9,
+    tfvHidden = 5,                      // "Hiden"
+    tfvRunOnlyIfIdle = 6,               // "Start if the computer is idle"
+    tfvStopOnIdleEnd = 7,               // "Stop on idle end"
+    tfvRestartOnIdle = 8,               // "Restart if the idle resume"
+    tfvRunOnlyIfNetworkAvailable = 9,   // "Start if the connection Avaible"
     tfvStartWhenAvailable = 10,         // "Start as soon as possible"
     tfvWakeToRun = 11,                  // "Wake the computer to run task" (kept, not applied)
-    tfvNeedLogon = 12,
+    tfvNeedLogon = 12,                  // "Start Only when user logged on" (kept, not applied)
 };
 using TTaskVistaFlags = unsigned;
 constexpr TTaskVistaFlags VistaFlag(TTaskVistaFlag f) { return 1u << f; }
-// The flags a task keeps.
-constexpr TTaskVistaFlags kOfferedVistaFlags = VistaFlag(tfvAllowDemandStart) | VistaFlag(tfvDisallowStartIfOnBatteries) |
-                                               VistaFlag(tfvEnabled) | VistaFlag(tfvStartWhenAvailable) |
-                                               VistaFlag(tfvWakeToRun);
+constexpr int kVistaFlagCount = 13;
+// The flags a task keeps: all thirteen.
+constexpr TTaskVistaFlags kOfferedVistaFlags = (1u << kVistaFlagCount) - 1;
 // The texts the properties form shows for the 13 flags, in order.
 QString VistaFlagText(TTaskVistaFlag flag);
 
@@ -126,11 +125,11 @@ public:
     void SetMaxRunTime(quint32 ms);
     TTaskVistaFlags VistaFlags() const;
     void SetVistaFlags(TTaskVistaFlags flags);
-    // A running task is never started twice.
-    TTaskInstancesPolicy TaskInstancesPolicy() const { return tipIgnoreNew; }
-    void SetTaskInstancesPolicy(TTaskInstancesPolicy) {}
+    // What a start does while a run of the task goes on (the runner applies it).
+    TTaskInstancesPolicy TaskInstancesPolicy() const;
+    void SetTaskInstancesPolicy(TTaskInstancesPolicy value);
     // [0] run-time limit, [1] restart interval, [2] restart count, [3] delete expired task
-    // after; [4] and [5] (idle) are always empty.
+    // after, [4] idle wait timeout, [5] idle duration.
     void GetTimeProperties(std::array<QString, 6>& values) const;
     void SetTimeProperties(const std::array<QString, 6>& values);
 
@@ -266,9 +265,9 @@ public:
 
     TTaskStore& Store() { return m_store; }
     TTaskBackend* Backend() const { return m_backend.get(); }
-    // True when the open backend acts on the flag (one of kOfferedVistaFlags); a flag it does
-    // not act on is kept in the task and shown greyed out. Neither the user manager nor cron
-    // can wake the computer: "Wake the computer to run task" is kept, never applied.
+    // True when the runner acts on the flag; a flag it does not act on is kept in the task
+    // and shown greyed out. Neither the user manager nor cron can wake the computer: "Wake
+    // the computer to run task" is kept, never applied.
     bool AppliesVistaFlag(TTaskVistaFlag flag) const;
     QDateTime Now() const;
 

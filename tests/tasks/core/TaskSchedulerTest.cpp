@@ -18,6 +18,9 @@ using tasktest::FakeCommandRunner;
 using tasktest::readFile;
 using testenv::messageOf;
 
+// The flags the runner acts on.
+const QList<int> kAppliedFlags{tfvAllowDemandStart, tfvDisallowStartIfOnBatteries, tfvEnabled, tfvStartWhenAvailable};
+
 class TaskSchedulerTest : public ::testing::Test {
 protected:
     ScopedTestHome home;
@@ -405,8 +408,8 @@ TEST_F(TaskSchedulerTest, UserHostLingeringAndTheFlagsABackendApplies)
         EXPECT_EQ(commands.calls.back().line(), QStringLiteral("loginctl show-user clerk --property=Linger --value"));
     }
 
-    // Every offered flag is applied but waking the computer, on either backend; flags not
-    // offered are applied by none.
+    // The runner acts alike on either backend; waking the computer and "Start Only when user
+    // logged on" are kept, never applied.
     for (const char* backend : {"systemd", "crontab"}) {
         ScopedTestHome forced;
         QDir().mkpath(forced.configHome() + QStringLiteral("/Morvane"));
@@ -415,8 +418,7 @@ TEST_F(TaskSchedulerTest, UserHostLingeringAndTheFlagsABackendApplies)
         auto s = scheduler();
         ASSERT_EQ(s->Backend()->name(), QString::fromLatin1(backend));
         for (int f = tfvAllowDemandStart; f <= tfvNeedLogon; ++f)
-            EXPECT_EQ(s->AppliesVistaFlag(TTaskVistaFlag(f)), (kOfferedVistaFlags & VistaFlag(TTaskVistaFlag(f))) && f != tfvWakeToRun)
-                << backend << " flag " << f;
+            EXPECT_EQ(s->AppliesVistaFlag(TTaskVistaFlag(f)), kAppliedFlags.contains(f)) << backend << " flag " << f;
     }
 }
 
@@ -516,17 +518,30 @@ TEST_F(TaskSchedulerTest, ActionFlagsTimeSettingsAndRun)
     }
     t->SetTimeProperties({QStringLiteral("PT12H"), QStringLiteral("PT15M"), QStringLiteral("3"), QStringLiteral("P90D"),
                           QStringLiteral("PT10M"), QStringLiteral("PT1H")});
+    const std::array<QString, 6> stored{QStringLiteral("PT12H"), QStringLiteral("PT15M"), QStringLiteral("3"),
+                                        QStringLiteral("P90D"), QStringLiteral("PT10M"), QStringLiteral("PT1H")};
     t->GetTimeProperties(times);
-    EXPECT_EQ(times, (std::array<QString, 6>{QStringLiteral("PT12H"), QStringLiteral("PT15M"), QStringLiteral("3"),
-                                             QStringLiteral("P90D"), QString(), QString()}));
+    EXPECT_EQ(times, stored);
     EXPECT_THROW(t->SetTimeProperties({QString(), QString(), QStringLiteral("three"), QString(), QString(), QString()}), EConvertError);
 
-    const TTaskVistaFlags offered = VistaFlag(tfvEnabled) | VistaFlag(tfvStartWhenAvailable) |
-                                    VistaFlag(tfvDisallowStartIfOnBatteries) | VistaFlag(tfvWakeToRun);
-    t->SetVistaFlags(offered | VistaFlag(tfvHidden) | VistaFlag(tfvRunOnlyIfIdle));
-    EXPECT_EQ(t->VistaFlags(), offered);  // on demand switched off, the others not kept
+    // Every flag is kept, each on its own: on demand switched off, the other twelve each on.
+    const TTaskVistaFlags offered = kOfferedVistaFlags & ~VistaFlag(tfvAllowDemandStart);
+    EXPECT_EQ(t->VistaFlags(), VistaFlag(tfvAllowDemandStart) | VistaFlag(tfvAllowHardTerminate) | VistaFlag(tfvEnabled))
+        << "a new task";
+    t->SetVistaFlags(offered);
+    EXPECT_EQ(t->VistaFlags(), offered);
+    for (int f = 0; f < kVistaFlagCount; ++f) {
+        t->SetVistaFlags(VistaFlag(TTaskVistaFlag(f)));
+        EXPECT_EQ(t->VistaFlags(), VistaFlag(TTaskVistaFlag(f))) << "flag " << f << " alone";
+    }
+    t->SetVistaFlags(offered);
     EXPECT_EQ(VistaFlagText(tfvDisallowStartIfOnBatteries), QStringLiteral("Start if the computer is on AC power"));
+    EXPECT_EQ(VistaFlagText(tfvRunOnlyIfNetworkAvailable), QStringLiteral("Start if the connection Avaible"));
     EXPECT_EQ(VistaFlagText(tfvStartWhenAvailable), QStringLiteral("Start as soon as possible"));
+
+    EXPECT_EQ(t->TaskInstancesPolicy(), tipIgnoreNew) << "a new task";
+    t->SetTaskInstancesPolicy(tipQueue);
+    EXPECT_EQ(t->TaskInstancesPolicy(), tipQueue);
 
     EXPECT_TRUE(messageOf([&] { t->SetBinaryData(QByteArray(65536, 'x')); }).contains(QStringLiteral("65536 bytes")));
     t->SetBinaryData(QByteArray("\x00\x01 binary\n", 10));
@@ -536,6 +551,9 @@ TEST_F(TaskSchedulerTest, ActionFlagsTimeSettingsAndRun)
     TTaskItem* back = again->ActivateTask(QStringLiteral("Settings"));
     EXPECT_EQ(back->GetBinaryData(), QByteArray("\x00\x01 binary\n", 10));
     EXPECT_EQ(back->VistaFlags(), offered);
+    EXPECT_EQ(back->TaskInstancesPolicy(), tipQueue);
+    back->GetTimeProperties(times);
+    EXPECT_EQ(times, stored);
     EXPECT_TRUE(readFile(unitFolder() + QStringLiteral("/morvane-task-Settings@1.timer")).contains("Persistent=true"));
 
     // Run now of a task the runner would not start says so, and starts nothing.
