@@ -6,10 +6,24 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-bool ExclusiveFileLock::tryLock(const QString& fileName, QString* errorText)
+namespace {
+
+struct flock slotOf(int slot, short type)
+{
+    struct flock l = {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = slot;
+    l.l_len = 1;
+    l.l_pid = 0;  // required by the open file description locks
+    return l;
+}
+
+}  // namespace
+
+bool FileLock::tryLock(const QString& fileName, Mode mode, int slot, QString* errorText)
 {
     unlock();
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -18,14 +32,15 @@ bool ExclusiveFileLock::tryLock(const QString& fileName, QString* errorText)
             *errorText = QStringLiteral("Cannot open \"%1\": %2").arg(fileName, systemErrorText(errno));
         return false;
     }
+    struct flock l = slotOf(slot, mode == Mode::Exclusive ? F_WRLCK : F_RDLCK);
     int rc;
     do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        rc = ::fcntl(fd, F_OFD_SETLK, &l);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         const int err = errno;
         ::close(fd);
-        if (errorText && err != EWOULDBLOCK)
+        if (errorText && err != EAGAIN && err != EACCES)
             *errorText = QStringLiteral("Cannot lock \"%1\": %2").arg(fileName, systemErrorText(err));
         return false;
     }
@@ -33,24 +48,24 @@ bool ExclusiveFileLock::tryLock(const QString& fileName, QString* errorText)
     return true;
 }
 
-void ExclusiveFileLock::unlock()
+void FileLock::unlock()
 {
     if (m_fd >= 0) {
-        ::close(m_fd);  // closing the descriptor releases the lock
+        ::close(m_fd);  // closing the last descriptor of the description releases its locks
         m_fd = -1;
     }
 }
 
-bool ExclusiveFileLock::isHeld(const QString& fileName)
+bool FileLock::isHeld(const QString& fileName, int slot)
 {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct flock l = slotOf(slot, F_WRLCK);  // an exclusive lock meets every other holder
     int rc;
     do {
-        rc = ::flock(fd, LOCK_SH | LOCK_NB);
+        rc = ::fcntl(fd, F_OFD_GETLK, &l);
     } while (rc != 0 && errno == EINTR);
-    const bool held = rc != 0 && errno == EWOULDBLOCK;
     ::close(fd);
-    return held;
+    return rc == 0 && l.l_type != F_UNLCK;
 }

@@ -1,23 +1,34 @@
 #pragma once
-// An exclusive advisory lock on a file (flock), held by an open descriptor: released when the
-// object is destroyed or the process ends, also when it is killed, so a lock never goes stale.
+// Advisory locks on a file, each on one byte of it (a slot), so that one lock file carries
+// several locks: open file description locks (fcntl F_OFD_SETLK), held by the open descriptor
+// and released when the object is destroyed or the process ends, also when it is killed, so a
+// lock never goes stale. A lock conflicts with every other holder's, in this process too: any
+// lock with an exclusive one, shared ones not with each other. Whether a slot is held is asked
+// without taking a lock (F_OFD_GETLK), so asking never keeps a holder out.
+//
+//   FileLock run;
+//   if (run.tryLock(file, FileLock::Mode::Shared)) ...   // beside other shared holders
 #include <QString>
 
-class ExclusiveFileLock {
+class FileLock {
 public:
-    ExclusiveFileLock() = default;
-    ~ExclusiveFileLock() { unlock(); }
-    ExclusiveFileLock(const ExclusiveFileLock&) = delete;
-    ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+    enum class Mode { Shared, Exclusive };
 
-    // Creates the file (0600) when missing and takes the lock without waiting. False when
-    // another holder has it, or with errorText set when the file cannot be opened.
-    bool tryLock(const QString& fileName, QString* errorText = nullptr);
+    FileLock() = default;
+    ~FileLock() { unlock(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Creates the file (0600) when missing and takes the slot's lock without waiting. False
+    // when another holder's lock conflicts, or with errorText set when the file cannot be
+    // opened or locked for another reason. A held lock is released first.
+    bool tryLock(const QString& fileName, Mode mode = Mode::Exclusive, int slot = 0, QString* errorText = nullptr);
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
 
-    // True when someone holds the lock of an existing file (a missing file is not locked).
-    static bool isHeld(const QString& fileName);
+    // True when someone holds a lock, of either mode, on the slot of an existing file (a
+    // missing file is not locked).
+    static bool isHeld(const QString& fileName, int slot = 0);
 
 private:
     int m_fd = -1;

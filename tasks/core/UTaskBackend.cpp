@@ -5,10 +5,12 @@
 #include "platform/FileAccess.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
+#include "tasks/core/UTaskRunner.h"
 #include "tasks/core/UTaskStore.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -339,7 +341,10 @@ void TSystemdUserBackend::runNow(const QString& taskFile)
     const QString base = TaskUnitBaseName(taskName);
     if (!QFile::exists(m_unitFolder + u'/' + base + QStringLiteral("@.service")))
         throw ESchedulerError(QStringLiteral("its units are not installed"));
-    systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), base + QStringLiteral("@0.service")});
+    // An instance of its own for each run started by hand: systemd starts a unit that runs
+    // already no second time, and the task's instance policy is the runner's to apply.
+    const QString instance = QStringLiteral("0-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+    systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), base + u'@' + instance + QStringLiteral(".service")});
 }
 
 bool TSystemdUserBackend::isInstalled(const QString& taskFile, const TTaskDefinition& task) const
@@ -424,8 +429,21 @@ QStringList TCrontabBackend::cronLines(const QString& taskFile, const TTaskDefin
             throw ESchedulerError(QStringLiteral("the crontab cannot carry the path \"%1\": it holds a backslash").arg(path));
     }
     for (int n : TSystemdUserBackend::timerNumbers(task)) {
-        const QString command = ShellQuote(m_runner) + u' ' + ShellQuote(taskFile) + u' ' + ShellQuote(QString::number(n));
-        lines << CronTimeFields(task.triggers[size_t(n - 1)]) + u' ' + CronEscape(command);
+        const TTriggerRecord& t = task.triggers[size_t(n - 1)];
+        QString command = ShellQuote(m_runner) + u' ' + ShellQuote(taskFile) + u' ' + ShellQuote(QString::number(n));
+        const bool time = IsTimeTriggerType(t.type);
+        if (time && RepeatsWithinDay(t)) {
+            // Each step of the repetition is a line of its own; the runner takes each one on.
+            command += u' ' + ShellQuote(TTaskRunner::stepArguments({}).join(u' '));
+            for (const QString& fields : CronStepTimeFields(t))
+                lines << fields + u' ' + CronEscape(command);
+        } else {
+            lines << CronTimeFields(t) + u' ' + CronEscape(command);
+        }
+        // "Start as soon as possible": at boot the runner starts a run missed while the
+        // computer was off (it compares the last start taken on with the schedule).
+        if (time && task.startWhenAvailable)
+            lines << QStringLiteral("@reboot ") + CronEscape(command);
     }
     return lines;
 }

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <array>
+
 namespace {
 
 constexpr int kSearchDays = 366 * 11;  // covers a 29 February that comes every eight years
@@ -154,6 +156,53 @@ std::optional<QDateTime> PreviousRunOf(const TTriggerRecord& t, const QDateTime&
     return std::nullopt;
 }
 
+bool RepeatsWithinDay(const TTriggerRecord& t)
+{
+    return t.minutesInterval > 0 && t.minutesDuration > 0;
+}
+
+QDateTime RepetitionEndOf(const TTriggerRecord& t, const QDateTime& start)
+{
+    return RepeatsWithinDay(t) ? start.addSecs(qint64(t.minutesDuration) * 60) : start;
+}
+
+QDateTime LastStepOf(const TTriggerRecord& t, const QDateTime& start, const QDateTime& atOrBefore)
+{
+    if (!start.isValid() || atOrBefore < start)
+        return {};
+    if (!RepeatsWithinDay(t))
+        return start;
+    const qint64 elapsed = qMin(start.secsTo(atOrBefore), qint64(t.minutesDuration) * 60 - 1);
+    const qint64 step = qint64(t.minutesInterval) * 60;
+    return start.addSecs(elapsed / step * step);
+}
+
+QDateTime NextStepOf(const TTriggerRecord& t, const QDateTime& start, const QDateTime& after)
+{
+    if (!start.isValid())
+        return {};
+    if (after < start)
+        return start;
+    if (!RepeatsWithinDay(t))
+        return {};
+    const qint64 step = qint64(t.minutesInterval) * 60;
+    const qint64 next = (start.secsTo(after) / step + 1) * step;
+    return next < qint64(t.minutesDuration) * 60 ? start.addSecs(next) : QDateTime();
+}
+
+std::optional<QDateTime> NextStartOf(const TTriggerRecord& t, const QDateTime& after)
+{
+    std::optional<QDateTime> next = NextRunOf(t, after);
+    if (RepeatsWithinDay(t)) {
+        if (const auto start = PreviousRunOf(t, after)) {
+            const QDateTime step = NextStepOf(t, *start, after);
+            if (step.isValid() && (!next || step < *next))
+                next = step;
+        }
+    }
+    return next;
+}
+
 QString OnCalendarText(const TTriggerRecord& t)
 {
     const QString time = QStringLiteral(" %1:%2:00").arg(twoDigits(t.startHour), twoDigits(t.startMinute));
@@ -200,11 +249,56 @@ QString CronTimeFields(const TTriggerRecord& t)
     }
 }
 
+QStringList CronStepTimeFields(const TTriggerRecord& t)
+{
+    const QString own = CronTimeFields(t);
+    if (!RepeatsWithinDay(t) || !IsTimeTriggerType(t.type))
+        return {own};
+    // The minutes of the day the steps fall on; they come round again after at most a day's
+    // worth of distinct values.
+    const int first = t.startHour * 60 + t.startMinute;
+    const quint64 interval = t.minutesInterval, duration = t.minutesDuration;
+    const quint64 steps = (duration + interval - 1) / interval;
+    const bool pastMidnight = first + (steps - 1) * interval >= 1440;
+    std::array<quint64, 24> bits{};  // per hour, the minutes with a step
+    for (quint64 k = 0; k < qMin(steps, quint64(1440)); ++k) {
+        const quint64 minute = first + k * interval;
+        bits[size_t(minute % 1440 / 60)] |= quint64(1) << (minute % 60);
+    }
+    const QString days = pastMidnight ? QStringLiteral("* * *") : own.section(u' ', 2);
+    // One line per set of minutes, with the hours that have it, in the order of the hours.
+    QList<quint64> sets;
+    QList<QStringList> hours;
+    for (int h = 0; h < 24; ++h) {
+        if (!bits[size_t(h)])
+            continue;
+        const qsizetype at = sets.indexOf(bits[size_t(h)]);
+        if (at < 0) {
+            sets << bits[size_t(h)];
+            hours << QStringList{QString::number(h)};
+        } else {
+            hours[at] << QString::number(h);
+        }
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < sets.size(); ++i) {
+        QStringList minutes;
+        for (int m = 0; m < 60; ++m) {
+            if (sets[i] & (quint64(1) << m))
+                minutes << QString::number(m);
+        }
+        const QString minuteField = minutes.size() == 60 ? QStringLiteral("*") : minutes.join(u',');
+        const QString hourField = hours[i].size() == 24 ? QStringLiteral("*") : hours[i].join(u',');
+        out << minuteField + u' ' + hourField + u' ' + days;
+    }
+    return out;
+}
+
 QDateTime NextRunTimeOf(const TTaskDefinition& task, const QDateTime& now)
 {
     QDateTime best;
     for (const TTriggerRecord& t : task.triggers) {
-        if (const auto next = NextRunOf(t, now); next && (!best.isValid() || *next < best))
+        if (const auto next = NextStartOf(t, now); next && (!best.isValid() || *next < best))
             best = *next;
     }
     return best;

@@ -60,7 +60,10 @@ struct TTriggerRecord {
     bool hasEndDate = false;
     int startHour = 0;
     int startMinute = 0;
-    unsigned minutesDuration = 0;  // repetition: kept, not applied
+    // Repetition within a day (UTaskCalendar.h): every minutesInterval minutes for
+    // minutesDuration minutes from each start; a run going on at the end is stopped when
+    // killAtDurationEnd is set.
+    unsigned minutesDuration = 0;
     unsigned minutesInterval = 0;
     bool killAtDurationEnd = false;
     unsigned daysInterval = 1;   // daily: every n days from the begin date

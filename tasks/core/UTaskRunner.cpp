@@ -4,6 +4,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
+#include "platform/NetworkState.h"
 #include "platform/PowerSupply.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
@@ -13,6 +14,18 @@
 #include <QThread>
 
 #include <csignal>
+#include <list>
+
+namespace {
+
+const QString kWindowFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss");
+
+QString timeText(const QDateTime& t)
+{
+    return t.toString(Qt::ISODate);
+}
+
+}  // namespace
 
 void TSystemTaskClock::sleepFor(qint64 ms)
 {
@@ -20,7 +33,33 @@ void TSystemTaskClock::sleepFor(qint64 ms)
         QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& now, const QDateTime& lastStart, QString* why)
+std::optional<TFastTaskClock> TFastTaskClock::fromText(const QString& text)
+{
+    const qsizetype colon = text.indexOf(u':');
+    bool originOk = false, speedOk = false;
+    const qint64 origin = text.left(colon).toLongLong(&originOk);
+    const double speed = text.mid(colon + 1).toDouble(&speedOk);
+    if (colon < 0 || !originOk || !speedOk || speed <= 0)
+        return std::nullopt;
+    return TFastTaskClock(QDateTime::fromMSecsSinceEpoch(origin), speed);
+}
+
+QDateTime TFastTaskClock::now()
+{
+    const QDateTime real = QDateTime::currentDateTime();
+    if (real <= m_origin)
+        return real;
+    return m_origin.addMSecs(qint64(double(m_origin.msecsTo(real)) * m_speed));
+}
+
+void TFastTaskClock::sleepFor(qint64 ms)
+{
+    if (ms > 0)
+        QThread::usleep(static_cast<unsigned long>(double(ms) * 1000 / m_speed) + 1);
+}
+
+bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& now, const QDateTime& claimedUpTo,
+              QString* why, TDueStart* start, const QDateTime& windowStart)
 {
     const auto no = [&](const QString& reason) {
         if (why)
@@ -32,28 +71,47 @@ bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& n
     const TTriggerRecord& t = task.triggers[size_t(triggerNumber - 1)];
     if (!IsUsableTrigger(t))
         return no(QStringLiteral("trigger %1 is disabled or incomplete").arg(triggerNumber));
+    TDueStart due;
     if (!IsTimeTriggerType(t.type)) {
         if (t.beginDate.isValid() && now.date() < t.beginDate)
             return no(QStringLiteral("trigger %1 begins on %2").arg(triggerNumber).arg(t.beginDate.toString(Qt::ISODate)));
         if (t.hasEndDate && t.endDate.isValid() && now.date() > t.endDate)
             return no(QStringLiteral("trigger %1 ended on %2").arg(triggerNumber).arg(t.endDate.toString(Qt::ISODate)));
-        return true;
+        if (!windowStart.isValid()) {
+            if (start)
+                *start = due;
+            return true;
+        }
     }
-    const auto previous = PreviousRunOf(t, now);
-    if (!previous)
-        return no(QStringLiteral("trigger %1 has no run due").arg(triggerNumber));
-    if (lastStart.isValid() && lastStart >= *previous)
-        return no(QStringLiteral("the run of %1 has been started already").arg(previous->toString(Qt::ISODate)));
-    if (previous->secsTo(now) > TTaskRunner::kLateMinutes * 60 && !task.startWhenAvailable)
-        return no(QStringLiteral("trigger %1 has no run due (the last was at %2)")
-                      .arg(triggerNumber)
-                      .arg(previous->toString(Qt::ISODate)));
+    // The start of the window: the trigger's last time, or the one a step was made for.
+    QDateTime windowBegin = windowStart;
+    if (!windowBegin.isValid()) {
+        const auto previous = PreviousRunOf(t, now);
+        if (!previous)
+            return no(QStringLiteral("trigger %1 has no run due").arg(triggerNumber));
+        windowBegin = *previous;
+    } else if (IsTimeTriggerType(t.type) && PreviousRunOf(t, windowBegin) != windowBegin) {
+        return no(QStringLiteral("trigger %1 does not start at %2").arg(triggerNumber).arg(timeText(windowBegin)));
+    }
+    due.scheduled = LastStepOf(t, windowBegin, now);
+    if (!due.scheduled.isValid())
+        return no(QStringLiteral("trigger %1 starts at %2").arg(triggerNumber).arg(timeText(windowBegin)));
+    if (RepeatsWithinDay(t))
+        due.windowEnd = RepetitionEndOf(t, windowBegin);
+    if (claimedUpTo.isValid() && claimedUpTo >= due.scheduled)
+        return no(QStringLiteral("the run of %1 has been started already").arg(timeText(due.scheduled)));
+    if (due.scheduled.secsTo(now) > TTaskRunner::kLateMinutes * 60 && !task.startWhenAvailable)
+        return no(QStringLiteral("trigger %1 has no run due (the last was at %2)").arg(triggerNumber).arg(timeText(due.scheduled)));
+    if (start)
+        *start = due;
     return true;
 }
 
 TTaskRunner::TTaskRunner(Options options) : m_options(std::move(options))
 {
     m_clock = m_options.clock ? m_options.clock : &m_systemClock;
+    if (!m_options.systemRoot.endsWith(u'/'))
+        m_options.systemRoot += u'/';
 }
 
 QStringList TTaskRunner::splitParameters(const QString& parameters)
@@ -66,6 +124,14 @@ QStringList TTaskRunner::splitParameters(const QString& parameters)
             break;
         out << p;
     }
+    return out;
+}
+
+QStringList TTaskRunner::stepArguments(const QDateTime& windowStart)
+{
+    QStringList out{QStringLiteral("step")};
+    if (windowStart.isValid())
+        out << windowStart.toString(kWindowFormat);
     return out;
 }
 
@@ -85,15 +151,93 @@ bool TTaskRunner::expireIfDue(const QString& taskFile, const TTaskDefinition& ta
     return true;
 }
 
-void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state)
+void TTaskRunner::updateState(const QString& taskFile, const std::function<void(TTaskRunState&)>& change)
+{
+    // Runners going on side by side each write the state; one at a time reads and writes it.
+    FileLock lock;
+    QString error;
+    while (!lock.tryLock(TTaskStore::lockFileOf(taskFile), FileLock::Mode::Exclusive, TTaskStore::kStateSlot, &error)) {
+        if (!error.isEmpty())
+            throw ETaskError(error);
+        QThread::msleep(2);
+    }
+    TTaskRunState state = TTaskStore::loadState(taskFile);
+    change(state);
+    TTaskStore::saveState(taskFile, state);
+}
+
+bool TTaskRunner::claim(const QString& taskFile, const TTaskDefinition& task, int triggerNumber, const Start& start,
+                        TDueStart& due, QString& why)
+{
+    bool due_ = false;
+    updateState(taskFile, [&](TTaskRunState& state) {
+        // A state written before starts were recorded says only when the task last ran.
+        const QDateTime claimed = state.lastScheduled.isValid() ? state.lastScheduled : state.lastStart;
+        due_ = IsDueNow(task, triggerNumber, m_clock->now(), claimed, &why, &due, start.windowStart);
+        if (due_ && due.scheduled.isValid())
+            state.lastScheduled = due.scheduled;
+    });
+    return due_;
+}
+
+bool TTaskRunner::acquire(FileLock& lock, const QString& taskFile, TTaskInstancesPolicy policy, const QDateTime& giveUpAt,
+                          QString& why)
+{
+    const QString lockFile = TTaskStore::lockFileOf(taskFile);
+    const FileLock::Mode mode = policy == tipParallel ? FileLock::Mode::Shared : FileLock::Mode::Exclusive;
+    QString error;
+    while (!lock.tryLock(lockFile, mode, TTaskStore::kRunSlot, &error)) {
+        if (!error.isEmpty()) {
+            why = error;
+            return false;
+        }
+        if (policy == tipIgnoreNew) {
+            why = QStringLiteral("the task is running already");
+            return false;
+        }
+        // A run started under another policy that goes on alone is waited for, as the queue is.
+        if (policy == tipStopExisting && !TTaskStore::stopRequest(taskFile))
+            TTaskStore::requestStop(taskFile, TTaskStopReason::NewRun);
+        if (giveUpAt.isValid() && m_clock->now() >= giveUpAt) {
+            why = QStringLiteral("its repetition ended at %1 while it waited for the run going on").arg(timeText(giveUpAt));
+            return false;
+        }
+        m_clock->sleepFor(kPollMs);
+    }
+    // A request standing now was for the runs before this one (or its maker is gone).
+    TTaskStore::clearStopRequest(taskFile);
+    return true;
+}
+
+bool TTaskRunner::pause(const QString& taskFile, qint64 ms, const QDateTime& deadline)
+{
+    const QDateTime until = m_clock->now().addMSecs(ms);
+    for (QDateTime now = m_clock->now(); now < until; now = m_clock->now()) {
+        if (TTaskStore::stopRequest(taskFile) || (deadline.isValid() && now >= deadline))
+            return false;
+        m_clock->sleepFor(qMin(kPowerCheckMs, now.msecsTo(until)));
+    }
+    return true;
+}
+
+void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline)
 {
     state.lastStart = m_clock->now();
     state.lastEnd = QDateTime();
     state.result = TTaskRunState::Result::Running;
+    state.stopReason = TTaskStopReason::TimeLimit;
     state.exitCode = 0;
     state.signal = 0;
     state.pid = 0;
     state.message.clear();
+    // The run's own fields; the scheduled starts taken on stay as the claims left them.
+    const auto record = [&] {
+        updateState(taskFile, [&](TTaskRunState& stored) {
+            const QDateTime scheduled = stored.lastScheduled;
+            stored = state;
+            stored.lastScheduled = scheduled;
+        });
+    };
 
     QString program = task.application;
     QStringList args = splitParameters(task.parameters);
@@ -113,41 +257,119 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
         state.exitCode = 127;
         state.lastEnd = m_clock->now();
         state.message = error;
-        TTaskStore::saveState(taskFile, state);
+        record();
         return;
     }
     state.pid = child.pid();
-    TTaskStore::saveState(taskFile, state);
+    record();
 
     const quint64 limit = task.executionLimitMs();
+    const QString powerSupply = m_options.systemRoot + QStringLiteral("sys/class/power_supply");
     const QDateTime started = m_clock->now();
-    bool terminated = false;
+    QDateTime powerChecked, signalled;
+    std::optional<TTaskStopReason> stop;
+    bool killed = false;
     while (!child.poll()) {
-        if (limit > 0 && quint64(started.msecsTo(m_clock->now())) >= limit) {
-            terminated = true;
-            child.sendSignal(SIGTERM);
-            const QDateTime signalled = m_clock->now();
-            while (!child.poll() && signalled.msecsTo(m_clock->now()) < kKillGraceMs)
-                m_clock->sleepFor(kPollMs);
-            if (!child.finished()) {
-                child.sendSignal(SIGKILL);
-                while (!child.poll())
-                    QThread::msleep(10);
+        const QDateTime now = m_clock->now();
+        if (!stop) {
+            if (limit > 0 && quint64(started.msecsTo(now)) >= limit) {
+                stop = TTaskStopReason::TimeLimit;
+            } else if (deadline.isValid() && now >= deadline) {
+                stop = TTaskStopReason::RepetitionEnd;
+            } else if (task.stopIfGoingOnBatteries && (!powerChecked.isValid() || powerChecked.msecsTo(now) >= kPowerCheckMs)) {
+                powerChecked = now;
+                if (isOnBatteryPower(powerSupply))
+                    stop = TTaskStopReason::Battery;
             }
-            break;
+            if (!stop)
+                stop = TTaskStore::stopRequest(taskFile);
+            if (stop) {
+                child.sendSignal(SIGTERM);
+                signalled = now;
+            }
+        } else if (!killed && task.allowHardTerminate && signalled.msecsTo(now) >= kKillGraceMs) {
+            child.sendSignal(SIGKILL);  // without "Force stop", the run is waited for
+            killed = true;
         }
         m_clock->sleepFor(kPollMs);
     }
     state.lastEnd = m_clock->now();
     state.signal = child.signal();
     state.exitCode = child.signal() ? 128 + child.signal() : child.exitCode();
-    state.result = terminated ? TTaskRunState::Result::Terminated : TTaskRunState::Result::Finished;
+    state.result = stop ? TTaskRunState::Result::Terminated : TTaskRunState::Result::Finished;
+    state.stopReason = stop.value_or(TTaskStopReason::TimeLimit);
     state.pid = 0;
-    state.message = terminated ? QStringLiteral("stopped at the run-time limit") : QString();
-    TTaskStore::saveState(taskFile, state);
+    if (stop) {
+        static const char* const why[] = {"stopped at the run-time limit", "stopped: the computer went on battery",
+                                          "stopped: a new run of the task started",
+                                          "stopped at the end of its repetition", "stopped: the computer is no longer idle"};
+        state.message = QString::fromLatin1(why[int(*stop)]);
+    }
+    record();
 }
 
-int TTaskRunner::run(const QString& taskFile, int triggerNumber)
+int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, int triggerNumber)
+{
+    const TTriggerRecord& t = task.triggers[size_t(triggerNumber - 1)];
+    const QDateTime now = m_clock->now();
+    // The window: the trigger's last time, or, at startup and logon, from now.
+    QDateTime windowStart = now;
+    if (IsTimeTriggerType(t.type)) {
+        const auto previous = PreviousRunOf(t, now);
+        if (!previous) {
+            m_message = QStringLiteral("not started: trigger %1 has no run due").arg(triggerNumber);
+            return 0;
+        }
+        windowStart = *previous;
+    } else {
+        QString why;
+        if (!IsDueNow(task, triggerNumber, now, {}, &why)) {  // its begin and end dates
+            m_message = QStringLiteral("not started: ") + why;
+            return 0;
+        }
+        windowStart = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
+    }
+    if (m_options.runnerPath.isEmpty())
+        return run(taskFile, triggerNumber, Start{true, windowStart});
+
+    // Each step is a runner of its own, started at its minute, which checks, takes the step on
+    // and runs by the instance policy as any start does; this one waits for them all.
+    std::list<ChildProcess> steps;
+    int status = 0, made = 0;
+    const auto reap = [&] {
+        for (auto it = steps.begin(); it != steps.end();) {
+            if (it->poll()) {
+                status = it->signal() ? 128 + it->signal() : it->exitCode();
+                it = steps.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
+    const QStringList args = QStringList{taskFile, QString::number(triggerNumber)} + stepArguments(windowStart);
+    for (QDateTime step = LastStepOf(t, windowStart, now); step.isValid(); step = NextStepOf(t, windowStart, step)) {
+        for (QDateTime at = m_clock->now(); at < step; at = m_clock->now()) {
+            reap();
+            m_clock->sleepFor(qMin(kPollMs, at.msecsTo(step)));
+        }
+        QString error;
+        steps.emplace_back();
+        if (!steps.back().start(m_options.runnerPath, args, QString(), &error)) {
+            steps.pop_back();
+            m_message = QStringLiteral("repetition stopped: ") + error;
+            return 1;
+        }
+        ++made;
+    }
+    while (!steps.empty()) {
+        reap();
+        m_clock->sleepFor(kPollMs);
+    }
+    m_message = QStringLiteral("repeated from %1: %2 step(s) started").arg(timeText(windowStart)).arg(made);
+    return status;
+}
+
+int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& start)
 {
     m_message.clear();
     TTaskDefinition task;
@@ -160,27 +382,40 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber)
     TTaskRunState state = TTaskStore::loadState(taskFile);
     if (expireIfDue(taskFile, task, state))
         return 0;
-    const QDateTime now = m_clock->now();
+    const TTriggerRecord* trigger =
+        triggerNumber >= 1 && size_t(triggerNumber) <= task.triggers.size() ? &task.triggers[size_t(triggerNumber - 1)] : nullptr;
     // The first reason not to start, in this order; IsDueNow gives its own.
     QString why;
+    TDueStart due;
     if (!task.enabled)
         why = QStringLiteral("the task is disabled");
     else if (triggerNumber == 0 && !task.allowDemandStart)
         why = QStringLiteral("the task may not be run on demand");
-    else if (triggerNumber == 0 || IsDueNow(task, triggerNumber, now, state.lastStart, &why)) {
-        if (task.disallowStartIfOnBatteries && isOnBatteryPower(m_options.powerSupplyFolder))
-            why = QStringLiteral("the computer runs on battery");
+    else if (trigger && !start.step && IsUsableTrigger(*trigger) && RepeatsWithinDay(*trigger))
+        return repeat(taskFile, task, triggerNumber);
+    try {
+        if (why.isEmpty() && triggerNumber != 0)
+            claim(taskFile, task, triggerNumber, start, due, why);
+    } catch (const Exception& e) {  // the state could not be read or written
+        m_message = e.message();
+        return 1;
     }
+    if (why.isEmpty() && task.disallowStartIfOnBatteries &&
+        isOnBatteryPower(m_options.systemRoot + QStringLiteral("sys/class/power_supply")))
+        why = QStringLiteral("the computer runs on battery");
+    if (why.isEmpty() && task.runOnlyIfNetworkAvailable && !isNetworkConnected(m_options.systemRoot))
+        why = QStringLiteral("no network connection is up");
     if (!why.isEmpty()) {
         m_message = QStringLiteral("not started: ") + why;
         return 0;
     }
 
-    ExclusiveFileLock lock;
-    QString lockError;
-    if (!lock.tryLock(TTaskStore::lockFileOf(taskFile), &lockError)) {
-        m_message = QStringLiteral("not started: ") +
-                    (lockError.isEmpty() ? QStringLiteral("the task is running already") : lockError);
+    // At the end of the repetition's window a run still going on is stopped, and a start
+    // still waiting is given up, when the trigger says so.
+    const QDateTime deadline = trigger && trigger->killAtDurationEnd ? due.windowEnd : QDateTime();
+    FileLock lock;
+    if (!acquire(lock, taskFile, task.multipleInstances, deadline, why)) {
+        m_message = QStringLiteral("not started: ") + why;
         return 0;
     }
     state.trigger = triggerNumber;
@@ -188,7 +423,7 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber)
     const bool thisProgram = RunsThisProgram(task.application);
     for (int attempt = 0;; ++attempt) {
         try {
-            runOnce(taskFile, task, state);
+            runOnce(taskFile, task, state, deadline);
         } catch (const Exception& e) {  // the state file could not be written
             m_message = e.message();
             return 1;
@@ -197,7 +432,8 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber)
                             (state.result == TTaskRunState::Result::Finished && IsFailedExit(state.exitCode, thisProgram));
         if (!failed || attempt >= restarts)
             break;
-        m_clock->sleepFor(qMax<qint64>(qint64(task.restartIntervalMs()), 60000));
+        if (!pause(taskFile, qMax<qint64>(qint64(task.restartIntervalMs()), 60000), deadline))
+            break;
     }
     lock.unlock();
 
@@ -206,7 +442,7 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber)
         m_message = QStringLiteral("ran: exit code %1").arg(state.exitCode);
         break;
     case TTaskRunState::Result::Terminated:
-        m_message = QStringLiteral("ran: terminated at the run-time limit");
+        m_message = QStringLiteral("ran: ") + state.message;
         break;
     default:
         m_message = QStringLiteral("not started: ") + state.message;

@@ -1,26 +1,40 @@
 #pragma once
-// What "morvane-task <task file> <trigger number>" does when a timer, cron, an autostart entry
-// or "run now" (trigger 0) starts it:
+// What "morvane-task <task file> <trigger number> [step [<window start>]]" does when a timer,
+// cron, an autostart entry or "run now" (trigger 0) starts it:
 //
 //  1. reads the task; removes it (file, state, units) when it has expired: no later run and its
 //     DeleteExpiredTaskAfter delay past;
-//  2. checks what calendars cannot say (IsDueNow): the trigger's begin and end dates, every n
-//     days or weeks from the begin date, a one-time trigger's year, the week of the month under
-//     cron, and that the run is not late (a run missed by more than kLateMinutes starts only
-//     when "Start as soon as possible" is set and the task has not run since);
-//  3. runs nothing when the task is disabled, when run on demand is not allowed, on battery
-//     when "Start if the computer is on AC power" is set, or while a run of it holds its lock
-//     (a new instance is ignored);
-//  4. runs the program directly, no shell: its parameters split as a command line is (double
+//  2. runs nothing when the task is disabled or when run on demand is not allowed; checks what
+//     calendars cannot say (IsDueNow): the trigger's begin and end dates, every n days or weeks
+//     from the begin date, a one-time trigger's year, the week of the month under cron, that the
+//     run is not late (a start missed by more than kLateMinutes starts only with "Start as soon
+//     as possible") and that no runner took this start on before: the scheduled start is
+//     recorded in the state ("LastScheduled") under the state's lock, so a start is made once
+//     whoever asks for it (a timer, cron's catch-up line, a step);
+//  3. a trigger that repeats within its start (UTaskCalendar.h), started without "step": makes
+//     the steps itself, each a runner of its own ("<runner> <task file> <n> step <window
+//     start>") started at its minute, and waits for them; with "step" (cron's lines, the steps
+//     made here) it is one start of the repetition, which ends at the window's end when
+//     KillAtDurationEnd is set;
+//  4. runs nothing on battery when "Start if the computer is on AC power" is set, or without a
+//     network connection when "Start if the connection Avaible" is set (platform/NetworkState.h);
+//  5. while a run of the task goes on, does what its instance policy says (TTaskInstancesPolicy):
+//     starts beside it, waits for it, does nothing, or asks it to stop (the task's stop request,
+//     UTaskStore.h) and starts once it has; a start that waits gives up at the end of its
+//     repetition's window when KillAtDurationEnd is set;
+//  6. runs the program directly, no shell: its parameters split as a command line is (double
 //     quotes group blanks), in its working folder; a script without execute permission
 //     through /bin/sh;
-//  5. stops it at the run-time limit (SIGTERM to its process group, SIGKILL after
-//     kKillGraceMs): the run is "Terminated";
-//  6. after a failed run (exit code not 0, or the program did not start) runs it again after
+//  7. stops it (SIGTERM to its process group; with "Force stop runing task" SIGKILL after
+//     kKillGraceMs, without it the run is waited for) at the run-time limit, at the end of its
+//     repetition's window (KillAtDurationEnd), when the computer goes on battery ("Stop if
+//     switches to battery power", looked at every kPowerCheckMs) and on a stop request: the
+//     run is "Terminated" with that reason;
+//  8. after a failed run (exit code not 0, or the program did not start) runs it again after
 //     the restart interval, at most the restart count times; a run of this program that ended
 //     partly done (1) or stopped by a signal (130, 143) is not run again, since its rows written
 //     stay and a second run would write them twice (IsFailedExit, UTaskExitStatus.h);
-//  7. records each run in "<task>.job.state"; afterwards removes a task whose delay is "now"
+//  9. records each run in "<task>.job.state"; afterwards removes a task whose delay is "now"
 //     (DeleteExpiredTaskAfter "PT0S", "Immediately") and that has no later run.
 //
 // Time comes from the clock given (tests give one that runs faster); the child runs in real
@@ -29,10 +43,13 @@
 #include "tasks/core/UTaskStore.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
+class FileLock;
 class TTaskBackend;
 
 class TTaskClock {
@@ -48,20 +65,60 @@ public:
     void sleepFor(qint64 ms) override;
 };
 
+// A clock that runs speed times as fast as the real one from the real moment origin on (and
+// with it before): every process given the same two reads the same time. For tests of the
+// runner as its own program (MORVANE_TEST_TASK_CLOCK), so that minutes pass in moments.
+class TFastTaskClock : public TTaskClock {
+public:
+    TFastTaskClock(const QDateTime& origin, double speed) : m_origin(origin), m_speed(speed > 0 ? speed : 1) {}
+    // "<milliseconds since 1970>:<speed>"; nullopt for a text of another form.
+    static std::optional<TFastTaskClock> fromText(const QString& text);
+    QDateTime now() override;
+    void sleepFor(qint64 ms) override;
+
+private:
+    QDateTime m_origin;
+    double m_speed;
+};
+
+// A start the trigger may make now: the scheduled start it stands for (a time trigger's time,
+// or the step of its repetition; null for a startup or logon trigger outside a repetition)
+// and the end of its repetition's window (null without repetition).
+struct TDueStart {
+    QDateTime scheduled;
+    QDateTime windowEnd;
+};
+
 // True when the trigger (1-based number) may start the task at the moment: see step 2 above.
-// lastStart is the start of the task's last run (null when it has not run).
-bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& now, const QDateTime& lastStart,
-              QString* why = nullptr);
+// claimedUpTo is the latest scheduled start taken on (the state's LastScheduled, else its
+// last start; null when the task has not run). windowStart: the start of the repetition
+// window a step belongs to (null: the window of the trigger's last time, or, for a startup or
+// logon trigger, none).
+bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& now, const QDateTime& claimedUpTo,
+              QString* why = nullptr, TDueStart* start = nullptr, const QDateTime& windowStart = {});
+
+// How a start came: the trigger itself, or one step of its repetition.
+struct TTaskStart {
+    bool step = false;
+    QDateTime windowStart;  // of a step made by a runner; null: the trigger's last time
+};
 
 class TTaskRunner {
 public:
+    using Start = TTaskStart;
     static constexpr int kLateMinutes = 10;
     static constexpr qint64 kPollMs = 200;
     static constexpr qint64 kKillGraceMs = 10000;
+    static constexpr qint64 kPowerCheckMs = 1000;
 
     struct Options {
         TTaskClock* clock = nullptr;                     // the system clock when null
-        QString powerSupplyFolder = QStringLiteral("/sys/class/power_supply");
+        // Where the kernel's files are read from: sys/class/power_supply, sys/class/net,
+        // proc/net/route ("/" but in tests).
+        QString systemRoot = QStringLiteral("/");
+        // The runner's own program, which makes the steps of a repetition; none: a repeating
+        // trigger started without "step" runs once, as its first step.
+        QString runnerPath;
         // Unschedules an expired task (the chosen backend's remove); none: only files go.
         std::function<void(const QString& taskFile)> unschedule;
     };
@@ -70,16 +127,29 @@ public:
 
     // Exit status of the runner: the program's exit code when it ran (1 when it was
     // terminated or did not start), 0 when a check said not to run, 2 when the task file
-    // cannot be read.
-    int run(const QString& taskFile, int triggerNumber);
+    // cannot be read. A repetition made here ends with the status of its last step.
+    int run(const QString& taskFile, int triggerNumber, const Start& start = {});
     // What the last run() did, for the log ("not due: ...", "ran: exit code 0").
     const QString& lastMessage() const { return m_message; }
     // The program's parameters as the runner splits them.
     static QStringList splitParameters(const QString& parameters);
+    // The words after the task file that start one step of a repetition.
+    static QStringList stepArguments(const QDateTime& windowStart);
 
 private:
     bool expireIfDue(const QString& taskFile, const TTaskDefinition& task, const TTaskRunState& state);
-    void runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state);
+    // Takes the start on (IsDueNow under the state's lock); false with why when it is not due.
+    bool claim(const QString& taskFile, const TTaskDefinition& task, int triggerNumber, const Start& start,
+               TDueStart& due, QString& why);
+    int repeat(const QString& taskFile, const TTaskDefinition& task, int triggerNumber);
+    // The run's lock by the instance policy; false with why when the start is given up.
+    bool acquire(FileLock& lock, const QString& taskFile, TTaskInstancesPolicy policy, const QDateTime& giveUpAt,
+                 QString& why);
+    void runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline);
+    // Waits ms of the clock, looking for a stop request every kPowerCheckMs; false when one
+    // or the deadline came first.
+    bool pause(const QString& taskFile, qint64 ms, const QDateTime& deadline);
+    void updateState(const QString& taskFile, const std::function<void(TTaskRunState&)>& change);
 
     Options m_options;
     TSystemTaskClock m_systemClock;

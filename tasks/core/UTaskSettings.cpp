@@ -1,5 +1,6 @@
 #include "tasks/core/UTaskSettings.h"
 
+#include "foundation/UBooleanText.h"
 #include "foundation/UConfigFile.h"
 #include "platform/IniFile.h"
 #include "tasks/core/UTaskBackend.h"
@@ -17,6 +18,15 @@ QString TTaskSettings::BackendFrom(const QString& configFile)
     if (!QFileInfo::exists(configFile))
         return {};
     return TIniFile(configFile).ReadString(QStringLiteral("Tasks"), QStringLiteral("Backend"), QString()).trimmed().toLower();
+}
+
+bool TTaskSettings::ShowHidden()
+{
+    const QString file = GetConfigIniFileName();
+    if (!QFileInfo::exists(file))
+        return false;
+    const QString text = TIniFile(file).ReadString(QStringLiteral("Tasks"), QStringLiteral("ShowHidden"), QString());
+    return FlagOfKeyText(text, false, QStringLiteral("ShowHidden"), QStringLiteral("[Tasks] of ") + file);
 }
 
 std::unique_ptr<TTaskBackend> AnsweringTaskBackend(CommandRunner& commands, const QString& runnerPath,

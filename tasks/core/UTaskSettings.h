@@ -5,6 +5,7 @@
 //   Backend=systemd     use systemd's user manager (fails when it does not answer)
 //   Backend=crontab     use the user's crontab
 //   (missing or empty)  systemd's user manager when it answers, else the crontab
+//   ShowHidden=1        the task list shows hidden tasks too (missing, empty or 0: not)
 #include <QString>
 
 #include <memory>
@@ -18,6 +19,9 @@ public:
     // "Backend" of "[Tasks]" in config.ini, trimmed and lower-cased; empty when not set.
     static QString Backend();
     static QString BackendFrom(const QString& configFile);
+    // "ShowHidden" of "[Tasks]": raises EConvertError naming the key and the file for a text
+    // that is no flag.
+    static bool ShowHidden();
 };
 
 // The backend to use: the one config.ini forces, else the first that answers; null when none

@@ -1,6 +1,7 @@
 #include "tasks/core/UTaskStore.h"
 
 #include "foundation/USystemUtil.h"
+#include "platform/FileAccess.h"
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -34,8 +35,23 @@ QDateTime parseStateTime(const std::optional<QString>& text)
 }
 
 const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted"};
+const char* const kStopReasons[] = {"TimeLimit", "Battery", "NewRun", "RepetitionEnd", "IdleEnd"};
 
 }  // namespace
+
+QString StopReasonWord(TTaskStopReason reason)
+{
+    return QString::fromLatin1(kStopReasons[int(reason)]);
+}
+
+std::optional<TTaskStopReason> StopReasonOfWord(const QString& word)
+{
+    for (int i = 0; i < int(std::size(kStopReasons)); ++i) {
+        if (word == QLatin1String(kStopReasons[i]))
+            return TTaskStopReason(i);
+    }
+    return std::nullopt;
+}
 
 QString AppendJobExtension(const QString& name)
 {
@@ -132,7 +148,7 @@ void TTaskStore::save(const QString& storedName, const TTaskDefinition& task) co
 void TTaskStore::removeFiles(const QString& taskFile)
 {
     // The task file last: a failure leaves the task itself in place, still listed and shown.
-    for (const QString& file : {stateFileOf(taskFile), lockFileOf(taskFile), taskFile}) {
+    for (const QString& file : {stateFileOf(taskFile), stopFileOf(taskFile), lockFileOf(taskFile), taskFile}) {
         QFile f(file);
         if (f.exists() && !f.remove())
             throw ETaskError(QStringLiteral("cannot remove \"%1\": %2").arg(file, f.errorString()));
@@ -149,6 +165,9 @@ TTaskRunState TTaskStore::loadState(const QString& taskFile)
         if (result == QLatin1String(kResults[i]))
             s.result = TTaskRunState::Result(i);
     }
+    s.stopReason = StopReasonOfWord(doc.value(section, QStringLiteral("StopReason")).value_or(QString()))
+                       .value_or(TTaskStopReason::TimeLimit);
+    s.lastScheduled = parseStateTime(doc.value(section, QStringLiteral("LastScheduled")));
     s.lastStart = parseStateTime(doc.value(section, QStringLiteral("LastStart")));
     s.lastEnd = parseStateTime(doc.value(section, QStringLiteral("LastEnd")));
     s.exitCode = doc.value(section, QStringLiteral("ExitCode")).value_or(QString()).toInt();
@@ -164,6 +183,9 @@ void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
     IniDocument doc;
     const QString section = QStringLiteral("State");
     doc.setValue(section, QStringLiteral("Result"), QString::fromLatin1(kResults[int(state.result)]));
+    if (state.result == TTaskRunState::Result::Terminated)
+        doc.setValue(section, QStringLiteral("StopReason"), StopReasonWord(state.stopReason));
+    doc.setValue(section, QStringLiteral("LastScheduled"), stateTime(state.lastScheduled));
     doc.setValue(section, QStringLiteral("LastStart"), stateTime(state.lastStart));
     doc.setValue(section, QStringLiteral("LastEnd"), stateTime(state.lastEnd));
     doc.setValue(section, QStringLiteral("ExitCode"), QString::number(state.exitCode));
@@ -178,5 +200,26 @@ void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
 
 bool TTaskStore::isRunning(const QString& taskFile)
 {
-    return ExclusiveFileLock::isHeld(lockFileOf(taskFile));
+    return FileLock::isHeld(lockFileOf(taskFile), kRunSlot);
+}
+
+void TTaskStore::requestStop(const QString& taskFile, TTaskStopReason reason)
+{
+    QString error;
+    if (!writeFileAtomically(stopFileOf(taskFile), StopReasonWord(reason).toLatin1() + '\n', {0600, true, false}, &error))
+        throw ETaskError(QStringLiteral("cannot write \"%1\": %2").arg(stopFileOf(taskFile), error));
+}
+
+std::optional<TTaskStopReason> TTaskStore::stopRequest(const QString& taskFile)
+{
+    QFile f(stopFileOf(taskFile));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // A request that does not read (half written by another system) still asks for a stop.
+    return StopReasonOfWord(QString::fromLatin1(f.readAll()).trimmed()).value_or(TTaskStopReason::NewRun);
+}
+
+void TTaskStore::clearStopRequest(const QString& taskFile)
+{
+    QFile::remove(stopFileOf(taskFile));
 }

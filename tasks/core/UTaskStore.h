@@ -1,7 +1,9 @@
 #pragma once
 // The task store: one file "<name>.job" per task in "Morvane/tasks/" under the user's
-// application-data folder, and beside it what runs write: "<name>.job.state" (the last run)
-// and "<name>.job.lock" (held while a run goes on).
+// application-data folder, and beside it what runs write: "<name>.job.state" (the last run),
+// "<name>.job.lock" (its first byte locked by every run while it goes on, shared by runs that
+// go on side by side; its second byte held while a runner reads and writes the state) and,
+// for a moment, "<name>.job.stop" (a request that the runs going on stop, holding why).
 //
 // A task file is written whole: a temporary file beside it replaces it (mode 0600, also for
 // an existing file), its data synced first, so a runner never reads half a task. The runner
@@ -16,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The name with ".job" appended unless its extension (from its last point) already is ".job"
 // in any case.
 QString AppendJobExtension(const QString& name);
@@ -23,6 +27,19 @@ QString AppendJobExtension(const QString& name);
 QString RemoveJobExtension(const QString& name);
 
 void CheckTaskName(const QString& name);
+
+// Why a run was stopped (Result::Terminated).
+enum class TTaskStopReason {
+    TimeLimit,      // the run-time limit
+    Battery,        // "Stop if switches to battery power"
+    NewRun,         // a start under the "stop existing" instance policy
+    RepetitionEnd,  // the end of the repetition's duration ("KillAtDurationEnd")
+    IdleEnd,        // "Stop on idle end"
+};
+// The word kept in the state and in a stop request ("TimeLimit", ...), and back (nullopt for
+// a word that names none).
+QString StopReasonWord(TTaskStopReason reason);
+std::optional<TTaskStopReason> StopReasonOfWord(const QString& word);
 
 // The last run of a task, as the runner records it.
 struct TTaskRunState {
@@ -34,7 +51,11 @@ struct TTaskRunState {
     int signal = 0;     // the signal that ended the program, 0 when it exited
     qint64 pid = 0;     // the program's process while it runs
     int trigger = 0;    // the trigger that started it (0: run on demand)
-    QString message;    // why a run did not start
+    QString message;    // why a run did not start, or why it was stopped
+    TTaskStopReason stopReason = TTaskStopReason::TimeLimit;  // of a Terminated run
+    // The latest scheduled start a runner took on (a trigger's time or a step of its
+    // repetition), whether or not it ran: no second runner starts it again.
+    QDateTime lastScheduled;
 
     bool operator==(const TTaskRunState&) const = default;
 };
@@ -52,6 +73,10 @@ public:
     QString fileOf(const QString& storedName) const;
     static QString stateFileOf(const QString& taskFile) { return taskFile + QStringLiteral(".state"); }
     static QString lockFileOf(const QString& taskFile) { return taskFile + QStringLiteral(".lock"); }
+    static QString stopFileOf(const QString& taskFile) { return taskFile + QStringLiteral(".stop"); }
+    // The slots of the lock file: the runs', and the state's (held while it is read and written).
+    static constexpr int kRunSlot = 0;
+    static constexpr int kStateSlot = 1;
 
     // The file names ("<name>.job") of the stored tasks, in no particular order.
     QStringList storedNames() const;
@@ -62,8 +87,8 @@ public:
     TTaskDefinition load(const QString& storedName) const { return loadFile(fileOf(storedName)); }
     // Creates the folder (0700) when missing; raises ETaskError naming the task on failure.
     void save(const QString& storedName, const TTaskDefinition& task) const;
-    // Removes the task's state and lock files, then the task file. Raises ETaskError naming the
-    // file that stays and the reason (the task file stays whenever one of them does).
+    // Removes the task's state, stop and lock files, then the task file. Raises ETaskError
+    // naming the file that stays and the reason (the task file stays whenever one of them does).
     static void removeFiles(const QString& taskFile);
 
     // A missing or unreadable state file gives the state of a task that has not run.
@@ -71,6 +96,14 @@ public:
     static void saveState(const QString& taskFile, const TTaskRunState& state);
     // True while a run holds the task's lock.
     static bool isRunning(const QString& taskFile);
+
+    // Asks the runs of the task that go on to stop for the reason (they look every
+    // TTaskRunner::kPollMs and stop as at the run-time limit); a run that starts later
+    // removes the request. Raises ETaskError naming the file when it cannot be written.
+    static void requestStop(const QString& taskFile, TTaskStopReason reason);
+    // The reason of a standing request; nullopt when there is none.
+    static std::optional<TTaskStopReason> stopRequest(const QString& taskFile);
+    static void clearStopRequest(const QString& taskFile);
 
 private:
     QString m_folder;

@@ -71,3 +71,17 @@ const QStringList& DeleteAfterChoices()
                                    QStringLiteral("180 days"), QStringLiteral("365 days")};
     return items;
 }
+
+const QStringList& IdleDurationChoices()
+{
+    return RestartIntervalChoices();  // the same six lengths
+}
+
+const QStringList& IdleWaitChoices()
+{
+    static const QStringList items{QStringLiteral("0 minutes"),  QStringLiteral("1 minute"),
+                                   QStringLiteral("5 minutes"),  QStringLiteral("10 minutes"),
+                                   QStringLiteral("15 minutes"), QStringLiteral("30 minutes"),
+                                   QStringLiteral("1 hour"),     QStringLiteral("2 hours")};
+    return items;
+}

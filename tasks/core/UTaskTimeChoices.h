@@ -26,5 +26,13 @@ const QStringList& StopRunningChoices();
 // "If the task not scheduled to run again, delete after": "Immediately" ... "365 days"; a new
 // form shows "90 days".
 const QStringList& DeleteAfterChoices();
+// "Start if the computer is idle for": "1 minute" ... "1 hour"; a new form shows "15 minutes".
+const QStringList& IdleDurationChoices();
+// "Wait idle for": "0 minutes" ... "2 hours"; a new form shows "15 minutes".
+const QStringList& IdleWaitChoices();
 // The choice a box selects when it is ticked: "15 minutes", "8 hours", "180 days".
 constexpr int kTickedTimeIndex = 3;
+// The choices of the two idle lists a new form shows, "15 minutes" each, which ticking "Start
+// if the computer is idle" selects in a list without a choice.
+constexpr int kIdleDurationIndex = 3;
+constexpr int kIdleWaitIndex = 4;

@@ -29,7 +29,19 @@ QString TaskResultText(const TTaskRunState& state, bool thisProgram)
             return QStringLiteral("Failed: ended by signal %1").arg(state.signal);
         return ExitStatusText(state.exitCode, thisProgram);
     case TTaskRunState::Result::Terminated:
-        return QStringLiteral("Stopped: time limit");
+        switch (state.stopReason) {
+        case TTaskStopReason::TimeLimit:
+            return QStringLiteral("Stopped: time limit");
+        case TTaskStopReason::Battery:
+            return QStringLiteral("Stopped: on battery");
+        case TTaskStopReason::NewRun:
+            return QStringLiteral("Stopped: a new run started");
+        case TTaskStopReason::RepetitionEnd:
+            return QStringLiteral("Stopped: end of repetition");
+        case TTaskStopReason::IdleEnd:
+            return QStringLiteral("Stopped: idle ended");
+        }
+        break;
     case TTaskRunState::Result::NotStarted:
         return QStringLiteral("Did not start: ") + state.message;
     case TTaskRunState::Result::None:
@@ -55,6 +67,23 @@ QString VistaFlagText(TTaskVistaFlag flag)
                                         "Wake the computer to run task",
                                         "Start Only when user logged on"};
     return flag >= 0 && flag <= tfvNeedLogon ? QString::fromLatin1(texts[flag]) : QString();
+}
+
+QString UnappliedFlagReason(TTaskVistaFlag flag)
+{
+    switch (flag) {
+    case tfvWakeToRun:
+        return QStringLiteral("Kept with the task; neither systemd's user manager nor cron can wake the computer.");
+    case tfvNeedLogon:
+        return QStringLiteral("Kept with the task; a task runs as the user who scheduled it whenever the scheduler runs "
+                              "it, logged on or not.");
+    case tfvRunOnlyIfIdle:
+    case tfvStopOnIdleEnd:
+    case tfvRestartOnIdle:
+        return QStringLiteral("Kept with the task; nothing here watches whether the computer is idle.");
+    default:
+        return QString();
+    }
 }
 
 // ---- TTaskItem ----
@@ -499,10 +528,7 @@ QString TTaskScheduler::UserName() const
 
 bool TTaskScheduler::AppliesVistaFlag(TTaskVistaFlag flag) const
 {
-    // What the runner acts on; the others are kept in the task and shown greyed out.
-    constexpr TTaskVistaFlags applied = VistaFlag(tfvAllowDemandStart) | VistaFlag(tfvDisallowStartIfOnBatteries) |
-                                        VistaFlag(tfvEnabled) | VistaFlag(tfvStartWhenAvailable);
-    return applied & VistaFlag(flag);
+    return flag >= 0 && flag < kVistaFlagCount && UnappliedFlagReason(flag).isEmpty();
 }
 
 TLingerState TTaskScheduler::LingerState(QString* why) const
@@ -561,6 +587,7 @@ void TTaskScheduler::Refresh()
     for (const QString& stored : m_store.storedNames()) {
         const QString file = m_store.fileOf(stored);
         // A task that deletes itself once expired goes, as the runner would remove it.
+        bool hidden = false;
         try {
             const TTaskDefinition task = TTaskStore::loadFile(file);
             if (IsExpiredTask(task, TTaskStore::loadState(file).lastEnd, now) && !TTaskStore::isRunning(file)) {
@@ -568,9 +595,12 @@ void TTaskScheduler::Refresh()
                 TTaskStore::removeFiles(file);
                 continue;
             }
+            hidden = task.hidden;
         } catch (const Exception&) {
             // listed all the same: its item reports what is wrong with it
         }
+        if (hidden && !m_showHidden)
+            continue;
         auto item = std::make_unique<TTaskItem>(this, stored, false);
         bool canAdd = true;
         if (m_onBeforeTaskAdded)

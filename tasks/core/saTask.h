@@ -87,6 +87,9 @@ constexpr int kVistaFlagCount = 13;
 constexpr TTaskVistaFlags kOfferedVistaFlags = (1u << kVistaFlagCount) - 1;
 // The texts the properties form shows for the 13 flags, in order.
 QString VistaFlagText(TTaskVistaFlag flag);
+// Why the runner does not act on a flag it keeps (TTaskScheduler::AppliesVistaFlag), in the
+// user's words; empty for a flag it acts on.
+QString UnappliedFlagReason(TTaskVistaFlag flag);
 
 // The one kind of action: start a program.
 constexpr int kExecAction = 0;
@@ -238,6 +241,10 @@ public:
     TTaskDuplicate Duplicate() const { return m_duplicate; }
     void SetDuplicate(TTaskDuplicate value) { m_duplicate = value; }
     void SetOnBeforeTaskAdded(BeforeTaskAdded handler) { m_onBeforeTaskAdded = std::move(handler); }
+    // Whether Refresh lists hidden tasks ("Hiden" set); off by default. ActivateTask finds a
+    // hidden task by its name either way.
+    bool ShowHidden() const { return m_showHidden; }
+    void SetShowHidden(bool value) { m_showHidden = value; }
     QString Version() const { return QStringLiteral("2.0.9"); }
     void SetVersion(const QString&) {}
     // The host name.
@@ -252,7 +259,8 @@ public:
     // Raises ESchedulerError "Task index out of bounds (%d)".
     TTaskItem* Items(int index) const;
 
-    // Reads the stored tasks again (an expired task that deletes itself is removed).
+    // Reads the stored tasks again (an expired task that deletes itself is removed; a hidden
+    // one is left out unless ShowHidden).
     void Refresh();
     void Clear();
     // The listed or stored task of that name; null when there is none.
@@ -282,6 +290,7 @@ private:
     std::unique_ptr<TTaskBackend> m_backend;
     std::vector<std::unique_ptr<TTaskItem>> m_items;
     bool m_autoRefresh = false;
+    bool m_showHidden = false;
     TTaskDuplicate m_duplicate = tdError;
     BeforeTaskAdded m_onBeforeTaskAdded;
 };

@@ -55,7 +55,8 @@ public:
     void SetStartTime(const QTime& time);
     // The begin date at the start time.
     QDateTime StartDateTime() const;
-    // Repetition in minutes: kept, not applied by the runner.
+    // Repetition in minutes: every Interval minutes for Duration minutes from each start (the
+    // runner applies it, UTaskCalendar.h).
     unsigned Duration() const { return m_record.minutesDuration; }
     void SetDuration(unsigned minutes);
     unsigned Interval() const { return m_record.minutesInterval; }

@@ -1,5 +1,6 @@
 #include "tasks/windows/TaskList.h"
 
+#include "tasks/core/UTaskSettings.h"
 #include "tasks/core/saUtils.h"
 #include "tasks/windows/Props.h"
 #include "tasks/windows/TaskWizard.h"
@@ -33,6 +34,7 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
     setWindowTitle(QStringLiteral("Task Scheduler"));
     m_scheduler->SetAutoRefresh(false);
     m_scheduler->SetDuplicate(tdError);
+    m_scheduler->SetShowHidden(TTaskSettings::ShowHidden());
     m_scheduler->SetActive(true);
 
     const auto action = [this](const char* name, const QString& text, const QString& hint, QStyle::StandardPixmap icon,

@@ -23,7 +23,9 @@
 // message after the others went. New Task (and NewTask(program), which the batch-file dialog
 // calls) opens the new-task wizard and refreshes the list when it saved a task, with the new
 // task selected; Refresh keeps the selected tasks selected. A task whose
-// file cannot be read is listed with the reason in its Schedule column.
+// file cannot be read is listed with the reason in its Schedule column. A hidden task ("Hiden"
+// in its settings) is left out unless config.ini's "[Tasks]" "ShowHidden" is on
+// (UTaskSettings.h).
 //
 // Run starts each selected task; one that cannot run (disabled, not to be run on demand, its
 // units missing) is named, with the reason, in one message after the others started.

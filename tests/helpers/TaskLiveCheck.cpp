@@ -1,8 +1,9 @@
 // A check of scheduled tasks against the real services, never run by the test suite:
 //   MORVANE_LIVE_TIMERS=1 build/tests/task_live_check   (a desktop with a systemd user manager)
 //   scripts/live-cron-check.sh                          (cron in the foreground, as root)
-// It schedules a task due at the next minute that writes a file, waits for the runner's state
-// file, and deletes the task again. The task lives in the real task store and units of the
+// It schedules a task due at the next minute that repeats a minute later (every minute for two
+// minutes: the runner's own steps under systemd, a crontab line per step under cron) and adds a
+// line to a file at each run, waits for both runs, and deletes the task again. The task lives in the real task store and units of the
 // account (XDG_CONFIG_HOME); it is named "morvane-live-check-<pid>".
 #include "platform/CommandRunner.h"
 #include "tasks/core/UTaskRunner.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     QFile f(script);
     if (!f.open(QIODevice::WriteOnly))
         return fail(QStringLiteral("cannot write ") + script);
-    f.write(QStringLiteral("#!/bin/sh\ndate > '%1'\n").arg(marker).toUtf8());
+    f.write(QStringLiteral("#!/bin/sh\ndate >> '%1'\n").arg(marker).toUtf8());
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -56,18 +57,24 @@ int main(int argc, char** argv)
         TTrigger* trigger = task->Triggers().Add(ttOnce);
         trigger->SetBeginDate(due.date());
         trigger->SetStartTime(due.time());
+        trigger->SetInterval(1);
+        trigger->SetDuration(2);
         task->Deactivate(true);
-        std::printf("scheduled %s at %s; waiting for its run\n", name.toUtf8().constData(),
+        std::printf("scheduled %s at %s, again a minute later; waiting for both runs\n", name.toUtf8().constData(),
                     due.toString(QStringLiteral("HH:mm")).toUtf8().constData());
+        const auto runs = [&] {
+            QFile m(marker);
+            return m.open(QIODevice::ReadOnly) ? m.readAll().count('\n') : 0;
+        };
         TTaskRunState state;
-        for (int i = 0; i < 180 && state.result != TTaskRunState::Result::Finished; ++i) {
+        for (int i = 0; i < 240 && (runs() < 2 || state.result != TTaskRunState::Result::Finished); ++i) {
             QThread::sleep(1);
             state = TTaskStore::loadState(task->TaskFile());
         }
         scheduler.DeleteTask(name);
-        if (state.result != TTaskRunState::Result::Finished || state.exitCode != 0 || !QFile::exists(marker))
-            return fail(QStringLiteral("the task did not run (state file: %1)").arg(int(state.result)));
-        std::printf("ran at %s with exit code 0; deleted\nPASSED\n",
+        if (state.result != TTaskRunState::Result::Finished || state.exitCode != 0 || runs() != 2)
+            return fail(QStringLiteral("the task did not run twice (runs: %1, state file: %2)").arg(runs()).arg(int(state.result)));
+        std::printf("ran twice, the second at %s with exit code 0; deleted\nPASSED\n",
                     state.lastStart.toString(Qt::ISODate).toUtf8().constData());
         return 0;
     } catch (const Exception& e) {

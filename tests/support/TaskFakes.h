@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QThread>
 
@@ -111,12 +112,15 @@ public:
         return true;
     }
 
+    // The systemctl calls but "show-environment"; the time that tells apart the units of runs
+    // started by hand ("@0-20240304T073000123.service") reads "@0-<time>.service".
     QStringList systemctlLines() const
     {
+        static const QRegularExpression stamp(QStringLiteral("@0-\\d{8}T\\d{9}\\.service"));
         QStringList out;
         for (const RecordedCommand& c : calls) {
             if (c.program == QStringLiteral("systemctl") && c.arguments.value(1) != QStringLiteral("show-environment"))
-                out << c.line();
+                out << c.line().replace(stamp, QStringLiteral("@0-<time>.service"));
         }
         return out;
     }

@@ -197,7 +197,7 @@ TEST_F(SystemdBackendTest, ReinstallRemoveAndRunNow)
 
     commands.calls.clear();
     backend.runNow(file);
-    EXPECT_EQ(commands.systemctlLines(), QStringList{QStringLiteral("systemctl --user start --no-block morvane-task-Report@0.service")});
+    EXPECT_EQ(commands.systemctlLines(), QStringList{QStringLiteral("systemctl --user start --no-block morvane-task-Report@0-<time>.service")});
 
     commands.calls.clear();
     backend.remove(file);
@@ -301,6 +301,30 @@ TEST_F(CrontabBackendTest, BlockKeepsOtherLinesByteForByte)
     const QByteArray middle = "A=1\n# BEGIN Morvane tasks\n# END Morvane tasks\nB=2\n";
     EXPECT_EQ(TCrontabBackend::replaceTaskLines(middle, a, {QStringLiteral("1 2 * * * x")}),
               QByteArray("A=1\n# BEGIN Morvane tasks\n1 2 * * * x\n# END Morvane tasks\nB=2\n"));
+}
+
+TEST_F(CrontabBackendTest, RepetitionStepsAndTheCatchUpAtBoot)
+{
+    const QString file = home.path() + QStringLiteral("/Sync.job");
+    const QString runner = QStringLiteral("'/opt/morvane/morvane-task' '") + file + u'\'';
+    TTriggerRecord steps = daily();
+    steps.minutesInterval = 20;
+    steps.minutesDuration = 60;
+    TTriggerRecord startup = daily();
+    startup.type = ttAtStartup;
+    startup.minutesInterval = 5;  // the runner makes these steps itself
+    startup.minutesDuration = 30;
+    TTaskDefinition task = taskWith({steps, daily(18, 0), startup});
+    task.startWhenAvailable = true;
+    EXPECT_EQ(backend.cronLines(file, task),
+              (QStringList{"30,50 7 * * * " + runner + " '1' 'step'", "10 8 * * * " + runner + " '1' 'step'",
+                           "@reboot " + runner + " '1' 'step'", "0 18 * * * " + runner + " '2'",
+                           "@reboot " + runner + " '2'", "@reboot " + runner + " '3'"}));
+    task.startWhenAvailable = false;
+    EXPECT_EQ(backend.cronLines(file, task).filter(QStringLiteral("@reboot")), QStringList{"@reboot " + runner + " '3'"})
+        << "no catch-up without \"Start as soon as possible\"";
+    backend.install(file, task);
+    EXPECT_TRUE(backend.isInstalled(file, task));
 }
 
 TEST_F(CrontabBackendTest, EmptyCrontabRunNowAndLogonEntry)

@@ -187,3 +187,154 @@ TEST(TaskCalendar, RunnerChecksWhatTheCalendarFiresFor)
 }
 
 }  // namespace
+
+namespace {
+
+TTriggerRecord repeating(TTriggerRecord t, unsigned interval, unsigned duration)
+{
+    t.minutesInterval = interval;
+    t.minutesDuration = duration;
+    return t;
+}
+
+TEST(TaskCalendar, RepetitionStepsWithinEachStart)
+{
+    const TTriggerRecord t = repeating(trigger(ttDaily), 20, 60);  // 07:30, 07:50, 08:10
+    const QDate day(2024, 3, 4);
+    const QDateTime start(day, QTime(7, 30));
+    const struct {
+        QTime at;
+        QTime last, next;  // null: none
+    } cases[] = {
+        {QTime(7, 29, 59), QTime(), QTime(7, 30)},
+        {QTime(7, 30), QTime(7, 30), QTime(7, 50)},
+        {QTime(7, 49, 59), QTime(7, 30), QTime(7, 50)},
+        {QTime(8, 10, 30), QTime(8, 10), QTime()},
+        {QTime(8, 30), QTime(8, 10), QTime()},  // the window has ended: its last step
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at.toString().toStdString());
+        const QDateTime at(day, c.at);
+        EXPECT_EQ(LastStepOf(t, start, at), c.last.isValid() ? QDateTime(day, c.last) : QDateTime());
+        EXPECT_EQ(NextStepOf(t, start, at), c.next.isValid() ? QDateTime(day, c.next) : QDateTime());
+    }
+    EXPECT_EQ(RepetitionEndOf(t, start), QDateTime(day, QTime(8, 30)));
+    // The next start of the trigger counts the steps; the task list's next run too.
+    EXPECT_EQ(*NextStartOf(t, QDateTime(day, QTime(7, 35))), QDateTime(day, QTime(7, 50)));
+    EXPECT_EQ(*NextStartOf(t, QDateTime(day, QTime(8, 15))), QDateTime(day.addDays(1), QTime(7, 30)));
+    TTaskDefinition task;
+    task.triggers = {t};
+    EXPECT_EQ(NextRunTimeOf(task, QDateTime(day, QTime(7, 55))), QDateTime(day, QTime(8, 10)));
+    // Without both numbers there is no repetition.
+    for (const auto& [interval, duration] : {std::pair{0u, 60u}, std::pair{20u, 0u}}) {
+        const TTriggerRecord plain = repeating(trigger(ttDaily), interval, duration);
+        EXPECT_FALSE(RepeatsWithinDay(plain));
+        EXPECT_EQ(LastStepOf(plain, start, QDateTime(day, QTime(8, 0))), start);
+        EXPECT_EQ(*NextStartOf(plain, QDateTime(day, QTime(7, 35))), QDateTime(day.addDays(1), QTime(7, 30)));
+    }
+}
+
+// A crontab line's five fields as cron matches them, for the fields CronStepTimeFields writes
+// (lists and "*"; cron takes a day of the month OR a weekday when both are limited).
+bool cronMatches(const QString& fields, const QDateTime& at)
+{
+    const QStringList f = fields.split(u' ');
+    const auto in = [](const QString& field, int value) {
+        return field == QLatin1String("*") || field.split(u',').contains(QString::number(value));
+    };
+    const int weekday = at.date().dayOfWeek() % 7;
+    const bool dayOk = f[2] != QLatin1String("*") && f[4] != QLatin1String("*")
+                           ? in(f[2], at.date().day()) || in(f[4], weekday)
+                           : in(f[2], at.date().day()) && in(f[4], weekday);
+    return in(f[0], at.time().minute()) && in(f[1], at.time().hour()) && in(f[3], at.date().month()) && dayOk;
+}
+
+TEST(TaskCalendar, CronStepLinesFireAtEveryStepAndTheRunnerTakesNothingElse)
+{
+    struct Case {
+        const char* trap;
+        TTriggerRecord trigger;
+        QStringList lines;  // golden
+    };
+    TTriggerRecord lateMonday = trigger(ttWeekly, kMon);
+    lateMonday.startHour = 23;
+    lateMonday.startMinute = 30;
+    TTriggerRecord every3 = trigger(ttDaily);
+    every3.daysInterval = 3;
+    const Case cases[] = {
+        {"every 20 minutes for an hour", repeating(trigger(ttDaily), 20, 60), {"30,50 7 * * *", "10 8 * * *"}},
+        {"the same minutes in several hours share a line", repeating(trigger(ttWeekly, kMon | kFri), 30, 180),
+         {"30 7 * * 1,5", "0,30 8,9 * * 1,5", "0 10 * * 1,5"}},
+        {"past midnight: every day, the runner checks the rest", repeating(lateMonday, 30, 90),
+         {"0,30 0 * * *", "30 23 * * *"}},
+        {"every minute all day", repeating(every3, 1, 1440), {"* * * * *"}},
+        {"every 7 minutes for two days", repeating(trigger(ttMonthlyDate, 0, kJanMar, wwFirst, 1), 7, 2880), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QStringList lines = CronStepTimeFields(c.trigger);
+        if (!c.lines.isEmpty()) {
+            EXPECT_EQ(lines, c.lines);
+        }
+        // Oracle over two weeks, minute by minute: the steps from the trigger's own starts.
+        TTaskDefinition task;
+        task.triggers = {c.trigger};
+        const QDateTime from(QDate(2024, 1, 1), QTime(0, 0));
+        QSet<QDateTime> steps;
+        for (QDateTime start = from.addDays(-3); start < from.addDays(15);) {
+            const auto s = NextRunOf(c.trigger, start);
+            if (!s)
+                break;
+            for (QDateTime step = *s; step.isValid(); step = NextStepOf(c.trigger, *s, step))
+                steps.insert(step);
+            start = *s;
+        }
+        for (QDateTime at = from; at < from.addDays(14); at = at.addSecs(60)) {
+            const bool fired = std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return cronMatches(l, at); });
+            const bool step = steps.contains(at);
+            ASSERT_TRUE(!step || fired) << "no line fires at the step " << at.toString(Qt::ISODate).toStdString();
+            if (fired) {
+                // Every earlier start taken on: the runner starts exactly the steps.
+                const bool due = IsDueNow(task, 1, at.addSecs(5), at.addSecs(-60));
+                ASSERT_EQ(due, step) << at.toString(Qt::ISODate).toStdString();
+            }
+        }
+    }
+}
+
+TEST(TaskCalendar, RunnerTakesOnEachStepOnce)
+{
+    TTaskDefinition task;
+    task.triggers = {repeating(trigger(ttDaily), 20, 60)};
+    const QDate day(2024, 3, 4);
+    const struct {
+        const char* trap;
+        QTime now;
+        QDateTime claimed;
+        QDateTime windowStart;
+        bool startWhenAvailable;
+        QTime scheduled;  // null: not due
+    } cases[] = {
+        {"the first step", QTime(7, 30, 5), {}, {}, false, QTime(7, 30)},
+        {"the second step", QTime(7, 50, 5), QDateTime(day, QTime(7, 30)), {}, false, QTime(7, 50)},
+        {"the second step taken on already", QTime(7, 52), QDateTime(day, QTime(7, 50)), {}, false, QTime()},
+        {"a step missed by more than ten minutes", QTime(8, 5), QDateTime(day, QTime(7, 30)), {}, false, QTime()},
+        {"... caught up as soon as possible", QTime(8, 5), QDateTime(day, QTime(7, 30)), {}, true, QTime(7, 50)},
+        {"a step of the window given", QTime(8, 10, 1), {}, QDateTime(day, QTime(7, 30)), false, QTime(8, 10)},
+        {"a window the trigger does not start", QTime(8, 10, 1), {}, QDateTime(day, QTime(7, 31)), false, QTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        task.startWhenAvailable = c.startWhenAvailable;
+        TDueStart due;
+        QString why;
+        EXPECT_EQ(IsDueNow(task, 1, QDateTime(day, c.now), c.claimed, &why, &due, c.windowStart), c.scheduled.isValid())
+            << why.toStdString();
+        if (c.scheduled.isValid()) {
+            EXPECT_EQ(due.scheduled, QDateTime(day, c.scheduled));
+            EXPECT_EQ(due.windowEnd, QDateTime(day, QTime(8, 30)));
+        }
+    }
+}
+
+}  // namespace

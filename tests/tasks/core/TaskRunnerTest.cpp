@@ -29,7 +29,7 @@ protected:
     {
         TTaskRunner::Options o;
         o.clock = &clock;
-        o.powerSupplyFolder = dir + QStringLiteral("/power");
+        o.systemRoot = dir + QStringLiteral("/system");
         o.unschedule = [this](const QString& file) { unscheduled << file; };
         return TTaskRunner(o);
     }
@@ -150,9 +150,10 @@ TEST_F(TaskRunnerTest, GuardsDecideWhetherItRuns)
         {"on battery with AC power required", [](TTaskDefinition& d) { d.disallowStartIfOnBatteries = true; }, onTime, 1, false},
         {"no such trigger", [](TTaskDefinition&) {}, onTime, 2, false},
     };
-    writeFile(dir + QStringLiteral("/power/BAT0/type"), "Battery\n");
-    writeFile(dir + QStringLiteral("/power/AC/type"), "Mains\n");
-    writeFile(dir + QStringLiteral("/power/AC/online"), "0\n");
+    const QString power = dir + QStringLiteral("/system/sys/class/power_supply");
+    writeFile(power + QStringLiteral("/BAT0/type"), "Battery\n");
+    writeFile(power + QStringLiteral("/AC/type"), "Mains\n");
+    writeFile(power + QStringLiteral("/AC/online"), "0\n");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trap);
@@ -166,7 +167,7 @@ TEST_F(TaskRunnerTest, GuardsDecideWhetherItRuns)
         EXPECT_EQ(runs() - before, c.ran ? 1 : 0) << r.lastMessage().toStdString();
     }
     // The same task on mains power runs.
-    writeFile(dir + QStringLiteral("/power/AC/online"), "1\n");
+    writeFile(power + QStringLiteral("/AC/online"), "1\n");
     TTaskDefinition d = task(s);
     d.disallowStartIfOnBatteries = true;
     clock.set(onTime);

@@ -19,7 +19,9 @@ using tasktest::readFile;
 using testenv::messageOf;
 
 // The flags the runner acts on.
-const QList<int> kAppliedFlags{tfvAllowDemandStart, tfvDisallowStartIfOnBatteries, tfvEnabled, tfvStartWhenAvailable};
+const QList<int> kAppliedFlags{tfvAllowDemandStart, tfvAllowHardTerminate, tfvDisallowStartIfOnBatteries,
+                               tfvStopIfGoingOnBatteries, tfvEnabled, tfvHidden, tfvRunOnlyIfNetworkAvailable,
+                               tfvStartWhenAvailable};
 
 class TaskSchedulerTest : public ::testing::Test {
 protected:
@@ -276,12 +278,17 @@ TEST_F(TaskSchedulerTest, StatusFromStoreStateAndBackend)
         }
         EXPECT_EQ(t->Status(), c.status) << TaskStatusText(t->Status()).toStdString();
     }
-    // Running: a run holds the task's lock.
+    // Running: a run holds the task's lock, alone or beside others (parallel runs).
     TTaskItem* running = addTask(*s, QStringLiteral("Running"));
-    ExclusiveFileLock lock;
-    ASSERT_TRUE(lock.tryLock(TTaskStore::lockFileOf(running->TaskFile())));
-    EXPECT_EQ(running->Status(), tsRunning);
-    lock.unlock();
+    for (const FileLock::Mode mode : {FileLock::Mode::Exclusive, FileLock::Mode::Shared}) {
+        FileLock lock;
+        ASSERT_TRUE(lock.tryLock(TTaskStore::lockFileOf(running->TaskFile()), mode, TTaskStore::kRunSlot));
+        EXPECT_EQ(running->Status(), tsRunning);
+    }
+    FileLock state;  // the state's lock is no run
+    ASSERT_TRUE(state.tryLock(TTaskStore::lockFileOf(running->TaskFile()), FileLock::Mode::Exclusive, TTaskStore::kStateSlot));
+    EXPECT_NE(running->Status(), tsRunning);
+    state.unlock();
     // Not scheduled: its units went missing.
     QFile::remove(unitFolder() + QStringLiteral("/morvane-task-Running@1.timer"));
     EXPECT_EQ(running->Status(), tsNotScheduled);
@@ -569,7 +576,7 @@ TEST_F(TaskSchedulerTest, ActionFlagsTimeSettingsAndRun)
     back->Deactivate(true);
     commands.calls.clear();
     back->Run();
-    EXPECT_EQ(commands.systemctlLines(), QStringList{QStringLiteral("systemctl --user start --no-block morvane-task-Settings@0.service")});
+    EXPECT_EQ(commands.systemctlLines(), QStringList{QStringLiteral("systemctl --user start --no-block morvane-task-Settings@0-<time>.service")});
 
     // Under cron, run now starts the runner on its own.
     commands.systemdAnswers = false;

@@ -133,8 +133,8 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
     prompter.Messages.clear();
     select(list.get(), {"Alpha", "beta", "gamma"});
     trigger(list.get(), "acRun");
-    EXPECT_EQ(commands.systemctlLines(), (QStringList{"systemctl --user start --no-block morvane-task-Alpha@0.service",
-                                                      "systemctl --user start --no-block morvane-task-beta@0.service"}));
+    EXPECT_EQ(commands.systemctlLines(), (QStringList{"systemctl --user start --no-block morvane-task-Alpha@0-<time>.service",
+                                                      "systemctl --user start --no-block morvane-task-beta@0-<time>.service"}));
     ASSERT_EQ(prompter.Messages.size(), 1);
     EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Error);
     EXPECT_EQ(prompter.Messages[0].Text, QStringLiteral("Could not run task \"gamma\": it is disabled."));
@@ -252,7 +252,7 @@ TEST_F(TaskList, NewTaskOpensTheWizardWithTheProgramAndListsWhatItSaved)
     select(list.get(), {"Existing"});
     commands.calls.clear();
     trigger(list.get(), "acRun");
-    EXPECT_EQ(commands.systemctlLines(), QStringList{"systemctl --user start --no-block morvane-task-Existing@0.service"});
+    EXPECT_EQ(commands.systemctlLines(), QStringList{"systemctl --user start --no-block morvane-task-Existing@0-<time>.service"});
 }
 
 TEST_F(TaskList, ATaskFileThatCannotBeReadIsListedWithTheReason)
@@ -264,6 +264,47 @@ TEST_F(TaskList, ATaskFileThatCannotBeReadIsListedWithTheReason)
     EXPECT_EQ(names(list.get()), (QStringList{"Good", "Lost"}));
     EXPECT_EQ(view(list.get())->topLevelItem(1)->text(1), QStringLiteral("Could not activate \"Lost\" task."));
     EXPECT_EQ(view(list.get())->topLevelItem(0)->text(4), QStringLiteral("Has not run"));
+}
+
+TEST_F(TaskList, AHiddenTaskIsLeftOutUnlessTheConfigurationShowsHiddenTasks)
+{
+    addTask(QStringLiteral("Shown"));
+    addTask(QStringLiteral("Secret"));
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->ActivateTask(QStringLiteral("Secret"));
+        t->SetVistaFlags(t->VistaFlags() | VistaFlag(tfvHidden));
+        t->Deactivate(true);
+        EXPECT_NE(s->ActivateTask(QStringLiteral("Secret")), nullptr) << "found by its name all the same";
+    }
+    EXPECT_EQ(names(open().get()), QStringList{"Shown"});
+    const QString config = configHome() + QStringLiteral("/Morvane/config.ini");
+    QDir().mkpath(configHome() + QStringLiteral("/Morvane"));
+    const auto write = [&](const QByteArray& text) {
+        QFile f(config);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    };
+    const struct {
+        QByteArray text;
+        QStringList shown;
+    } cases[] = {
+        {"[Tasks]\nShowHidden=1\n", {"Secret", "Shown"}},
+        {"[Tasks]\nShowHidden=true\n", {"Secret", "Shown"}},
+        {"[Tasks]\nShowHidden=0\n", {"Shown"}},
+        {"[Tasks]\nShowHidden=\n", {"Shown"}},
+    };
+    for (const auto& c : cases) {
+        write(c.text);
+        EXPECT_EQ(names(open().get()), c.shown) << c.text.constData();
+    }
+    write("[Tasks]\nShowHidden=maybe\n");
+    try {
+        TTaskListForm list(setup());
+        ADD_FAILURE() << "a flag that is none was taken";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ShowHidden \"maybe\" in [Tasks] of ") + config)) << e.message().toStdString();
+    }
 }
 
 TEST_F(TaskList, NoBackendFailsTheWindowWithTheSchedulersMessageAndWhy)

@@ -1,0 +1,119 @@
+// What the task runner asks of the system: the run and state locks of a task (one lock file,
+// a slot each, held side by side or alone, asked about without being taken), and whether a
+// network connection is up, from a kernel tree made in a temporary folder and from the real one.
+#include "platform/FileLock.h"
+#include "platform/NetworkState.h"
+
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Mode = FileLock::Mode;
+
+TEST(FileLock, SlotsModesAndAskingWithoutTaking)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("task.job.lock"));
+    EXPECT_FALSE(FileLock::isHeld(file)) << "a missing file is not locked";
+
+    FileLock first, second, third, state;
+    ASSERT_TRUE(first.tryLock(file, Mode::Shared));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(FileLock::isHeld(file)) << "a shared holder counts";
+    EXPECT_TRUE(second.tryLock(file, Mode::Shared)) << "shared holders go on side by side";
+    EXPECT_FALSE(third.tryLock(file, Mode::Exclusive)) << "not beside them";
+    EXPECT_TRUE(state.tryLock(file, Mode::Exclusive, 1)) << "another slot of the same file is apart";
+    EXPECT_TRUE(FileLock::isHeld(file, 1));
+    EXPECT_FALSE(FileLock::isHeld(file, 2));
+
+    // Asking takes nothing: an exclusive start right after a question still gets the lock.
+    first.unlock();
+    second.unlock();
+    EXPECT_FALSE(FileLock::isHeld(file));
+    EXPECT_TRUE(third.tryLock(file, Mode::Exclusive));
+    EXPECT_TRUE(FileLock::isHeld(file));
+    EXPECT_FALSE(first.tryLock(file, Mode::Shared)) << "nothing beside an exclusive holder";
+    third.unlock();
+    EXPECT_TRUE(first.tryLock(file, Mode::Shared));
+
+    QString error;
+    FileLock nowhere;
+    EXPECT_FALSE(nowhere.tryLock(dir.filePath(QStringLiteral("missing/x.lock")), Mode::Exclusive, 0, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open \""))) << error.toStdString();
+}
+
+// A kernel tree: the routes (IPv4 and IPv6) and the interfaces with their flags and state.
+struct Tree {
+    QTemporaryDir dir;
+    QString root() const { return dir.path(); }
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(dir.filePath(name)).absolutePath());
+        testenv::writeFile(dir, name, bytes);
+    }
+    void route(const QByteArray& ipv4, const QByteArray& ipv6 = {})
+    {
+        put(QStringLiteral("proc/net/route"),
+                           "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n" + ipv4);
+        put(QStringLiteral("proc/net/ipv6_route"), ipv6);
+    }
+    void link(const char* name, const QByteArray& flags, const QByteArray& state)
+    {
+        put(QStringLiteral("sys/class/net/%1/flags").arg(QLatin1String(name)), flags + '\n');
+        put(QStringLiteral("sys/class/net/%1/operstate").arg(QLatin1String(name)), state + '\n');
+    }
+};
+
+TEST(NetworkState, ADefaultRouteThroughALinkThatIsUp)
+{
+    const QByteArray viaEth0 = "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                               "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray lanOnly = "eth0\t0002A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n";
+    const QByteArray v6Default = "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                                 "fe800000000000000000000000000001 00000400 00000002 00000000 00000003     wlan0\n";
+    const QByteArray v6Reject = "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
+                                "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
+    const struct {
+        const char* trap;
+        QByteArray ipv4, ipv6, flags, state;
+        bool connected;
+    } cases[] = {
+        {"a default route through eth0, up", viaEth0, {}, "0x1003", "up", true},
+        {"a virtual link reports its state as unknown", viaEth0, {}, "0x1091", "unknown", true},
+        {"the link is down", viaEth0, {}, "0x1002", "down", false},
+        {"administratively up, no carrier", viaEth0, {}, "0x1003", "lowerlayerdown", false},
+        {"a network without a gateway", lanOnly, {}, "0x1003", "up", false},
+        {"nothing at all", {}, {}, "0x1003", "up", false},
+        {"IPv6 alone", {}, v6Default, "0x1003", "up", true},
+        {"the loopback's reject route is no way out", {}, v6Reject, "0x1003", "up", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        Tree tree;
+        tree.route(c.ipv4, c.ipv6);
+        tree.link("eth0", c.flags, c.state);
+        tree.link("wlan0", c.flags, c.state);
+        tree.link("lo", "0x9", "unknown");
+        EXPECT_EQ(isNetworkConnected(tree.root()), c.connected);
+    }
+    Tree empty;
+    EXPECT_FALSE(isNetworkConnected(empty.root())) << "no files: no connection";
+
+    // The real system: where "ip route" shows an IPv4 default route through a link, so does this.
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-4"), QStringLiteral("route"), QStringLiteral("show"), QStringLiteral("default")});
+    if (ip.waitForStarted() && ip.waitForFinished() && ip.exitCode() == 0 &&
+        ip.readAllStandardOutput().contains("default via")) {
+        EXPECT_TRUE(isNetworkConnected()) << "\"ip route\" has a default route";
+    }
+}
+
+}  // namespace

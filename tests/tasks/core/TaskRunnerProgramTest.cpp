@@ -1,0 +1,396 @@
+// The runner as its own program (morvane-task), started here as a timer, cron or "Run" starts
+// it, with a clock that runs sixty times as fast (a minute in a second: MORVANE_TEST_TASK_CLOCK)
+// and a kernel tree of the test's own (MORVANE_TASK_SYSTEM_ROOT): each settings flag it acts
+// on, each instance policy between two runners, the catch-up of a missed start, and the
+// repetition within a day, by its own steps (systemd, startup, logon) and by cron's step lines.
+// The programs are shell scripts that write what they do into files; the test waits for those
+// files and for the runners' clock, never for a fixed time.
+#include "TaskTestSupport.h"
+
+#include "tasks/core/UTaskCalendar.h"
+#include "tasks/core/UTaskRunner.h"
+#include "tasks/core/UTaskStore.h"
+#include "tasks/core/saTask.h"
+
+#include <QDeadlineTimer>
+#include <QProcessEnvironment>
+
+#include <functional>
+#include <list>
+
+namespace {
+
+using tasktest::readFile;
+using tasktest::writeFile;
+
+constexpr QFile::Permissions kExec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr double kSpeed = 60;  // a minute of the runners' clock in a second
+
+class RunnerProgram : public ::testing::Test {
+protected:
+    ScopedTestHome home;
+    QString dir = home.path();
+    TTaskStore store{dir + QStringLiteral("/tasks")};
+    QString root = dir + QStringLiteral("/system");
+    QDateTime origin = QDateTime::currentDateTime();
+    TFastTaskClock clock{origin, kSpeed};
+    std::list<QProcess> runners;
+
+    void SetUp() override
+    {
+        power(true);
+        network(true);
+    }
+
+    void TearDown() override
+    {
+        writeFile(release(), "");  // every script ends
+        for (QProcess& p : runners)
+            p.waitForFinished(30000);
+    }
+
+    // The runner, with the test's clock and kernel tree.
+    QProcess& start(const QString& taskFile, const QStringList& args)
+    {
+        QProcess& p = runners.emplace_back();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MORVANE_TEST_TASK_CLOCK"),
+                   QStringLiteral("%1:%2").arg(origin.toMSecsSinceEpoch()).arg(kSpeed));
+        env.insert(QStringLiteral("MORVANE_TASK_SYSTEM_ROOT"), root);
+        p.setProcessEnvironment(env);
+        p.start(tasktest::runnerBinary(), QStringList{taskFile} + args);
+        EXPECT_TRUE(p.waitForStarted());
+        return p;
+    }
+    // Its exit status; what it said goes into *said.
+    static int finish(QProcess& p, QString* said = nullptr)
+    {
+        if (p.state() != QProcess::NotRunning) {
+            EXPECT_TRUE(p.waitForFinished(60000));
+        }
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        if (said)
+            *said = err;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!done()) {
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(10);
+        }
+        return true;
+    }
+    // Waits until the runners' clock has passed the moment.
+    bool waitUntil(const QDateTime& moment)
+    {
+        return waitFor([&] { return clock.now() >= moment; });
+    }
+
+    void power(bool mainsOnline)
+    {
+        writeFile(root + QStringLiteral("/sys/class/power_supply/BAT0/type"), "Battery\n");
+        writeFile(root + QStringLiteral("/sys/class/power_supply/AC/type"), "Mains\n");
+        writeFile(root + QStringLiteral("/sys/class/power_supply/AC/online"), mainsOnline ? "1\n" : "0\n");
+    }
+    void network(bool up)
+    {
+        writeFile(root + QStringLiteral("/proc/net/route"),
+                  "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+                  "eth0\t00000000\t0102A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");
+        writeFile(root + QStringLiteral("/sys/class/net/eth0/flags"), up ? "0x1003\n" : "0x1002\n");
+        writeFile(root + QStringLiteral("/sys/class/net/eth0/operstate"), up ? "up\n" : "down\n");
+    }
+
+    QString log() const { return dir + QStringLiteral("/log"); }
+    QString release() const { return dir + QStringLiteral("/release"); }
+    QStringList logLines() const { return QString::fromUtf8(readFile(log())).split(u'\n', Qt::SkipEmptyParts); }
+    // A script that writes "start <pid>" into the log, waits for the release file and writes
+    // "end <pid>"; a stop signal ends it, unless it keeps on (writing "term <pid>" first).
+    QString waiting(bool keepsOnAtStop = false)
+    {
+        const QString path = dir + (keepsOnAtStop ? QStringLiteral("/stubborn.sh") : QStringLiteral("/wait.sh"));
+        const QString trap = keepsOnAtStop ? QStringLiteral("trap 'echo \"term $$\" >> \"%1\"' TERM\n").arg(log()) : QString();
+        writeFile(path,
+                  QStringLiteral("#!/bin/sh\n%1echo \"start $$\" >> \"%2\"\nwhile [ ! -e \"%3\" ]; do sleep 0.02; done\n"
+                                 "echo \"end $$\" >> \"%2\"\n")
+                      .arg(trap, log(), release())
+                      .toUtf8(),
+                  kExec);
+        return path;
+    }
+    // A script that writes "start" and ends.
+    QString quick()
+    {
+        const QString path = dir + QStringLiteral("/quick.sh");
+        writeFile(path, QStringLiteral("#!/bin/sh\necho start >> \"%1\"\n").arg(log()).toUtf8(), kExec);
+        return path;
+    }
+
+    // A daily trigger at the runners' minute now (or minutesAgo before it), taken early in the
+    // minute, so that a runner started at once is in it.
+    TTriggerRecord dailyNow(int minutesAgo = 0)
+    {
+        EXPECT_TRUE(waitFor([&] { return clock.now().time().second() < 15; }));
+        const QDateTime at = clock.now().addSecs(-60 * minutesAgo);
+        TTriggerRecord t;
+        t.type = ttDaily;
+        t.beginDate = at.date().addDays(-7);
+        t.startHour = at.time().hour();
+        t.startMinute = at.time().minute();
+        return t;
+    }
+    QString save(const QString& name, const QString& program, const std::function<void(TTaskDefinition&)>& change = {})
+    {
+        TTaskDefinition d;
+        d.application = program;
+        if (change)
+            change(d);
+        store.save(name, d);
+        return store.fileOf(name);
+    }
+    int starts() const { return int(logLines().filter(QStringLiteral("start")).size()); }
+};
+
+TEST_F(RunnerProgram, ForceStopKillsAtTheLimitElseTheRunIsWaitedFor)
+{
+    for (const bool force : {true, false}) {
+        SCOPED_TRACE(force ? "Force stop runing task" : "without it");
+        QFile::remove(log());
+        QFile::remove(release());
+        const QString file = save(force ? QStringLiteral("Forced") : QStringLiteral("Waited"), waiting(true), [&](TTaskDefinition& d) {
+            d.timeSettings[tsExecutionTimeLimit] = QStringLiteral("PT1M");
+            d.allowHardTerminate = force;
+        });
+        QProcess& runner = start(file, {QStringLiteral("0")});
+        ASSERT_TRUE(waitFor([&] { return logLines().filter(QStringLiteral("term")).size() == 1; })) << "stopped at the limit";
+        if (!force) {
+            // Well past the grace after which a forced stop kills: the program still runs.
+            ASSERT_TRUE(waitUntil(clock.now().addMSecs(TTaskRunner::kKillGraceMs * 4)));
+            EXPECT_EQ(runner.state(), QProcess::Running);
+            EXPECT_EQ(TTaskStore::loadState(file).result, TTaskRunState::Result::Running);
+            writeFile(release(), "");
+        }
+        QString said;
+        EXPECT_EQ(finish(runner, &said), 1) << said.toStdString();
+        const TTaskRunState st = TTaskStore::loadState(file);
+        EXPECT_EQ(st.result, TTaskRunState::Result::Terminated);
+        EXPECT_EQ(TaskResultText(st), QStringLiteral("Stopped: time limit"));
+        EXPECT_EQ(st.signal, force ? 9 : 0) << "killed, or ended by itself once released";
+        EXPECT_EQ(logLines().filter(QStringLiteral("end")).size(), force ? 0 : 1);
+    }
+}
+
+TEST_F(RunnerProgram, GoingOnBatteryStopsTheRunWhenAsked)
+{
+    for (const bool stopOnBattery : {true, false}) {
+        SCOPED_TRACE(stopOnBattery ? "Stop if switches to battery power" : "without it");
+        QFile::remove(log());
+        QFile::remove(release());
+        power(true);
+        const QString file = save(QStringLiteral("Mobile"), waiting(), [&](TTaskDefinition& d) {
+            d.stopIfGoingOnBatteries = stopOnBattery;
+        });
+        QProcess& runner = start(file, {QStringLiteral("0")});
+        ASSERT_TRUE(waitFor([&] { return starts() == 1; }));
+        power(false);
+        if (!stopOnBattery) {
+            // Several looks at the power supply later it runs still.
+            ASSERT_TRUE(waitUntil(clock.now().addMSecs(TTaskRunner::kPowerCheckMs * 5)));
+            EXPECT_EQ(runner.state(), QProcess::Running);
+            writeFile(release(), "");
+        }
+        QString said;
+        finish(runner, &said);
+        const TTaskRunState st = TTaskStore::loadState(file);
+        EXPECT_EQ(TaskResultText(st), stopOnBattery ? QStringLiteral("Stopped: on battery") : QStringLiteral("Succeeded"))
+            << said.toStdString();
+    }
+    // On battery already, "Start if the computer is on AC power" keeps a run from starting.
+    QFile::remove(log());
+    const QString file = save(QStringLiteral("Mains only"), quick(), [](TTaskDefinition& d) { d.disallowStartIfOnBatteries = true; });
+    QString said;
+    EXPECT_EQ(finish(start(file, {QStringLiteral("0")}), &said), 0);
+    EXPECT_TRUE(said.contains(QStringLiteral("not started: the computer runs on battery"))) << said.toStdString();
+    EXPECT_EQ(starts(), 0);
+}
+
+TEST_F(RunnerProgram, StartsOnlyWithANetworkConnectionWhenAsked)
+{
+    const struct {
+        bool needed, up, ran;
+    } cases[] = {{true, true, true}, {true, false, false}, {false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "needed " << c.needed << ", up " << c.up);
+        QFile::remove(log());
+        network(c.up);
+        const QString file = save(QStringLiteral("Upload"), quick(), [&](TTaskDefinition& d) { d.runOnlyIfNetworkAvailable = c.needed; });
+        QString said;
+        // "Run" under systemd starts an instance of its own, named with the time.
+        EXPECT_EQ(finish(start(file, {QStringLiteral("0-20240304T073000123")}), &said), 0);
+        EXPECT_EQ(starts(), c.ran ? 1 : 0) << said.toStdString();
+        EXPECT_EQ(said.contains(QStringLiteral("not started: no network connection is up")), !c.ran) << said.toStdString();
+    }
+}
+
+TEST_F(RunnerProgram, InstancePoliciesBetweenTwoRuns)
+{
+    const struct {
+        TTaskInstancesPolicy policy;
+        const char* name;
+    } policies[] = {{tipIgnoreNew, "ignore new"}, {tipParallel, "parallel"}, {tipQueue, "queue"}, {tipStopExisting, "stop existing"}};
+    for (const auto& c : policies) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log());
+        QFile::remove(release());
+        const QString file = save(QStringLiteral("Policy"), waiting(), [&](TTaskDefinition& d) { d.multipleInstances = c.policy; });
+        QProcess& first = start(file, {QStringLiteral("0")});
+        ASSERT_TRUE(waitFor([&] { return starts() == 1; }));
+        QProcess& second = start(file, {QStringLiteral("0")});
+        QString saidFirst, saidSecond;
+        switch (c.policy) {
+        case tipIgnoreNew:
+            EXPECT_EQ(finish(second, &saidSecond), 0);
+            EXPECT_TRUE(saidSecond.contains(QStringLiteral("not started: the task is running already"))) << saidSecond.toStdString();
+            EXPECT_EQ(starts(), 1);
+            writeFile(release(), "");
+            break;
+        case tipParallel:
+            ASSERT_TRUE(waitFor([&] { return starts() == 2; })) << "beside the first";
+            EXPECT_TRUE(TTaskStore::isRunning(file));
+            writeFile(release(), "");
+            break;
+        case tipQueue:
+            // Many looks at the lock later the second still waits.
+            ASSERT_TRUE(waitUntil(clock.now().addSecs(120)));
+            EXPECT_EQ(second.state(), QProcess::Running);
+            EXPECT_EQ(starts(), 1);
+            writeFile(release(), "");
+            break;
+        case tipStopExisting:
+            ASSERT_TRUE(waitFor([&] { return starts() == 2; })) << "once the first has stopped";
+            EXPECT_EQ(finish(first, &saidFirst), 1);
+            EXPECT_TRUE(saidFirst.contains(QStringLiteral("stopped: a new run of the task started"))) << saidFirst.toStdString();
+            EXPECT_EQ(logLines().filter(QStringLiteral("end")).size(), 0) << "the first never got to its end";
+            writeFile(release(), "");
+            break;
+        }
+        finish(first, saidFirst.isEmpty() ? &saidFirst : nullptr);
+        finish(second, saidSecond.isEmpty() ? &saidSecond : nullptr);
+        const QStringList lines = logLines();
+        if (c.policy == tipQueue) {
+            ASSERT_EQ(lines.size(), 4) << lines.join(u'|').toStdString();
+            EXPECT_TRUE(lines[0].startsWith(QStringLiteral("start")) && lines[1].startsWith(QStringLiteral("end")))
+                << "the second started after the first ended: " << lines.join(u'|').toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(TTaskStore::stopFileOf(file))) << "no request stays";
+        EXPECT_FALSE(TTaskStore::isRunning(file));
+    }
+}
+
+TEST_F(RunnerProgram, AMissedStartRunsAtTheNextStartOnlyAsSoonAsPossible)
+{
+    // What cron's @reboot line (and systemd's Persistent=true) starts: trigger 1 three hours late.
+    for (const bool asap : {false, true}) {
+        SCOPED_TRACE(asap ? "Start as soon as possible" : "without it");
+        QFile::remove(log());
+        const QString file = save(asap ? QStringLiteral("Caught up") : QStringLiteral("Missed"), quick(), [&](TTaskDefinition& d) {
+            d.triggers = {dailyNow(180)};
+            d.startWhenAvailable = asap;
+        });
+        QString said;
+        EXPECT_EQ(finish(start(file, {QStringLiteral("1")}), &said), 0);
+        EXPECT_EQ(starts(), asap ? 1 : 0) << said.toStdString();
+        // Taken on once: a second start (the regular line, another boot) does not run it again.
+        EXPECT_EQ(finish(start(file, {QStringLiteral("1")}), &said), 0);
+        EXPECT_EQ(starts(), asap ? 1 : 0) << said.toStdString();
+        if (asap) {
+            EXPECT_TRUE(said.contains(QStringLiteral("has been started already"))) << said.toStdString();
+        }
+    }
+}
+
+TEST_F(RunnerProgram, RepetitionByItsOwnStepsAtATimeAtStartupAndAtLogon)
+{
+    // Every minute for three minutes: three starts, each a runner of its own, which the first
+    // waits for.
+    const struct {
+        const char* trap;
+        TTriggerType type;
+    } kinds[] = {{"a daily time (systemd timer)", ttDaily}, {"at startup", ttAtStartup}, {"at logon", ttAtLogon}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.trap);
+        QFile::remove(log());
+        TTriggerRecord t = dailyNow();
+        t.type = k.type;
+        t.minutesInterval = 1;
+        t.minutesDuration = 3;
+        const QString file = save(QLatin1String(k.trap), quick(), [&](TTaskDefinition& d) { d.triggers = {t}; });
+        QString said;
+        EXPECT_EQ(finish(start(file, {QStringLiteral("1")}), &said), 0) << said.toStdString();
+        EXPECT_EQ(starts(), 3) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("3 step(s) started"))) << said.toStdString();
+        const TTaskRunState st = TTaskStore::loadState(file);
+        EXPECT_EQ(st.result, TTaskRunState::Result::Finished);
+        if (k.type == ttDaily) {
+            EXPECT_EQ(st.lastScheduled.time(), QTime(t.startHour, t.startMinute).addSecs(120)) << "the third step";
+        }
+    }
+}
+
+TEST_F(RunnerProgram, TheEndOfTheDurationStopsARunStillGoingWhenAsked)
+{
+    // A run that outlasts the steps: the steps after it are ignored (the default policy), and
+    // at the end of the three minutes it is stopped, or left to run on.
+    for (const bool kill : {true, false}) {
+        SCOPED_TRACE(kill ? "KillAtDurationEnd" : "without it");
+        QFile::remove(log());
+        QFile::remove(release());
+        TTriggerRecord t = dailyNow();
+        t.minutesInterval = 1;
+        t.minutesDuration = 3;
+        t.killAtDurationEnd = kill;
+        const QString file = save(QStringLiteral("Long steps"), waiting(), [&](TTaskDefinition& d) { d.triggers = {t}; });
+        const QDateTime windowEnd = QDateTime(clock.now().date(), QTime(t.startHour, t.startMinute)).addSecs(180);
+        QProcess& runner = start(file, {QStringLiteral("1")});
+        if (!kill) {
+            ASSERT_TRUE(waitUntil(windowEnd.addSecs(60)));
+            EXPECT_EQ(runner.state(), QProcess::Running) << "the run goes on";
+            writeFile(release(), "");
+        }
+        QString said;
+        finish(runner, &said);
+        EXPECT_EQ(starts(), 1) << said.toStdString();
+        const TTaskRunState st = TTaskStore::loadState(file);
+        EXPECT_EQ(TaskResultText(st), kill ? QStringLiteral("Stopped: end of repetition") : QStringLiteral("Succeeded"))
+            << said.toStdString();
+        if (kill) {
+            EXPECT_GE(st.lastEnd, windowEnd);
+        }
+    }
+}
+
+TEST_F(RunnerProgram, CronStepLinesStartEachStepOnce)
+{
+    // Cron starts "<runner> <task> <n> step" at each step's minute; the runner finds the step.
+    QFile::remove(log());
+    TTriggerRecord t = dailyNow(2);  // began two minutes ago
+    t.minutesInterval = 2;
+    t.minutesDuration = 10;
+    const QString file = save(QStringLiteral("Cron steps"), quick(), [&](TTaskDefinition& d) { d.triggers = {t}; });
+    const QDateTime begin(clock.now().date(), QTime(t.startHour, t.startMinute));
+    QString said;
+    EXPECT_EQ(finish(start(file, {QStringLiteral("1"), QStringLiteral("step")}), &said), 0);
+    EXPECT_EQ(starts(), 1) << said.toStdString();
+    EXPECT_EQ(TTaskStore::loadState(file).lastScheduled, begin.addSecs(120)) << "the second step";
+    EXPECT_EQ(finish(start(file, {QStringLiteral("1"), QStringLiteral("step")}), &said), 0);
+    EXPECT_EQ(starts(), 1) << "the same step again: " << said.toStdString();
+    ASSERT_TRUE(waitUntil(begin.addSecs(240)));
+    EXPECT_EQ(finish(start(file, {QStringLiteral("1"), QStringLiteral("step")}), &said), 0);
+    EXPECT_EQ(starts(), 2) << "the third step: " << said.toStdString();
+    EXPECT_EQ(TTaskStore::loadState(file).lastScheduled, begin.addSecs(240));
+}
+
+}  // namespace
