@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,9 +27,8 @@
 
 namespace {
 
-// The flags a task keeps, in the order of their bits.
-const TTaskVistaFlag kShownFlags[] = {tfvAllowDemandStart, tfvDisallowStartIfOnBatteries, tfvEnabled,
-                                      tfvStartWhenAvailable, tfvWakeToRun};
+// The rows of the flag list seen at once; the others scroll into view.
+constexpr int kVisibleFlagRows = 8;
 
 QLineEdit* newEdit(QWidget* parent, const char* name)
 {
@@ -173,15 +173,24 @@ QWidget* TPropsDlg::newSettingsPage()
     ListVistaFlags = new QListWidget(page);
     ListVistaFlags->setObjectName(QStringLiteral("ListVistaFlags"));
     ListVistaFlags->setSelectionMode(QAbstractItemView::NoSelection);
-    for (TTaskVistaFlag f : kShownFlags) {
-        auto* item = new QListWidgetItem(VistaFlagText(f), ListVistaFlags);
-        item->setData(Qt::UserRole, int(f));
-        const bool applied = m_task->TaskScheduler()->AppliesVistaFlag(f);
-        item->setFlags(applied ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::ItemIsUserCheckable);
-        if (!applied)
-            item->setToolTip(QStringLiteral("Kept with the task; neither systemd's user manager nor cron can do this."));
+    for (int f = 0; f < kVistaFlagCount; ++f) {
+        auto* item = new QListWidgetItem(VistaFlagText(TTaskVistaFlag(f)), ListVistaFlags);
+        item->setData(Qt::UserRole, f);
+        item->setToolTip(UnappliedFlagReason(TTaskVistaFlag(f)));
     }
-    ListVistaFlags->setFixedHeight(ListVistaFlags->sizeHintForRow(0) * int(std::size(kShownFlags)) + 6);
+    ListVistaFlags->setFixedHeight(ListVistaFlags->sizeHintForRow(0) * kVisibleFlagRows + 2 * ListVistaFlags->frameWidth());
+    connect(ListVistaFlags, &QListWidget::itemChanged, this, guarded([this](QListWidgetItem* item) { clbFlagsClickCheck(item); }));
+
+    auto* idle = new QGroupBox(QStringLiteral(" Idle "), page);
+    idle->setObjectName(QStringLiteral("GroupIdle"));
+    EditIdle = newChoices(idle, "EditIdle", IdleDurationChoices());
+    EditIdleWait = newChoices(idle, "EditIdleWait", IdleWaitChoices());
+    auto* idleGrid = new QGridLayout(idle);
+    idleGrid->addWidget(newLabel(idle, QStringLiteral("Start if the computer is idle for"), EditIdle), 0, 0);
+    idleGrid->addWidget(EditIdle, 0, 1);
+    idleGrid->addWidget(newLabel(idle, QStringLiteral("Wait idle for"), EditIdleWait), 1, 0);
+    idleGrid->addWidget(EditIdleWait, 1, 1);
+    idleGrid->setColumnStretch(2, 1);
 
     CheckTaskFails = newBox(page, "CheckTaskFails", QStringLiteral("If task fails, restart every"));
     EditRestartTime = newChoices(page, "EditRestartTime", RestartIntervalChoices());
@@ -201,20 +210,23 @@ QWidget* TPropsDlg::newSettingsPage()
     attempts->addWidget(EditRestartCount);
     attempts->addWidget(newLabel(page, QStringLiteral("times")));
     attempts->addStretch();
+    // Each box with its list beside it; the restart count and the delete list below.
     auto* grid = new QGridLayout;
     grid->setColumnMinimumWidth(0, 20);
-    grid->addWidget(CheckTaskFails, 0, 0, 1, 3);
-    grid->addWidget(EditRestartTime, 1, 1);
-    grid->addLayout(attempts, 2, 1, 1, 2);
-    grid->addWidget(CheckStopRuning, 3, 0, 1, 3);
-    grid->addWidget(EditStopRuning, 4, 1);
-    grid->addWidget(CheckDeleteAfter, 5, 0, 1, 3);
-    grid->addWidget(EditDeleteAfter, 6, 1);
-    grid->setColumnStretch(2, 1);
+    grid->addWidget(CheckTaskFails, 0, 0, 1, 2);
+    grid->addWidget(EditRestartTime, 0, 2);
+    grid->addLayout(attempts, 1, 1, 1, 3);
+    grid->addWidget(CheckStopRuning, 2, 0, 1, 2);
+    grid->addWidget(EditStopRuning, 2, 2);
+    grid->addWidget(CheckDeleteAfter, 3, 0, 1, 4);
+    grid->addWidget(EditDeleteAfter, 4, 1, 1, 2, Qt::AlignLeft);
+    grid->setColumnStretch(3, 1);
+    grid->setVerticalSpacing(4);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(newLabel(page, QStringLiteral("Flags")));
+    layout->setSpacing(4);
+    layout->addWidget(newLabel(page, QStringLiteral("Flags"), ListVistaFlags));
     layout->addWidget(ListVistaFlags);
-    layout->addSpacing(8);
+    layout->addWidget(idle);
     layout->addLayout(grid);
     layout->addStretch();
     return page;
@@ -254,6 +266,8 @@ void TPropsDlg::LoadSettings()
     EditRestartTime->setCurrentIndex(GetTimeIndex(RestartIntervalChoices(), times[tsRestartInterval]));
     EditRestartCount->setValue(times[tsRestartCount].trimmed().toInt());
     EditDeleteAfter->setCurrentIndex(GetTimeIndex(DeleteAfterChoices(), times[tsDeleteExpiredTaskAfter]));
+    EditIdle->setCurrentIndex(GetTimeIndex(IdleDurationChoices(), times[tsIdleDuration]));
+    EditIdleWait->setCurrentIndex(GetTimeIndex(IdleWaitChoices(), times[tsIdleWaitTimeout]));
     m_updating = false;
 
     ShowRunTimes();
@@ -333,7 +347,34 @@ void TPropsDlg::RefreshStates()
         p.list->setEnabled(on);
     }
     EditRestartCount->setEnabled(CheckTaskFails->isChecked());
+
+    // A flag the runner does not act on is greyed out; the idle lists and the two flags that
+    // follow idleness are on only while "Start if the computer is idle" is ticked.
+    const TTaskScheduler* scheduler = m_task->TaskScheduler();
+    const bool idle = ListVistaFlags->item(tfvRunOnlyIfIdle)->checkState() == Qt::Checked &&
+                      scheduler->AppliesVistaFlag(tfvRunOnlyIfIdle);
+    for (int f = 0; f < ListVistaFlags->count(); ++f) {
+        const bool on = scheduler->AppliesVistaFlag(TTaskVistaFlag(f)) &&
+                        (idle || (f != tfvStopOnIdleEnd && f != tfvRestartOnIdle));
+        ListVistaFlags->item(f)->setFlags(on ? Qt::ItemIsUserCheckable | Qt::ItemIsEnabled : Qt::ItemIsUserCheckable);
+    }
+    EditIdle->setEnabled(idle);
+    EditIdleWait->setEnabled(idle);
     m_updating = false;
+}
+
+void TPropsDlg::clbFlagsClickCheck(QListWidgetItem* item)
+{
+    if (m_updating)
+        return;
+    // Ticking idleness offers the lengths a new form shows where a list has none.
+    if (item && item->data(Qt::UserRole).toInt() == tfvRunOnlyIfIdle && item->checkState() == Qt::Checked) {
+        if (EditIdle->currentIndex() < 0)
+            EditIdle->setCurrentIndex(kIdleDurationIndex);
+        if (EditIdleWait->currentIndex() < 0)
+            EditIdleWait->setCurrentIndex(kIdleWaitIndex);
+    }
+    RefreshStates();
 }
 
 void TPropsDlg::boxClicked(QCheckBox* box, QComboBox* list)
@@ -369,6 +410,8 @@ void TPropsDlg::SaveSettings()
         times[tsRestartInterval] = ItemTextToDuration(EditRestartTime->currentText());
         times[tsRestartCount] = CheckTaskFails->isChecked() ? QString::number(EditRestartCount->value()) : QString();
         times[tsDeleteExpiredTaskAfter] = ItemTextToDuration(EditDeleteAfter->currentText());
+        times[tsIdleDuration] = ItemTextToDuration(EditIdle->currentText());
+        times[tsIdleWaitTimeout] = ItemTextToDuration(EditIdleWait->currentText());
         m_task->SetTimeProperties(times);
     }
     if (m_pages & pgTask) {

@@ -8,12 +8,17 @@
 //   Schedule  lblNextRunTime, lblLastRunTime ("Never" when none), cbSchedule "&Schedule:"
 //             (one line per trigger) and the panel of the trigger chosen (UTriggerPanels.h),
 //             edited in place; choosing another trigger keeps the edits of the one shown
-//   Settings  ListVistaFlags: the flags a task keeps (kOfferedVistaFlags), those the backend
-//             does not act on greyed out ("Wake the computer to run task"); CheckTaskFails
-//             "If task fails, restart every" EditRestartTime, "Attempt to restart up to"
-//             EditRestartCount "times", CheckStopRuning "Stop the task, if it runs longer than"
-//             EditStopRuning, CheckDeleteAfter "If the task not scheduled to run again, delete
-//             after" EditDeleteAfter (the choices of tasks/core/UTaskTimeChoices.h)
+//   Settings  ListVistaFlags "Flags": the thirteen flags in the order of their bits, those
+//             the runner does not act on greyed out with the reason as tool tip ("Wake the
+//             computer to run task"), "Stop on idle end" and "Restart if the idle resume" on
+//             only while "Start if the computer is idle" is ticked; GroupIdle " Idle " with
+//             "Start if the computer is idle for" EditIdle and "Wait idle for" EditIdleWait, on
+//             only while that flag is ticked (ticking it chooses "15 minutes" in a list
+//             without a choice); CheckTaskFails "If task fails, restart every"
+//             EditRestartTime, "Attempt to restart up to" EditRestartCount "times",
+//             CheckStopRuning "Stop the task, if it runs longer than" EditStopRuning,
+//             CheckDeleteAfter "If the task not scheduled to run again, delete after"
+//             EditDeleteAfter (the choices of tasks/core/UTaskTimeChoices.h)
 //   Custom    memComments "&Comments:"
 // and btnOK "OK" (default), btnCancel "Cancel". The page control is PageControl.
 //
@@ -35,6 +40,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
@@ -60,8 +66,10 @@ public:
     // The trigger chosen in cbSchedule into its panel; the panel into that trigger.
     void ShowSchedule();
     void SaveSchedule();
-    // The boxes and lists of the time settings kept in step (see above).
+    // The boxes and lists of the time settings and the flags kept in step (see above).
     void RefreshStates();
+    // A flag ticked or unticked.
+    void clbFlagsClickCheck(QListWidgetItem* item);
 
     void cbScheduleChange();
     void CheckTaskFailsClick();
@@ -85,7 +93,7 @@ private:
     QLabel *Image1, *lblNextRunTime, *lblLastRunTime;
     QLineEdit* edtTaskName;
     TProgramFields* m_program;
-    QComboBox *cbSchedule, *EditRestartTime, *EditStopRuning, *EditDeleteAfter;
+    QComboBox *cbSchedule, *EditRestartTime, *EditStopRuning, *EditDeleteAfter, *EditIdle, *EditIdleWait;
     TTriggerPanels* m_panels;
     QListWidget* ListVistaFlags;
     QCheckBox *CheckTaskFails, *CheckStopRuning, *CheckDeleteAfter;

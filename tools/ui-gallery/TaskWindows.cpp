@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -191,6 +192,25 @@ void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
             pages->setCurrentIndex(i);
             out.save(&props, files[i]);
         }
+        task->Deactivate(false);
+    }
+    {
+        // More of the settings set, the flag list scrolled to its end.
+        TTaskItem* task = s.ActivateTask(QStringLiteral("Branch stock"));
+        task->Activate();
+        task->SetVistaFlags(task->VistaFlags() | VistaFlag(tfvStopIfGoingOnBatteries) |
+                            VistaFlag(tfvRunOnlyIfNetworkAvailable) | VistaFlag(tfvStartWhenAvailable));
+        std::array<QString, 6> times;
+        task->GetTimeProperties(times);
+        times[tsRestartInterval] = QStringLiteral("PT5M");
+        times[tsRestartCount] = QStringLiteral("2");
+        times[tsExecutionTimeLimit] = QStringLiteral("PT2H");
+        task->SetTimeProperties(times);
+        TPropsDlg props(task);
+        control<QTabWidget>(&props, "PageControl")->setCurrentIndex(2);
+        auto* flags = control<QListWidget>(&props, "ListVistaFlags");
+        flags->scrollToItem(flags->item(flags->count() - 1));
+        out.save(&props, "Branch stock Properties - Settings.png");
         task->Deactivate(false);
     }
     TTaskItem* monthly = s.ActivateTask(QStringLiteral("Monthly close"));

@@ -175,6 +175,7 @@ const QList<Shot>& Shots()
         {"Nightly orders Properties - Task.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Nightly orders Properties - Schedule.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Nightly orders Properties - Settings.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
+        {"Branch stock Properties - Settings.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Nightly orders Properties - Custom.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Monthly close Properties - Schedule.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Target - mapped.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},

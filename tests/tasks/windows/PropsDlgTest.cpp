@@ -170,16 +170,21 @@ TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)
         QStringList texts;
         for (int i = 0; i < flags->count(); ++i)
             texts << flags->item(i)->text();
-        EXPECT_EQ(texts, (QStringList{"Allow task to be run on demand", "Start if the computer is on AC power", "Enabled",
-                                      "Start as soon as possible", "Wake the computer to run task"}));
-        QListWidgetItem* wake = flags->item(4);
+        EXPECT_EQ(texts, (QStringList{"Allow task to be run on demand", "Force stop runing task",
+                                      "Start if the computer is on AC power", "Stop if switches to battery power", "Enabled",
+                                      "Hiden", "Start if the computer is idle", "Stop on idle end",
+                                      "Restart if the idle resume", "Start if the connection Avaible",
+                                      "Start as soon as possible", "Wake the computer to run task",
+                                      "Start Only when user logged on"}));
+        QListWidgetItem* wake = flags->item(tfvWakeToRun);
         EXPECT_FALSE(wake->flags() & Qt::ItemIsEnabled) << "no user timer or cron can wake the computer";
+        EXPECT_TRUE(wake->toolTip().contains(QStringLiteral("wake"))) << wake->toolTip().toStdString();
         EXPECT_EQ(wake->checkState(), Qt::Checked) << "kept as stored";
         if (!change)
             return;
         type(form, "edtApplicationName", QStringLiteral("/w/report.sh"));
         type(form, "edtParameters", QStringLiteral("--quiet"));
-        flags->item(3)->setCheckState(Qt::Checked);
+        flags->item(tfvStartWhenAvailable)->setCheckState(Qt::Checked);
         find<QPlainTextEdit>(form, "memComments")->setPlainText(QStringLiteral("monthly figures"));
     };
     // Cancel: nothing changes.
@@ -209,6 +214,66 @@ TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)
     EXPECT_TRUE(task.startWhenAvailable);
     EXPECT_TRUE(task.wakeToRun);
     EXPECT_TRUE(commands.systemctlLines().contains(QStringLiteral("systemctl --user daemon-reload")));
+}
+
+TEST_F(PropsDlg, EachFlagIsShownAndSavedAndIdlenessLeadsItsSettings)
+{
+    addTask(QStringLiteral("Flags"));
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->ActivateTask(QStringLiteral("Flags"));
+        t->SetVistaFlags(t->VistaFlags() | VistaFlag(tfvRunOnlyIfIdle) | VistaFlag(tfvStopOnIdleEnd));
+        std::array<QString, 6> times;
+        t->GetTimeProperties(times);
+        times[tsIdleDuration] = QStringLiteral("PT10M");
+        times[tsIdleWaitTimeout] = QStringLiteral("PT2H");
+        t->SetTimeProperties(times);
+        t->Deactivate(true);
+    }
+    // The flags the runner acts on can be changed; each one is saved as its own setting.
+    const TTaskVistaFlag changed[] = {tfvAllowHardTerminate, tfvStopIfGoingOnBatteries, tfvHidden,
+                                      tfvRunOnlyIfNetworkAvailable, tfvStartWhenAvailable};
+    ASSERT_TRUE(edit(QStringLiteral("Flags"), [&](QWidget* form) {
+        auto* flags = find<QListWidget>(form, "ListVistaFlags");
+        ASSERT_EQ(flags->count(), kVistaFlagCount);
+        for (int f = 0; f < kVistaFlagCount; ++f) {
+            const bool applied = UnappliedFlagReason(TTaskVistaFlag(f)).isEmpty();
+            EXPECT_EQ(bool(flags->item(f)->flags() & Qt::ItemIsEnabled), applied) << VistaFlagText(TTaskVistaFlag(f)).toStdString();
+            EXPECT_EQ(flags->item(f)->toolTip().isEmpty(), applied) << "a greyed flag says why";
+        }
+        // Stored idleness shows its lengths, matched to the choices ("1 hour" ... "2 hours").
+        EXPECT_EQ(flags->item(tfvRunOnlyIfIdle)->checkState(), Qt::Checked);
+        EXPECT_EQ(list(form, "EditIdle")->currentText(), QStringLiteral("10 minutes"));
+        EXPECT_EQ(list(form, "EditIdleWait")->currentText(), QStringLiteral("2 hours"));
+        for (TTaskVistaFlag f : changed)
+            flags->item(f)->setCheckState(flags->item(f)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        list(form, "EditIdleWait")->setCurrentIndex(0);
+        click(form, "btnOK");
+    }));
+    const TTaskDefinition task = stored(QStringLiteral("Flags"));
+    EXPECT_FALSE(task.allowHardTerminate);
+    EXPECT_TRUE(task.stopIfGoingOnBatteries);
+    EXPECT_TRUE(task.hidden);
+    EXPECT_TRUE(task.runOnlyIfNetworkAvailable);
+    EXPECT_TRUE(task.startWhenAvailable);
+    EXPECT_TRUE(task.runOnlyIfIdle) << "kept as stored";
+    EXPECT_TRUE(task.stopOnIdleEnd);
+    EXPECT_EQ(task.timeSettings[tsIdleDuration], QStringLiteral("PT10M"));
+    EXPECT_EQ(task.timeSettings[tsIdleWaitTimeout], QStringLiteral("PT0M"));
+
+    // Without idleness the idle lists and the two flags that follow it are off, and stay empty.
+    addTask(QStringLiteral("Busy"));
+    ASSERT_TRUE(edit(QStringLiteral("Busy"), [](QWidget* form) {
+        auto* flags = find<QListWidget>(form, "ListVistaFlags");
+        EXPECT_EQ(flags->item(tfvRunOnlyIfIdle)->checkState(), Qt::Unchecked);
+        EXPECT_FALSE(enabled(form, "EditIdle"));
+        EXPECT_FALSE(enabled(form, "EditIdleWait"));
+        EXPECT_EQ(list(form, "EditIdle")->currentIndex(), -1);
+        EXPECT_FALSE(flags->item(tfvStopOnIdleEnd)->flags() & Qt::ItemIsEnabled);
+        EXPECT_FALSE(flags->item(tfvRestartOnIdle)->flags() & Qt::ItemIsEnabled);
+        click(form, "btnOK");
+    }));
+    EXPECT_EQ(stored(QStringLiteral("Busy")).timeSettings[tsIdleDuration], QString());
 }
 
 TEST_F(PropsDlg, ATaskWithoutTriggersShowsNoSchedule)
