@@ -61,10 +61,13 @@ void WriteLogLine(const QString& fileName, const QString& message)
 
     QMutexLocker lock(&g_logFileLock);
     const QByteArray path = fileName.toUtf8();
-    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a symbolic link: the lines would go into another file.
+    int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
         int err = errno;
-        throw EInOutError(QStringLiteral("Cannot open log file \"%1\": %2").arg(fileName, systemErrorText(err)));
+        throw EInOutError(QStringLiteral("Cannot open log file \"%1\": %2")
+                              .arg(fileName, err == ELOOP ? QStringLiteral("it is a symbolic link, which no log is written through")
+                                                          : systemErrorText(err)));
     }
     const char* data = line.constData();
     qsizetype left = line.size();

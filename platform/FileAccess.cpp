@@ -98,6 +98,29 @@ NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reaso
     return NewFileResult::Created;
 }
 
+bool openFileForAppend(QFile& file, const QString& fileName, QString* reason)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    int fd;
+    do {
+        fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int err = errno;
+        if (reason)
+            *reason = err == ELOOP ? QStringLiteral("It is a symbolic link.") : systemErrorText(err);
+        return false;
+    }
+    file.setFileName(fileName);
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        if (reason)
+            *reason = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 QString inputFileProblem(const QString& fileName, qint64 maxBytes)
 {
     if (fileName.isEmpty())
@@ -136,33 +159,46 @@ void writeFileBytes(QFile& file, const QByteArray& bytes, const QString& fileNam
     }
 }
 
+namespace {
+
+// A new temporary file beside targetPath ("<name>.<pid>-<n>.tmp"), opened for writing with the
+// bits mode less the umask; -1 with errno set when none could be created.
+int createTempBeside(const QByteArray& targetPath, mode_t mode, QByteArray& tempPath)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tempPath = targetPath + '.' + QByteArray::number(::getpid()) + '-' +
+                   QByteArray::number(g_tempCounter.fetch_add(1)) + ".tmp";
+        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const AtomicWriteOptions& options,
                          QString* reason)
 {
     QString target = fileName;
-    const QFileInfo info(fileName);
-    if (info.isSymLink())
-        target = info.symLinkTarget();
+    if (!options.replaceName) {
+        const QFileInfo info(fileName);
+        if (info.isSymLink())
+            target = info.symLinkTarget();
+    }
     const QByteArray targetPath = QFile::encodeName(target);
 
     struct stat st {};
-    const bool exists = ::stat(targetPath.constData(), &st) == 0;
-    const bool keepMode = exists && !options.forceMode;
+    const bool exists = (options.replaceName ? ::lstat(targetPath.constData(), &st) : ::stat(targetPath.constData(), &st)) == 0;
+    const bool keepMode = exists && !options.forceMode && !options.freshMode && (!options.replaceName || S_ISREG(st.st_mode));
 
-    int fd = -1;
     QByteArray tempPath;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempPath = targetPath + '.' + QByteArray::number(::getpid()) + '-' +
-                   QByteArray::number(g_tempCounter.fetch_add(1)) + ".tmp";
-        fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                    keepMode ? 0600 : options.createMode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = createTempBeside(targetPath, keepMode ? 0600 : options.createMode, tempPath);
     if (fd < 0) {
         const int err = errno;
         // A folder we may not create files in: write the existing file in place.
-        if (exists) {
+        if (exists && !options.replaceName) {
             const int inPlace = ::open(targetPath.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
             if (inPlace >= 0) {
                 const bool ok = writeAll(inPlace, bytes);
@@ -194,6 +230,78 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const
         return failWith(reason, err);
     }
     return true;
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_tempName.isEmpty())
+        ::unlink(QFile::encodeName(m_tempName).constData());
+}
+
+bool StagedFile::begin(const QString& fileName, const QByteArray& bytes, std::optional<mode_t> mode, QString* reason)
+{
+    if (!m_tempName.isEmpty())
+        ::unlink(QFile::encodeName(m_tempName).constData());
+    m_tempName.clear();
+    m_fileName = fileName;
+    QByteArray tempPath;
+    const int fd = createTempBeside(QFile::encodeName(fileName), mode ? 0600 : 0666, tempPath);
+    if (fd < 0)
+        return failWith(reason, errno);
+    bool ok = (!mode || ::fchmod(fd, *mode & 07777) == 0) && writeAll(fd, bytes);
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tempPath.constData());
+        return failWith(reason, err);
+    }
+    m_tempName = QFile::decodeName(tempPath);
+    return true;
+}
+
+bool StagedFile::commit(QString* reason)
+{
+    if (m_tempName.isEmpty())
+        return failWith(reason, ENOENT);
+    const QByteArray tempPath = QFile::encodeName(m_tempName);
+    if (::rename(tempPath.constData(), QFile::encodeName(m_fileName).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempPath.constData());
+        m_tempName.clear();
+        return failWith(reason, err);
+    }
+    m_tempName.clear();
+    return true;
+}
+
+NameAt nameAt(const QString& fileName)
+{
+    NameAt at;
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(fileName);
+    if (fileName.isEmpty() || ::lstat(path.constData(), &st) != 0) {
+        const int err = fileName.isEmpty() ? ENOENT : errno;
+        if (err != ENOENT && err != ENOTDIR) {
+            at.kind = NameAt::Kind::Error;
+            at.reason = systemErrorText(err);
+        }
+        return at;
+    }
+    at.mode = st.st_mode & 07777;
+    if (S_ISREG(st.st_mode)) {
+        at.kind = NameAt::Kind::File;
+    } else if (S_ISLNK(st.st_mode)) {
+        at.kind = NameAt::Kind::SymLink;
+        QByteArray target(qsizetype(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        at.linkTarget = n < 0 ? QString() : QFile::decodeName(target.left(qsizetype(n)));
+    } else {
+        at.kind = NameAt::Kind::Other;
+    }
+    return at;
 }
 
 qint64 readFileAt(int fd, char* buffer, qint64 count, qint64 offset)

@@ -20,6 +20,9 @@ void createFileForWrite(QFile& file, const QString& fileName);
 // system at once, so a failed one leaves nothing behind to be written later.
 enum class NewFileResult { Created, Exists, Failed };
 NewFileResult createNewFile(QFile& file, const QString& fileName, QString* reason = nullptr, bool unbuffered = false);
+// Opens an existing file for appending (every write goes to its end), never through a symbolic
+// link (O_NOFOLLOW); false with the system's reason ("it is a symbolic link" for one).
+bool openFileForAppend(QFile& file, const QString& fileName, QString* reason = nullptr);
 // An input file that the program reads whole (a session, a workspace): empty when it is a
 // regular file of at most maxBytes that can be opened for reading, else why not
 // ("not exists", "is not a regular file", "is larger than 16 MiB", or the system's reason).
@@ -31,14 +34,60 @@ struct AtomicWriteOptions {
     mode_t createMode = 0666;  // bits of a new file, less the umask
     bool forceMode = false;    // exactly createMode, for an existing file too (else it keeps its own)
     bool sync = false;         // the bytes reach the disk before the file is replaced
+    // The file written takes the name itself, whatever is there: a symbolic link at the name is
+    // replaced, never followed (a regular file there keeps its bits, unless forceMode or
+    // freshMode), and nothing is written in place. (Without it a link's target is replaced.)
+    // For a file at a name the user gave, once the user agreed to replace what is there.
+    bool replaceName = false;
+    // The bits are createMode less the umask, also where a file was (a script made anew).
+    bool freshMode = false;
 };
 // Writes the bytes through a temporary file in the same folder that then replaces the file (a
-// symbolic link's target is replaced, the link kept): a reader sees the old bytes or the new
-// ones, never a part. Where no file may be created in the folder, an existing file is written
-// in place. False with the system's reason in *reason when the file could not be written (the
-// file is then as it was, and no temporary file is left).
+// symbolic link's target is replaced, the link kept, unless replaceName): a reader sees the old
+// bytes or the new ones, never a part. Where no file may be created in the folder, an existing
+// file is written in place (never with replaceName). False with the system's reason in *reason
+// when the file could not be written (the file is then as it was, and no temporary file is left).
 bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const AtomicWriteOptions& options = {},
                          QString* reason = nullptr);
+// A file written in steps under a temporary name beside its own (a new file, created with
+// O_EXCL, so never through a link), then put in place by commit() in one rename, which takes
+// the name whatever is there (a symbolic link is replaced, never followed): a reader sees the
+// file before or the file after, never a half-written one. Not committed, the temporary file
+// is removed when the object goes.
+//
+//   StagedFile staged;
+//   if (!staged.begin(name, oldBytes, oldMode, &reason)) ...;   // write into staged.tempName() ...
+//   if (!staged.commit(&reason)) ...;
+class StagedFile {
+public:
+    StagedFile() = default;
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Creates the temporary file holding bytes, with exactly the bits mode when given (an earlier
+    // file's), else 0666 less the umask; false with the system's reason.
+    bool begin(const QString& fileName, const QByteArray& bytes, std::optional<mode_t> mode, QString* reason = nullptr);
+    const QString& tempName() const { return m_tempName; }
+    // Renames the temporary file to the name; false with the system's reason (the temporary
+    // file is then removed and the name is as it was).
+    bool commit(QString* reason = nullptr);
+
+private:
+    QString m_fileName;
+    QString m_tempName;
+};
+// What is at a name, a symbolic link at it not followed: nothing, a regular file, a symbolic
+// link (its target as written in the link, which may lead nowhere), or something else (a
+// folder, a device, a pipe, a socket). Error: the name could not be looked at (reason says why).
+struct NameAt {
+    enum class Kind { Nothing, File, SymLink, Other, Error };
+    Kind kind = Kind::Nothing;
+    QString linkTarget;
+    mode_t mode = 0;  // the bits of a file, a link's own otherwise
+    QString reason;
+};
+NameAt nameAt(const QString& fileName);
 // Which file or folder a name leads to (symbolic links followed): its device and inode. Two
 // names of one file (a hard link, a symbolic link, a path through "..") give the same
 // identity; nothing there (or a name that cannot be looked at) gives none.

@@ -2,9 +2,9 @@
 
 #include "dataaccess/db/UTableStruct.h"
 #include "platform/Exceptions.h"
+#include "foundation/UWriteTarget.h"
 #include "platform/FileAccess.h"
 
-#include <QFileInfo>
 
 TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>())
 {
@@ -32,17 +32,33 @@ void TSqlWriter::ReadSourceSample(const TSampleRows& rows)
 
 void TSqlWriter::BackupAndCreateFile()
 {
+    Stream = createFile();
+    Stream->close();
+    Stream.reset();
+}
+
+std::unique_ptr<QFile> TSqlWriter::createFile()
+{
     const QString name = ExpandedFileName;
-    if (QFileInfo::exists(name)) {
+    if (nameAt(name).kind != NameAt::Kind::Nothing) {
         const QString bak = name + QStringLiteral(".bak");
-        if (QFileInfo::exists(bak) && !QFile::remove(bak))
+        if (nameAt(bak).kind != NameAt::Kind::Nothing && !QFile::remove(bak))
             throw EInOutError(QStringLiteral("Cannot delete file \"%1\".").arg(bak));
         if (!QFile::rename(name, bak))
             throw EInOutError(QStringLiteral("Cannot rename file \"%1\" to \"%2\".").arg(name, bak));
     }
-    QFile file;
-    createFileForWrite(file, name);
-    file.close();
+    // A new file of its own: never one that appeared at the name meanwhile, never through a link.
+    auto file = std::make_unique<QFile>();
+    QString reason;
+    switch (createNewFile(*file, name, &reason)) {
+    case NewFileResult::Created:
+        return file;
+    case NewFileResult::Exists:
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". Something else took the name meanwhile.").arg(name));
+    case NewFileResult::Failed:
+        break;
+    }
+    throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, reason));
 }
 
 void TSqlWriter::BeforeWork()
@@ -54,14 +70,22 @@ void TSqlWriter::BeforeWork()
     std::vector<TSqlPiece> pieces = SqlCreator->GetWriteSqlPieces();
     const QString mode = m_struct->WriteMode.toLower();
     AppendMode = mode == QLatin1String("append");
-    if (!QFileInfo::exists(ExpandedFileName) || !AppendMode)
-        BackupAndCreateFile();
-    auto file = std::make_unique<QFile>(ExpandedFileName);
-    if (!file->open(QIODevice::ReadWrite))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(ExpandedFileName, file->errorString()));
-    if (AppendMode)
-        file->seek(file->size());
-    Stream = std::move(file);
+    // The statements go into a file of this name alone: a symbolic link there is refused, never
+    // followed (nor moved aside), since nobody can be asked whether it should be.
+    const NameAt at = nameAt(ExpandedFileName);
+    if (at.kind == NameAt::Kind::SymLink)
+        throw EInOutError(TWriteTarget::LinkRefusal(QStringLiteral("SQL file"), ExpandedFileName, at.linkTarget));
+    if (at.kind == NameAt::Kind::Other)
+        throw EInOutError(QStringLiteral("SQL file: %1 is not a regular file.").arg(ExpandedFileName));
+    if (at.kind == NameAt::Kind::Nothing || !AppendMode) {
+        Stream = createFile();
+    } else {
+        auto file = std::make_unique<QFile>();
+        QString reason;
+        if (!openFileForAppend(*file, ExpandedFileName, &reason))
+            throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(ExpandedFileName, reason));
+        Stream = std::move(file);
+    }
     m_bytes.clear();
     if (Unicode && !AppendMode)
         m_bytes.append("\xFF\xFE", 2);

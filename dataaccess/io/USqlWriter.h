@@ -1,7 +1,9 @@
 #pragma once
 // One SQL statement per row, the values written in as SQL literals: an optional FF FE, in write
 // mode Replace the delete statement, then per row the INSERT (or UPDATE) followed by ";" and
-// CR LF. An existing file is kept as "<name>.bak" unless the run appends.
+// CR LF. An existing file is kept as "<name>.bak" unless the run appends. A symbolic link at the
+// name is refused before anything is written (EInOutError "SQL file: <f> is a symbolic link to
+// <t>; ..."): the statements never go through a link into another file.
 #include "dataaccess/db/USqlCreator.h"
 #include "dataaccess/io/UFileWriter.h"
 
@@ -40,7 +42,7 @@ public:
     // Field names of the structure; the SQL text generator takes the structure (not owned).
     void SetTableStruct(TTableStruct* structure);
     // When the file exists: the older "<name>.bak" is deleted and the file renamed to it; then
-    // the file is created empty.
+    // the file is created empty (a new file, never through a link).
     void BackupAndCreateFile();
 
     bool AppendMode = false;
@@ -50,6 +52,8 @@ public:
     std::unique_ptr<QFile> Stream;
 
 private:
+    // BackupAndCreateFile's file, open for writing.
+    std::unique_ptr<QFile> createFile();
     bool m_needInit = false;
     TTableStruct* m_struct = nullptr;
     std::vector<QString> m_values;  // per field: its value expression for the current row

@@ -5,6 +5,7 @@
 #include "engine/session/USessionObjectFactory.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UParameterUtil.h"
+#include "foundation/UWriteTarget.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
 
@@ -52,7 +53,23 @@ bool TBatchOptions::Validate()
         return refuse(TField::LogFile, QStringLiteral("The log file must not be ") + read + u'.');
     if (IsSameFile(LogFile, BatchFile))
         return refuse(TField::LogFile, QStringLiteral("The log file must not be the batch file."));
+    // The logon is written into the session, and the command line writes no log through a link.
+    if (const NameAt at = nameAt(SessionFile); at.kind == NameAt::Kind::SymLink)
+        return refuse(TField::SessionFile, QStringLiteral("The session file \"%1\" is a symbolic link to \"%2\": "
+                                                          "name the session file itself.")
+                                               .arg(SessionFile, at.linkTarget));
+    if (const NameAt at = nameAt(LogFile); at.kind == NameAt::Kind::SymLink)
+        return refuse(TField::LogFile, QStringLiteral("The log file \"%1\" is a symbolic link to \"%2\": the command "
+                                                      "line writes no log through a link, name the file itself.")
+                                           .arg(LogFile, at.linkTarget));
+    if (const QString refusal = BatchTarget().Refusal(); !refusal.isEmpty())
+        return refuse(TField::BatchFile, refusal);
     return true;
+}
+
+TWriteTarget TBatchOptions::BatchTarget() const
+{
+    return TWriteTarget::Of(QStringLiteral("Batch file"), BatchFile);
 }
 
 void TBatchOptions::PresetFromSession(const QString& sessionFile)
@@ -82,14 +99,16 @@ QString TBatchOptions::ScriptText(const QString& programPath) const
 
 void TBatchOptions::Save()
 {
-    QFile f(BatchFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(BatchFile, f.errorString()));
     const QByteArray bytes = ScriptText(Program.isEmpty() ? ProgramPath() : Program).toUtf8();
-    if (f.write(bytes) != bytes.size())
-        throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(BatchFile, f.errorString()));
-    f.close();
-    f.setPermissions(f.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    // A new file in place of whatever is at the name: never through a link, and the bits are
+    // the new file's own (0777 less the umask: 0755 under the usual 022).
+    AtomicWriteOptions options;
+    options.createMode = 0777;
+    options.replaceName = true;
+    options.freshMode = true;
+    QString reason;
+    if (!writeFileAtomically(BatchFile, bytes, options, &reason))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(BatchFile, reason));
 }
 
 bool TLogonBatchOptions::Validate()

@@ -7,6 +7,9 @@
 //
 // every word in single quotes (a quote inside becomes '\''), so blanks, double quotes, "$" and
 // backticks in paths stay what they are; lines end with LF; the file is made executable.
+// It is written through a temporary file renamed over its name, so a symbolic link there is
+// replaced, never followed, and the mode is set on the new file alone.
+#include "foundation/UWriteTarget.h"
 #include "platform/Object.h"
 
 #include <QString>
@@ -34,9 +37,17 @@ public:
     // that cannot be read ("session file: <f> not exists.", as the command line says), then the
     // batch file or the log file being the session file, and the log file being the batch file
     // (the command line refuses a log file that is its session, and a script would write its
-    // log lines into itself).
+    // log lines into itself), then a session file or a log file that is a symbolic link (the
+    // logon is written into the session; the command line writes no log through a link), and
+    // a batch file that is a folder or no regular file (TWriteTarget's refusal).
     virtual bool Validate();
-    // Writes the batch file (and what a descendant stores first).
+    // What is at the batch file's name: its Question() is asked before Save replaces a file or
+    // a symbolic link there.
+    TWriteTarget BatchTarget() const;
+    // Writes the batch file (and what a descendant stores first): a new file takes the name
+    // whatever is there (a symbolic link is replaced, never followed; ask BatchTarget's
+    // question first), with the bits 0777 less the umask. Raises EInOutError
+    // "Cannot create file "<f>". <reason>".
     virtual void Save();
 
     // Presets the log and batch names from a session file: its extension replaced by ".log"

@@ -1,6 +1,8 @@
 #include "engine/cmdline/UCmdLineProcessor.h"
 
+#include "foundation/UWriteTarget.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/StopSignals.h"
 
 #include <QByteArray>
@@ -87,6 +89,12 @@ bool TCmdLineProcessor::ReadParams()
     m_logger->AddAppender(m_stderrAppender.get());
     if (const QString read = ReadFileAt(m_logFileName); !read.isEmpty()) {
         m_logger->Error(LogFileReadText(m_logFileName, read));
+        return false;
+    }
+    // Log lines are appended to a file of this name alone: a symbolic link there would have
+    // them written into another file, which nobody here can be asked about.
+    if (const NameAt at = nameAt(m_logFileName); at.kind == NameAt::Kind::SymLink) {
+        m_logger->Error(TWriteTarget::LinkRefusal(QStringLiteral("log file"), m_logFileName, at.linkTarget));
         return false;
     }
     m_fileAppender = std::make_unique<TFileLogAppender>(m_logFileName);

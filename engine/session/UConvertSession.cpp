@@ -56,7 +56,6 @@ void TConvertSession::SaveToFile(const QString& fileName)
     // A run's own changes to the models (the load mode of later items) are not the user's.
     EndItems();
     TTaskSession::SaveToFile(fileName);
-    SaveOptions(fileName);
 }
 
 void TConvertSession::SaveOptions(const QString& fileName)

@@ -2,6 +2,7 @@
 
 #include "foundation/ULog.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 
 #include <QFile>
 
@@ -31,12 +32,47 @@ void TTaskSession::addToRecentFiles(const QString& fileName)
 
 void TTaskSession::SaveToFile(const QString& fileName)
 {
-    m_fileName = fileName;
-    if (QFile::exists(fileName)) {
-        const QString backup = fileName + QStringLiteral(".bak");
-        QFile::remove(backup);
-        QFile::copy(fileName, backup);
+    // The file before this save: an existing file's bytes and bits are kept (in ".bak", and as
+    // the start of the new file, so its other sections and keys stay). A symbolic link is never
+    // followed: the new file takes its place and holds this session alone.
+    const NameAt at = nameAt(fileName);
+    if (at.kind == NameAt::Kind::Other || at.kind == NameAt::Kind::Error)
+        throw EInOutError(QStringLiteral("Cannot save session file \"%1\": %2")
+                              .arg(fileName, at.kind == NameAt::Kind::Other ? QStringLiteral("it is not a regular file")
+                                                                            : at.reason));
+    QByteArray before;
+    std::optional<mode_t> mode;
+    if (at.kind == NameAt::Kind::File) {
+        QFile old;
+        openFileForRead(old, fileName);
+        before = old.readAll();
+        mode = at.mode;
+        // The version before this save; a backup that cannot be written does not stop the save.
+        AtomicWriteOptions backup;
+        backup.createMode = at.mode & 0777;
+        backup.forceMode = true;
+        backup.replaceName = true;
+        QString reason;
+        if (!writeFileAtomically(fileName + QStringLiteral(".bak"), before, backup, &reason))
+            TLog::Global()->Warn(QStringLiteral("Cannot write file \"%1.bak\": %2").arg(fileName, reason));
     }
+    // Every key goes into a temporary file beside the session, which then takes its name in
+    // one step: a run that reads the session meanwhile (a scheduled task) sees the file before
+    // or the file after, never half a save.
+    StagedFile staged;
+    QString reason;
+    if (staged.begin(fileName, before, mode, &reason)) {
+        SaveOptions(staged.tempName());
+        if (!staged.commit(&reason))
+            throw EInOutError(QStringLiteral("Cannot save session file \"%1\": %2").arg(fileName, reason));
+    } else if (at.kind == NameAt::Kind::File) {
+        // A folder that takes no new file, where the file itself may still be written: key by
+        // key in place.
+        SaveOptions(fileName);
+    } else {
+        throw EInOutError(QStringLiteral("Cannot save session file \"%1\": %2").arg(fileName, reason));
+    }
+    m_fileName = fileName;
     addToRecentFiles(fileName);
 }
 

@@ -3,8 +3,8 @@
 // default extension, the section that holds the option keys) and the list of recently used
 // files of its kind.
 //
-// Session files are written key by key in place (TIniFile): a save never removes a key or a
-// section, so the logon sections "SourceDB"/"TargetDB", comments and keys of older saves stay.
+// Session files are written key by key (TIniFile): a save never removes a key or a section, so
+// the logon sections "SourceDB"/"TargetDB", comments and keys of older saves stay.
 #include "engine/session/URecentFileList.h"
 #include "platform/Object.h"
 
@@ -26,8 +26,14 @@ public:
 
     TTaskSession() = default;
 
-    // Sets the file name, copies an existing file to name + ".bak" (a failed copy is
-    // ignored) and adds the file to the recent list; descendants then write their keys.
+    // Saves the session into the file: an existing file is first copied to name + ".bak" (the
+    // version before this save, with its bits; a failed copy is logged and the save goes on),
+    // SaveOptions writes the keys into a temporary file that starts as the file was, and that
+    // file then replaces the name in one rename (a reader never sees half a save; a symbolic link
+    // at the name is replaced, never followed, and the new file holds this session alone: ask
+    // the user first, TWriteTarget; in a folder that takes no new file an existing file is
+    // written in place). Then the file name is set and added to the recent list.
+    // Raises EInOutError "Cannot save session file "<f>": <reason>" (the file is then as it was).
     virtual void SaveToFile(const QString& fileName);
     // Sets the file name and adds it to the recent list; descendants then read their keys.
     virtual void LoadFromFile(const QString& fileName);

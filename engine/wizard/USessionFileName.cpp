@@ -1,9 +1,20 @@
 #include "engine/wizard/USessionFileName.h"
 
-#include "foundation/UFileUtil.h"
+#include "platform/FileAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+QString SessionFolder(const QString& documentsFolder)
+{
+    return QDir::cleanPath(documentsFolder + QStringLiteral("/Morvane"));
+}
+
+QString SessionOpenFolder(const QString& documentsFolder)
+{
+    const QString folder = SessionFolder(documentsFolder);
+    return QFileInfo(folder).isDir() ? folder : documentsFolder;
+}
 
 TSessionFileName ResolveSessionFileName(const QString& typed, const QString& documentsFolder,
                                         const QString& defaultExt)
@@ -17,19 +28,22 @@ TSessionFileName ResolveSessionFileName(const QString& typed, const QString& doc
     if (!name.contains(u'/')) {
         // A bare name goes into the product's folder of the documents.
         name.replace(u' ', u'_');
-        const QString folder = QDir::cleanPath(documentsFolder + QStringLiteral("/Morvane"));
+        const QString folder = SessionFolder(documentsFolder);
         QDir().mkpath(folder);
         name = folder + u'/' + name;
     }
     if (QFileInfo(name).suffix().isEmpty())
         name += u'.' + defaultExt;
     result.FileName = name;
-    if (QFileInfo::exists(name))
+    // Anything at the name (a file, a symbolic link, even one that leads nowhere) is left as it
+    // is: the dialog asks before it is replaced. The probe creates only a new file.
+    if (nameAt(name).kind != NameAt::Kind::Nothing)
         return result;
-    const QString error = TryWriteTextFile(name);
-    result.Created = error.isEmpty();
-    if (!error.isEmpty())
-        result.Problem = QStringLiteral("Can not create Session file \"") + name + QStringLiteral("\": ") + error +
-                         QStringLiteral(", please select another file.");
+    QFile probe;
+    QString reason;
+    result.Created = createNewFile(probe, name, &reason) == NewFileResult::Created;
+    if (!result.Created)
+        result.Problem = QStringLiteral("Can not create Session file \"") + name + QStringLiteral("\": Cannot create file \"") +
+                         name + QStringLiteral("\". ") + reason + QStringLiteral(", please select another file.");
     return result;
 }

@@ -8,10 +8,12 @@
 // | /w/sales                | /w/sales.xlf (the kind's default extension)               |
 // | /w/sales.xlf            | itself                                                    |
 //
-// A file that exists is kept (the save copies it to ".bak" first); a new one is created
-// empty at once, so a folder that cannot take it is named before anything is saved: "Can not
-// create Session file "<f>": <reason>, please select another file.". Created tells the
-// save that the file is this probe, not a file to keep a ".bak" of.
+// Anything at the name (a file, a symbolic link, a folder) is left as it is: the dialog asks
+// before replacing it (TWriteTarget); the save copies a file to ".bak" first. At a free name a
+// new file is created empty at once (never through a link), so a folder that cannot take it is
+// named before anything is saved: "Can not create Session file "<f>": <reason>, please select
+// another file.". Created tells the save that the file is this probe, not a file to keep a
+// ".bak" of.
 #include <QString>
 
 struct TSessionFileName {
@@ -21,6 +23,10 @@ struct TSessionFileName {
     explicit operator bool() const { return Problem.isEmpty(); }
 };
 
+// The folder a bare name is saved into: the documents folder's "Morvane".
+QString SessionFolder(const QString& documentsFolder);
+// Where "Open Session" starts: SessionFolder when it exists, else the documents folder.
+QString SessionOpenFolder(const QString& documentsFolder);
 // The file for the typed text; documentsFolder is the user's documents folder, defaultExt
 // without its point ("xlf").
 TSessionFileName ResolveSessionFileName(const QString& typed, const QString& documentsFolder,

@@ -2,6 +2,7 @@
 
 #include "dataaccess/postgres/UPostgresDBLogonOption.h"
 #include "engine/cmdline/UBatchOptions.h"
+#include "foundation/UWriteTarget.h"
 #include "platform/CommandRunner.h"
 #include "platform/LocaleSettings.h"
 #include "tasks/core/UTaskRunner.h"
@@ -11,6 +12,7 @@
 #include "tasks/windows/TaskList.h"
 #include "tasks/windows/TaskWizard.h"
 #include "ui/UComponentLookup.h"
+#include "ui/UPrompter.h"
 #include "ui/main/ULogonBatchFileCreateDlg.h"
 
 #include <QAbstractButton>
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -236,6 +239,13 @@ void renderBatchDialog(const TaskWindowShotSaver& out)
     options.PresetFromSession(kSessions + QStringLiteral("orders.xlf"));
     TLogonBatchFileCreateDlg dialog(&options);
     out.save(&dialog, "Create Batch File.png");
+    // The question before a link at the script's name is replaced (Cancel the default).
+    std::unique_ptr<QMessageBox> question(TQtPrompter::NewMessageBox(
+        &dialog, dialog.windowTitle(),
+        TWriteTarget::ReplaceLinkQuestion(QStringLiteral("Batch file"), kSessions + QStringLiteral("orders.sh"),
+                                          QStringLiteral("/home/clerk/.profile")),
+        TPrompter::Icon::Question, TPrompter::Buttons::OkCancelDefaultCancel));
+    out.save(question.get(), "Create Batch File - a symbolic link at the script's name.png");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "foundation/UDebugHelper.h"
 #include "foundation/ULog.h"
 #include "foundation/UWebSettings.h"
+#include "foundation/UWriteTarget.h"
 #include "ui/main/UAboutBoxDialog.h"
 #include "ui/main/ULoadOptionDlg.h"
 #include "ui/main/ULogViewerForm.h"
@@ -160,6 +161,7 @@ const QList<Shot>& Shots()
         {"Url - session workbook to fetch.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Source - workbook with preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Create Batch File.png", TLogonBatchFileCreateDlg::ClientWidth, TLogonBatchFileCreateDlg::ClientHeight},
+        {"Create Batch File - a symbolic link at the script's name.png", 0, 0},
         {"Task Scheduler.png", TTaskListForm::ClientWidth, TTaskListForm::ClientHeight},
         {"Scheduled task wizard - Custom Data.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
         {"Scheduled task wizard - Task Name.png", TNewTaskWizard::ClientWidth, TNewTaskWizard::ClientHeight},
@@ -186,6 +188,7 @@ const QList<Shot>& Shots()
         {"Source Config - first workbook.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - folder finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Save Session.png", TSessionSaveDlg::ClientWidth, TSessionSaveDlg::ClientHeight},
+        {"Save Session - replace an existing file.png", 0, 0},
     };
     return shots;
 }
@@ -976,6 +979,12 @@ void renderFolderRun(GalleryDatabase& db, const QString& fixtures)
                           QStringLiteral("/home/clerk/Documents/Morvane/monthly_sales.xln"),
                           QStringLiteral("N To 1 Excel Load Session (*.xln)|*.xln"), QStringLiteral("xln"));
     save(&saveDialog, "Save Session.png");
+    // Saved over another session's file: asked first (Cancel the default).
+    std::unique_ptr<QMessageBox> replace(TQtPrompter::NewMessageBox(
+        &saveDialog, saveDialog.windowTitle(),
+        TWriteTarget::ReplaceFileQuestion(QStringLiteral("Session file"), QStringLiteral("/home/clerk/Documents/Morvane/monthly_sales.xln")),
+        TPrompter::Icon::Question, TPrompter::Buttons::OkCancelDefaultCancel));
+    save(replace.get(), "Save Session - replace an existing file.png");
 }
 
 int render(const QString& fixtures)

@@ -183,6 +183,13 @@ bool TLogonBatchFileCreateDlg::apply()
             edit->LineEdit()->setFocus();
         return false;
     }
+    // A file or a symbolic link at the batch file's name is replaced only when the user says so.
+    if (const QString question = m_options->BatchTarget().Question(); !question.isEmpty() &&
+        Prompter().Message(windowTitle(), question, TPrompter::Icon::Question, TPrompter::Buttons::OkCancelDefaultCancel) !=
+            TPrompter::Answer::Ok) {
+        edtBatchFile->LineEdit()->setFocus();
+        return false;
+    }
     m_options->Save();
     m_created = true;
     return true;

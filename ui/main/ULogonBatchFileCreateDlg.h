@@ -13,8 +13,11 @@
 //
 // Both OK and "Create && Schedule Task" copy the three names into the options, check them
 // (TLogonBatchOptions::Validate: a failure shows its text, the dialog stays with the input and
-// the field named gets the focus) and save them: the logon into the session's "TargetDB"
-// section, then the script (mode 0755). OK then says "File <path> Created." and shows the
+// the field named gets the focus), ask before replacing a file or a symbolic link at the batch
+// file's name (TWriteTarget's question, Cancel the default: Cancel writes nothing and puts the
+// focus on the batch file) and save them: the logon into the session's "TargetDB" section, then
+// the script (a new file in place of the name, never written through a link; mode 0755 under
+// the usual umask). OK then says "File <path> Created." and shows the
 // script in the file viewer (never the desktop's program for ".sh", which may run it).
 // "Create && Schedule Task" then opens the new-task wizard with the script as the program and
 // the task list (UTaskWindows.h), made only now, so the dialog works where no scheduler

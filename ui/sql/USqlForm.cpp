@@ -6,7 +6,9 @@
 #include "engine/session/URecentFileList.h"
 #include "foundation/UDefinedValuesParser.h"
 #include "foundation/USystemUtil.h"
+#include "foundation/UWriteTarget.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/TextCodec.h"
 #include "platform/UniConnection.h"
 #include "ui/UEventBinding.h"
@@ -38,7 +40,6 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -469,9 +470,11 @@ void TSqlForm::SaveSqlFile(const QString& fileName)
 {
     QString text = m_editor->toPlainText();
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
-        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    AtomicWriteOptions options;
+    options.replaceName = true;
+    QString reason;
+    if (!writeFileAtomically(fileName, text.toUtf8(), options, &reason))
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, reason));
     m_fileName = fileName;
     setWindowTitle(QFileInfo(fileName).fileName());
     m_editor->document()->setModified(false);
@@ -486,6 +489,21 @@ void TSqlForm::LoadCommand()
         LoadSqlFile(file);
 }
 
+bool TSqlForm::MayReplace(const QString& fileName)
+{
+    // The file dialog asked about an existing file, and the window's own file is saved again;
+    // a symbolic link (its question names where it leads) and anything that is no file are not
+    // taken on trust.
+    const TWriteTarget target = TWriteTarget::Of(QStringLiteral("Sql file"), fileName);
+    if (!target.Refusal().isEmpty()) {
+        Prompter().ShowError(target.Refusal());
+        return false;
+    }
+    return target.kind() != TWriteTarget::Kind::Link ||
+           Prompter().Message(QStringLiteral("Save Sql"), target.Question(), TPrompter::Icon::Question,
+                              TPrompter::Buttons::OkCancelDefaultCancel) == TPrompter::Answer::Ok;
+}
+
 void TSqlForm::SaveCommand()
 {
     if (m_editor->toPlainText().isEmpty())
@@ -494,7 +512,7 @@ void TSqlForm::SaveCommand()
     if (start.isEmpty())
         start = RecentSqlFolder();
     const QString file = Prompter().SaveFileName(QStringLiteral("Save Sql"), start, kSqlFilter, QStringLiteral("sql"));
-    if (file.isEmpty())
+    if (file.isEmpty() || !MayReplace(file))
         return;
     SaveSqlFile(file);
     Prompter().ShowMessage(QStringLiteral("Sql File \"%1\" Saved").arg(file));
@@ -506,6 +524,8 @@ void TSqlForm::QuickSaveCommand()
         SaveCommand();
         return;
     }
+    if (!MayReplace(m_fileName))
+        return;
     SaveSqlFile(m_fileName);
     SetStatus(QStringLiteral("Saved \"%1\"").arg(m_fileName));
 }

@@ -48,7 +48,9 @@
 // mark), saved with CR LF; every file loaded or saved goes first in the recent list
 // "Software\Kestavel\Morvane\SqlFileList". Saving an empty editor does nothing. Ctrl+S saves
 // to the window's file once it has one (else as "Save Sql"); the window's title (its tab) is
-// then the file's name. "Clear" empties the editor as one edit that Ctrl+Z takes back.
+// then the file's name. A file is written through a temporary file renamed over its name, so
+// a symbolic link there is replaced, never written through, and only after the user's OK to
+// TWriteTarget's question (Cancel the default: nothing is saved). "Clear" empties the editor as one edit that Ctrl+Z takes back.
 //
 // An MDI child of the main window (the form manager creates it and sets its text), or a
 // modal window through ShowTableData. Create it with new: closed as a modal window it frees
@@ -110,8 +112,9 @@ public:
     // Loads the file into the editor, makes it the window's file and puts it first in the
     // recent SQL files; raises EFOpenError naming the file when it cannot be read.
     void LoadSqlFile(const QString& fileName);
-    // Writes the editor's text (UTF-8, CR LF) and makes it the window's file; raises
-    // EInOutError naming the file.
+    // Writes the editor's text (UTF-8, CR LF) in place of whatever is at the name (a regular
+    // file keeps its bits; a symbolic link is replaced, never followed) and makes it the
+    // window's file; raises EInOutError naming the file.
     void SaveSqlFile(const QString& fileName);
     // The window's file ('' until one is loaded or saved).
     QString FileName() const { return m_fileName; }
@@ -211,6 +214,9 @@ private:
     void LoadCommand();
     void SaveCommand();
     void QuickSaveCommand();
+    // False (after the message) when the name is no file, or a symbolic link the user does not
+    // want replaced.
+    bool MayReplace(const QString& fileName);
     void ClearCommand();
     void FontCommand();
     void CopyGridCommand();

@@ -1,7 +1,9 @@
 #include "ui/wizard/USessionSaveDlg.h"
 
 #include "engine/wizard/USessionFileName.h"
+#include "foundation/UFileUtil.h"
 #include "foundation/USystemUtil.h"
+#include "foundation/UWriteTarget.h"
 #include "ui/UFilenameEdit.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
@@ -75,6 +77,7 @@ void TSessionSaveDlg::SetSession(const QString& title, const QString& fileName, 
                                  const QString& defaultExt)
 {
     lblSessionDesc->setText(DescriptionOf(title));
+    m_sessionFile = fileName;
     edtSessionFile->SetFileName(fileName);
     edtSessionFile->Filter = filter;
     edtSessionFile->DefaultExt = defaultExt;
@@ -100,11 +103,26 @@ bool TSessionSaveDlg::CheckFileName()
     if (!name.FileName.isEmpty())
         edtSessionFile->SetFileName(name.FileName);
     m_created = name.Created;
-    if (!name) {
-        Prompter().ShowMessage(name.Problem);
+    const auto refuse = [this](const QString& problem) {
+        if (!problem.isEmpty())
+            Prompter().ShowMessage(problem);
         edtSessionFile->LineEdit()->setFocus();
         return false;
-    }
+    };
+    if (!name)
+        return refuse(name.Problem);
+    if (m_created)
+        return true;
+    // What is there is replaced only when the user says so; the session's own file is saved
+    // again without a question.
+    const TWriteTarget target = TWriteTarget::Of(QStringLiteral("Session file"), name.FileName);
+    if (!target.Refusal().isEmpty())
+        return refuse(target.Refusal());
+    if (target.kind() == TWriteTarget::Kind::File && IsSameFile(name.FileName, m_sessionFile))
+        return true;
+    if (Prompter().Message(windowTitle(), target.Question(), TPrompter::Icon::Question,
+                           TPrompter::Buttons::OkCancelDefaultCancel) != TPrompter::Answer::Ok)
+        return refuse(QString());
     return true;
 }
 

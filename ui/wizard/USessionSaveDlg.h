@@ -9,8 +9,11 @@
 // USessionFileName.h): a bare name goes into the documents' "Morvane" folder with its blanks
 // as "_", a name without extension gets the default one, and the name put back into the edit
 // is the file that will be written; an empty name or a folder that cannot take the file is
-// named in a message, the focus goes to the edit and the dialog stays. Cancel, the close box
-// and Escape save nothing.
+// named in a message, the focus goes to the edit and the dialog stays. A file at the name other
+// than the session's own, and a symbolic link there, are replaced only after the user's OK to
+// TWriteTarget's question ("Session file "<f>" already exists.\r\nReplace it?", Cancel the
+// default: Cancel leaves the dialog open on the name); a folder there is refused. Cancel, the
+// close box and Escape save nothing.
 //
 // Object names: SessionSaveDlg, lblSessionDesc, lblSessionFile "Session File", edtSessionFile
 // (TFilenameEdit: its "edt" and "btnBrowse"), btnSave "OK" (default), btnBatch, btnCancel.
@@ -56,4 +59,5 @@ private:
     bool m_result = false;
     bool m_batch = false;
     bool m_created = false;
+    QString m_sessionFile;  // the session's own file, saved again without a question
 };

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -175,4 +176,35 @@ TEST_F(SqlWriterTest, AppendAddsWithoutPrefixAndTheNameIsExpanded)
     const QByteArray twice = run(QStringLiteral("Append"), true, QStringLiteral("a_#yyyy#.sql"));
     EXPECT_EQ(twice, once + once);
     EXPECT_TRUE(run(QStringLiteral("Replace"), true).startsWith("\xFF\xFE" "d\0e\0l\0"));
+}
+
+// A symbolic link at the SQL file's name once had the file it points to replaced (append: the
+// statements written at its end); the link was moved aside to ".bak" by a replace.
+TEST_F(SqlWriterTest, ALinkAtTheNameIsRefusedInEveryModeAndNothingIsWritten)
+{
+    WriteFile(dir.filePath(QStringLiteral("victim.txt")), "victim content");
+    for (const char* mode : {"Replace", "Append"}) {
+        SCOPED_TRACE(mode);
+        for (const QString& target : {dir.filePath(QStringLiteral("victim.txt")), dir.filePath(QStringLiteral("nowhere.sql"))}) {
+            const QString link = dir.filePath(QStringLiteral("out.sql"));
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(target, link));
+            st.WriteMode = QString::fromLatin1(mode);
+            TSqlWriter w;
+            w.SetTableStruct(&st);
+            w.SetFileName(link);
+            try {
+                w.BeforeWork();
+                ADD_FAILURE() << "no refusal";
+            } catch (const EInOutError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("SQL file: %1 is a symbolic link to %2; the run writes no file through "
+                                                      "a link: name the file itself or another one.")
+                                           .arg(link, target));
+            }
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_FALSE(QFile::exists(link + QStringLiteral(".bak")));
+        }
+    }
+    EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("victim.txt"))), QByteArray("victim content"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nowhere.sql"))));
 }

@@ -345,6 +345,47 @@ TEST_F(BadInput, ALogFileThatIsAFileTheRunReadsIsRefusedWhateverItsName)
     EXPECT_TRUE(readFile(log).contains(QStringLiteral("End Convert"))) << readFile(log).toStdString();
 }
 
+// A symbolic link at the log's or the SQL file's name once had the lines or the statements
+// written into the file it points to (and a link leading nowhere had that file made). Nobody
+// can be asked on the command line: the run is refused before it writes a line.
+TEST_F(BadInput, ASymbolicLinkAtTheLogOrTheSqlFilesNameIsRefusedAndNothingIsWrittenThroughIt)
+{
+    const QString victim = write(QStringLiteral("victim.txt"), "victim content\n");
+    const QString gone = m_work + QStringLiteral("/gone.log");
+    const auto link = [&](const QString& target, const char* name) {
+        const QString path = m_work + u'/' + QLatin1String(name);
+        EXPECT_TRUE(QFile::link(target, path)) << name;
+        return path;
+    };
+    const QString logLink = link(victim, "run.log"), nowhere = link(gone, "nowhere.log"), sqlLink = link(victim, "out.sql");
+    const QString s = sessionFile(QStringLiteral("one.xlf"), 0);
+    const QString toSql = sessionFile(QStringLiteral("sql.xlf"), 0, QStringLiteral("SaveToSqlFile=") + sqlLink + QStringLiteral("\r\n"));
+    const struct {
+        const char* trap;
+        QString session, log, err;
+    } cases[] = {
+        {"a log link to another file", s, logLink, QStringLiteral("log file: %1 is a symbolic link to %2; ").arg(logLink, victim)},
+        {"a log link to nowhere", s, nowhere, QStringLiteral("log file: %1 is a symbolic link to %2; ").arg(nowhere, gone)},
+        {"a SQL file link", toSql, m_work + QStringLiteral("/sql.log"),
+         QStringLiteral("SQL file: %1 is a symbolic link to %2; the run writes no file through a link: name the file itself "
+                        "or another one.")
+             .arg(sqlLink, victim)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        keepOneRow();
+        const RunResult r = run(QStringList{QStringLiteral("session=") + c.session, QStringLiteral("logfile=") + c.log} + logonParams(pg));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
+        EXPECT_EQ(count(conn, table()), 1);
+        EXPECT_EQ(bytes(victim), QByteArray("victim content\n"));
+        EXPECT_FALSE(QFile::exists(gone));
+    }
+    EXPECT_TRUE(QFileInfo(sqlLink).isSymLink());
+    EXPECT_TRUE(readFile(m_work + QStringLiteral("/sql.log")).contains(QStringLiteral("SQL file: ") + sqlLink))
+        << "the log of the run names it too";
+}
+
 TEST_F(BadInput, FilesThatAreNoSessionAreNamedBeforeTheLogon)
 {
     QByteArray random(4096, '\0');

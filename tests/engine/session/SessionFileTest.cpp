@@ -12,7 +12,9 @@
 
 #include "platform/UserSettingsStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -127,6 +129,48 @@ TEST_F(SessionFileTest, SaveKeepsLogonCommentsAndStaleKeysAndWritesBak)
     EXPECT_FALSE(s->IsModified());
     s->MiscOptions()->ErrorsToAllow = 7;
     EXPECT_TRUE(s->IsModified());
+}
+
+// A save wrote key by key through a symbolic link at the session's name, into the file the link
+// points to; a run reading the session meanwhile could see half a save.
+TEST_F(SessionFileTest, ASaveNeverWritesThroughALinkKeepsTheFilesBitsAndLeavesNoTemporaryFile)
+{
+    const QString path = copyFixture(dir, QStringLiteral("legacy.xlf"));  // 0600: it holds a password
+    const QByteArray before = readBytes(path);
+    auto s = load(path);
+    s->MiscOptions()->ErrorsToAllow = 7;
+    s->SaveToFile(path);
+    const auto bits = [](const QString& name) { return QFileInfo(name).permissions() & QFile::Permissions(0x7077); };
+    EXPECT_EQ(bits(path), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(bits(path + QStringLiteral(".bak")), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(readBytes(path + QStringLiteral(".bak")), before);
+    EXPECT_TRUE(readBytes(path).contains("ErrorsToAllow=7\r\n"));
+
+    // A link at the name, to a file and to nowhere: the new file takes its place and holds this
+    // session alone; what the link points to is not touched, nor made.
+    const QString victim = testenv::writeFile(dir, QStringLiteral("victim.txt"), QByteArray("victim content\n"));
+    for (const QString& target : {victim, dir.filePath(QStringLiteral("nowhere.xlf"))}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString link = dir.filePath(QStringLiteral("linked.xlf"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        s->SaveToFile(link);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(readBytes(link).startsWith("[Load]\r\nConvertType=ExcelToTable\r\n")) << readBytes(link).toStdString();
+        EXPECT_FALSE(readBytes(link).contains("victim"));
+        EXPECT_FALSE(QFile::exists(link + QStringLiteral(".bak")));
+        EXPECT_EQ(s->FileName(), link);
+    }
+    EXPECT_EQ(readBytes(victim), QByteArray("victim content\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("nowhere.xlf"))));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+
+    // A folder at the name is named, and nothing is written.
+    const QString folder = dir.filePath(QStringLiteral("folder.xlf"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    EXPECT_EQ(testenv::messageOf([&] { s->SaveToFile(folder); }),
+              QStringLiteral("Cannot save session file \"%1\": it is not a regular file").arg(folder));
+    EXPECT_EQ(s->FileName(), dir.filePath(QStringLiteral("linked.xlf")));
 }
 
 // A saved file that no longer loads (changed by hand, a folder it names removed) makes the

@@ -90,4 +90,15 @@ TEST(RunLogFile, ANewFileIsCreatedAnExistingOneKeptAnUnwritableOneNamed)
     const QString problem = RunLogFileProblem(nowhere);
     EXPECT_TRUE(problem.startsWith(QStringLiteral("Can not create log file \"") + nowhere + QStringLiteral("\": "))) << problem.toStdString();
     EXPECT_TRUE(problem.endsWith(QStringLiteral(", please select another file."))) << problem.toStdString();
+
+    // A link, also one leading nowhere (whose target the check once created): named, nothing made.
+    for (const QString& target : {existing, dir.filePath(QStringLiteral("gone.log"))}) {
+        const QString link = dir.filePath(QStringLiteral("linked.log"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(target, link));
+        EXPECT_EQ(RunLogFileProblem(link), QStringLiteral("Log file \"%1\" is a symbolic link to \"%2\": the run writes no "
+                                                          "log through a link, please select another file.")
+                                               .arg(link, target));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("gone.log"))));
 }

@@ -27,6 +27,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -176,6 +178,10 @@ TEST_F(BatchFileDialog, TheLogAndBatchNamesFollowTheSessionUntilTheUserChangesTh
 TEST_F(BatchFileDialog, RefusedInputIsNamedAndKeptAndNothingIsWritten)
 {
     const QString log = dir.filePath(QStringLiteral("sales.log"));
+    const QString sessionLink = dir.filePath(QStringLiteral("linked.xlf"));
+    const QString logLink = dir.filePath(QStringLiteral("linked.log"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("sales.xlf"), sessionLink));
+    ASSERT_TRUE(QFile::link(QStringLiteral("elsewhere.log"), logLink));
     const struct {
         QString session, log, batch;
         std::function<void()> logonChange;
@@ -189,6 +195,10 @@ TEST_F(BatchFileDialog, RefusedInputIsNamedAndKeptAndNothingIsWritten)
         {session, session, script(), {}, "The log file must not be the session file.", "edtLogFile"},
         {session, script(), script(), {}, "The log file must not be the batch file.", "edtLogFile"},
         {dir.filePath(QStringLiteral("nope.xlf")), log, script(), {}, "not exists.", "edtSessionFile"},
+        // The logon would be written through the link; the command line writes no log through one.
+        {sessionLink, log, script(), {}, "is a symbolic link to \"sales.xlf\": name the session file itself.", "edtSessionFile"},
+        {session, logLink, script(), {}, "is a symbolic link to \"elsewhere.log\": the command line writes no log through a link, name the file itself.", "edtLogFile"},
+        {session, log, dir.path(), {}, "is a folder, not a file.", "edtBatchFile"},
         {session, log, script(), [this] { logon.Username.clear(); }, "Please enter Username.", nullptr},
     };
     for (const auto& c : cases) {
@@ -270,6 +280,67 @@ TEST_F(BatchFileDialog, CreateAndScheduleOpensTheWizardWithTheScriptThenTheList)
     },
                       [](QWidget* viewer) { viewer->close(); }}));
     EXPECT_TRUE(QFile::exists(script()));
+}
+
+// A symbolic link put at the script's name (by anyone who can create a file in the session's
+// folder) once had the file it points to overwritten with the script and made 0755, without a
+// question; an existing script was replaced without one too.
+TEST_F(BatchFileDialog, AFileOrALinkAtTheScriptsNameIsReplacedOnlyWhenTheUserSaysSoAndALinkIsNeverFollowed)
+{
+    const QString victim = testenv::writeFile(dir, QStringLiteral("victim.txt"), QByteArray("victim content\n"));
+    ASSERT_TRUE(QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto plantLink = [&] {
+        QFile::remove(script());
+        ASSERT_TRUE(QFile::link(victim, script()));
+    };
+    const auto plantFile = [&] {
+        QFile::remove(script());
+        testenv::writeFile(dir, QStringLiteral("sales.sh"), QByteArray("#!/bin/sh\necho mine\n"));
+    };
+    const QString linkQuestion = QStringLiteral("Batch file \"%1\"\r\nis a symbolic link to \"%2\".\r\nReplace the link with a new file? "
+                                            "The file it points to is not changed.")
+                                 .arg(script(), victim);
+    const QString fileQuestion = QStringLiteral("Batch file \"%1\" already exists.\r\nReplace it?").arg(script());
+    const struct {
+        const char* trap;
+        std::function<void()> plant;
+        QString question;
+    } cases[] = {{"a link to another file of the user", plantLink, linkQuestion},
+                 {"an earlier script", plantFile, fileQuestion}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        c.plant();
+        testenv::writeFile(dir, QStringLiteral("sales.xlf"), QByteArray("[Load]\r\nConvertType=ExcelToTable\r\nSheet=Orders\r\n"));
+        const QString before = testenv::readTextFile(script());
+        // Cancel (the default) writes nothing, not even the logon, and the dialog stays.
+        prompter.Messages.clear();
+        prompter.Answers = {TPrompter::Answer::Cancel};
+        EXPECT_FALSE(show({[&](QWidget* dialog) {
+            click(dialog, "btnOK");
+            ASSERT_EQ(prompter.Messages.size(), 1);
+            EXPECT_EQ(prompter.Messages[0].Text, c.question);
+            EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::OkCancelDefaultCancel);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(fileEdit(dialog, "edtBatchFile")->hasFocus());
+            click(dialog, "btnCancel");
+        }}));
+        EXPECT_EQ(testenv::readTextFile(script()), before);
+        EXPECT_FALSE(TMyIniFile(session).SectionExists(QStringLiteral("TargetDB")));
+
+        // OK: a new script in place of the name; what a link pointed to is not touched.
+        prompter.Messages.clear();
+        prompter.Answers = {TPrompter::Answer::Ok};
+        EXPECT_TRUE(show({[&](QWidget* dialog) { click(dialog, "btnOK"); }, [](QWidget* viewer) { viewer->close(); }}));
+        EXPECT_EQ(prompter.Texts(), (QStringList{c.question, QStringLiteral("File %1 Created.").arg(script())}));
+        const QFileInfo written(script());
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_TRUE(testenv::readTextFile(script()).startsWith(QStringLiteral("#!/bin/sh\nexec ")));
+        EXPECT_TRUE(written.permissions() & QFile::ExeOwner);
+        EXPECT_EQ(testenv::readTextFile(victim), QStringLiteral("victim content\n"));
+        EXPECT_EQ(QFileInfo(victim).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther), QFile::Permissions())
+            << "no mode set on the link's target";
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // The connected main window makes the batch file of a saved session and schedules it through
@@ -376,9 +447,14 @@ TEST_F(BatchFileEndToEnd, TheMainWindowsBatchFileIsScheduledOnEachBackendAndItsC
             EXPECT_EQ(list->windowTitle(), QStringLiteral("Task Scheduler"));
             list->close();
         });
+        const bool again = QFile::exists(script);
+        prompter.Messages.clear();
         FindComponentOrRaise<QAction>(&main, QStringLiteral("actCreateBatchFile"))->trigger();
         EXPECT_TRUE(driver.Done());
-        EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'\n').toStdString();
+        // The script of the first backend is there already: replaced after the question (OK).
+        EXPECT_EQ(prompter.Texts(), again ? QStringList{QStringLiteral("Batch file \"%1\" already exists.\r\nReplace it?").arg(script)}
+                                          : QStringList())
+            << prompter.Texts().join(u'\n').toStdString();
 
         // The session holds the window's logon; the task runs the script.
         TMyIniFile ini(session);

@@ -571,6 +571,46 @@ TEST_F(SqlWindowTest, FileBoxesStartInTheRecentFoldersElseInTheDocuments)
     EXPECT_EQ(prompter.StartPaths, (QStringList{GetMyDocumentsFolder(), QFileInfo(dir.path()).absoluteFilePath()}));
 }
 
+// "Save Sql" and Ctrl+S wrote through a symbolic link at the file's name, into the file it
+// points to.
+TEST_F(SqlWindowTest, ASaveNeverWritesThroughALinkAndReplacesOneOnlyWhenTheUserSaysSo)
+{
+    QTemporaryDir dir;
+    const QString victim = testenv::writeFile(dir, QStringLiteral("victim.txt"), QByteArray("victim content\n"));
+    const QString path = dir.filePath(QStringLiteral("q.sql"));
+    const QString question = QStringLiteral("Sql file \"%1\"\r\nis a symbolic link to \"%2\".\r\nReplace the link with a new file? "
+                                            "The file it points to is not changed.")
+                                 .arg(path, victim);
+    TSqlForm* form = NewForm();
+    form->SetSqlText(QStringLiteral("select 1"));
+    auto* save = form->findChild<QToolButton*>(QStringLiteral("tbSave"));
+    ASSERT_TRUE(QFile::link(victim, path));
+    prompter.Files = {path};
+    prompter.Answers = {TPrompter::Answer::Cancel};
+    save->click();
+    EXPECT_EQ(prompter.Texts(), QStringList{question});
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_TRUE(form->FileName().isEmpty()) << "nothing saved";
+
+    prompter.Messages.clear();
+    prompter.Files = {path};
+    save->click();  // OK
+    EXPECT_EQ(prompter.Texts(), (QStringList{question, QStringLiteral("Sql File \"%1\" Saved").arg(path)}));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(testenv::readTextFile(path), QStringLiteral("select 1"));
+
+    // A link planted at the window's own file after it was saved: Ctrl+S asks too.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(victim, path));
+    prompter.Messages.clear();
+    prompter.Answers = {TPrompter::Answer::Cancel};
+    form->Editor()->setFocus();
+    QTest::keyClick(form->Editor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(prompter.Texts(), QStringList{question});
+    EXPECT_EQ(testenv::readTextFile(victim), QStringLiteral("victim content\n"));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+}
+
 TEST_F(SqlWindowTest, WordWrapAndTheGridFont)
 {
     TSqlForm* form = NewForm();

@@ -303,15 +303,24 @@ TEST_F(Sessions, TheBatchButtonSavesThenOffersTheBatchFileAndAFailedSaveKeepsThe
     EXPECT_EQ(batchFor, QStringList{named + QStringLiteral(".xlf")}) << "the default extension added";
     EXPECT_TRUE(QFileInfo(named + QStringLiteral(".xlf")).isFile()) << "a cancelled batch dialog leaves the session saved";
 
-    // A file that cannot be written (a folder of that name) while closing: the error is shown
-    // and the wizard stays open with its session.
-    const QString folder = dir.filePath(QStringLiteral("taken.xlf"));
+    // A folder at the name is refused in the dialog, which stays. A file that cannot be written
+    // (its folder removed after the dialog checked it) while closing: the error is shown and
+    // the wizard stays open with its session.
+    const QString taken = dir.filePath(QStringLiteral("taken.xlf"));
+    QDir().mkpath(taken);
+    const QString folder = dir.filePath(QStringLiteral("gone"));
     QDir().mkpath(folder);
     QTest::keyClick(FindComponentOrRaise<QComboBox>(wizard->Frame(), QStringLiteral("cbbConvertRows")), Qt::Key_Down);
     prompter.Answers = {TPrompter::Answer::Yes};
     {
         ModalDriver driver;
-        driver.Then(saveAs(folder, "btnSave"));
+        driver.Then([&](QWidget* modal) {
+            saveAs(taken, "btnSave")(modal);
+            EXPECT_TRUE(modal->isVisible());
+            EXPECT_EQ(prompter.Texts().value(1), QStringLiteral("Session file \"%1\" is a folder, not a file.").arg(taken));
+            saveAs(folder + QStringLiteral("/s.xlf"), "btnSave")(modal);
+            EXPECT_TRUE(QDir(folder).removeRecursively());
+        });
         click(convert, "btnClose");
         EXPECT_TRUE(driver.Done());
     }
@@ -683,4 +692,70 @@ TEST_F(Sessions, ASaveUnderANewNameKeepsNoBackupAndASaveOverAFileKeepsTheFileBef
     }
     EXPECT_EQ(QString::fromUtf8(bytesOf(file + QStringLiteral(".bak"))), first) << "saved over: the file before it kept";
     EXPECT_NE(QString::fromUtf8(bytesOf(file)), first);
+}
+
+// Saving over another session's file (the one a batch script and a scheduled task run) once
+// replaced it without a word, and the next save overwrote its one ".bak": two clicks lost it.
+// A symbolic link at the name was written through, and one leading nowhere had its target made.
+TEST_F(Sessions, SavingOverAFileOrALinkAsksFirstAndTheBakHoldsTheVersionBeforeEachSave)
+{
+    const QByteArray original("[Load]\r\nConvertType=ExcelToTable\r\nSheet=Daily\r\n");
+    const QString daily = testenv::writeFile(dir, QStringLiteral("orders daily.xlf"), original);
+    const QString victim = testenv::writeFile(dir, QStringLiteral("victim.txt"), QByteArray("victim content\n"));
+    const QString linked = dir.filePath(QStringLiteral("linked.xlf"));
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere.xlf"));
+    auto wizard = RunOnce(OrdersBook(QStringLiteral("orders.xlsx"), 2));
+    // Types the name, presses OK with the answer given; the dialog stays after Cancel.
+    const auto save = [&](const QString& name, TPrompter::Answer answer) {
+        prompter.Messages.clear();
+        prompter.Answers = {answer};
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            saveAs(name, "btnSave")(modal);
+            if (answer == TPrompter::Answer::Cancel) {
+                EXPECT_TRUE(modal->isVisible()) << "the dialog stays on the name";
+                click(modal, "btnCancel");
+            }
+        });
+        click(ConvertPage(*wizard), "btnSaveConfig");
+        EXPECT_TRUE(driver.Done());
+    };
+    const QString fileQuestion = QStringLiteral("Session file \"%1\" already exists.\r\nReplace it?").arg(daily);
+    save(daily, TPrompter::Answer::Cancel);
+    EXPECT_EQ(prompter.Texts(), QStringList{fileQuestion});
+    EXPECT_EQ(prompter.Messages.value(0).Offered, TPrompter::Buttons::OkCancelDefaultCancel);
+    EXPECT_EQ(bytesOf(daily), original);
+    EXPECT_FALSE(QFile::exists(daily + QStringLiteral(".bak")));
+
+    save(daily, TPrompter::Answer::Ok);
+    EXPECT_EQ(prompter.Texts(), QStringList{fileQuestion});
+    EXPECT_EQ(bytesOf(daily + QStringLiteral(".bak")), original) << "the file before this save";
+    const QByteArray first = bytesOf(daily);
+    EXPECT_TRUE(first.contains("Sheet=Orders\r\n")) << first.toStdString();
+
+    // Now the session's own file: saved again without a question, its .bak the save before.
+    QTest::keyClick(FindComponentOrRaise<QComboBox>(wizard->Frame(), QStringLiteral("cbbConvertRows")), Qt::Key_Down);
+    save(daily, TPrompter::Answer::Ok);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_EQ(bytesOf(daily + QStringLiteral(".bak")), first);
+    EXPECT_NE(bytesOf(daily), first);
+
+    // A link, to a file and to nowhere: asked; OK puts the session in the link's place.
+    for (const QString& target : {victim, dir.filePath(QStringLiteral("gone.xlf"))}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString link = target == victim ? linked : nowhere;
+        ASSERT_TRUE(QFile::link(target, link));
+        const QString question = QStringLiteral("Session file \"%1\"\r\nis a symbolic link to \"%2\".\r\nReplace the link "
+                                                "with a new file? The file it points to is not changed.")
+                                     .arg(link, target);
+        save(link, TPrompter::Answer::Cancel);
+        EXPECT_EQ(prompter.Texts(), QStringList{question});
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        save(link, TPrompter::Answer::Ok);
+        EXPECT_EQ(prompter.Texts(), QStringList{question});
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(bytesOf(link).contains("Sheet=Orders\r\n"));
+    }
+    EXPECT_EQ(bytesOf(victim), QByteArray("victim content\n"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("gone.xlf")))) << "nothing made where a link led";
 }

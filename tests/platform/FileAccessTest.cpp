@@ -1,0 +1,182 @@
+// Writing a file at a name someone else may have put something at: what is at the name, seen
+// without following a link, and a write that takes the name itself (a symbolic link replaced,
+// never followed), whole or in steps.
+#include "platform/FileAccess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& bytes, mode_t mode)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+}
+
+mode_t bitsOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QStringList leftovers(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+}  // namespace
+
+TEST(FileAccess, WhatIsAtANameIsSeenWithoutFollowingALink)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("f.txt"));
+    put(file, "x", 0640);
+    ASSERT_TRUE(QFile::link(QStringLiteral("f.txt"), dir.filePath(QStringLiteral("to-file"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("gone"), dir.filePath(QStringLiteral("to-nowhere"))));
+    const struct {
+        QString name;
+        NameAt::Kind kind;
+        QString target;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("none")), NameAt::Kind::Nothing, QString()},
+        {dir.filePath(QStringLiteral("no/folder/x")), NameAt::Kind::Nothing, QString()},
+        {QString(), NameAt::Kind::Nothing, QString()},
+        {file, NameAt::Kind::File, QString()},
+        {dir.filePath(QStringLiteral("to-file")), NameAt::Kind::SymLink, QStringLiteral("f.txt")},
+        {dir.filePath(QStringLiteral("to-nowhere")), NameAt::Kind::SymLink, QStringLiteral("gone")},
+        {dir.path(), NameAt::Kind::Other, QString()},
+        {QStringLiteral("/dev/null"), NameAt::Kind::Other, QString()},
+        {file + QStringLiteral("/below"), NameAt::Kind::Nothing, QString()},  // ENOTDIR: nothing can be there
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const NameAt at = nameAt(c.name);
+        EXPECT_EQ(at.kind, c.kind);
+        EXPECT_EQ(at.linkTarget, c.target);
+    }
+    EXPECT_EQ(nameAt(file).mode, mode_t(0640));
+}
+
+// Without replaceName a link's target is replaced (settings files kept as links by their
+// owner); with it the link itself, and the target stays as it was.
+TEST(FileAccess, AWriteThatTakesTheNameReplacesALinkAndNeverItsTarget)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString name = dir.filePath(QStringLiteral("out.sh"));
+    const struct {
+        const char* trap;
+        std::function<void()> plant;
+        bool replaceName, freshMode;
+        mode_t bits;  // of the file at the name afterwards
+        QByteArray victimAfter;
+    } cases[] = {
+        {"nothing there", [] {}, true, false, 0700, "victim"},
+        {"a file of its own bits", [&] { put(name, "old", 0640); }, true, false, 0640, "victim"},
+        {"a file, the bits made anew", [&] { put(name, "old", 0640); }, true, true, 0700, "victim"},
+        {"a link to another file", [&] { QFile::link(victim, name); }, true, false, 0700, "victim"},
+        {"a link leading nowhere", [&] { QFile::link(dir.filePath(QStringLiteral("gone")), name); }, true, false, 0700,
+         "victim"},
+        {"a link, followed when asked to", [&] { QFile::link(victim, name); }, false, false, 0777, "new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile::remove(name);
+        put(victim, "victim", 0644);
+        c.plant();
+        AtomicWriteOptions options;
+        options.createMode = 0700;
+        options.replaceName = c.replaceName;
+        options.freshMode = c.freshMode;
+        QString reason;
+        ASSERT_TRUE(writeFileAtomically(name, "new", options, &reason)) << reason.toStdString();
+        EXPECT_EQ(QFileInfo(name).isSymLink(), !c.replaceName && QFileInfo(name).isSymLink());
+        EXPECT_EQ(bytesOf(name), QByteArray("new"));
+        EXPECT_EQ(bitsOf(name), c.bits);
+        EXPECT_EQ(bytesOf(victim), c.victimAfter);
+        EXPECT_EQ(bitsOf(victim), mode_t(0644)) << "no bits set through a link";
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("gone"))));
+    }
+    // A folder at the name is not replaced.
+    QString reason;
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    AtomicWriteOptions options;
+    options.replaceName = true;
+    EXPECT_FALSE(writeFileAtomically(folder, "new", options, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(leftovers(dir), QStringList());
+}
+
+TEST(FileAccess, AStagedFileAppearsWholeAtCommitAndGoesWhenNotCommitted)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("s.xlf"));
+    put(name, "before", 0600);
+    QString staged;
+    {
+        StagedFile file;
+        ASSERT_TRUE(file.begin(name, "before", mode_t(0600)));
+        staged = file.tempName();
+        EXPECT_EQ(QFileInfo(staged).absolutePath(), QFileInfo(name).absolutePath()) << "beside it: one rename";
+        EXPECT_EQ(bitsOf(staged), mode_t(0600));
+        put(staged, "after", 0600);
+        EXPECT_EQ(bytesOf(name), QByteArray("before"));
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_EQ(bytesOf(name), QByteArray("after"));
+    EXPECT_FALSE(QFile::exists(staged));
+    {
+        StagedFile file;
+        ASSERT_TRUE(file.begin(name, "abandoned", std::nullopt));
+        staged = file.tempName();
+        EXPECT_TRUE(QFile::exists(staged));
+    }
+    EXPECT_FALSE(QFile::exists(staged));
+    EXPECT_EQ(bytesOf(name), QByteArray("after"));
+    StagedFile nowhere;
+    QString reason;
+    EXPECT_FALSE(nowhere.begin(dir.filePath(QStringLiteral("no/folder/s.xlf")), "x", std::nullopt, &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(leftovers(dir), QStringList());
+}
+
+TEST(FileAccess, AnAppendNeverGoesThroughALink)
+{
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    put(victim, "victim", 0644);
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    put(log, "one\n", 0644);
+    QFile file;
+    ASSERT_TRUE(openFileForAppend(file, log));
+    file.write("two\n");
+    file.close();
+    EXPECT_EQ(bytesOf(log), QByteArray("one\ntwo\n"));
+    const QString link = dir.filePath(QStringLiteral("link.log"));
+    ASSERT_TRUE(QFile::link(victim, link));
+    QFile through;
+    QString reason;
+    EXPECT_FALSE(openFileForAppend(through, link, &reason));
+    EXPECT_EQ(reason, QStringLiteral("It is a symbolic link."));
+    EXPECT_EQ(bytesOf(victim), QByteArray("victim"));
+}
