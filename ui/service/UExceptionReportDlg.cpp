@@ -56,6 +56,8 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
     lblNotify->setText(QStringLiteral("Report error and search the solution"));
     lblNotify->setToolTip(lblNotify->text());
     lblNotify->setWordWrap(true);
+    // It sends: only a click, never a key that meant to close the box.
+    lblNotify->setFocusPolicy(Qt::NoFocus);
 
     chkScreenshot = new QCheckBox(QStringLiteral("Include Screenshot"), this);
     chkScreenshot->setObjectName(QStringLiteral("chkScreenshot"));
@@ -78,11 +80,13 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
     memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memLog->setPlainText(TDebugHelper::GetLog());
 
+    // Return and Enter close the box, as Escape does: the report leaves the machine only when
+    // the user means it (a click on Report or the link, or Report reached by Tab).
     OKBtn = new QPushButton(QStringLiteral("Report"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Close"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setDefault(true);
 
     connect(OKBtn, &QPushButton::clicked, this, guarded([this] { OKBtnClick(); }));
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -106,6 +110,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttons);
     setFixedSize(ClientWidth, ClientHeight);
     SetScreenshot(QString());
+    CancelBtn->setFocus();
 }
 
 void TExceptionReportDlg::updateActions()

@@ -12,7 +12,10 @@
 // for an error about Access files when one is found, TOfficeVersionSolution, on the message
 // and then on the debug log); chkScreenshot "Include Screenshot" with imgScreenshot (a click
 // opens the picture; the box is off and disabled when no screenshot was taken); chkLog
-// "Include Log" with memLog (the debug log); OKBtn "Report" (default); CancelBtn "Close".
+// "Include Log" with memLog (the debug log); OKBtn "Report"; CancelBtn "Close" (default, and
+// the focus at the start). Return, Enter and Escape close the box without sending, wherever
+// the focus is but on Report: a report leaves the machine only on a click on Report or the link
+// (which takes no keyboard focus), or Space or Return on Report reached by Tab.
 // "Report" and lblNotify are disabled while config.ini names no ReportUrl.
 //
 // Sending: the post runs on a thread of its own while the dialog stays responsive; "Close"

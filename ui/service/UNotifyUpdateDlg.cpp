@@ -127,6 +127,8 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(lblLink, chkNotShow);
     setTabOrder(chkNotShow, btnClose);
     setFixedSize(ClientWidth, ClientHeight);
+    // Return closes the notice: the link opens only when the user goes to it.
+    btnClose->setFocus();
 }
 
 void TNotifyUpdateDlg::SetNotice(const TUpdateNotice& notice)
@@ -147,15 +149,35 @@ void TNotifyUpdateDlg::chkNotShowClick()
     TUpdateCheck::SaveNotNotifyUpdate(chkNotShow->isChecked());
 }
 
+QWidget* TNotifyUpdateDlg::FrontWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // The window shown last that the user works in (not a popup, a tool tip or another notice).
+    QWidget* front = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w->isVisible() && (type == Qt::Window || type == Qt::Dialog) && !qobject_cast<TNotifyUpdateDlg*>(w))
+            front = w;
+    }
+    return front;
+}
+
 TNotifyUpdateDlg* TNotifyUpdateDlg::ShowNotice(const TUpdateNotice& notice)
 {
     if (!notice.Show)
         return nullptr;
-    auto* dialog = new TNotifyUpdateDlg;
+    // Over the window in front (the logon, the main window): a dialog stays above its parent,
+    // so the notice never opens behind the window the user looks at.
+    auto* dialog = new TNotifyUpdateDlg(FrontWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->SetNotice(notice);
     dialog->setModal(true);
     dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
     return dialog;
 }
 

@@ -18,7 +18,9 @@
 // Object names: NotifyUpdateDlg, lblHeader, lblNotify, lblLink (a THyperLink under lblNotify whose
 // caption and URL are the page's address, a long one shortened in its middle on the label;
 // hidden with lblNotify when config.ini names no page), chkNotShow
-// "Do not remind me again" (writes "NotNotifyUpdate" "-1" / "0" at each click), btnClose "Close".
+// "Do not remind me again" (writes "NotNotifyUpdate" "-1" / "0" at each click), btnClose "Close"
+// (default, and the focus at the start: Return and Escape close the notice; the link opens on a
+// click, or Return or Space once Tab has reached it).
 #include "engine/app/UUpdateCheck.h"
 
 #include <QDialog>
@@ -54,6 +56,10 @@ public:
     static void StartCheck(Kind kind, TUpdateCheckSettings settings);
     static void WaitForChecks();
     // GUI thread: a dialog for the notice, shown and deleted on close; null when there is
-    // nothing to show.
+    // nothing to show. It opens in front, over FrontWindow() (its parent, so it stays above
+    // it), and takes the focus.
     static TNotifyUpdateDlg* ShowNotice(const TUpdateNotice& notice);
+    // The window in front: the modal one (the logon), else the active one, else the visible
+    // window shown last; null when none is shown.
+    static QWidget* FrontWindow();
 };

@@ -317,3 +317,55 @@ TEST_F(ExceptionReport, AScreenshotThatCannotBeTakenIsLoggedAndTheReportGoesWith
         EXPECT_NE(r.FindPart(QStringLiteral("log")), nullptr);
     }
 }
+
+// Return on "Error Message" once sent the report, with the screenshot and the day's debug log,
+// at once: Report was the default button. Return, Enter and Escape close it, wherever the
+// focus is but on Report itself; a report goes only on a deliberate click (or Space or Return
+// on Report, reached by Tab).
+TEST_F(ExceptionReport, ReturnEnterAndEscapeCloseTheReportWithoutSendingIt)
+{
+    TLog::Global()->Debug(QStringLiteral("select * from orders"));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(int(key));
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            auto* d = qobject_cast<TExceptionReportDlg*>(modal);
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->CancelBtn->isDefault());
+            EXPECT_FALSE(d->OKBtn->isDefault());
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(focus, d->CancelBtn) << "the focus starts on Close";
+            QTest::keyClick(focus ? focus : modal, key);
+        });
+        RunExceptionReport(QStringLiteral("Boom"));
+        EXPECT_TRUE(driver.Done());
+    }
+    // Every widget the keyboard reaches, Report apart; the link takes clicks only.
+    auto first = dialog(QStringLiteral("Boom"));
+    EXPECT_EQ(first->lblNotify->focusPolicy(), Qt::NoFocus);
+    QList<QWidget*> reached;
+    for (QWidget* w = first->CancelBtn->nextInFocusChain(); w != first->CancelBtn; w = w->nextInFocusChain())
+        if (w->isVisibleTo(first.get()) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            reached << w;
+    reached << first->CancelBtn;
+    for (QWidget* w : reached) {
+        const QString name = w->objectName();
+        if (name == QLatin1String("OKBtn"))
+            continue;
+        SCOPED_TRACE(name.toStdString());
+        auto d = dialog(QStringLiteral("Boom"));
+        QWidget* same = d->findChild<QWidget*>(name);
+        ASSERT_NE(same, nullptr);
+        same->setFocus();
+        QTest::keyClick(same, Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+    }
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_TRUE(TDebugHelper::GetLog().contains(QLatin1String("select * from orders")));
+
+    // Return on Report, reached by Tab, is meant: it sends.
+    auto d = dialog(QStringLiteral("Boom"));
+    d->OKBtn->setFocus();
+    QTest::keyClick(d->OKBtn, Qt::Key_Return);
+    EXPECT_EQ(sent().PartNames().value(0), QStringLiteral("app_name"));
+}

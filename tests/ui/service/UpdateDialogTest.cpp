@@ -4,6 +4,7 @@
 // "VersionCheckUrl", and the link label.
 #include "support/HttpTestServer.h"
 #include "support/TestEnv.h"
+#include "support/ui/ModalDriver.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include "dataaccess/db/UDBObjectFactory.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -128,6 +130,53 @@ TEST_F(UpdateDialog, TheStartReturnsAtOnceAndTheDialogShowsOnTheGuiThreadOnceThe
     QTest::mouseClick(dialog->btnClose, Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return dialog.isNull(); }));  // deleted, not only hidden
     EXPECT_EQ(server.Requests().size(), 1);
+}
+
+// The notice opened behind the logon window and, after the logon, behind the main window; and
+// Return on it opened the link (which had the focus) instead of closing it.
+TEST_F(UpdateDialog, TheNoticeOpensInFrontOfTheWindowInFrontAndReturnClosesIt)
+{
+    const TUpdateNotice notice{true, QStringLiteral("Upgrade Notify"), QStringLiteral("Updates are available for Morvane, version 9.9"),
+                               QStringLiteral("Please download and install latest version from "), server.url("/download.html")};
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("Morvane"));
+    main.resize(600, 400);
+    main.show();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+
+    // Over the logon, a modal dialog of the main window: the notice's parent, so it stays above.
+    QDialog logon(&main);
+    logon.setWindowTitle(QStringLiteral("Logon - Morvane"));
+    QPointer<TNotifyUpdateDlg> shown;
+    ModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+              ASSERT_EQ(modal, &logon);
+              shown = TNotifyUpdateDlg::ShowNotice(notice);
+              ASSERT_FALSE(shown.isNull());
+              EXPECT_EQ(shown->parentWidget(), &logon);
+          })
+        .Then([&](QWidget* modal) {
+            EXPECT_EQ(modal, shown.data());
+            EXPECT_EQ(QApplication::activeWindow(), modal) << "in front, with the keyboard";
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(focus, shown->btnClose);
+            QTest::keyClick(focus ? focus : modal, Qt::Key_Return);
+            EXPECT_TRUE(waitFor([&] { return shown.isNull(); }));
+            logon.reject();
+        });
+    logon.exec();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(prompter.OpenedUrls.isEmpty()) << "Return closed the notice, no link opened";
+
+    // No modal window: over the main window.
+    shown = TNotifyUpdateDlg::ShowNotice(notice);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown->parentWidget(), &main);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(shown.data()));
+    QTest::keyClick(shown->btnClose, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return shown.isNull(); }));
+    EXPECT_TRUE(prompter.OpenedUrls.isEmpty());
 }
 
 TEST_F(UpdateDialog, CheckUpdateFollowsVersionCheckUrlAndAlwaysAnswers)
