@@ -20,6 +20,7 @@
 #include "ui/main/UStartTaskDlg.h"
 #include "ui/UPrompter.h"
 #include "engine/options/UConvertTypeOptions.h"
+#include "engine/wizard/USessionFileName.h"
 #include "ui/wizard/U1To1Wizard.h"
 #include "ui/wizard/UNTo1Wizard.h"
 
@@ -580,7 +581,7 @@ void TMainForm::actNTo1Execute()
 
 void TMainForm::actOpen1To1SessionExecute()
 {
-    const QString file = Prompter().OpenFileName(m_open1To1SessionAction->text(), QString(),
+    const QString file = Prompter().OpenFileName(m_open1To1SessionAction->text(), SessionOpenFolder(GetMyDocumentsFolder()),
                                                  QStringLiteral("1 To 1 Excel Import Session (*.xlf)|*.xlf"),
                                                  QStringLiteral("xlf"));
     if (!file.isEmpty())
@@ -589,7 +590,7 @@ void TMainForm::actOpen1To1SessionExecute()
 
 void TMainForm::actOpenNTo1SessionExecute()
 {
-    const QString file = Prompter().OpenFileName(m_openNTo1SessionAction->text(), QString(),
+    const QString file = Prompter().OpenFileName(m_openNTo1SessionAction->text(), SessionOpenFolder(GetMyDocumentsFolder()),
                                                  QStringLiteral("N To 1 Excel Import Session (*.xln)|*.xln"),
                                                  QStringLiteral("xln"));
     if (!file.isEmpty())

@@ -17,6 +17,7 @@
 #include "foundation/UConfigFile.h"
 #include "foundation/UMyIniFile.h"
 #include "foundation/URegUtil.h"
+#include "foundation/USystemUtil.h"
 #include "foundation/UWebSettings.h"
 #include "platform/UniConnection.h"
 #include "ui/main/UAboutBoxDialog.h"
@@ -37,6 +38,7 @@
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -305,6 +307,22 @@ TEST_F(MainWindow, TheToolbarsDropDownButtonsDoWhatTheirMenusFirstItemsDo)
     }
     EXPECT_EQ(import->menu()->actions().first(), control("act1To1"));
     EXPECT_EQ(control<QToolButton>("btnOpenSession")->menu()->actions().first(), control("actOpen1To1Session"));
+}
+
+// "Open 1 To 1 Session" and "Open N To 1 Session" started in the program's working folder,
+// not where "Save Session" puts a bare name (the documents' Morvane folder).
+TEST_F(MainWindow, OpenSessionStartsWhereSaveSessionWritesElseInTheDocuments)
+{
+    open();
+    form->EnableDBActions();
+    const QString docs = GetMyDocumentsFolder();
+    ASSERT_TRUE(docs.startsWith(home.path()));
+    QDir(docs + QStringLiteral("/Morvane")).removeRecursively();
+    control("actOpen1To1Session")->trigger();  // no folder yet: the documents (cancelled)
+    ASSERT_TRUE(QDir().mkpath(docs + QStringLiteral("/Morvane")));
+    control("actOpen1To1Session")->trigger();
+    control("actOpenNTo1Session")->trigger();
+    EXPECT_EQ(prompter.StartPaths, (QStringList{docs, docs + QStringLiteral("/Morvane"), docs + QStringLiteral("/Morvane")}));
 }
 
 TEST_F(MainWindow, HomepageAndSupportEmailComeFromConfigIni)
