@@ -1,7 +1,6 @@
 #include "engine/excelsource/UNativeExcelObject.h"
 
 #include "dataaccess/io/UDataReader.h"
-#include "foundation/ULog.h"
 #include "platform/Exceptions.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "spreadsheet/model/UXLSReadProgress.h"
@@ -156,8 +155,9 @@ void TNativeExcelObject::readPlain()
         // Keep the reader's own reason: it tells an encrypted workbook from a broken one.
         const QString reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).message()
                                                                   : QString::fromUtf8(e.what());
+        // Not logged here: whoever takes the error says it (the window's box, the run's log),
+        // once.
         const QString text = QStringLiteral("Can not read file \"") + FileName() + QStringLiteral("\" as Excel file.");
-        TLog::Global()->Error(text + QStringLiteral(" ") + reason);
         m_document->Clear();
         throw Exception(reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason);
     }

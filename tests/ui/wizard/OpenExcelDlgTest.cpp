@@ -6,6 +6,7 @@
 #include "engine/excelsource/UNativeExcelObject.h"
 #include "engine/options/UExcelSourceOptions.h"
 #include "engine/session/URecentFileList.h"
+#include "foundation/UDebugHelper.h"
 #include "ui/UFilenameComboEdit.h"
 #include "ui/wizard/UExcelSourceController.h"
 #include "ui/wizard/UExcelSourceUIPackage.h"
@@ -209,4 +210,26 @@ TEST(OpenExcelDlg, NextNeedsAnExistingWorkbookExceptOnTheFirstFilePageOfAFolder)
     p.controller.SetDataFile(missing);
     EXPECT_EQ(stage.prompter.Texts(), QStringList{QStringLiteral("Excel File: \"%1\" not exists.").arg(missing)});
     EXPECT_EQ(p.page.cbbSheet->count(), 0);
+}
+
+// A workbook the reader refuses, typed into the page: the error once in the box and once in the
+// debug log the error report sends (it was logged twice, by the reader and by the box's handler).
+TEST(OpenExcelDlg, AWorkbookTheReaderRefusesIsNamedOnceInTheBoxAndOnceInTheReportsLog)
+{
+    WizardStage stage;
+    const QString bad = stage.home.path() + QStringLiteral("/notes.xlsx");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("these are notes, not a workbook\n");
+    }
+    TDebugHelper::Clear();
+    ExcelPage p;
+    p.type(bad);
+    QTest::keyClick(p.page.edtDataFile->LineEdit(), Qt::Key_Tab);
+    const QStringList shown = stage.prompter.Texts(QStringLiteral("Error Message"));
+    ASSERT_EQ(shown.size(), 1) << stage.prompter.Texts().join(u'|').toStdString();
+    const QString head = QStringLiteral("Can not read file \"%1\" as Excel file.").arg(bad);
+    EXPECT_TRUE(shown[0].startsWith(head)) << shown[0].toStdString();
+    EXPECT_EQ(TDebugHelper::GetLog().count(head), 1) << TDebugHelper::GetLog().toStdString();
 }
