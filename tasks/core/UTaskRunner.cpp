@@ -299,12 +299,8 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
     state.result = stop ? TTaskRunState::Result::Terminated : TTaskRunState::Result::Finished;
     state.stopReason = stop.value_or(TTaskStopReason::TimeLimit);
     state.pid = 0;
-    if (stop) {
-        static const char* const why[] = {"stopped at the run-time limit", "stopped: the computer went on battery",
-                                          "stopped: a new run of the task started",
-                                          "stopped at the end of its repetition", "stopped: the computer is no longer idle"};
-        state.message = QString::fromLatin1(why[int(*stop)]);
-    }
+    if (stop)
+        state.message = QStringLiteral("stopped: ") + StopReasonText(*stop);
     record();
 }
 

@@ -35,19 +35,32 @@ QDateTime parseStateTime(const std::optional<QString>& text)
 }
 
 const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted"};
-const char* const kStopReasons[] = {"TimeLimit", "Battery", "NewRun", "RepetitionEnd", "IdleEnd"};
+// Each stop reason: its word in the state and in a request, and what the task list says.
+const struct {
+    const char* word;
+    const char* text;
+} kStopReasons[] = {{"TimeLimit", "time limit"},
+                    {"Battery", "on battery"},
+                    {"NewRun", "a new run started"},
+                    {"RepetitionEnd", "end of repetition"},
+                    {"IdleEnd", "idle ended"}};
 
 }  // namespace
 
 QString StopReasonWord(TTaskStopReason reason)
 {
-    return QString::fromLatin1(kStopReasons[int(reason)]);
+    return QString::fromLatin1(kStopReasons[int(reason)].word);
+}
+
+QString StopReasonText(TTaskStopReason reason)
+{
+    return QString::fromLatin1(kStopReasons[int(reason)].text);
 }
 
 std::optional<TTaskStopReason> StopReasonOfWord(const QString& word)
 {
     for (int i = 0; i < int(std::size(kStopReasons)); ++i) {
-        if (word == QLatin1String(kStopReasons[i]))
+        if (word == QLatin1String(kStopReasons[i].word))
             return TTaskStopReason(i);
     }
     return std::nullopt;

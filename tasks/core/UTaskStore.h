@@ -39,6 +39,9 @@ enum class TTaskStopReason {
 // The word kept in the state and in a stop request ("TimeLimit", ...), and back (nullopt for
 // a word that names none).
 QString StopReasonWord(TTaskStopReason reason);
+// In the user's words: "time limit", "on battery", "a new run started", "end of repetition",
+// "idle ended".
+QString StopReasonText(TTaskStopReason reason);
 std::optional<TTaskStopReason> StopReasonOfWord(const QString& word);
 
 // The last run of a task, as the runner records it.

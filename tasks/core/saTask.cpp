@@ -29,19 +29,7 @@ QString TaskResultText(const TTaskRunState& state, bool thisProgram)
             return QStringLiteral("Failed: ended by signal %1").arg(state.signal);
         return ExitStatusText(state.exitCode, thisProgram);
     case TTaskRunState::Result::Terminated:
-        switch (state.stopReason) {
-        case TTaskStopReason::TimeLimit:
-            return QStringLiteral("Stopped: time limit");
-        case TTaskStopReason::Battery:
-            return QStringLiteral("Stopped: on battery");
-        case TTaskStopReason::NewRun:
-            return QStringLiteral("Stopped: a new run started");
-        case TTaskStopReason::RepetitionEnd:
-            return QStringLiteral("Stopped: end of repetition");
-        case TTaskStopReason::IdleEnd:
-            return QStringLiteral("Stopped: idle ended");
-        }
-        break;
+        return QStringLiteral("Stopped: ") + StopReasonText(state.stopReason);
     case TTaskRunState::Result::NotStarted:
         return QStringLiteral("Did not start: ") + state.message;
     case TTaskRunState::Result::None:

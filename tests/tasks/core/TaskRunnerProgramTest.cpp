@@ -272,7 +272,7 @@ TEST_F(RunnerProgram, InstancePoliciesBetweenTwoRuns)
         case tipStopExisting:
             ASSERT_TRUE(waitFor([&] { return starts() == 2; })) << "once the first has stopped";
             EXPECT_EQ(finish(first, &saidFirst), 1);
-            EXPECT_TRUE(saidFirst.contains(QStringLiteral("stopped: a new run of the task started"))) << saidFirst.toStdString();
+            EXPECT_TRUE(saidFirst.contains(QStringLiteral("ran: stopped: a new run started"))) << saidFirst.toStdString();
             EXPECT_EQ(logLines().filter(QStringLiteral("end")).size(), 0) << "the first never got to its end";
             writeFile(release(), "");
             break;
