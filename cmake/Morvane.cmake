@@ -1,19 +1,26 @@
-# morvane_library(<target> <folder> PUBLIC <deps...>)
-# Collects every .cpp under <folder> (main.cpp excluded: entry points live in executables).
+# morvane_library(<target> <folder> [EXCLUDE <subfolders...>] PUBLIC <deps...>)
+# Collects every .cpp under <folder> (main.cpp excluded: entry points live in executables), but
+# those under the EXCLUDE subfolders, which are libraries of their own.
 # A folder that does not exist or holds no sources stops the configuration: every library
 # stands for code that is there.
 function(morvane_library target folder)
-  cmake_parse_arguments(ML "" "" "PUBLIC" ${ARGN})
+  cmake_parse_arguments(ML "" "" "PUBLIC;EXCLUDE" ${ARGN})
   if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${folder})
     message(FATAL_ERROR "morvane_library(${target}): there is no folder ${folder}")
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  foreach(sub ${ML_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${sub}/")
+  endforeach()
   if(NOT srcs)
     message(FATAL_ERROR "morvane_library(${target}): the folder ${folder} holds no sources")
   endif()
   file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  foreach(sub ${ML_EXCLUDE})
+    list(FILTER hdrs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${sub}/")
+  endforeach()
   add_library(${target} STATIC ${srcs} ${hdrs})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ML_PUBLIC})

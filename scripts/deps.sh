@@ -9,7 +9,7 @@ PACKAGES=(
   postgresql postgresql-client openssh-server openssh-client xvfb xauth fonts-dejavu-core
   python3 python3-openpyxl python3-xlsxwriter locales
   clang libclang-rt-14-dev
-  systemd
+  systemd dbus-daemon python3-aiosmtpd
 )
 
 missing=()

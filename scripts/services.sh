@@ -2,12 +2,17 @@
 # Throwaway test services on loopback, sourced by the test and run scripts:
 #   services_start_pg    PostgreSQL in a temp folder on a free port (TEST_PG_* exported)
 #   services_start_sshd  sshd with its own config and host key on a free port (TEST_SSH_* exported)
-#   services_stop        stops both by pid and removes their folders (installed as EXIT trap)
+#   services_start_dbus  a D-Bus daemon of its own on a private socket (TEST_DBUS_ADDRESS exported)
+#   services_start_smtp  an SMTP server (aiosmtpd) on a free port that keeps every message it
+#                        receives in a Maildir (TEST_SMTP_HOST/PORT/MAILDIR exported)
+#   services_stop        stops them by pid and removes their folders (installed as EXIT trap)
 
 SERVICES_DIR=""
 PG_BIN=""
 PG_DATA=""
 SSHD_PID_FILE=""
+DBUS_PID=""
+SMTP_PID=""
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
@@ -90,8 +95,65 @@ CFG
   echo "services: sshd on 127.0.0.1:$port" >&2
 }
 
+services_start_dbus() {
+  services_init
+  local dir="$SERVICES_DIR/dbus"
+  mkdir -p "$dir"
+  # A bus that anyone of this machine's test runs may own names on and call: the tests put
+  # stand-ins of the login manager and of the desktop's notifications on it.
+  cat >"$dir/bus.conf" <<CFG
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$dir/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CFG
+  dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
+  DBUS_PID=$!
+  local i
+  for i in $(seq 1 100); do [ -S "$dir/bus" ] && break; sleep 0.1; done
+  [ -S "$dir/bus" ] || { cat "$dir/dbus.log" >&2; return 1; }
+  export TEST_DBUS_ADDRESS="unix:path=$dir/bus"
+  echo "services: D-Bus daemon on $dir/bus" >&2
+}
+
+services_start_smtp() {
+  services_init
+  local dir="$SERVICES_DIR/smtp" port
+  port="$(free_port)"
+  mkdir -p "$dir/maildir/tmp" "$dir/maildir/new" "$dir/maildir/cur"
+  # Debian's module: python3 on PATH may be another build without it.
+  /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$port" -c aiosmtpd.handlers.Mailbox "$dir/maildir" \
+    >"$dir/smtp.log" 2>&1 &
+  SMTP_PID=$!
+  local i
+  for i in $(seq 1 100); do
+    /usr/bin/python3 -c "import socket,sys; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
+    kill -0 "$SMTP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$SMTP_PID" 2>/dev/null || { cat "$dir/smtp.log" >&2; SMTP_PID=""; return 1; }
+  export TEST_SMTP_HOST=127.0.0.1 TEST_SMTP_PORT="$port" TEST_SMTP_MAILDIR="$dir/maildir"
+  echo "services: SMTP on 127.0.0.1:$port" >&2
+}
+
 services_stop() {
   local rc=$?
+  local p
+  for p in $DBUS_PID $SMTP_PID; do
+    kill "$p" 2>/dev/null || true
+    local i
+    for i in $(seq 1 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$p" 2>/dev/null || true
+  done
+  DBUS_PID="" SMTP_PID=""
   if [ -n "$SSHD_PID_FILE" ] && [ -s "$SSHD_PID_FILE" ]; then
     kill "$(cat "$SSHD_PID_FILE")" 2>/dev/null || true
   fi

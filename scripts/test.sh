@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, starts PostgreSQL and sshd on loopback,
+# The test command: installs what is missing, builds, starts PostgreSQL, sshd, a D-Bus daemon
+# and an SMTP server on loopback,
 # runs the whole suite through ctest and stops the services on every exit path.
 # Extra arguments go to ctest (for example: -R Ini).
 set -euo pipefail
@@ -14,6 +15,8 @@ bash "$ROOT/scripts/build.sh"
 source "$ROOT/scripts/services.sh"
 services_start_pg
 services_start_sshd
+services_start_dbus
+services_start_smtp
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=C.UTF-8
 

@@ -19,15 +19,24 @@ QString NewTaskPageName(TNewTaskPage page)
 
 const QStringList& NewTaskKindTexts()
 {
-    static const QStringList texts{QStringLiteral("One time only"), QStringLiteral("Daily"),
-                                   QStringLiteral("Weekly"),        QStringLiteral("Monthly"),
-                                   QStringLiteral("Wen my computer starts"), QStringLiteral("When I log on")};
+    static const QStringList texts{QStringLiteral("One time only"),
+                                   QStringLiteral("Daily"),
+                                   QStringLiteral("Weekly"),
+                                   QStringLiteral("Monthly"),
+                                   QStringLiteral("Wen my computer starts"),
+                                   QStringLiteral("When I log on"),
+                                   QStringLiteral("Wnen Idle"),
+                                   QStringLiteral("On connection to user session"),
+                                   QStringLiteral("On disconnect from user session"),
+                                   QStringLiteral("On workstation lock"),
+                                   QStringLiteral("On workstation unlock")};
     return texts;
 }
 
 TTriggerType NewTaskKindType(int index, bool byWeekday)
 {
-    static const TTriggerType types[] = {ttOnce, ttDaily, ttWeekly, ttMonthlyDate, ttAtStartup, ttAtLogon};
+    static const TTriggerType types[] = {ttOnce,    ttDaily,     ttWeekly,       ttMonthlyDate, ttAtStartup, ttAtLogon,
+                                         ttOnIdle,  ttOnConnect, ttOnDisconnect, ttOnLock,      ttOnUnlock};
     if (index < 0 || index >= int(std::size(types)))
         return ttUnknown;
     return types[index] == ttMonthlyDate && byWeekday ? ttMonthlyDow : types[index];
@@ -35,7 +44,17 @@ TTriggerType NewTaskKindType(int index, bool byWeekday)
 
 bool IsEventKind(TTriggerType type)
 {
-    return type == ttAtStartup || type == ttAtLogon;
+    return type == ttAtStartup || type == ttAtLogon || IsSessionTriggerType(type);
+}
+
+bool HasUserChoice(TTriggerType type)
+{
+    return type == ttAtLogon || (IsSessionTriggerType(type) && type != ttOnIdle);
+}
+
+bool HasConnectionChoice(TTriggerType type)
+{
+    return type == ttOnConnect || type == ttOnDisconnect;
 }
 
 TNewTaskPage NextNewTaskPage(TNewTaskPage page, TTriggerType kind)

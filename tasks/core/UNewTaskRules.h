@@ -19,14 +19,20 @@ enum class TNewTaskPage { CustomData, TaskName, TriggerDetails, AccountInfo, Fin
 // "Custom Data", "Task Name", "Trigger Details", "Account Info", "Finish".
 QString NewTaskPageName(TNewTaskPage page);
 
-// "One time only", "Daily", "Weekly", "Monthly", "Wen my computer starts", "When I log on":
-// the kinds every backend can start (no idle or session events reach a user timer or cron).
+// "One time only", "Daily", "Weekly", "Monthly", "Wen my computer starts", "When I log on",
+// "Wnen Idle", "On connection to user session", "On disconnect from user session", "On
+// workstation lock", "On workstation unlock".
 const QStringList& NewTaskKindTexts();
 // The trigger type of the kind at index (a monthly one by weekday when byWeekday);
 // ttUnknown for an index outside the list.
 TTriggerType NewTaskKindType(int index, bool byWeekday = false);
-// True for the kinds without a time of their own (startup, logon): they have no details page.
+// True for the kinds without a time of their own (startup, logon, the session events): they
+// have no details page.
 bool IsEventKind(TTriggerType type);
+// The kinds whose user the page asks ("Any User" or "Specific User"): logon and the four
+// session kinds; and those that also ask whether the connection is remote or local.
+bool HasUserChoice(TTriggerType type);
+bool HasConnectionChoice(TTriggerType type);
 
 // The page Next and Back lead to from a page, for the kind chosen.
 TNewTaskPage NextNewTaskPage(TNewTaskPage page, TTriggerType kind);

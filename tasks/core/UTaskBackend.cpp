@@ -3,6 +3,7 @@
 #include "foundation/UParameterUtil.h"
 #include "platform/CommandRunner.h"
 #include "platform/FileAccess.h"
+#include "tasks/core/USessionTriggers.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
 #include "tasks/core/UTaskRunner.h"
@@ -214,6 +215,37 @@ void TAutostartEntries::remove(const QString& taskFile) const
     removeFile(fileOf(taskName));
 }
 
+QString TAutostartEntries::watcherFile() const
+{
+    return m_folder + QStringLiteral("/morvane-task-watch.desktop");
+}
+
+bool TAutostartEntries::updateWatcher(const QString& storeFolder, const QString& runnerPath, const QString& leavingFile) const
+{
+    if (!StoreNeedsSessionWatcher(TTaskStore(storeFolder), leavingFile)) {
+        removeFile(watcherFile());
+        return false;
+    }
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Morvane task watcher\n"
+                                        "Comment=Runs the scheduled tasks of session events (idle, lock, unlock, "
+                                        "connect, disconnect)\nExec=%1 --watch %2\n"
+                                        "NoDisplay=true\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
+                             .arg(DesktopExecQuote(runnerPath), DesktopExecQuote(storeFolder));
+    writeTextFile(watcherFile(), text);
+    return true;
+}
+
+void UpdateSessionWatcher(CommandRunner& commands, const TAutostartEntries& autostart, const QString& taskFile,
+                          const QString& runnerPath, bool leaving)
+{
+    const QString storeFolder = QFileInfo(taskFile).absolutePath();
+    if (!autostart.updateWatcher(storeFolder, runnerPath, leaving ? taskFile : QString()))
+        return;
+    QString error;
+    if (!commands.startDetached(runnerPath, {QStringLiteral("--watch"), storeFolder}, &error))
+        throw ESchedulerError(QStringLiteral("the session watcher cannot be started: ") + error);
+}
+
 // ---- systemd user manager ----
 
 TSystemdUserBackend::TSystemdUserBackend(CommandRunner& commands, const QString& runnerPath, const QString& configHome)
@@ -313,6 +345,7 @@ void TSystemdUserBackend::install(const QString& taskFile, const TTaskDefinition
         (t.type == ttAtStartup ? bootTimers : calendarTimers) << unit;
     }
     m_autostart.update(taskFile, task, m_runner);
+    UpdateSessionWatcher(m_commands, m_autostart, taskFile, m_runner);
     systemctl({QStringLiteral("daemon-reload")});
     if (!calendarTimers.isEmpty())
         systemctl(QStringList{QStringLiteral("enable"), QStringLiteral("--now")} + calendarTimers);
@@ -331,6 +364,7 @@ void TSystemdUserBackend::remove(const QString& taskFile)
     const bool hadService = QFile::exists(service);
     removeFile(service);
     m_autostart.remove(taskFile);
+    UpdateSessionWatcher(m_commands, m_autostart, taskFile, m_runner, true);
     if (hadTimers || hadService)
         systemctl({QStringLiteral("daemon-reload")});
 }
@@ -357,7 +391,8 @@ bool TSystemdUserBackend::isInstalled(const QString& taskFile, const TTaskDefini
         if (!QFile::exists(QStringLiteral("%1/%2@%3.timer").arg(m_unitFolder, base).arg(n)))
             return false;
     }
-    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(taskName));
+    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(taskName)) &&
+           (!NeedsSessionWatcher(task) || QFile::exists(m_autostart.watcherFile()));
 }
 
 // ---- crontab ----
@@ -513,6 +548,7 @@ void TCrontabBackend::install(const QString& taskFile, const TTaskDefinition& ta
     if (after != before)
         write(after);
     m_autostart.update(taskFile, task, m_runner);
+    UpdateSessionWatcher(m_commands, m_autostart, taskFile, m_runner);
 }
 
 void TCrontabBackend::remove(const QString& taskFile)
@@ -522,6 +558,7 @@ void TCrontabBackend::remove(const QString& taskFile)
     if (after != before)
         write(after);
     m_autostart.remove(taskFile);
+    UpdateSessionWatcher(m_commands, m_autostart, taskFile, m_runner, true);
 }
 
 void TCrontabBackend::runNow(const QString& taskFile)
@@ -543,5 +580,6 @@ bool TCrontabBackend::isInstalled(const QString& taskFile, const TTaskDefinition
         if (!crontab.contains(line.toUtf8()))
             return false;
     }
-    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(TaskNameOfFile(taskFile)));
+    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(TaskNameOfFile(taskFile))) &&
+           (!NeedsSessionWatcher(task) || QFile::exists(m_autostart.watcherFile()));
 }

@@ -5,7 +5,11 @@
 // cannot say, the limits and the retries, so a task behaves alike on either.
 //
 // A logon trigger is an XDG autostart entry on both ("morvane-task-<name>.desktop" in
-// $XDG_CONFIG_HOME/autostart/): the desktop session starts it at each login.
+// $XDG_CONFIG_HOME/autostart/): the desktop session starts it at each login. Idle, lock,
+// unlock, connect and disconnect triggers are started by the session watcher
+// ("morvane-task --watch <store folder>"), which the entry "morvane-task-watch.desktop" starts
+// at each desktop login while a task of the store has such a trigger; scheduling such a task
+// also starts the watcher at once (it runs once per store: a second one ends at once).
 //
 // Every external command goes through the CommandRunner given at construction. Failures raise
 // ESchedulerError naming the command and its own message, or the file and the system's reason;
@@ -79,10 +83,19 @@ public:
     void update(const QString& taskFile, const TTaskDefinition& task, const QString& runnerPath) const;
     void remove(const QString& taskFile) const;
     static int logonTriggerNumber(const TTaskDefinition& task);  // 0 when none
+    // The session watcher's entry: written while a task of the store folder needs the watcher
+    // (NeedsSessionWatcher), removed otherwise; true when it is written.
+    QString watcherFile() const;
+    bool updateWatcher(const QString& storeFolder, const QString& runnerPath, const QString& leavingFile = QString()) const;
 
 private:
     QString m_folder;
 };
+
+// The watcher's entry brought up to date for the task file's store, and the watcher started now
+// (without waiting for it) when the store needs it; leaving: the task is being removed.
+void UpdateSessionWatcher(CommandRunner& commands, const TAutostartEntries& autostart, const QString& taskFile,
+                          const QString& runnerPath, bool leaving = false);
 
 class TSystemdUserBackend : public TTaskBackend {
 public:

@@ -82,7 +82,36 @@ QString dateText(const QDate& d)
 
 bool IsOfferedTriggerType(int type)
 {
-    return (type >= ttOnce && type <= ttMonthlyDow) || type == ttAtStartup || type == ttAtLogon;
+    return type >= ttOnce && type < ttUnknown;
+}
+
+bool IsSessionTriggerType(int type)
+{
+    return type == ttOnIdle || (type >= ttOnConnect && type <= ttOnUnlock);
+}
+
+const TTaskAction* TTaskDefinition::program() const
+{
+    for (const TTaskAction& a : actions) {
+        if (a.kind == akExec)
+            return &a;
+    }
+    return nullptr;
+}
+
+TTaskAction& TTaskDefinition::programForEdit()
+{
+    for (TTaskAction& a : actions) {
+        if (a.kind == akExec)
+            return a;
+    }
+    return actions.emplace_back();
+}
+
+QString TTaskDefinition::programPath() const
+{
+    const TTaskAction* p = program();
+    return p ? p->path : QString();
 }
 
 bool IsTimeTriggerType(int type)
@@ -113,9 +142,6 @@ IniDocument TTaskDefinition::toDocument() const
     const auto put = [&](const QString& section, const char* key, const QString& value) {
         doc.setValue(section, QString::fromLatin1(key), value);
     };
-    put(kTask, "Application", escapeText(application));
-    put(kTask, "Parameters", escapeText(parameters));
-    put(kTask, "WorkingDirectory", escapeText(workingDirectory));
     put(kTask, "Comment", escapeText(comment));
     put(kTask, "Creator", escapeText(creator));
     put(kTask, "Enabled", flagText(enabled));
@@ -139,6 +165,29 @@ IniDocument TTaskDefinition::toDocument() const
     put(kTask, "IdleWaitTimeout", escapeText(timeSettings[tsIdleWaitTimeout]));
     put(kTask, "IdleDuration", escapeText(timeSettings[tsIdleDuration]));
     put(kTask, "Data", QString::fromLatin1(data.toBase64()));
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const TTaskAction& a = actions[i];
+        const QString s = QStringLiteral("Action%1").arg(i + 1);
+        put(s, "Type", QString::number(int(a.kind)));
+        switch (a.kind) {
+        case akExec:
+            put(s, "Path", escapeText(a.path));
+            put(s, "Arguments", escapeText(a.arguments));
+            put(s, "WorkingDirectory", escapeText(a.workingDirectory));
+            break;
+        case akEmail:
+            put(s, "To", escapeText(a.to));
+            put(s, "From", escapeText(a.from));
+            put(s, "Subject", escapeText(a.subject));
+            put(s, "Body", escapeText(a.body));
+            put(s, "Server", escapeText(a.server));
+            break;
+        case akMessage:
+            put(s, "Title", escapeText(a.title));
+            put(s, "Body", escapeText(a.body));
+            break;
+        }
+    }
     for (size_t i = 0; i < triggers.size(); ++i) {
         const TTriggerRecord& t = triggers[i];
         const QString s = QStringLiteral("Trigger%1").arg(i + 1);
@@ -158,6 +207,7 @@ IniDocument TTaskDefinition::toDocument() const
         put(s, "MinutesInterval", QString::number(t.minutesInterval));
         put(s, "KillAtDurationEnd", flagText(t.killAtDurationEnd));
         put(s, "UserName", escapeText(t.userName));
+        put(s, "ConnectionType", QString::number(t.connectionType));
     }
     return doc;
 }
@@ -166,9 +216,6 @@ TTaskDefinition TTaskDefinition::fromDocument(const IniDocument& doc)
 {
     TTaskDefinition d;
     const Reader r(doc, kTask);
-    d.application = r.text("Application");
-    d.parameters = r.text("Parameters");
-    d.workingDirectory = r.text("WorkingDirectory");
     d.comment = r.text("Comment");
     d.creator = r.text("Creator");
     d.enabled = r.flag("Enabled", true);
@@ -206,6 +253,33 @@ TTaskDefinition TTaskDefinition::fromDocument(const IniDocument& doc)
     d.timeSettings[tsIdleWaitTimeout] = r.text("IdleWaitTimeout");
     d.timeSettings[tsIdleDuration] = r.text("IdleDuration");
     d.data = QByteArray::fromBase64(r.raw("Data").toLatin1());
+    for (int n = 1; doc.hasSection(QStringLiteral("Action%1").arg(n)); ++n) {
+        const Reader a(doc, QStringLiteral("Action%1").arg(n));
+        TTaskAction action;
+        const unsigned kind = a.number("Type", akExec);
+        // A kind this program does not know (a newer one) is left out rather than run as
+        // something it is not.
+        if (kind != akExec && kind != akEmail && kind != akMessage)
+            continue;
+        action.kind = TTaskActionKind(kind);
+        action.path = a.text("Path");
+        action.arguments = a.text("Arguments");
+        action.workingDirectory = a.text("WorkingDirectory");
+        action.to = a.text("To");
+        action.from = a.text("From");
+        action.subject = a.text("Subject");
+        action.body = a.text("Body");
+        action.server = a.text("Server");
+        action.title = a.text("Title");
+        d.actions.push_back(action);
+    }
+    if (!doc.hasSection(QStringLiteral("Action1")) && !r.text("Application").isEmpty()) {
+        TTaskAction program;
+        program.path = r.text("Application");
+        program.arguments = r.text("Parameters");
+        program.workingDirectory = r.text("WorkingDirectory");
+        d.actions.push_back(program);
+    }
     for (int n = 1; doc.hasSection(QStringLiteral("Trigger%1").arg(n)); ++n) {
         const Reader t(doc, QStringLiteral("Trigger%1").arg(n));
         TTriggerRecord rec;
@@ -228,6 +302,7 @@ TTaskDefinition TTaskDefinition::fromDocument(const IniDocument& doc)
         rec.minutesInterval = t.number("MinutesInterval", 0);
         rec.killAtDurationEnd = t.flag("KillAtDurationEnd", false);
         rec.userName = t.text("UserName");
+        rec.connectionType = t.number("ConnectionType", 0);
         d.triggers.push_back(rec);
     }
     return d;

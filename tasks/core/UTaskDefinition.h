@@ -1,18 +1,26 @@
 #pragma once
-// One scheduled task as it is stored: a program to run (one action), its settings and its
-// triggers, kept as one ini document:
+// One scheduled task as it is stored: its actions (programs to run, e-mails to send,
+// messages to show, run in their order), its settings and its triggers, kept as one ini
+// document:
 //
-//   [Task]      Application, Parameters, WorkingDirectory, Comment, Creator (texts);
+//   [Task]      Comment, Creator (texts);
 //               the settings flags (0/1): Enabled, AllowDemandStart, AllowHardTerminate,
 //               DisallowStartIfOnBatteries, StopIfGoingOnBatteries, Hidden, RunOnlyIfIdle,
 //               StopOnIdleEnd, RestartOnIdle, RunOnlyIfNetworkAvailable, StartWhenAvailable,
 //               WakeToRun, NeedLogon; MultipleInstances (TTaskInstancesPolicy number);
 //               ExecutionTimeLimit, RestartInterval, DeleteExpiredTaskAfter, IdleWaitTimeout,
 //               IdleDuration (ISO durations), RestartCount; Data (base64, at most 65,535 bytes)
+//   [Action1]   Type (TTaskActionKind number); a program: Path, Arguments, WorkingDirectory;
+//   [Action2]   an e-mail: To, From, Subject, Body, Server; a message: Title, Body
+//   ...
 //   [Trigger1]  Type (TTriggerType number), Enabled, BeginDate, EndDate (yyyy-mm-dd),
 //   [Trigger2]  HasEndDate, StartTime (hh:mm), DaysInterval, WeeksInterval, DaysOfWeek,
 //   ...         DaysOfMonth, Months (bit sets), WhichWeek (1 first ... 4 fourth, 5 last),
-//               MinutesDuration, MinutesInterval, KillAtDurationEnd, UserName
+//               MinutesDuration, MinutesInterval, KillAtDurationEnd, UserName,
+//               ConnectionType (1 local, 2 remote)
+//
+// A file written before tasks had actions of their own keeps its program in [Task]
+// (Application, Parameters, WorkingDirectory): it reads as one program action.
 //
 // Texts are written in double quotes with "\" , CR and LF escaped, so every text (blanks at
 // either end, quotes, line breaks) reads back exactly. Reading is lenient: a missing key takes
@@ -26,8 +34,7 @@
 
 class IniDocument;
 
-// The kinds of trigger. Those from ttOnIdle on, but for ttAtStartup and ttAtLogon, are not
-// offered here (no idle or session events reach a user timer) and are never stored.
+// The kinds of trigger; ttUnknown stands for a number no kind has.
 enum TTriggerType : int {
     ttOnce = 0,
     ttDaily = 1,
@@ -44,10 +51,13 @@ enum TTriggerType : int {
     ttUnknown = 12,
 };
 
-// True for the seven kinds a task can hold.
+// True for the kinds a task can hold: every kind but ttUnknown.
 bool IsOfferedTriggerType(int type);
 // True for the kinds that run at a time of day (once, daily, weekly, both monthly kinds).
 bool IsTimeTriggerType(int type);
+// True for the kinds the login manager's session events start (idle, connect, disconnect,
+// lock, unlock): the session watcher ("morvane-task --watch") starts them.
+bool IsSessionTriggerType(int type);
 
 // The week of the month of a day-of-week monthly trigger.
 enum TWhichWeek : int { wwFirst = 1, wwSecond = 2, wwThird = 3, wwFourth = 4, wwLast = 5 };
@@ -72,7 +82,8 @@ struct TTriggerRecord {
     unsigned daysOfMonth = 0;    // bit 0 day 1 ... bit 30 day 31
     unsigned months = 0;         // bit 0 January ... bit 11 December
     int whichWeek = wwFirst;
-    QString userName;            // kept for the windows (a logon trigger's user)
+    QString userName;            // a logon or session trigger's user; empty: any user
+    unsigned connectionType = 0; // connect, disconnect: 1 local, 2 remote; 0 either
 
     bool operator==(const TTriggerRecord&) const = default;
 };
@@ -95,10 +106,31 @@ enum TTaskInstancesPolicy : int {
     tipStopExisting = 3,  // ends it, then starts
 };
 
-struct TTaskDefinition {
-    QString application;
-    QString parameters;
+// The kinds of action, by the numbers of the original scheduler (5, a COM handler, has no
+// meaning here and is never stored).
+enum TTaskActionKind : int { akExec = 0, akEmail = 6, akMessage = 7 };
+
+struct TTaskAction {
+    TTaskActionKind kind = akExec;
+    // A program: its path, its parameters as one command line, the folder it starts in.
+    QString path;
+    QString arguments;
     QString workingDirectory;
+    // An e-mail: recipients (separated by ";" or ","), sender, subject, text, SMTP server
+    // ("host", "host:port" or an smtp:// or smtps:// URL).
+    QString to;
+    QString from;
+    QString subject;
+    QString body;
+    QString server;
+    // A message: its title and its text (body).
+    QString title;
+
+    bool operator==(const TTaskAction&) const = default;
+};
+
+struct TTaskDefinition {
+    std::vector<TTaskAction> actions;
     QString comment;
     QString creator;
     bool enabled = true;
@@ -121,6 +153,12 @@ struct TTaskDefinition {
     std::vector<TTriggerRecord> triggers;
 
     bool operator==(const TTaskDefinition&) const = default;
+
+    // The first program action; null when the task has none.
+    const TTaskAction* program() const;
+    TTaskAction& programForEdit();  // the first program action, added when there is none
+    // The first program's path; empty when there is none.
+    QString programPath() const;
 
     // The run-time limit in milliseconds; 0 for none (empty, "PT0S" or no whole minute).
     quint64 executionLimitMs() const;

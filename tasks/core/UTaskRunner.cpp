@@ -9,6 +9,7 @@
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
 #include "tasks/core/UTaskExitStatus.h"
+#include "tasks/core/saUtils.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -220,7 +221,131 @@ bool TTaskRunner::pause(const QString& taskFile, qint64 ms, const QDateTime& dea
     return true;
 }
 
-void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline)
+bool TTaskRunner::idleNow(QString* why)
+{
+    why->clear();
+    TIdleState idle;
+    QString error;
+    if (!m_options.idleState) {
+        *why = QStringLiteral("the login manager cannot be asked whether the computer is idle");
+        return false;
+    }
+    if (!m_options.idleState(&idle, &error)) {
+        *why = QStringLiteral("the login manager cannot say whether the computer is idle: ") + error;
+        return false;
+    }
+    return idle.idle;
+}
+
+bool TTaskRunner::waitForIdle(const TTaskDefinition& task, QString* why)
+{
+    const quint64 needMs = quint64(DurationToMinutes(task.timeSettings[tsIdleDuration])) * 60000;
+    const QString wait = task.timeSettings[tsIdleWaitTimeout];
+    const bool waitsForever = wait.trimmed().isEmpty();
+    const quint64 waitMs = quint64(DurationToMinutes(wait)) * 60000;
+    const QDateTime begin = m_clock->now();
+    QDateTime idleSeen;  // since when the computer is idle
+    for (;;) {
+        TIdleState idle;
+        QString error;
+        if (!m_options.idleState || !m_options.idleState(&idle, &error)) {
+            *why = m_options.idleState ? QStringLiteral("the login manager cannot say whether the computer is idle: ") + error
+                                       : QStringLiteral("the login manager cannot be asked whether the computer is idle");
+            return false;
+        }
+        const QDateTime now = m_clock->now();
+        if (!idle.idle) {
+            idleSeen = QDateTime();
+        } else {
+            if (!idleSeen.isValid())
+                idleSeen = idle.since.isValid() && idle.since <= now ? idle.since : now;
+            if (quint64(idleSeen.msecsTo(now)) >= needMs)
+                return true;
+        }
+        if (!waitsForever && quint64(begin.msecsTo(now)) >= waitMs) {
+            *why = needMs ? QStringLiteral("the computer was not idle for %1 minute(s) within the wait").arg(needMs / 60000)
+                          : QStringLiteral("the computer was not idle within the wait");
+            return false;
+        }
+        m_clock->sleepFor(kIdlePollMs);
+    }
+}
+
+bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& task, const TTaskAction& action,
+                             TTaskRunState& state, const QDateTime& deadline, bool stopOnIdleEnd,
+                             const std::function<void()>& record)
+{
+    QString program = action.path;
+    QStringList args = splitParameters(action.arguments);
+    const QFileInfo info(program);
+    if (info.isFile() && !info.isExecutable()) {  // a script without execute permission
+        args.prepend(program);
+        program = QStringLiteral("/bin/sh");
+    }
+    const QString folder = action.workingDirectory.isEmpty() ? userHomeFolder() : action.workingDirectory;
+
+    ChildProcess child;
+    QString error;
+    if (program.isEmpty())
+        error = QStringLiteral("The task has no program to run.");
+    if (!error.isEmpty() || !child.start(program, args, folder, &error)) {
+        state.result = TTaskRunState::Result::NotStarted;
+        state.exitCode = 127;
+        state.message = error;
+        return false;
+    }
+    state.pid = child.pid();
+    record();
+
+    const quint64 limit = task.executionLimitMs();
+    const QString powerSupply = m_options.systemRoot + QStringLiteral("sys/class/power_supply");
+    const QDateTime started = m_clock->now();
+    QDateTime powerChecked, idleChecked = started, signalled;
+    std::optional<TTaskStopReason> stop;
+    bool killed = false;
+    while (!child.poll()) {
+        const QDateTime now = m_clock->now();
+        if (!stop) {
+            QString why;
+            if (limit > 0 && quint64(started.msecsTo(now)) >= limit) {
+                stop = TTaskStopReason::TimeLimit;
+            } else if (deadline.isValid() && now >= deadline) {
+                stop = TTaskStopReason::RepetitionEnd;
+            } else if (task.stopIfGoingOnBatteries && (!powerChecked.isValid() || powerChecked.msecsTo(now) >= kPowerCheckMs)) {
+                powerChecked = now;
+                if (isOnBatteryPower(powerSupply))
+                    stop = TTaskStopReason::Battery;
+            } else if (stopOnIdleEnd && idleChecked.msecsTo(now) >= kIdlePollMs) {
+                idleChecked = now;
+                if (!idleNow(&why) && why.isEmpty())  // a login manager gone silent stops nothing
+                    stop = TTaskStopReason::IdleEnd;
+            }
+            if (!stop)
+                stop = TTaskStore::stopRequest(taskFile);
+            if (stop) {
+                child.sendSignal(SIGTERM);
+                signalled = now;
+            }
+        } else if (!killed && task.allowHardTerminate && signalled.msecsTo(now) >= kKillGraceMs) {
+            child.sendSignal(SIGKILL);  // without "Force stop", the run is waited for
+            killed = true;
+        }
+        m_clock->sleepFor(kPollMs);
+    }
+    state.signal = child.signal();
+    state.exitCode = child.signal() ? 128 + child.signal() : child.exitCode();
+    state.result = stop ? TTaskRunState::Result::Terminated : TTaskRunState::Result::Finished;
+    state.stopReason = stop.value_or(TTaskStopReason::TimeLimit);
+    state.pid = 0;
+    if (stop) {
+        state.message = QStringLiteral("stopped: ") + StopReasonText(*stop);
+        return false;
+    }
+    return !IsFailedExit(state.exitCode, RunsThisProgram(action.path));
+}
+
+void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline,
+                          bool stopOnIdleEnd)
 {
     state.lastStart = m_clock->now();
     state.lastEnd = QDateTime();
@@ -239,68 +364,33 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
         });
     };
 
-    QString program = task.application;
-    QStringList args = splitParameters(task.parameters);
-    const QFileInfo info(program);
-    if (info.isFile() && !info.isExecutable()) {  // a script without execute permission
-        args.prepend(program);
-        program = QStringLiteral("/bin/sh");
-    }
-    const QString folder = task.workingDirectory.isEmpty() ? userHomeFolder() : task.workingDirectory;
-
-    ChildProcess child;
-    QString error;
-    if (program.isEmpty())
-        error = QStringLiteral("The task has no program to run.");
-    if (!error.isEmpty() || !child.start(program, args, folder, &error)) {
+    if (task.actions.empty()) {
         state.result = TTaskRunState::Result::NotStarted;
         state.exitCode = 127;
-        state.lastEnd = m_clock->now();
-        state.message = error;
+        state.message = QStringLiteral("The task has no action to run.");
+    } else {
         record();
-        return;
     }
-    state.pid = child.pid();
-    record();
-
-    const quint64 limit = task.executionLimitMs();
-    const QString powerSupply = m_options.systemRoot + QStringLiteral("sys/class/power_supply");
-    const QDateTime started = m_clock->now();
-    QDateTime powerChecked, signalled;
-    std::optional<TTaskStopReason> stop;
-    bool killed = false;
-    while (!child.poll()) {
-        const QDateTime now = m_clock->now();
-        if (!stop) {
-            if (limit > 0 && quint64(started.msecsTo(now)) >= limit) {
-                stop = TTaskStopReason::TimeLimit;
-            } else if (deadline.isValid() && now >= deadline) {
-                stop = TTaskStopReason::RepetitionEnd;
-            } else if (task.stopIfGoingOnBatteries && (!powerChecked.isValid() || powerChecked.msecsTo(now) >= kPowerCheckMs)) {
-                powerChecked = now;
-                if (isOnBatteryPower(powerSupply))
-                    stop = TTaskStopReason::Battery;
-            }
-            if (!stop)
-                stop = TTaskStore::stopRequest(taskFile);
-            if (stop) {
-                child.sendSignal(SIGTERM);
-                signalled = now;
-            }
-        } else if (!killed && task.allowHardTerminate && signalled.msecsTo(now) >= kKillGraceMs) {
-            child.sendSignal(SIGKILL);  // without "Force stop", the run is waited for
-            killed = true;
+    for (const TTaskAction& action : task.actions) {
+        if (action.kind == akExec) {
+            if (!runProgram(taskFile, task, action, state, deadline, stopOnIdleEnd, record))
+                break;
+            continue;
         }
-        m_clock->sleepFor(kPollMs);
+        const bool mail = action.kind == akEmail;
+        const auto& give = mail ? m_options.sendMail : m_options.showMessage;
+        QString why = QStringLiteral("this runner cannot give it");
+        if (!give || !give(action, &why)) {
+            state.result = TTaskRunState::Result::ActionFailed;
+            state.message = mail ? QStringLiteral("e-mail to %1 not sent: %2").arg(action.to.trimmed(), why)
+                                 : QStringLiteral("message \"%1\" not shown: %2").arg(action.title, why);
+            break;
+        }
+        if (state.result == TTaskRunState::Result::Running)
+            state.result = TTaskRunState::Result::Finished;  // exit code 0 unless a program said more
     }
     state.lastEnd = m_clock->now();
-    state.signal = child.signal();
-    state.exitCode = child.signal() ? 128 + child.signal() : child.exitCode();
-    state.result = stop ? TTaskRunState::Result::Terminated : TTaskRunState::Result::Finished;
-    state.stopReason = stop.value_or(TTaskStopReason::TimeLimit);
     state.pid = 0;
-    if (stop)
-        state.message = QStringLiteral("stopped: ") + StopReasonText(*stop);
     record();
 }
 
@@ -401,6 +491,10 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& st
         why = QStringLiteral("the computer runs on battery");
     if (why.isEmpty() && task.runOnlyIfNetworkAvailable && !isNetworkConnected(m_options.systemRoot))
         why = QStringLiteral("no network connection is up");
+    // The idle conditions hold for a start by a trigger.
+    const bool needsIdle = trigger && (task.runOnlyIfIdle || trigger->type == ttOnIdle);
+    if (why.isEmpty() && needsIdle)
+        waitForIdle(task, &why);
     if (!why.isEmpty()) {
         m_message = QStringLiteral("not started: ") + why;
         return 0;
@@ -416,17 +510,24 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& st
     }
     state.trigger = triggerNumber;
     const int restarts = task.restartCount();
-    const bool thisProgram = RunsThisProgram(task.application);
-    for (int attempt = 0;; ++attempt) {
+    const bool thisProgram = RunsThisProgram(task.programPath());
+    for (int attempt = 0;;) {
         try {
-            runOnce(taskFile, task, state, deadline);
+            runOnce(taskFile, task, state, deadline, needsIdle && task.stopOnIdleEnd);
         } catch (const Exception& e) {  // the state file could not be written
             m_message = e.message();
             return 1;
         }
+        if (state.result == TTaskRunState::Result::Terminated && state.stopReason == TTaskStopReason::IdleEnd) {
+            QString idleWhy;
+            if (task.restartOnIdle && waitForIdle(task, &idleWhy))
+                continue;  // not a failure: the run starts again with the idle computer
+            break;
+        }
         const bool failed = state.result == TTaskRunState::Result::NotStarted ||
+                            state.result == TTaskRunState::Result::ActionFailed ||
                             (state.result == TTaskRunState::Result::Finished && IsFailedExit(state.exitCode, thisProgram));
-        if (!failed || attempt >= restarts)
+        if (!failed || attempt++ >= restarts)
             break;
         if (!pause(taskFile, qMax<qint64>(qint64(task.restartIntervalMs()), 60000), deadline))
             break;
@@ -438,6 +539,7 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& st
         m_message = QStringLiteral("ran: exit code %1").arg(state.exitCode);
         break;
     case TTaskRunState::Result::Terminated:
+    case TTaskRunState::Result::ActionFailed:
         m_message = QStringLiteral("ran: ") + state.message;
         break;
     default:

@@ -18,19 +18,29 @@
 //     KillAtDurationEnd is set;
 //  4. runs nothing on battery when "Start if the computer is on AC power" is set, or without a
 //     network connection when "Start if the connection Avaible" is set (platform/NetworkState.h);
+//     a start by a trigger of a task that starts only when the computer is idle ("Start if the
+//     computer is idle", or an idle trigger) waits until the login manager says the computer
+//     has been idle for the task's IdleDuration, at most its IdleWaitTimeout (none: as long as
+//     it takes; "PT0S": not at all); a start on demand does not wait, since whoever asks for it
+//     is at the computer;
 //  5. while a run of the task goes on, does what its instance policy says (TTaskInstancesPolicy):
 //     starts beside it, waits for it, does nothing, or asks it to stop (the task's stop request,
 //     UTaskStore.h) and starts once it has; a start that waits gives up at the end of its
 //     repetition's window when KillAtDurationEnd is set;
-//  6. runs the program directly, no shell: its parameters split as a command line is (double
-//     quotes group blanks), in its working folder; a script without execute permission
-//     through /bin/sh;
-//  7. stops it (SIGTERM to its process group; with "Force stop runing task" SIGKILL after
-//     kKillGraceMs, without it the run is waited for) at the run-time limit, at the end of its
-//     repetition's window (KillAtDurationEnd), when the computer goes on battery ("Stop if
-//     switches to battery power", looked at every kPowerCheckMs) and on a stop request: the
-//     run is "Terminated" with that reason;
-//  8. after a failed run (exit code not 0, or the program did not start) runs it again after
+//  6. runs the actions in their order, the first that fails ending the run: a program
+//     directly, no shell: its parameters split as a command line is (double quotes group
+//     blanks), in its working folder; a script without execute permission through /bin/sh;
+//     an e-mail through sendMail, a message through showMessage ("ActionFailed" when one
+//     cannot be given);
+//  7. stops a program (SIGTERM to its process group; with "Force stop runing task" SIGKILL
+//     after kKillGraceMs, without it the run is waited for) at the run-time limit, at the end
+//     of its repetition's window (KillAtDurationEnd), when the computer goes on battery ("Stop
+//     if switches to battery power", looked at every kPowerCheckMs), when the computer is no
+//     longer idle ("Stop on idle end", for a start that waited for idleness, looked at every
+//     kIdlePollMs) and on a stop request: the run is "Terminated" with that reason; with
+//     "Restart if the idle resume" a run stopped at the idle end starts again once the
+//     computer is idle again (waiting as in 4);
+//  8. after a failed run (exit code not 0, the program did not start, an action failed) runs it again after
 //     the restart interval, at most the restart count times; a run of this program that ended
 //     partly done (1) or stopped by a signal (130, 143) is not run again, since its rows written
 //     stay and a second run would write them twice (IsFailedExit, UTaskExitStatus.h);
@@ -51,6 +61,12 @@
 
 class FileLock;
 class TTaskBackend;
+
+// Whether the computer is idle, as the login manager says.
+struct TIdleState {
+    bool idle = false;
+    QDateTime since;  // null when not known
+};
 
 class TTaskClock {
 public:
@@ -110,6 +126,7 @@ public:
     static constexpr qint64 kPollMs = 200;
     static constexpr qint64 kKillGraceMs = 10000;
     static constexpr qint64 kPowerCheckMs = 1000;
+    static constexpr qint64 kIdlePollMs = 1000;
 
     struct Options {
         TTaskClock* clock = nullptr;                     // the system clock when null
@@ -121,6 +138,12 @@ public:
         QString runnerPath;
         // Unschedules an expired task (the chosen backend's remove); none: only files go.
         std::function<void(const QString& taskFile)> unschedule;
+        // The computer's idle state; false with why when the login manager cannot be asked.
+        // None: a task that needs an idle computer does not start.
+        std::function<bool(TIdleState* state, QString* why)> idleState;
+        // Gives an e-mail or a message action; false with why. None: such an action fails.
+        std::function<bool(const TTaskAction& action, QString* why)> sendMail;
+        std::function<bool(const TTaskAction& action, QString* why)> showMessage;
     };
 
     explicit TTaskRunner(Options options);
@@ -145,7 +168,17 @@ private:
     // The run's lock by the instance policy; false with why when the start is given up.
     bool acquire(FileLock& lock, const QString& taskFile, TTaskInstancesPolicy policy, const QDateTime& giveUpAt,
                  QString& why);
-    void runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline);
+    void runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline,
+                 bool stopOnIdleEnd);
+    // Runs one program action into the state; false when the run is to end there.
+    bool runProgram(const QString& taskFile, const TTaskDefinition& task, const TTaskAction& action,
+                    TTaskRunState& state, const QDateTime& deadline, bool stopOnIdleEnd,
+                    const std::function<void()>& record);
+    // Waits until the computer has been idle for the task's idle duration; false with why when
+    // it did not within the task's wait.
+    bool waitForIdle(const TTaskDefinition& task, QString* why);
+    // False with why empty when the computer is not idle, with why when it cannot be told.
+    bool idleNow(QString* why);
     // Waits ms of the clock, looking for a stop request every kPowerCheckMs; false when one
     // or the deadline came first.
     bool pause(const QString& taskFile, qint64 ms, const QDateTime& deadline);

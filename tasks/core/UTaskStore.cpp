@@ -34,7 +34,7 @@ QDateTime parseStateTime(const std::optional<QString>& text)
     return QDateTime::fromString(*text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted"};
+const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted", "ActionFailed"};
 // Each stop reason: its word in the state and in a request, and what the task list says.
 const struct {
     const char* word;

@@ -46,7 +46,8 @@ std::optional<TTaskStopReason> StopReasonOfWord(const QString& word);
 
 // The last run of a task, as the runner records it.
 struct TTaskRunState {
-    enum class Result { None, Running, Finished, Terminated, NotStarted };
+    // ActionFailed: an e-mail or a message could not be given (message says why).
+    enum class Result { None, Running, Finished, Terminated, NotStarted, ActionFailed };
     Result result = Result::None;  // None: the task has not run
     QDateTime lastStart;
     QDateTime lastEnd;

@@ -32,6 +32,8 @@ QString TaskResultText(const TTaskRunState& state, bool thisProgram)
         return QStringLiteral("Stopped: ") + StopReasonText(state.stopReason);
     case TTaskRunState::Result::NotStarted:
         return QStringLiteral("Did not start: ") + state.message;
+    case TTaskRunState::Result::ActionFailed:
+        return QStringLiteral("Failed: ") + state.message;
     case TTaskRunState::Result::None:
     case TTaskRunState::Result::Running:
         break;
@@ -65,13 +67,27 @@ QString UnappliedFlagReason(TTaskVistaFlag flag)
     case tfvNeedLogon:
         return QStringLiteral("Kept with the task; a task runs as the user who scheduled it whenever the scheduler runs "
                               "it, logged on or not.");
-    case tfvRunOnlyIfIdle:
-    case tfvStopOnIdleEnd:
-    case tfvRestartOnIdle:
-        return QStringLiteral("Kept with the task; nothing here watches whether the computer is idle.");
     default:
         return QString();
     }
+}
+
+QString ActionKindText(TTaskActionKind kind)
+{
+    switch (kind) {
+    case akExec:
+        return QStringLiteral("Start a programm");
+    case akEmail:
+        return QStringLiteral("Send e-mail");
+    case akMessage:
+        return QStringLiteral("Display message");
+    }
+    return QString();
+}
+
+QString ActionDescription(const TTaskAction& action)
+{
+    return action.kind == akExec ? action.path : ActionKindText(action.kind);
 }
 
 // ---- TTaskItem ----
@@ -117,36 +133,104 @@ void TTaskItem::requireSaved() const
 
 QString TTaskItem::ApplicationName() const
 {
-    const QString app = Definition().application;
-    return app.isEmpty() ? QStringLiteral("Empty") : app;
+    const std::vector<TTaskAction>& actions = Definition().actions;
+    const TTaskAction* action = nullptr;
+    if (m_currentAction > 0 && size_t(m_currentAction) <= actions.size())
+        action = &actions[size_t(m_currentAction - 1)];
+    else if (actions.size() > 1)
+        return QStringLiteral("Multiple actions");
+    else if (actions.size() == 1)
+        action = &actions[0];
+    if (!action || (action->kind == akExec && action->path.isEmpty()))
+        return QStringLiteral("Empty");
+    return ActionDescription(*action);
+}
+
+TTaskAction& TTaskItem::currentActionOf(TTaskActionKind kind)
+{
+    TTaskDefinition& d = def();
+    if (d.actions.empty()) {  // a new task: its program
+        d.actions.emplace_back();
+        m_currentAction = 1;
+    }
+    if (m_currentAction < 1)
+        m_currentAction = 1;
+    if (size_t(m_currentAction) > d.actions.size())
+        throw ETaskError(QStringLiteral("Task \"%1\" has no action %2.").arg(Name()).arg(m_currentAction));
+    TTaskAction& a = d.actions[size_t(m_currentAction - 1)];
+    if (a.kind != kind)
+        throw ETaskError(QStringLiteral("Action %1 of task \"%2\" is not to %3.")
+                             .arg(m_currentAction)
+                             .arg(Name(), ActionKindText(kind).toLower()));
+    return a;
+}
+
+const TTaskAction* TTaskItem::currentActionIf(TTaskActionKind kind) const
+{
+    const std::vector<TTaskAction>& actions = Definition().actions;
+    if (m_currentAction < 1 || size_t(m_currentAction) > actions.size())
+        return nullptr;
+    const TTaskAction& a = actions[size_t(m_currentAction - 1)];
+    return a.kind == kind ? &a : nullptr;
 }
 
 void TTaskItem::SetApplicationName(const QString& value)
 {
-    def().application = value;
-    if (m_currentAction == 0)
-        m_currentAction = 1;
+    currentActionOf(akExec).path = value;
 }
 
 QString TTaskItem::Parameters() const
 {
-    return Definition().parameters;
+    if (m_currentAction < 1)
+        m_currentAction = 1;
+    const TTaskAction* a = currentActionIf(akExec);
+    return a ? a->arguments : QString();
 }
 
 void TTaskItem::SetParameters(const QString& value)
 {
-    def().parameters = value;
+    currentActionOf(akExec).arguments = value;
 }
 
 QString TTaskItem::WorkingDirectory() const
 {
-    return Definition().workingDirectory;
+    if (m_currentAction < 1)
+        m_currentAction = 1;
+    const TTaskAction* a = currentActionIf(akExec);
+    return a ? a->workingDirectory : QString();
 }
 
 void TTaskItem::SetWorkingDirectory(const QString& value)
 {
-    def().workingDirectory = value;
+    currentActionOf(akExec).workingDirectory = value;
 }
+
+QString TTaskItem::actionText(TTaskActionKind kind, QString TTaskAction::*field) const
+{
+    const TTaskAction* a = currentActionIf(kind);
+    return a ? a->*field : QString();
+}
+
+void TTaskItem::setActionText(TTaskActionKind kind, QString TTaskAction::*field, const QString& value)
+{
+    if (m_currentAction > 0)
+        currentActionOf(kind).*field = value;
+}
+
+QString TTaskItem::MailSendTo() const { return actionText(akEmail, &TTaskAction::to); }
+void TTaskItem::SetMailSendTo(const QString& value) { setActionText(akEmail, &TTaskAction::to, value); }
+QString TTaskItem::MailSendFrom() const { return actionText(akEmail, &TTaskAction::from); }
+void TTaskItem::SetMailSendFrom(const QString& value) { setActionText(akEmail, &TTaskAction::from, value); }
+QString TTaskItem::MailSubject() const { return actionText(akEmail, &TTaskAction::subject); }
+void TTaskItem::SetMailSubject(const QString& value) { setActionText(akEmail, &TTaskAction::subject, value); }
+QString TTaskItem::MailContent() const { return actionText(akEmail, &TTaskAction::body); }
+void TTaskItem::SetMailContent(const QString& value) { setActionText(akEmail, &TTaskAction::body, value); }
+QString TTaskItem::MailServer() const { return actionText(akEmail, &TTaskAction::server); }
+void TTaskItem::SetMailServer(const QString& value) { setActionText(akEmail, &TTaskAction::server, value); }
+QString TTaskItem::MessTitle() const { return actionText(akMessage, &TTaskAction::title); }
+void TTaskItem::SetMessTitle(const QString& value) { setActionText(akMessage, &TTaskAction::title, value); }
+QString TTaskItem::MessText() const { return actionText(akMessage, &TTaskAction::body); }
+void TTaskItem::SetMessText(const QString& value) { setActionText(akMessage, &TTaskAction::body, value); }
 
 QString TTaskItem::Comment() const
 {
@@ -261,31 +345,43 @@ void TTaskItem::SetTimeProperties(const std::array<QString, 6>& values)
 
 int TTaskItem::ActionsCount() const
 {
-    return Definition().application.isEmpty() ? 0 : 1;
+    return int(Definition().actions.size());
 }
 
 void TTaskItem::InsertAction(int kind)
 {
-    if (kind == kExecAction && m_currentAction == 0)
-        m_currentAction = 1;
+    if (kind != akExec && kind != akEmail && kind != akMessage)
+        return;  // a COM handler has no meaning here
+    TTaskAction a;
+    a.kind = TTaskActionKind(kind);
+    def().actions.push_back(a);
 }
 
 void TTaskItem::RemoveAction(int index)
 {
-    if (index == 1 && ActionsCount() == 1) {
-        TTaskDefinition& d = def();
-        d.application.clear();
-        d.parameters.clear();
-        d.workingDirectory.clear();
-        m_currentAction = 0;
-    }
+    if (index < 1 || index > ActionsCount())
+        return;
+    std::vector<TTaskAction>& actions = def().actions;
+    actions.erase(actions.begin() + (index - 1));
+    if (m_currentAction > ActionsCount())
+        m_currentAction = ActionsCount();
 }
 
 void TTaskItem::GetTasksLists(QStringList& details, QStringList& kinds) const
 {
-    if (ActionsCount() == 1) {
-        kinds << QStringLiteral("Start a programm");
-        details << Definition().application;
+    for (const TTaskAction& a : Definition().actions) {
+        kinds << ActionKindText(a.kind);
+        switch (a.kind) {
+        case akExec:
+            details << a.path;
+            break;
+        case akEmail:
+            details << a.to + u' ' + a.subject;
+            break;
+        case akMessage:
+            details << a.title;
+            break;
+        }
     }
 }
 
@@ -365,7 +461,7 @@ quint32 TTaskItem::ExitCode() const
 QString TTaskItem::LastResult() const
 {
     requireSaved();
-    return TaskResultText(TTaskStore::loadState(TaskFile()), RunsThisProgram(Definition().application));
+    return TaskResultText(TTaskStore::loadState(TaskFile()), RunsThisProgram(Definition().programPath()));
 }
 
 QString TTaskItem::LastResultHint() const
@@ -374,7 +470,7 @@ QString TTaskItem::LastResultHint() const
     const TTaskRunState state = TTaskStore::loadState(TaskFile());
     if (state.result != TTaskRunState::Result::Finished || state.signal != 0)
         return {};
-    return ExitStatusHint(state.exitCode, RunsThisProgram(Definition().application));
+    return ExitStatusHint(state.exitCode, RunsThisProgram(Definition().programPath()));
 }
 
 QDateTime TTaskItem::MostRecentRunTime() const
@@ -405,7 +501,7 @@ void TTaskItem::Activate()
     }
     m_loaded = true;
     m_dirty = false;
-    m_currentAction = m_def.application.isEmpty() ? 0 : 1;
+    m_currentAction = m_def.actions.empty() ? 0 : 1;
     if (m_triggers)
         m_triggers->InitTriggers();
 }

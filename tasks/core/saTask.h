@@ -16,8 +16,8 @@
 // listed, and raises ETaskError naming the task when its file or its units stay.
 //
 // What the original platform offered and this one does not: other accounts and passwords
-// (tasks run as the current user), priorities, idle and session triggers, e-mail and message
-// actions (one program per task), waking the computer from a user timer (kept, not applied).
+// (tasks run as the current user), priorities, waking the computer from a user timer (kept,
+// not applied).
 #include "tasks/core/UTaskBackend.h"
 #include "tasks/core/UTaskDefinition.h"
 #include "tasks/core/UTaskErrors.h"
@@ -56,8 +56,8 @@ enum TTaskStatus : int {
 // "Terminated", "No valid triggers", "Unknown", "Disabled", "Queued", "Ready", "Running".
 QString TaskStatusText(TTaskStatus status);
 // How the last run ended, as the task list shows it: "Succeeded", "Failed: exit code 2",
-// "Failed: ended by signal 9", "Stopped: time limit" (the run-time limit; also "on battery", "a
-// new run started", "end of repetition", "idle ended"), "Did not start: <why>"; empty
+// "Failed: ended by signal 9", "Stopped: time limit" (the run-time limit), "Stopped: idle ended",
+// "Failed: <why>" (an e-mail or a message not given), "Did not start: <why>"; empty
 // while it has not run or runs. The exit status of a run of this program in its own words
 // ("Partly done: exit code 1", "Interrupted: SIGTERM": see UTaskExitStatus.h).
 QString TaskResultText(const TTaskRunState& state, bool thisProgram = false);
@@ -91,8 +91,14 @@ QString VistaFlagText(TTaskVistaFlag flag);
 // user's words; empty for a flag it acts on.
 QString UnappliedFlagReason(TTaskVistaFlag flag);
 
-// The one kind of action: start a program.
-constexpr int kExecAction = 0;
+// The kinds of action as the task item's InsertAction takes them.
+constexpr int kExecAction = akExec;
+constexpr int kEmailAction = akEmail;
+constexpr int kMessageAction = akMessage;
+// "Start a programm", "Send e-mail", "Display message".
+QString ActionKindText(TTaskActionKind kind);
+// What ApplicationName says of an action: a program's path, else its kind's text.
+QString ActionDescription(const TTaskAction& action);
 
 class TTaskItem {
 public:
@@ -107,7 +113,11 @@ public:
     QString TaskFile() const;
     TTaskScheduler* TaskScheduler() const { return m_scheduler; }
 
-    // "Empty" while no program is set.
+    // The current action (CurrentAction, 1-based): with none chosen, "Empty" for a task without
+    // actions, "Multiple actions" for more than one, else the one action; described as
+    // ActionDescription does ("Empty" for a program without a path). Writing the program's
+    // fields makes a task without actions a program action; the current action must be a
+    // program (ETaskError naming the task and the action otherwise).
     QString ApplicationName() const;
     void SetApplicationName(const QString& value);
     QString Parameters() const;
@@ -136,14 +146,32 @@ public:
     void GetTimeProperties(std::array<QString, 6>& values) const;
     void SetTimeProperties(const std::array<QString, 6>& values);
 
-    // The one program action.
+    // The actions, run in their order; CurrentAction is 1-based, 0 for none chosen.
     int CurrentAction() const { return m_currentAction; }
     void SetCurrentAction(int index) { m_currentAction = index; }
     int ActionsCount() const;
-    void InsertAction(int kind);  // a program action when there is none; other kinds: nothing
-    void RemoveAction(int index); // index 1 clears the program
-    // "Start a programm" and the program, when there is one.
+    void InsertAction(int kind);  // appends an empty action of the kind (kExecAction,
+                                  // kEmailAction, kMessageAction); another kind: nothing
+    void RemoveAction(int index); // 1 ... ActionsCount(); another index: nothing
+    // For each action its kind's text and what it does: the program's path, an e-mail's
+    // recipients, a blank and its subject, a message's title.
     void GetTasksLists(QStringList& details, QStringList& kinds) const;
+    // The e-mail and message of the current action: read empty and written nowhere while no
+    // action is chosen; ETaskError when the current action is of another kind.
+    QString MailSendTo() const;
+    void SetMailSendTo(const QString& value);
+    QString MailSendFrom() const;
+    void SetMailSendFrom(const QString& value);
+    QString MailSubject() const;
+    void SetMailSubject(const QString& value);
+    QString MailContent() const;
+    void SetMailContent(const QString& value);
+    QString MailServer() const;
+    void SetMailServer(const QString& value);
+    QString MessTitle() const;
+    void SetMessTitle(const QString& value);
+    QString MessText() const;
+    void SetMessText(const QString& value);
 
     // At most 65,535 bytes (ETaskError naming the task and the size beyond that).
     QByteArray GetBinaryData() const;
@@ -183,6 +211,10 @@ public:
 
 private:
     TTaskDefinition& def();
+    TTaskAction& currentActionOf(TTaskActionKind kind);
+    const TTaskAction* currentActionIf(TTaskActionKind kind) const;
+    QString actionText(TTaskActionKind kind, QString TTaskAction::*field) const;
+    void setActionText(TTaskActionKind kind, QString TTaskAction::*field, const QString& value);
     void ensureLoaded() const;
     void requireSaved() const;
 
@@ -193,7 +225,7 @@ private:
     mutable TTaskDefinition m_def;
     mutable std::unique_ptr<TTriggers> m_triggers;
     bool m_dirty;
-    int m_currentAction = 0;
+    mutable int m_currentAction = 0;  // reading the program's fields chooses the first
 };
 
 class TTaskScheduler {

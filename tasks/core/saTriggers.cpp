@@ -113,6 +113,12 @@ void TTrigger::SetUserName(const QString& name)
     changed();
 }
 
+void TTrigger::SetConnectionType(unsigned type)
+{
+    m_record.connectionType = type;
+    changed();
+}
+
 QString TTrigger::AsString(const LocaleSettings& locale) const
 {
     const QDateTime start = StartDateTime().isValid() ? StartDateTime() : QDateTime(QDate(1899, 12, 30), StartTime());
@@ -150,6 +156,16 @@ QString TTrigger::AsString(const LocaleSettings& locale) const
         return QStringLiteral("On system startup");
     case ttAtLogon:
         return QStringLiteral("At logon");
+    case ttOnIdle:
+        return QStringLiteral("When computer is idle");
+    case ttOnConnect:
+        return QStringLiteral("At connect to user session");
+    case ttOnDisconnect:
+        return QStringLiteral("At disconnect from user session");
+    case ttOnLock:
+        return QStringLiteral("At session lock");
+    case ttOnUnlock:
+        return QStringLiteral("At session unlock");
     default:
         return QStringLiteral("Trigger %1").arg(int(r.type));
     }

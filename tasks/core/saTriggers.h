@@ -3,13 +3,15 @@
 // trigger holding its stored record (TTriggerRecord). Changes mark the item dirty; the item's
 // Deactivate(true) writes them (UpdateTriggers) before it saves.
 //
-// The seven kinds offered are once, daily, weekly, monthly by date, monthly by weekday, at
-// startup and at logon; Add() of any other kind gives null and adds nothing. A trigger's
+// The kinds offered are once, daily, weekly, monthly by date, monthly by weekday, at startup,
+// at logon, and the session events (idle, connect, disconnect, lock, unlock); Add() of
+// ttUnknown gives null and adds nothing. A trigger's
 // Enabled concerns that trigger alone. Texts (AsString) use the locale given, the process's by
 // default: "At %s on %s", "At %s every day", "At %s every %d days", "At %s every %s of every
 // week, starting %s", "At %s every %s of every %d weeks, starting %s", "At %s on day %s of
 // month %s, starting %s", "Runs at %s on the %s %s of month %s, starting %s", "On system
-// startup", "At logon".
+// startup", "At logon", "When computer is idle", "At connect to user session", "At disconnect
+// from user session", "At session lock", "At session unlock".
 #include "platform/LocaleSettings.h"
 #include "tasks/core/UTaskDefinition.h"
 
@@ -72,8 +74,9 @@ public:
     void SetVistaMonthlyDOWWeeks(TVistaMDOWWeeks weeks);  // the last week wins over others
     QString UserName() const { return m_record.userName; }
     void SetUserName(const QString& name);
-    unsigned ConnectionType() const { return m_connectionType; }
-    void SetConnectionType(unsigned type) { m_connectionType = type; }
+    // Connect and disconnect: 1 a local session, 2 a remote one (0 either).
+    unsigned ConnectionType() const { return m_record.connectionType; }
+    void SetConnectionType(unsigned type);
 
     QString AsString(const LocaleSettings& locale = LocaleSettings::current()) const;
     const TTriggerRecord& Record() const { return m_record; }
@@ -83,7 +86,6 @@ private:
 
     TTriggers* m_owner;
     TTriggerRecord m_record;
-    unsigned m_connectionType = 0;
 };
 
 class TTriggers {

@@ -7,14 +7,28 @@
 // Two switches of the environment, read here once: MORVANE_TASK_SYSTEM_ROOT (the folder read
 // in place of "/" for the power supply and the network state) and MORVANE_TEST_TASK_CLOCK
 // ("<milliseconds since 1970>:<speed>", a clock that runs faster; tests only).
+//
+// morvane-task --watch <store folder>: the session watcher. It follows the login manager's
+// sessions and idle hint and starts "morvane-task <task file> <n>" for each trigger of the
+// store's tasks an event starts (USessionTriggers.h); it ends when no task of the store has such
+// a trigger any more (asked at each event and every minute), and at once when another watcher of
+// the store runs. Exit status 1 when the login manager cannot be reached.
 #include "platform/CommandRunner.h"
+#include "platform/Exceptions.h"
+#include "platform/FileLock.h"
 #include "platform/Folders.h"
+#include "platform/SmtpMail.h"
+#include "platform/dbus/DesktopNotification.h"
+#include "platform/dbus/LoginManager.h"
+#include "tasks/core/USessionTriggers.h"
 #include "tasks/core/UTaskBackend.h"
 #include "tasks/core/UTaskRunner.h"
 #include "tasks/core/UTaskSettings.h"
+#include "tasks/core/UTaskStore.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cstdio>
 #include <optional>
@@ -23,8 +37,112 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: morvane-task <task file> <trigger number> [step [<window start>]]\n");
+    std::fprintf(stderr, "usage: morvane-task <task file> <trigger number> [step [<window start>]]\n"
+                         "       morvane-task --watch <task store folder>\n");
     return 2;
+}
+
+void say(const QString& text)
+{
+    std::fprintf(stderr, "morvane-task: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+TTriggerType triggerKindOf(LoginSessionEvent event)
+{
+    switch (event) {
+    case LoginSessionEvent::Connect:
+        return ttOnConnect;
+    case LoginSessionEvent::Disconnect:
+        return ttOnDisconnect;
+    case LoginSessionEvent::Lock:
+        return ttOnLock;
+    case LoginSessionEvent::Unlock:
+        return ttOnUnlock;
+    }
+    return ttUnknown;
+}
+
+QString eventName(TTriggerType kind)
+{
+    switch (kind) {
+    case ttOnIdle:
+        return QStringLiteral("the computer is idle");
+    case ttOnConnect:
+        return QStringLiteral("connect");
+    case ttOnDisconnect:
+        return QStringLiteral("disconnect");
+    case ttOnLock:
+        return QStringLiteral("lock");
+    case ttOnUnlock:
+        return QStringLiteral("unlock");
+    default:
+        return QString();
+    }
+}
+
+int watch(QCoreApplication& app, const QString& folder)
+{
+    const TTaskStore store(folder);
+    FileLock lock;
+    QString lockError;
+    if (!lock.tryLock(store.folder() + QStringLiteral(".watch.lock"), FileLock::Mode::Exclusive, 0, &lockError)) {
+        say(lockError.isEmpty() ? QStringLiteral("%1: another session watcher runs").arg(store.folder()) : lockError);
+        return lockError.isEmpty() ? 0 : 1;
+    }
+    if (!StoreNeedsSessionWatcher(store)) {
+        say(QStringLiteral("%1: no task has an idle, lock, unlock, connect or disconnect trigger").arg(store.folder()));
+        return 0;
+    }
+    LoginManagerWatch login;
+    QString error;
+    if (!login.open(&error)) {
+        say(QStringLiteral("the session watcher cannot follow the login manager: ") + error);
+        return 1;
+    }
+    ProcessCommandRunner commands;
+    const QString runner = QCoreApplication::applicationFilePath();
+    const auto start = [&](const TSessionEventFacts& event, const QString& who) {
+        for (const auto& [file, trigger] : SessionTriggersToStart(store, event)) {
+            QString why;
+            const bool started = commands.startDetached(runner, {file, QString::number(trigger)}, &why);
+            say(QStringLiteral("%1%2: %3 trigger %4%5")
+                    .arg(eventName(event.kind), who, started ? QStringLiteral("started") : QStringLiteral("cannot start"),
+                         file, QStringLiteral(" ") + QString::number(trigger))
+                    .append(started ? QString() : QStringLiteral(": ") + why));
+        }
+        if (!StoreNeedsSessionWatcher(store))
+            app.quit();
+    };
+    QObject::connect(&login, &LoginManagerWatch::sessionEvent, &app,
+                     [&](LoginSessionEvent event, const LoginSessionFacts& session) {
+                         TSessionEventFacts facts;
+                         facts.kind = triggerKindOf(event);
+                         facts.userName = session.userName;
+                         facts.remote = session.remote;
+                         start(facts, QStringLiteral(" (session %1 of %2)").arg(session.id, session.userName));
+                     });
+    QObject::connect(&login, &LoginManagerWatch::idleChanged, &app, [&](const LoginIdleState& state) {
+        if (!state.idle)
+            return;
+        TSessionEventFacts facts;
+        facts.kind = ttOnIdle;
+        start(facts, QString());
+    });
+    QTimer minute;
+    QObject::connect(&minute, &QTimer::timeout, &app, [&] {
+        if (!StoreNeedsSessionWatcher(store))
+            app.quit();
+        else
+            login.refreshIdle();
+    });
+    minute.start(60000);
+    say(QStringLiteral("watching the sessions for %1").arg(store.folder()));
+    const int status = app.exec();
+    say(QStringLiteral("%1: no task has an idle, lock, unlock, connect or disconnect trigger any more; the session "
+                       "watcher ends")
+            .arg(store.folder()));
+    return status;
 }
 
 }  // namespace
@@ -33,6 +151,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args[0] == QStringLiteral("--watch"))
+        return watch(app, QFileInfo(args[1]).absoluteFilePath());
     if (args.size() < 2 || args.size() > 4 || (args.size() > 2 && args[2] != QLatin1String("step")))
         return usage();
     bool ok = false;
@@ -65,6 +185,31 @@ int main(int argc, char** argv)
     options.runnerPath = QCoreApplication::applicationFilePath();
     options.unschedule = [&](const QString& file) {
         ChooseTaskBackend(commands, DefaultRunnerPath(), userAppDataFolder())->remove(file);
+    };
+    options.idleState = [](TIdleState* state, QString* why) {
+        LoginIdleState idle;
+        if (!ReadLoginIdleState(&idle, why))
+            return false;
+        state->idle = idle.idle;
+        state->since = idle.since;
+        return true;
+    };
+    options.sendMail = [](const TTaskAction& action, QString* why) {
+        SmtpMail mail;
+        mail.server = action.server;
+        mail.from = action.from;
+        mail.to = action.to;
+        mail.subject = action.subject;
+        mail.body = action.body;
+        try {
+            return SendSmtpMail(mail, why);
+        } catch (const Exception& e) {  // libcurl cannot be loaded
+            *why = e.message();
+            return false;
+        }
+    };
+    options.showMessage = [](const TTaskAction& action, QString* why) {
+        return ShowDesktopNotification(QStringLiteral("Morvane"), action.title, action.body, why);
     };
     TTaskRunner runner(options);
     const int status = runner.run(taskFile, trigger, start);

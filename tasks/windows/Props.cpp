@@ -13,8 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,7 +22,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -128,18 +133,274 @@ QWidget* TPropsDlg::newTaskPage()
     edtTaskName = newEdit(page, "edtTaskName");
     edtTaskName->setReadOnly(true);
     edtTaskName->setFrame(false);
+
+    StringGrid1 = new QTableWidget(0, 2, page);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Action"), QStringLiteral("Details")});
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setColumnWidth(0, 100);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->setFixedHeight(86);
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+            guarded([this](int row, int, int, int) { StringGrid1SelectCell(row); }));
+    btnAddAction = new QPushButton(QStringLiteral("&Add"), page);
+    btnAddAction->setObjectName(QStringLiteral("btnAddAction"));
+    btDeleteAction = new QPushButton(QStringLiteral("&Delete"), page);
+    btDeleteAction->setObjectName(QStringLiteral("btDeleteAction"));
+    connect(btnAddAction, &QPushButton::clicked, this, guarded([this] { btnAddActionClick(); }));
+    connect(btDeleteAction, &QPushButton::clicked, this, guarded([this] { btDeleteActionClick(); }));
+
     m_program = new TProgramFields(page);
     connect(m_program, &TProgramFields::ApplicationChanged, this, [this] { showApplicationIcon(); });
+
+    PanelEMail = new QWidget(page);
+    PanelEMail->setObjectName(QStringLiteral("PanelEMail"));
+    EditFrom = newEdit(PanelEMail, "EditFrom");
+    EditTo = newEdit(PanelEMail, "EditTo");
+    EditSubject = newEdit(PanelEMail, "EditSubject");
+    EditMailMessage = new QPlainTextEdit(PanelEMail);
+    EditMailMessage->setObjectName(QStringLiteral("EditMailMessage"));
+    EditMailMessage->setTabChangesFocus(true);
+    EditSMTPServer = newEdit(PanelEMail, "EditSMTPServer");
+    EditSMTPServer->setPlaceholderText(QStringLiteral("host, host:port or smtp://user:password@host:587"));
+    auto* mail = new QFormLayout(PanelEMail);
+    mail->setContentsMargins(0, 0, 0, 0);
+    mail->addRow(newLabel(PanelEMail, QStringLiteral("&From:"), EditFrom), EditFrom);
+    mail->addRow(newLabel(PanelEMail, QStringLiteral("&To:"), EditTo), EditTo);
+    mail->addRow(newLabel(PanelEMail, QStringLiteral("&Subject:"), EditSubject), EditSubject);
+    mail->addRow(newLabel(PanelEMail, QStringLiteral("&Message:"), EditMailMessage), EditMailMessage);
+    mail->addRow(newLabel(PanelEMail, QStringLiteral("SMT&P Server:"), EditSMTPServer), EditSMTPServer);
+
+    PanelMessageBox = new QWidget(page);
+    PanelMessageBox->setObjectName(QStringLiteral("PanelMessageBox"));
+    EditMessageTitle = newEdit(PanelMessageBox, "EditMessageTitle");
+    EditMessage = new QPlainTextEdit(PanelMessageBox);
+    EditMessage->setObjectName(QStringLiteral("EditMessage"));
+    EditMessage->setTabChangesFocus(true);
+    auto* message = new QFormLayout(PanelMessageBox);
+    message->setContentsMargins(0, 0, 0, 0);
+    message->addRow(newLabel(PanelMessageBox, QStringLiteral("&Title:"), EditMessageTitle), EditMessageTitle);
+    message->addRow(newLabel(PanelMessageBox, QStringLiteral("&Message:"), EditMessage), EditMessage);
 
     auto* head = new QHBoxLayout;
     head->addWidget(Image1);
     head->addWidget(edtTaskName, 1);
+    auto* gridButtons = new QVBoxLayout;
+    gridButtons->addWidget(btnAddAction);
+    gridButtons->addWidget(btDeleteAction);
+    gridButtons->addStretch();
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(StringGrid1, 1);
+    actions->addLayout(gridButtons);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(head);
-    layout->addSpacing(8);
+    layout->addLayout(actions);
+    layout->addSpacing(4);
     layout->addWidget(m_program);
+    layout->addWidget(PanelEMail, 1);
+    layout->addWidget(PanelMessageBox, 1);
     layout->addStretch();
     return page;
+}
+
+void TPropsDlg::fillActionRow(int row)
+{
+    const TTaskAction& a = m_actions[size_t(row)];
+    QString details;
+    switch (a.kind) {
+    case akExec:
+        details = a.path;
+        break;
+    case akEmail:
+        details = a.to + u' ' + a.subject;
+        break;
+    case akMessage:
+        details = a.title;
+        break;
+    }
+    const auto cell = [&](int column, const QString& text) {
+        auto* item = StringGrid1->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            StringGrid1->setItem(row, column, item);
+        }
+        item->setText(text);
+        item->setToolTip(text);
+    };
+    cell(0, ActionKindText(a.kind));
+    cell(1, details);
+}
+
+void TPropsDlg::ShowActionPanel(int row)
+{
+    const bool any = row >= 0 && size_t(row) < m_actions.size();
+    const TTaskActionKind kind = any ? m_actions[size_t(row)].kind : akExec;
+    m_program->setVisible(!any || kind == akExec);
+    PanelEMail->setVisible(any && kind == akEmail);
+    PanelMessageBox->setVisible(any && kind == akMessage);
+    btDeleteAction->setEnabled(m_actions.size() > 1);
+}
+
+void TPropsDlg::LoadAction(int row)
+{
+    m_shownAction = row;
+    if (row < 0 || size_t(row) >= m_actions.size())
+        return;
+    const TTaskAction& a = m_actions[size_t(row)];
+    m_program->Application()->setText(a.path);
+    m_program->Parameters()->setText(a.arguments);
+    m_program->WorkDir()->setText(a.workingDirectory);
+    EditFrom->setText(a.from);
+    EditTo->setText(a.to);
+    EditSubject->setText(a.subject);
+    EditMailMessage->setPlainText(a.kind == akEmail ? a.body : QString());
+    EditSMTPServer->setText(a.server);
+    EditMessageTitle->setText(a.title);
+    EditMessage->setPlainText(a.kind == akMessage ? a.body : QString());
+    showApplicationIcon();
+}
+
+void TPropsDlg::SaveAction(int row)
+{
+    if (row < 0 || size_t(row) >= m_actions.size())
+        return;
+    TTaskAction& a = m_actions[size_t(row)];
+    switch (a.kind) {
+    case akExec:
+        a.path = m_program->Application()->text().trimmed();
+        a.arguments = m_program->Parameters()->text();
+        a.workingDirectory = m_program->WorkDir()->text().trimmed();
+        break;
+    case akEmail:
+        a.from = EditFrom->text().trimmed();
+        a.to = EditTo->text().trimmed();
+        a.subject = EditSubject->text();
+        a.body = EditMailMessage->toPlainText();
+        a.server = EditSMTPServer->text().trimmed();
+        break;
+    case akMessage:
+        a.title = EditMessageTitle->text();
+        a.body = EditMessage->toPlainText();
+        break;
+    }
+    fillActionRow(row);
+}
+
+void TPropsDlg::StringGrid1SelectCell(int row)
+{
+    if (row == m_shownAction || row < 0)
+        return;
+    SaveAction(m_shownAction);
+    LoadAction(row);
+    ShowActionPanel(row);
+}
+
+void TPropsDlg::btnAddActionClick()
+{
+    const int kind = AskActionKind(this);
+    if (kind < 0)
+        return;
+    SaveAction(m_shownAction);
+    TTaskAction a;
+    a.kind = TTaskActionKind(kind);
+    m_actions.push_back(a);
+    const int row = int(m_actions.size()) - 1;
+    StringGrid1->setRowCount(row + 1);
+    fillActionRow(row);
+    m_shownAction = -1;
+    StringGrid1->setCurrentCell(row, 0);
+}
+
+void TPropsDlg::btDeleteActionClick()
+{
+    const int row = StringGrid1->currentRow();
+    if (m_actions.size() < 2 || row < 0)
+        return;
+    m_actions.erase(m_actions.begin() + row);
+    m_shownAction = -1;  // the panel's values go with the row
+    StringGrid1->removeRow(row);
+    const int next = qMin(row, int(m_actions.size()) - 1);
+    StringGrid1->setCurrentCell(next, 0);
+    LoadAction(next);
+    ShowActionPanel(next);
+}
+
+void TPropsDlg::saveAllActions()
+{
+    SaveAction(m_shownAction);
+    while (m_task->ActionsCount() > 0)
+        m_task->RemoveAction(1);
+    for (size_t i = 0; i < m_actions.size(); ++i) {
+        const TTaskAction& a = m_actions[i];
+        m_task->InsertAction(a.kind);
+        m_task->SetCurrentAction(int(i) + 1);
+        switch (a.kind) {
+        case akExec:
+            m_task->SetApplicationName(a.path);
+            m_task->SetParameters(a.arguments);
+            m_task->SetWorkingDirectory(a.workingDirectory);
+            break;
+        case akEmail:
+            m_task->SetMailSendFrom(a.from);
+            m_task->SetMailSendTo(a.to);
+            m_task->SetMailSubject(a.subject);
+            m_task->SetMailContent(a.body);
+            m_task->SetMailServer(a.server);
+            break;
+        case akMessage:
+            m_task->SetMessTitle(a.title);
+            m_task->SetMessText(a.body);
+            break;
+        }
+    }
+}
+
+int TPropsDlg::invalidAction(QString* message)
+{
+    SaveAction(m_shownAction);
+    for (size_t i = 0; i < m_actions.size(); ++i) {
+        const TTaskAction& a = m_actions[i];
+        if (a.kind == akExec && a.path.isEmpty())
+            *message = QStringLiteral("Please enter the program the task runs.");
+        else if (a.kind == akEmail && (a.to.isEmpty() || a.from.isEmpty() || a.server.isEmpty()))
+            *message = QStringLiteral("Please enter the recipient, the sender and the SMTP server of the e-mail.");
+        else
+            continue;
+        StringGrid1->setCurrentCell(int(i), 0);
+        return int(i);
+    }
+    return -1;
+}
+
+int AskActionKind(QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("SelectActionDlg"));
+    dialog.setWindowTitle(QStringLiteral("Select Action"));
+    auto* run = new QRadioButton(QStringLiteral("Run application"), &dialog);
+    run->setObjectName(QStringLiteral("rbRunApplication"));
+    run->setChecked(true);
+    auto* mail = new QRadioButton(QStringLiteral("Send E-Mail"), &dialog);
+    mail->setObjectName(QStringLiteral("rbSendEMail"));
+    auto* message = new QRadioButton(QStringLiteral("Show Message"), &dialog);
+    message->setObjectName(QStringLiteral("rbShowMessage"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(run);
+    layout->addWidget(mail);
+    layout->addWidget(message);
+    layout->addSpacing(8);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    return mail->isChecked() ? kEmailAction : message->isChecked() ? kMessageAction : kExecAction;
 }
 
 QWidget* TPropsDlg::newSchedulePage()
@@ -248,11 +509,17 @@ void TPropsDlg::LoadSettings()
 {
     m_updating = true;
     edtTaskName->setText(m_task->Name());
-    m_program->Application()->setText(m_task->ActionsCount() ? m_task->ApplicationName() : QString());
-    m_program->Parameters()->setText(m_task->Parameters());
-    m_program->WorkDir()->setText(m_task->WorkingDirectory());
+    m_actions = m_task->Definition().actions;
+    if (m_actions.empty())
+        m_actions.emplace_back();  // a task without actions gets its program here
+    StringGrid1->setRowCount(int(m_actions.size()));
+    for (int row = 0; row < int(m_actions.size()); ++row)
+        fillActionRow(row);
+    m_shownAction = -1;
+    StringGrid1->setCurrentCell(0, 0);
+    LoadAction(0);
+    ShowActionPanel(0);
     m_program->Creator()->setText(m_task->Creator());
-    showApplicationIcon();
     memComments->setPlainText(m_task->Comment());
 
     const TTaskVistaFlags flags = m_task->VistaFlags();
@@ -415,9 +682,7 @@ void TPropsDlg::SaveSettings()
         m_task->SetTimeProperties(times);
     }
     if (m_pages & pgTask) {
-        m_task->SetApplicationName(m_program->Application()->text().trimmed());
-        m_task->SetParameters(m_program->Parameters()->text());
-        m_task->SetWorkingDirectory(m_program->WorkDir()->text().trimmed());
+        saveAllActions();
         m_task->SetCreator(m_program->Creator()->text());
     }
     if (m_pages & pgSettings) {
@@ -436,11 +701,11 @@ void TPropsDlg::SaveSettings()
 
 void TPropsDlg::btnOKClick()
 {
-    if ((m_pages & pgTask) && m_program->Application()->text().trimmed().isEmpty()) {
-        Prompter().Message(windowTitle(), QStringLiteral("Please enter the program the task runs."),
-                           TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
+    QString message;
+    if ((m_pages & pgTask) && invalidAction(&message) >= 0) {
+        Prompter().Message(windowTitle(), message, TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
         PageControl->setCurrentWidget(m_program->parentWidget());
-        m_program->Application()->setFocus();
+        (m_program->isVisible() ? static_cast<QWidget*>(m_program->Application()) : StringGrid1)->setFocus();
         return;
     }
     SaveSettings();

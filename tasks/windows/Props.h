@@ -2,9 +2,16 @@
 // The task properties form "%s Properties" (the task's name; 416 x 442): one scheduled task
 // (TTaskItem, not owned) as its pages show it, written into the item only by OK.
 //
-//   Task      Image1 (the program's icon), edtTaskName (shown only), the program
+//   Task      Image1 (the program's icon), edtTaskName (shown only), the actions StringGrid1
+//             (columns "Action" and "Details", one row per action, run in their order) with
+//             btnAddAction "&Add" (the "Select Action" dialog: "Run application", "Send
+//             E-Mail", "Show Message") and btDeleteAction "&Delete" (off for the last
+//             action), and below them the panel of the action chosen: PanelExec, the program
 //             (UProgramFields.h: edtApplicationName with btnBrowse, edtParameters,
-//             edtWorkDir, edtCreator)
+//             edtWorkDir, edtCreator: the task's creator), PanelEMail (EditFrom "&From:",
+//             EditTo "&To:", EditSubject "&Subject:", EditMailMessage "&Message:",
+//             EditSMTPServer "SMT&P Server:"), PanelMessageBox (EditMessageTitle "&Title:",
+//             EditMessage "&Message:"); a task without actions shows an empty program
 //   Schedule  lblNextRunTime, lblLastRunTime ("Never" when none), cbSchedule "&Schedule:"
 //             (one line per trigger) and the panel of the trigger chosen (UTriggerPanels.h),
 //             edited in place; choosing another trigger keeps the edits of the one shown
@@ -29,11 +36,17 @@
 // saved only while "If task fails, restart every" is ticked. What a box shows off is stored
 // off.
 //
-// What the user sees on failure: OK without a program says "Please enter the program the task
-// runs." and shows it on "Task"; an error writing into the item (a restart count the item
+// What the user sees on failure: OK with a program action without a program says "Please enter
+// the program the task runs.", with an e-mail without recipient, sender or server "Please enter
+// the recipient, the sender and the SMTP server of the e-mail.", and shows that action on
+// "Task"; an error writing into the item (a restart count the item
 // refuses) in the "Error Message" box, the form staying open; EditTaskProperties lets a
 // failed save (the task file, its units) reach the caller.
+#include "tasks/core/UTaskDefinition.h"
+
 #include <QDialog>
+
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +57,8 @@ class QListWidgetItem;
 class QPlainTextEdit;
 class QSpinBox;
 class QTabWidget;
+class QTableWidget;
+class QPushButton;
 class TProgramFields;
 class TTaskItem;
 class TTriggerPanels;
@@ -71,6 +86,14 @@ public:
     // A flag ticked or unticked.
     void clbFlagsClickCheck(QListWidgetItem* item);
 
+    // The actions: the panel of the row's kind; the row's action into its panel and back.
+    void ShowActionPanel(int row);
+    void LoadAction(int row);
+    void SaveAction(int row);
+    void StringGrid1SelectCell(int row);
+    void btnAddActionClick();
+    void btDeleteActionClick();
+
     void cbScheduleChange();
     void CheckTaskFailsClick();
     void CheckStopRuningClick();
@@ -84,6 +107,10 @@ private:
     QWidget* newCustomPage();
     void showApplicationIcon();
     void boxClicked(QCheckBox* box, QComboBox* list);
+    void fillActionRow(int row);
+    void saveAllActions();
+    // The first action the form cannot save, made current with its message; -1 when none.
+    int invalidAction(QString* message);
 
     TTaskItem* m_task;
     int m_pages;
@@ -94,12 +121,23 @@ private:
     QLineEdit* edtTaskName;
     TProgramFields* m_program;
     QComboBox *cbSchedule, *EditRestartTime, *EditStopRuning, *EditDeleteAfter, *EditIdle, *EditIdleWait;
+    QTableWidget* StringGrid1;
+    QPushButton *btnAddAction, *btDeleteAction;
+    QWidget *PanelEMail, *PanelMessageBox;
+    QLineEdit *EditFrom, *EditTo, *EditSubject, *EditSMTPServer, *EditMessageTitle;
+    QPlainTextEdit *EditMailMessage, *EditMessage;
+    std::vector<TTaskAction> m_actions;  // what the grid shows, written into the item by OK
+    int m_shownAction = -1;              // the action whose values the panel holds
     TTriggerPanels* m_panels;
     QListWidget* ListVistaFlags;
     QCheckBox *CheckTaskFails, *CheckStopRuning, *CheckDeleteAfter;
     QSpinBox* EditRestartCount;
     QPlainTextEdit* memComments;
 };
+
+// "Select Action": "Run application" (chosen), "Send E-Mail", "Show Message"; the kind chosen
+// (kExecAction, kEmailAction, kMessageAction), -1 for Cancel.
+int AskActionKind(QWidget* parent);
 
 // Activates the task, shows the form modally and, on OK, saves the task (its file and its
 // units); true when it was saved. Cancel drops what the form changed.

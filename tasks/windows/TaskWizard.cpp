@@ -12,11 +12,14 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -130,6 +133,32 @@ QWidget* TNewTaskWizard::newTaskName()
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems(NewTaskKindTexts());
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
+    GroupBox1 = new QGroupBox(page);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    RadioButton7 = new QRadioButton(QStringLiteral("Any User"), GroupBox1);
+    RadioButton7->setObjectName(QStringLiteral("RadioButton7"));
+    RadioButton7->setChecked(true);
+    RadioButton8 = new QRadioButton(QStringLiteral("Specific User"), GroupBox1);
+    RadioButton8->setObjectName(QStringLiteral("RadioButton8"));
+    edUser = new QLineEdit(GroupBox1);
+    edUser->setObjectName(QStringLiteral("edUser"));
+    connect(RadioButton8, &QRadioButton::toggled, this, [this] { UpdateActions(); });
+    connect(edUser, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
+    auto* users = new QGridLayout(GroupBox1);
+    users->addWidget(RadioButton7, 0, 0);
+    users->addWidget(RadioButton8, 1, 0);
+    users->addWidget(edUser, 1, 1);
+    users->setColumnStretch(1, 1);
+    GroupBox2 = new QGroupBox(page);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    RadioButton9 = new QRadioButton(QStringLiteral("Connection from remote computer"), GroupBox2);
+    RadioButton9->setObjectName(QStringLiteral("RadioButton9"));
+    RadioButton9->setChecked(true);
+    RadioButton10 = new QRadioButton(QStringLiteral("Connection from local computer"), GroupBox2);
+    RadioButton10->setObjectName(QStringLiteral("RadioButton10"));
+    auto* connections = new QVBoxLayout(GroupBox2);
+    connections->addWidget(RadioButton9);
+    connections->addWidget(RadioButton10);
     auto* nameLabel = newText(page, QStringLiteral("&Type a name for this task.  The task name can be the same name as "
                                                    "the program name."));
     nameLabel->setBuddy(edtTaskName);
@@ -142,6 +171,9 @@ QWidget* TNewTaskWizard::newTaskName()
     layout->addSpacing(14);
     layout->addWidget(kindLabel);
     layout->addWidget(ComboBox1);
+    layout->addSpacing(8);
+    layout->addWidget(GroupBox1);
+    layout->addWidget(GroupBox2);
     layout->addStretch();
     return page;
 }
@@ -249,9 +281,15 @@ void TNewTaskWizard::UpdateActions()
     case TNewTaskPage::CustomData:  // a task without a program would only fail at its time
         next = !m_program->Application()->text().trimmed().isEmpty();
         break;
-    case TNewTaskPage::TaskName:
-        next = ComboBox1->currentIndex() >= 0 && !edtTaskName->text().trimmed().isEmpty();
+    case TNewTaskPage::TaskName: {
+        const TTriggerType kind = NewTaskKindType(ComboBox1->currentIndex());
+        GroupBox1->setVisible(HasUserChoice(kind));
+        GroupBox2->setVisible(HasConnectionChoice(kind));
+        edUser->setEnabled(RadioButton8->isChecked());
+        next = ComboBox1->currentIndex() >= 0 && !edtTaskName->text().trimmed().isEmpty() &&
+               (!HasUserChoice(kind) || !RadioButton8->isChecked() || !edUser->text().trimmed().isEmpty());
         break;
+    }
     case TNewTaskPage::TriggerDetails:
         next = m_panels->Read().Complete();
         break;
@@ -312,7 +350,8 @@ bool TNewTaskWizard::leaveTaskName()
     trigger->SetBeginDate(m_scheduler->Now().date());
     if (IsEventKind(kind)) {
         trigger->SetStartTime(m_scheduler->Now().time());
-        trigger->SetUserName(QString());
+        trigger->SetUserName(HasUserChoice(kind) && RadioButton8->isChecked() ? edUser->text().trimmed() : QString());
+        trigger->SetConnectionType(RadioButton10->isChecked() ? 1 : 2);
     } else {
         m_panels->ShowKind(kind);
     }
@@ -351,7 +390,11 @@ bool TNewTaskWizard::createTaskItem(const QString& name)
 void TNewTaskWizard::applyCustomData()
 {
     const QString application = m_program->Application()->text().trimmed();
+    // One program action: the wizard's (a task it replaces keeps none of its old ones).
+    while (m_item->ActionsCount() > 0)
+        m_item->RemoveAction(1);
     m_item->InsertAction(kExecAction);
+    m_item->SetCurrentAction(1);
     m_item->SetApplicationName(application);
     m_item->SetParameters(NewTaskParameters(m_program->Parameters()->text(), m_item->Name(),
                                             application == QCoreApplication::applicationFilePath()));

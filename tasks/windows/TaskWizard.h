@@ -7,8 +7,13 @@
 //
 //   Custom Data      the program (UProgramFields.h: edtApplicationName with btnBrowse,
 //                    edtParameters, edtWorkDir, edtCreator: the user), memComments
-//   Task Name        edtTaskName, ComboBox1 "Perform this task:" (NewTaskKindTexts())
-//   Trigger Details  the panel of the kind (UTriggerPanels.h); not for startup and logon
+//   Task Name        edtTaskName, ComboBox1 "Perform this task:" (NewTaskKindTexts()); for
+//                    logon and the session kinds GroupBox1 (RadioButton7 "Any User",
+//                    RadioButton8 "Specific User" with edUser, on only then), for connect and
+//                    disconnect also GroupBox2 (RadioButton9 "Connection from remote
+//                    computer", RadioButton10 "Connection from local computer")
+//   Trigger Details  the panel of the kind (UTriggerPanels.h); not for startup, logon and the
+//                    session kinds
 //   Account Info     edtAccount (the user the task runs as, read-only), lblRunsWhen: the
 //                    backend, lingering and what "Wen my computer starts" means here
 //   Finish           lblTaskResult (the name), lblTaskNextTime (the schedule), btnAdvanced
@@ -30,6 +35,8 @@
 #include <QDialog>
 
 class QComboBox;
+class QGroupBox;
+class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -90,6 +97,9 @@ private:
     QLineEdit *edtTaskName, *edtAccount;
     QPlainTextEdit* memComments;
     QComboBox* ComboBox1;
+    QGroupBox *GroupBox1, *GroupBox2;
+    QRadioButton *RadioButton7, *RadioButton8, *RadioButton9, *RadioButton10;
+    QLineEdit* edUser;
     TTriggerPanels* m_panels;
     QLabel *lblRunsWhen, *lblTaskResult, *lblTaskNextTime;
     QPushButton *btnBack, *btnNext, *btnCancel, *btnAdvanced;

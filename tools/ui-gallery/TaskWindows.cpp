@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -101,6 +102,21 @@ void storeTasks(TTaskScheduler& s)
         state.trigger = 1;
         TTaskStore::saveState(s.Store().fileOf(QString::fromLatin1(name)), state);
     };
+    // The nightly task tells the office by e-mail and shows a message when it is done.
+    TTaskItem* nightly = s.ActivateTask(QStringLiteral("Nightly orders"));
+    nightly->Activate();
+    nightly->InsertAction(kEmailAction);
+    nightly->SetCurrentAction(2);
+    nightly->SetMailSendFrom(QStringLiteral("Morvane <tasks@shop.example>"));
+    nightly->SetMailSendTo(QStringLiteral("office@shop.example"));
+    nightly->SetMailSubject(QStringLiteral("Orders loaded"));
+    nightly->SetMailContent(QStringLiteral("Last night's orders are in sales.orders.\nThe log is orders.log."));
+    nightly->SetMailServer(QStringLiteral("mail.shop.example:587"));
+    nightly->InsertAction(kMessageAction);
+    nightly->SetCurrentAction(3);
+    nightly->SetMessTitle(QStringLiteral("Orders loaded"));
+    nightly->SetMessText(QStringLiteral("Last night's orders are in sales.orders."));
+    nightly->Deactivate(true);
     ran("Nightly orders", TTaskRunState::Result::Finished, QTime(2, 30, 4), 41, 0);
     ran("Branch stock", TTaskRunState::Result::Terminated, QTime(6, 0, 2), 7200, 1);
     ran("Price list", TTaskRunState::Result::Finished, QTime(8, 58, 12), 1, 1);
@@ -126,6 +142,11 @@ void renderWizard(TTaskScheduler& s, const TaskWindowShotSaver& out)
     out.save(&w, "Scheduled task wizard - Custom Data.png");
     press(&w, "btnNext");
     control<QLineEdit>(&w, "edtTaskName")->setText(QStringLiteral("Orders by night"));
+    control<QComboBox>(&w, "ComboBox1")->setCurrentIndex(7);
+    control<QRadioButton>(&w, "RadioButton8")->setChecked(true);
+    control<QLineEdit>(&w, "edUser")->setText(QStringLiteral("clerk"));
+    out.save(&w, "Scheduled task wizard - Task Name - On connection to user session.png");
+    control<QRadioButton>(&w, "RadioButton7")->setChecked(true);
     control<QComboBox>(&w, "ComboBox1")->setCurrentIndex(2);
     out.save(&w, "Scheduled task wizard - Task Name.png");
 
@@ -195,6 +216,12 @@ void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
             pages->setCurrentIndex(i);
             out.save(&props, files[i]);
         }
+        pages->setCurrentIndex(0);
+        auto* actions = control<QTableWidget>(&props, "StringGrid1");
+        actions->setCurrentCell(1, 0);
+        out.save(&props, "Nightly orders Properties - Task - Send e-mail.png");
+        actions->setCurrentCell(2, 0);
+        out.save(&props, "Nightly orders Properties - Task - Display message.png");
         task->Deactivate(false);
     }
     {

@@ -30,7 +30,7 @@ TTriggerRecord daily(int hour = 7, int minute = 30)
 TTaskDefinition taskWith(std::vector<TTriggerRecord> triggers)
 {
     TTaskDefinition d;
-    d.application = QStringLiteral("/bin/true");
+    d.programForEdit().path = QStringLiteral("/bin/true");
     d.triggers = std::move(triggers);
     return d;
 }

@@ -145,7 +145,7 @@ protected:
     QString save(const QString& name, const QString& program, const std::function<void(TTaskDefinition&)>& change = {})
     {
         TTaskDefinition d;
-        d.application = program;
+        d.programForEdit().path = program;
         if (change)
             change(d);
         store.save(name, d);

@@ -38,8 +38,8 @@ protected:
     TTaskDefinition task(const QString& script, const QString& parameters = QString())
     {
         TTaskDefinition d;
-        d.application = script;
-        d.parameters = parameters;
+        d.programForEdit().path = script;
+        d.programForEdit().arguments = parameters;
         TTriggerRecord t;
         t.type = ttDaily;
         t.beginDate = QDate(2024, 3, 1);
@@ -69,14 +69,14 @@ TEST_F(TaskRunnerTest, ArgumentsFolderExitCodeAndState)
     const QString s = script(QStringLiteral("args.sh"),
                              QStringLiteral("pwd > '%1'\nfor a in \"$@\"; do echo \"[$a]\" >> '%1'; done\nexit 3\n").arg(out).toUtf8());
     TTaskDefinition d = task(s, QStringLiteral("plain \"two words\" it's \"$HOME\" a;b"));
-    d.workingDirectory = dir + QStringLiteral("/work dir");
-    QDir().mkpath(d.workingDirectory);
+    d.programForEdit().workingDirectory = dir + QStringLiteral("/work dir");
+    QDir().mkpath(d.programForEdit().workingDirectory);
     const QString file = save(QStringLiteral("Args"), d);
     TTaskRunner r = runner();
     EXPECT_EQ(r.run(file, 1), 3) << r.lastMessage().toStdString();
     // No shell: blanks, quotes, "$" and ";" arrive as written.
     EXPECT_EQ(QString::fromUtf8(readFile(out)),
-              d.workingDirectory + QStringLiteral("\n[plain]\n[two words]\n[it's]\n[$HOME]\n[a;b]\n"));
+              d.programForEdit().workingDirectory + QStringLiteral("\n[plain]\n[two words]\n[it's]\n[$HOME]\n[a;b]\n"));
     const TTaskRunState st = TTaskStore::loadState(file);
     EXPECT_EQ(st.result, TTaskRunState::Result::Finished);
     EXPECT_EQ(st.exitCode, 3);

@@ -20,7 +20,8 @@ using testenv::messageOf;
 
 // The flags the runner acts on.
 const QList<int> kAppliedFlags{tfvAllowDemandStart, tfvAllowHardTerminate, tfvDisallowStartIfOnBatteries,
-                               tfvStopIfGoingOnBatteries, tfvEnabled, tfvHidden, tfvRunOnlyIfNetworkAvailable,
+                               tfvStopIfGoingOnBatteries, tfvEnabled, tfvHidden, tfvRunOnlyIfIdle,
+                               tfvStopOnIdleEnd, tfvRestartOnIdle, tfvRunOnlyIfNetworkAvailable,
                                tfvStartWhenAvailable};
 
 class TaskSchedulerTest : public ::testing::Test {
@@ -459,6 +460,11 @@ TEST_F(TaskSchedulerTest, TriggerTextsUnderAFixedLocale)
         {ttMonthlyDow, {1, 1, 4, 0, 1 | 4, wwLast}, "Runs at 07:30:00 on the Last Dienstag of month 1, 3, starting 05.03.2024"},
         {ttAtStartup, {}, "On system startup"},
         {ttAtLogon, {}, "At logon"},
+        {ttOnIdle, {}, "When computer is idle"},
+        {ttOnConnect, {}, "At connect to user session"},
+        {ttOnDisconnect, {}, "At disconnect from user session"},
+        {ttOnLock, {}, "At session lock"},
+        {ttOnUnlock, {}, "At session unlock"},
     };
     for (const Case& c : cases) {
         TTrigger* tr = t->Triggers().Add(c.type);
@@ -467,13 +473,12 @@ TEST_F(TaskSchedulerTest, TriggerTextsUnderAFixedLocale)
         tr->SetDetails(c.details);
         EXPECT_EQ(tr->AsString(), QString::fromUtf8(c.text));
     }
-    EXPECT_EQ(t->Triggers().Add(ttOnIdle), nullptr);
-    EXPECT_EQ(t->Triggers().Add(ttOnLock), nullptr);
-    EXPECT_EQ(t->Triggers().Count(), 9);
+    EXPECT_EQ(t->Triggers().Add(ttUnknown), nullptr);
+    EXPECT_EQ(t->Triggers().Count(), 14);
     EXPECT_EQ(t->TriggerString(), QStringLiteral("Multiple schedule times"));
     t->Triggers().GetTriggerStrings(lines);
     EXPECT_EQ(lines.value(2), QStringLiteral("3. At 07:30:00 every 3 days"));
-    EXPECT_EQ(messageOf([&] { t->Triggers().Items(9); }), QStringLiteral("Trigger index out of bounds (9)"));
+    EXPECT_EQ(messageOf([&] { t->Triggers().Items(14); }), QStringLiteral("Trigger index out of bounds (14)"));
 
     // An interval of 0 is stored as 1; the week of the month is 1 to 5 everywhere.
     t->Triggers().Items(1)->SetDetails({0, 0, 0, 0, 0, wwFirst});
@@ -500,11 +505,41 @@ TEST_F(TaskSchedulerTest, ActionFlagsTimeSettingsAndRun)
     t->GetTasksLists(details, kinds);
     EXPECT_TRUE(kinds.isEmpty());
     t->InsertAction(kExecAction);
+    EXPECT_EQ(t->CurrentAction(), 0);  // reached by its index
+    t->SetApplicationName(QStringLiteral("/usr/bin/env"));  // the first action when none is chosen
     EXPECT_EQ(t->CurrentAction(), 1);
-    t->SetApplicationName(QStringLiteral("/usr/bin/env"));
     t->GetTasksLists(details, kinds);
     EXPECT_EQ(kinds, QStringList{QStringLiteral("Start a programm")});
     EXPECT_EQ(details, QStringList{QStringLiteral("/usr/bin/env")});
+
+    // An e-mail and a message after the program; each reached as the current action.
+    t->InsertAction(kEmailAction);
+    t->InsertAction(kMessageAction);
+    t->InsertAction(5);  // a COM handler has no meaning here
+    ASSERT_EQ(t->ActionsCount(), 3);
+    t->SetCurrentAction(0);
+    EXPECT_EQ(t->ApplicationName(), QStringLiteral("Multiple actions"));
+    t->SetMailSendTo(QStringLiteral("nowhere"));  // no action chosen: nothing written
+    t->SetCurrentAction(2);
+    EXPECT_EQ(t->ApplicationName(), QStringLiteral("Send e-mail"));
+    t->SetMailSendTo(QStringLiteral("ops@example.com"));
+    t->SetMailSubject(QStringLiteral("Import done"));
+    t->SetMailServer(QStringLiteral("mail:25"));
+    EXPECT_EQ(t->MessTitle(), QString());  // of another kind: reads empty
+    EXPECT_TRUE(messageOf([&] { t->SetMessTitle(QStringLiteral("x")); }).contains(QStringLiteral("is not to display message")));
+    t->SetCurrentAction(3);
+    t->SetMessTitle(QStringLiteral("Done"));
+    t->SetMessText(QStringLiteral("Rows: 1000"));
+    details.clear();
+    kinds.clear();
+    t->GetTasksLists(details, kinds);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("Start a programm"), QStringLiteral("Send e-mail"),
+                                  QStringLiteral("Display message")}));
+    EXPECT_EQ(details, (QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("ops@example.com Import done"),
+                                    QStringLiteral("Done")}));
+    t->RemoveAction(0);
+    t->RemoveAction(4);
+    EXPECT_EQ(t->ActionsCount(), 3);
 
     struct Limit {
         quint32 ms;
@@ -561,6 +596,7 @@ TEST_F(TaskSchedulerTest, ActionFlagsTimeSettingsAndRun)
     EXPECT_EQ(back->TaskInstancesPolicy(), tipQueue);
     back->GetTimeProperties(times);
     EXPECT_EQ(times, stored);
+    EXPECT_EQ(back->Definition().actions, t->Definition().actions);
     EXPECT_TRUE(readFile(unitFolder() + QStringLiteral("/morvane-task-Settings@1.timer")).contains("Persistent=true"));
 
     // Run now of a task the runner would not start says so, and starts nothing.

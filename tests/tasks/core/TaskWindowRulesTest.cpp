@@ -49,14 +49,21 @@ TEST(TaskTimeChoices, ItemTextsAndTheChoiceAStoredDurationShows)
 
 TEST(NewTaskRules, KindsPagesAndTheirOrder)
 {
-    EXPECT_EQ(NewTaskKindTexts(), (QStringList{"One time only", "Daily", "Weekly", "Monthly", "Wen my computer starts",
-                                               "When I log on"}));
-    const TTriggerType types[] = {ttOnce, ttDaily, ttWeekly, ttMonthlyDate, ttAtStartup, ttAtLogon};
-    for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(NewTaskKindTexts(),
+              (QStringList{"One time only", "Daily", "Weekly", "Monthly", "Wen my computer starts", "When I log on",
+                           "Wnen Idle", "On connection to user session", "On disconnect from user session",
+                           "On workstation lock", "On workstation unlock"}));
+    const TTriggerType types[] = {ttOnce,   ttDaily,     ttWeekly,       ttMonthlyDate, ttAtStartup, ttAtLogon,
+                                  ttOnIdle, ttOnConnect, ttOnDisconnect, ttOnLock,      ttOnUnlock};
+    for (int i = 0; i < 11; ++i) {
         EXPECT_EQ(NewTaskKindType(i), types[i]) << i;
+        EXPECT_EQ(IsEventKind(types[i]), i >= 4) << i;
+        EXPECT_EQ(HasUserChoice(types[i]), i == 5 || i >= 7) << i;
+        EXPECT_EQ(HasConnectionChoice(types[i]), i == 7 || i == 8) << i;
+    }
     EXPECT_EQ(NewTaskKindType(3, true), ttMonthlyDow);
     EXPECT_EQ(NewTaskKindType(1, true), ttDaily);
-    EXPECT_EQ(NewTaskKindType(6), ttUnknown);
+    EXPECT_EQ(NewTaskKindType(11), ttUnknown);
 
     using P = TNewTaskPage;
     // Time kinds walk every page; startup and logon have no details page either way.
@@ -71,6 +78,8 @@ TEST(NewTaskRules, KindsPagesAndTheirOrder)
         {ttDaily, P::Finish, P::Finish, P::AccountInfo},
         {ttAtLogon, P::TaskName, P::AccountInfo, P::CustomData},
         {ttAtStartup, P::AccountInfo, P::Finish, P::TaskName},
+        {ttOnLock, P::TaskName, P::AccountInfo, P::CustomData},
+        {ttOnIdle, P::AccountInfo, P::Finish, P::TaskName},
     };
     for (const auto& f : flow) {
         EXPECT_EQ(NextNewTaskPage(f.from, f.kind), f.next) << NewTaskPageName(f.from).toStdString() << " " << f.kind;

@@ -187,7 +187,7 @@ TEST_F(NewTaskWizard, EveryKindFromItsClicksToTheStoredTriggerAndItsUnits)
         }
         if (c.want.type == ttDaily)
             EXPECT_EQ(QTime(t.startHour, t.startMinute), QTime(7, 30));
-        EXPECT_EQ(task.application, QStringLiteral("/w/sales.sh"));
+        EXPECT_EQ(task.programPath(), QStringLiteral("/w/sales.sh"));
         EXPECT_EQ(task.creator, QStringLiteral("clerk"));
         EXPECT_EQ(store().storedNames(), QStringList{QStringLiteral("Task.job")}) << "one task file";
         QStringList units = c.units;
@@ -212,8 +212,8 @@ TEST_F(NewTaskWizard, ThisProgramGetsTheTaskNameAfterItsParameters)
             finish(w);
         },
         QString()));
-    EXPECT_EQ(stored(QStringLiteral("nightly run")).application, self);
-    EXPECT_EQ(stored(QStringLiteral("nightly run")).parameters, QStringLiteral("x task=\"nightly run\""));
+    EXPECT_EQ(stored(QStringLiteral("nightly run")).programPath(), self);
+    EXPECT_EQ(stored(QStringLiteral("nightly run")).program()->arguments, QStringLiteral("x task=\"nightly run\""));
 }
 
 TEST_F(NewTaskWizard, BackAndRenameMakesANewTaskAndCancelWritesNothing)
@@ -277,7 +277,7 @@ TEST_F(NewTaskWizard, ANameTakenAsksWhetherToReplaceIt)
     }));
     EXPECT_EQ(prompter.Texts(),
               QStringList{QStringLiteral("A task with the name Backup already exists.  Do you want to replace it?")});
-    EXPECT_EQ(stored(QStringLiteral("Backup")).application, QStringLiteral("/bin/old"));
+    EXPECT_EQ(stored(QStringLiteral("Backup")).programPath(), QStringLiteral("/bin/old"));
     EXPECT_EQ(stored(QStringLiteral("Backup")).triggers[0].type, ttDaily);
 
     // Yes: its trigger and program are replaced.
@@ -287,7 +287,7 @@ TEST_F(NewTaskWizard, ANameTakenAsksWhetherToReplaceIt)
         finish(w);
     }));
     const TTaskDefinition replaced = stored(QStringLiteral("Backup"));
-    EXPECT_EQ(replaced.application, QStringLiteral("/w/sales.sh"));
+    EXPECT_EQ(replaced.programPath(), QStringLiteral("/w/sales.sh"));
     ASSERT_EQ(replaced.triggers.size(), 1u);
     EXPECT_EQ(replaced.triggers[0].type, ttAtStartup);
 }

@@ -192,7 +192,7 @@ TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)
         check(form, true);
         click(form, "btnCancel");
     }));
-    EXPECT_EQ(stored(QStringLiteral("Report")).application, QStringLiteral("/bin/true"));
+    EXPECT_EQ(stored(QStringLiteral("Report")).programPath(), QStringLiteral("/bin/true"));
     // OK: the task and its units are written again; not without a program.
     commands.calls.clear();
     EXPECT_TRUE(edit(QStringLiteral("Report"), [&](QWidget* form) {
@@ -208,8 +208,8 @@ TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)
         click(form, "btnOK");
     }));
     const TTaskDefinition task = stored(QStringLiteral("Report"));
-    EXPECT_EQ(task.application, QStringLiteral("/w/report.sh"));
-    EXPECT_EQ(task.parameters, QStringLiteral("--quiet"));
+    EXPECT_EQ(task.programPath(), QStringLiteral("/w/report.sh"));
+    EXPECT_EQ(task.program()->arguments, QStringLiteral("--quiet"));
     EXPECT_EQ(task.comment, QStringLiteral("monthly figures"));
     EXPECT_TRUE(task.startWhenAvailable);
     EXPECT_TRUE(task.wakeToRun);

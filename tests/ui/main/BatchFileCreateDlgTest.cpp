@@ -461,7 +461,7 @@ TEST_F(BatchFileEndToEnd, TheMainWindowsBatchFileIsScheduledOnEachBackendAndItsC
         EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Server"), QString()), pg.host);
         EXPECT_EQ(ini.ReadString(QStringLiteral("TargetDB"), QStringLiteral("Database"), QString()), pg.database);
         const QString taskFile = TTaskStore().fileOf(name);
-        EXPECT_EQ(TTaskStore::loadFile(taskFile).application, script);
+        EXPECT_EQ(TTaskStore::loadFile(taskFile).programPath(), script);
 
         const QStringList words = c.command(taskFile);
         ASSERT_GE(words.size(), 2);

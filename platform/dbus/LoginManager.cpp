@@ -1,0 +1,272 @@
+#include "platform/dbus/LoginManager.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusVariant>
+
+#include <algorithm>
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
+const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+
+QString errorOf(const QDBusMessage& reply)
+{
+    return reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+}
+
+// The properties of one interface of an object; false with the bus's reason.
+bool getAll(const QDBusConnection& bus, const QString& path, const QString& interface, QVariantMap* out, QString* error)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, path, kProperties, QStringLiteral("GetAll"));
+    call << interface;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the login manager does not answer (%1)").arg(errorOf(reply));
+        return false;
+    }
+    *out = qdbus_cast<QVariantMap>(reply.arguments().at(0));
+    return true;
+}
+
+LoginIdleState idleOf(const QVariantMap& properties, const LoginIdleState& before)
+{
+    LoginIdleState s = before;
+    if (properties.contains(QStringLiteral("IdleHint")))
+        s.idle = properties.value(QStringLiteral("IdleHint")).toBool();
+    if (properties.contains(QStringLiteral("IdleSinceHint"))) {
+        const quint64 usec = properties.value(QStringLiteral("IdleSinceHint")).toULongLong();
+        s.since = usec ? QDateTime::fromMSecsSinceEpoch(qint64(usec / 1000)) : QDateTime();
+    }
+    return s;
+}
+
+void readSession(const QVariantMap& p, LoginSessionFacts& s)
+{
+    if (p.contains(QStringLiteral("Id")))
+        s.id = p.value(QStringLiteral("Id")).toString();
+    if (p.contains(QStringLiteral("Name")))
+        s.userName = p.value(QStringLiteral("Name")).toString();
+    if (p.contains(QStringLiteral("Remote")))
+        s.remote = p.value(QStringLiteral("Remote")).toBool();
+    if (p.contains(QStringLiteral("Active")))
+        s.active = p.value(QStringLiteral("Active")).toBool();
+    if (p.contains(QStringLiteral("LockedHint")))
+        s.locked = p.value(QStringLiteral("LockedHint")).toBool();
+}
+
+}  // namespace
+
+bool ReadLoginIdleState(LoginIdleState* state, QString* error)
+{
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected()) {
+        if (error)
+            *error = QStringLiteral("no system bus: ") + bus.lastError().message();
+        return false;
+    }
+    QVariantMap p;
+    if (!getAll(bus, kManagerPath, kManager, &p, error))
+        return false;
+    *state = idleOf(p, LoginIdleState());
+    return true;
+}
+
+struct LoginManagerWatch::Private {
+    QDBusConnection bus = QDBusConnection::systemBus();
+};
+
+LoginManagerWatch::LoginManagerWatch(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
+
+LoginManagerWatch::~LoginManagerWatch() = default;
+
+bool LoginManagerWatch::open(QString* error)
+{
+    if (!d->bus.isConnected()) {
+        if (error)
+            *error = QStringLiteral("no system bus: ") + d->bus.lastError().message();
+        return false;
+    }
+    // Every session's signals: the path of each tells whose they are.
+    const bool subscribed =
+        d->bus.connect(kService, QString(), kSession, QStringLiteral("Lock"), this, SLOT(onLock(QDBusMessage))) &&
+        d->bus.connect(kService, QString(), kSession, QStringLiteral("Unlock"), this, SLOT(onUnlock(QDBusMessage))) &&
+        d->bus.connect(kService, QString(), kProperties, QStringLiteral("PropertiesChanged"), this,
+                       SLOT(onPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage))) &&
+        d->bus.connect(kService, kManagerPath, kManager, QStringLiteral("SessionNew"), this,
+                       SLOT(onSessionNew(QString, QDBusMessage))) &&
+        d->bus.connect(kService, kManagerPath, kManager, QStringLiteral("SessionRemoved"), this,
+                       SLOT(onSessionRemoved(QString, QDBusMessage)));
+    if (!subscribed) {
+        if (error)
+            *error = QStringLiteral("cannot watch the login manager's signals: ") + d->bus.lastError().message();
+        return false;
+    }
+    QVariantMap manager;
+    if (!getAll(d->bus, kManagerPath, kManager, &manager, error))
+        return false;
+    m_idle = idleOf(manager, LoginIdleState());
+
+    const QDBusMessage reply =
+        d->bus.call(QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("ListSessions")),
+                    QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the login manager does not list its sessions (%1)").arg(errorOf(reply));
+        return false;
+    }
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    QList<QString> paths;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString id, user, seat;
+        uint uid = 0;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> id >> uid >> user >> seat >> path;
+        list.endStructure();
+        paths << path.path();
+    }
+    list.endArray();
+    for (const QString& path : paths)
+        sessionOf(path);
+    return true;
+}
+
+QList<LoginSessionFacts> LoginManagerWatch::sessions() const
+{
+    return m_sessions;
+}
+
+LoginSessionFacts* LoginManagerWatch::sessionOf(const QString& path)
+{
+    for (LoginSessionFacts& s : m_sessions) {
+        if (s.path == path)
+            return &s;
+    }
+    QVariantMap p;
+    if (!getAll(d->bus, path, kSession, &p, nullptr))
+        return nullptr;  // ended meanwhile, or no session
+    LoginSessionFacts s;
+    s.path = path;
+    readSession(p, s);
+    m_sessions << s;
+    return &m_sessions.last();
+}
+
+void LoginManagerWatch::setLocked(LoginSessionFacts& s, bool locked)
+{
+    if (s.locked == locked)
+        return;
+    s.locked = locked;
+    emit sessionEvent(locked ? LoginSessionEvent::Lock : LoginSessionEvent::Unlock, s);
+}
+
+void LoginManagerWatch::setActive(LoginSessionFacts& s, bool active)
+{
+    if (s.active == active)
+        return;
+    s.active = active;
+    emit sessionEvent(active ? LoginSessionEvent::Connect : LoginSessionEvent::Disconnect, s);
+}
+
+void LoginManagerWatch::setIdle(const LoginIdleState& state)
+{
+    const bool changed = state.idle != m_idle.idle;
+    m_idle = state;
+    if (changed)
+        emit idleChanged(m_idle);
+}
+
+void LoginManagerWatch::refreshIdle()
+{
+    QVariantMap p;
+    if (getAll(d->bus, kManagerPath, kManager, &p, nullptr))
+        setIdle(idleOf(p, m_idle));
+}
+
+void LoginManagerWatch::onLock(const QDBusMessage& message)
+{
+    if (LoginSessionFacts* s = sessionOf(message.path()))
+        setLocked(*s, true);
+}
+
+void LoginManagerWatch::onUnlock(const QDBusMessage& message)
+{
+    if (LoginSessionFacts* s = sessionOf(message.path()))
+        setLocked(*s, false);
+}
+
+void LoginManagerWatch::onPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                            const QStringList& invalidated, const QDBusMessage& message)
+{
+    if (interface == kManager && message.path() == kManagerPath) {
+        if (invalidated.isEmpty())
+            setIdle(idleOf(changed, m_idle));
+        else
+            refreshIdle();
+        return;
+    }
+    if (interface != kSession)
+        return;
+    const bool known = std::any_of(m_sessions.cbegin(), m_sessions.cend(),
+                                   [&](const LoginSessionFacts& s) { return s.path == message.path(); });
+    LoginSessionFacts* s = sessionOf(message.path());
+    if (!s || !known)
+        return;  // read just now: there is no change to tell
+    QVariantMap now = changed;
+    if (!invalidated.isEmpty())
+        getAll(d->bus, s->path, kSession, &now, nullptr);
+    if (now.contains(QStringLiteral("LockedHint")))
+        setLocked(*s, now.value(QStringLiteral("LockedHint")).toBool());
+    if (now.contains(QStringLiteral("Active")))
+        setActive(*s, now.value(QStringLiteral("Active")).toBool());
+}
+
+void LoginManagerWatch::onSessionNew(const QString&, const QDBusMessage& message)
+{
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2)
+        return;
+    const QString path = args.at(1).value<QDBusObjectPath>().path();
+    for (const LoginSessionFacts& s : m_sessions) {
+        if (s.path == path)
+            return;
+    }
+    QVariantMap p;
+    if (!getAll(d->bus, path, kSession, &p, nullptr))
+        return;
+    LoginSessionFacts s;
+    s.path = path;
+    readSession(p, s);
+    const bool active = s.active;
+    s.active = false;
+    m_sessions << s;
+    setActive(m_sessions.last(), active);
+}
+
+void LoginManagerWatch::onSessionRemoved(const QString&, const QDBusMessage& message)
+{
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2)
+        return;
+    const QString path = args.at(1).value<QDBusObjectPath>().path();
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        if (m_sessions[i].path == path) {
+            LoginSessionFacts s = m_sessions.takeAt(i);
+            if (s.active) {
+                s.active = false;
+                emit sessionEvent(LoginSessionEvent::Disconnect, s);
+            }
+            return;
+        }
+    }
+}

@@ -1,0 +1,363 @@
+// The runner's session events, idle conditions and e-mail and message actions, run for real:
+// the runner binary started by the test, the test D-Bus daemon with stand-ins of the login
+// manager and the notification server (SessionBusStandIn.h), and the test SMTP server. Serial:
+// the stand-ins own the well-known names of the one test bus.
+#include "SessionBusStandIn.h"
+#include "TaskTestSupport.h"
+
+#include "tasks/core/UTaskStore.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+using tasktest::readFile;
+using tasktest::runnerBinary;
+using tasktest::writeFile;
+
+QString busAddress()
+{
+    return qEnvironmentVariable("TEST_DBUS_ADDRESS");
+}
+
+#define REQUIRE_ENV(name, what)                                                                            \
+    if (qEnvironmentVariableIsEmpty(name)) {                                                               \
+        if (testenv::inCI())                                                                               \
+            FAIL() << name " is missing (start the tests through scripts/test.sh)";                        \
+        GTEST_SKIP() << "no test " what " (" name " not set; run scripts/test.sh)";                        \
+    }
+
+QString userName()
+{
+    const passwd* pw = ::getpwuid(::getuid());
+    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+}
+
+// Polls (answering the stand-ins' calls meanwhile) until the condition holds; false after a
+// minute, which only a fault takes.
+template <class Condition>
+bool waitFor(Condition condition)
+{
+    QDeadlineTimer deadline(60000);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class SessionEventsTest : public ::testing::Test {
+protected:
+    ScopedTestHome home;
+    QString dir = home.path();
+    TTaskStore store{dir + QStringLiteral("/tasks")};
+    QString log = dir + QStringLiteral("/events.log");
+    std::vector<std::unique_ptr<QProcess>> processes;
+
+    ~SessionEventsTest() override
+    {
+        for (auto& p : processes) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(10000);
+            }
+        }
+    }
+
+    // The environment a runner gets: the test bus as the system and the session bus.
+    QProcessEnvironment environment(const QString& address) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        return env;
+    }
+
+    QProcess* start(const QStringList& args, const QString& address = busAddress())
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(environment(address));
+        p->start(runnerBinary(), args);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        processes.push_back(std::move(p));
+        return processes.back().get();
+    }
+
+    // Runs the runner to its end; its standard error.
+    QString run(const QString& taskFile, int trigger, const QString& address = busAddress())
+    {
+        QProcess* p = start({taskFile, QString::number(trigger)}, address);
+        bool done = waitFor([&] { return p->state() == QProcess::NotRunning; });
+        EXPECT_TRUE(done) << "the runner did not end";
+        return QString::fromUtf8(p->readAllStandardError());
+    }
+
+    // A program action that appends the word to the log.
+    TTaskAction echo(const QString& word) const
+    {
+        TTaskAction a;
+        a.path = QStringLiteral("/bin/sh");
+        a.arguments = QStringLiteral("-c \"echo %1 >> '%2'\"").arg(word, log);
+        return a;
+    }
+
+    QString save(const QString& name, TTriggerType kind, const QString& user = QString(), unsigned connection = 0)
+    {
+        TTaskDefinition d;
+        d.actions = {echo(name)};
+        TTriggerRecord t;
+        t.type = kind;
+        t.beginDate = QDate(2020, 1, 1);
+        t.userName = user;
+        t.connectionType = connection;
+        d.triggers = {t};
+        store.save(name, d);
+        return store.fileOf(name);
+    }
+
+    QStringList logLines() const
+    {
+        return QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    TTaskRunState::Result resultOf(const QString& file) const { return TTaskStore::loadState(file).result; }
+    bool ended(const QString& file) const
+    {
+        const auto r = resultOf(file);
+        return r != TTaskRunState::Result::None && r != TTaskRunState::Result::Running;
+    }
+};
+
+TEST_F(SessionEventsTest, WatcherStartsTheTriggersOfEachSessionEventOnce)
+{
+    REQUIRE_ENV("TEST_DBUS_ADDRESS", "D-Bus daemon");
+    SessionBusStandIn bus(busAddress());
+    ASSERT_TRUE(bus.connected());
+    const QString me = userName();
+    bus.addSession({QStringLiteral("c1"), me});
+    bus.addSession({QStringLiteral("c9"), QStringLiteral("someone-else")});
+
+    const QString onLock = save(QStringLiteral("OnLock"), ttOnLock);
+    const QString onUnlock = save(QStringLiteral("OnUnlock"), ttOnUnlock, me);
+    const QString onDisconnect = save(QStringLiteral("OnDisconnect"), ttOnDisconnect);
+    const QString onConnect = save(QStringLiteral("OnConnect"), ttOnConnect, me, 1);  // local sessions
+    const QString onIdle = save(QStringLiteral("OnIdle"), ttOnIdle);
+    // Traps: another user's sessions, a remote connection, a disabled task.
+    save(QStringLiteral("OtherUsersLock"), ttOnLock, QStringLiteral("nobody-here"));
+    save(QStringLiteral("RemoteConnect"), ttOnConnect, me, 2);
+    TTaskDefinition disabled = store.load(QStringLiteral("OnLock.job"));
+    disabled.enabled = false;
+    disabled.actions = {echo(QStringLiteral("Disabled"))};
+    store.save(QStringLiteral("Disabled"), disabled);
+
+    QProcess* watcher = start({QStringLiteral("--watch"), store.folder()});
+    QString said;
+    ASSERT_TRUE(waitFor([&] {
+        said += QString::fromUtf8(watcher->readAllStandardError());
+        return watcher->state() != QProcess::Running || said.contains(QStringLiteral("watching"));
+    }));
+    ASSERT_EQ(watcher->state(), QProcess::Running) << said.toStdString();
+
+    // A second watcher of the same store ends at once.
+    QProcess* second = start({QStringLiteral("--watch"), store.folder()});
+    ASSERT_TRUE(waitFor([&] { return second->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(second->readAllStandardError()).contains(QStringLiteral("another session watcher")));
+
+    struct Step {
+        const char* trap;
+        std::function<void()> act;
+        QString file;
+    };
+    const std::vector<Step> steps{
+        {"LockedHint true locks", [&] { bus.setLocked(QStringLiteral("c1"), true); }, onLock},
+        {"the Lock signal of a locked session adds nothing", [&] { bus.setLocked(QStringLiteral("c1"), true, true); }, {}},
+        {"the Unlock signal unlocks", [&] { bus.setLocked(QStringLiteral("c1"), false, true); }, onUnlock},
+        {"LockedHint false after Unlock adds nothing", [&] { bus.setLocked(QStringLiteral("c1"), false); }, {}},
+        {"another user's unlock is not mine", [&] {
+             bus.setLocked(QStringLiteral("c9"), true);
+             bus.setLocked(QStringLiteral("c9"), false);
+         }, {}},
+        {"an inactive session disconnects", [&] { bus.setActive(QStringLiteral("c1"), false); }, onDisconnect},
+        {"an active one connects (local)", [&] { bus.setActive(QStringLiteral("c1"), true); }, onConnect},
+        {"the computer becomes idle", [&] { bus.setIdle(true); }, onIdle},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        if (!step.file.isEmpty())
+            EXPECT_TRUE(waitFor([&] { return ended(step.file); })) << step.trap;
+    }
+    // A new remote session of mine that is active at once connects: the remote task alone.
+    bus.addSession({QStringLiteral("r1"), me, true, true, false}, true);
+    EXPECT_TRUE(waitFor([&] { return ended(store.fileOf(QStringLiteral("RemoteConnect"))); }));
+
+    QStringList lines = logLines();
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("OnConnect"), QStringLiteral("OnDisconnect"), QStringLiteral("OnIdle"),
+                                  QStringLiteral("OnLock"), QStringLiteral("OnUnlock"), QStringLiteral("RemoteConnect")}));
+    for (const QString& f : {onLock, onUnlock, onDisconnect, onConnect, onIdle})
+        EXPECT_EQ(TTaskStore::loadState(f).result, TTaskRunState::Result::Finished) << f.toStdString();
+}
+
+TEST_F(SessionEventsTest, WatcherWithoutWorkOrWithoutLoginManagerEnds)
+{
+    REQUIRE_ENV("TEST_DBUS_ADDRESS", "D-Bus daemon");
+    QDir().mkpath(store.folder());
+    QProcess* idle = start({QStringLiteral("--watch"), store.folder()});
+    ASSERT_TRUE(waitFor([&] { return idle->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(idle->exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(idle->readAllStandardError()).contains(QStringLiteral("no task has an idle")));
+
+    save(QStringLiteral("OnLock"), ttOnLock);
+    SessionBusStandIn notificationsOnly(busAddress(), false, true);  // no login manager on the bus
+    QProcess* lost = start({QStringLiteral("--watch"), store.folder()});
+    ASSERT_TRUE(waitFor([&] { return lost->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(lost->exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(lost->readAllStandardError()).contains(QStringLiteral("cannot follow the login manager")));
+}
+
+TEST_F(SessionEventsTest, IdleConditionsWaitStopAndRestart)
+{
+    REQUIRE_ENV("TEST_DBUS_ADDRESS", "D-Bus daemon");
+    SessionBusStandIn bus(busAddress());
+    ASSERT_TRUE(bus.connected());
+
+    // Starts only when idle, and does not wait for it.
+    TTaskDefinition d;
+    d.actions = {echo(QStringLiteral("ran"))};
+    TTriggerRecord logon;
+    logon.type = ttAtLogon;
+    d.triggers = {logon};
+    d.runOnlyIfIdle = true;
+    d.timeSettings[tsIdleWaitTimeout] = QStringLiteral("PT0S");
+    store.save(QStringLiteral("IdleOnly"), d);
+    const QString idleOnly = store.fileOf(QStringLiteral("IdleOnly"));
+
+    EXPECT_TRUE(run(idleOnly, 1).contains(QStringLiteral("not started: the computer was not idle")));
+    EXPECT_EQ(resultOf(idleOnly), TTaskRunState::Result::None);
+    run(idleOnly, 0);  // on demand: whoever asks is at the computer
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("ran")});
+    EXPECT_TRUE(run(idleOnly, 1, QStringLiteral("unix:path=") + dir + QStringLiteral("/no-bus"))
+                    .contains(QStringLiteral("cannot say whether the computer is idle")));
+    bus.setIdle(true);
+    run(idleOnly, 1);
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("ran"), QStringLiteral("ran")}));
+
+    // Stopped when the user comes back, started again when the computer is idle again.
+    const QString marker = dir + QStringLiteral("/marker");
+    TTaskDefinition s = d;
+    s.actions = {echo(QStringLiteral("start"))};
+    TTaskAction sleeper;
+    sleeper.path = QStringLiteral("/bin/sh");
+    sleeper.arguments = QStringLiteral("-c \"if [ -e '%1' ]; then exit 0; fi; touch '%1'; exec sleep 300\"").arg(marker);
+    s.actions.push_back(sleeper);
+    s.stopOnIdleEnd = true;
+    s.restartOnIdle = true;
+    s.timeSettings[tsIdleWaitTimeout] = QStringLiteral("PT1H");
+    QFile::remove(log);
+    store.save(QStringLiteral("WhileIdle"), s);
+    const QString whileIdle = store.fileOf(QStringLiteral("WhileIdle"));
+    QProcess* runner = start({whileIdle, QStringLiteral("1")});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(marker); }));
+    bus.setIdle(false);
+    ASSERT_TRUE(waitFor([&] {
+        const TTaskRunState state = TTaskStore::loadState(whileIdle);
+        return state.result == TTaskRunState::Result::Terminated && state.stopReason == TTaskStopReason::IdleEnd;
+    }));
+    EXPECT_EQ(TTaskStore::loadState(whileIdle).signal, SIGTERM);
+    EXPECT_EQ(runner->state(), QProcess::Running);  // waits for the idle computer
+    bus.setIdle(true);
+    ASSERT_TRUE(waitFor([&] { return runner->state() == QProcess::NotRunning; }));
+    EXPECT_EQ(runner->exitCode(), 0) << runner->readAllStandardError().toStdString();
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("start"), QStringLiteral("start")}));
+    EXPECT_EQ(resultOf(whileIdle), TTaskRunState::Result::Finished);
+}
+
+TEST_F(SessionEventsTest, MessageActionNotifiesTheDesktop)
+{
+    REQUIRE_ENV("TEST_DBUS_ADDRESS", "D-Bus daemon");
+    TTaskDefinition d;
+    TTaskAction message;
+    message.kind = akMessage;
+    message.title = QStringLiteral("Import done");
+    message.body = QStringLiteral("Rows <1000> & more\nsee the log");
+    d.actions = {echo(QStringLiteral("first")), message};
+    store.save(QStringLiteral("Tell"), d);
+    const QString file = store.fileOf(QStringLiteral("Tell"));
+    {
+        SessionBusStandIn bus(busAddress(), false, true);
+        run(file, 0);
+        const auto sent = bus.notifications();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].first, QStringLiteral("Import done"));
+        // The server reads markup: the text shows as written.
+        EXPECT_EQ(sent[0].second, QStringLiteral("Rows &lt;1000&gt; &amp; more\nsee the log"));
+        EXPECT_EQ(resultOf(file), TTaskRunState::Result::Finished);
+    }
+    // No notification server: the run fails, naming the message.
+    run(file, 0);
+    const TTaskRunState state = TTaskStore::loadState(file);
+    EXPECT_EQ(state.result, TTaskRunState::Result::ActionFailed);
+    EXPECT_TRUE(state.message.startsWith(QStringLiteral("message \"Import done\" not shown: no notification server")))
+        << state.message.toStdString();
+}
+
+TEST_F(SessionEventsTest, EmailActionSendsOverSmtp)
+{
+    REQUIRE_ENV("TEST_SMTP_PORT", "SMTP server");
+    const QString maildir = qEnvironmentVariable("TEST_SMTP_MAILDIR") + QStringLiteral("/new");
+    const QStringList before = QDir(maildir).entryList(QDir::Files);
+    TTaskDefinition d;
+    TTaskAction mail;
+    mail.kind = akEmail;
+    mail.server = QStringLiteral("127.0.0.1:") + qEnvironmentVariable("TEST_SMTP_PORT");
+    mail.from = QStringLiteral("Morvane <tasks@example.com>");
+    mail.to = QStringLiteral("ops@example.com; boss@example.com");
+    mail.subject = QStringLiteral("Import über 1000 Zeilen");
+    mail.body = QStringLiteral("Done.\n.\nA line with only a dot above.");
+    d.actions = {echo(QStringLiteral("imported")), mail};
+    store.save(QStringLiteral("Mail"), d);
+    const QString file = store.fileOf(QStringLiteral("Mail"));
+    run(file, 0, QString());
+    ASSERT_EQ(resultOf(file), TTaskRunState::Result::Finished) << TTaskStore::loadState(file).message.toStdString();
+
+    QStringList after = QDir(maildir).entryList(QDir::Files);
+    for (const QString& f : before)
+        after.removeAll(f);
+    ASSERT_EQ(after.size(), 1);
+    const QByteArray text = readFile(maildir + u'/' + after[0]);
+    EXPECT_TRUE(text.contains("X-MailFrom: tasks@example.com")) << text.toStdString();
+    EXPECT_TRUE(text.contains("X-RcptTo: ops@example.com, boss@example.com")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Subject: =?UTF-8?B?" + QStringLiteral("Import über 1000 Zeilen").toUtf8().toBase64() + "?="));
+    const qsizetype bodyAt = text.indexOf("\n\n");
+    ASSERT_GT(bodyAt, 0);
+    EXPECT_EQ(QString::fromUtf8(QByteArray::fromBase64(text.mid(bodyAt + 2))),
+              QStringLiteral("Done.\r\n.\r\nA line with only a dot above."));
+
+    // A server that is not there: the run fails, naming the recipients and the server.
+    int port = 0;
+    {
+        const testenv::PortHolder taken(0);  // free once closed again
+        port = taken.Port();
+    }
+    TTaskDefinition bad = d;
+    bad.actions[1].server = QStringLiteral("127.0.0.1:%1").arg(port);
+    store.save(QStringLiteral("Mail"), bad);
+    run(file, 0, QString());
+    const TTaskRunState state = TTaskStore::loadState(file);
+    EXPECT_EQ(state.result, TTaskRunState::Result::ActionFailed);
+    EXPECT_TRUE(state.message.startsWith(
+        QStringLiteral("e-mail to ops@example.com; boss@example.com not sent: smtp://127.0.0.1:%1").arg(port)))
+        << state.message.toStdString();
+}
+
+}  // namespace
