@@ -2,7 +2,7 @@
 // the runner binary started by the test, the test D-Bus daemon with stand-ins of the login
 // manager and the notification server (SessionBusStandIn.h), and the test SMTP server. Serial:
 // the stand-ins own the well-known names of the one test bus.
-#include "SessionBusStandIn.h"
+#include "helpers/SessionBusStandIn.h"
 #include "TaskTestSupport.h"
 
 #include "tasks/core/UTaskStore.h"
@@ -146,7 +146,7 @@ TEST_F(SessionEventsTest, WatcherStartsTheTriggersOfEachSessionEventOnce)
     bus.addSession({QStringLiteral("c1"), me});
     bus.addSession({QStringLiteral("c9"), QStringLiteral("someone-else")});
 
-    const QString onLock = save(QStringLiteral("OnLock"), ttOnLock);
+    const QString onLock = save(QStringLiteral("OnLock"), ttOnLock, me);
     const QString onUnlock = save(QStringLiteral("OnUnlock"), ttOnUnlock, me);
     const QString onDisconnect = save(QStringLiteral("OnDisconnect"), ttOnDisconnect);
     const QString onConnect = save(QStringLiteral("OnConnect"), ttOnConnect, me, 1);  // local sessions
@@ -193,8 +193,9 @@ TEST_F(SessionEventsTest, WatcherStartsTheTriggersOfEachSessionEventOnce)
     };
     for (const Step& step : steps) {
         step.act();
-        if (!step.file.isEmpty())
+        if (!step.file.isEmpty()) {
             EXPECT_TRUE(waitFor([&] { return ended(step.file); })) << step.trap;
+        }
     }
     // A new remote session of mine that is active at once connects: the remote task alone.
     bus.addSession({QStringLiteral("r1"), me, true, true, false}, true);

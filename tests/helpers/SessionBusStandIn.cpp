@@ -1,4 +1,4 @@
-#include "SessionBusStandIn.h"
+#include "helpers/SessionBusStandIn.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

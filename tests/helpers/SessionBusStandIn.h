@@ -11,6 +11,7 @@
 //   bus.setLocked("c1", true);        // LockedHint true, PropertiesChanged
 //   bus.pump();                       // answers calls while the test waits (poll loops)
 #include <QDBusConnection>
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QMutex>
 #include <QString>
