@@ -326,7 +326,7 @@ TEST_F(NewTaskWizard, PagesFlowAndAccountInfoNamesTheUserAndLingering)
     EXPECT_FALSE(enabled(&w, "btnNext")) << "blanks are no name";
     type(&w, "edtTaskName", QStringLiteral("Report"));
     EXPECT_TRUE(enabled(&w, "btnNext"));
-    EXPECT_EQ(find<QComboBox>(&w, "ComboBox1")->count(), 6);
+    EXPECT_EQ(find<QComboBox>(&w, "ComboBox1")->count(), 11);
 
     const struct {
         QByteArray linger;
@@ -358,6 +358,60 @@ TEST_F(NewTaskWizard, PagesFlowAndAccountInfoNamesTheUserAndLingering)
         EXPECT_EQ(find<QLabel>(&page, "lblTaskNextTime")->text(), QStringLiteral("On system startup"));
         page.CancelItem();
     }
+}
+
+TEST_F(NewTaskWizard, SessionKindsAskTheirUserAndConnectionAndStartTheWatcher)
+{
+    const struct {
+        const char* kind;
+        bool user, connection;  // the groups shown
+    } shown[] = {
+        {"Daily", false, false},
+        {"When I log on", true, false},
+        {"Wnen Idle", false, false},
+        {"On connection to user session", true, true},
+        {"On disconnect from user session", true, true},
+        {"On workstation lock", true, false},
+        {"On workstation unlock", true, false},
+    };
+    const QString watcher = configHome() + QStringLiteral("/autostart/morvane-task-watch.desktop");
+    ASSERT_TRUE(run([&](TNewTaskWizard* w) {
+        click(w, "btnNext");
+        type(w, "edtTaskName", QStringLiteral("Remote login"));
+        for (const auto& c : shown) {
+            choose(w, "ComboBox1", QString::fromLatin1(c.kind));
+            EXPECT_EQ(find(w, "GroupBox1")->isVisible(), c.user) << c.kind;
+            EXPECT_EQ(find(w, "GroupBox2")->isVisible(), c.connection) << c.kind;
+        }
+        choose(w, "ComboBox1", QStringLiteral("On connection to user session"));
+        EXPECT_FALSE(enabled(w, "edUser")) << "\"Any User\" is chosen";
+        QTest::mouseClick(find<QRadioButton>(w, "RadioButton8"), Qt::LeftButton);
+        EXPECT_FALSE(enabled(w, "btnNext")) << "a specific user without a name";
+        type(w, "edUser", QStringLiteral("auditor"));
+        find<QRadioButton>(w, "RadioButton10")->click();  // its text, not the middle of its wide row
+        click(w, "btnNext");
+        EXPECT_EQ(w->Page(), TNewTaskPage::AccountInfo) << "no details for a session event";
+        finish(w);
+    }));
+    const TTaskDefinition task = stored(QStringLiteral("Remote login"));
+    ASSERT_EQ(task.triggers.size(), 1u);
+    EXPECT_EQ(task.triggers[0].type, ttOnConnect);
+    EXPECT_EQ(task.triggers[0].userName, QStringLiteral("auditor"));
+    EXPECT_EQ(task.triggers[0].connectionType, 1u) << "local";
+    // The watcher's autostart entry is written and the watcher started now.
+    EXPECT_TRUE(QFile::exists(watcher));
+    ASSERT_EQ(commands.detached.size(), 1u);
+    EXPECT_EQ(commands.detached[0].arguments.value(0), QStringLiteral("--watch"));
+
+    // Any user, a remote connection: no user name, connection type 2.
+    ASSERT_TRUE(run([&](TNewTaskWizard* w) {
+        nameAndKind(w, QStringLiteral("Any disconnect"), QStringLiteral("On disconnect from user session"));
+        finish(w);
+    }));
+    const TTriggerRecord any = stored(QStringLiteral("Any disconnect")).triggers.at(0);
+    EXPECT_EQ(any.type, ttOnDisconnect);
+    EXPECT_EQ(any.userName, QString());
+    EXPECT_EQ(any.connectionType, 2u);
 }
 
 TEST_F(NewTaskWizard, AdvancedOpensTheScheduleAndSettingsOfTheTaskBeingMade)

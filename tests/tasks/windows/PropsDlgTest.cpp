@@ -1,6 +1,7 @@
 // The task properties form on real widgets over stored tasks: the time settings' choices and
 // their boxes, triggers edited in place (switching keeps the edits), the flags and the one
-// the backend cannot act on, the task page, run times, Cancel and OK through EditTaskProperties.
+// the backend cannot act on, the idle settings, the actions and their panels, the task page,
+// run times, Cancel and OK through EditTaskProperties.
 #include "TaskWindowFixture.h"
 
 #include "tasks/windows/Props.h"
@@ -12,6 +13,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTimeEdit>
 
 namespace {
@@ -19,12 +22,16 @@ namespace {
 class PropsDlg : public TaskWindowTest {
 protected:
     // Opens the form on the stored task through EditTaskProperties; the step drives it.
-    bool edit(const QString& name, const std::function<void(QWidget*)>& step)
+    // The steps after the first drive the modals the form opens, in order.
+    bool edit(const QString& name, const std::function<void(QWidget*)>& step,
+              const std::function<void(QWidget*)>& inner = nullptr)
     {
         auto s = scheduler();
         s->Refresh();
         ModalDriver driver;
         driver.Then(step);
+        if (inner)
+            driver.Then(inner);
         const bool saved = EditTaskProperties(s->ActivateTask(name));
         EXPECT_TRUE(driver.Done());
         return saved;
@@ -274,6 +281,92 @@ TEST_F(PropsDlg, EachFlagIsShownAndSavedAndIdlenessLeadsItsSettings)
         click(form, "btnOK");
     }));
     EXPECT_EQ(stored(QStringLiteral("Busy")).timeSettings[tsIdleDuration], QString());
+}
+
+TEST_F(PropsDlg, EachActionShowsItsPanelAndOkWritesTheActionsInTheirOrder)
+{
+    addTask(QStringLiteral("Orders"));
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->ActivateTask(QStringLiteral("Orders"));
+        t->InsertAction(kEmailAction);
+        t->SetCurrentAction(2);
+        t->SetMailSendTo(QStringLiteral("office@shop.example"));
+        t->SetMailSendFrom(QStringLiteral("tasks@shop.example"));
+        t->SetMailSubject(QStringLiteral("Orders loaded"));
+        t->SetMailContent(QStringLiteral("All in."));
+        t->SetMailServer(QStringLiteral("mail.shop.example:587"));
+        t->InsertAction(kMessageAction);
+        t->SetCurrentAction(3);
+        t->SetMessTitle(QStringLiteral("Done"));
+        t->SetMessText(QStringLiteral("The orders are in."));
+        t->Deactivate(true);
+    }
+    const auto shown = [](QWidget* form) {
+        QStringList out;
+        for (const char* name : {"edtApplicationName", "PanelEMail", "PanelMessageBox"}) {
+            if (find(form, name)->isVisible())
+                out << QLatin1String(name);
+        }
+        return out.join(u',');
+    };
+    const auto row = [](QWidget* form, int r) {
+        auto* grid = find<QTableWidget>(form, "StringGrid1");
+        return grid->item(r, 0)->text() + u'|' + grid->item(r, 1)->text();
+    };
+    ASSERT_TRUE(edit(QStringLiteral("Orders"), [&](QWidget* form) {
+        auto* grid = find<QTableWidget>(form, "StringGrid1");
+        ASSERT_EQ(grid->rowCount(), 3);
+        EXPECT_EQ(row(form, 0), QStringLiteral("Start a programm|/bin/true"));
+        EXPECT_EQ(row(form, 1), QStringLiteral("Send e-mail|office@shop.example Orders loaded"));
+        EXPECT_EQ(row(form, 2), QStringLiteral("Display message|Done"));
+        EXPECT_EQ(shown(form), QStringLiteral("edtApplicationName"));
+        // A stored e-mail shows the e-mail panel with its values.
+        grid->setCurrentCell(1, 0);
+        EXPECT_EQ(shown(form), QStringLiteral("PanelEMail"));
+        EXPECT_EQ(find<QLineEdit>(form, "EditTo")->text(), QStringLiteral("office@shop.example"));
+        EXPECT_EQ(find<QLineEdit>(form, "EditSMTPServer")->text(), QStringLiteral("mail.shop.example:587"));
+        EXPECT_EQ(find<QPlainTextEdit>(form, "EditMailMessage")->toPlainText(), QStringLiteral("All in."));
+        type(form, "EditSubject", QStringLiteral("Orders in"));
+        grid->setCurrentCell(2, 0);
+        EXPECT_EQ(shown(form), QStringLiteral("PanelMessageBox"));
+        EXPECT_EQ(find<QLineEdit>(form, "EditMessageTitle")->text(), QStringLiteral("Done"));
+        EXPECT_EQ(find<QPlainTextEdit>(form, "EditMessage")->toPlainText(), QStringLiteral("The orders are in."));
+        EXPECT_EQ(row(form, 1), QStringLiteral("Send e-mail|office@shop.example Orders in")) << "the row left says its edit";
+        // Delete drops the message; Add asks the kind and shows the new action's empty panel.
+        click(form, "btDeleteAction");
+        ASSERT_EQ(grid->rowCount(), 2);
+        EXPECT_EQ(shown(form), QStringLiteral("PanelEMail"));
+        click(form, "btnAddAction");
+        ASSERT_EQ(grid->rowCount(), 3);
+        EXPECT_EQ(grid->currentRow(), 2);
+        EXPECT_EQ(shown(form), QStringLiteral("PanelEMail"));
+        EXPECT_EQ(find<QLineEdit>(form, "EditTo")->text(), QString());
+        // OK refuses an e-mail without its recipient, sender and server, and shows it.
+        type(form, "EditTo", QStringLiteral("boss@shop.example"));
+        click(form, "btnOK");
+        EXPECT_EQ(prompter.Texts(),
+                  QStringList{"Please enter the recipient, the sender and the SMTP server of the e-mail."});
+        EXPECT_EQ(grid->currentRow(), 2);
+        type(form, "EditFrom", QStringLiteral("tasks@shop.example"));
+        type(form, "EditSMTPServer", QStringLiteral("localhost"));
+        click(form, "btnOK");
+    }, [](QWidget* select) {
+        EXPECT_EQ(select->windowTitle(), QStringLiteral("Select Action"));
+        EXPECT_TRUE(find<QRadioButton>(select, "rbRunApplication")->isChecked());
+        QTest::mouseClick(find<QRadioButton>(select, "rbSendEMail"), Qt::LeftButton);
+        click(select, "btnOK");
+    }));
+    const TTaskDefinition task = stored(QStringLiteral("Orders"));
+    ASSERT_EQ(task.actions.size(), 3u);
+    EXPECT_EQ(task.actions[0].kind, akExec);
+    EXPECT_EQ(task.actions[0].path, QStringLiteral("/bin/true"));
+    EXPECT_EQ(task.actions[1].kind, akEmail);
+    EXPECT_EQ(task.actions[1].subject, QStringLiteral("Orders in"));
+    EXPECT_EQ(task.actions[1].body, QStringLiteral("All in."));
+    EXPECT_EQ(task.actions[2].kind, akEmail);
+    EXPECT_EQ(task.actions[2].to, QStringLiteral("boss@shop.example"));
+    EXPECT_EQ(task.actions[2].server, QStringLiteral("localhost"));
 }
 
 TEST_F(PropsDlg, ATaskWithoutTriggersShowsNoSchedule)
