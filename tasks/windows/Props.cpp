@@ -12,28 +12,27 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
-#include <QDialogButtonBox>
-#include <QHeaderView>
 #include <QRadioButton>
-#include <QStackedWidget>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-// The rows of the flag list seen at once; the others scroll into view.
-constexpr int kVisibleFlagRows = 8;
+// The rows of the flag list seen at once: the form is tall enough for all thirteen.
+constexpr int kVisibleFlagRows = kVistaFlagCount;
 
 QLineEdit* newEdit(QWidget* parent, const char* name)
 {
@@ -138,12 +137,22 @@ QWidget* TPropsDlg::newTaskPage()
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setHorizontalHeaderLabels({QStringLiteral("Action"), QStringLiteral("Details")});
     StringGrid1->verticalHeader()->hide();
-    StringGrid1->setColumnWidth(0, 100);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->setTextElideMode(Qt::ElideRight);
+    // The kind column as wide as its longest text; a row one line high; three rows in view.
+    const QFontMetrics metrics = StringGrid1->fontMetrics();
+    int kindWidth = 100;
+    for (const TTaskActionKind kind : {akExec, akEmail, akMessage})
+        kindWidth = qMax(kindWidth, metrics.horizontalAdvance(ActionKindText(kind)) + 12);
+    StringGrid1->setColumnWidth(0, kindWidth);
     StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->setFixedHeight(86);
+    StringGrid1->setFixedHeight(StringGrid1->horizontalHeader()->sizeHint().height() +
+                                3 * StringGrid1->verticalHeader()->defaultSectionSize() + 2 * StringGrid1->frameWidth());
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             guarded([this](int row, int, int, int) { StringGrid1SelectCell(row); }));
     btnAddAction = new QPushButton(QStringLiteral("&Add"), page);
@@ -191,10 +200,10 @@ QWidget* TPropsDlg::newTaskPage()
     auto* gridButtons = new QVBoxLayout;
     gridButtons->addWidget(btnAddAction);
     gridButtons->addWidget(btDeleteAction);
-    gridButtons->addStretch();
     auto* actions = new QHBoxLayout;
     actions->addWidget(StringGrid1, 1);
     actions->addLayout(gridButtons);
+    actions->setAlignment(gridButtons, Qt::AlignTop);
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(head);
     layout->addLayout(actions);
@@ -202,7 +211,27 @@ QWidget* TPropsDlg::newTaskPage()
     layout->addWidget(m_program);
     layout->addWidget(PanelEMail, 1);
     layout->addWidget(PanelMessageBox, 1);
+    // The creator is the task's, not an action's: its row stays below the panel of any action.
+    const QFormLayout::TakeRowResult creatorRow = m_program->Form()->takeRow(m_program->Creator());
+    auto* creator = new QFormLayout;
+    creator->addRow(creatorRow.labelItem->widget(), creatorRow.fieldItem->widget());
+    delete creatorRow.labelItem;
+    delete creatorRow.fieldItem;
+    layout->addLayout(creator);
     layout->addStretch();
+    // One label column for the program, the e-mail, the message and the creator.
+    QList<QLabel*> labels;
+    for (QFormLayout* form : {m_program->Form(), mail, message, creator}) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            if (auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget()))
+                labels << label;
+        }
+    }
+    int labelWidth = 0;
+    for (const QLabel* label : labels)
+        labelWidth = qMax(labelWidth, label->sizeHint().width());
+    for (QLabel* label : labels)
+        label->setMinimumWidth(labelWidth);
     return page;
 }
 
@@ -375,32 +404,39 @@ int TPropsDlg::invalidAction(QString* message)
     return -1;
 }
 
-int AskActionKind(QWidget* parent)
+TSelectActionDlg::TSelectActionDlg(QWidget* parent) : QDialog(parent)
 {
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("SelectActionDlg"));
-    dialog.setWindowTitle(QStringLiteral("Select Action"));
-    auto* run = new QRadioButton(QStringLiteral("Run application"), &dialog);
-    run->setObjectName(QStringLiteral("rbRunApplication"));
-    run->setChecked(true);
-    auto* mail = new QRadioButton(QStringLiteral("Send E-Mail"), &dialog);
-    mail->setObjectName(QStringLiteral("rbSendEMail"));
-    auto* message = new QRadioButton(QStringLiteral("Show Message"), &dialog);
-    message->setObjectName(QStringLiteral("rbShowMessage"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    setObjectName(QStringLiteral("SelectActionDlg"));
+    setWindowTitle(QStringLiteral("Select Action"));
+    rbRunApplication = new QRadioButton(QStringLiteral("Run application"), this);
+    rbRunApplication->setObjectName(QStringLiteral("rbRunApplication"));
+    rbRunApplication->setChecked(true);
+    rbSendEMail = new QRadioButton(QStringLiteral("Send E-Mail"), this);
+    rbSendEMail->setObjectName(QStringLiteral("rbSendEMail"));
+    rbShowMessage = new QRadioButton(QStringLiteral("Show Message"), this);
+    rbShowMessage->setObjectName(QStringLiteral("rbShowMessage"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(run);
-    layout->addWidget(mail);
-    layout->addWidget(message);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(rbRunApplication);
+    layout->addWidget(rbSendEMail);
+    layout->addWidget(rbShowMessage);
     layout->addSpacing(8);
     layout->addWidget(buttons);
-    if (dialog.exec() != QDialog::Accepted)
-        return -1;
-    return mail->isChecked() ? kEmailAction : message->isChecked() ? kMessageAction : kExecAction;
+}
+
+int TSelectActionDlg::Kind() const
+{
+    return rbSendEMail->isChecked() ? kEmailAction : rbShowMessage->isChecked() ? kMessageAction : kExecAction;
+}
+
+int AskActionKind(QWidget* parent)
+{
+    TSelectActionDlg dialog(parent);
+    return dialog.exec() == QDialog::Accepted ? dialog.Kind() : -1;
 }
 
 QWidget* TPropsDlg::newSchedulePage()
@@ -466,6 +502,7 @@ QWidget* TPropsDlg::newSettingsPage()
     connect(CheckStopRuning, &QCheckBox::clicked, this, guarded([this] { CheckStopRuningClick(); }));
     connect(CheckDeleteAfter, &QCheckBox::clicked, this, guarded([this] { CheckDeleteAfterClick(); }));
 
+    // Each box with its choice on one line; the restart count under the restarts.
     auto* attempts = new QHBoxLayout;
     attempts->addWidget(newLabel(page, QStringLiteral("Attempt to restart up to"), EditRestartCount));
     attempts->addWidget(EditRestartCount);

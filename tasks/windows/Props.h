@@ -1,6 +1,7 @@
 #pragma once
-// The task properties form "%s Properties" (the task's name; 416 x 442): one scheduled task
-// (TTaskItem, not owned) as its pages show it, written into the item only by OK.
+// The task properties form "%s Properties" (the task's name; 416 x 540, tall enough for the
+// thirteen flags with the idle settings): one scheduled task (TTaskItem, not owned) as its
+// pages show it, written into the item only by OK.
 //
 //   Task      Image1 (the program's icon), edtTaskName (shown only), the actions StringGrid1
 //             (columns "Action" and "Details", one row per action, run in their order) with
@@ -55,10 +56,11 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
-class QPushButton;
 class TProgramFields;
 class TTaskItem;
 class TTriggerPanels;
@@ -67,7 +69,7 @@ class TPropsDlg : public QDialog {
     Q_OBJECT
 public:
     static constexpr int ClientWidth = 416;
-    static constexpr int ClientHeight = 442;
+    static constexpr int ClientHeight = 540;
     enum TPage { pgTask = 1, pgSchedule = 2, pgSettings = 4, pgCustom = 8, pgAll = 15 };
 
     // The pages given (the new-task wizard's "&Advanced..." shows Schedule and Settings), the
@@ -135,8 +137,19 @@ private:
     QPlainTextEdit* memComments;
 };
 
-// "Select Action": "Run application" (chosen), "Send E-Mail", "Show Message"; the kind chosen
-// (kExecAction, kEmailAction, kMessageAction), -1 for Cancel.
+// "Select Action": rbRunApplication "Run application" (chosen), rbSendEMail "Send E-Mail",
+// rbShowMessage "Show Message"; btnOK "OK", btnCancel "Cancel".
+class TSelectActionDlg : public QDialog {
+public:
+    explicit TSelectActionDlg(QWidget* parent = nullptr);
+    // The kind chosen: kExecAction, kEmailAction or kMessageAction.
+    int Kind() const;
+
+private:
+    QRadioButton *rbRunApplication, *rbSendEMail, *rbShowMessage;
+};
+
+// Shows "Select Action" modally: the kind chosen, -1 for Cancel.
 int AskActionKind(QWidget* parent);
 
 // Activates the task, shows the form modally and, on OK, saves the task (its file and its

@@ -222,6 +222,8 @@ void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
         out.save(&props, "Nightly orders Properties - Task - Send e-mail.png");
         actions->setCurrentCell(2, 0);
         out.save(&props, "Nightly orders Properties - Task - Display message.png");
+        TSelectActionDlg select(&props);
+        out.save(&select, "Select Action.png");
         task->Deactivate(false);
     }
     {

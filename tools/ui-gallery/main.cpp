@@ -179,6 +179,7 @@ const QList<Shot>& Shots()
         {"Nightly orders Properties - Task.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Nightly orders Properties - Task - Send e-mail.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Nightly orders Properties - Task - Display message.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
+        {"Select Action.png", 0, 0},
         {"Nightly orders Properties - Schedule.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Nightly orders Properties - Settings.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
         {"Branch stock Properties - Settings.png", TPropsDlg::ClientWidth, TPropsDlg::ClientHeight},
