@@ -63,20 +63,69 @@ void readSession(const QVariantMap& p, LoginSessionFacts& s)
         s.locked = p.value(QStringLiteral("LockedHint")).toBool();
 }
 
+bool systemBusConnected(const QDBusConnection& bus, QString* error)
+{
+    if (!bus.isConnected() && error)
+        *error = QStringLiteral("no system bus: ") + bus.lastError().message();
+    return bus.isConnected();
+}
+
+struct LoginSessionEntry {
+    QString id;
+    QString userName;
+    QString path;
+};
+
+// The manager's sessions as ListSessions gives them; false with the bus's reason.
+bool listSessions(const QDBusConnection& bus, QList<LoginSessionEntry>* out, QString* error)
+{
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("ListSessions")),
+                 QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the login manager does not list its sessions (%1)").arg(errorOf(reply));
+        return false;
+    }
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString id, user, seat;
+        uint uid = 0;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> id >> uid >> user >> seat >> path;
+        list.endStructure();
+        out->append({id, user, path.path()});
+    }
+    list.endArray();
+    return true;
+}
+
 }  // namespace
 
 bool ReadLoginIdleState(LoginIdleState* state, QString* error)
 {
     const QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected()) {
-        if (error)
-            *error = QStringLiteral("no system bus: ") + bus.lastError().message();
+    if (!systemBusConnected(bus, error))
         return false;
-    }
     QVariantMap p;
     if (!getAll(bus, kManagerPath, kManager, &p, error))
         return false;
     *state = idleOf(p, LoginIdleState());
+    return true;
+}
+
+bool ReadUserLoggedOn(const QString& userName, bool* loggedOn, QString* error)
+{
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!systemBusConnected(bus, error))
+        return false;
+    QList<LoginSessionEntry> sessions;
+    if (!listSessions(bus, &sessions, error))
+        return false;
+    *loggedOn = std::any_of(sessions.begin(), sessions.end(),
+                            [&](const LoginSessionEntry& s) { return s.userName == userName; });
     return true;
 }
 
@@ -90,11 +139,8 @@ LoginManagerWatch::~LoginManagerWatch() = default;
 
 bool LoginManagerWatch::open(QString* error)
 {
-    if (!d->bus.isConnected()) {
-        if (error)
-            *error = QStringLiteral("no system bus: ") + d->bus.lastError().message();
+    if (!systemBusConnected(d->bus, error))
         return false;
-    }
     // Every session's signals: the path of each tells whose they are.
     const bool subscribed =
         d->bus.connect(kService, QString(), kSession, QStringLiteral("Lock"), this, SLOT(onLock(QDBusMessage))) &&
@@ -115,29 +161,11 @@ bool LoginManagerWatch::open(QString* error)
         return false;
     m_idle = idleOf(manager, LoginIdleState());
 
-    const QDBusMessage reply =
-        d->bus.call(QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("ListSessions")),
-                    QDBus::Block, 10000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the login manager does not list its sessions (%1)").arg(errorOf(reply));
+    QList<LoginSessionEntry> listed;
+    if (!listSessions(d->bus, &listed, error))
         return false;
-    }
-    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
-    QList<QString> paths;
-    list.beginArray();
-    while (!list.atEnd()) {
-        QString id, user, seat;
-        uint uid = 0;
-        QDBusObjectPath path;
-        list.beginStructure();
-        list >> id >> uid >> user >> seat >> path;
-        list.endStructure();
-        paths << path.path();
-    }
-    list.endArray();
-    for (const QString& path : paths)
-        sessionOf(path);
+    for (const LoginSessionEntry& s : listed)
+        sessionOf(s.path);
     return true;
 }
 

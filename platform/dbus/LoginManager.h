@@ -43,6 +43,9 @@ struct LoginIdleState {
 // Asks the login manager once whether the computer is idle; false (with error) when it cannot
 // be asked.
 bool ReadLoginIdleState(LoginIdleState* state, QString* error);
+// Asks the login manager once whether the user has a session (a desktop, a text console, an
+// ssh login); false (with error) when it cannot be asked.
+bool ReadUserLoggedOn(const QString& userName, bool* loggedOn, QString* error);
 
 class QDBusMessage;
 

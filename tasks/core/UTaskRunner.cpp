@@ -491,6 +491,15 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& st
         why = QStringLiteral("the computer runs on battery");
     if (why.isEmpty() && task.runOnlyIfNetworkAvailable && !isNetworkConnected(m_options.systemRoot))
         why = QStringLiteral("no network connection is up");
+    if (why.isEmpty() && task.needLogon) {
+        bool loggedOn = false;
+        QString error;
+        if (!m_options.userLoggedOn || !m_options.userLoggedOn(&loggedOn, &error))
+            why = QStringLiteral("the login manager cannot say whether the user is logged on: ") +
+                  (m_options.userLoggedOn ? error : QStringLiteral("it cannot be asked"));
+        else if (!loggedOn)
+            why = QStringLiteral("the user is not logged on");
+    }
     // The idle conditions hold for a start by a trigger.
     const bool needsIdle = trigger && (task.runOnlyIfIdle || trigger->type == ttOnIdle);
     if (why.isEmpty() && needsIdle)

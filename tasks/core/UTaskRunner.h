@@ -16,8 +16,10 @@
 //     start>") started at its minute, and waits for them; with "step" (cron's lines, the steps
 //     made here) it is one start of the repetition, which ends at the window's end when
 //     KillAtDurationEnd is set;
-//  4. runs nothing on battery when "Start if the computer is on AC power" is set, or without a
-//     network connection when "Start if the connection Avaible" is set (platform/NetworkState.h);
+//  4. runs nothing on battery when "Start if the computer is on AC power" is set, without a
+//     network connection when "Start if the connection Avaible" is set (platform/NetworkState.h),
+//     or while the user has no session with the login manager when "Start Only when user logged
+//     on" is set (a desktop, a text console or an ssh login; not a timer or cron of its own);
 //     a start by a trigger of a task that starts only when the computer is idle ("Start if the
 //     computer is idle", or an idle trigger) waits until the login manager says the computer
 //     has been idle for the task's IdleDuration, at most its IdleWaitTimeout (none: as long as
@@ -141,6 +143,9 @@ public:
         // The computer's idle state; false with why when the login manager cannot be asked.
         // None: a task that needs an idle computer does not start.
         std::function<bool(TIdleState* state, QString* why)> idleState;
+        // Whether the user who runs the task has a session; false with why when the login
+        // manager cannot be asked. None: a task that needs the user logged on does not start.
+        std::function<bool(bool* loggedOn, QString* why)> userLoggedOn;
         // Gives an e-mail or a message action; false with why. None: such an action fails.
         std::function<bool(const TTaskAction& action, QString* why)> sendMail;
         std::function<bool(const TTaskAction& action, QString* why)> showMessage;

@@ -61,15 +61,12 @@ QString VistaFlagText(TTaskVistaFlag flag)
 
 QString UnappliedFlagReason(TTaskVistaFlag flag)
 {
-    switch (flag) {
-    case tfvWakeToRun:
-        return QStringLiteral("Kept with the task; neither systemd's user manager nor cron can wake the computer.");
-    case tfvNeedLogon:
-        return QStringLiteral("Kept with the task; a task runs as the user who scheduled it whenever the scheduler runs "
-                              "it, logged on or not.");
-    default:
-        return QString();
-    }
+    // The wake alarm is the system's: only its service manager (WakeSystem=) or an administrator
+    // (rtcwake) may set it, never a user's timer or crontab.
+    return flag == tfvWakeToRun
+               ? QStringLiteral("Kept with the task; waking the computer needs administrator rights, which neither "
+                                "a user's timers nor cron have.")
+               : QString();
 }
 
 QString ActionKindText(TTaskActionKind kind)

@@ -78,7 +78,7 @@ enum TTaskVistaFlag : int {
     tfvRunOnlyIfNetworkAvailable = 9,   // "Start if the connection Avaible"
     tfvStartWhenAvailable = 10,         // "Start as soon as possible"
     tfvWakeToRun = 11,                  // "Wake the computer to run task" (kept, not applied)
-    tfvNeedLogon = 12,                  // "Start Only when user logged on" (kept, not applied)
+    tfvNeedLogon = 12,                  // "Start Only when user logged on"
 };
 using TTaskVistaFlags = unsigned;
 constexpr TTaskVistaFlags VistaFlag(TTaskVistaFlag f) { return 1u << f; }

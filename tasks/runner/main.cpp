@@ -18,6 +18,7 @@
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/SmtpMail.h"
+#include "platform/SystemInfo.h"
 #include "platform/dbus/DesktopNotification.h"
 #include "platform/dbus/LoginManager.h"
 #include "tasks/core/USessionTriggers.h"
@@ -194,6 +195,7 @@ int main(int argc, char** argv)
         state->since = idle.since;
         return true;
     };
+    options.userLoggedOn = [](bool* loggedOn, QString* why) { return ReadUserLoggedOn(currentUserName(), loggedOn, why); };
     options.sendMail = [](const TTaskAction& action, QString* why) {
         SmtpMail mail;
         mail.server = action.server;

@@ -227,13 +227,16 @@ void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
         task->Deactivate(false);
     }
     {
-        // More of the settings set, the flag list scrolled to its end.
+        // More of the settings set, idleness and its lengths among them.
         TTaskItem* task = s.ActivateTask(QStringLiteral("Branch stock"));
         task->Activate();
-        task->SetVistaFlags(task->VistaFlags() | VistaFlag(tfvStopIfGoingOnBatteries) |
-                            VistaFlag(tfvRunOnlyIfNetworkAvailable) | VistaFlag(tfvStartWhenAvailable));
+        task->SetVistaFlags(task->VistaFlags() | VistaFlag(tfvStopIfGoingOnBatteries) | VistaFlag(tfvRunOnlyIfIdle) |
+                            VistaFlag(tfvStopOnIdleEnd) | VistaFlag(tfvRunOnlyIfNetworkAvailable) |
+                            VistaFlag(tfvStartWhenAvailable) | VistaFlag(tfvNeedLogon));
         std::array<QString, 6> times;
         task->GetTimeProperties(times);
+        times[tsIdleDuration] = QStringLiteral("PT10M");
+        times[tsIdleWaitTimeout] = QStringLiteral("PT1H");
         times[tsRestartInterval] = QStringLiteral("PT5M");
         times[tsRestartCount] = QStringLiteral("2");
         times[tsExecutionTimeLimit] = QStringLiteral("PT2H");

@@ -1,7 +1,7 @@
-// The runner's session events, idle conditions and e-mail and message actions, run for real:
-// the runner binary started by the test, the test D-Bus daemon with stand-ins of the login
-// manager and the notification server (SessionBusStandIn.h), and the test SMTP server. Serial:
-// the stand-ins own the well-known names of the one test bus.
+// The runner's session events, idle conditions, "Start Only when user logged on" and e-mail and
+// message actions, run for real: the runner binary started by the test, the test D-Bus daemon
+// with stand-ins of the login manager and the notification server (SessionBusStandIn.h), and
+// the test SMTP server. Serial: the stand-ins own the well-known names of the one test bus.
 #include "helpers/SessionBusStandIn.h"
 #include "TaskTestSupport.h"
 
@@ -281,6 +281,33 @@ TEST_F(SessionEventsTest, IdleConditionsWaitStopAndRestart)
     EXPECT_EQ(runner->exitCode(), 0) << runner->readAllStandardError().toStdString();
     EXPECT_EQ(logLines(), (QStringList{QStringLiteral("start"), QStringLiteral("start")}));
     EXPECT_EQ(resultOf(whileIdle), TTaskRunState::Result::Finished);
+}
+
+TEST_F(SessionEventsTest, NeedLogonStartsOnlyWhileTheUserHasASession)
+{
+    REQUIRE_ENV("TEST_DBUS_ADDRESS", "D-Bus daemon");
+    SessionBusStandIn bus(busAddress());
+    ASSERT_TRUE(bus.connected());
+    TTaskDefinition d;
+    d.actions = {echo(QStringLiteral("ran"))};
+    d.needLogon = true;
+    store.save(QStringLiteral("LoggedOn"), d);
+    const QString file = store.fileOf(QStringLiteral("LoggedOn"));
+
+    bus.addSession({QStringLiteral("c9"), QStringLiteral("someone-else")});  // not mine
+    EXPECT_TRUE(run(file, 0).contains(QStringLiteral("not started: the user is not logged on")));
+    EXPECT_TRUE(run(file, 0, QStringLiteral("unix:path=") + dir + QStringLiteral("/no-bus"))
+                    .contains(QStringLiteral("cannot say whether the user is logged on")));
+    EXPECT_TRUE(logLines().isEmpty());
+    bus.addSession({QStringLiteral("s1"), userName(), true});  // an ssh login counts
+    run(file, 0);
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("ran")});
+    // Without the flag a task runs logged on or not.
+    bus.removeSession(QStringLiteral("s1"));
+    d.needLogon = false;
+    store.save(QStringLiteral("LoggedOn"), d);
+    run(file, 0);
+    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("ran"), QStringLiteral("ran")}));
 }
 
 TEST_F(SessionEventsTest, MessageActionNotifiesTheDesktop)

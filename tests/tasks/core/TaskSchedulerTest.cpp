@@ -22,7 +22,7 @@ using testenv::messageOf;
 const QList<int> kAppliedFlags{tfvAllowDemandStart, tfvAllowHardTerminate, tfvDisallowStartIfOnBatteries,
                                tfvStopIfGoingOnBatteries, tfvEnabled, tfvHidden, tfvRunOnlyIfIdle,
                                tfvStopOnIdleEnd, tfvRestartOnIdle, tfvRunOnlyIfNetworkAvailable,
-                               tfvStartWhenAvailable};
+                               tfvStartWhenAvailable, tfvNeedLogon};
 
 class TaskSchedulerTest : public ::testing::Test {
 protected:

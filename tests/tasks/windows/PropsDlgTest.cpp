@@ -185,7 +185,7 @@ TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)
                                       "Start Only when user logged on"}));
         QListWidgetItem* wake = flags->item(tfvWakeToRun);
         EXPECT_FALSE(wake->flags() & Qt::ItemIsEnabled) << "no user timer or cron can wake the computer";
-        EXPECT_TRUE(wake->toolTip().contains(QStringLiteral("wake"))) << wake->toolTip().toStdString();
+        EXPECT_TRUE(wake->toolTip().contains(QStringLiteral("waking the computer"))) << wake->toolTip().toStdString();
         EXPECT_EQ(wake->checkState(), Qt::Checked) << "kept as stored";
         if (!change)
             return;
@@ -238,8 +238,8 @@ TEST_F(PropsDlg, EachFlagIsShownAndSavedAndIdlenessLeadsItsSettings)
         t->Deactivate(true);
     }
     // The flags the runner acts on can be changed; each one is saved as its own setting.
-    const TTaskVistaFlag changed[] = {tfvAllowHardTerminate, tfvStopIfGoingOnBatteries, tfvHidden,
-                                      tfvRunOnlyIfNetworkAvailable, tfvStartWhenAvailable};
+    const TTaskVistaFlag changed[] = {tfvAllowHardTerminate, tfvStopIfGoingOnBatteries, tfvHidden, tfvRestartOnIdle,
+                                      tfvRunOnlyIfNetworkAvailable, tfvStartWhenAvailable, tfvNeedLogon};
     ASSERT_TRUE(edit(QStringLiteral("Flags"), [&](QWidget* form) {
         auto* flags = find<QListWidget>(form, "ListVistaFlags");
         ASSERT_EQ(flags->count(), kVistaFlagCount);
@@ -265,6 +265,8 @@ TEST_F(PropsDlg, EachFlagIsShownAndSavedAndIdlenessLeadsItsSettings)
     EXPECT_TRUE(task.startWhenAvailable);
     EXPECT_TRUE(task.runOnlyIfIdle) << "kept as stored";
     EXPECT_TRUE(task.stopOnIdleEnd);
+    EXPECT_TRUE(task.restartOnIdle);
+    EXPECT_TRUE(task.needLogon);
     EXPECT_EQ(task.timeSettings[tsIdleDuration], QStringLiteral("PT10M"));
     EXPECT_EQ(task.timeSettings[tsIdleWaitTimeout], QStringLiteral("PT0M"));
 
