@@ -3,7 +3,9 @@
 # it): schedules nothing, but writes tasks on lock, unlock, connect, disconnect and idle into a
 # task folder of its own, runs "morvane-task --watch" on it for WATCH_SECONDS (default 60) and
 # says what the tasks recorded. Lock and unlock the screen (or "loginctl lock-session",
-# "loginctl unlock-session") meanwhile. Says plainly when there is no login manager.
+# "loginctl unlock-session") meanwhile. First runs a task with "Start Only when user logged on"
+# once, which starts only while this user has a session in "loginctl list-sessions". Says
+# plainly when there is no login manager.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
@@ -38,6 +40,18 @@ JOB
 done
 echo "live-logind-check: sessions now:" >&2
 loginctl list-sessions --no-legend >&2 || true
+cat >"$dir/logged-on.job" <<JOB
+[Task]
+Enabled=1
+AllowDemandStart=1
+NeedLogon=1
+[Action1]
+Type=0
+Path="/bin/true"
+JOB
+echo "== \"Start Only when user logged on\" run now ($(id -un) has $(loginctl list-sessions --no-legend 2>/dev/null |
+  awk -v u="$(id -un)" '$3 == u' | wc -l) session(s)):" >&2
+"$RUNNER" "$dir/logged-on.job" 0 || true
 "$RUNNER" --watch "$dir/tasks" 2>"$dir/watch.log" &
 watcher=$!
 echo "live-logind-check: watching for ${WATCH_SECONDS:-60} s; lock and unlock the screen now" >&2
