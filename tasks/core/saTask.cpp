@@ -517,6 +517,7 @@ void TTaskItem::Deactivate(bool saveChanges)
         m_triggers->UpdateTriggers();
     if (!m_dirty)
         return;
+    m_scheduler->RequireFolder();
     ensureLoaded();
     m_scheduler->Store().save(m_storedName, m_def);
     m_isNew = false;
@@ -628,6 +629,18 @@ void TTaskScheduler::requireActive() const
         throw ESchedulerError(QStringLiteral("Task Scheduler service is not running."));
 }
 
+bool TTaskScheduler::InRootFolder() const
+{
+    return CurrentFolderPath.isEmpty() || CurrentFolderPath == QStringLiteral("\\") ||
+           CurrentFolderPath == QStringLiteral("/");
+}
+
+void TTaskScheduler::RequireFolder() const
+{
+    if (!InRootFolder())
+        throw ESchedulerError(QStringLiteral("Task folder \"%1\" does not exist.").arg(CurrentFolderPath));
+}
+
 TTaskItem* TTaskScheduler::Items(int index) const
 {
     if (index < 0 || index >= Count())
@@ -664,6 +677,7 @@ void TTaskScheduler::Refresh()
 {
     Clear();
     requireActive();
+    RequireFolder();
     const QDateTime now = Now();
     for (const QString& stored : m_store.storedNames()) {
         const QString file = m_store.fileOf(stored);
@@ -698,7 +712,7 @@ TTaskItem* TTaskScheduler::ActivateTask(const QString& taskName)
     const QString key = AppendJobExtension(taskName);
     if (const qsizetype at = findExact(key); at >= 0)
         return m_items[size_t(at)].get();
-    if (!m_store.exists(key))
+    if (!InRootFolder() || !m_store.exists(key))
         return nullptr;
     auto item = std::make_unique<TTaskItem>(this, key, false);
     TTaskItem* raw = item.get();
@@ -711,6 +725,7 @@ TTaskItem* TTaskScheduler::CreateNewItem(const QString& taskName)
     if (m_autoRefresh)
         Refresh();
     requireActive();
+    RequireFolder();
     const QString key = AppendJobExtension(taskName);
     CheckTaskName(RemoveJobExtension(key));
     const qsizetype at = findExact(key);
@@ -728,6 +743,7 @@ TTaskItem* TTaskScheduler::CreateNewItem(const QString& taskName)
 void TTaskScheduler::DeleteTask(const QString& taskName)
 {
     requireActive();
+    RequireFolder();
     const QString key = AppendJobExtension(taskName);
     const qsizetype at = findExact(key);
     const bool listed = at >= 0;

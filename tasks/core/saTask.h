@@ -303,6 +303,20 @@ public:
     TTaskItem* CreateNewItem(const QString& taskName);
     void DeleteTask(const QString& taskName);
 
+    // The task folder every folder operation works in (Refresh, ActivateTask, CreateNewItem,
+    // DeleteTask, saving a task), changed only through SetVistaSelectedFolder. The store has one
+    // folder, the root: "", "\" or "/"; the user manager's units and the crontab are one flat
+    // list per user, so tasks cannot be kept apart by folder. In any other folder Refresh,
+    // CreateNewItem, DeleteTask and saving raise ESchedulerError "Task folder "%s" does not
+    // exist." and ActivateTask answers null.
+    QString CurrentFolderPath;
+    // The folders below the current one: created empty, and nothing fills it.
+    QStringList ListFolders;
+    void SetVistaSelectedFolder(const QString& folderPath) { CurrentFolderPath = folderPath; }
+    bool InRootFolder() const;
+    // Raises the error above unless CurrentFolderPath is the root.
+    void RequireFolder() const;
+
     TTaskStore& Store() { return m_store; }
     TTaskBackend* Backend() const { return m_backend.get(); }
     // True when the runner acts on the flag; a flag it does not act on is kept in the task

@@ -75,6 +75,33 @@ TEST_F(TaskSchedulerTest, OpenVersionTargetAndNoService)
     EXPECT_EQ(messageOf([&] { closed->CreateNewItem(QStringLiteral("x")); }), QStringLiteral("Task Scheduler service is not running."));
 }
 
+TEST_F(TaskSchedulerTest, TheStoreHasOneFolderTheRoot)
+{
+    auto s = scheduler();
+    EXPECT_TRUE(s->CurrentFolderPath.isEmpty());
+    EXPECT_TRUE(s->ListFolders.isEmpty());
+    addTask(*s, QStringLiteral("Daily"));
+    for (const char* root : {"\\", "/", ""}) {
+        s->SetVistaSelectedFolder(QString::fromLatin1(root));
+        s->Refresh();
+        EXPECT_EQ(s->Count(), 1) << root;
+        EXPECT_NE(s->ActivateTask(QStringLiteral("Daily")), nullptr) << root;
+    }
+    TTaskItem* pending = s->CreateNewItem(QStringLiteral("Pending"));
+    pending->SetApplicationName(QStringLiteral("/bin/true"));
+
+    // Any other folder is not there: nothing is listed, made, deleted or saved in it.
+    s->SetVistaSelectedFolder(QStringLiteral("\\Reports"));
+    EXPECT_EQ(s->CurrentFolderPath, QStringLiteral("\\Reports"));
+    const QString missing = QStringLiteral("Task folder \"\\Reports\" does not exist.");
+    EXPECT_EQ(messageOf([&] { pending->Deactivate(true); }), missing);
+    EXPECT_EQ(messageOf([&] { s->Refresh(); }), missing);
+    EXPECT_EQ(s->ActivateTask(QStringLiteral("Daily")), nullptr);
+    EXPECT_EQ(messageOf([&] { s->CreateNewItem(QStringLiteral("Other")); }), missing);
+    EXPECT_EQ(messageOf([&] { s->DeleteTask(QStringLiteral("Daily")); }), missing);
+    EXPECT_EQ(s->Store().storedNames(), QStringList{QStringLiteral("Daily.job")});
+}
+
 TEST_F(TaskSchedulerTest, StartSchedulerAnswersWhetherTheUserManagerOrCronIsThere)
 {
     const struct {
