@@ -8,6 +8,14 @@ int TDestTableChoice::IndexOfName(const QStringList& names, const QString& name)
     return -1;
 }
 
+int TDestTableChoice::TableForSource(const QStringList& tables, const QString& sourceName, const QString& chosen,
+                                     bool chosenByUser)
+{
+    if (chosenByUser && IndexOfName(tables, chosen) >= 0)
+        return -1;
+    return IndexOfName(tables, sourceName);
+}
+
 int TDestTableChoice::SchemaIndex(const QStringList& schemas, const QString& stored)
 {
     if (stored.isEmpty())

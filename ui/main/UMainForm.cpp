@@ -23,6 +23,7 @@
 #include "engine/wizard/USessionFileName.h"
 #include "ui/wizard/U1To1Wizard.h"
 #include "ui/wizard/UNTo1Wizard.h"
+#include "ui/wizard/UWizardFrame.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -567,14 +568,14 @@ void TMainForm::actOpenSqlExecute()
 
 void TMainForm::act1To1Execute()
 {
-    T1To1Wizard::Run();
+    T1To1Wizard::Run([this](TConvertWizard& wizard) { ConnectWizard(wizard); });
     raise();
     activateWindow();
 }
 
 void TMainForm::actNTo1Execute()
 {
-    TNTo1Wizard::Run();
+    TNTo1Wizard::Run([this](TConvertWizard& wizard) { ConnectWizard(wizard); });
     raise();
     activateWindow();
 }
@@ -601,6 +602,7 @@ void TMainForm::OpenSession1To1(const QString& fileName)
 {
     {
         T1To1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable")));
+        ConnectWizard(wizard);
         wizard.LoadSession(fileName);
     }
     raise();
@@ -611,6 +613,7 @@ void TMainForm::OpenSessionNTo1(const QString& fileName)
 {
     {
         TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+        ConnectWizard(wizard);
         wizard.LoadSession(fileName);
     }
     raise();
@@ -726,6 +729,17 @@ void TMainForm::ConnectStartTask(TStartTaskDlg& dialog)
                 else
                     OpenSession1To1(fileName);
             }));
+}
+
+void TMainForm::ConnectWizard(TConvertWizard& wizard)
+{
+    TWizardFrame* frame = wizard.Frame();
+    connect(frame, &TWizardFrame::tableCreated, this, guarded([this] {
+                if (m_objectView)
+                    m_objectView->RefreshTree();
+            }));
+    connect(frame, &TWizardFrame::viewTableRequested, this,
+            guarded([this](const QString& sql, const QString& caption) { RunSqlText(sql, caption); }));
 }
 
 TMainForm* MainForm()

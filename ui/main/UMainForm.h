@@ -49,8 +49,8 @@
 // btnLogoff, btnImport (menu pmWizard), btnQuery, btnOpenSession (menu pmSession),
 // btnTaskList ("Select Task").
 //
-// Reached through MainForm() while it exists (the destination page calls its operations);
-// dialogs never reach it so: they emit requests that the window connects. The window core's object names MainForm and mdiArea stay.
+// Reached through MainForm() while it exists (tests); dialogs and the import wizards never
+// reach it so: they emit requests that the window connects (ConnectStartTask, ConnectWizard). The window core's object names MainForm and mdiArea stay.
 #include "dataaccess/db/UDBFacade.h"
 #include "ui/main/UDialogFactory.h"
 
@@ -67,6 +67,7 @@ class QTabBar;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
+class TConvertWizard;
 class TDBConvertFormManager;
 class TDBDictionary;
 class TDBObjectFactory;
@@ -127,6 +128,9 @@ public:
 
     // The start dialog's requests run the actions above and OpenSession1To1/NTo1.
     void ConnectStartTask(TStartTaskDlg& dialog);
+    // An import wizard's requests: a table it created refreshes the object tree, its View opens
+    // the table's rows in a tab (RunSqlText).
+    void ConnectWizard(TConvertWizard& wizard);
     // Opens a saved session file in its wizard (start dialog, open actions).
     void OpenSession1To1(const QString& fileName);
     void OpenSessionNTo1(const QString& fileName);

@@ -17,7 +17,7 @@ T1To1Wizard::T1To1Wizard(std::unique_ptr<TConvertTypeOptions> options) : TConver
     Build();
 }
 
-bool T1To1Wizard::Run()
+bool T1To1Wizard::Run(const std::function<void(TConvertWizard&)>& connect)
 {
     QString sourceFrom;
     {
@@ -30,6 +30,8 @@ bool T1To1Wizard::Run()
     std::unique_ptr<TConvertTypeOptions> options = TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelToTable"));
     options->SourceStoreType = sourceFrom;
     T1To1Wizard wizard(std::move(options));
+    if (connect)
+        connect(wizard);
     wizard.Execute();
     return true;
 }

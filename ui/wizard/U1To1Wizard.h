@@ -38,7 +38,8 @@ public:
     explicit T1To1Wizard(std::unique_ptr<TConvertTypeOptions> options);
 
     // Asks for the source kind, then runs the wizard; false when the question was cancelled.
-    static bool Run();
+    // connect gets the wizard before it is shown (the main window connects its requests).
+    static bool Run(const std::function<void(TConvertWizard&)>& connect = {});
     // The steps of the wizard, with or without the URL page.
     static TWizardSteps StepsFor(bool fromUrl);
 

@@ -29,6 +29,11 @@
 // |              | state and the item map's AfterConvert, before an error goes on          |
 // | Stop, SaveSession, CanClose, ViewData | the convert page's buttons, to the configuration |
 //
+// The pages ask the window that runs the wizard for what lies outside it (a table created, a
+// table's rows shown) through the frame's requests (TWizardFrame: tableCreated,
+// viewTableRequested), which that window connects before the wizard is shown; the wizard never
+// reaches for the main window, so it is made and run without one.
+//
 // A failing check shows its own message and leaves the user on the page. Only the convert page's Close asks CanClose; Cancel on the other pages
 // closes without a question.
 //

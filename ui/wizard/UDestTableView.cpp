@@ -7,10 +7,9 @@
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/UWaitCursor.h"
-#include "ui/main/UMainForm.h"
-#include "ui/sql/UDBObjectView.h"
 #include "ui/sql/UCreateTableCommand.h"
 #include "ui/wizard/UTableDestUIPackage.h"
+#include "ui/wizard/UWizardFrame.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -77,6 +76,12 @@ void TDestTableView::SetTable(const QString& name)
     FillUpdateKeys();
 }
 
+void TDestTableView::SetUserTable(const QString& name)
+{
+    SetTable(name);
+    m_tableChosenByUser = !GetTable().isEmpty();
+}
+
 void TDestTableView::FillUpdateKeys()
 {
     m_updateKey->clear();
@@ -87,6 +92,7 @@ void TDestTableView::FillUpdateKeys()
 
 void TDestTableView::TableChanged(QObject* sender)
 {
+    m_tableChosenByUser = true;  // only the user's picks reach this hook
     FillUpdateKeys();
     DoChange(sender);
 }
@@ -118,10 +124,11 @@ void TDestTableView::NewTable()
     m_creator->SetSchema(m_schemaName);
     if (!m_creator->Execute())
         return;
-    // The main window's object tree lists the new table at once, as after its own Create Table.
-    if (TMainForm* main = MainForm(); main && main->ObjectView())
-        main->ObjectView()->RefreshTree();
     const QString schema = m_command->GetSchemaName();
+    // The window that runs the wizard hears of it (the main window's object tree lists the new
+    // table at once, as after its own Create Table).
+    if (TWizardFrame* frame = TWizardFrame::Of(m_table))
+        emit frame->tableCreated(schema.isEmpty() ? m_schemaName : schema, m_creator->TableName());
     if (!schema.isEmpty() && schema.compare(m_schemaName, Qt::CaseInsensitive) != 0) {
         if (OnSchemaChosen)
             OnSchemaChosen(schema);
@@ -130,7 +137,7 @@ void TDestTableView::NewTable()
     {
         TViewEventsOff off(this);
         FillTables();
-        SetTable(m_creator->TableName());
+        SetUserTable(m_creator->TableName());
     }
     DoChange(m_table);
 }
@@ -146,9 +153,10 @@ void TDestTableView::RefreshTables()
 
 void TDestTableView::SourceChanged(const QString& sourceName)
 {
-    if (TDestTableChoice::IndexOfName(Tables(), sourceName) < 0)
+    const int i = TDestTableChoice::TableForSource(Tables(), sourceName, GetTable(), m_tableChosenByUser);
+    if (i < 0)
         return;
-    SetTable(sourceName);
+    SetTable(m_table->itemText(i));
     DoChange(m_table);
 }
 

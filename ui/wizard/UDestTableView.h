@@ -11,14 +11,18 @@
 // | chooses or types a key | OnChange                                                        |
 // | Create New Table       | the create-table dialog, proposed from the source's columns and |
 // |                        | named after it (TDestTableCreator); once it created a table:   |
-// |                        | the main window's object tree refilled (MainForm()), its schema |
-// |                        | shown (OnSchemaChosen when it is another), the tables anew, the |
-// |                        | new one chosen, OnChange. Cancelled: nothing changes            |
+// |                        | the wizard's frame says so (TWizardFrame::tableCreated: the     |
+// |                        | main window refills its object tree), its schema shown          |
+// |                        | (OnSchemaChosen when it is another), the tables anew, the new   |
+// |                        | one chosen and taken as the user's choice, OnChange. Cancelled: |
+// |                        | nothing changes                                                 |
 // | Refresh Tables         | the tables anew, the chosen one kept                            |
 // | SetSchema (schema      | the tables of the new schema; a table of the same name (any     |
 // |  changed)              | case) stays chosen, else none                                   |
 // | SourceChanged(name)    | a table named like the source (its sheet), any case, chosen and |
-// |                        | OnChange; without one the choice stays                          |
+// |                        | OnChange, unless the user chose a table (picked or created it,  |
+// |                        | or it came with an opened session: SetUserTable), which stays   |
+// |                        | (TDestTableChoice::TableForSource); without one the choice stays|
 //
 // Validate: "select table name", "select load type", "select update key" (for "Update"),
 // each in a message box with the focus on its field (TDestTableChoice::Problem).
@@ -58,6 +62,9 @@ public:
     const QString& Schema() const { return m_schemaName; }
     QString GetTable() const;
     void SetTable(const QString& name);
+    // The table as the user's own choice (an opened session's), which a new source keeps.
+    void SetUserTable(const QString& name);
+    bool TableChosenByUser() const { return m_tableChosenByUser; }
     QString GetLoadType() const;
     void SetLoadType(const QString& name);
     QString GetUpdateKey() const;
@@ -78,6 +85,7 @@ private:
     TDBObjectFactory* m_factory;
     TDBDictionary* m_dictionary;
     QString m_schemaName;
+    bool m_tableChosenByUser = false;
     std::unique_ptr<TDestTableCreator> m_creator;
     std::unique_ptr<TCreateTableCommand> m_command;  // made at the first creation
 };

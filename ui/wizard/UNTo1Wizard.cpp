@@ -13,9 +13,11 @@ TNTo1Wizard::TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> options) : TConver
     Build();
 }
 
-void TNTo1Wizard::Run()
+void TNTo1Wizard::Run(const std::function<void(TConvertWizard&)>& connect)
 {
     TNTo1Wizard wizard(TConvertTypeOptions::CreateFromConvertType(QStringLiteral("ExcelSetToTable")));
+    if (connect)
+        connect(wizard);
     wizard.Execute();
 }
 

@@ -27,7 +27,8 @@ public:
     // Builds the whole wizard (see TConvertWizard); raises what building raises.
     explicit TNTo1Wizard(std::unique_ptr<TConvertTypeOptions> options);
 
-    static void Run();
+    // connect gets the wizard before it is shown (the main window connects its requests).
+    static void Run(const std::function<void(TConvertWizard&)>& connect = {});
     static TWizardSteps StepsFor();
 
     void SourceSetNext();

@@ -5,11 +5,11 @@
 #include "engine/options/USourceOptions.h"
 #include "engine/options/UTableDestOptions.h"
 #include "foundation/URttiUtil.h"
-#include "ui/main/UMainForm.h"
 #include "ui/sql/USqlForm.h"
 #include "ui/wizard/UDestSchemaView.h"
 #include "ui/wizard/UDestTableView.h"
 #include "ui/wizard/UTableDestUIPackage.h"
+#include "ui/wizard/UWizardFrame.h"
 
 #include <QComboBox>
 
@@ -120,7 +120,7 @@ void TDestTableController::DoLoadSessionOptions()
     const QString loadType = m_options->LoadType, key = m_options->UpdateKey;
     TViewEventsOff off(View());
     TableView()->SetSchema(schema);
-    TableView()->SetTable(table);
+    TableView()->SetUserTable(table);  // the session's choice, kept as the user's
     TableView()->SetLoadType(loadType);
     TableView()->SetUpdateKey(key);
 }
@@ -194,13 +194,14 @@ void TTableDestController::ViewData()
     TDBObjectFactory& factory = destFactory();
     const QString table = m_options->DestTable.trimmed();
     const QString sql = factory.GetDBDictionary()->GetSelectAllSql(m_options->DestSchema.trimmed(), table);
-    // A tab of the main window, as the object tree's "View Table Data" opens: a window of its
-    // own would stand over the wizard and take every click until it was closed.
-    if (TMainForm* main = MainForm()) {
-        main->RunSqlText(sql, table);
+    // Asked of the window that runs the wizard (the main window opens a tab, as the object
+    // tree's "View Table Data" does): a window of its own would stand over the wizard and take
+    // every click until it was closed.
+    auto* package = PartAs<TTableDestUIPackage>(UIPackage());
+    if (TWizardFrame* frame = TWizardFrame::Of(package ? package->TableUIPackage.cbbDestTable : nullptr);
+        frame && frame->RequestViewTable(sql, table))
         return;
-    }
-    auto* form = new TSqlForm;  // no main window (a wizard on its own): frees itself when closed
+    auto* form = new TSqlForm;  // nobody took it (a wizard on its own): frees itself when closed
     form->SetDBObjectFactory(&factory);
     form->SetSqlText(sql);
     form->ShowTableData();

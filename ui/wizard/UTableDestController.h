@@ -15,10 +15,10 @@
 // - a change of the table part is reported as the page's change (the table's structure is
 //   re-read once, by the table part's options);
 // - SourceChanged hands the source's name (its sheet) to the table part, which chooses the
-//   table of that name; ViewData shows the destination table's rows ("select * from" it) in a
-//   new tab of the main window named after the table, as the object tree's "View Table Data"
-//   does, and returns at once: the wizard stays usable (without a main window: a modal SQL
-//   window).
+//   table of that name; ViewData asks the window that runs the wizard to show the destination
+//   table's rows ("select * from" it: TWizardFrame::RequestViewTable; the main window opens a
+//   tab named after the table, as the object tree's "View Table Data" does) and returns at
+//   once: the wizard stays usable (when no window takes the request: a modal SQL window).
 // The destination database is TTableDestOptions::DestDBObjectFactory(). Models and packages of
 // other classes raise "Cast Error: ...". Made by class name "UTableDestController.
 // TTableDestController" (RegisterTableDestClasses).

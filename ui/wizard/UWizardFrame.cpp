@@ -4,9 +4,15 @@
 #include "ui/wizard/UWizardDlg.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMetaMethod>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyleHints>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -51,6 +57,8 @@ void TWizardFrame::TakePage(TWizardDlg* page)
 
 void TWizardFrame::ShowPage(TWizardDlg* page)
 {
+    if (m_stack->currentWidget() != page)
+        m_shownSincePress = true;
     m_stack->setCurrentWidget(page);
     adjustSize();
     setWindowTitle(page->Caption());
@@ -76,6 +84,68 @@ void TWizardFrame::CloseFrame(int result)
     m_ending = true;
     done(result);
     m_ending = false;
+}
+
+bool TWizardFrame::RequestViewTable(const QString& sql, const QString& caption)
+{
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TWizardFrame::viewTableRequested)))
+        return false;
+    emit viewTableRequested(sql, caption);
+    return true;
+}
+
+TWizardFrame* TWizardFrame::Of(const QWidget* widget)
+{
+    return widget ? qobject_cast<TWizardFrame*>(widget->window()) : nullptr;
+}
+
+void TWizardFrame::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (QWindow* window = windowHandle())
+        window->installEventFilter(this);  // once: a second install only moves it to the front
+}
+
+bool TWizardFrame::PressFromPageBefore(const QMouseEvent& press) const
+{
+    // As the toolkit tells a double click: the same button again within the double-click time.
+    return m_shownSincePress && int(press.button()) == m_pressButton &&
+           press.timestamp() - m_pressAt < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
+bool TWizardFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != windowHandle())
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const bool drop = PressFromPageBefore(*press);
+        m_pressAt = press->timestamp();
+        m_pressButton = int(press->button());
+        m_shownSincePress = false;
+        if (!drop)
+            return false;
+        m_droppedButton = int(press->button());
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        return m_droppedButton != 0 && int(static_cast<QMouseEvent*>(event)->button()) == m_droppedButton;
+    case QEvent::MouseButtonRelease:
+        if (m_droppedButton == 0 || int(static_cast<QMouseEvent*>(event)->button()) != m_droppedButton)
+            return false;
+        m_droppedButton = 0;
+        return true;
+    case QEvent::MouseMove:
+        return m_droppedButton != 0;
+    case QEvent::KeyPress: {
+        // A held Return would go on through the pages, past the summary into the run.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        return key->isAutoRepeat() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+    }
+    default:
+        return false;
+    }
 }
 
 void TWizardFrame::UserClose()

@@ -40,6 +40,28 @@ TEST(DestTableChoice, NamesSchemasAndTheChecksOfThePage)
     }
 }
 
+TEST(DestTableChoice, ANewSourceChoosesItsTableUnlessTheUserChoseOne)
+{
+    const QStringList tables = {"monthly", "orders", "regions"};
+    const struct {
+        const char* trap;
+        const char* source;
+        const char* chosen;
+        bool byUser;
+        int index;
+    } cases[] = {
+        {"nothing chosen: the table named like the sheet, any case", "Orders", "", false, 1},
+        {"the program's own choice follows the sheet", "Regions", "orders", false, 2},
+        {"the user's choice stays", "Orders", "monthly", true, -1},
+        {"also when no table is named like the sheet", "Sheet1", "monthly", true, -1},
+        {"a user's choice the schema lacks is none", "Orders", "gone", true, 1},
+        {"no table named like the sheet: the choice stays", "Sheet1", "orders", false, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TDestTableChoice::TableForSource(tables, QLatin1String(c.source), QLatin1String(c.chosen), c.byUser), c.index)
+            << c.trap;
+}
+
 TEST(PreviewLayout, HeaderFollowsTheFieldsAndTheSelection)
 {
     const struct {

@@ -19,16 +19,19 @@
 #include "ui/wizard/UGridPreviewController.h"
 #include "ui/wizard/UNullItemMapController.h"
 #include "ui/wizard/UOpenExcelDlg.h"
+#include "ui/wizard/UOutputDlg.h"
 #include "ui/wizard/UPreviewSummaryDlg.h"
 #include "ui/wizard/USetTableDlg.h"
 #include "ui/wizard/UTableFieldMapController.h"
 #include "ui/wizard/UTableFieldMapView.h"
+#include "ui/wizard/UWizardFrame.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
@@ -326,13 +329,16 @@ static QStringList treeTables(const TMainForm& main)
 }
 
 // The table made there is chosen on the page and shown in the main window's object tree at
-// once, as after the tree's own "Create Table".
+// once, as after the tree's own "Create Table": the wizard says so through its frame, which
+// the main window connects.
 TEST_F(ImportWizard, CreateNewTableMakesTheTableInTheRealDialogAndChoosesIt)
 {
     TMainForm main(dbFactory.get());
     main.LoggedOn();
     EXPECT_FALSE(treeTables(main).contains(QStringLiteral("fresh_orders")));
     auto wizard = NewWizard();
+    main.ConnectWizard(*wizard);
+    QSignalSpy created(wizard->Frame(), &TWizardFrame::tableCreated);
     TSetTableDlg* dest = DestPage(*wizard);
     ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("fresh.xlsx")));
     Next(SourcePage(*wizard));
@@ -363,6 +369,8 @@ TEST_F(ImportWizard, CreateNewTableMakesTheTableInTheRealDialogAndChoosesIt)
     EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("fresh_orders"));
     EXPECT_EQ(destOptions(*wizard)->DestTable, QStringLiteral("fresh_orders"));
     EXPECT_TRUE(treeTables(main).contains(QStringLiteral("fresh_orders"))) << treeTables(main).join(u',').toStdString();
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0], (QVariantList{QStringLiteral("public"), QStringLiteral("fresh_orders")}));
     EXPECT_EQ(Mapped(*wizard), QStringLiteral("id,name,created"))
         << "the proposed columns, by name (of the default type: no date format)";
 
@@ -492,4 +500,42 @@ TEST_F(ImportWizard, EightRealControllersInOrderAndASourceChangeReachesThemInOrd
     EXPECT_EQ(DestPage(*wizard)->cbbDestTable->currentText(), QStringLiteral("orders"));
     EXPECT_EQ(Mapped(*wizard), QStringLiteral("id,name,created/YYYY-MM-DD"));
     EXPECT_EQ(SummaryPage(*wizard)->grdPreview->item(3, 2)->text(), QStringLiteral("Customer 3"));
+}
+
+// The wizard asks its window for what lies outside it and never reaches for a main window: made
+// without one, its frame's requests are all there is of a table it created and of View.
+TEST_F(ImportWizard, WithoutAMainWindowTheWizardsRequestsGoThroughItsFrame)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    ASSERT_EQ(MainForm(), nullptr);
+    auto wizard = NewWizard();
+    QSignalSpy created(wizard->Frame(), &TWizardFrame::tableCreated);
+    QStringList viewed;
+    QObject::connect(wizard->Frame(), &TWizardFrame::viewTableRequested,
+                     [&](const QString& sql, const QString& caption) { viewed << sql << caption; });
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("other.xlsx")));
+    Next(SourcePage(*wizard));
+    TSetTableDlg* dest = DestPage(*wizard);
+    {
+        ModalDriver driver;
+        driver.Then([](QWidget* modal) {
+            FindComponentOrRaise<QLineEdit>(modal, QStringLiteral("edtTableName"))->setText(QStringLiteral("made_here"));
+            QTimer::singleShot(0, modal, [modal] { FindComponentOrRaise<QPushButton>(modal, QStringLiteral("OKBtn"))->click(); });
+        });
+        driver.Then([](QWidget* modal) { modal->close(); });  // "Table created."
+        QTest::mouseClick(dest->btnNewTable, Qt::LeftButton);
+        EXPECT_TRUE(driver.Done());
+    }
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0], (QVariantList{QStringLiteral("public"), QStringLiteral("made_here")}));
+    EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("made_here"));
+    Next(dest);
+    Next(SummaryPage(*wizard));
+    TOutputDlg* convert = ConvertPage(*wizard);
+    QTest::mouseClick(convert->btnView, Qt::LeftButton);
+    ASSERT_EQ(viewed.size(), 2) << "the request, once";
+    EXPECT_TRUE(viewed[0].startsWith(QStringLiteral("select * from "))) << viewed[0].toStdString();
+    EXPECT_TRUE(viewed[0].contains(QStringLiteral("made_here"))) << viewed[0].toStdString();
+    EXPECT_EQ(viewed[1], QStringLiteral("made_here"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.made_here")), QStringLiteral("3"));
 }

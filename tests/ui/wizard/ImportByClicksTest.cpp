@@ -1,6 +1,7 @@
 // The one-workbook import from the main window, by clicks and typing on the real windows,
-// into the test's own database: a workbook file updated into a table by its key, and a
-// workbook fetched from the loopback HTTP server under a name that says ".xls".
+// into the test's own database: a workbook file updated into a table by its key, a workbook
+// fetched from the loopback HTTP server under a name that says ".xls", and a double click on
+// Next that shows the summary and runs nothing.
 #include "ImportWizardFixture.h"
 
 #include "support/HttpTestServer.h"
@@ -11,6 +12,7 @@
 #include "ui/main/UMainForm.h"
 #include "ui/sql/USqlForm.h"
 #include "ui/sql/USqlQueryModel.h"
+#include "ui/wizard/U1To1Wizard.h"
 #include "ui/wizard/UColumnMapModel.h"
 #include "ui/wizard/UOpenExcelDlg.h"
 #include "ui/wizard/UOpenUrlDlg.h"
@@ -32,6 +34,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -189,4 +192,39 @@ TEST_F(ImportWizard, AWorkbookServedUnderAnXlsNameImportsFromItsAddress)
     EXPECT_EQ(server.Requests(), QStringList{"GET /get.php?id=3"});
     ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
     EXPECT_TRUE(prompter.Messages[0].Text.startsWith(QStringLiteral("Save changed session now?\r\n"))) << "a never-saved session";
+}
+
+// A double click on the destination page's Next: its first click shows the summary, whose Next
+// lies at the same place; the second click (and a held Return) never acts on the page it did not
+// see. A click of its own on the summary's Next then runs the import.
+TEST_F(ImportWizard, ADoubleClickOnNextShowsTheSummaryAndRunsNothing)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), 3));
+    Next(SourcePage(*wizard));
+    TSetTableDlg* dest = DestPage(*wizard);
+    ASSERT_EQ(CurrentPage(*wizard), dest);
+    QWindow* window = wizard->Frame()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    // Through the window, as the mouse does: each press goes to the control under it.
+    auto* destNext = FindComponentOrRaise<QPushButton>(dest, QStringLiteral("btnNext"));
+    const QPoint at = destNext->mapTo(wizard->Frame(), destNext->rect().center());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, at);
+    auto* summaryNext = FindComponentOrRaise<QPushButton>(SummaryPage(*wizard), QStringLiteral("btnNext"));
+    EXPECT_EQ(summaryNext->mapTo(wizard->Frame(), summaryNext->rect().center()), at) << "the trap: the same place";
+    EXPECT_EQ(CurrentPage(*wizard), SummaryPage(*wizard)) << "the summary is shown";
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0")) << "and nothing ran";
+    EXPECT_TRUE(ConvertPage(*wizard)->memOutput->toPlainText().isEmpty());
+
+    // A held Return repeats: the repeats do not run it either.
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QCoreApplication::sendEvent(window, &repeat);
+    EXPECT_EQ(CurrentPage(*wizard), SummaryPage(*wizard));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0"));
+
+    // The summary's own Next, clicked once it is shown, runs the import.
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    EXPECT_EQ(CurrentPage(*wizard), ConvertPage(*wizard));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("3"));
 }
