@@ -1,6 +1,7 @@
 #include "ui/UProgressBatchOutputer.h"
 
 #include "engine/convert/UConvertStatus.h"
+#include "foundation/UTimeUtil.h"
 
 void TProgressBatchOutputer::SetControls(QProgressBar* bar, QLabel* message, QLabel* notify, QLabel* percent,
                                          const QString& unitWord)
@@ -10,46 +11,36 @@ void TProgressBatchOutputer::SetControls(QProgressBar* bar, QLabel* message, QLa
     m_monitor.SetStep(1);
 }
 
-void TProgressBatchOutputer::SelectItem(const QString& itemName)
+QString TProgressBatchOutputer::CountsText() const
 {
-    m_itemName = itemName;
-    m_destName.clear();
-    m_recordCount = 0;
+    return QStringLiteral("%1 of %2 %3: %4 succeeded, %5 failed (partly)")
+        .arg(Done())
+        .arg(m_itemCount)
+        .arg(m_monitor.UnitWord)
+        .arg(m_succeeded)
+        .arg(m_failed);
 }
 
 void TProgressBatchOutputer::SetStatus(const QString& statusWord)
 {
-    if (statusWord != QLatin1String("Failed"))
-        ++m_notFailed;
-    Update();
-}
-
-void TProgressBatchOutputer::SetRecordCount(int count)
-{
-    m_recordCount = count;
-    Update();
-}
-
-void TProgressBatchOutputer::SetDestName(const QString& text)
-{
-    m_destName = text;
-    Update();
-}
-
-void TProgressBatchOutputer::Update()
-{
-    if (!m_itemName.isEmpty() && !m_destName.isEmpty())
-        m_monitor.Work(m_notFailed);
+    // As the run's output counts them: only a workbook converted whole succeeded.
+    if (statusWord == QLatin1String("Success"))
+        ++m_succeeded;
+    else
+        ++m_failed;
+    const double elapsed = CurrentTickMs() - m_monitor.StartTick;
+    m_monitor.Work(Done());
+    m_monitor.SetMessage(CountsText() + QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsed) +
+                         QStringLiteral("    Remaining: ") +
+                         FormatElapsedTime(EstimateRemainingTime(double(Done()), double(m_itemCount), elapsed)));
 }
 
 void TProgressBatchOutputer::Clear()
 {
     m_monitor.Reset();
     m_monitor.StartTick = CurrentTickMs();
-    m_itemName.clear();
-    m_destName.clear();
-    m_recordCount = 0;
-    m_notFailed = 0;
+    m_succeeded = 0;
+    m_failed = 0;
     m_itemCount = 0;
 }
 
@@ -61,7 +52,10 @@ void TProgressBatchOutputer::SetItemCount(int count)
 
 void TProgressBatchOutputer::Finish(qint64 totalRecords)
 {
-    m_monitor.AppendMessage(QStringLiteral("Total Records: ") + QString::number(totalRecords));
+    // Nothing remains once the run is over, also when a stop left workbooks unread.
+    m_monitor.SetMessage(CountsText() + QStringLiteral("    Elapsed: ") +
+                         FormatElapsedTime(CurrentTickMs() - m_monitor.StartTick) + QStringLiteral("    Total Records: ") +
+                         QString::number(totalRecords));
 }
 
 void TProgressBatchOutputer::Message(const QString& text)

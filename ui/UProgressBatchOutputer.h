@@ -7,15 +7,21 @@
 // |-------------------|--------------------------------------------------------------------|
 // | Clear             | the display reset, its clock started, the counters 0               |
 // | SetItemCount(n)   | the bar's total n                                                  |
-// | SelectItem(name)  | a new item: its destination and record count forgotten             |
-// | SetStatus(word)   | an item that did not fail ("Success", "Partly") counts one more     |
-// | SetRecordCount,   | once the item and its destination are known: the bar at the items |
-// | SetDestName       | that did not fail, "<k> files / <n> files    Elapsed: ..."         |
-// | Finish(total)     | "    Total Records: <total>" after the message                      |
+// | SetStatus(word)   | the item is done, whatever its end: the bar one further, and       |
+// |                   | "<k> of <n> files: <s> succeeded, <f> failed (partly)    Elapsed:   |
+// |                   | hh:mm:ss    Remaining: hh:mm:ss" ("Success" counts as succeeded,   |
+// |                   | "Partly" and "Failed" as failed (partly), as the run's output      |
+// |                   | counts them)                                                       |
+// | SelectItem,       | nothing: the page shows each item's own progress above             |
+// | SetRecordCount,   |                                                                    |
+// | SetDestName       |                                                                    |
+// | Finish(total)     | the counts as above with the whole time and "    Total Records:    |
+// |                   | <total>" in place of the remaining time (nothing remains: also     |
+// |                   | after a stop, when items were not started)                        |
 // | Message(text)     | the notify label                                                    |
 //
-// A failed item does not move the bar. The controls belong to the page; the outputer only
-// points at them and touches nothing once they are gone.
+// The controls belong to the page; the outputer only points at them and touches nothing once
+// they are gone.
 #include "engine/convert/UBatchOutputer.h"
 #include "ui/UGUIProgressMonitor.h"
 
@@ -29,25 +35,25 @@ public:
 
     void SetControls(QProgressBar* bar, QLabel* message, QLabel* notify, QLabel* percent, const QString& unitWord);
 
-    void SelectItem(const QString& itemName) override;
+    void SelectItem(const QString&) override {}
     void SetStatus(const QString& statusWord) override;
-    void SetRecordCount(int count) override;
-    void SetDestName(const QString& text) override;
+    void SetRecordCount(int) override {}
+    void SetDestName(const QString&) override {}
     void Clear() override;
     void SetItemCount(int count) override;
     void Finish(qint64 totalRecords) override;
     void Message(const QString& text) override;
 
     TGUIProgressMonitor& Monitor() { return m_monitor; }
-    int NotFailed() const { return m_notFailed; }
+    int Done() const { return m_succeeded + m_failed; }
+    int Succeeded() const { return m_succeeded; }
 
 private:
-    void Update();
+    // "<k> of <n> files: <s> succeeded, <f> failed (partly)".
+    QString CountsText() const;
 
     TGUIProgressMonitor m_monitor;
-    QString m_itemName;
-    QString m_destName;
-    int m_recordCount = 0;
-    int m_notFailed = 0;
+    int m_succeeded = 0;
+    int m_failed = 0;
     int m_itemCount = 0;
 };

@@ -57,12 +57,14 @@ QString TNItemSourceSetOptions::SelectSampleItem()
         SourceOptions()->SetSourceName(path);
         try {
             SourceOptions()->AfterLoad();
+            m_choice->SampleItem = path;
             return path;
         } catch (const std::exception& e) {
             TLog::Global()->Debug(QStringLiteral("No sample from ") + path + QStringLiteral(": ") + MessageOf(e));
         }
     }
     SourceOptions()->SetSourceName(first);  // none can be read: the run says so for each
+    m_choice->SampleItem = first;
     return first;
 }
 

@@ -20,7 +20,8 @@ public:
     // first item tried first, and returns its path: an item that cannot be read fails alone
     // when the run comes to it, and keeps no other from giving the sample. None readable: the
     // first item (the run then says why for each). No items: '' and the source options are
-    // left as they are. The folder wizard's first-workbook page shows the same item.
+    // left as they are. The folder wizard's first-workbook page shows the same item, and the
+    // folder page names it (the choice's SampleItem).
     QString SelectSampleItem();
     bool SameAs(TDataConvertModel* other) override;
     void AfterLoad() override { m_choice->AfterLoad(); }

@@ -11,3 +11,10 @@ QString TSourceSetChoiceOptions::ItemAt(const QString& path)
     }
     return QString();
 }
+
+QString TSourceSetChoiceOptions::ShownFirstItem()
+{
+    if (!SampleItem.isEmpty() && IndexOfItem(ToRelativeName(SampleItem)) >= 0)
+        return SampleItem;
+    return FirstItem();
+}

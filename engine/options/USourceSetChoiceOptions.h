@@ -13,6 +13,13 @@ public:
     virtual QString ToFullPath(const QString& name) { return name; }
     // The first item found; empty when there is none.
     virtual QString FirstItem() = 0;
+    // The item the session's sample was read from: the first that can be read, which the source
+    // set chose (TNItemSourceSetOptions::SelectSampleItem); '' until it chose one.
+    QString SampleItem;
+    // The first item as a page names it: the sample while it is an item of the choice (a
+    // damaged first workbook is passed over, as the run's sample passes it over), else the
+    // first found.
+    QString ShownFirstItem();
     virtual int ItemCount() = 0;
     // Points the source options at item i.
     virtual void ConfigSourceOptions(TSourceOptions* sourceOptions, int i) = 0;

@@ -55,31 +55,40 @@ TEST(GridBatchOutputer, EachItemFindsItsRowAndTheStatusCellsAreColoured)
     }
 }
 
-TEST(ProgressBatchOutputer, CountsTheFilesThatDidNotFailAndEndsWithTheTotalRecords)
+TEST(ProgressBatchOutputer, CountsTheFilesAsTheOutputDoesAndEndsWithTheTotalRecords)
 {
     QProgressBar bar;
     QLabel message, notify, percent;
     TProgressBatchOutputer out;
     out.SetControls(&bar, &message, &notify, &percent, QStringLiteral("files"));
     out.Clear();
-    out.SetItemCount(3);
+    out.SetItemCount(4);
     const struct {
         const char* status;
-        int value;  // the bar after the item
-    } items[] = {{"Success", 1}, {"Failed", 1}, {"Partly", 2}};
+        const char* counts;  // the message's start after the item
+    } items[] = {{"Success", "1 of 4 files: 1 succeeded, 0 failed (partly)"},
+                 {"Failed", "2 of 4 files: 1 succeeded, 1 failed (partly)"},
+                 {"Partly", "3 of 4 files: 1 succeeded, 2 failed (partly)"}};
+    int done = 0;
     for (const auto& i : items) {
         out.SelectItem(QStringLiteral("x.xlsx"));
         out.SetStatus(QLatin1String(i.status));
         if (QLatin1String(i.status) != QLatin1String("Failed"))
             out.SetRecordCount(5);
         out.SetDestName(QStringLiteral("public.orders"));
-        EXPECT_EQ(bar.value(), i.value) << i.status;
+        EXPECT_EQ(bar.value(), ++done) << "every workbook done moves the bar: " << i.status;
+        EXPECT_TRUE(message.toolTip().startsWith(QLatin1String(i.counts) + QStringLiteral("    Elapsed: ")))
+            << message.toolTip().toStdString();
+        EXPECT_TRUE(message.toolTip().contains(QStringLiteral("    Remaining: "))) << message.toolTip().toStdString();
     }
-    EXPECT_EQ(bar.maximum(), 3);
-    EXPECT_EQ(percent.text(), QStringLiteral("67 %"));
+    EXPECT_EQ(bar.maximum(), 4);
+    EXPECT_EQ(percent.text(), QStringLiteral("75 %"));
+    // Stopped before the fourth: nothing remains, the counts stay those of the output.
     out.Finish(10);
-    EXPECT_TRUE(message.toolTip().startsWith(QStringLiteral("2 files / 3 files    Elapsed: "))) << message.toolTip().toStdString();
+    EXPECT_TRUE(message.toolTip().startsWith(QStringLiteral("3 of 4 files: 1 succeeded, 2 failed (partly)    Elapsed: ")))
+        << message.toolTip().toStdString();
     EXPECT_TRUE(message.toolTip().endsWith(QStringLiteral("    Total Records: 10"))) << message.toolTip().toStdString();
+    EXPECT_FALSE(message.toolTip().contains(QStringLiteral("Remaining"))) << message.toolTip().toStdString();
     out.Message(QStringLiteral("1 file moved back"));
     EXPECT_EQ(notify.text(), QStringLiteral("1 file moved back"));
 }

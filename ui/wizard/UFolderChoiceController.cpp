@@ -17,8 +17,12 @@ TFolderChoiceView* TFolderChoiceController::FolderView() const
 
 void TFolderChoiceController::CreateView()
 {
-    if (auto* package = PartAs<TFolderChoiceUIPackage>(UIPackage()))
-        SetView(std::make_unique<TFolderChoiceView>(package));
+    auto* package = PartAs<TFolderChoiceUIPackage>(UIPackage());
+    if (!package)
+        return;
+    auto view = std::make_unique<TFolderChoiceView>(package);
+    view->SampleFile = [this] { return m_options ? m_options->ShownFirstItem() : QString(); };
+    SetView(std::move(view));
 }
 
 void TFolderChoiceController::DoSaveSessionOptions()
@@ -44,5 +48,5 @@ void TFolderChoiceController::DoLoadSessionOptions()
     view->SetMoveFiles(m_options->MoveFiles);
     view->SetMoveToFolder(m_options->MoveToFolder);
     view->SetFileCount(m_options->ItemCount());
-    view->SetFirstFile(m_options->FirstItem());
+    view->SetFirstFile(m_options->ShownFirstItem());
 }

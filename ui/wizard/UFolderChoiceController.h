@@ -5,7 +5,8 @@
 //
 //   DoSaveSessionOptions  the five values from the view into the options
 //   DoLoadSessionOptions  the five into the view with its events off, then the options' own
-//                         scan: "Files : <n>" and the first workbook's path
+//                         scan: "Files : <n>" and the path of the first workbook that can be
+//                         read (the session's sample: ShownFirstItem)
 //
 // A change the view reports (a Preview that found workbooks) is saved and then reported on
 // (the options scan the folder again as they change), which makes the source set load the

@@ -74,9 +74,14 @@ void TFolderChoiceView::Preview()
     Scan();
     ShowFileCount();
     ShowFirstFile();
-    if (m_scanner.Count > 0)
+    if (m_scanner.Count > 0) {
         DoChange(m_package->btnPreview);
-    else
+        // The source set chose its sample meanwhile: the page names the workbook the next page
+        // takes, not a damaged one before it.
+        if (SampleFile && m_package->lblFirstFile)
+            if (const QString sample = SampleFile(); !sample.isEmpty())
+                m_package->lblFirstFile->setText(QStringLiteral("First File : ") + sample);
+    } else
         say(TFolderChoiceCheck::NoFileText(GetFilter()), m_package->cbbFilter);
 }
 

@@ -8,8 +8,10 @@
 // | the recursion                     | for 5 s the hint "Click "Preview" button to see the   |
 // |                                   | chanage" at Preview (no OnChange yet)                 |
 // | presses Preview                   | the folder scanned: "Files : <n>", "First File :      |
-// |                                   | <path>"; OnChange when workbooks were found, else     |
-// |                                   | "No <filter> file in this folder."                    |
+// |                                   | <path>"; OnChange when workbooks were found (then     |
+// |                                   | "First File" names SampleFile's answer: the workbook  |
+// |                                   | the next page takes, a damaged one before it passed   |
+// |                                   | over), else "No <filter> file in this folder."        |
 // | ticks the move box                | the move-to folder can be chosen                      |
 //
 // Validate (Next), in order: the checks of TFolderChoiceCheck (engine/wizard) with the focus
@@ -49,6 +51,10 @@ public:
     void SetMoveToFolder(const QString& folder);
     void SetFileCount(int count);
     void SetFirstFile(const QString& text);
+
+    // The workbook the session takes its sample from, once the change was reported (the
+    // controller's options); unset: the first found.
+    std::function<QString()> SampleFile;
 
     const TFolderScanner& Scanner() const { return m_scanner; }
     static QString HintText() { return QStringLiteral("Click \"Preview\" button to see the chanage"); }

@@ -1,13 +1,15 @@
 // The folder wizard on real widgets against the test's database: the folder page's checks and
-// Preview over a fixture folder, the first workbook reaching the next page, and a folder of
-// workbooks imported by clicks from the main window, with the workbooks converted whole moved
-// away and the one with a bad row left in place.
+// Preview over a fixture folder, the first workbook reaching the next page, a table the user
+// chose kept through another folder, a folder of workbooks imported by clicks from the main
+// window, with the workbooks converted whole moved away and the one with a bad row left in
+// place, and a run stopped in its third workbook counting as its output does.
 #include "ImportWizardFixture.h"
 
 #include "support/TestEnv.h"
 #include "support/TestWorkbook.h"
 
 #include "engine/options/UConvertTypeOptions.h"
+#include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UDirectoryComboEdit.h"
 #include "ui/UFilenameComboEdit.h"
@@ -31,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -246,6 +249,10 @@ TEST_F(FolderWizard, ACutFirstWorkbookFailsAloneInTheRun)
     auto wizard = newFolderWizard();
     TOpenFolderDlg* page = folderPage(*wizard);
     QTest::keyClicks(page->edtDataFolder->LineEdit(), data);
+    // Preview names the workbook the next page takes, not the cut one before it.
+    click(page, "btnPreview");
+    EXPECT_EQ(page->lblFileCount->text(), QStringLiteral("Files : 3"));
+    EXPECT_EQ(page->lblFirstFile->text(), QStringLiteral("First File : ") + data + QStringLiteral("/b.xlsx"));
     click(page, "btnNext");
     EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
     ASSERT_EQ(CurrentPage(*wizard), firstPage(*wizard)) << "the first Next goes on";
@@ -337,8 +344,11 @@ TEST_F(FolderWizard, AFolderImportedByClicksReplacesThenAppendsAndMovesTheWorkbo
     main.findChild<QAction*>(QStringLiteral("actNTo1"))->trigger();
     EXPECT_TRUE(driver.Done());
 
-    EXPECT_TRUE(batchMessage.startsWith(QStringLiteral("3 files / 3 files    Elapsed: "))) << batchMessage.toStdString();
+    // The counts of the output: b.xlsx with its rejected row is "Failed (partly)".
+    EXPECT_TRUE(batchMessage.startsWith(QStringLiteral("3 of 3 files: 2 succeeded, 1 failed (partly)    Elapsed: ")))
+        << batchMessage.toStdString();
     EXPECT_TRUE(batchMessage.endsWith(QStringLiteral("    Total Records: 6"))) << batchMessage.toStdString();
+    EXPECT_FALSE(batchMessage.contains(QStringLiteral("Remaining"))) << "nothing remains after the run";
     EXPECT_EQ(batchPercent, QStringLiteral("100 %"));
     EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from public.orders")),
               QStringLiteral("1,2,3,4,6,7")) << "replaced by the first workbook, the others appended; x5 rejected";
@@ -348,4 +358,93 @@ TEST_F(FolderWizard, AFolderImportedByClicksReplacesThenAppendsAndMovesTheWorkbo
     ASSERT_FALSE(prompter.Messages.isEmpty());
     EXPECT_TRUE(prompter.Messages.last().Text.startsWith(QStringLiteral("Save changed session now?\r\n")))
         << prompter.Messages.last().Text.toStdString();
+}
+
+// The table chosen on the destination page stays when the user goes back to the folder page
+// and takes another folder, whose sheet is named like another table: a choice the user made
+// stays until the user changes it. Without a choice of the user's the table follows the sheet.
+TEST_F(FolderWizard, AChosenTableStaysThroughAnotherFolder)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    Sql(QStringLiteral("create table public.monthly (id int, name text, created date)"));
+    const QString first = Folder(QStringLiteral("first"));
+    OrdersIn(first, QStringLiteral("a.xlsx"), 2, 1);
+    const QString second = Folder(QStringLiteral("second"));
+    OrdersIn(second, QStringLiteral("b.xlsx"), 2, 3);
+    auto wizard = newFolderWizard();
+    TOpenFolderDlg* page = folderPage(*wizard);
+    QTest::keyClicks(page->edtDataFolder->LineEdit(), first);
+    Next(page);
+    Next(firstPage(*wizard));
+    TSetTableDlg* dest = DestPage(*wizard);
+    ASSERT_EQ(CurrentPage(*wizard), dest);
+    EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("orders")) << "named after the sheet";
+    const int monthly = dest->cbbDestTable->findText(QStringLiteral("monthly"));
+    ASSERT_GE(monthly, 0);
+    dest->cbbDestTable->setCurrentIndex(monthly);
+    emit dest->cbbDestTable->activated(monthly);
+
+    click(dest, "btnBack");
+    click(firstPage(*wizard), "btnBack");
+    ASSERT_EQ(CurrentPage(*wizard), page);
+    page->edtDataFolder->SetDirectory(second);
+    Next(page);
+    ASSERT_EQ(firstPage(*wizard)->edtDataFile->FileName(), second + QStringLiteral("/b.xlsx"));
+    Next(firstPage(*wizard));
+    ASSERT_EQ(CurrentPage(*wizard), dest);
+    EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("monthly")) << "the user's choice";
+    Next(dest);
+    Next(SummaryPage(*wizard));
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from public.monthly")), QStringLiteral("3,4"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0"));
+}
+
+// A folder of four stopped in its third workbook (whose rows wait for a lock another session
+// holds): the folder's progress counts as the output does, and no time remains.
+TEST_F(FolderWizard, AStoppedFolderRunCountsItsWorkbooksAsItsOutputDoes)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    Sql(QStringLiteral("create function public.held() returns trigger language plpgsql as "
+                       "$$ begin if new.id >= 100 then perform pg_advisory_xact_lock_shared(4343); end if; return new; end $$"));
+    Sql(QStringLiteral("create trigger held before insert on public.orders for each row execute function public.held()"));
+    const QString data = Folder(QStringLiteral("in"));
+    OrdersIn(data, QStringLiteral("a.xlsx"), 2, 1);
+    OrdersIn(data, QStringLiteral("b.xlsx"), 2, 3);
+    OrdersIn(data, QStringLiteral("c.xlsx"), 2, 100);
+    OrdersIn(data, QStringLiteral("d.xlsx"), 2, 5);
+    TUniConnection holder, watcher;
+    for (TUniConnection* c : {&holder, &watcher}) {
+        testenv::configure(*c, db->params());
+        c->Connect();
+    }
+    holder.ExecSQL(QStringLiteral("select pg_advisory_lock(4343)"));
+    auto wizard = newFolderWizard();
+    QTest::keyClicks(folderPage(*wizard)->edtDataFolder->LineEdit(), data);
+    Next(folderPage(*wizard));
+    Next(firstPage(*wizard));
+    Next(DestPage(*wizard));
+    auto* convert = wizard->Frame()->findChild<TOutputAllDlg*>();
+    QTimer stop;
+    stop.setInterval(20);
+    QObject::connect(&stop, &QTimer::timeout, [&] {
+        if (!convert->Running() || watcher.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where "
+                                                                     "wait_event_type = 'Lock' and pid <> %1")
+                                                          .arg(holder.BackendPid())) == QLatin1String("0"))
+            return;
+        stop.stop();
+        QTest::mouseClick(convert->btnStop, Qt::LeftButton);
+    });
+    stop.start();
+    Next(SummaryPage(*wizard));  // the run, until Stop has ended it
+    holder.ExecSQL(QStringLiteral("select pg_advisory_unlock(4343)"));
+
+    const QString output = convert->memOutput->toPlainText();
+    EXPECT_TRUE(output.contains(QStringLiteral("Converted 3 files\nSucceeded 2 files\nFailed (partly) 1 files")))
+        << output.toStdString();
+    const QString batch = convert->lblBatchMessage->toolTip();
+    EXPECT_TRUE(batch.startsWith(QStringLiteral("3 of 4 files: 2 succeeded, 1 failed (partly)    Elapsed: "))) << batch.toStdString();
+    EXPECT_TRUE(batch.endsWith(QStringLiteral("    Total Records: 4"))) << batch.toStdString();
+    EXPECT_FALSE(batch.contains(QStringLiteral("Remaining"))) << "a stopped run has nothing remaining";
+    EXPECT_EQ(convert->pbBatch->value(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from public.orders")), QStringLiteral("1,2,3,4"));
 }
