@@ -166,6 +166,7 @@ void TUniConnection::Connect(const std::atomic<bool>* stop)
     m_lost = false;
     m_ending = false;
     ++m_generation;
+    m_backendPid = PQbackendPID(conn);
     setCancel(PQgetCancel(conn));
 }
 

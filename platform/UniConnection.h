@@ -156,6 +156,10 @@ public:
     // The first column of the first row of a one-statement query ('' when no row; NULL gives '').
     QString ExecScalar(const QString& sql);
 
+    // The server process of the open session (as pg_stat_activity lists it); 0 when closed.
+    // Taken when the session opened: safe to read while another thread runs its statements.
+    int BackendPid() const { return m_conn ? m_backendPid : 0; }
+
     // The server's version text ("15.4" ...); '' when closed.
     QString ServerVersion() const;
     // The database's encoding as the server reports it ("UTF8", "LATIN1"); '' when closed.
@@ -199,6 +203,7 @@ private:
     void setCancel(struct pg_cancel* cancel);
 
     pg_conn* m_conn = nullptr;
+    int m_backendPid = 0;
     // The session was lost (not closed by Disconnect) and is to be opened again.
     bool m_lost = false;
     // The server said it ends the open session (see noticeReceived).

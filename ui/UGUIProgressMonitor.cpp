@@ -112,6 +112,13 @@ void TGUIProgressMonitor::Work(qint64 position)
     showText(m_message, WorkText(position, m_total, UnitWord, CurrentTickMs() - StartTick));
 }
 
+void TGUIProgressMonitor::Show(qint64 position, const QString& note)
+{
+    Position(position);
+    ShowPercent(position);
+    showText(m_message, WaitingText(position, m_total, UnitWord, CurrentTickMs() - StartTick, note));
+}
+
 void TGUIProgressMonitor::EndWork(qint64 position)
 {
     if (m_totalUnknown) {

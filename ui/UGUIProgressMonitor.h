@@ -11,6 +11,8 @@
 // |              | stays busy)                                  | message WorkText: of t, elapsed,|
 // |              |                                              | remaining; unknown t: p, rate,  |
 // |              |                                              | elapsed, no percent             |
+// | Show(p, note)| as Work, whatever the step (a tick of the     | as Work; with a note (what the  |
+// |              | clock)                                       | work waits for) WaitingText     |
 // | EndWork(p)   | value p (unknown total: full, maximum p)      | percent as Work; message kept   |
 // | Reset        | value 0, no longer busy                      | all three emptied               |
 //
@@ -36,6 +38,7 @@ public:
     void BeginWork(qint64 total) override;
     void Work(qint64 position) override;
     void EndWork(qint64 position) override;
+    void Show(qint64 position, const QString& note = QString());
     void Reset() override;
     void SetNotify(const QString& text) override;
     void SetMessage(const QString& text) override;

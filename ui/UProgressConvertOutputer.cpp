@@ -15,6 +15,7 @@ void TProgressConvertOutputer::Clear()
 {
     if (m_memo)
         m_memo->clear();
+    m_started = false;
     m_monitor.Reset();
 }
 
@@ -32,15 +33,19 @@ void TProgressConvertOutputer::OnError()
 
 void TProgressConvertOutputer::OnStart()
 {
+    m_started = true;
     m_monitor.StartTick = CurrentTickMs();
     m_monitor.BeginWork(Status->TotalRows);
     m_monitor.SetStep(TProgressMonitor::ConvertStepFor(Status->TotalRows));
     m_monitor.Work(0);
 }
 
-void TProgressConvertOutputer::OnProgress()
+void TProgressConvertOutputer::OnTick()
 {
-    m_monitor.Work(Status->ConvertedRows);
+    if (m_started)
+        m_monitor.Show(Status->TakenRows(), Status->WaitText);
+    else if (!Status->WaitText.isEmpty())
+        m_monitor.SetMessage(Status->WaitText);
 }
 
 QString TProgressConvertOutputer::SummaryText(const TConvertStatus& status)
@@ -63,6 +68,7 @@ QString TProgressConvertOutputer::NotifyText(const TConvertStatus& status)
 
 void TProgressConvertOutputer::OnEnd()
 {
+    m_started = false;
     m_monitor.BeginWork(Status->TotalRows);
     m_monitor.EndWork(Status->ConvertedRows);
     const QString s = SummaryText(*Status);

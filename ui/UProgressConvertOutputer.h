@@ -7,7 +7,10 @@
 // |--------------|--------------------------------------------------------------------------|
 // | OnStart      | the monitor restarted on the total, its step from the total (every row   |
 // |              | below 100, about a hundred updates up to 10,000, every 100th above)      |
-// | OnProgress   | the position                                                             |
+// | OnProgress   | nothing: a row handed to the writer is not yet taken by the server       |
+// | OnTick       | the rows the server has taken (TakenRows) of the total, the clock, and   |
+// |              | what the run waits for in place of the remaining time (WaitText); before |
+// |              | the item's start (a wait to read the table's columns) the wait alone     |
 // | OnError      | the error text, as a line                                                |
 // | OnStop       | nothing yet (the stop text comes with the end)                           |
 // | OnEnd        | the bar at the rows converted; the summary "<n> records,    Elapsed:      |
@@ -41,7 +44,8 @@ public:
     void OnStop() override {}
     void OnStart() override;
     void OnEnd() override;
-    void OnProgress() override;
+    void OnProgress() override {}
+    void OnTick() override;
 
     // The summary line of an item's end, as above.
     static QString SummaryText(const TConvertStatus& status);
@@ -53,4 +57,5 @@ public:
 private:
     TGUIProgressMonitor m_monitor;
     QPointer<QPlainTextEdit> m_memo;
+    bool m_started = false;  // the item's OnStart came, its OnEnd not yet
 };

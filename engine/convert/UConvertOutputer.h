@@ -1,5 +1,5 @@
 #pragma once
-// An outputer that observes one conversion status: Bind points the status's five events at
+// An outputer that observes one conversion status: Bind points the status's six events at
 // this outputer's handlers, so one status has at most one outputer.
 #include "engine/convert/UConvertStatus.h"
 #include "engine/convert/UOutputer.h"
@@ -23,13 +23,15 @@ public:
         Status->OnStart = [this](TConvertStatus*) { OnStart(); };
         Status->OnEnd = [this](TConvertStatus*) { OnEnd(); };
         Status->OnProgress = [this](TConvertStatus*) { OnProgress(); };
+        Status->OnTick = [this](TConvertStatus*) { OnTick(); };
         m_bound = Status;
     }
     void Unbind()
     {
         if (!m_bound)
             return;
-        m_bound->OnError = m_bound->OnStop = m_bound->OnStart = m_bound->OnEnd = m_bound->OnProgress = nullptr;
+        m_bound->OnError = m_bound->OnStop = m_bound->OnStart = m_bound->OnEnd = m_bound->OnProgress = m_bound->OnTick =
+            nullptr;
         m_bound = nullptr;
     }
 
@@ -38,6 +40,8 @@ public:
     virtual void OnStart() = 0;
     virtual void OnEnd() = 0;
     virtual void OnProgress() = 0;
+    // The rows taken, the wait and the clock moved (a window's run: see TConvertStatus).
+    virtual void OnTick() {}
 
 protected:
     TConvertStatus* Status = nullptr;  // not owned

@@ -1,5 +1,7 @@
 #include "engine/convert/UConvertSessionExecutor.h"
 
+#include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UServerWaitProbe.h"
 #include "dataaccess/io/UBadFileCreator.h"
 #include "dataaccess/io/UDataReader.h"
 #include "dataaccess/io/UDataWriter.h"
@@ -24,7 +26,10 @@
 #include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/StopSignals.h"
+#include "platform/UniConnection.h"
 #include "platform/UniStop.h"
+
+#include <algorithm>
 
 
 TConvertSessionExecutor::TConvertSessionExecutor()
@@ -55,11 +60,72 @@ void TConvertSessionExecutor::SetInterruptSource(std::function<int()> source)
     m_converter->ProcessMessages = [this] { Pump(); };
 }
 
-void TConvertSessionExecutor::Pump()
+namespace {
+
+QString waitText(const TServerWaitProbe::TAnswer& answer)
 {
+    if (answer.What != TServerWaitProbe::TAnswer::Kind::Lock)
+        return QStringLiteral("Waiting for the server");
+    QStringList pids;
+    for (int pid : answer.Holders)
+        pids << QString::number(pid);
+    if (pids.isEmpty())
+        return QStringLiteral("Waiting for a lock held by another session");
+    return QStringLiteral("Waiting for a lock held by another session (server process%1 %2)")
+        .arg(pids.size() > 1 ? QStringLiteral("es") : QString(), pids.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+void TConvertSessionExecutor::Pump(bool inWait)
+{
+    if (m_pump)
+        Tick(inWait);
     if (m_pump)
         m_pump();
     PollInterrupt();
+}
+
+void TConvertSessionExecutor::Tick(bool inWait)
+{
+    TConvertStatus* status = m_converter->Status();
+    const double now = CurrentTickMs();
+    int unsettled = m_converter->RowsInFlight();
+    if (unsettled != m_inFlight) {
+        m_inFlight = unsettled;
+        m_inFlightSince = now;
+    }
+    // A row read ends the wait: the run is not held by the server.
+    if (!inWait)
+        m_waitSince = -1;
+    else if (m_waitSince < 0)
+        m_waitSince = now;
+    QString wait;
+    if (m_waitSince >= 0 && now - m_waitSince >= WaitMomentMs) {
+        TDBObjectFactory* factory = TTableDestOptions::DestDBObjectFactory();
+        const TUniConnection* conn = factory ? factory->GetConnection() : nullptr;
+        const int pid = conn ? conn->BackendPid() : 0;
+        if (pid > 0 && (!m_probe || m_probe->WatchedPid() != pid))
+            m_probe = std::make_unique<TServerWaitProbe>(*conn);
+        TServerWaitProbe::TAnswer answer;
+        if (m_probe) {
+            m_probe->Ask();
+            answer = m_probe->Latest();
+        }
+        // An answer from before this wait says nothing about it.
+        if (answer.AskedAtMs < m_waitSince)
+            answer = TServerWaitProbe::TAnswer();
+        wait = waitText(answer);
+        // The COPY the server runs holds the oldest rows on their way (chunks run in order, and
+        // the server ends one before the run learns of it): what it has taken of it is taken.
+        // Only from a question sent after the count on its way last changed, so that no chunk
+        // is counted twice.
+        if (answer.CopiedRows > 0 && answer.AskedAtMs > m_inFlightSince)
+            unsettled -= int(std::min<qint64>(answer.CopiedRows, unsettled));
+    }
+    status->UnsettledRows = unsettled;
+    status->WaitText = wait;
+    status->NotifyTick();
 }
 
 void TConvertSessionExecutor::PollInterrupt()
@@ -113,7 +179,15 @@ bool TConvertSessionExecutor::Execute()
     // Every wait of the run for the server lets the window handle its events and looks at
     // the stop request, which cancels the statement waited for.
     m_stop->Clear();
-    TUniStop::TScope stopScope(m_stop, [this] { Pump(); });
+    m_waitSince = -1;
+    m_inFlight = 0;
+    m_inFlightSince = CurrentTickMs();
+    // The question of what a wait waits for ends with the run.
+    struct TEndProbe {
+        std::unique_ptr<TServerWaitProbe>& probe;
+        ~TEndProbe() { probe.reset(); }
+    } endProbe{m_probe};
+    TUniStop::TScope stopScope(m_stop, [this] { Pump(true); });
     DumpRecentSession();
     bool ok = true;
     try {

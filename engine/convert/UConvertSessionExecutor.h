@@ -24,6 +24,14 @@
 // flight) goes in slices that let the window handle its events and look at the stop request
 // (TUniStop): Stop, or a stop signal, cancels the statement waited for, so that a stop ends
 // the run within moments, whatever each row costs the server, and the window stays live.
+//
+// A window's run (SetProcessMessages) also ticks the status before each pump (OnTick): the
+// rows still on their way to the server (UnsettledRows), and, once a wait for the server has
+// lasted WaitMomentMs without a row read in between, what it waits for (WaitText), asked on a
+// second session of the logon (TServerWaitProbe, opened at the first such wait and closed with
+// the run): a lock another session holds, named by its server process, or the server's own
+// work. While the server runs a COPY of the run's rows, the rows it has taken of it count as
+// taken too (never more than it has: see Tick).
 #include "engine/convert/USessionExecutor.h"
 
 #include <QStringList>
@@ -33,6 +41,7 @@
 
 class TBatchOutputer;
 class TConvertOutputer;
+class TServerWaitProbe;
 class TConvertSession;
 class TGridDataConverter;
 class TUniStop;
@@ -80,6 +89,8 @@ public:
     const TConvertRunResult& Result() const { return m_result; }
     // The folder that receives the recent-session file ("<appdata>/Morvane/").
     static QString RecentSessionFolder();
+    // How long a wait for the server lasts before the status says what it waits for.
+    static constexpr double WaitMomentMs = 1000;
 
 protected:
     void Output(const QString& text);
@@ -93,9 +104,12 @@ protected:
     void BatchItemResult(const QString& word);
     // The rejected rows of the item just converted: count and file, or why some are missing.
     void ReportBadFile();
-    // Between rows: the window's events, then the stop request from outside.
-    void Pump();
+    // Between rows (inWait false) and between the slices of a wait for the server: the status
+    // ticked (a window's run), the window's events, then the stop request from outside.
+    void Pump(bool inWait = false);
     void PollInterrupt();
+    // The status's UnsettledRows and WaitText, then its OnTick.
+    void Tick(bool inWait);
 
 private:
     std::unique_ptr<TGridDataConverter> m_converter;
@@ -117,6 +131,11 @@ private:
     TConvertRunResult m_result;
     std::function<void()> m_pump;
     std::function<int()> m_interruptSource;
+    // What the run waits for (a window's run, from its first wait of WaitMomentMs).
+    std::unique_ptr<TServerWaitProbe> m_probe;
+    double m_waitSince = -1;        // CurrentTickMs when the wait going on began; -1: none
+    int m_inFlight = 0;             // at the last tick
+    double m_inFlightSince = 0;     // when that count last changed
     qint64 m_lastSourceRow = 0;   // of the item that ran last
     QString m_lastItemName;
     // The item that ran last was undone whole (a replace stopped early): it is to run again

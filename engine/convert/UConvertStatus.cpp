@@ -18,6 +18,7 @@ QString TConvertStatus::OneLine(const QString& text)
 void TConvertStatus::Start()
 {
     ConvertedRows = 0;
+    UnsettledRows = 0;
     ErrorCount = 0;
     StopText.clear();
     ErrorText.clear();

@@ -19,10 +19,17 @@ class TConvertStatus : public TObject {
 public:
     using TStatusEvent = std::function<void(TConvertStatus*)>;
 
-    TStatusEvent OnStart, OnEnd, OnError, OnStop, OnProgress;
+    // OnTick: a window's run only (its executor has a pump), between rows and between the
+    // slices of a wait for the server, at most every ProcessMessagesIntervalMs: the rows the
+    // server has taken (TakenRows), what the run waits for (WaitText) and the clock move, also
+    // while no row does.
+    TStatusEvent OnStart, OnEnd, OnError, OnStop, OnProgress, OnTick;
 
     int TotalRows = -1;  // -1: unknown
     int ConvertedRows = 0;
+    // Of them, rows on their way to the server whose outcome (stored, or refused) it has not
+    // given yet; 0 once the writer settled every row. Set at each tick.
+    int UnsettledRows = 0;
     int ErrorCount = 0;
     double StartTick = 0;
     QString StopText;
@@ -31,8 +38,15 @@ public:
     QString ErrorLine;  // the latest error as one line (for a console)
     QString SourceDesc;
     QString DestDesc;
+    // What the run waits for once it has waited for the server more than a moment ("Waiting
+    // for the server", "Waiting for a lock held by another session (server process 4711)");
+    // '' while rows move. Set at each tick.
+    QString WaitText;
 
     double ElapsedMs() const { return CurrentTickMs() - StartTick; }
+    // The rows converted that the server has taken (stored in the run's transaction, or
+    // committed), not those still on their way: what a progress display counts.
+    int TakenRows() const { return ConvertedRows > UnsettledRows ? ConvertedRows - UnsettledRows : 0; }
 
     // Counters and texts of a new item; the total and descriptions stay as set before.
     void Start();
@@ -40,6 +54,7 @@ public:
     void NotifyError() { fire(OnError); }
     void NotifyStop() { fire(OnStop); }
     void NotifyProgress() { fire(OnProgress); }
+    void NotifyTick() { fire(OnTick); }
     // The total becomes the converted rows when they differ and no error was counted.
     void AdjustTotal();
     // The text with its line breaks as blanks, without blanks at either end (ErrorLine).

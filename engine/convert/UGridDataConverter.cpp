@@ -386,6 +386,15 @@ bool TGridDataConverter::RowFailed(const TWriteFailure& failure)
     return false;
 }
 
+int TGridDataConverter::RowsInFlight() const
+{
+    if (!m_writerOpen || !DataWriter || !DataWriter->DefersFailures())
+        return 0;
+    // Every row written after the last one settled, and only those the ring still holds.
+    const qint64 open = m_writeNo - DataWriter->SettledThrough();
+    return int(std::clamp<qint64>(open, 0, qint64(m_pendingCount)));
+}
+
 void TGridDataConverter::dropPendingThrough(qint64 sequence)
 {
     while (m_pendingCount > 0 && m_pending[m_pendingHead].sequence <= sequence) {

@@ -57,6 +57,10 @@ public:
     // After a failed Execute that ended at a rejected row the bad-row file could not take: what
     // the writer then undid ('' when it kept its rows).
     const QString& UndoneOnFailure() const { return m_undoneOnFailure; }
+    // The rows handed to the writer whose outcome it has not given yet (0 while it is not
+    // open or gives each row's outcome at once). Also between the slices of the writer's own
+    // waits: it only reads what the writer has settled.
+    int RowsInFlight() const;
 
     TDataReader* DataReader = nullptr;      // not owned
     TDataWriter* DataWriter = nullptr;      // not owned

@@ -13,6 +13,15 @@ QString TProgressMonitor::WorkText(qint64 position, qint64 total, const QString&
            FormatElapsedTime(remaining);
 }
 
+QString TProgressMonitor::WaitingText(qint64 position, qint64 total, const QString& unit, double elapsedMs,
+                                      const QString& note)
+{
+    if (note.isEmpty() || total < 0)
+        return WorkText(position, total, unit, elapsedMs) + (note.isEmpty() ? QString() : QStringLiteral("    ") + note);
+    return QString::number(position) + u' ' + unit + QStringLiteral(" / ") + QString::number(total) + u' ' + unit +
+           QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs) + QStringLiteral("    ") + note;
+}
+
 QString TProgressMonitor::PercentText(qint64 position, qint64 total)
 {
     if (total <= 0)

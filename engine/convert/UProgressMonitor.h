@@ -42,6 +42,10 @@ public:
     // ("50 %"); empty when the total is not above 0. RateText: "<rate> <unit>/s", the
     // positions per second over the whole time so far (0 before any time has passed).
     static QString WorkText(qint64 position, qint64 total, const QString& unit, double elapsedMs);
+    // WorkText while the work waits (note: what it waits for): no remaining time is made up,
+    // the note stands in its place ("0 records / 300 records    Elapsed: 00:00:04    Waiting
+    // for the server"); an empty note gives WorkText.
+    static QString WaitingText(qint64 position, qint64 total, const QString& unit, double elapsedMs, const QString& note);
     static QString PercentText(qint64 position, qint64 total);
     static QString RateText(qint64 position, const QString& unit, double elapsedMs);
 };

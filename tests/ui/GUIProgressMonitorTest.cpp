@@ -120,3 +120,19 @@ TEST(GUIProgressMonitor, MessagesShowAsTextAndTooltipAndResetEmptiesEverything)
     EXPECT_TRUE(d.percent.text().isEmpty());
     EXPECT_TRUE(d.notify.text().isEmpty());
 }
+
+// A tick of the clock shows whatever the step, and a wait says what it waits for where the
+// remaining time would be made up.
+TEST(GUIProgressMonitor, ShowIgnoresTheStepAndANoteStandsForTheRemainingTime)
+{
+    Display d;
+    d.monitor.SetStep(100);
+    d.monitor.BeginWork(50);
+    d.monitor.Show(20);
+    EXPECT_EQ(d.bar.value(), 20);
+    EXPECT_EQ(d.percent.text(), QStringLiteral("40 %"));
+    EXPECT_EQ(d.message.toolTip(), QStringLiteral("20 records / 50 records    Elapsed: 00:00:12    Remaining: 00:00:18"));
+    d.monitor.Show(20, QStringLiteral("Waiting for a lock held by another session (server process 4711)"));
+    EXPECT_EQ(d.message.toolTip(), QStringLiteral("20 records / 50 records    Elapsed: 00:00:12    "
+                                                  "Waiting for a lock held by another session (server process 4711)"));
+}

@@ -1,8 +1,11 @@
 // Whole runs of session files into the test PostgreSQL: .xlsx and .xls workbooks into a table
 // with Append, Replace and Update, into a SQL file, a folder of workbooks, and rows that end
-// in the bad-row file.
+// in the bad-row file. And what a window's run tells while the server works (the status's
+// ticks): the rows the server has taken, never more, and what the run waits for, with the
+// server process that holds the lock it waits for.
 #include "RunLogMessages.h"
 #include "engine/convert/UConvertSessionExecutor.h"
+#include "engine/convert/UGridDataConverter.h"
 #include "engine/convert/ULogConvertOutputer.h"
 #include "engine/options/UFileSourceOptions.h"
 #include "engine/options/UTableDestOptions.h"
@@ -16,11 +19,15 @@
 #include "support/CfbWriter.h"
 #include "support/PgTestSchema.h"
 #include "support/TestEnv.h"
+#include "support/TestWorkbook.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -86,6 +93,40 @@ protected:
         f.write((text + body).toUtf8());
         return path;
     }
+    // Runs the session as a window runs it: the pump between rows and in the waits.
+    TConvertRunResult runAsWindow(const QString& path, const std::function<void(const TConvertStatus&)>& pump)
+    {
+        std::unique_ptr<TTaskSession> task = sessionFactory.LoadSession(path);
+        TConvertSessionExecutor executor;
+        TLogConvertOutputer outputer;
+        outputer.SetLogFile(log);
+        executor.SetSession(task.get());
+        executor.SetOutputer(&outputer);
+        executor.SetProcessMessages([&] { pump(*executor.Converter()->Status()); });
+        EXPECT_TRUE(executor.Execute());
+        return executor.Result();
+    }
+    // A row trigger on the items, its body in PL/pgSQL (before "return new").
+    void rowTrigger(const QString& body)
+    {
+        exec(QStringLiteral("create function %1.on_row() returns trigger language plpgsql as $$ begin %2 return new; end $$")
+                 .arg(schema->quoted(), body));
+        exec(QStringLiteral("create trigger on_row before insert on %1.items for each row execute function %1.on_row()")
+                 .arg(schema->quoted()));
+    }
+    // A session appending a workbook of n items (ids 1..n) to the table; its path.
+    QString itemsSession(int rows)
+    {
+        using testbook::Cell;
+        testbook::Sheet sheet{QStringLiteral("Items"), {{Cell::Text(QStringLiteral("id")), Cell::Text(QStringLiteral("name"))}}};
+        for (int i = 1; i <= rows; ++i)
+            sheet.rows.push_back({Cell::Number(i), Cell::Text(QStringLiteral("item %1").arg(i))});
+        const QString book = testenv::writeFile(dir, QStringLiteral("many.xlsx"), testbook::XlsxFile({{sheet}}));
+        return session(QStringLiteral("many.xlf"), QStringLiteral("SourceFile=") + book +
+                                                       QStringLiteral("\r\nSheet=Items\r\nLoadType=0\r\nDestFields=id*integer**|name*text**\r\n"));
+    }
+    QString scalar(const QString& sql) { return dbFactory->GetConnection()->ExecScalar(sql); }
+
     TConvertRunResult run(const QString& path)
     {
         std::unique_ptr<TTaskSession> task = sessionFactory.LoadSession(path);
@@ -257,4 +298,70 @@ TEST_F(ImportPgTest, FolderOfWorkbooksReplacesOnceAndMovesOnlyCleanWorkbooks)
     EXPECT_TRUE(lines.contains(QStringLiteral("Total 3 files")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Succeeded 2 files")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Failed (partly) 1 files")));
+}
+
+// Each row takes the server a moment and counts itself in a sequence, which other sessions
+// see at once: whenever the run ticks, the rows it says the server has taken are no more than
+// the server has seen. (Counting the rows handed on, it said all of them long before.)
+TEST_F(ImportPgTest, TheRowsTakenAreNeverMoreThanTheServerHasSeen)
+{
+    exec(QStringLiteral("create sequence %1.seen").arg(schema->quoted()));
+    rowTrigger(QStringLiteral("perform nextval('%1.seen'); perform pg_sleep(0.005);").arg(schema->quoted()));
+    const QString path = itemsSession(300);
+    TUniConnection other;  // the pump's questions go beside the run's session
+    testenv::configure(other, pg);
+    other.Connect();
+    int ticks = 0, ahead = 0, firstAhead = -1, firstSeen = -1;
+    const TConvertRunResult r = runAsWindow(path, [&](const TConvertStatus& status) {
+        if (status.TotalRows != 300)
+            return;  // not started yet
+        const int shown = status.TakenRows();
+        const int seen = other.ExecScalar(QStringLiteral("select case when is_called then last_value else 0 end from %1.seen")
+                                              .arg(schema->quoted()))
+                             .toInt();
+        ++ticks;
+        if (shown > seen && ahead++ == 0) {
+            firstAhead = shown;
+            firstSeen = seen;
+        }
+    });
+    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
+    EXPECT_GT(ticks, 10) << "the run ticked while the server worked";
+    EXPECT_EQ(ahead, 0) << "said " << firstAhead << " rows taken when the server had seen " << firstSeen;
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1.items").arg(schema->quoted())), QStringLiteral("300"));
+}
+
+// The server takes 20 rows, then waits at the 21st for a lock another session holds: once the
+// wait has lasted a moment, the status names the lock's holder and counts the 20 rows its COPY
+// took; the run goes on when the holder lets go.
+TEST_F(ImportPgTest, AWaitForALockNamesItsHolderAndCountsTheRowsTakenBeforeIt)
+{
+    rowTrigger(QStringLiteral("if new.id > 20 then perform pg_advisory_xact_lock_shared(4141); end if;"));
+    const QString path = itemsSession(50);
+    TUniConnection holder;
+    testenv::configure(holder, pg);
+    holder.Connect();
+    holder.ExecSQL(QStringLiteral("select pg_advisory_lock(4141)"));
+    const QString waiting = QStringLiteral("Waiting for a lock held by another session (server process %1)").arg(holder.BackendPid());
+    QString said, lastWait = QStringLiteral("(no tick)");
+    int taken = -1;
+    bool released = false;
+    QElapsedTimer running;  // a run that never says it lets go after half a minute
+    running.start();
+    const TConvertRunResult r = runAsWindow(path, [&](const TConvertStatus& status) {
+        lastWait = status.WaitText;
+        if (released || (status.WaitText != waiting && running.elapsed() < 30000))
+            return;
+        if (status.WaitText == waiting)
+            said = status.WaitText;
+        taken = status.TakenRows();
+        holder.ExecSQL(QStringLiteral("select pg_advisory_unlock(4141)"));
+        released = true;
+    });
+    if (!released)
+        holder.ExecSQL(QStringLiteral("select pg_advisory_unlock(4141)"));
+    EXPECT_EQ(said, waiting) << "last said: " << lastWait.toStdString();
+    EXPECT_EQ(taken, 20);
+    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1.items").arg(schema->quoted())), QStringLiteral("50"));
 }

@@ -3,7 +3,8 @@
 // statement on it waits (reading the table's columns under an ACCESS EXCLUSIVE lock, the
 // replace's own lock under an EXCLUSIVE one). The window handles its events meanwhile, Stop
 // cancels the statement waited for, the run returns while the lock is still held, the run
-// counts as stopped (no error report), and the table is as it was.
+// counts as stopped (no error report), and the table is as it was. And what the page shows
+// while the server holds the rows: the rows it has taken, a clock that runs, and the lock.
 #include "ImportWizardFixture.h"
 
 #include "platform/UniConnection.h"
@@ -15,6 +16,8 @@
 #include "ui/wizard/UWizardFrame.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -32,11 +35,17 @@ namespace {
 class TLockHolder {
 public:
     TLockHolder(const testenv::PgParams& pg, const QString& table, const QString& mode)
+        : TLockHolder(pg, QStringLiteral("lock table %1 in %2 mode").arg(table, mode))
+    {
+    }
+    // Any statement that takes a lock until the transaction ends ("select pg_advisory_xact_lock(1)").
+    TLockHolder(const testenv::PgParams& pg, const QString& statement)
     {
         testenv::configure(m_conn, pg);
         m_conn.Connect();
+        Pid = m_conn.BackendPid();
         m_conn.StartTransaction();
-        m_conn.ExecSQL(QStringLiteral("lock table %1 in %2 mode").arg(table, mode));
+        m_conn.ExecSQL(statement);
         m_thread = std::thread([this] {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_letGo; }))
@@ -63,6 +72,8 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
+
+    int Pid = 0;  // the holder's server process
 
 private:
     TUniConnection m_conn;  // the holder thread's once it runs
@@ -148,4 +159,57 @@ TEST_F(ImportWizard, StopCutsAWaitForALockAndTheWindowStaysLive)
                   "7 28");
         EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")).toInt(), 7);
     }
+}
+
+// The server takes 20 rows, then waits at the 21st for a lock another session holds (a row
+// trigger that asks for it): the page shows the 20 rows taken of the 50, not 50 of 50, its clock
+// runs, and it says what the run waits for and who holds it. Once the lock goes, the run ends.
+TEST_F(ImportWizard, TheProgressCountsWhatTheServerTookAndSaysWhatTheRunWaitsFor)
+{
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    Sql(QStringLiteral("create function public.held() returns trigger language plpgsql as "
+                       "$$ begin if new.id > 20 then perform pg_advisory_xact_lock_shared(4242); end if; return new; end $$"));
+    Sql(QStringLiteral("create trigger held before insert on public.orders for each row execute function public.held()"));
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), 50));
+    Next(SourcePage(*wizard));
+    Next(DestPage(*wizard));
+    TOutputDlg* convert = ConvertPage(*wizard);
+    TLockHolder holder(db->params(), QStringLiteral("select pg_advisory_xact_lock(4242)"));
+    const QString waiting = QStringLiteral("Waiting for a lock held by another session (server process %1)").arg(holder.Pid);
+
+    // Polled while the run goes on: once the page says what the run waits for, the lock goes.
+    QString shown, percent;
+    QStringList messages;
+    QElapsedTimer running;
+    running.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!convert->Running())
+            return;
+        const QString message = convert->lblMessage->toolTip();
+        if (messages.isEmpty() || messages.last() != message)
+            messages << message;
+        if (!message.contains(waiting) && running.elapsed() < 30000)
+            return;
+        poll.stop();
+        shown = message;
+        percent = convert->lblPercent->text();
+        holder.LetGo();
+    });
+    poll.start();
+    Next(SummaryPage(*wizard));  // the run, until it has returned
+    holder.LetGo();
+
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("20 records / 50 records    Elapsed: ")))
+        << shown.toStdString() << "\n" << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("    ") + waiting)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Elapsed: 00:00:00"))) << "the clock runs while the server holds the rows";
+    EXPECT_EQ(percent, QStringLiteral("40 %"));
+    for (const QString& m : messages)
+        EXPECT_FALSE(m.startsWith(QStringLiteral("50 records / 50 records"))) << "all taken before the server took them";
+    EXPECT_FALSE(convert->Running());
+    EXPECT_TRUE(convert->lblMessage->toolTip().startsWith(QStringLiteral("50 records,    Elapsed: "))) << convert->lblMessage->toolTip().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("50"));
 }
