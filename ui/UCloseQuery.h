@@ -17,6 +17,8 @@ public:
 protected:
     // True while the window is being closed after QueryClose agreed: closeEvent asks nothing.
     bool CloseAgreed() const { return m_closeAgreed; }
+    // The window stays after all (what it had to do first failed): a later close asks again.
+    void CloseDropped() { m_closeAgreed = false; }
 
 private:
     friend class TMDIPager;

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include <memory>
@@ -100,6 +101,13 @@ QMessageBox* TQtPrompter::NewMessageBox(QWidget* parent, const QString& title, c
     case Buttons::YesNoCancel:
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         box->setDefaultButton(QMessageBox::Yes);
+        break;
+    case Buttons::CommitRollBackCancel:
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box->button(QMessageBox::Yes)->setText(QStringLiteral("Commit"));
+        box->button(QMessageBox::No)->setText(QStringLiteral("Roll Back"));
+        box->setDefaultButton(QMessageBox::Cancel);
+        box->setEscapeButton(QMessageBox::Cancel);
         break;
     }
     return box;

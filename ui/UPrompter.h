@@ -23,8 +23,9 @@ class TPrompter {
 public:
     enum class Icon { None, Information, Warning, Error, Question };
     // OkCancelDefaultCancel: OK and Cancel with Cancel the default (Enter), for a question
-    // whose OK cannot be undone.
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, OkCancelDefaultCancel };
+    // whose OK cannot be undone. CommitRollBackCancel: "Commit" (answer Yes), "Roll Back" (No)
+    // and Cancel, the default: an open transaction's end.
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, OkCancelDefaultCancel, CommitRollBackCancel };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~TPrompter() = default;

@@ -416,6 +416,45 @@ void TSqlRun::PostJob(const TCachedUpdates& changes, TSqlPostResult& r)
     }
 }
 
+TSqlRun::TTransaction TSqlRun::UserTransaction() const
+{
+    // The cursor of a query run outside the user's transaction reads in one of its own.
+    if (Busy() || CursorOpen())
+        return TTransaction::None;
+    switch (m_conn.TransactionStatus()) {
+    case TUniConnection::TTransactionStatus::InTransaction:
+        return TTransaction::Open;
+    case TUniConnection::TTransactionStatus::Failed:
+        return TTransaction::Failed;
+    default:
+        return TTransaction::None;
+    }
+}
+
+bool TSqlRun::EndTransaction(bool commit)
+{
+    if (UserTransaction() == TTransaction::None)
+        return false;
+    return Submit(TState::Running, [this, commit] {
+        QString error;
+        try {
+            m_query.Close();
+            if (commit)
+                m_conn.Commit();
+            else
+                m_conn.Rollback();
+        } catch (const EUniError& e) {
+            error = ErrorText(e);
+        } catch (const Exception& e) {
+            error = e.message().trimmed();
+        }
+        Deliver([this, error] {
+            Done();
+            emit TransactionEnded(error);
+        });
+    });
+}
+
 void TSqlRun::Stop()
 {
     if (!Busy())

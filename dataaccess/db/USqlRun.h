@@ -41,7 +41,12 @@
 // before its next statement. A transaction that a failure or a stop left aborted is rolled
 // back when the next text starts, with the note "The failed transaction was rolled back.".
 //
-// One job at a time: Start, FetchMore, FetchAll and Post refuse (false) while Busy(), and the
+// A transaction the user began (BEGIN) stays open across texts until the user's COMMIT or
+// ROLLBACK; UserTransaction tells whether one is open (a cursor's own transaction is none), and
+// EndTransaction commits or rolls it back on the worker (TransactionEnded: '' or the server's
+// reason a commit failed, after which the transaction is gone, as the server ends it).
+//
+// One job at a time: Start, FetchMore, FetchAll, Post and EndTransaction refuse (false) while Busy(), and the
 // sessions are the caller's to touch (Session, Close) only while idle. Destroying the run
 // stops what runs, waits for the worker and closes the sessions.
 #include "dataaccess/db/UCachedUpdates.h"
@@ -111,6 +116,9 @@ public:
     static constexpr qint64 ProgressStep = 1000;
 
     enum class TState { Idle, Running, Fetching, Posting };
+    // The transaction the user began on the run's session: none, open, or aborted by a failed
+    // statement (rolled back before the next text).
+    enum class TTransaction { None, Open, Failed };
 
     explicit TSqlRun(QObject* parent = nullptr);
     ~TSqlRun() override;
@@ -150,6 +158,11 @@ public:
     // Cancels what the server runs for this run now, and ends a script before its next
     // statement. Nothing while idle.
     void Stop();
+    // While idle (None while busy): see TTransaction.
+    TTransaction UserTransaction() const;
+    // Commits (commit) or rolls back the transaction the user began, on the worker; false while
+    // busy or when none is open. TransactionEnded tells how it went.
+    bool EndTransaction(bool commit);
 
     // While idle: the first session (closed until the first run), whether its result still
     // has rows to read, and the end of both sessions (the cursor's transaction committed).
@@ -166,6 +179,8 @@ signals:
     // A FetchMore or FetchAll ended: '' when it went well, else why (Stopped: the user's Stop).
     void FetchEnded(const QString& error, bool stopped);
     void PostEnded(const TSqlPostResult& result);
+    // An EndTransaction ended: '' when it went well, else the server's reason (psql's form).
+    void TransactionEnded(const QString& error);
 
 private:
     class TWorker;

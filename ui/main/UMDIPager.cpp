@@ -105,6 +105,12 @@ QWidget* TMDIPager::NewChild(const TFormCreator& create, const QString& caption)
             if (index >= 0 && !m_renaming && !title.trimmed().isEmpty())
                 m_tabs->setTabText(index, title.startsWith(u' ') ? title : u' ' + title);
         });
+        // And its own icon, none while it has none (a SQL window's open transaction).
+        connect(form, &QWidget::windowIconChanged, this, [this, id, form](const QIcon& icon) {
+            const int index = TabOfId(id);
+            if (index >= 0)
+                m_tabs->setTabIcon(index, form->testAttribute(Qt::WA_SetWindowIcon) ? icon : QIcon());
+        });
         m_syncing = true;
         const int index = m_tabs->addTab(caption);
         m_tabs->setTabData(index, id);

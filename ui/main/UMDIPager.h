@@ -9,7 +9,8 @@
 // gives the box "System Error" with "Form create error, please send mail to <SupportEmail>!"
 // (the reason on the next line) and no tab, and returns null.
 // CloseAll asks every child before it closes any (TCloseQuery): one Cancel leaves them all.
-// A child's tab follows the child's title (" " + the title) when the child changes it.
+// A child's tab follows the child's title (" " + the title) and its own icon (none when it
+// has none of its own) when the child changes them.
 // Closing a child removes its tab and activates the tab before it (the last one when the
 // first closed); the strip hides with the last tab.
 // The tab's popup menu "pmTabs": "Close" closes the child, "Rename" asks for a new name

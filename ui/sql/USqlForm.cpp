@@ -205,6 +205,7 @@ TSqlForm::TSqlForm(QWidget* parent) : QWidget(parent), m_run(std::make_unique<TS
     connect(m_run.get(), &TSqlRun::FetchEnded, this,
             guarded([this](const QString& error, bool stopped) { FetchEnded(error, stopped); }));
     connect(m_run.get(), &TSqlRun::PostEnded, this, guarded([this](const TSqlPostResult& r) { PostEnded(r); }));
+    connect(m_run.get(), &TSqlRun::TransactionEnded, this, guarded([this](const QString& error) { TransactionEnded(error); }));
     connect(m_model, &TSqlQueryModel::MoreRowsWanted, this, [this](bool all) { WantRows(all); });
 
     m_ticker = new QTimer(this);
@@ -381,6 +382,12 @@ void TSqlForm::BuildControls()
     m_statusPanel->setMinimumWidth(50);
     m_statusPanel->setContentsMargins(4, 0, 4, 0);
     m_statusBar->addWidget(m_statusPanel, 1);
+    m_transactionPanel = new QLabel(m_statusBar);
+    m_transactionPanel->setObjectName(QStringLiteral("pnlTransaction"));
+    m_transactionPanel->setContentsMargins(4, 0, 4, 0);
+    m_transactionPanel->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    m_transactionPanel->hide();
+    m_statusBar->addPermanentWidget(m_transactionPanel);
     m_editPanel = new QLabel(m_statusBar);
     m_editPanel->setObjectName(QStringLiteral("pnlEdit"));
     m_editPanel->setContentsMargins(4, 0, 4, 0);
@@ -834,7 +841,9 @@ void TSqlForm::StateChanged()
         m_ticker->stop();
         m_gridPanel->unsetCursor();
         m_infoPanel->unsetCursor();
-        if (m_closePending)
+        ShowTransaction();
+        // The end of a commit or rollback asked for by the close decides it (TransactionEnded).
+        if (m_closePending && !m_endingTransaction)
             CloseLater();
     }
     UpdateActions();
@@ -1006,7 +1015,82 @@ QString TSqlForm::SessionApplicationName()
 
 bool TSqlForm::QueryClose()
 {
-    return ConfirmDiscardChanges();
+    return ConfirmDiscardChanges() && ConfirmOpenTransaction();
+}
+
+bool TSqlForm::ConfirmOpenTransaction()
+{
+    m_endTransaction = TEndTransaction::None;
+    // A statement that runs is stopped first, which aborts a transaction it runs in.
+    if (m_run->UserTransaction() != TSqlRun::TTransaction::Open)
+        return true;
+    switch (Prompter().Message(QStringLiteral("Open Transaction"), OpenTransactionQuestion(windowTitle()),
+                               TPrompter::Icon::Question, TPrompter::Buttons::CommitRollBackCancel)) {
+    case TPrompter::Answer::Yes:
+        m_endTransaction = TEndTransaction::Commit;
+        return true;
+    case TPrompter::Answer::No:
+        m_endTransaction = TEndTransaction::RollBack;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TSqlForm::OpenTransactionQuestion(const QString& title)
+{
+    const QString name = title.trimmed();
+    return QStringLiteral("%1 has a transaction open (begun with BEGIN): its changes are not committed, and other "
+                          "sessions do not see them.\n\nCommit them before the window closes, or roll them back?")
+        .arg(name.isEmpty() ? QStringLiteral("The window") : u'"' + name + u'"');
+}
+
+QString TSqlForm::TransactionText() const
+{
+    return m_transactionPanel->isVisibleTo(m_statusBar) ? m_transactionPanel->text() : QString();
+}
+
+void TSqlForm::ShowTransaction()
+{
+    if (m_run->Busy())
+        return;  // known again when the job has ended
+    const TSqlRun::TTransaction t = m_run->UserTransaction();
+    if (t == TSqlRun::TTransaction::None) {
+        m_transactionPanel->hide();
+        m_transactionPanel->clear();
+        if (testAttribute(Qt::WA_SetWindowIcon))
+            setWindowIcon(QIcon());
+        return;
+    }
+    const bool open = t == TSqlRun::TTransaction::Open;
+    m_transactionPanel->setText(open ? QStringLiteral("Transaction open") : QStringLiteral("Transaction aborted"));
+    m_transactionPanel->setToolTip(
+        open ? QStringLiteral("A transaction you began is open: its changes are kept only when you run COMMIT "
+                              "(ROLLBACK drops them). Closing the window asks which.")
+             : QStringLiteral("A failed statement aborted the transaction you began: nothing of it can be kept, and "
+                              "it is rolled back before the next text runs."));
+    m_transactionPanel->show();
+    if (m_transactionIcon.isNull())
+        m_transactionIcon = style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    setWindowIcon(m_transactionIcon);
+}
+
+void TSqlForm::TransactionEnded(const QString& error)
+{
+    m_endingTransaction = false;
+    m_endTransaction = TEndTransaction::None;
+    ShowTransaction();
+    if (error.isEmpty()) {
+        CloseLater();
+        return;
+    }
+    // The server refused the commit (and ended the transaction): the window stays with why.
+    m_closePending = false;
+    m_closeConfirmed = false;
+    CloseDropped();
+    ShowInfo();
+    SetInfo(error.split(u'\n') << QString() << QStringLiteral("The commit failed: the transaction was rolled back."), true);
+    SetStatus(QStringLiteral("The commit failed: nothing of the transaction was kept."), true);
 }
 
 void TSqlForm::CloseLater()
@@ -1022,11 +1106,22 @@ void TSqlForm::CloseLater()
 
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
-    if (!m_closeConfirmed && !CloseAgreed() && !ConfirmDiscardChanges()) {
+    if (!m_closeConfirmed && !CloseAgreed() && !QueryClose()) {
         event->ignore();
         return;
     }
     m_closeConfirmed = true;
+    if (m_endTransaction != TEndTransaction::None && !m_run->Busy()) {
+        // Committed or rolled back first, as the user answered; the window closes then.
+        if (m_run->EndTransaction(m_endTransaction == TEndTransaction::Commit)) {
+            m_endingTransaction = true;
+            m_closePending = true;
+            ShowBusyStatus();
+            event->ignore();
+            return;
+        }
+        m_endTransaction = TEndTransaction::None;
+    }
     if (m_run->Busy()) {
         // What runs is stopped first; the window closes when the server has stopped.
         if (!m_closePending) {

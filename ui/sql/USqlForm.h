@@ -24,6 +24,15 @@
 // Closing the window while a statement runs stops it first: the window closes once the server
 // has stopped. A transaction left aborted is rolled back before the next run, with a note.
 //
+// A transaction the user began (BEGIN without its COMMIT yet) shows in the status bar
+// (pnlTransaction: "Transaction open", or "Transaction aborted" once a failed statement ended
+// it) and on the window's tab (the window's icon: the warning sign). Closing the window (the
+// main window, a logoff) with one open asks "Open Transaction": Commit (the changes stay), Roll
+// Back (they go) or Cancel (the window stays, Cancel is the default); the window closes once the
+// server has done it. A commit the server refuses (a deferred constraint) keeps the window open
+// with the server's reason in red: its transaction is gone. An aborted transaction holds nothing
+// that could be kept: the window closes without asking.
+//
 // Editing rows: when every table column of the result comes from one table whose primary
 // key is in the result, the grid can be edited (TSqlEditModel): typed values, "Paste" (the
 // clipboard's text into the current cell), "Set Null", the navigator's "Insert record" and
@@ -58,11 +67,12 @@
 //
 // Object names: SqlForm, tbLoad, tbSave, tbClear, tbRun, tbBreak, btnWrap, edtSql, pnlGrid,
 // dbnvgr1 (nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost), SqlGrid, pnlInfo,
-// memInfo, SqlStatusBar (pnlStatus, pnlEdit);
+// memInfo, SqlStatusBar (pnlStatus, pnlTransaction, pnlEdit);
 // actions actRunSql, actClear, actPause, actSave, actCopyGrid, actPasteGrid, actSetNull, actFont.
 #include "ui/UCloseQuery.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
@@ -144,6 +154,10 @@ public:
     bool StatusIsError() const { return m_statusIsError; }
     // Whether the result can be edited, or why not ("Read-only: ...").
     QString EditStatusText() const;
+    // "Transaction open", "Transaction aborted", or '' (no transaction of the user's).
+    QString TransactionText() const;
+    // The question "Open Transaction" asks on closing the window of that title.
+    static QString OpenTransactionQuestion(const QString& title);
     // True when the grid panel is shown, false for the message panel.
     bool GridShown() const;
     // The rows of the last result read so far, the total once the last has come (-1 when
@@ -228,6 +242,12 @@ private:
     void CloseLater();
     // True when there are no changes not posted, or the user lets them go.
     bool ConfirmDiscardChanges();
+    // True when no transaction of the user's is open, or the user says what becomes of it
+    // (m_endTransaction); false on Cancel.
+    bool ConfirmOpenTransaction();
+    // The status bar's panel and the window's icon after each job.
+    void ShowTransaction();
+    void TransactionEnded(const QString& error);
     static QString SecondsText(qint64 ms);
 
     // controls
@@ -265,6 +285,8 @@ private:
     QAction* m_navPost;
     QAction* m_navCancel;
     QLabel* m_editPanel;
+    QLabel* m_transactionPanel;
+    QIcon m_transactionIcon;  // the window's icon (its tab's) while a transaction of the user's is open
     QTimer* m_ticker;
 
     // state
@@ -286,6 +308,10 @@ private:
     std::optional<bool> m_rowsWanted;
     bool m_closePending = false;
     bool m_closeConfirmed = false;
+    // What closing does with the user's open transaction (the answer to the question).
+    enum class TEndTransaction { None, Commit, RollBack };
+    TEndTransaction m_endTransaction = TEndTransaction::None;
+    bool m_endingTransaction = false;  // its job runs
     QStringList m_info;
     bool m_infoRed = false;
 };

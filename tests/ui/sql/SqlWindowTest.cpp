@@ -461,6 +461,103 @@ TEST_F(SqlWindowTest, ClosingAWindowWithARunningStatementCancelsItFirst)
     }
 }
 
+// A transaction begun in a window and not ended shows on its status bar and its tab; closing
+// the window (a tab, the main window) asks what becomes of it: Cancel keeps the window and the
+// transaction, Roll Back drops the changes, Commit keeps them, and a commit the server refuses
+// keeps the window with the server's reason. An aborted transaction holds nothing to keep: no
+// question.
+TEST_F(SqlWindowTest, AnOpenTransactionShowsAndClosingAsksCommitRollBackOrCancel)
+{
+    const QString notes = T(QStringLiteral("notes"));
+    Exec(QStringLiteral("create table %1 (id int primary key, note text)").arg(notes));
+    Exec(QStringLiteral("insert into %1 values (1, 'old')").arg(notes));
+    const QString once = T(QStringLiteral("once"));
+    Exec(QStringLiteral("create table %1 (k int unique deferrable initially deferred)").arg(once));
+    Exec(QStringLiteral("insert into %1 values (1)").arg(once));
+    TMainForm main(factory.get());
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    main.EnableDBActions();
+    auto* tabs = main.findChild<QTabBar*>(QStringLiteral("pgcChild"));
+    const QString note = QStringLiteral("select note from %1 where id = 1").arg(notes);
+    const QString update = QStringLiteral("begin;\nupdate %1 set note = 'uncommitted \u00e9' where id = 1;").arg(notes);
+    auto newQuery = [&] {
+        auto* form = qobject_cast<TSqlForm*>(main.FormManager()->NewQuery());
+        EXPECT_NE(form, nullptr);
+        return form;
+    };
+    auto closeTab = [&](TSqlForm* form) {
+        prompter.Messages.clear();
+        qobject_cast<QMdiSubWindow*>(form->parentWidget())->close();
+    };
+    auto gone = [&](QPointer<TSqlForm> form) {
+        return QTest::qWaitFor([&] { return form.isNull() || !form->isVisible(); }, 10000);
+    };
+
+    // Shown, and only this window sees the change; a typed ROLLBACK ends it.
+    TSqlForm* form = newQuery();
+    Run(form, update);
+    EXPECT_EQ(form->TransactionText(), QStringLiteral("Transaction open"));
+    EXPECT_FALSE(tabs->tabIcon(tabs->currentIndex()).isNull()) << "the tab shows it";
+    EXPECT_EQ(Scalar(note), QStringLiteral("old"));
+    Run(form, QStringLiteral("rollback"));
+    EXPECT_EQ(form->TransactionText(), QString());
+    EXPECT_TRUE(tabs->tabIcon(tabs->currentIndex()).isNull());
+
+    // Cancel keeps window and transaction; Roll Back drops the change and closes.
+    Run(form, update);
+    QPointer<TSqlForm> first(form);
+    prompter.Answers = {TPrompter::Answer::Cancel};
+    closeTab(form);
+    ASSERT_EQ(prompter.Messages.size(), 1);
+    EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Open Transaction"));
+    EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::CommitRollBackCancel);
+    EXPECT_TRUE(prompter.Messages[0].Text.startsWith(QStringLiteral("\"Query\" has a transaction open")))
+        << prompter.Messages[0].Text.toStdString();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->TransactionText(), QStringLiteral("Transaction open"));
+    prompter.Answers = {TPrompter::Answer::No};
+    closeTab(form);
+    EXPECT_TRUE(gone(first));
+    EXPECT_EQ(Scalar(note), QStringLiteral("old")) << "rolled back";
+
+    // Aborted by a failed statement: nothing to keep, nothing asked.
+    form = newQuery();
+    Run(form, QStringLiteral("begin;\nselect 1/0;"));
+    EXPECT_EQ(form->TransactionText(), QStringLiteral("Transaction aborted"));
+    QPointer<TSqlForm> aborted(form);
+    closeTab(form);
+    EXPECT_TRUE(gone(aborted));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+
+    // A commit the server refuses: the window stays, red, with the server's reason.
+    form = newQuery();
+    Run(form, QStringLiteral("begin;\ninsert into %1 values (1);").arg(once));
+    prompter.Answers = {TPrompter::Answer::Yes};
+    closeTab(form);
+    ASSERT_TRUE(Wait(form));
+    QTest::qWait(50);
+    EXPECT_TRUE(form->isVisible()) << "kept to show why";
+    EXPECT_TRUE(form->InfoIsError());
+    EXPECT_TRUE(form->InfoText().contains(QStringLiteral("duplicate key value"))) << form->InfoText().toStdString();
+    EXPECT_TRUE(form->InfoText().contains(QStringLiteral("The commit failed: the transaction was rolled back.")));
+    EXPECT_EQ(form->TransactionText(), QString());
+    QPointer<TSqlForm> refused(form);
+    closeTab(form);
+    EXPECT_TRUE(gone(refused));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << "its transaction is gone";
+
+    // The main window asks too; Commit keeps the change, and the main window closes after it.
+    form = newQuery();
+    Run(form, update);
+    prompter.Messages.clear();
+    prompter.Answers = {TPrompter::Answer::Yes};
+    EXPECT_FALSE(main.close()) << "not before the commit";
+    EXPECT_EQ(prompter.Texts(QStringLiteral("Open Transaction")).size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main.isVisible(); }, 10000));
+    EXPECT_EQ(Scalar(note), QStringLiteral("uncommitted \u00e9")) << "committed";
+}
+
 TEST_F(SqlWindowTest, FilesLoadSaveAndTheRecentList)
 {
     QTemporaryDir dir;
