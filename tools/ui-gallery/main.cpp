@@ -139,6 +139,8 @@ const QList<Shot>& Shots()
         {"Query - error.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Sql Message.png", TSqlMessageForm::ClientWidth, TSqlMessageForm::ClientHeight},
         {"Morvane - two SQL windows.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
+        {"Morvane - open transaction.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
+        {"Open Transaction.png", 0, 0},
         {"Morvane - Connected.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
         {"Start a task - Morvane.png", TStartTaskDlg::ClientWidth, TStartTaskDlg::ClientHeight},
         {"About.png", 0, 0},
@@ -188,6 +190,7 @@ const QList<Shot>& Shots()
         {"Target - mapped.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Summary - preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - running.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Convert - waiting for a lock.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Open Source - previewed.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Source Config - first workbook.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
@@ -479,6 +482,30 @@ void renderSqlWindows()
         main.RunSqlText(QStringLiteral("select * from gallery.orders order by order_id"));
         waitForRuns(&main);
         save(&main, "Morvane - two SQL windows.png");
+    }
+    {
+        // A transaction begun in the second window and not ended: its status bar and its tab
+        // say so, and closing asks what becomes of it.
+        TMainForm main(&factory);
+        main.EnableDBActions();
+        main.BindObjectView();
+        main.FormManager()->NewQuery();
+        auto* form = qobject_cast<TSqlForm*>(main.FormManager()->NewQuery());
+        form->SetSqlText(QStringLiteral("begin;\n"
+                                        "update gallery.orders set paid = true\n"
+                                        " where customer = 'Okafor & Sons' and order_date < date '2024-03-01';"));
+        form->Execute();
+        waitForRuns(&main);
+        if (form->TransactionText() != QLatin1String("Transaction open"))
+            fail(QStringLiteral("the SQL window shows no open transaction: %1").arg(form->InfoText()));
+        save(&main, "Morvane - open transaction.png");
+        std::unique_ptr<QMessageBox> question(TQtPrompter::NewMessageBox(
+            &main, QStringLiteral("Open Transaction"), TSqlForm::OpenTransactionQuestion(form->windowTitle()),
+            TPrompter::Icon::Question, TPrompter::Buttons::CommitRollBackCancel));
+        save(question.get(), "Open Transaction.png");
+        form->SetSqlText(QStringLiteral("rollback"));
+        form->Execute();
+        waitForRuns(&main);
     }
     conn->ExecSQL(QStringLiteral("drop schema if exists gallery cascade"));
     conn->Disconnect();
@@ -862,12 +889,23 @@ void renderImportRun(GalleryDatabase& db, const QString& fixtures)
     status.Start();
     out.OnStart();
     out.Monitor().StartTick = status.StartTick = CurrentTickMs() - 42000;
-    status.ConvertedRows = 118400;
-    out.OnProgress();
+    status.ConvertedRows = 121000;
+    status.UnsettledRows = 2600;  // on their way to the server
+    out.OnTick();
     frame->ShowPage(convert);
     convert->SaveSessionEnabled = wizard.ViewConfiguration()->CanSave();
     convert->SetRunningState();
     save(frame, "Convert - running.png");
+
+    // The server holds the rows: another session's lock on the table, for 14 seconds now.
+    out.Monitor().StartTick = CurrentTickMs() - 14000;
+    status.ConvertedRows = 20000;
+    status.UnsettledRows = 20000;
+    status.WaitText = QStringLiteral("Waiting for a lock held by another session (server process 48211)");
+    out.OnTick();
+    save(frame, "Convert - waiting for a lock.png");
+    status.WaitText.clear();
+    status.UnsettledRows = 0;
 
     status.ConvertedRows = 249998;
     status.ErrorCount = 2;
