@@ -428,7 +428,7 @@ TEST_F(FolderWizard, AStoppedFolderRunCountsItsWorkbooksAsItsOutputDoes)
     stop.setInterval(20);
     QObject::connect(&stop, &QTimer::timeout, [&] {
         if (!convert->Running() || watcher.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where "
-                                                                     "wait_event_type = 'Lock' and pid <> %1")
+                                                                     "%1 = any(pg_blocking_pids(pid))")
                                                           .arg(holder.BackendPid())) == QLatin1String("0"))
             return;
         stop.stop();
