@@ -213,14 +213,15 @@ TEST_F(ImportWizard, ADoubleClickOnNextShowsTheSummaryAndRunsNothing)
     QTest::mouseDClick(window, Qt::LeftButton, {}, at);
     auto* summaryNext = FindComponentOrRaise<QPushButton>(SummaryPage(*wizard), QStringLiteral("btnNext"));
     EXPECT_EQ(summaryNext->mapTo(wizard->Frame(), summaryNext->rect().center()), at) << "the trap: the same place";
-    EXPECT_EQ(CurrentPage(*wizard), SummaryPage(*wizard)) << "the summary is shown";
+    // (Asserted: the last click below would land on a page the run showed.)
+    ASSERT_EQ(CurrentPage(*wizard), SummaryPage(*wizard)) << "the summary is shown";
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0")) << "and nothing ran";
     EXPECT_TRUE(ConvertPage(*wizard)->memOutput->toPlainText().isEmpty());
 
     // A held Return repeats: the repeats do not run it either.
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
     QCoreApplication::sendEvent(window, &repeat);
-    EXPECT_EQ(CurrentPage(*wizard), SummaryPage(*wizard));
+    ASSERT_EQ(CurrentPage(*wizard), SummaryPage(*wizard));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0"));
 
     // The summary's own Next, clicked once it is shown, runs the import.
