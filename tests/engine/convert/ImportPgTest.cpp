@@ -93,19 +93,6 @@ protected:
         f.write((text + body).toUtf8());
         return path;
     }
-    // Runs the session as a window runs it: the pump between rows and in the waits.
-    TConvertRunResult runAsWindow(const QString& path, const std::function<void(const TConvertStatus&)>& pump)
-    {
-        std::unique_ptr<TTaskSession> task = sessionFactory.LoadSession(path);
-        TConvertSessionExecutor executor;
-        TLogConvertOutputer outputer;
-        outputer.SetLogFile(log);
-        executor.SetSession(task.get());
-        executor.SetOutputer(&outputer);
-        executor.SetProcessMessages([&] { pump(*executor.Converter()->Status()); });
-        EXPECT_TRUE(executor.Execute());
-        return executor.Result();
-    }
     // A row trigger on the items, its body in PL/pgSQL (before "return new").
     void rowTrigger(const QString& body)
     {
@@ -127,7 +114,9 @@ protected:
     }
     QString scalar(const QString& sql) { return dbFactory->GetConnection()->ExecScalar(sql); }
 
-    TConvertRunResult run(const QString& path)
+    // Runs the session as the command line does, or with a pump as a window runs it (the pump
+    // between rows and in the waits).
+    TConvertRunResult run(const QString& path, const std::function<void(const TConvertStatus&)>& pump = {})
     {
         std::unique_ptr<TTaskSession> task = sessionFactory.LoadSession(path);
         TConvertSessionExecutor executor;
@@ -135,7 +124,10 @@ protected:
         outputer.SetLogFile(log);
         executor.SetSession(task.get());
         executor.SetOutputer(&outputer);
-        executor.SetCommandLineRun(true);
+        if (pump)
+            executor.SetProcessMessages([&] { pump(*executor.Converter()->Status()); });
+        else
+            executor.SetCommandLineRun(true);
         EXPECT_TRUE(executor.Execute());
         return executor.Result();
     }
@@ -312,7 +304,7 @@ TEST_F(ImportPgTest, TheRowsTakenAreNeverMoreThanTheServerHasSeen)
     testenv::configure(other, pg);
     other.Connect();
     int ticks = 0, ahead = 0, firstAhead = -1, firstSeen = -1;
-    const TConvertRunResult r = runAsWindow(path, [&](const TConvertStatus& status) {
+    const TConvertRunResult r = run(path, [&](const TConvertStatus& status) {
         if (status.TotalRows != 300)
             return;  // not started yet
         const int shown = status.TakenRows();
@@ -348,7 +340,7 @@ TEST_F(ImportPgTest, AWaitForALockNamesItsHolderAndCountsTheRowsTakenBeforeIt)
     bool released = false;
     QElapsedTimer running;  // a run that never says it lets go after half a minute
     running.start();
-    const TConvertRunResult r = runAsWindow(path, [&](const TConvertStatus& status) {
+    const TConvertRunResult r = run(path, [&](const TConvertStatus& status) {
         lastWait = status.WaitText;
         if (released || (status.WaitText != waiting && running.elapsed() < 30000))
             return;
