@@ -176,7 +176,7 @@ void TUniCopyStream::Put(const char* data, qsizetype size)
     }
 }
 
-bool TUniCopyStream::End(QString& error)
+bool TUniCopyStream::End(QString& error, QString* sqlState)
 {
     if (!m_active)
         throw EUniError(QStringLiteral("No COPY is open."));
@@ -191,8 +191,11 @@ bool TUniCopyStream::End(QString& error)
         any = true;
         const ExecStatusType st = PQresultStatus(res);
         if (st != PGRES_COMMAND_OK) {
-            if (ok)
+            if (ok) {
                 error = m_conn.ErrorText(res);
+                if (sqlState)
+                    *sqlState = TUniConnection::SqlState(res);
+            }
             ok = false;
         }
         PQclear(res);

@@ -57,8 +57,8 @@ public:
     void Put(const char* data, qsizetype size);
     void Put(const QByteArray& bytes) { Put(bytes.constData(), bytes.size()); }
     // Ends the data and waits for the server: true when it stored every row; false with its
-    // message in error when it refused one.
-    bool End(QString& error);
+    // message in error (and its SQLSTATE in sqlState, when asked) when it refused one.
+    bool End(QString& error, QString* sqlState = nullptr);
     // Ends the data as refused (nothing stored); never raises. A stop cancels the wait for the
     // server's answer only as Work (the stopped run's own COPY).
     void Abort(const char* reason, TUniConnection::TStatement kind = TUniConnection::TStatement::Ending);

@@ -103,8 +103,10 @@ bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::fu
 {
     PGconn* pg = m_conn->Handle();
     m_flushed = PQflush(pg);  // 0 all sent, 1 more to send, -1 error
-    if (m_flushed < 0 || PQconsumeInput(pg) != 1)
-        throw EUniError(m_conn->ErrorText(nullptr));
+    // A connection that broke may still hold answers the server sent before (its own last word
+    // among them): they are taken first, so that what it answered counts.
+    const bool broken = m_flushed < 0 || PQconsumeInput(pg) != 1;
+    const QString brokenText = broken ? m_conn->ErrorText(nullptr) : QString();
     bool progressed = false;
     while (awaiting() && !PQisBusy(pg)) {
         PGresult* res = PQgetResult(pg);
@@ -114,6 +116,11 @@ bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::fu
             m_expectNull = false;
             progressed = true;
             continue;
+        }
+        if (PQstatus(pg) != CONNECTION_OK && TUniConnection::SqlState(res).isEmpty() &&
+            PQresultStatus(res) == PGRES_FATAL_ERROR) {
+            PQclear(res);  // the library's own word on the lost connection: nothing after it came
+            break;
         }
         progressed = true;
         const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
@@ -127,6 +134,8 @@ bool TUniPipelineLink::Read(const std::function<bool()>& awaiting, const std::fu
         } clear{res};
         take(TUniAnswer(*m_conn, res));
     }
+    if (broken)
+        throw EUniError(brokenText);
     if (PQstatus(pg) != CONNECTION_OK)
         throw EUniError(m_conn->ErrorText(nullptr));
     if (progressed)

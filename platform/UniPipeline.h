@@ -86,7 +86,8 @@ public:
     // Statements sent since the last Sync.
     int Unsynced() const { return m_unsynced; }
     // Sends what the connection holds and hands every answer that has arrived to take while
-    // awaiting() holds; returns whether anything arrived.
+    // awaiting() holds; returns whether anything arrived. A connection found broken raises,
+    // after the answers that arrived before the break were taken.
     bool Read(const std::function<bool()>& awaiting, const std::function<void(const TUniAnswer&)>& take);
     // Waits for the server (a slice of TUniConnection::TWait in a TUniStop scope, whose stop
     // cancels the statement the server runs, again after every answer, so that statements

@@ -91,7 +91,8 @@ CFG
   /usr/sbin/sshd -f "$dir/sshd_config" -E "$dir/sshd.log" || { cat "$dir/sshd.log" >&2; return 1; }
   local i
   for i in $(seq 1 50); do [ -s "$SSHD_PID_FILE" ] && break; sleep 0.1; done
-  export TEST_SSH_HOST=127.0.0.1 TEST_SSH_PORT="$port" TEST_SSH_USER="$user" TEST_SSH_PASSWORD="$pw"
+  export TEST_SSH_HOST=127.0.0.1 TEST_SSH_PORT="$port" TEST_SSH_USER="$user" TEST_SSH_PASSWORD="$pw" \
+         TEST_SSH_PID_FILE="$SSHD_PID_FILE"
   echo "services: sshd on 127.0.0.1:$port" >&2
 }
 

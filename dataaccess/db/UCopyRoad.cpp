@@ -1,5 +1,7 @@
 #include "dataaccess/db/UCopyRoad.h"
 
+#include "dataaccess/db/UInsertRoad.h"
+
 #include "platform/UniConnection.h"
 #include "platform/UniQuery.h"
 #include "platform/UniSavepoint.h"
@@ -169,7 +171,7 @@ TCopyRoad::TVerdict TCopyRoad::TakeVerdict(bool wait, QString& error)
             front.taken = true;
         }
     }
-    if (verdict == TVerdict::Lost)
+    if (verdict == TVerdict::Lost || verdict == TVerdict::Failed)
         Stop();
     return verdict;
 }
@@ -282,14 +284,16 @@ TCopyRoad::TVerdict TCopyRoad::Send(const std::vector<QByteArray>& blocks, bool 
             m_stream.Put(block);
         if (!end)
             return TVerdict::None;
-        if (m_stream.End(error)) {
+        QString sqlState;
+        if (m_stream.End(error, &sqlState)) {
             m_releasePending = true;
             return TVerdict::Stored;
         }
         if (TUniStop::RequestedHere())
             return StopOnThread(error);  // cancelled: not the rows' fault
         TUniSavepoint::Undo(m_conn, kChunkSavepoint);
-        return TVerdict::Refused;
+        // A time-out, an administrator's cancel...: not the rows' fault either, but the run's end.
+        return IsRunError(sqlState) ? TVerdict::Failed : TVerdict::Refused;
     } catch (const Exception& e) {
         if (TUniStop::RequestedHere() && m_conn.Connected())
             return StopOnThread(error);

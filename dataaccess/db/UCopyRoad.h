@@ -17,7 +17,8 @@
 //
 // A stop of the run (TUniStop, the stop of the thread that starts the road, which the road's
 // thread shares): the COPY on its way is cancelled and rolled back to its savepoint, and no
-// further chunk is sent; that chunk's verdict is Stopped.
+// further chunk is sent; that chunk's verdict is Stopped. A refusal that is not the rows' own
+// (IsRunError: a statement time-out, an administrator's cancel) is Failed: the run ends there.
 //
 // The caller bounds the rows kept: it waits for a verdict (TakeVerdict with wait) once a few
 // chunks are ended. Per row the values are copied once into the chunk (escaped).
@@ -68,14 +69,17 @@ public:
     // Chunks ended and without a verdict taken.
     int EndedChunks() const { return int(m_chunks.size()) - (m_open ? 1 : 0); }
 
-    enum class TVerdict : quint8 { None, Stored, Refused, Stopped, Lost };
+    enum class TVerdict : quint8 { None, Stored, Refused, Failed, Stopped, Lost };
     // The verdict on the oldest ended chunk: None when it has none yet (wait: blocks until it
     // has, None then only when no chunk is ended); a verdict other than Stored is given again
     // until DropFront or Stop. Stored: its rows are in the table and left
     // the road. Refused: the server's message in error; the chunk was rolled back to its
     // savepoint and its rows stay (FrontRows, RecordNoAt ...) until DropFront, and nothing is
     // sent until then. Lost: the connection failed (its message in error): nothing more is
-    // sent, and the run's transaction is gone; the road is stopped. Whatever the road's thread
+    // sent, and the run's transaction is gone; the road is stopped. Failed: the server refused
+    // the chunk for a reason not its rows' (IsRunError: a time-out, an administrator's cancel;
+    // its message in error): rolled back to its savepoint, the run's transaction sound, the
+    // road stopped; the run ends. Whatever the road's thread
     // meets (a refused allocation too) ends in a verdict: Lost with its text. Stopped: the run
     // was stopped (TUniStop) before the chunk was stored: none of its rows, nor of a later
     // chunk, is in the table, and nothing more is sent (the caller stops the road). A wait goes

@@ -35,7 +35,11 @@ bool IsRunError(const QString& sqlState)
 {
     if (sqlState.size() != 5)
         return true;
-    // Classes of the connection, the session, the transaction and the statement as a whole.
+    // Classes of the connection (08), the session and the transaction (25: 25P03 its idle
+    // time-out, 40: a deadlock), the statement as a whole (42: a privilege, a missing table; 55:
+    // a lock not available), the server's resources (53: a full disk) and the operator's
+    // intervention (57: 57014 a cancel or a statement time-out, 57P01-57P05 a shutdown, a
+    // terminated session, an idle session time-out).
     static const char* const kRunClasses[] = {"08", "0A", "25", "26", "28", "2D", "34", "3D", "3F", "40",
                                               "42", "53", "55", "57", "58", "72", "F0", "HV", "XX"};
     for (const char* c : kRunClasses)
@@ -49,6 +53,8 @@ void TInsertRoad::StartRun(int commitInterval)
     m_commitInterval = commitInterval;
     m_open.clear();
     m_sent.clear();
+    m_commitSentRows = 0;
+    m_inDoubtThrough = 0;
     m_groupLimit = qMax(1, commitInterval);
     m_ended = false;
     m_halted = false;
@@ -150,7 +156,6 @@ void TInsertRoad::SendRow(Row& row)
     row.state = RowState::Sent;
     row.changedNothing = false;
     row.error.clear();
-    row.runError = false;
     m_link.SendPrepared(m_stmtName, int(n), m_values.data(), m_lengths.data(), m_formats.data());
     m_sent.push_back({false, &row});
 }
@@ -178,6 +183,17 @@ void TInsertRoad::TakeAnswer(const TUniAnswer& answer)
     using Kind = TUniAnswer::Kind;
     const Kind kind = answer.kind();
     const bool ok = kind == Kind::Ok;
+    const QString state = kind == Kind::Failed ? answer.sqlState() : QString();
+    if (kind == Kind::Failed) {
+        // The server skips whatever was sent after it up to the next Sync: no commit on its way
+        // takes effect.
+        if (!state.isEmpty())
+            m_commitSentRows = 0;
+        // Not a row's own failure (the session ended, a time-out, an administrator's cancel...):
+        // the run ends here, whatever the statement was.
+        if (IsRunError(state) && !Cancelled(state) && m_run.lost.isEmpty())
+            m_run.lost = answer.error();
+    }
     Sent& front = m_sent.front();
     if (front.sync) {
         if (kind == Kind::Sync) {
@@ -186,7 +202,6 @@ void TInsertRoad::TakeAnswer(const TUniAnswer& answer)
             // An error answering the Sync itself: the group's commit failed.
             m_syncErrored = true;
             m_syncError = answer.error();
-            m_syncRunError = IsRunError(answer.sqlState());
         }
         return;
     }
@@ -207,16 +222,15 @@ void TInsertRoad::TakeAnswer(const TUniAnswer& answer)
             // The group is done: its rows are the oldest open ones.
             for (int i = 0; i < groupRows && !m_open.empty(); ++i)
                 SettleFront();
-        } else if (!ok && kind != Kind::Aborted) {
-            if (m_run.open && Cancelled(answer.sqlState())) {
-                m_segmentFailed = true;  // the group goes back to its savepoint as the road halts
+        } else if (!ok && kind != Kind::Aborted && m_run.lost.isEmpty()) {
+            if (Cancelled(state)) {
+                m_segmentFailed = true;  // the group goes back (to its savepoint) as the road halts
             } else if (m_run.open) {
                 // Inside the run's transaction a command fails only when it is lost.
                 m_run.lost = answer.error();
             } else if (groupRows >= 0) {
                 m_syncErrored = true;
                 m_syncError = answer.error();
-                m_syncRunError = IsRunError(answer.sqlState());
                 m_segmentFailed = true;
             }
         }
@@ -232,7 +246,6 @@ void TInsertRoad::TakeAnswer(const TUniAnswer& answer)
     } else {
         r->state = RowState::Failed;
         r->error = answer.error();
-        r->runError = IsRunError(answer.sqlState());
         m_segmentFailed = true;
     }
     m_sent.pop_front();
@@ -248,24 +261,21 @@ void TInsertRoad::WaitAll()
 
 void TInsertRoad::PopFront()
 {
+    if (m_commitSentRows > 0)
+        --m_commitSentRows;
     Row& r = m_open.front();
     r.dateLog.clear();
     m_spare.push_back(std::move(r));
     m_open.pop_front();
 }
 
-bool TInsertRoad::SettleFront(const QString* failure, bool runError)
+bool TInsertRoad::SettleFront(const QString* failure)
 {
     if (Stopped()) {
         PopFront();
         return false;
     }
     Row& r = m_open.front();
-    if (failure && runError) {
-        // Not the row's failure: the run ends here, and the row with it.
-        m_run.lost = *failure;
-        return false;
-    }
     bool goOn = true;
     if (failure) {
         ++m_reported;
@@ -286,18 +296,19 @@ void TInsertRoad::StopOpen()
 {
     const bool groupBegun = m_inGroup;
     End();  // answers still due are dropped: nothing of theirs is reported
-    if (groupBegun && m_run.lost.isEmpty()) {
-        // The group begun holds rows after the end: undone.
-        try {
-            TUniConnection* conn = m_query.Connection();
-            if (m_run.open) {
+    // The group begun holds rows after the end (or failed with the run): undone. The run's own
+    // transaction is the writer's to end once it is lost.
+    try {
+        TUniConnection* conn = m_query.Connection();
+        if (m_run.open) {
+            if (groupBegun && m_run.lost.isEmpty())
                 TUniSavepoint::Undo(*conn, kSavepointName);
-            } else {
-                conn->ExecSQL(QStringLiteral("ROLLBACK"));
-            }
-        } catch (const Exception& e) {
-            m_run.lost = e.message();
+        } else if (conn->Connected() && conn->InTransaction()) {
+            conn->Rollback();
         }
+    } catch (const Exception& e) {
+        if (m_run.lost.isEmpty())
+            m_run.lost = e.message();
     }
     DropOpen();
 }
@@ -310,17 +321,19 @@ void TInsertRoad::DropOpen()
     m_segmentFailed = false;
 }
 
-void TInsertRoad::RunRange(size_t from, size_t to)
+void TInsertRoad::RunRange(size_t to)
 {
     m_syncErrored = false;
     m_segmentFailed = false;
     if (m_run.open)
         SendCommand(m_savepointSql.constData());
-    for (size_t i = from; i < to; ++i)
+    for (size_t i = 0; i < to; ++i)
         SendRow(m_open[i]);
     if (m_run.open)
         SendCommand(m_releaseSql.constData());
     SendSync();
+    if (!m_run.open)
+        m_commitSentRows = int(to);  // the Sync commits them
     WaitAll();
     if (m_run.open && m_segmentFailed) {
         // The run goes on without the rows of the failed group.
@@ -332,15 +345,14 @@ void TInsertRoad::RunRange(size_t from, size_t to)
 void TInsertRoad::SettleSingly()
 {
     while (!m_open.empty()) {
-        RunRange(0, 1);
+        RunRange(1);
         const Row& r = m_open.front();
         bool goOn = true;
         if (r.state != RowState::Executed || m_syncErrored) {
             if (HaltIfStopped())
                 return;  // the row is not stored: the run was stopped before its outcome
-            const bool failed = r.state == RowState::Failed;
-            const QString error = failed ? r.error : m_syncError;
-            goOn = SettleFront(&error, failed ? r.runError : m_syncRunError);
+            const QString error = r.state == RowState::Failed ? r.error : m_syncError;
+            goOn = SettleFront(&error);
         } else {
             goOn = SettleFront();
         }
@@ -382,7 +394,7 @@ void TInsertRoad::ResolveGroup()
         m_groupLimit = qMax(1, m_groupLimit / 4);
         if (m_open[j].state != RowState::Failed) {
             // No row names the failure: all again, each row a statement of its own.
-            RunRange(0, n);
+            RunRange(n);
             if (m_syncErrored && !m_segmentFailed) {
                 SettleSingly();
                 break;
@@ -391,17 +403,16 @@ void TInsertRoad::ResolveGroup()
         }
         if (j == 0) {
             const QString error = m_open.front().error;
-            if (!SettleFront(&error, m_open.front().runError))
+            if (!SettleFront(&error))
                 continue;  // the run ended here
             if (!m_open.empty())
-                RunRange(0, m_open.size());
+                RunRange(m_open.size());
             continue;
         }
         // Rows before the failing one were rolled back with it: send them again as a group;
         // when they commit, the failing row has the outcome it had, and the rows after it go again.
         const QString error = m_open[j].error;
-        const bool runError = m_open[j].runError;
-        RunRange(0, j);
+        RunRange(j);
         bool prefixOk = !m_syncErrored;
         for (size_t i = 0; i < j && prefixOk; ++i)
             prefixOk = m_open[i].state == RowState::Executed;
@@ -411,11 +422,11 @@ void TInsertRoad::ResolveGroup()
             bool goOn = true;
             for (size_t i = 0; i < j && goOn; ++i)
                 goOn = SettleFront();
-            if (!goOn || !SettleFront(&error, runError))
+            if (!goOn || !SettleFront(&error))
                 continue;  // the run ended here
         }
         if (!m_open.empty())
-            RunRange(0, m_open.size());
+            RunRange(m_open.size());
     }
     m_segmentFailed = false;
 }
@@ -426,7 +437,16 @@ void TInsertRoad::FailAllOpen(const QString& message)
     // with it; otherwise the groups committed before stay).
     if (m_run.lost.isEmpty())
         m_run.lost = message;
+    NoteInDoubt();
     StopOpen();
+}
+
+void TInsertRoad::NoteInDoubt()
+{
+    // Rows whose commit went without an answer: the server may have stored them all the same.
+    const int rows = qMin(m_commitSentRows, int(m_open.size()));
+    if (rows > 0)
+        m_inDoubtThrough = qMax(m_inDoubtThrough, m_open[size_t(rows - 1)].recordNo);
 }
 
 // ---- groups ----
@@ -457,6 +477,8 @@ void TInsertRoad::EndGroup()
         return;
     SendUnsentSingly();
     SendCommand(m_run.open ? m_releaseSql.constData() : "COMMIT", m_groupRows);
+    if (!m_run.open)
+        m_commitSentRows = int(m_open.size());  // the rows of this group and of those before it
     m_inGroup = false;
     m_groupRows = 0;
 }
@@ -544,6 +566,7 @@ bool TInsertRoad::HaltIfStopped()
     } catch (const EUniError& e) {
         if (m_run.lost.isEmpty())
             m_run.lost = e.message();
+        NoteInDoubt();
     }
     End();
     DropOpen();  // the rows left have no outcome: none of them stays

@@ -19,8 +19,15 @@
 // leaves. Outcomes go to TOutcomes in row order; when it answers that the run ends at a failed
 // row, no later row is stored (they were undone with the failure, or are never sent), so a
 // run that stops there writes no extra row. Add and Flush raise nothing for the server: an
-// error of the run itself (IsRunError: a broken connection, a refused privilege, a cancel...)
-// fails no row; it sets run.lost, drops every open row and ends the pipeline.
+// error of the run itself (IsRunError: a broken connection, a refused privilege, a time-out,
+// an administrator's cancel...), whatever statement met it, fails no row; it sets run.lost,
+// drops every open row and ends the pipeline.
+//
+// A connection that breaks without the server's word (a tunnel or a network that drops) may
+// leave the server with groups whose COMMIT it received and has not answered: it may still
+// commit them. Those rows are in doubt (InDoubtThrough): neither counted as stored nor as
+// dropped. When the server itself ended the session (an administrator, a shutdown) it answered
+// everything it ran before, so nothing is in doubt.
 //
 // A stop of the run (TUniStop, looked at by Add, Flush and every wait) halts the road: nothing
 // more is sent (rows held back for a several-row statement are dropped unsent), the statements
@@ -50,8 +57,10 @@ struct TRunTransaction {
 
 // Whether an error with this SQLSTATE belongs to the run rather than to the row that met it:
 // the connection, the session or the statement itself (a privilege, a missing table, a lock or
-// statement time-out, a cancel, a full disk of the server...), and every error without a
-// SQLSTATE (the client library's own). Values, checks, keys and triggers' errors are the row's.
+// statement time-out, a cancel, a shutdown, a full disk of the server...), and every error
+// without a SQLSTATE (the client library's own). Values, checks, keys and triggers' errors are
+// the row's. The one list both roads of the writer go by; the run's own cancel (its stop) is
+// told apart by the caller (TUniStop).
 bool IsRunError(const QString& sqlState);
 
 class TInsertRoad {
@@ -115,6 +124,9 @@ public:
     qint64 FirstOpen() const { return m_open.empty() ? 0 : m_open.front().recordNo; }
     // The last row that left the road with its outcome known (0: none this run).
     qint64 LastSettled() const { return m_lastSettled; }
+    // After the connection broke: the last row the server may have committed all the same
+    // (its group's COMMIT was sent and not answered); 0 when no row is in doubt.
+    qint64 InDoubtThrough() const { return m_inDoubtThrough; }
 
 private:
     struct Value {
@@ -128,7 +140,6 @@ private:
         QString dateLog;
         std::vector<Value> values;
         QString error;  // failure found for it
-        bool runError = false;  // and that failure is the run's (IsRunError)
         RowState state = RowState::Sent;
         bool changedNothing = false;  // executed, but an UPDATE that found no row
     };
@@ -151,10 +162,10 @@ private:
     // One answer of the server, for the oldest thing sent.
     void TakeAnswer(const TUniAnswer& answer);
     // The oldest open row has its outcome: its failure (or an UPDATE that changed no row) is
-    // reported, and it leaves the open rows. False when the run ends here (the outcome ended it,
-    // or the failure is the run's: run.lost); the caller then drops the open rows (StopOpen).
-    // After the end, rows leave without a word.
-    bool SettleFront(const QString* failure = nullptr, bool runError = false);
+    // reported, and it leaves the open rows. False when the run ends here (the outcome ended it);
+    // the caller then drops the open rows (StopOpen). After the end (run.lost too), rows leave
+    // without a word.
+    bool SettleFront(const QString* failure = nullptr);
     // The run ended: the pipeline ends and every open row leaves without an outcome (none of
     // them is stored: each was undone with the failure that ended the run, or never sent).
     void StopOpen();
@@ -162,13 +173,15 @@ private:
     void DropOpen();
     bool Stopped() const { return m_ended || !m_run.lost.isEmpty(); }
     void ResolveGroup();
-    // Rows [from, to) again, as one group of their own, waiting for their outcome; a failed
-    // group inside the run's transaction is rolled back to its savepoint.
-    void RunRange(size_t from, size_t to);
+    // The first `to` open rows again, as one group of their own, waiting for their outcome; a
+    // failed group inside the run's transaction is rolled back to its savepoint.
+    void RunRange(size_t to);
     // Every open row again on its own (a group whose commit failed as a whole).
     void SettleSingly();
     void WaitAll();
     void PopFront();
+    // The connection broke: the rows whose commit went unanswered are in doubt.
+    void NoteInDoubt();
     // Rows stream in groups of up to the commit interval, one after another without waiting;
     // a failure rolls back its group and everything after it.
     void SendCommand(const char* sql, int commitRows = -1);
@@ -201,10 +214,14 @@ private:
     TUniPipelineLink m_link;
     bool m_syncErrored = false;      // an error answered a Sync (a failed commit)
     QString m_syncError;
-    bool m_syncRunError = false;     // and it is the run's (IsRunError)
     bool m_ended = false;            // an outcome ended the run
     bool m_halted = false;           // a stop halted the road
     qint64 m_lastSettled = 0;
+    // Open rows, oldest first, whose commit (a group's COMMIT, or the Sync that ends rows sent
+    // again outside a transaction) was sent and not answered; the server's failure of anything
+    // sent makes it skip the rest, commits too, so that counts none.
+    int m_commitSentRows = 0;
+    qint64 m_inDoubtThrough = 0;
     int m_groupLimit = 1000;         // current group size (shrinks after failures)
     // A group's statements inside the run's transaction, made once.
     const QByteArray m_savepointSql = TUniSavepoint::MakeSql(kSavepointName);

@@ -40,9 +40,22 @@ QString TUniDBWriter::GetDesc()
     return QStringLiteral("To Table: ") + (TableStruct ? SqlCreator->GetQualifiedTableName() : QString());
 }
 
-QString TUniDBWriter::FailureText(const QString& serverMessage) const
+QString TUniDBWriter::StepFailure(const QString& step, const QString& sql, const QString& reason) const
 {
-    return Query->SQL() + QStringLiteral("\r\n") + serverMessage;
+    // The statement is the program's, not the user's: the debug log has it.
+    TLog::Global()->Debug(QStringLiteral("TUniDBWriter: ") + sql);
+    return step.arg(SqlCreator->GetQualifiedTableName()) + QStringLiteral(" failed: ") + reason.trimmed();
+}
+
+QString TUniDBWriter::NulText() const
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        const TUniParam* param = m_paramOfField[size_t(i)];
+        if (param && !param->NulFault().isEmpty())
+            return QStringLiteral("The value of field \"%1\" contains a NUL character, which cannot be stored.")
+                .arg(TableStruct->FieldNames.value(i));
+    }
+    return Query->NulFault();  // a parameter of no field
 }
 
 void TUniDBWriter::BeforeWork()
@@ -62,6 +75,7 @@ void TUniDBWriter::BeforeWork()
     m_endedAt = 0;
     m_settledAlone = 0;
     m_keptThrough = -1;
+    m_commitInDoubt = false;
     m_stopped = false;
     m_queuedThrough = 0;
     m_insert.StartRun(CommitInterval);
@@ -138,6 +152,7 @@ void TUniDBWriter::BeginRun()
                          QStringLiteral(" in share row exclusive mode");
     const QString clear = SqlCreator->GetDeleteSql();
     QString sql = QStringLiteral("begin");
+    QString step = QStringLiteral("Writing into %1");
     try {
         conn->StartTransaction();
         m_run.open = true;
@@ -151,12 +166,14 @@ void TUniDBWriter::BeginRun()
             return;
         }
         sql = lock;
+        step = QStringLiteral("Locking table %1 for the replace");
         conn->ExecSQL(lock);
         sql = clear;
+        step = QStringLiteral("Emptying table %1 for the replace");
         conn->ExecSQL(clear);
     } catch (const Exception& e) {
         EndRun(false);
-        throw EDatabaseError(sql + QStringLiteral("\r\n") + e.message());
+        throw EDatabaseError(StepFailure(step, sql, e.message()));
     }
 }
 
@@ -178,6 +195,9 @@ QString TUniDBWriter::EndRun(bool commit)
                 return QString();
             } catch (const Exception& e) {
                 cause = e.message();
+                // The connection broke without the server's answer: it may have committed.
+                const auto* db = dynamic_cast<const EUniError*>(&e);
+                m_commitInDoubt = (!db || db->sqlState().isEmpty()) && !conn->Connected();
             }
         } else {
             // A COMMIT would only roll back.
@@ -203,6 +223,11 @@ QString TUniDBWriter::RolledBackText(const QString& cause) const
         text += u'.';
     if (!text.isEmpty())
         text += u' ';
+    if (m_commitInDoubt)
+        return text + QStringLiteral("The connection was lost while the server committed the %1: %2 holds either the rows it "
+                                     "had before the run or %3, as the server finished; see which before running it again.")
+                          .arg(m_replacing ? QStringLiteral("replace") : QStringLiteral("append"), SqlCreator->GetQualifiedTableName(),
+                               m_replacing ? QStringLiteral("the rows of this run") : QStringLiteral("those and the rows of this run"));
     return text + (m_replacing ? QStringLiteral("The replace was rolled back: ") : QStringLiteral("The append was rolled back: ")) +
            SqlCreator->GetQualifiedTableName() +
            QStringLiteral(" holds the rows it had before the run.");
@@ -257,6 +282,7 @@ void TUniDBWriter::Prepare()
 {
     Cleanup();
     const QString sql = SqlCreator->GetWriteSql();
+    TLog::Global()->Debug(QStringLiteral("TUniDBWriter writes with: ") + sql);
     try {
         Query->SetSQL(sql);
         if (CanPrepare())
@@ -264,7 +290,7 @@ void TUniDBWriter::Prepare()
         if (DBHelper->UseTransaction())
             Connection()->StartTransaction();
     } catch (const Exception& e) {
-        throw EDatabaseError(sql + QStringLiteral("\r\n") + e.message());
+        throw EDatabaseError(StepFailure(QStringLiteral("Writing into %1"), sql, e.message()));
     }
     m_paramOfField.assign(size_t(FieldCount), nullptr);
     m_typeOfField.assign(size_t(FieldCount), ftUnknown);
@@ -474,7 +500,7 @@ void TUniDBWriter::WriteOneByOne()
 {
     const QString dateLog = DateLog;
     DateLog.clear();
-    QString error = Query->NulFault();
+    QString error = NulText();
     bool changedNothing = false;
     if (error.isEmpty()) {
         TUniConnection* conn = Connection();
@@ -518,7 +544,7 @@ void TUniDBWriter::WriteOneByOne()
         return;
     }
     LogDates(RecordCount, dateLog);
-    throw EDatabaseError(FailureText(error));
+    throw EDatabaseError(error);
 }
 
 void TUniDBWriter::Write()
@@ -548,13 +574,13 @@ void TUniDBWriter::Write()
 
 void TUniDBWriter::WriteInsert()
 {
-    const QString nul = Query->NulFault();
+    const QString nul = NulText();
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         FlushRows();
         ThrowIfRunLost();
         if (m_endedAt == 0 && !m_stopped)
-            ReportFailure(RecordCount, DateLog, FailureText(nul));
+            ReportFailure(RecordCount, DateLog, nul);
         DateLog.clear();
         return;
     }
@@ -582,6 +608,11 @@ void TUniDBWriter::WriteAlone()
     }
 }
 
+qint64 TUniDBWriter::InDoubtThrough() const
+{
+    return UndoesWholeRun() ? 0 : m_insert.InDoubtThrough();
+}
+
 qint64 TUniDBWriter::SettledThrough() const
 {
     if (m_keptThrough >= 0)
@@ -595,11 +626,11 @@ qint64 TUniDBWriter::SettledThrough() const
 
 void TUniDBWriter::WriteCopy()
 {
-    const QString nul = Query->NulFault();
+    const QString nul = NulText();
     if (!nul.isEmpty()) {
         // Earlier rows first, so failures stay in row order.
         SettleChunks();
-        if (m_run.lost.isEmpty() && m_endedAt == 0 && !m_stopped && !ReportFailure(RecordCount, DateLog, FailureText(nul)))
+        if (m_run.lost.isEmpty() && m_endedAt == 0 && !m_stopped && !ReportFailure(RecordCount, DateLog, nul))
             m_copy->Stop();  // the rows after it are not sent
         DateLog.clear();
         return;
@@ -650,8 +681,9 @@ void TUniDBWriter::TakeVerdicts(bool wait)
         case TCopyRoad::TVerdict::Stopped:
             StopRows();
             return;
-        case TCopyRoad::TVerdict::Lost:
-            m_insert.FailAllOpen(error);  // the run's transaction is gone
+        case TCopyRoad::TVerdict::Failed:  // not the rows' failure: the run ends, rolled back
+        case TCopyRoad::TVerdict::Lost:    // the run's transaction is gone
+            m_insert.FailAllOpen(error);
             return;
         }
     }
@@ -743,13 +775,13 @@ void TUniDBWriter::BeginPipeline()
     try {
         m_insert.Begin(window, m_keyParam);
     } catch (const EUniError& e) {
-        throw EDatabaseError(FailureText(e.message()));
+        throw EDatabaseError(StepFailure(QStringLiteral("Writing into %1"), Query->SQL(), e.message()));
     }
 }
 
 bool TUniDBWriter::RowFailed(qint64 recordNo, const QString& dateLog, const QString& message)
 {
-    return ReportFailure(recordNo, dateLog, FailureText(message));
+    return ReportFailure(recordNo, dateLog, message);
 }
 
 bool TUniDBWriter::NoRowChanged(qint64 recordNo, const QByteArray& key, bool null)

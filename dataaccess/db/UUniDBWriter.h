@@ -27,6 +27,8 @@
 //    (SHARE ROW EXCLUSIVE: a second replace waits for the first to end), emptied, filled, and
 //    committed by AfterWork. A run that ends early (AfterStop), loses its connection or cannot
 //    commit is rolled back and raises EWriteRolledBack: the table holds what it held before.
+//    (A connection that breaks while the server commits leaves the outcome unknown: the text of
+//    EWriteRolledBack then says the table holds either what it held or the run's rows.)
 //  - Update: rows commit in groups as in Append. A row whose UPDATE changed no row (its key is
 //    empty or not in the table) fails with "no row with <key> = <value>"; a key that comes in
 //    several rows is updated by each in turn (the last wins), and the run notes count them.
@@ -42,8 +44,11 @@
 // it is stored, so the run writes no extra row whatever it had in flight.
 //
 // An error that is not a row's (IsRunError: the connection, a privilege, a missing table, a
-// cancel, a time-out) fails no row: the run ends, with EWriteRolledBack for a run in one
-// transaction and EWriteFailed for one that keeps the groups it committed.
+// cancel, a time-out), on either road, whatever statement met it (a row, a group's COMMIT, a
+// COPY chunk), fails no row: the run ends, with EWriteRolledBack for a run in one transaction
+// and EWriteFailed for one that keeps the groups it committed (SettledThrough; InDoubtThrough
+// the rows the server may have committed when the connection broke without its word). Only
+// the run's own cancel (its stop) is a stop instead.
 //
 // A stop of the run (TUniStop: a stop signal, the window's Stop) cancels the statement the
 // writer waits for, on either road (a lock, a chunk, the pipelined rows); no further row is
@@ -96,9 +101,9 @@ public:
     void SetValue(int index, const QString& value) override;
     TCellKinds ValueKinds(int index) override;
     void SetCellValue(int index, const TCellValue& value, const QString& text) override;
-    // The statement text, CR LF and the server's message when the row fails; "no row with
-    // <key> = <value>" when an UPDATE changed no row. EWriteRolledBack once a run in one
-    // transaction lost it, EWriteFailed once another run cannot go on.
+    // The server's message when the row fails (the statement goes to the debug log once per
+    // run); "no row with <key> = <value>" when an UPDATE changed no row. EWriteRolledBack once
+    // a run in one transaction lost it, EWriteFailed once another run cannot go on.
     void Write() override;
     // "To Table: " + the qualified table name.
     QString GetDesc() override;
@@ -112,6 +117,8 @@ public:
     void Flush() override;
     bool DefersFailures() const override { return Flow != wfOneByOne; }
     qint64 SettledThrough() const override;
+    // The INSERT road's rows whose commit went unanswered when the connection broke.
+    qint64 InDoubtThrough() const override;
     bool TakenValueText(int index, const TCellValue& value, const QString& text, QString& out) override;
 
     virtual void Prepare();
@@ -182,7 +189,12 @@ private:
     static void LogDates(qint64 recordNo, const QString& dateLog);
     // To the sink; false when it ended the run at this row.
     bool ReportFailure(qint64 recordNo, const QString& dateLog, const QString& message);
-    QString FailureText(const QString& serverMessage) const;
+    // "<step> failed: <reason>", the step's %1 the table's name; the statement goes to the debug
+    // log only (the user knows the table, not the program's statements).
+    QString StepFailure(const QString& step, const QString& sql, const QString& reason) const;
+    // Why the row's values cannot be sent, naming the field: a text holding a NUL character
+    // ('' when they can).
+    QString NulText() const;
     QString NoRowText(const QByteArray& key, bool null) const;
     void CountKey();
     void WriteOneByOne();
@@ -209,6 +221,7 @@ private:
     qint64 m_settledAlone = 0;   // the last row written or reported outside the road
     qint64 m_keptThrough = -1;   // a broken or stopped run's rows settled before it broke
     bool m_stopped = false;      // the run was stopped (StopRows)
+    bool m_commitInDoubt = false;  // the run's COMMIT went and the connection broke before its answer
     qint64 m_queuedThrough = 0;  // the last row given to the COPY road
 
     // The write mode of the run.

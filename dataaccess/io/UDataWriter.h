@@ -25,7 +25,8 @@ MORVANE_EXCEPTION(EWriteRolledBack, Exception)
 // Raised by a writer whose run cannot go on and that keeps what it stored before (the
 // connection broke, the server refused the statement itself: a privilege, a missing table, a
 // cancel): never a failure of one row. SettledThrough() then tells how far the rows passed to
-// Write had their outcome.
+// Write had their outcome, and InDoubtThrough() how far the server may have stored rows after
+// that all the same (a connection that broke while commits were on their way).
 MORVANE_EXCEPTION(EWriteFailed, Exception)
 
 // Sample rows of a source: one string list per row, one entry per cell, in column order.
@@ -112,6 +113,10 @@ public:
     // Every row up to this Write call number has its outcome, its failure (if any) told to
     // the sink.
     virtual qint64 SettledThrough() const { return 0; }
+    // After EWriteFailed for a broken connection: the last Write call number whose row the
+    // server may have stored though its outcome never came (the commit of its group was sent
+    // and not answered); rows after SettledThrough() up to it are in doubt. 0: none is.
+    virtual qint64 InDoubtThrough() const { return 0; }
     // The text a rejected row's field holds in the bad-row file when the field takes the
     // cell's own value (a number, a date/time, a boolean): that value as the writer sends it;
     // false when the field takes the displayed text `text` (which the file then holds), or

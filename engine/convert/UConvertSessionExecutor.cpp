@@ -263,6 +263,7 @@ void TConvertSessionExecutor::ExecuteItems()
     m_lastSourceRow = 0;
     m_lastItemName.clear();
     m_lastRolledBack = m_lastSkipped = false;
+    m_lastSkipRows = 0;
     for (int i = 0; i < m_itemCount; ++i) {
         PollInterrupt();
         if (StopFlag)
@@ -314,6 +315,7 @@ void TConvertSessionExecutor::ExecuteItems()
             m_lastSourceRow = (rolledBack ? 0 : m_converter->RowsDone()) + skipped;
             m_lastRolledBack = rolledBack;
             m_lastSkipped = skipped > 0;
+            m_lastSkipRows = skipped;
             m_lastItemName = failedName();
         };
         try {
@@ -337,17 +339,11 @@ void TConvertSessionExecutor::ExecuteItems()
             }
             showStart();
             noteLastRow(rolledBack);
-            QString message = MessageOf(e);
-            const QString reason = m_converter->StepName().isEmpty() ? message : m_converter->StepName();
+            const QString reason = m_converter->StepName().isEmpty() ? MessageOf(e) : m_converter->StepName();
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
                                                     m_converter->RowsDone()));
-            if (!m_converter->UndoneOnFailure().isEmpty())
-                message += u' ' + m_converter->UndoneOnFailure();
+            const QString message = MessageOf(e) + FailedItemEnding();
             if (m_converter->KeptRowsOnFailure()) {
-                // Where a later run goes on, as after a signal.
-                message += QStringLiteral(" The rows written before it stay: %1 rows committed, last source row %2.")
-                               .arg(status->ConvertedRows)
-                               .arg(m_lastSourceRow);
                 m_totalRecords += status->ConvertedRows;
                 m_result.RowsWritten += status->ConvertedRows;
             }
@@ -487,6 +483,29 @@ void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QS
         TLog::Global()->Info(text);
     else
         TLog::Global()->Error(text);
+}
+
+QString TConvertSessionExecutor::FailedItemEnding() const
+{
+    if (!m_converter->UndoneOnFailure().isEmpty())
+        return u' ' + m_converter->UndoneOnFailure();
+    if (!m_converter->KeptRowsOnFailure())
+        return QString();
+    // Where a later run goes on, as after a signal.
+    QString text = QStringLiteral(" The rows written before it stay: %1 rows committed, last source row %2.")
+                       .arg(m_converter->Status()->ConvertedRows)
+                       .arg(m_lastSourceRow);
+    const qint64 inDoubt = m_converter->InDoubtRows() + m_lastSkipRows;
+    if (m_converter->InDoubtRows() > 0 && inDoubt > m_lastSourceRow) {
+        // The server may still have committed the groups whose commit it got without answering:
+        // neither "stored" nor "not stored" would be true of them.
+        text += QStringLiteral(" Source rows %1 to %2 were on their way when the connection was lost: the server may "
+                               "have committed some or all of them, in order from row %1. See how far the table holds "
+                               "them and go on after the last one it holds.")
+                    .arg(m_lastSourceRow + 1)
+                    .arg(inDoubt);
+    }
+    return text;
 }
 
 void TConvertSessionExecutor::ReportItemStopped(const QString& reason)

@@ -86,6 +86,14 @@ public:
     void SetInterruptSource(std::function<int()> source);
 
     TGridDataConverter* Converter() const { return m_converter.get(); }
+    // How the "Convert Failed" line of the item that just failed ends, after its reason (with
+    // its leading blank; '' when nothing of it was written or stays): what the writer undid
+    // when the run ended at a rejected row the bad-row file could not take, or the rows that
+    // stay and where a later run goes on, " The rows written before it stay: <n> rows
+    // committed, last source row <r>.", and the source rows the server may have committed all
+    // the same when the connection was lost with commits on their way. Every failure of an
+    // item that began its rows ends with it.
+    QString FailedItemEnding() const;
     const TConvertRunResult& Result() const { return m_result; }
     // The folder that receives the recent-session file ("<appdata>/Morvane/").
     static QString RecentSessionFolder();
@@ -142,6 +150,7 @@ private:
     // from where it began, which m_lastSourceRow then names.
     bool m_lastRolledBack = false;
     bool m_lastSkipped = false;   // and it began after skipped rows (LoadRowsType=Part)
+    int m_lastSkipRows = 0;       // the rows it skipped
 };
 
 // Makes the executor known to the session object factory and the option models of the Excel

@@ -18,6 +18,7 @@ void TGridDataConverter::Init()
     m_endedAtRows = -1;
     m_endFailure = nullptr;
     m_keptOnFailure = false;
+    m_inDoubtRows = 0;
     m_rowLost = false;
     m_undoneOnFailure.clear();
     DataReader = nullptr;
@@ -531,6 +532,15 @@ void TGridDataConverter::Finalize()
             dropPendingThrough(DataWriter->SettledThrough());
             if (m_pendingCount > 0)
                 SetRowsDone(std::min(RowsDone(), m_pending[m_pendingHead].rowsBefore));
+            // Rows the server may have stored though their outcome never came (the connection
+            // broke with their commit on its way): up to the last of them.
+            const qint64 inDoubt = DataWriter->InDoubtThrough();
+            for (size_t i = 0; i < m_pendingCount; ++i) {
+                const PendingRow& row = m_pending[(m_pendingHead + i) % m_pending.size()];
+                if (row.sequence > inDoubt)
+                    break;
+                m_inDoubtRows = row.rowsBefore + 1;
+            }
             m_pendingCount = 0;
         }
         if (EndedEarlier())

@@ -54,6 +54,10 @@ public:
     // (Status()->ConvertedRows of them, through RowsDone()); false when it undid them or had
     // not begun.
     bool KeptRowsOnFailure() const { return m_keptOnFailure; }
+    // After a failed Execute that kept rows: when the connection broke with rows on their way,
+    // the rows the loop went through up to the last one the server may have stored all the same
+    // (after the RowsDone() that are stored for certain); 0 when no row is in doubt.
+    int InDoubtRows() const { return m_inDoubtRows; }
     // After a failed Execute that ended at a rejected row the bad-row file could not take: what
     // the writer then undid ('' when it kept its rows).
     const QString& UndoneOnFailure() const { return m_undoneOnFailure; }
@@ -148,6 +152,7 @@ private:
     int m_endedAtRows = -1;                 // the run ended after this many rows (-1: it did not)
     std::exception_ptr m_endFailure;        // why it ended, when that fails the item
     bool m_keptOnFailure = false;
+    int m_inDoubtRows = 0;
     bool m_rowLost = false;                 // a rejected row is in no file
     QString m_undoneOnFailure;
 };

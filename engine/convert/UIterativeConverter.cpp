@@ -139,7 +139,7 @@ void TIterativeConverter::RecordError(const QString& text, const QString& messag
     m_status->ErrorLine = TConvertStatus::OneLine(text.section(u'\r', 0, 0)) + QStringLiteral(": ") + TConvertStatus::OneLine(message);
     m_status->NotifyError();
     if (LoggedErrors < 5) {
-        TLog::Global()->Error(message);
+        TLog::Global()->Error(m_status->ErrorLine);  // where the row is, and why it was rejected
         ++LoggedErrors;
     }
 }

@@ -38,6 +38,7 @@ bool sshParams(SshParams& out)
     out.port = env("TEST_SSH_PORT");
     out.user = env("TEST_SSH_USER");
     out.password = env("TEST_SSH_PASSWORD");
+    out.pidFile = env("TEST_SSH_PID_FILE");
     return !out.host.isEmpty() && !out.port.isEmpty() && !out.user.isEmpty();
 }
 

@@ -14,6 +14,7 @@ struct PgParams {
 };
 struct SshParams {
     QString host, port, user, password;
+    QString pidFile;  // of the sshd that listens (a test may end the sessions it serves)
 };
 
 // True when running under CI (CI=true): a missing service is then a failure, not a skip.

@@ -164,8 +164,8 @@ TEST_F(UniDBWriterTest, BadValuesFailTheirRowWithTheTextsOfTheWriter)
         EXPECT_TRUE(r.Errors[1].startsWith(QStringLiteral("row 3: set Set value to field n\r\n"))) << r.Errors[1].toStdString();
         const QString statement = w->Query->SQL();
         EXPECT_EQ(statement, QStringLiteral("insert into %1 (\"k\",\"i\",\"n\") \r\n  values (:p_k,:p_i,:p_n) ").arg(table("\"bad\"")));
-        EXPECT_TRUE(r.Errors[2].startsWith(QStringLiteral("row 4: ") + statement + QStringLiteral("\r\nduplicate key")))
-            << r.Errors[2].toStdString();
+        // The server's message, not the statement.
+        EXPECT_TRUE(r.Errors[2].startsWith(QStringLiteral("row 4: duplicate key"))) << r.Errors[2].toStdString();
         // Past the integer range: refused before the server, naming the field and the value.
         EXPECT_TRUE(r.Errors[3].startsWith(QStringLiteral("row 5: set Set value to field i\r\n12345678901 lies outside the range")))
             << r.Errors[3].toStdString();
@@ -226,8 +226,9 @@ TEST_F(UniDBWriterTest, RefusedConfigurationsTouchNothing)
             w->BeforeWork();
             FAIL() << "no error";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("insert into "))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QLatin1String("\r\ncolumn \"nosuch\""))) << e.message().toStdString();
+            // The table in the user's words, the server's reason; not the program's statement.
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Writing into %1 failed: column \"nosuch\"").arg(table("\"r\""))))
+                << e.message().toStdString();
         }
     }
     {
@@ -409,8 +410,8 @@ TEST_F(UniDBWriterTest, BytesAndTextsThatCannotBeStored)
         TMemoryDataReader reader(st->FieldNames, {{"1", "abc", "x"}, {"2", "d", QStringLiteral("a") + QChar(0) + u'b'}, {"3", "", "z"}});
         const LoopResult r = RunWriterLoop(reader, *w);
         ASSERT_EQ(r.Errors.size(), 1);
-        EXPECT_TRUE(r.Errors[0].startsWith(QStringLiteral("row 2: insert into "))) << r.Errors[0].toStdString();
-        EXPECT_TRUE(r.Errors[0].contains(QLatin1String("NUL character"))) << r.Errors[0].toStdString();
+        EXPECT_TRUE(r.Errors[0].startsWith(QStringLiteral("row 2: The value of field \"t\" contains a NUL character")))
+            << r.Errors[0].toStdString();
         messages << r.Errors[0];
         EXPECT_EQ(rows(QStringLiteral("select k, encode(data, 'hex'), t from %1 order by k").arg(table("lob"))).join(u','),
                   QStringLiteral("1|616263|x,3||z"));

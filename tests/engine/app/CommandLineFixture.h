@@ -247,6 +247,53 @@ protected:
         return out;
     }
 
+    // The workbook "book.xlsx" of the work folder, rows "id, note" (1 to rows, "row <n>"), and
+    // the table "t" (id primary key, note) whose trigger on `events` ("insert", "insert or
+    // update") takes the server `delay` seconds a row (an SQL expression of new.id), counts the
+    // rows in the schema's sequence "progress" and names the process of its session in
+    // "writer". The workbook's path.
+    QString slowTableAndBook(int rows, const QString& delay, const QString& events = QStringLiteral("insert"))
+    {
+        QList<QStringList> data{{QStringLiteral("id"), QStringLiteral("note")}};
+        for (int i = 1; i <= rows; ++i)
+            data << QStringList{QString::number(i), QStringLiteral("row %1").arg(i)};
+        const QString book = m_work + QStringLiteral("/book.xlsx");
+        writeWorkbook(book, QStringLiteral("Data"), data);
+        const QString s = schema->quoted();
+        conn.ExecSQL(QStringLiteral("create table %1 (id int primary key, note text)").arg(table()));
+        conn.ExecSQL(QStringLiteral("create sequence %1.progress").arg(s));
+        conn.ExecSQL(QStringLiteral("create sequence %1.writer").arg(s));
+        conn.ExecSQL(QStringLiteral("create function %1.slow() returns trigger language plpgsql as $$ begin "
+                                    "perform nextval('%1.progress'); perform setval('%1.writer', pg_backend_pid()); "
+                                    "perform pg_sleep(%2); return new; end $$")
+                         .arg(s, delay));
+        conn.ExecSQL(QStringLiteral("create trigger slow before %1 on %2 for each row execute function %3.slow()").arg(events, table(), s));
+        return book;
+    }
+    // Rows the trigger of slowTableAndBook went through so far, and the process it last ran in.
+    qint64 progress() { return conn.ExecScalar(QStringLiteral("select last_value from %1.progress").arg(schema->quoted())).toLongLong(); }
+    qint64 writer() { return conn.ExecScalar(QStringLiteral("select last_value from %1.writer").arg(schema->quoted())).toLongLong(); }
+
+    // A logon role of the schema's name and a suffix, superuser, with the settings given
+    // ("statement_timeout = '300ms'"), dropped with the guard; its logon parameters.
+    struct ScopedRole {
+        TUniConnection& conn;
+        QString name;
+        ~ScopedRole() { conn.ExecSQL(QStringLiteral("drop role if exists %1").arg(name)); }
+    };
+    ScopedRole makeRole(const QString& suffix, const QString& setting)
+    {
+        const QString role = schema->name() + u'_' + suffix;
+        conn.ExecSQL(QStringLiteral("create role %1 login superuser password 'pw'").arg(role));
+        conn.ExecSQL(QStringLiteral("alter role %1 set %2").arg(role, setting));
+        return ScopedRole{conn, role};
+    }
+    QStringList roleLogon(const ScopedRole& role) const
+    {
+        return {QStringLiteral("server=") + pg.host, QStringLiteral("port=") + pg.port, QStringLiteral("database=") + pg.database,
+                QStringLiteral("username=") + role.name, QStringLiteral("password=pw")};
+    }
+
     testenv::PgParams pg;
     std::unique_ptr<ScopedPgSchema> schema;
     TUniConnection conn;

@@ -286,6 +286,11 @@ TEST_F(RejectedRows, AStopSignalEndsAWaitForALock)
         EXPECT_FALSE(err.contains(QStringLiteral("Convert Failed"))) << err.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("The run was stopped."))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("canceling statement due to user request"))) << text.toStdString();
+        // What it cancelled in the user's words (the table), not the program's statement.
+        EXPECT_TRUE(text.contains(schema->quoted() + QStringLiteral(".\"t\""))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("failed: canceling statement due to user request"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("insert into"), Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("lock table"), Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_EQ(count(conn, table()), 0);
     }
 }
@@ -293,14 +298,7 @@ TEST_F(RejectedRows, AStopSignalEndsAWaitForALock)
 TEST_F(RejectedRows, ATimeOutBeforeTheFirstRowNamesTheTableAndTheStep)
 {
     // A logon whose statements time out after 300 ms meets a table locked elsewhere.
-    const QString role = QStringLiteral("%1_timeout").arg(schema->name());
-    conn.ExecSQL(QStringLiteral("create role %1 login superuser password 'pw'").arg(role));
-    conn.ExecSQL(QStringLiteral("alter role %1 set statement_timeout = '300ms'").arg(role));
-    struct DropRole {
-        TUniConnection& conn;
-        QString role;
-        ~DropRole() { conn.ExecSQL(QStringLiteral("drop role if exists %1").arg(role)); }
-    } dropRole{conn, role};
+    const ScopedRole role = makeRole(QStringLiteral("timeout"), QStringLiteral("statement_timeout = '300ms'"));
     const QString book = m_work + QStringLiteral("/late.xlsx");
     writeWorkbook(book, QStringLiteral("Data"), rows(3, 0));
     const QString s = writeSession(QStringLiteral("late.xlf"), book, 0);
@@ -311,15 +309,13 @@ TEST_F(RejectedRows, ATimeOutBeforeTheFirstRowNamesTheTableAndTheStep)
     } cases[] = {
         {"access exclusive",
          QStringLiteral("Convert Failed: Reading the columns of table %1 failed: canceling statement due to statement timeout").arg(quoted)},
-        {"share", QStringLiteral("Convert Failed: insert into %1").arg(quoted)},
+        {"share", QStringLiteral("Convert Failed: Writing into %1 failed: canceling statement due to statement timeout").arg(quoted)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lock);
         conn.StartTransaction();
         conn.ExecSQL(QStringLiteral("lock table %1 in %2 mode").arg(table(), QLatin1String(c.lock)));
-        const RunResult r = run({QStringLiteral("session=") + s, QStringLiteral("server=") + pg.host, QStringLiteral("port=") + pg.port,
-                                 QStringLiteral("database=") + pg.database, QStringLiteral("username=") + role,
-                                 QStringLiteral("password=pw")});
+        const RunResult r = run(QStringList{QStringLiteral("session=") + s} + roleLogon(role));
         conn.Rollback();
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
