@@ -76,6 +76,7 @@ void TUniDBWriter::BeforeWork()
     m_settledAlone = 0;
     m_keptThrough = -1;
     m_commitInDoubt = false;
+    m_serverProcess = 0;
     m_stopped = false;
     m_queuedThrough = 0;
     m_insert.StartRun(CommitInterval);
@@ -613,6 +614,25 @@ qint64 TUniDBWriter::InDoubtThrough() const
     return UndoesWholeRun() ? 0 : m_insert.InDoubtThrough();
 }
 
+QString TUniDBWriter::InDoubtText(qint64 first, qint64 last) const
+{
+    // The server learns of the loss only when it next answers: until then it runs what it
+    // received, and a later run that overtook it could be undone by it.
+    QString text = QStringLiteral("Source rows %1 to %2 were on their way when the connection was lost: the server may "
+                                  "have %3 some or all of them, in order from row %1, and goes on with them until it ends "
+                                  "the lost session (server process %4). Once pg_stat_activity no longer lists that "
+                                  "process, ")
+                       .arg(first)
+                       .arg(last)
+                       .arg(m_updating ? QStringLiteral("updated") : QStringLiteral("committed"))
+                       .arg(m_serverProcess);
+    if (m_updating)
+        return text + QStringLiteral("go on after row %1: an update repeated with the same values changes nothing.").arg(first - 1);
+    return text + QStringLiteral("find the last of those rows %1 holds and go on after it (after row %2 when it holds none "
+                                 "of them).")
+                      .arg(SqlCreator->GetQualifiedTableName(), QString::number(first - 1));
+}
+
 qint64 TUniDBWriter::SettledThrough() const
 {
     if (m_keptThrough >= 0)
@@ -777,6 +797,7 @@ void TUniDBWriter::BeginPipeline()
     } catch (const EUniError& e) {
         throw EDatabaseError(StepFailure(QStringLiteral("Writing into %1"), Query->SQL(), e.message()));
     }
+    m_serverProcess = Connection()->ServerProcess();
 }
 
 bool TUniDBWriter::RowFailed(qint64 recordNo, const QString& dateLog, const QString& message)

@@ -119,6 +119,11 @@ public:
     qint64 SettledThrough() const override;
     // The INSERT road's rows whose commit went unanswered when the connection broke.
     qint64 InDoubtThrough() const override;
+    // Names the server's process of the lost session, which goes on with what it received
+    // until it ends; an update by key goes on after the rows stored for certain (an update
+    // repeated with the same values changes nothing), an append after the last row in doubt
+    // the table holds.
+    QString InDoubtText(qint64 first, qint64 last) const override;
     bool TakenValueText(int index, const TCellValue& value, const QString& text, QString& out) override;
 
     virtual void Prepare();
@@ -222,6 +227,7 @@ private:
     qint64 m_keptThrough = -1;   // a broken or stopped run's rows settled before it broke
     bool m_stopped = false;      // the run was stopped (StopRows)
     bool m_commitInDoubt = false;  // the run's COMMIT went and the connection broke before its answer
+    qint64 m_serverProcess = 0;    // the server's process of the run's session (INSERT road)
     qint64 m_queuedThrough = 0;  // the last row given to the COPY road
 
     // The write mode of the run.

@@ -117,6 +117,10 @@ public:
     // server may have stored though its outcome never came (the commit of its group was sent
     // and not answered); rows after SettledThrough() up to it are in doubt. 0: none is.
     virtual qint64 InDoubtThrough() const { return 0; }
+    // The sentence on the source rows first to last that were in doubt so (first is the one
+    // after the last row stored for certain): what the server may have done with them and how a
+    // later run goes on without storing a row twice or skipping one.
+    virtual QString InDoubtText(qint64 first, qint64 last) const { return QString(); }
     // The text a rejected row's field holds in the bad-row file when the field takes the
     // cell's own value (a number, a date/time, a boolean): that value as the writer sends it;
     // false when the field takes the displayed text `text` (which the file then holds), or

@@ -496,14 +496,10 @@ QString TConvertSessionExecutor::FailedItemEnding() const
                        .arg(m_converter->Status()->ConvertedRows)
                        .arg(m_lastSourceRow);
     const qint64 inDoubt = m_converter->InDoubtRows() + m_lastSkipRows;
-    if (m_converter->InDoubtRows() > 0 && inDoubt > m_lastSourceRow) {
+    if (m_converter->InDoubtRows() > 0 && inDoubt > m_lastSourceRow && m_converter->DataWriter) {
         // The server may still have committed the groups whose commit it got without answering:
         // neither "stored" nor "not stored" would be true of them.
-        text += QStringLiteral(" Source rows %1 to %2 were on their way when the connection was lost: the server may "
-                               "have committed some or all of them, in order from row %1. See how far the table holds "
-                               "them and go on after the last one it holds.")
-                    .arg(m_lastSourceRow + 1)
-                    .arg(inDoubt);
+        text += u' ' + m_converter->DataWriter->InDoubtText(m_lastSourceRow + 1, inDoubt);
     }
     return text;
 }

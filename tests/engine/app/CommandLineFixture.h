@@ -263,12 +263,17 @@ protected:
         conn.ExecSQL(QStringLiteral("create table %1 (id int primary key, note text)").arg(table()));
         conn.ExecSQL(QStringLiteral("create sequence %1.progress").arg(s));
         conn.ExecSQL(QStringLiteral("create sequence %1.writer").arg(s));
-        conn.ExecSQL(QStringLiteral("create function %1.slow() returns trigger language plpgsql as $$ begin "
-                                    "perform nextval('%1.progress'); perform setval('%1.writer', pg_backend_pid()); "
-                                    "perform pg_sleep(%2); return new; end $$")
-                         .arg(s, delay));
+        setDelay(delay);
         conn.ExecSQL(QStringLiteral("create trigger slow before %1 on %2 for each row execute function %3.slow()").arg(events, table(), s));
         return book;
+    }
+    // The time the trigger of slowTableAndBook takes a row from now on.
+    void setDelay(const QString& delay)
+    {
+        conn.ExecSQL(QStringLiteral("create or replace function %1.slow() returns trigger language plpgsql as $$ begin "
+                                    "perform nextval('%1.progress'); perform setval('%1.writer', pg_backend_pid()); "
+                                    "perform pg_sleep(%2); return new; end $$")
+                         .arg(schema->quoted(), delay));
     }
     // Rows the trigger of slowTableAndBook went through so far, and the process it last ran in.
     qint64 progress() { return conn.ExecScalar(QStringLiteral("select last_value from %1.progress").arg(schema->quoted())).toLongLong(); }

@@ -168,15 +168,41 @@ TEST_F(LostConnection, TheLineNamesTheRowsStoredAndTheRowsInDoubt)
         const QRegularExpressionMatch d = doubt.match(err);
         if (!c.tunnel)
             EXPECT_FALSE(d.hasMatch()) << err.toStdString();
+        // Where the line says a later run goes on.
+        int resume = last;
         if (d.hasMatch()) {
             EXPECT_EQ(d.captured(1).toInt(), last + 1) << err.toStdString();
             EXPECT_LE(held, d.captured(2).toInt()) << err.toStdString();
+            // The session the server goes on with, and what to do once it has ended.
+            EXPECT_TRUE(err.contains(QStringLiteral("until it ends the lost session (server process %1).").arg(backend)))
+                << err.toStdString();
+            if (c.loadType == 2) {
+                EXPECT_TRUE(err.contains(QStringLiteral("go on after row %1: an update repeated").arg(last))) << err.toStdString();
+            } else {
+                EXPECT_TRUE(err.contains(QStringLiteral("find the last of those rows %1 holds and go on after it (after row %2 when")
+                                             .arg(schema->quoted() + QStringLiteral(".\"t\""))
+                                             .arg(last)))
+                    << err.toStdString();
+                resume = held;  // the last of them the table holds
+            }
         } else {
             EXPECT_EQ(held, last) << err.toStdString();
         }
         EXPECT_FALSE(err.contains(QStringLiteral("insert into"), Qt::CaseInsensitive)) << err.toStdString();
         std::cout << "      " << (c.tunnel ? "tunnel" : "terminated") << " LoadType " << c.loadType << ": line " << last
                   << (d.hasMatch() ? " in doubt to " + d.captured(2).toStdString() : std::string()) << ", table " << held << "\n";
+
+        // Doing what the line says: every source row once in the table, none rejected.
+        conn.ExecSQL(QStringLiteral("alter table %1 disable trigger slow").arg(table()));
+        writeFile(session, CommandLineEndToEnd::session(book, schema->name(), QStringLiteral("t"), c.loadType, 0,
+                                                        QStringLiteral("LoadRowsType=Part\r\nLoadRows=%1\r\nSkipRows=%2\r\n%3")
+                                                            .arg(kRows)
+                                                            .arg(resume)
+                                                            .arg(c.loadType == 2 ? QStringLiteral("UpdateKey=id\r\n") : QString())));
+        const RunResult again = run(QStringList{QStringLiteral("session=") + session} + logonParams(pg));
+        conn.ExecSQL(QStringLiteral("alter table %1 enable trigger slow").arg(table()));
+        EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+        EXPECT_EQ(values(QStringLiteral("select count(*) from %1 where note = 'row ' || id").arg(table())).value(0), QString::number(kRows));
     }
 }
 

@@ -25,11 +25,15 @@ protected:
     void SetUp() override
     {
         CommandLineWithSchema::SetUp();
-        // Every row costs the server a millisecond (a COPY of them all passes the time-out, no
-        // INSERT of the INSERT road does), and one row two seconds (its INSERT passes it too).
         if (conn.Connected())
-            book = slowTableAndBook(kRows, QStringLiteral("case when new.id = %1 then 2 else 0.001 end").arg(kSlowRow));
+            book = slowTableAndBook(kRows, kEveryRow);
     }
+
+    // Every row costs the server a millisecond: a COPY of them all passes the time-out, no
+    // INSERT of the INSERT road does.
+    const QString kEveryRow = QStringLiteral("0.001");
+    // And one row two seconds: its INSERT passes it too.
+    const QString kOneSlowRow = QStringLiteral("case when new.id = %1 then 2 else 0.001 end").arg(kSlowRow);
 
     QString book;
 };
@@ -63,6 +67,9 @@ TEST_F(ServerEndsTheRun, ATimeOutOrAnAdministratorsCancelEndsTheRunOnBothRoads)
         for (const QString& f : QDir(m_work).entryList({QStringLiteral("book_bad*")}, QDir::Files))
             QFile::remove(m_work + u'/' + f);
         m_road = QLatin1String(c.road);
+        // A time-out on the COPY road with rows that each take the server a millisecond: once its
+        // chunk went again row by row, nothing passed the time-out and the run went on.
+        setDelay(c.cancel || *c.road != '\0' ? kOneSlowRow : kEveryRow);
         const QStringList args = QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("s.xlf"), book, c.loadType)} +
                                  (c.cancel ? logonParams(pg) : timedLogon);
         const qint64 before = progress();
