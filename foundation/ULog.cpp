@@ -2,6 +2,7 @@
 
 #include "foundation/UDebugHelper.h"
 #include "foundation/ULogLine.h"
+#include "foundation/UReadableText.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -96,7 +97,7 @@ void TMemoryLogAppender::Append(const QString& text)
 {
     QString line = FormatLogTimeStamp(QDateTime::currentDateTime());
     line += u'\t';
-    line += text;
+    line += ReadableText(text);
     AddLine(std::move(line));
 }
 

@@ -55,6 +55,8 @@ class TMemoryLogAppender : public TLogAppender {
 public:
     TMemoryLogAppender() = default;
 
+    // A message comes in as ReadableText shows it (the debug log is read and sent as a
+    // report); AddLine takes its line as it is.
     // Characters kept, CR LF included; 0 keeps everything. Values below 8 act as 8.
     qint32 MaxSize = 0;
 

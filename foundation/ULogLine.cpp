@@ -1,5 +1,6 @@
 #include "foundation/ULogLine.h"
 
+#include "foundation/UReadableText.h"
 #include "platform/Exceptions.h"
 #include "platform/SystemError.h"
 
@@ -56,7 +57,7 @@ void WriteLogLine(const QString& fileName, const QString& message)
     line += '[';
     line += FormatLogTimeStamp(QDateTime::currentDateTime()).toLatin1();
     line += "] ";
-    line += message.toUtf8();
+    line += ReadableText(message).toUtf8();
     line += "\r\n";
 
     QMutexLocker lock(&g_logFileLock);
@@ -87,4 +88,12 @@ void WriteLogLine(const QString& fileName, const QString& message)
         int err = errno;
         throw EInOutError(QStringLiteral("Cannot close log file \"%1\": %2").arg(fileName, systemErrorText(err)));
     }
+}
+
+void WriteErrorLine(FILE* stream, const QString& text)
+{
+    QByteArray line = ReadableText(text).toUtf8();
+    line.append('\n');
+    std::fwrite(line.constData(), 1, size_t(line.size()), stream);
+    std::fflush(stream);
 }

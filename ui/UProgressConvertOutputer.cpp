@@ -1,5 +1,6 @@
 #include "ui/UProgressConvertOutputer.h"
 
+#include "foundation/UReadableText.h"
 #include "foundation/UTimeUtil.h"
 
 #include <QPlainTextEdit>
@@ -22,7 +23,7 @@ void TProgressConvertOutputer::Clear()
 void TProgressConvertOutputer::Output(const QString& text)
 {
     if (m_memo)
-        m_memo->appendPlainText(text);
+        m_memo->appendPlainText(ReadableText(text));
     TConvertOutputer::Output(text);
 }
 

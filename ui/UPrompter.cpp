@@ -1,5 +1,6 @@
 #include "ui/UPrompter.h"
 
+#include "foundation/UReadableText.h"
 #include "ui/service/UExceptionReportDlg.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ QString TPrompter::QtFilter(const QString& filter)
 
 QString TPrompter::ShownText(const QString& text)
 {
-    QString shown = text;
+    QString shown = ReadableText(text);
     shown.replace(u'\t', QStringLiteral("  "));
     return shown;
 }

@@ -69,8 +69,9 @@ public:
 
     // "A (*.x)|*.x|B|*.y" -> "A (*.x);;B (*.y)"; a text without "|" is returned unchanged.
     static QString QtFilter(const QString& filter);
-    // A message as a label shows it: the tabs that indent the hint lines of server messages
-    // become two blanks, not a wide gap.
+    // A message as a label shows it: as ReadableText shows it (control characters escaped, URL
+    // passwords hidden), and the tabs that indent the hint lines of server messages become two
+    // blanks, not a wide gap.
     static QString ShownText(const QString& text);
 };
 

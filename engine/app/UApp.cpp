@@ -1,6 +1,7 @@
 #include "engine/app/UApp.h"
 
 #include "foundation/UExceptionStat.h"
+#include "foundation/ULogLine.h"
 #include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
 
@@ -74,7 +75,7 @@ void TApp::Run()
             // Not silent: a scheduler sees the failure on stderr and in the exit status.
             TLog::Global()->Debug(QString::fromUtf8(e.what()));
             TLog::GetLogger(QStringLiteral("cmdline"))->Error(QString::fromUtf8(e.what()));
-            std::fprintf(stderr, "%s\n", e.what());
+            WriteErrorLine(stderr, QString::fromUtf8(e.what()));
             m_exitCode = 2;
         }
         return;
@@ -148,7 +149,7 @@ void TApp::HandleException(const std::exception& e)
     const QString message = messageText(e);
     TLog::Global()->Error(message);
     if (!m_gui) {
-        std::fprintf(stderr, "%s\n", e.what());
+        WriteErrorLine(stderr, QString::fromUtf8(e.what()));
         return;
     }
     if (exceptionReporter())

@@ -178,12 +178,17 @@ int ProgramMain(int argc, char** argv)
     } catch (const std::exception& e) {
         // The command line never shows a window: the message goes to stderr and to the log
         // file when one is named. Window mode shows the error report as well.
-        std::fprintf(stderr, "%s\n", e.what());
+        WriteErrorLine(stderr, QString::fromUtf8(e.what()));
         if (window && QCoreApplication::instance() && TApp::ExceptionReporter())
             TApp::ExceptionReporter()(QString::fromUtf8(e.what()));
         TLog::Global()->Error(QString::fromUtf8(e.what()));
-        if (commandLine)
-            WriteLogLine(ParamOf(argc, argv, "logfile"), TLogger::FormatLogMessage(llError, QString::fromUtf8(e.what())));
+        if (commandLine) {
+            try {
+                WriteLogLine(ParamOf(argc, argv, "logfile"), TLogger::FormatLogMessage(llError, QString::fromUtf8(e.what())));
+            } catch (const std::exception& logFailure) {
+                WriteErrorLine(stderr, QString::fromUtf8(logFailure.what()));
+            }
+        }
         return 2;
     }
     app->SetArguments(arguments);

@@ -1,5 +1,6 @@
 #include "engine/cmdline/UCmdLineProcessor.h"
 
+#include "foundation/ULogLine.h"
 #include "foundation/UWriteTarget.h"
 #include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
@@ -14,10 +15,7 @@
 
 void TStdErrLogAppender::Append(const QString& text)
 {
-    QByteArray line = text.toUtf8();
-    line.append('\n');
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    WriteErrorLine(stderr, text);
 }
 
 TCmdLineProcessor::TCmdLineProcessor()

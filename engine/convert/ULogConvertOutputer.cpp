@@ -2,6 +2,7 @@
 
 #include "engine/convert/UConsoleProgressMonitor.h"
 #include "foundation/ULog.h"
+#include "foundation/ULogLine.h"
 #include "foundation/UTimeUtil.h"
 
 TLogConvertOutputer::TLogConvertOutputer() : m_console(std::make_unique<TConsoleProgressMonitor>())
@@ -17,10 +18,7 @@ void TLogConvertOutputer::ErrorLine(const QString& line)
         return;
     if (Monitor == m_console.get())
         m_console->BreakLine();
-    QByteArray bytes = TLogger::FormatLogMessage(llError, TConvertStatus::OneLine(line)).toUtf8();
-    bytes.append('\n');
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_errorStream);
-    std::fflush(m_errorStream);
+    WriteErrorLine(m_errorStream, TLogger::FormatLogMessage(llError, TConvertStatus::OneLine(line)));
 }
 
 void TLogConvertOutputer::OutputError(const QString& text, const QString& consoleLine)

@@ -6,6 +6,7 @@
 #include "foundation/UConfigFile.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/UMyIniFile.h"
+#include "foundation/UReadableText.h"
 #include "platform/Exceptions.h"
 #include "platform/HttpClient.h"
 #include "platform/StopSignals.h"
@@ -110,7 +111,7 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
         return QFileInfo::exists(fileName) ? QStringLiteral("; ") + fileName + QStringLiteral(" was kept.")
                                            : QStringLiteral("; nothing was saved.");
     };
-    const QString from = QStringLiteral("The download from ") + url;
+    const QString from = QStringLiteral("The download from ") + ReadableUrl(url);
 
     TDownloadLimits limits;
     try {

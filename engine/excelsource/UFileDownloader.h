@@ -12,7 +12,7 @@
 // says what came, e.g. "The download from <url> is not an Excel workbook (HTTP 200,
 // text/html, 41 bytes); <file> was kept." A body that is no workbook is refused as soon as
 // its first 8 bytes have come (nothing of it is written; at most 64 KiB more are read to say
-// its size).
+// its size). Every message names the URL through ReadableUrl: a password in it is never said.
 //
 // Progress: Reset; BeginWork with the body's length, or -1 when the reply did not say it
 // (chunked); Work with the bytes received after each block; at the end EndWork with the bytes

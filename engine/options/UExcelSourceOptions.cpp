@@ -2,6 +2,7 @@
 
 #include "engine/excelsource/UDirectExcelReader.h"
 #include "foundation/UMyIniFile.h"
+#include "foundation/UReadableText.h"
 #include "foundation/UStringUtil.h"
 #include "platform/IniFile.h"
 
@@ -57,7 +58,7 @@ void TExcelSourceOptions::PrepareReader()
 QString TExcelSourceOptions::SourceText()
 {
     if (!SourceUrl().isEmpty())
-        return SourceUrl();
+        return ReadableUrl(SourceUrl());
     return m_sheet.isEmpty() ? DataFile() : DataFile() + QStringLiteral(" sheet: ") + m_sheet;
 }
 

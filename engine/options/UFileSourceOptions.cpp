@@ -6,6 +6,7 @@
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
+#include "foundation/UReadableText.h"
 #include "platform/IniFile.h"
 #include "platform/StopSignals.h"
 
@@ -110,7 +111,7 @@ void TFileSourceOptions::BeforePrepareConvert()
 
 QString TFileSourceOptions::SourceText()
 {
-    return m_sourceUrl.isEmpty() ? m_dataFile : m_sourceUrl;
+    return m_sourceUrl.isEmpty() ? m_dataFile : ReadableUrl(m_sourceUrl);
 }
 
 QString TFileSourceOptions::ItemName()
@@ -137,7 +138,7 @@ void TFileSourceOptions::DownloadSource()
 {
     TLogger* log = TLog::GetLogger(QStringLiteral("cmdline"));
     log->Info(QStringLiteral("Start download"));
-    log->Info(QStringLiteral("From ") + m_sourceUrl);
+    log->Info(QStringLiteral("From ") + ReadableUrl(m_sourceUrl));
     log->Info(QStringLiteral("To ") + m_dataFile);
     QString error;
     QString saved;

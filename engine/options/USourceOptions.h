@@ -53,6 +53,7 @@ public:
     virtual void CheckSelectedColumns();
     virtual bool HasHeader() { return true; }
     virtual void BeforePrepareConvert() {}
+    // The source as messages name it (a URL without its password: ReadableUrl).
     virtual QString SourceText() = 0;
     virtual QString ItemName() = 0;
     // Points the options at another item of the same kind (a file of a folder).

@@ -194,3 +194,34 @@ TEST_F(CommandLineDownload, TheLimitsOfConfigIniEndADownloadOrAreRefused)
         expectUntouched();
     }
 }
+
+// A password in SourceUrl logs on to the server and is written nowhere: the log file and
+// stderr name the URL with "***" in its place, for a download that fails and for one that
+// is loaded.
+TEST_F(CommandLineDownload, APasswordInTheUrlIsInNoLogLineAndNotOnStderr)
+{
+    ASSERT_TRUE(server.SetRoute(Route("/login", "<html><body>Please log in</body></html>").Header("Content-Type", "text/html")));
+    const QString secretUrl = QStringLiteral("http://user:secretpw@127.0.0.1:%1").arg(server.port);
+    const QString shownUrl = QStringLiteral("http://user:***@127.0.0.1:%1").arg(server.port);
+    for (const char* path : {"/login", "/book.xlsx"}) {
+        SCOPED_TRACE(path);
+        QFile::remove(log);
+        sessionOf(path);
+        const QString session = writeSession(QStringLiteral("url.xlf"), earlier, 0, 0,
+                                             QStringLiteral("SourceStoreType=Url\r\nSourceUrl=%1%2\r\n").arg(secretUrl, QLatin1String(path)));
+        const RunResult r = run(args(session));
+        const QString logText = readFile(log);
+        EXPECT_EQ(r.exitCode, QLatin1String(path) == QLatin1String("/login") ? 2 : 0) << r.err.toStdString();
+        EXPECT_FALSE(logText.contains(QLatin1String("secretpw"))) << logText.toStdString();
+        EXPECT_FALSE(r.err.contains(QLatin1String("secretpw"))) << r.err.toStdString();
+        EXPECT_TRUE(logText.contains(QStringLiteral("From ") + shownUrl + QLatin1String(path))) << logText.toStdString();
+        if (QLatin1String(path) == QLatin1String("/login"))
+            EXPECT_TRUE(r.err.contains(QStringLiteral("The download from ") + shownUrl + QStringLiteral("/login is not an Excel workbook")))
+                << r.err.toStdString();
+        else
+            EXPECT_TRUE(logText.contains(shownUrl + QStringLiteral("/book.xlsx"))) << logText.toStdString();
+    }
+    // The password went to the server each time.
+    for (const HttpServer::Request& request : server.Received())
+        EXPECT_EQ(request.Header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QLatin1String(QByteArray("user:secretpw").toBase64()));
+}

@@ -293,6 +293,24 @@ TEST(FileDownloader, TheTimeAndSizeLimitsEndADownloadNamingThemselves)
     }
 }
 
+// A password in the URL goes to the server (basic authentication) and into no message: the
+// URL is named with "***" in its place.
+TEST(FileDownloader, AUrlsPasswordGoesToTheServerNotIntoMessages)
+{
+    HttpServer server;
+    ASSERT_GT(server.port, 0);
+    ASSERT_TRUE(server.SetRoute(Route("/page", "<html>Please log in</html>").Header(QStringLiteral("Content-Type"), QStringLiteral("text/html"))));
+    Earlier e;
+    const QString url = QStringLiteral("http://user:secret@127.0.0.1:%1/page").arg(server.port);
+    const QString failure = Failure([&] { e.d.Download(url, e.target); });
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("The download from http://user:***@127.0.0.1:%1/page is not an Excel workbook").arg(server.port)))
+        << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QLatin1String("secret")));
+    const QList<HttpServer::Request> got = server.Received();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(got[0].Header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QLatin1String(QByteArray("user:secret").toBase64()));
+}
+
 // A stop signal (the interrupt source says which) ends a download that would never end, as
 // Stop does: the earlier file kept, nothing left beside it, the connection closed.
 TEST(FileDownloader, AStopSignalEndsADownloadAndKeepsTheEarlierFile)
