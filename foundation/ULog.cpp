@@ -3,6 +3,7 @@
 #include "foundation/UDebugHelper.h"
 #include "foundation/ULogLine.h"
 #include "foundation/UReadableText.h"
+#include "platform/Exceptions.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -87,8 +88,14 @@ TLogAppender::~TLogAppender()
 
 void TFileLogAppender::Append(const QString& text)
 {
-    if (!FileName.isEmpty())
+    if (FileName.isEmpty() || !m_failure.isEmpty())
+        return;
+    try {
         WriteLogLine(FileName, text);
+    } catch (const EInOutError& e) {
+        m_failure = e.message();
+        throw;
+    }
 }
 
 // ---- TMemoryLogAppender ---------------------------------------------------

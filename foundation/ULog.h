@@ -42,12 +42,18 @@ private:
     std::vector<TLogger*> m_loggers;  // loggers this appender is attached to
 };
 
+// Lines into a log file (WriteLogLine). The first line the file cannot take raises with the
+// system's reason; the lines after it are dropped (Failure() keeps that reason).
 class TFileLogAppender : public TLogAppender {
     MORVANE_OBJECT(TFileLogAppender)
 public:
     explicit TFileLogAppender(const QString& fileName) : FileName(fileName) {}
     const QString FileName;
     void Append(const QString& text) override;
+    const QString& Failure() const { return m_failure; }
+
+private:
+    QString m_failure;
 };
 
 class TMemoryLogAppender : public TLogAppender {

@@ -2,6 +2,7 @@
 
 #include "foundation/UReadableText.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/SystemError.h"
 
 #include <QMutex>
@@ -70,19 +71,9 @@ void WriteLogLine(const QString& fileName, const QString& message)
                               .arg(fileName, err == ELOOP ? QStringLiteral("it is a symbolic link, which no log is written through")
                                                           : systemErrorText(err)));
     }
-    const char* data = line.constData();
-    qsizetype left = line.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int err = errno;
-            ::close(fd);
-            throw EInOutError(QStringLiteral("Cannot write log file \"%1\": %2").arg(fileName, systemErrorText(err)));
-        }
-        data += n;
-        left -= n;
+    if (const QString reason = writeToDescriptor(fd, line.constData(), line.size()); !reason.isEmpty()) {
+        ::close(fd);
+        throw EInOutError(QStringLiteral("Cannot write log file \"%1\": %2").arg(fileName, reason));
     }
     if (::close(fd) != 0) {
         int err = errno;

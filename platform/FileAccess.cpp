@@ -16,10 +16,8 @@ namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
 
-bool writeAll(int fd, const QByteArray& bytes)
+bool writeAll(int fd, const char* p, qint64 left)
 {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, size_t(left));
         if (n < 0) {
@@ -31,6 +29,11 @@ bool writeAll(int fd, const QByteArray& bytes)
         left -= n;
     }
     return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    return writeAll(fd, bytes.constData(), bytes.size());
 }
 
 bool failWith(QString* reason, int err)
@@ -148,6 +151,11 @@ std::optional<FileIdentity> fileIdentity(const QString& fileName)
     if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
         return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};
+}
+
+QString writeToDescriptor(int fd, const char* data, qint64 size)
+{
+    return writeAll(fd, data, size) ? QString() : systemErrorText(errno);
 }
 
 void writeFileBytes(QFile& file, const QByteArray& bytes, const QString& fileName)

@@ -27,6 +27,9 @@ bool openFileForAppend(QFile& file, const QString& fileName, QString* reason = n
 // regular file of at most maxBytes that can be opened for reading, else why not
 // ("not exists", "is not a regular file", "is larger than 16 MiB", or the system's reason).
 QString inputFileProblem(const QString& fileName, qint64 maxBytes);
+// Writes every byte to the descriptor at once (no buffer), going on after partial writes and
+// interruptions: empty, else the system's reason ("No space left on device").
+QString writeToDescriptor(int fd, const char* data, qint64 size);
 // Writes every byte; raises EInOutError naming the file (fileName, else the QFile's own name).
 void writeFileBytes(QFile& file, const QByteArray& bytes, const QString& fileName = QString());
 // How writeFileAtomically sets a file's permission bits and how far it waits.

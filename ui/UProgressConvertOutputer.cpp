@@ -27,6 +27,13 @@ void TProgressConvertOutputer::Output(const QString& text)
     TConvertOutputer::Output(text);
 }
 
+void TProgressConvertOutputer::LogFailed(const QString& text)
+{
+    TConvertOutputer::LogFailed(text);
+    if (m_memo)
+        m_memo->appendPlainText(ReadableText(LogFailure() + QStringLiteral("; the log file ends here.")));
+}
+
 void TProgressConvertOutputer::OnError()
 {
     Output(Status->ErrorText);

@@ -20,7 +20,8 @@
 //
 // Clear empties the memo and resets the monitor (before each run). The controls belong to the
 // page: the outputer only points at them and touches nothing once they are gone. A log file
-// that cannot be written raises from Output, as on the command line.
+// that cannot take a line (a full disk) is said in the memo, which goes on with the lines the
+// log no longer takes; the run ends at its next rejected row, as on the command line.
 #include "engine/convert/UConvertOutputer.h"
 #include "ui/UGUIProgressMonitor.h"
 
@@ -53,6 +54,9 @@ public:
     static QString NotifyText(const TConvertStatus& status);
 
     TGUIProgressMonitor& Monitor() { return m_monitor; }
+
+protected:
+    void LogFailed(const QString& text) override;
 
 private:
     TGUIProgressMonitor m_monitor;

@@ -162,21 +162,29 @@ bool TCmdLineProcessor::Run()
         } catch (const EAbort& e) {
             // A stop (a signal during a download) is no error: it says what it kept, and the
             // interrupted line follows.
-            if (TStopSignals::Received() != 0)
-                m_logger->Info(e.message());
-            else
-                m_logger->Error(e.message());
+            LogLastWord(TStopSignals::Received() != 0 ? llInfo : llError, e.message());
             ReportOutcome(TCmdLineOutcome::Failed);
         } catch (const std::exception& e) {
-            m_logger->Error(MessageOf(e));
+            LogLastWord(llError, MessageOf(e));
             ReportOutcome(TCmdLineOutcome::Failed);
         } catch (...) {
-            m_logger->Error(QStringLiteral("Unknown exception"));
+            LogLastWord(llError, QStringLiteral("Unknown exception"));
             ReportOutcome(TCmdLineOutcome::Failed);
         }
         m_signal = TStopSignals::Received();
     }
     if (m_signal != 0 && !m_interruptReported)
-        m_logger->Error(QStringLiteral("Interrupted by signal ") + TStopSignals::Name(m_signal) + QStringLiteral(": nothing more was run."));
+        LogLastWord(llError, QStringLiteral("Interrupted by signal ") + TStopSignals::Name(m_signal) + QStringLiteral(": nothing more was run."));
     return ok;
+}
+
+void TCmdLineProcessor::LogLastWord(TLogLevel level, const QString& text)
+{
+    try {
+        m_logger->Log(level, text);
+    } catch (const std::exception& e) {
+        // The log file takes no more lines (a full disk): stderr has the error line already.
+        ReportOutcome(TCmdLineOutcome::Failed);
+        WriteErrorLine(stderr, TLogger::FormatLogMessage(llError, MessageOf(e)));
+    }
 }

@@ -56,4 +56,7 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
         else if (!r.AllSucceeded() || r.RowsRejected > 0 || r.MovesFailed > 0)
             m_outcome = TCmdLineOutcome::Partly;
     }
+    // A log that could not be written to its end (its lines went on on stderr).
+    if (!outputer->LogFailure().isEmpty() && m_outcome == TCmdLineOutcome::Success)
+        m_outcome = TCmdLineOutcome::Partly;
 }

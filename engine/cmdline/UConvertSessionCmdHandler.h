@@ -12,8 +12,8 @@ public:
     void SetInterruptSource(std::function<int()> source) { m_interruptSource = std::move(source); }
     // Raises what loading the session raises; item failures are the executor's to report.
     void Execute(const QString& sessionFile, const QString& logFile);
-    // Success when every item succeeded, Partly when some rows or items were not converted,
-    // Failed when the run or an item failed.
+    // Success when every item succeeded, Partly when some rows or items were not converted or
+    // the run log could not be written to its end, Failed when the run or an item failed.
     TCmdLineOutcome Outcome() const { return m_outcome; }
     // The stop signal that ended the run and was reported in its log (0: none).
     int Signal() const { return m_signal; }

@@ -24,6 +24,7 @@ public:
         Status->OnEnd = [this](TConvertStatus*) { OnEnd(); };
         Status->OnProgress = [this](TConvertStatus*) { OnProgress(); };
         Status->OnTick = [this](TConvertStatus*) { OnTick(); };
+        Status->LogFailure = LogFailure();
         m_bound = Status;
     }
     void Unbind()
@@ -44,6 +45,13 @@ public:
     virtual void OnTick() {}
 
 protected:
+    void LogFailed(const QString& text) override
+    {
+        TOutputer::LogFailed(text);
+        if (m_bound)
+            m_bound->LogFailure = LogFailure();
+    }
+
     TConvertStatus* Status = nullptr;  // not owned
 
 private:

@@ -42,6 +42,9 @@ public:
     // for the server", "Waiting for a lock held by another session (server process 4711)");
     // '' while rows move. Set at each tick.
     QString WaitText;
+    // Why the run log takes no more lines (its outputer sets it; Start keeps it): the run ends
+    // at its next rejected row, whose message the log cannot keep.
+    QString LogFailure;
 
     double ElapsedMs() const { return CurrentTickMs() - StartTick; }
     // The rows converted that the server has taken (stored in the run's transaction, or

@@ -302,7 +302,6 @@ bool TGridDataConverter::RejectRow(const QString& position, const QString& text,
     RecordError(text, message);
     try {
         BadFileCreator->WriteValues(values);
-        return true;
     } catch (const std::exception& e) {
         // The row is in no file: the run ends at it, and says what it held.
         QStringList quoted;
@@ -315,6 +314,14 @@ bool TGridDataConverter::RejectRow(const QString& position, const QString& text,
                 .arg(MessageOf(e), position, quoted.join(u','), reason)));
         return false;
     }
+    if (Status()->LogFailure.isEmpty())
+        return true;
+    // The run log takes no more lines (a full disk): the run ends at this row, which is recorded.
+    m_rowLost = true;
+    m_endFailure = std::make_exception_ptr(
+        Exception(QStringLiteral("%1; the run ends at the rejected row whose message it could not log,%2, which is in the bad-row file.")
+                      .arg(Status()->LogFailure, position)));
+    return false;
 }
 
 void TGridDataConverter::RejectCurrentRow(const QString& text, const QString& message)

@@ -58,8 +58,9 @@ public:
     // the rows the loop went through up to the last one the server may have stored all the same
     // (after the RowsDone() that are stored for certain); 0 when no row is in doubt.
     int InDoubtRows() const { return m_inDoubtRows; }
-    // After a failed Execute that ended at a rejected row the bad-row file could not take: what
-    // the writer then undid ('' when it kept its rows).
+    // After a failed Execute that ended at a rejected row the bad-row file could not take (or
+    // whose message the run log could not take): what the writer then undid ('' when it kept
+    // its rows).
     const QString& UndoneOnFailure() const { return m_undoneOnFailure; }
     // The rows handed to the writer whose outcome it has not given yet (0 while it is not
     // open or gives each row's outcome at once). Also between the slices of the writer's own
@@ -153,6 +154,6 @@ private:
     std::exception_ptr m_endFailure;        // why it ended, when that fails the item
     bool m_keptOnFailure = false;
     int m_inDoubtRows = 0;
-    bool m_rowLost = false;                 // a rejected row is in no file
+    bool m_rowLost = false;                 // a rejected row is in no file, or its message in no log
     QString m_undoneOnFailure;
 };

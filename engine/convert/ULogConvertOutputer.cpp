@@ -12,18 +12,39 @@ TLogConvertOutputer::TLogConvertOutputer() : m_console(std::make_unique<TConsole
 
 TLogConvertOutputer::~TLogConvertOutputer() = default;
 
-void TLogConvertOutputer::ErrorLine(const QString& line)
+void TLogConvertOutputer::ErrorLine(const QString& line, TLogLevel level)
 {
     if (!m_errorStream)
         return;
     if (Monitor == m_console.get())
         m_console->BreakLine();
-    WriteErrorLine(m_errorStream, TLogger::FormatLogMessage(llError, TConvertStatus::OneLine(line)));
+    WriteErrorLine(m_errorStream, TLogger::FormatLogMessage(level, TConvertStatus::OneLine(line)));
+}
+
+void TLogConvertOutputer::Output(const QString& text)
+{
+    if (LogFailure().isEmpty()) {
+        TConvertOutputer::Output(text);  // a failure now is said by LogFailed, with the line
+        return;
+    }
+    // The log takes no more lines: they go on on the error stream (an error's line once).
+    if (!m_inError)
+        ErrorLine(text, llInfo);
+}
+
+void TLogConvertOutputer::LogFailed(const QString& text)
+{
+    TConvertOutputer::LogFailed(text);
+    ErrorLine(LogFailure() + QStringLiteral("; the run log's lines go on here."));
+    if (!m_inError)
+        ErrorLine(text, llInfo);
 }
 
 void TLogConvertOutputer::OutputError(const QString& text, const QString& consoleLine)
 {
+    m_inError = true;
     Output(text);
+    m_inError = false;
     ErrorLine(consoleLine.isEmpty() ? text : consoleLine);
 }
 

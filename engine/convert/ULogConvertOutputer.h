@@ -9,7 +9,13 @@
 // the first five rejected rows of an item (the count of all follows at the item's end, from
 // the executor), every failure of an item's run, the error limit's stop, the executor's own
 // errors. The bad-row notice stays in the run log only.
+//
+// A run log that takes no more lines (a full disk) is said there at once, "[error] Cannot write
+// log file "/l/run.log": No space left on device; the run log's lines go on here.", and the
+// lines it would have held follow there as "[info]" lines: the run's end (its counts) is never
+// lost.
 #include "engine/convert/UConvertOutputer.h"
+#include "foundation/ULog.h"
 
 #include <cstdio>
 #include <memory>
@@ -28,6 +34,7 @@ public:
     // Where error lines go besides the run log (not owned); null: nowhere.
     void SetErrorStream(FILE* stream) { m_errorStream = stream; }
 
+    void Output(const QString& text) override;
     void OutputError(const QString& text, const QString& consoleLine = QString()) override;
     // Rejected rows of an item shown on the error stream; the rest are counted only.
     static constexpr int ShownRowErrors = 5;
@@ -41,10 +48,14 @@ public:
     // "<n> records    Elapsed: hh:mm:ss" [".  <e> rows can not convert."]
     static QString SummaryText(const TConvertStatus& status);
 
+protected:
+    void LogFailed(const QString& text) override;
+
 private:
-    void ErrorLine(const QString& line);
+    void ErrorLine(const QString& line, TLogLevel level = llError);
     std::unique_ptr<TConsoleProgressMonitor> m_console;
     FILE* m_errorStream = nullptr;
     int m_rowErrorsShown = 0;
+    bool m_inError = false;  // Output of OutputError, whose line goes to the error stream anyway
     TProgressMonitor* Monitor = nullptr;
 };

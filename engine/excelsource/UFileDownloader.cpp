@@ -8,8 +8,10 @@
 #include "foundation/UMyIniFile.h"
 #include "foundation/UReadableText.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/HttpClient.h"
 #include "platform/StopSignals.h"
+#include "platform/SystemError.h"
 #include "spreadsheet/model/UXLSUtils.h"
 
 #include <QDir>
@@ -132,6 +134,8 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     if (!file.open())
         fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + file.errorString());
 
+    QString writeFailure;  // the system's reason why the temporary file took no more
+
     QElapsedTimer clock;
     clock.start();
     QElapsedTimer refusedSince;  // valid once the body's first bytes said it is no workbook
@@ -162,6 +166,7 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
 
     QByteArray head;  // the body's first bytes, which say whether it is a workbook
     qint64 received = 0;
+    qint64 written = 0;  // bytes in the temporary file
     THttpResponseHead response;
     THttpClient client;
     client.ConnectTimeoutMs = 30000;
@@ -195,8 +200,11 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
         }
         if (received > limits.SizeLimitBytes())
             return endWith(TEnd::SizeLimit);
-        if (file.write(data, size) != size)
+        // Straight to the file, unbuffered: a full disk says so at the block it refused.
+        writeFailure = writeToDescriptor(file.handle(), data, size);
+        if (!writeFailure.isEmpty())
             return endWith(TEnd::WriteFailed);
+        written += size;
         work(received);
         return goesOn();
     });
@@ -230,7 +238,9 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
                                                 : QStringLiteral("more than ") + bytesText(received));
         break;
     case TEnd::WriteFailed:
-        fail(QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString());
+        fail(from + QStringLiteral(" could not be saved: cannot write \"%1\", the temporary file beside %2, after %3: %4")
+                        .arg(file.fileName(), QFileInfo(fileName).fileName(), bytesText(written), writeFailure) +
+             kept());
         break;
     case TEnd::None:
         break;
@@ -244,11 +254,9 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     QString target = fileName;
     if (signature == TWorkbookSignature::Zip && fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
         target = fileName + QLatin1Char(fileName.endsWith(QLatin1String(".XLS")) ? 'X' : 'x');
-    if (!file.flush())
-        fail(QStringLiteral("Cannot write \"") + fileName + QStringLiteral("\": ") + file.errorString());
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        fail(QStringLiteral("Cannot write \"") + target + QStringLiteral("\""));
+        fail(from + QStringLiteral(" cannot replace \"%1\": %2").arg(target, systemErrorText(errno)) + kept());
     file.setAutoRemove(false);
     if (Monitor) {
         if (m_contentLength <= 0)

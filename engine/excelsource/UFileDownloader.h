@@ -12,7 +12,11 @@
 // says what came, e.g. "The download from <url> is not an Excel workbook (HTTP 200,
 // text/html, 41 bytes); <file> was kept." A body that is no workbook is refused as soon as
 // its first 8 bytes have come (nothing of it is written; at most 64 KiB more are read to say
-// its size). Every message names the URL through ReadableUrl: a password in it is never said.
+// its size). A temporary file the disk cannot take (a full disk) ends the download with the
+// system's reason and the temporary file's name: "The download from <url> could not be saved:
+// cannot write "<folder>/.download-Ab12Cd", the temporary file beside got.xls, after 1044480
+// bytes: No space left on device; <file> was kept." Every message names the URL through
+// ReadableUrl: a password in it is never said.
 //
 // Progress: Reset; BeginWork with the body's length, or -1 when the reply did not say it
 // (chunked); Work with the bytes received after each block; at the end EndWork with the bytes

@@ -1,5 +1,6 @@
 #pragma once
 // The real program on the command line, with no display, against the test PostgreSQL.
+#include "support/FullDisk.h"
 #include "support/PgTestSchema.h"
 #include "support/TestWorkbook.h"
 
@@ -57,9 +58,11 @@ protected:
             env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
-        p.setChildProcessModifier([] {
+        p.setChildProcessModifier([limit = m_fileSizeLimit] {
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
+            if (limit > 0)
+                fulldisk::FileSizeLimit::ChildLimit(limit);
         });
         p.start(program, args);
     }
@@ -207,6 +210,8 @@ protected:
     QString m_road;
     // More of the program's environment.
     QHash<QString, QString> m_env;
+    // Above 0: no file of the program may grow past it (a disk that fills: fulldisk).
+    qint64 m_fileSizeLimit = 0;
 };
 
 // The same against a schema of its own in the test PostgreSQL, with a connection to it.

@@ -1,9 +1,12 @@
-// What the command line tells its user: how it shows texts from a workbook, a session or the
-// server, through the real program against the test PostgreSQL.
+// What the command line tells its user when the disk of its log fills, and how it shows texts
+// from a workbook, a session or the server: through the real program against the test
+// PostgreSQL.
 #include "CommandLineFixture.h"
 
 #include <QDir>
 
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -12,9 +15,91 @@ using e2e::RunResult;
 class CommandLineMessages : public e2e::CommandLineWithSchema {
 protected:
     CommandLineMessages() : CommandLineWithSchema("cl_msg") {}
+
+    // The ids of the rows of the bad-row files of the work folder (their first field).
+    std::multiset<int> badRowIds() const
+    {
+        static const QRegularExpression first(QStringLiteral("^\"(\\d+)\","), QRegularExpression::MultilineOption);
+        std::multiset<int> ids;
+        for (const QString& f : QDir(m_work).entryList({QStringLiteral("*_bad*")}, QDir::Files)) {
+            const QString text = readFile(m_work + u'/' + f);
+            for (auto it = first.globalMatch(text); it.hasNext();)
+                ids.insert(it.next().captured(1).toInt());
+        }
+        return ids;
+    }
+    void removeBadRowFiles() const
+    {
+        for (const QString& f : QDir(m_work).entryList({QStringLiteral("*_bad*")}, QDir::Files))
+            QFile::remove(m_work + u'/' + f);
+    }
 };
 
 }  // namespace
+
+// The log's disk fills while rows are rejected: the run ends there and says so on stderr, with
+// the system's reason and the closing line of any failed run: the COPY road's append was
+// rolled back; the INSERT road keeps its committed rows and names the last source row, up to
+// which every row is in the table or the bad-row file, each once. (It ended with status 2 and
+// the first five rejected rows on stderr, nothing else.)
+TEST_F(CommandLineMessages, ALogTheDiskCannotTakeEndsTheRunSayingWhyAndWhereToGoOn)
+{
+    constexpr int kRows = 2000;
+    QList<QStringList> rows{{QStringLiteral("id"), QStringLiteral("v")}};
+    for (int n = 1; n <= kRows; ++n)
+        rows << QStringList{QString::number(n), QStringLiteral("v%1").arg(n)};
+    const QString book = m_work + QStringLiteral("/b.xlsx");
+    writeWorkbook(book, QStringLiteral("Data"), rows);
+    conn.ExecSQL(QStringLiteral("create table %1 (id int check (id % 10 <> 0), v text)").arg(table()));
+    const QString session = writeSession(QStringLiteral("b.xlf"), book, 0);
+    static const QRegularExpression kept(QStringLiteral("(\\d+) rows committed, last source row (\\d+)"));
+    for (const fulldisk::Disk& disk : fulldisk::Disks()) {
+        for (const char* road : {"", "insert"}) {
+            SCOPED_TRACE(testing::Message() << disk.name << ", road '" << road << "'");
+            m_road = QLatin1String(road);
+            conn.ExecSQL(QStringLiteral("truncate %1").arg(table()));
+            removeBadRowFiles();
+            const QString logs = m_dir.filePath(QStringLiteral("logs"));
+            QDir(logs).removeRecursively();
+            std::optional<fulldisk::SmallFileSystem> fs;
+            m_fileSizeLimit = 0;
+            if (disk.mounted) {
+                fs.emplace(logs, 256 * 1024);
+                ASSERT_TRUE(fs->Fill(12 * 1024));
+            } else {
+                QDir().mkpath(logs);
+                m_fileSizeLimit = 16 * 1024;
+            }
+            const QString log = logs + QStringLiteral("/run.log");
+            const RunResult r = run(QStringList{QStringLiteral("session=") + session, QStringLiteral("logfile=") + log} + logonParams(pg));
+            m_fileSizeLimit = 0;
+            EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+            const QString cause = QStringLiteral("Cannot write log file \"%1\": %2").arg(log, disk.reason);
+            EXPECT_TRUE(r.err.contains(QStringLiteral("[error]\tConvert Failed: ") + cause)) << r.err.toStdString();
+            const qint64 stored = count(conn, table());
+            if (m_road.isEmpty()) {
+                EXPECT_TRUE(r.err.contains(QLatin1String("rolled back"))) << r.err.toStdString();
+                EXPECT_EQ(stored, 0);
+                continue;
+            }
+            const QRegularExpressionMatch m = kept.match(r.err);
+            ASSERT_TRUE(m.hasMatch()) << r.err.toStdString();
+            EXPECT_EQ(m.captured(1).toLongLong(), stored);
+            const int last = m.captured(2).toInt();
+            EXPECT_GT(last, 0);
+            EXPECT_LT(last, kRows);
+            // Every source row up to the last one once, in the table or the bad-row file; none after it.
+            std::multiset<int> seen = badRowIds();
+            for (const QString& id : values(QStringLiteral("select id from %1").arg(table())))
+                seen.insert(id.toInt());
+            std::multiset<int> upToLast;
+            for (int n = 1; n <= last; ++n)
+                upToLast.insert(n);
+            EXPECT_TRUE(seen == upToLast) << seen.size() << " rows seen, last source row " << last;
+        }
+    }
+    m_road.clear();
+}
 
 // Texts from a workbook, a session and the server reach stderr and the log with their control
 // characters escaped: a cell cannot clear the terminal, recolour it, set its title or ring it,

@@ -167,6 +167,35 @@ TEST(LogConvertOutputer, ErrorsReachTheErrorStreamAsOneLineEachFirstFiveRejected
     EXPECT_TRUE(lines.contains(QStringLiteral("long text")));
 }
 
+// A run log that takes no more lines (the device that is always full): the reason goes to the
+// error stream at once and to the status (the run ends at its next rejected row), the line
+// and those after it follow there, an error's line once; nothing raises.
+TEST(LogConvertOutputer, ALogThatFailsIsSaidAndItsLinesGoOnOnTheErrorStream)
+{
+    std::FILE* f = std::tmpfile();
+    ASSERT_TRUE(f);
+    TConvertStatus status;
+    {
+        TLogConvertOutputer out;
+        out.SetLogFile(QStringLiteral("/dev/full"));
+        out.SetErrorStream(f);
+        out.SetStatus(&status);
+        out.Bind();
+        status.Start();
+        EXPECT_NO_THROW(out.Output(QStringLiteral("Start Convert")));
+        EXPECT_EQ(out.LogFailure(), QStringLiteral("Cannot write log file \"/dev/full\": No space left on device"));
+        EXPECT_EQ(status.LogFailure, out.LogFailure());
+        status.Start();  // a new item: the log stays failed
+        EXPECT_EQ(status.LogFailure, out.LogFailure());
+        out.Output(QStringLiteral("Total Convert Records: 7"));
+        out.OutputError(QStringLiteral("Convert Failed: why"));
+    }
+    EXPECT_EQ(QString::fromUtf8(ReadAndClose(f)).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({QStringLiteral("[error]\tCannot write log file \"/dev/full\": No space left on device; the run log's lines go on here."),
+                           QStringLiteral("[info]\tStart Convert"), QStringLiteral("[info]\tTotal Convert Records: 7"),
+                           QStringLiteral("[error]\tConvert Failed: why")}));
+}
+
 TEST(ProgressMonitor, ConversionStepFollowsTheTotal)
 {
     const std::pair<qint64, int> cases[] = {{-1, 1}, {0, 1}, {57, 1}, {99, 1}, {100, 1}, {101, 2},

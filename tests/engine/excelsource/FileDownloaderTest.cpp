@@ -4,6 +4,7 @@
 #include "platform/Exceptions.h"
 #include "support/BiffBuilder.h"
 #include "support/CfbWriter.h"
+#include "support/FullDisk.h"
 #include "support/HttpTestServer.h"
 #include "support/TestEnv.h"
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -309,6 +311,57 @@ TEST(FileDownloader, AUrlsPasswordGoesToTheServerNotIntoMessages)
     const QList<HttpServer::Request> got = server.Received();
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(got[0].Header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QLatin1String(QByteArray("user:secret").toBase64()));
+}
+
+// A body the disk cannot take ends the download naming the temporary file it was written to and
+// the system's reason (it said "Cannot write "<file>": Unknown error", naming a file never
+// written); the earlier file stays and nothing is left beside it.
+TEST(FileDownloader, AFullDiskSaysWhyAndKeepsTheEarlierFile)
+{
+    HttpServer server;
+    ASSERT_GT(server.port, 0);
+    ASSERT_TRUE(server.SetRoute(Route("/big", CompoundHead()).Sized(qint64(4) << 20)));
+    static const QRegularExpression said(QStringLiteral(
+        "^The download from (\\S+) could not be saved: cannot write \"(.+)\", the temporary file beside got\\.xls, after "
+        "\\d+ bytes: (.+); (.+) was kept\\.$"));
+    for (const fulldisk::Disk& disk : fulldisk::Disks()) {
+        SCOPED_TRACE(disk.name);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("dl"));
+        std::optional<fulldisk::SmallFileSystem> fs;
+        if (disk.mounted) {
+            fs.emplace(folder, 1 << 20);
+            ASSERT_TRUE(fs->mounted());
+        } else {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        const QString target = folder + QStringLiteral("/got.xls");
+        {
+            QFile f(target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(kEarlier);
+        }
+        RecordingMonitor monitor;
+        TFileDownloader d;
+        d.SetProgressMonitor(&monitor);
+        QString failure;
+        {
+            std::optional<fulldisk::FileSizeLimit> limit;
+            if (!disk.mounted)
+                limit.emplace(256 << 10);
+            failure = Failure([&] { d.Download(server.url("/big"), target); });
+        }
+        const QRegularExpressionMatch m = said.match(failure);
+        ASSERT_TRUE(m.hasMatch()) << failure.toStdString();
+        EXPECT_EQ(m.captured(1), server.url("/big"));
+        EXPECT_EQ(QFileInfo(m.captured(2)).path(), folder);
+        EXPECT_TRUE(QFileInfo(m.captured(2)).fileName().startsWith(QLatin1String(".download-")));
+        EXPECT_EQ(m.captured(3), disk.reason);
+        EXPECT_EQ(m.captured(4), target);
+        EXPECT_EQ(ReadAll(target), kEarlier);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("got.xls")});
+        EXPECT_EQ(monitor.messages.last(), QStringLiteral("Download Failed."));
+    }
 }
 
 // A stop signal (the interrupt source says which) ends a download that would never end, as
