@@ -1,5 +1,7 @@
 #include "support/FullDisk.h"
 
+#include "support/TestEnv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,7 +77,9 @@ std::vector<Disk> Disks()
     {
         QTemporaryDir probe;
         SmallFileSystem fs(probe.filePath(QStringLiteral("fs")), 64 * 1024);
-        if (fs.mounted())
+        // CI runs as root and can mount: there the real full disk must run (its test then fails
+        // at the mount), never fall back quietly.
+        if (fs.mounted() || (::geteuid() == 0 && testenv::inCI()))
             disks.push_back({"tmpfs", true, QStringLiteral("No space left on device")});
     }
     disks.push_back({"file size limit", false, QStringLiteral("File too large")});

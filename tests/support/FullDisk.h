@@ -9,7 +9,8 @@
 //   process while the guard lives, or in a child started with ChildLimit. Needs nothing:
 //   the fall-back where no file system can be mounted (CI without mount), so that the same
 //   write path is tested there, never skipped.
-// Disks() lists the kinds this machine offers, the limit always.
+// Disks() lists the kinds this machine offers, the limit always; the tmpfs always for root under
+// CI (CI=true), where a mount that fails fails the test instead of leaving it out.
 #include <QString>
 #include <QStringList>
 

@@ -1,9 +1,12 @@
 // The progress display of the windows on a real bar and labels: what each call shows, with a
-// start time twelve seconds back so that the elapsed and remaining times are known.
+// start time twelve seconds back so that the elapsed and remaining times are known; and the
+// convert page's log memo.
 #include "engine/convert/UConvertStatus.h"
 #include "ui/UGUIProgressMonitor.h"
+#include "ui/UProgressConvertOutputer.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
@@ -135,4 +138,29 @@ TEST(GUIProgressMonitor, ShowIgnoresTheStepAndANoteStandsForTheRemainingTime)
     d.monitor.Show(20, QStringLiteral("Waiting for a lock held by another session (server process 4711)"));
     EXPECT_EQ(d.message.toolTip(), QStringLiteral("20 records / 50 records    Elapsed: 00:00:12    "
                                                   "Waiting for a lock held by another session (server process 4711)"));
+}
+
+// The memo shows a line as the logs do (control characters escaped, a URL's password hidden);
+// a log file the disk cannot take (the device that is always full) is said there with the
+// system's reason, the lines go on in the memo, and the run learns it from its status (it
+// ends at its next rejected row).
+TEST(ProgressConvertOutputer, TheMemoSaysALogThatFailsAndShowsLinesReadable)
+{
+    Display d;
+    QPlainTextEdit memo;
+    TConvertStatus status;
+    TProgressConvertOutputer out;
+    out.SetControls(&d.bar, &d.message, &d.notify, &d.percent, &memo);
+    out.SetLogFile(QStringLiteral("/dev/full"));
+    out.SetStatus(&status);
+    out.Bind();
+    status.Start();
+    out.Output(QStringLiteral("Start Convert"));
+    out.Output(QStringLiteral("From http://user:secret@h/b.xlsx: x\x1b[2J\x07"));
+    EXPECT_EQ(status.LogFailure, QStringLiteral("Cannot write log file \"/dev/full\": No space left on device"));
+    EXPECT_EQ(memo.toPlainText().split(u'\n'),
+              QStringList({QStringLiteral("Start Convert"),
+                           QStringLiteral("Cannot write log file \"/dev/full\": No space left on device; the log file ends here."),
+                           QStringLiteral("From http://user:***@h/b.xlsx: x\\x1b[2J\\x07")}));
+    out.Unbind();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/app/UOfficeVersionSolution.h"
 #include "foundation/UDebugHelper.h"
+#include "foundation/UReadableText.h"
 #include "foundation/UWebSettings.h"
 #include "ui/UGuarded.h"
 #include "ui/UHyperLink.h"
@@ -126,9 +127,10 @@ void TExceptionReportDlg::updateActions()
 
 void TExceptionReportDlg::SetErrorText(const QString& text)
 {
-    m_errorText = text;
-    lblMessage->setText(TPrompter::ShownText(text));
-    lblMessage->setToolTip(text);
+    // As the logs show it: the report leaves the machine, so a URL's password never goes with it.
+    m_errorText = ReadableText(text);
+    lblMessage->setText(TPrompter::ShownText(m_errorText));
+    lblMessage->setToolTip(m_errorText);
 }
 
 void TExceptionReportDlg::SetScreenshot(const QString& fileName)

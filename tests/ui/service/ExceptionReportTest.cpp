@@ -109,11 +109,17 @@ TEST_F(ExceptionReport, WithBothBoxesOffTheTextFieldsGoAndTheLogStays)
         QStringList names;
         QString hint;  // empty: the link keeps its own text
         QString logged = QString();  // a debug line before the report
+        QString sent = QString();    // the message as sent, when not as it is
     } cases[] = {
         {"an empty message sends no msg", QString(), testenv::fixedReportFacts(),
          {"app_name", "os_version", "app_version", "access_version", "excel_version", "info"}, QString()},
         {"a message: the seven text fields", QStringLiteral("Überlauf in Zeile 3"), testenv::fixedReportFacts(),
          {"app_name", "os_version", "app_version", "access_version", "excel_version", "info", "msg"}, QString()},
+        // It went to the report's server with the password and the terminal's escape codes.
+        {"a URL's password and control characters: as the logs show them",
+         QStringLiteral("The download from http://user:secret@h/b.xlsx failed: \x1b[2Jgone"), testenv::fixedReportFacts(),
+         {"app_name", "os_version", "app_version", "access_version", "excel_version", "info", "msg"}, QString(), QString(),
+         QStringLiteral("The download from http://user:***@h/b.xlsx failed: \\x1b[2Jgone")},
         {"an Access error: eight with its keyword", QStringLiteral("Cannot open c:\\a.accdb"), testenv::fixedReportFacts(),
          {"app_name", "os_version", "app_version", "access_version", "excel_version", "info", "msg", "keyword"},
          TOfficeVersionSolution::EngineHint},
@@ -130,7 +136,9 @@ TEST_F(ExceptionReport, WithBothBoxesOffTheTextFieldsGoAndTheLogStays)
         SCOPED_TRACE(c.trap);
         TLog::Global()->Debug(c.logged.isEmpty() ? QStringLiteral("Converting orders.xlsx") : c.logged);
         const QString log = TDebugHelper::GetLog();
+        const QString message = c.sent.isEmpty() ? c.message : c.sent;
         auto d = dialog(c.message, QString(), c.facts);
+        EXPECT_FALSE(d->lblMessage->toolTip().contains(QLatin1String("secret")));
         EXPECT_EQ(d->lblNotify->text(), c.hint.isEmpty() ? QStringLiteral("Report error and search the solution") : c.hint);
         EXPECT_FALSE(d->chkScreenshot->isChecked());  // no screenshot was taken
         EXPECT_FALSE(d->chkScreenshot->isEnabled());
@@ -149,10 +157,10 @@ TEST_F(ExceptionReport, WithBothBoxesOffTheTextFieldsGoAndTheLogStays)
             EXPECT_TRUE(p.FileName.isEmpty());
         }
         EXPECT_EQ(r.FindPart(QStringLiteral("info"))->Data,
-                  (QStringLiteral("Exception: ") + c.message + QStringLiteral("\r\n\r\nSystem Info: ") + c.facts.SystemInfo).toUtf8());
+                  (QStringLiteral("Exception: ") + message + QStringLiteral("\r\n\r\nSystem Info: ") + c.facts.SystemInfo).toUtf8());
         EXPECT_EQ(r.FindPart(QStringLiteral("access_version"))->Data, QByteArray(" (x86)"));
         if (!c.message.isEmpty()) {
-            EXPECT_EQ(r.FindPart(QStringLiteral("msg"))->Data, c.message.toUtf8());  // "Ü" as its UTF-8 bytes
+            EXPECT_EQ(r.FindPart(QStringLiteral("msg"))->Data, message.toUtf8());  // "Ü" as its UTF-8 bytes
         }
         if (!c.hint.isEmpty()) {
             EXPECT_EQ(r.FindPart(QStringLiteral("keyword"))->Data, QByteArray("office_engine"));
