@@ -4,6 +4,7 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/USqlRun.h"
 #include "engine/session/URecentFileList.h"
+#include "foundation/UReadableText.h"
 #include "foundation/UDefinedValuesParser.h"
 #include "foundation/USystemUtil.h"
 #include "foundation/UWriteTarget.h"
@@ -742,8 +743,9 @@ void TSqlForm::SetStatus(const QString& text, bool error)
 {
     m_statusIsError = error;
     m_statusPanel->setStyleSheet(error ? kRed : QString());
-    m_statusPanel->setText(text);
-    m_statusPanel->setToolTip(text);
+    const QString shown = ReadableText(text);
+    m_statusPanel->setText(shown);
+    m_statusPanel->setToolTip(shown);
 }
 
 bool TSqlForm::GridShown() const
@@ -763,7 +765,11 @@ void TSqlForm::ShowInfo()
 
 void TSqlForm::SetInfo(const QStringList& lines, bool red)
 {
-    m_info = lines;
+    // The server's messages and notices, and a statement's text, as a person reads them: a
+    // control character a RAISE put in a notice shows escaped.
+    m_info.clear();
+    for (const QString& line : lines)
+        m_info << ReadableText(line);
     m_infoRed = red;
     RenderInfo();
 }

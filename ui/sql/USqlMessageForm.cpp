@@ -1,5 +1,6 @@
 #include "ui/sql/USqlMessageForm.h"
 
+#include "foundation/UReadableText.h"
 #include "ui/sql/USyntaxHighlighters.h"
 
 #include <QGuiApplication>
@@ -52,7 +53,7 @@ TSqlMessageForm::TSqlMessageForm(QWidget* parent) : QDialog(parent)
 void TSqlMessageForm::SetMessage(const QString& text, bool isError)
 {
     m_isError = isError;
-    txtMessage->setText(text);
+    txtMessage->setText(ReadableText(text));
     QPalette p = txtMessage->palette();
     p.setColor(QPalette::WindowText, isError ? QColor(Qt::red) : QColor(Qt::black));
     txtMessage->setPalette(p);

@@ -175,6 +175,20 @@ TEST_F(SqlWindowTest, AFailingQueryShowsTheServersMessageInRed)
     EXPECT_FALSE(form->InfoIsError());
 }
 
+// A server's words reach the panel as a person reads them: an escape sequence, a BEL or a bare
+// carriage return an error carries shows escaped (it could clear or retitle a terminal the text
+// is pasted into); the line ends stay.
+TEST_F(SqlWindowTest, ControlCharactersInTheServersWordsShowEscaped)
+{
+    TSqlForm* form = NewForm();
+    Run(form, QStringLiteral("do $$ begin raise exception E'clear\\x1b[2J, bell\\x07 and\\rback'; end $$"));
+    EXPECT_TRUE(form->InfoIsError());
+    EXPECT_TRUE(form->InfoText().contains(QLatin1String("clear\\x1b[2J, bell\\x07 and\\x0dback"))) << form->InfoText().toStdString();
+    for (const QString& shown : {form->InfoText(), form->findChild<QPlainTextEdit*>(QStringLiteral("memInfo"))->toPlainText()})
+        for (QChar c : shown)
+            EXPECT_TRUE(c == u'\n' || c == u'\t' || c.unicode() >= 0x20) << int(c.unicode());
+}
+
 // The user's statement runs once: no count runs it again (a sequence and a volatile function
 // that logs its calls are the oracle), and a statement that sleeps a second takes one.
 TEST_F(SqlWindowTest, EveryStatementRunsOnce)
@@ -823,6 +837,8 @@ TEST(SqlMessageForm, MessageInRedOrBlackOverItsSql)
     form.SetMessage(QStringLiteral("relation \"t\" already exists"), true);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_TRUE(form.MessageIsError());
+    form.SetMessage(QStringLiteral("relation \"t\x1b]0;owned\x07\" already exists"), true);
+    EXPECT_EQ(form.Message(), QStringLiteral("relation \"t\\x1b]0;owned\\x07\" already exists"));
     EXPECT_EQ(form.SqlText(), QStringLiteral("create table t (id int)"));
     EXPECT_EQ(label->size(), QSize(505, 89));
     form.show();
