@@ -4,8 +4,8 @@
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/USqlRun.h"
 #include "engine/session/URecentFileList.h"
-#include "foundation/UReadableText.h"
 #include "foundation/UDefinedValuesParser.h"
+#include "foundation/UReadableText.h"
 #include "foundation/USystemUtil.h"
 #include "foundation/UWriteTarget.h"
 #include "platform/Exceptions.h"
@@ -765,8 +765,8 @@ void TSqlForm::ShowInfo()
 
 void TSqlForm::SetInfo(const QStringList& lines, bool red)
 {
-    // The server's messages and notices, and a statement's text, as a person reads them: a
-    // control character a RAISE put in a notice shows escaped.
+    // The server's messages and a statement's text as a person reads them: a control character
+    // in an error the server raised shows escaped.
     m_info.clear();
     for (const QString& line : lines)
         m_info << ReadableText(line);
