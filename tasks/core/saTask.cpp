@@ -87,6 +87,19 @@ QString ActionDescription(const TTaskAction& action)
     return action.kind == akExec ? action.path : ActionKindText(action.kind);
 }
 
+QString ActionDetailsText(const TTaskAction& action)
+{
+    switch (action.kind) {
+    case akExec:
+        return action.path;
+    case akEmail:
+        return action.to + u' ' + action.subject;
+    case akMessage:
+        return action.title;
+    }
+    return QString();
+}
+
 // ---- TTaskItem ----
 
 TTaskItem::TTaskItem(TTaskScheduler* scheduler, const QString& storedName, bool isNew)
@@ -368,17 +381,7 @@ void TTaskItem::GetTasksLists(QStringList& details, QStringList& kinds) const
 {
     for (const TTaskAction& a : Definition().actions) {
         kinds << ActionKindText(a.kind);
-        switch (a.kind) {
-        case akExec:
-            details << a.path;
-            break;
-        case akEmail:
-            details << a.to + u' ' + a.subject;
-            break;
-        case akMessage:
-            details << a.title;
-            break;
-        }
+        details << ActionDetailsText(a);
     }
 }
 

@@ -99,6 +99,9 @@ constexpr int kMessageAction = akMessage;
 QString ActionKindText(TTaskActionKind kind);
 // What ApplicationName says of an action: a program's path, else its kind's text.
 QString ActionDescription(const TTaskAction& action);
+// An action's details as the action lists show them: a program's path, an e-mail's
+// recipients and subject, a message's title.
+QString ActionDetailsText(const TTaskAction& action);
 
 class TTaskItem {
 public:

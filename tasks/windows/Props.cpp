@@ -238,18 +238,6 @@ QWidget* TPropsDlg::newTaskPage()
 void TPropsDlg::fillActionRow(int row)
 {
     const TTaskAction& a = m_actions[size_t(row)];
-    QString details;
-    switch (a.kind) {
-    case akExec:
-        details = a.path;
-        break;
-    case akEmail:
-        details = a.to + u' ' + a.subject;
-        break;
-    case akMessage:
-        details = a.title;
-        break;
-    }
     const auto cell = [&](int column, const QString& text) {
         auto* item = StringGrid1->item(row, column);
         if (!item) {
@@ -260,7 +248,7 @@ void TPropsDlg::fillActionRow(int row)
         item->setToolTip(text);
     };
     cell(0, ActionKindText(a.kind));
-    cell(1, details);
+    cell(1, ActionDetailsText(a));
 }
 
 void TPropsDlg::ShowActionPanel(int row)
