@@ -193,8 +193,7 @@ QString TTaskItem::Parameters() const
 {
     if (m_currentAction < 1)
         m_currentAction = 1;
-    const TTaskAction* a = currentActionIf(akExec);
-    return a ? a->arguments : QString();
+    return actionText(akExec, &TTaskAction::arguments);
 }
 
 void TTaskItem::SetParameters(const QString& value)
@@ -206,8 +205,7 @@ QString TTaskItem::WorkingDirectory() const
 {
     if (m_currentAction < 1)
         m_currentAction = 1;
-    const TTaskAction* a = currentActionIf(akExec);
-    return a ? a->workingDirectory : QString();
+    return actionText(akExec, &TTaskAction::workingDirectory);
 }
 
 void TTaskItem::SetWorkingDirectory(const QString& value)
