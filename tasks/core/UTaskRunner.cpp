@@ -221,20 +221,18 @@ bool TTaskRunner::pause(const QString& taskFile, qint64 ms, const QDateTime& dea
     return true;
 }
 
-bool TTaskRunner::idleNow(QString* why)
+bool TTaskRunner::readIdle(TIdleState* idle, QString* why)
 {
-    why->clear();
-    TIdleState idle;
     QString error;
     if (!m_options.idleState) {
         *why = QStringLiteral("the login manager cannot be asked whether the computer is idle");
         return false;
     }
-    if (!m_options.idleState(&idle, &error)) {
+    if (!m_options.idleState(idle, &error)) {
         *why = QStringLiteral("the login manager cannot say whether the computer is idle: ") + error;
         return false;
     }
-    return idle.idle;
+    return true;
 }
 
 bool TTaskRunner::waitForIdle(const TTaskDefinition& task, QString* why)
@@ -247,12 +245,8 @@ bool TTaskRunner::waitForIdle(const TTaskDefinition& task, QString* why)
     QDateTime idleSeen;  // since when the computer is idle
     for (;;) {
         TIdleState idle;
-        QString error;
-        if (!m_options.idleState || !m_options.idleState(&idle, &error)) {
-            *why = m_options.idleState ? QStringLiteral("the login manager cannot say whether the computer is idle: ") + error
-                                       : QStringLiteral("the login manager cannot be asked whether the computer is idle");
+        if (!readIdle(&idle, why))
             return false;
-        }
         const QDateTime now = m_clock->now();
         if (!idle.idle) {
             idleSeen = QDateTime();
@@ -306,7 +300,6 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     while (!child.poll()) {
         const QDateTime now = m_clock->now();
         if (!stop) {
-            QString why;
             if (limit > 0 && quint64(started.msecsTo(now)) >= limit) {
                 stop = TTaskStopReason::TimeLimit;
             } else if (deadline.isValid() && now >= deadline) {
@@ -317,7 +310,9 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
                     stop = TTaskStopReason::Battery;
             } else if (stopOnIdleEnd && idleChecked.msecsTo(now) >= kIdlePollMs) {
                 idleChecked = now;
-                if (!idleNow(&why) && why.isEmpty())  // a login manager gone silent stops nothing
+                TIdleState idle;
+                QString why;
+                if (readIdle(&idle, &why) && !idle.idle)  // a login manager gone silent stops nothing
                     stop = TTaskStopReason::IdleEnd;
             }
             if (!stop)

@@ -182,8 +182,8 @@ private:
     // Waits until the computer has been idle for the task's idle duration; false with why when
     // it did not within the task's wait.
     bool waitForIdle(const TTaskDefinition& task, QString* why);
-    // False with why empty when the computer is not idle, with why when it cannot be told.
-    bool idleNow(QString* why);
+    // Asks the login manager whether the computer is idle; false with why when it cannot be asked.
+    bool readIdle(TIdleState* idle, QString* why);
     // Waits ms of the clock, looking for a stop request every kPowerCheckMs; false when one
     // or the deadline came first.
     bool pause(const QString& taskFile, qint64 ms, const QDateTime& deadline);
