@@ -63,6 +63,18 @@ void readSession(const QVariantMap& p, LoginSessionFacts& s)
         s.locked = p.value(QStringLiteral("LockedHint")).toBool();
 }
 
+// The session at the path as the manager gives it now; false when there is none (ended
+// meanwhile, or the path is no session).
+bool readSessionAt(const QDBusConnection& bus, const QString& path, LoginSessionFacts* s)
+{
+    QVariantMap p;
+    if (!getAll(bus, path, kSession, &p, nullptr))
+        return false;
+    s->path = path;
+    readSession(p, *s);
+    return true;
+}
+
 bool systemBusConnected(const QDBusConnection& bus, QString* error)
 {
     if (!bus.isConnected() && error)
@@ -174,18 +186,22 @@ QList<LoginSessionFacts> LoginManagerWatch::sessions() const
     return m_sessions;
 }
 
-LoginSessionFacts* LoginManagerWatch::sessionOf(const QString& path)
+LoginSessionFacts* LoginManagerWatch::knownSession(const QString& path)
 {
     for (LoginSessionFacts& s : m_sessions) {
         if (s.path == path)
             return &s;
     }
-    QVariantMap p;
-    if (!getAll(d->bus, path, kSession, &p, nullptr))
-        return nullptr;  // ended meanwhile, or no session
+    return nullptr;
+}
+
+LoginSessionFacts* LoginManagerWatch::sessionOf(const QString& path)
+{
+    if (LoginSessionFacts* known = knownSession(path))
+        return known;
     LoginSessionFacts s;
-    s.path = path;
-    readSession(p, s);
+    if (!readSessionAt(d->bus, path, &s))
+        return nullptr;
     m_sessions << s;
     return &m_sessions.last();
 }
@@ -245,11 +261,11 @@ void LoginManagerWatch::onPropertiesChanged(const QString& interface, const QVar
     }
     if (interface != kSession)
         return;
-    const bool known = std::any_of(m_sessions.cbegin(), m_sessions.cend(),
-                                   [&](const LoginSessionFacts& s) { return s.path == message.path(); });
-    LoginSessionFacts* s = sessionOf(message.path());
-    if (!s || !known)
-        return;  // read just now: there is no change to tell
+    LoginSessionFacts* s = knownSession(message.path());
+    if (!s) {
+        sessionOf(message.path());  // read just now: there is no change to tell
+        return;
+    }
     QVariantMap now = changed;
     if (!invalidated.isEmpty())
         getAll(d->bus, s->path, kSession, &now, nullptr);
@@ -265,16 +281,9 @@ void LoginManagerWatch::onSessionNew(const QString&, const QDBusMessage& message
     if (args.size() < 2)
         return;
     const QString path = args.at(1).value<QDBusObjectPath>().path();
-    for (const LoginSessionFacts& s : m_sessions) {
-        if (s.path == path)
-            return;
-    }
-    QVariantMap p;
-    if (!getAll(d->bus, path, kSession, &p, nullptr))
-        return;
     LoginSessionFacts s;
-    s.path = path;
-    readSession(p, s);
+    if (knownSession(path) || !readSessionAt(d->bus, path, &s))
+        return;
     const bool active = s.active;
     s.active = false;
     m_sessions << s;

@@ -77,6 +77,8 @@ private slots:
 
 private:
     struct Private;
+    // The session at the path as known; sessionOf reads one not known yet and keeps it.
+    LoginSessionFacts* knownSession(const QString& path);
     LoginSessionFacts* sessionOf(const QString& path);
     void setLocked(LoginSessionFacts& s, bool locked);
     void setActive(LoginSessionFacts& s, bool active);
