@@ -1070,7 +1070,7 @@ void TXLSCellMMU::storeText(int col, int row, QStringView text, int xf)
     afterStore(col, row, xf);
 }
 
-QString TXLSCellMMU::MissingSharedString(quint32 index)
+QString TXLSCellMMU::MissingSharedString(const QString& index)
 {
     return QStringLiteral("shared string %1 is not in the workbook's shared-string table").arg(index);
 }
@@ -1082,7 +1082,7 @@ void TXLSCellMMU::StoreStringIndex(int col, int row, int index, int xf)
         return;
     if (index < 0 || index >= m_sst->Count()) [[unlikely]] {
         // A table that holds fewer strings than its writer declared: the cell has no text.
-        StoreInvalid(col, row, {}, MissingSharedString(quint32(index)), xf);
+        StoreInvalid(col, row, {}, MissingSharedString(QString::number(quint32(index))), xf);
         return;
     }
     if (m_sst->HasTooLong() && m_sst->IsTooLong(index)) [[unlikely]] {

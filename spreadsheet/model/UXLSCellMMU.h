@@ -188,8 +188,9 @@ public:
     // One use more of the string. An index the table does not hold, and a string the table
     // marks too long, make an invalid cell.
     void StoreStringIndex(int col, int row, int index, int xf);
-    // The reason of a cell that points at a shared string the table does not hold.
-    static QString MissingSharedString(quint32 index);
+    // The reason of a cell that points at a shared string the table does not hold (the index
+    // as the file gives it).
+    static QString MissingSharedString(const QString& index);
     // Stores the cell the formula helper describes (an invalid cell when its cached number is
     // not finite or its cached text is longer than a cell may hold).
     void StoreFormula();

@@ -732,7 +732,7 @@ void TXLSReadBIFF::RecLabelSST()
     if (index >= m_sstStrings) {
         // The texts of LABEL cells follow the SST's own strings in the table: an index past
         // these names no string of the SST, never another cell's text.
-        m_cells->StoreInvalid(col, row, {}, TXLSCellMMU::MissingSharedString(index), xf);
+        m_cells->StoreInvalid(col, row, {}, TXLSCellMMU::MissingSharedString(QString::number(index)), xf);
         return;
     }
     m_cells->StoreStringIndex(col, row, int(index), xf);

@@ -180,12 +180,6 @@ bool cellNumber(std::string_view v, double& out)
     return false;
 }
 
-// Why a cell whose shared-string index points past the table has no text.
-QString missingSharedString(std::string_view index)
-{
-    return QStringLiteral("shared string %1 is not in the workbook's shared-string table").arg(XrdToQString(XmlTrimBlanks(index)));
-}
-
 // The quoted raw text of a value for a message, cut when long.
 QString quoted(std::string_view v)
 {
@@ -1125,7 +1119,7 @@ void TXLSReadXLSX::StoreValue(int col, int row, int xf, int type, bool hasV, std
         if (!TryXmlStrToInt(v, index))
             CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
         if (index < 0 || index >= FSSTCount)   // the cell has no text: its row's error
-            FCells->StoreInvalid(col, row, {}, missingSharedString(v), xf);
+            FCells->StoreInvalid(col, row, {}, TXLSCellMMU::MissingSharedString(XrdToQString(XmlTrimBlanks(v))), xf);
         else
             FCells->StoreStringIndex(col, row, int(index), xf);
         break;
@@ -1220,7 +1214,7 @@ bool TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, i
                 CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
             if (index < 0 || index >= FSSTCount) {
                 FFault.Text.clear();
-                FFault.Reason = missingSharedString(v);
+                FFault.Reason = TXLSCellMMU::MissingSharedString(XrdToQString(XmlTrimBlanks(v)));
                 return false;
             }
             if (FManager->SST().IsTooLong(int(index)))
