@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,14 +74,6 @@ void generateMixed(const std::string& path, int rows)
         worksheet_write_number(ws, lxw_row_t(r), 9, 1.0 / (r + 1), nullptr);
     }
     workbook_close(wb);
-}
-
-// CPU seconds of this process so far (the machine may be shared; wall time then varies).
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_utime.tv_sec + u.ru_utime.tv_usec / 1e6 + u.ru_stime.tv_sec + u.ru_stime.tv_usec / 1e6;
 }
 
 template <class F>
@@ -150,9 +141,9 @@ int main(int argc, char** argv)
         inChild([&] { generateMixed(mixed.toStdString(), 100000); });
 
     long long cells = 0;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = CpuSeconds();
     const double load = loadSeconds(big, cells);
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = CpuSeconds() - cpu0;
     const long rssLoad = PeakRssKiB();
     std::printf("xlsx load  %d x 4: %lld cells in %.3f s = %.2f M cells/s (CPU %.3f s = %.2f M cells/s), peak RSS %.1f MB (file %.1f MB)\n",
                 rows, cells, load, cells / load / 1e6, cpu, cells / cpu / 1e6, rssLoad / 1024.0,

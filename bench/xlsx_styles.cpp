@@ -9,6 +9,7 @@
 // each (wall clock and CPU) and the CPU microseconds per style, which stay flat when the
 // reading is linear in the count. Then ssconvert converts the largest to CSV, when gnumeric
 // is installed (bench/xlsx_styles.sh installs it); its seconds beside ours.
+#include "BenchMemory.h"
 #include "BenchPeer.h"
 #include "spreadsheet/model/UXLSDocument.h"
 #include "support/ZipBuilder.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -52,24 +52,17 @@ QString writeWorkbook(const QString& dir, int styles)
     return path;
 }
 
-double cpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
 // The wall-clock and CPU seconds of reading the workbook through the facade.
 double readSeconds(const QString& path, QString& a1, double& cpu)
 {
     QElapsedTimer t;
     t.start();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = CpuSeconds();
     TXLSDocument doc;
     doc.SetFilename(path);
     doc.Read();
     a1 = doc.GetItems(0)->GetAsFmtString(0, 0);
-    cpu = cpuSeconds() - cpu0;
+    cpu = CpuSeconds() - cpu0;
     return t.nsecsElapsed() / 1e9;
 }
 
