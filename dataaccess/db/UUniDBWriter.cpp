@@ -49,13 +49,16 @@ QString TUniDBWriter::StepFailure(const QString& step, const QString& sql, const
 
 QString TUniDBWriter::NulText() const
 {
+    QString fault = Query->NulFault();
+    if (fault.isEmpty())
+        return fault;  // every row but a faulty one: one look at the parameters
     for (int i = 0; i < FieldCount; ++i) {
         const TUniParam* param = m_paramOfField[size_t(i)];
         if (param && !param->NulFault().isEmpty())
             return QStringLiteral("The value of field \"%1\" contains a NUL character, which cannot be stored.")
                 .arg(TableStruct->FieldNames.value(i));
     }
-    return Query->NulFault();  // a parameter of no field
+    return fault;  // a parameter of no field
 }
 
 void TUniDBWriter::BeforeWork()
