@@ -214,11 +214,6 @@ bool TUniConnection::Connected() const
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;
 }
 
-qint64 TUniConnection::ServerProcess() const
-{
-    return m_conn ? qint64(PQbackendPID(m_conn)) : 0;
-}
-
 bool TUniConnection::InputWaiting() const
 {
     if (!m_conn)

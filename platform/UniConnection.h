@@ -166,9 +166,6 @@ public:
     QString ServerEncoding() const;
     // The database the session is on (the setting, or "postgres" when it was empty).
     QString EffectiveDatabase() const;
-    // The server's process of the session (its pid in pg_stat_activity), also once the session
-    // is found broken; 0 when none was opened.
-    qint64 ServerProcess() const;
 
     // The libpq session for code of this layer (pipelines, COPY); null when closed.
     pg_conn* Handle() const { return m_conn; }

@@ -800,7 +800,7 @@ void TUniDBWriter::BeginPipeline()
     } catch (const EUniError& e) {
         throw EDatabaseError(StepFailure(QStringLiteral("Writing into %1"), Query->SQL(), e.message()));
     }
-    m_serverProcess = Connection()->ServerProcess();
+    m_serverProcess = Connection()->BackendPid();
 }
 
 bool TUniDBWriter::RowFailed(qint64 recordNo, const QString& dateLog, const QString& message)
