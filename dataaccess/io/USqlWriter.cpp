@@ -1,10 +1,9 @@
 #include "dataaccess/io/USqlWriter.h"
 
 #include "dataaccess/db/UTableStruct.h"
-#include "platform/Exceptions.h"
 #include "foundation/UWriteTarget.h"
+#include "platform/Exceptions.h"
 #include "platform/FileAccess.h"
-
 
 TSqlWriter::TSqlWriter() : SqlCreator(std::make_unique<TSqlCreator>())
 {
@@ -30,14 +29,7 @@ void TSqlWriter::ReadSourceSample(const TSampleRows& rows)
         m_struct->DetectDateFormats(rows);
 }
 
-void TSqlWriter::BackupAndCreateFile()
-{
-    Stream = createFile();
-    Stream->close();
-    Stream.reset();
-}
-
-std::unique_ptr<QFile> TSqlWriter::createFile()
+std::unique_ptr<QFile> TSqlWriter::BackupAndCreateFile()
 {
     const QString name = ExpandedFileName;
     if (nameAt(name).kind != NameAt::Kind::Nothing) {
@@ -78,7 +70,7 @@ void TSqlWriter::BeforeWork()
     if (at.kind == NameAt::Kind::Other)
         throw EInOutError(QStringLiteral("SQL file: %1 is not a regular file.").arg(ExpandedFileName));
     if (at.kind == NameAt::Kind::Nothing || !AppendMode) {
-        Stream = createFile();
+        Stream = BackupAndCreateFile();
     } else {
         auto file = std::make_unique<QFile>();
         QString reason;

@@ -41,9 +41,6 @@ public:
 
     // Field names of the structure; the SQL text generator takes the structure (not owned).
     void SetTableStruct(TTableStruct* structure);
-    // When the file exists: the older "<name>.bak" is deleted and the file renamed to it; then
-    // the file is created empty (a new file, never through a link).
-    void BackupAndCreateFile();
 
     bool AppendMode = false;
     std::vector<TSqlPiece> StatementTemplate;  // the write statement, then ";" CR LF
@@ -52,8 +49,9 @@ public:
     std::unique_ptr<QFile> Stream;
 
 private:
-    // BackupAndCreateFile's file, open for writing.
-    std::unique_ptr<QFile> createFile();
+    // When the file exists: the older "<name>.bak" is deleted and the file renamed to it; then
+    // the file is created empty (a new file, never through a link) and returned open for writing.
+    std::unique_ptr<QFile> BackupAndCreateFile();
     bool m_needInit = false;
     TTableStruct* m_struct = nullptr;
     std::vector<QString> m_values;  // per field: its value expression for the current row
