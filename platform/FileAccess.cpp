@@ -184,6 +184,19 @@ int createTempBeside(const QByteArray& targetPath, mode_t mode, QByteArray& temp
     return fd;
 }
 
+// Into a temporary file just created: exactly the bits mode (when given), the bytes, on the disk
+// when sync; closed either way. False with the system's error in err.
+bool fillTemp(int fd, const QByteArray& bytes, std::optional<mode_t> mode, bool sync, int& err)
+{
+    bool ok = (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, bytes) && (!sync || ::fdatasync(fd) == 0);
+    err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const AtomicWriteOptions& options,
@@ -218,17 +231,13 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const
         }
         return failWith(reason, err);
     }
-    bool ok = true;
+    std::optional<mode_t> mode;
     if (keepMode)
-        ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+        mode = st.st_mode & 07777;
     else if (options.forceMode)
-        ok = ::fchmod(fd, options.createMode) == 0;
-    ok = ok && writeAll(fd, bytes) && (!options.sync || ::fdatasync(fd) == 0);
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
+        mode = options.createMode;
+    int err = 0;
+    bool ok = fillTemp(fd, bytes, mode, options.sync, err);
     if (ok && ::rename(tempPath.constData(), targetPath.constData()) != 0) {
         ok = false;
         err = errno;
@@ -256,13 +265,8 @@ bool StagedFile::begin(const QString& fileName, const QByteArray& bytes, std::op
     const int fd = createTempBeside(QFile::encodeName(fileName), mode ? 0600 : 0666, tempPath);
     if (fd < 0)
         return failWith(reason, errno);
-    bool ok = (!mode || ::fchmod(fd, *mode & 07777) == 0) && writeAll(fd, bytes);
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
+    int err = 0;
+    if (!fillTemp(fd, bytes, mode ? std::optional<mode_t>(*mode & 07777) : std::nullopt, false, err)) {
         ::unlink(tempPath.constData());
         return failWith(reason, err);
     }
