@@ -216,7 +216,8 @@ TEST(DatePostgresRoundTrip, StrictReadingAgreesWithTheServer)
         ASSERT_TRUE(db.exec(QStringLiteral("select $1::timestamptz = to_timestamp($2, $3)"), {iso, value, pattern}, &same));
         EXPECT_EQ(same.value(0), QStringLiteral("t")) << c.trap << ": ours " << iso.toStdString() << ", server "
                                                       << row.value(0).toStdString();
-    }    // Two-digit years 30 to 69: the server takes the year nearest to 2020, a spreadsheet (and
+    }
+    // Two-digit years 30 to 69: the server takes the year nearest to 2020, a spreadsheet (and
     // so this reader) 19xx.
     for (const auto& [value, ours, server] : {std::tuple{"30-01-01", "1930-01-01", "2030-01-01"},
                                               std::tuple{"69-12-31", "1969-12-31", "2069-12-31"}}) {
