@@ -2,23 +2,37 @@
 // An e-mail sent over SMTP through the HTTP client's library (libcurl, loaded by the first
 // transfer: platform/UniHttp.h).
 //
-//   SmtpMail mail;  mail.server = "mail.example.com";  mail.from = "me@example.com";
-//   mail.to = "a@example.com; b@example.com";  mail.subject = ...;  mail.body = ...;
+//   SmtpMail mail;  mail.server = "mail.example.com";  mail.from = "Me <me@example.com>";
+//   mail.to = "a@example.com; \"Smith, John\" <js@example.com>";  mail.subject = ...;  mail.body = ...;
 //   if (!SendSmtpMail(mail, &error)) ...
 //
 // The server is "host", "host:port" (25 when none), or an "smtp://" or "smtps://" URL, which
 // may carry a user and password ("smtp://user:secret@host:587") for a server that asks for
-// them. Over smtp:// the connection turns to TLS when the server offers it (STARTTLS), and stays
-// plain otherwise. Recipients are separated by ";" or ",". The message is UTF-8 text: its
-// header's texts encoded as RFC 2047 words where they are not plain ASCII, its body in base64,
-// so any text (long lines, a line holding only ".") arrives as written.
+// them. A password goes only over TLS: with a user or password in the URL, smtp:// turns to
+// TLS (STARTTLS) before anything else is said, and a server that does not offer STARTTLS, or
+// refuses it, fails the e-mail before the password is sent. Without them the connection turns
+// to TLS when the server offers it and stays plain otherwise. Certificates are verified.
 //
-// False, with the reason in error (the server's answer or libcurl's text, naming the server),
-// when something is missing or the server refuses; nothing raises but a libcurl that cannot be
-// loaded (Exception from UniHttp).
+// To is an address list: members separated by "," or ";" (but inside a quoted name, a comment
+// or "<...>"), each an address alone ("ops@example.com", "ops@example.com (Ops)") or a name with
+// its address in "<" ">" ("Zoë Ops <zoe@example.com>", "\"Smith, John\" <js@example.com>");
+// From is one such member. The address of each member is its envelope address (MAIL FROM, RCPT
+// TO) and what the From and To headers give for it; a name is written as it is when it is plain
+// ASCII words, as a quoted string when it holds other ASCII, and as RFC 2047 encoded words
+// (UTF-8, base64) when it holds more than ASCII, the address always plain beside it. An address
+// or name holding a control character (a line break would be a command of its own in the
+// dialogue), an unbalanced "<" ">", quote or comment, or a member that is no address fails the
+// e-mail before any connection, naming the field. The subject is written as it is when plain
+// ASCII, else as encoded words (a line break in it as a blank); the body in base64, so any text
+// (long lines, a line holding only ".") arrives as written.
+//
+// False, with the reason in error (what is wrong with the mail, or the server's answer or
+// libcurl's text, naming the server without its password), when something is missing or wrong
+// or the server refuses; nothing raises but a libcurl that cannot be loaded (Exception from
+// UniHttp).
 #include <QDateTime>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 struct SmtpMail {
     QString server;
@@ -28,10 +42,19 @@ struct SmtpMail {
     QString body;
 };
 
-// The recipients of a "to" text, blanks trimmed, empty ones dropped.
-QStringList SmtpRecipients(const QString& to);
-// The message as it is sent (header and body, CRLF line ends), dated with the given time.
-QByteArray SmtpMessageText(const SmtpMail& mail, const QDateTime& date);
+// One member of an address list: its name (empty when none) and its address.
+struct SmtpAddress {
+    QString name;
+    QString address;
+    bool operator==(const SmtpAddress&) const = default;
+};
+
+// The members of the address list text, empty ones dropped; false with why (naming the field,
+// "To" or "From") when the text is not such a list (see above).
+bool ParseSmtpAddresses(const QString& text, const QString& field, QList<SmtpAddress>* out, QString* why);
+// The message as it is sent (header and body, CRLF line ends), dated with the given time;
+// empty, with why, when From or To is not as it must be.
+QByteArray SmtpMessageText(const SmtpMail& mail, const QDateTime& date, QString* why = nullptr);
 // The URL libcurl is given for a server text.
 QString SmtpServerUrl(const QString& server);
 

@@ -26,6 +26,20 @@ QString timeText(const QDateTime& t)
     return t.toString(Qt::ISODate);
 }
 
+// A task's text in a line of the state or of standard error: control characters (a line
+// break in an address) as "\x" and two hex digits.
+QString oneLine(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 void TSystemTaskClock::sleepFor(qint64 ms)
@@ -377,8 +391,8 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
         QString why = QStringLiteral("this runner cannot give it");
         if (!give || !give(action, &why)) {
             state.result = TTaskRunState::Result::ActionFailed;
-            state.message = mail ? QStringLiteral("e-mail to %1 not sent: %2").arg(action.to.trimmed(), why)
-                                 : QStringLiteral("message \"%1\" not shown: %2").arg(action.title, why);
+            state.message = mail ? QStringLiteral("e-mail to %1 not sent: %2").arg(oneLine(action.to.trimmed()), why)
+                                 : QStringLiteral("message \"%1\" not shown: %2").arg(oneLine(action.title), why);
             break;
         }
         if (state.result == TTaskRunState::Result::Running)
