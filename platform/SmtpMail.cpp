@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -310,6 +311,24 @@ size_t readMessage(char* buffer, size_t size, size_t count, void* userData)
     return n;
 }
 
+struct StopState {
+    const std::function<bool()>* shouldStop = nullptr;
+    bool stopped = false;
+    std::exception_ptr failure;  // raised by shouldStop; raised again once libcurl is out
+};
+
+int progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* state = static_cast<StopState*>(data);
+    try {
+        state->stopped = (*state->shouldStop)();
+    } catch (...) {
+        state->failure = std::current_exception();
+        state->stopped = true;
+    }
+    return state->stopped ? 1 : 0;
+}
+
 // Where the URL's user information begins, after "scheme://"; -1 when it has none.
 qsizetype userInfoEnd(const QString& url)
 {
@@ -403,7 +422,7 @@ QByteArray SmtpMessageText(const SmtpMail& mail, const QDateTime& date, QString*
     return m;
 }
 
-bool SendSmtpMail(const SmtpMail& mail, QString* error)
+bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool()>& shouldStop)
 {
     QString why;
     const auto fail = [&](const QString& reason) {
@@ -443,12 +462,26 @@ bool SendSmtpMail(const SmtpMail& mail, QString* error)
     const bool credentials = userInfoEnd(url) >= 0;
     if (plainScheme)
         t.SetOption(CURLOPT_USE_SSL, long(credentials ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    StopState stop;
+    if (shouldStop) {
+        stop.shouldStop = &shouldStop;
+        t.SetOption(CURLOPT_XFERINFOFUNCTION, static_cast<curl_xferinfo_callback>(progress));
+        t.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(&stop));
+        t.SetOption(CURLOPT_NOPROGRESS, 0L);
+    }
     t.SetOption(CURLOPT_CONNECTTIMEOUT, 30L);
     t.SetOption(CURLOPT_TIMEOUT, 300L);
     t.SetOption(CURLOPT_NOSIGNAL, 1L);
+    // The connection ends with this transfer, under its callbacks: kept for reuse, libcurl
+    // would close it (QUIT, and a wait for the answer) later, where no stop reaches it.
+    t.SetOption(CURLOPT_FORBID_REUSE, 1L);
     const CURLcode rc = t.Perform();
+    if (stop.failure)
+        std::rethrow_exception(stop.failure);
     if (rc == CURLE_OK)
         return true;
+    if (stop.stopped)
+        return fail(QStringLiteral("stopped"));
     long code = 0;
     t.GetInfo(CURLINFO_RESPONSE_CODE, &code);
     QString reason = t.ErrorText(rc);

@@ -4,7 +4,7 @@
 //
 //   SmtpMail mail;  mail.server = "mail.example.com";  mail.from = "Me <me@example.com>";
 //   mail.to = "a@example.com; \"Smith, John\" <js@example.com>";  mail.subject = ...;  mail.body = ...;
-//   if (!SendSmtpMail(mail, &error)) ...
+//   if (!SendSmtpMail(mail, &error, shouldStop)) ...
 //
 // The server is "host", "host:port" (25 when none), or an "smtp://" or "smtps://" URL, which
 // may carry a user and password ("smtp://user:secret@host:587") for a server that asks for
@@ -29,10 +29,14 @@
 // False, with the reason in error (what is wrong with the mail, or the server's answer or
 // libcurl's text, naming the server without its password), when something is missing or wrong
 // or the server refuses; nothing raises but a libcurl that cannot be loaded (Exception from
-// UniHttp).
+// UniHttp). shouldStop, when given, is asked about once a second while the mail is on its way
+// (also while a server says nothing); true ends the transfer at once, and SendSmtpMail answers
+// false with "stopped" (the mail may or may not have reached the server).
 #include <QDateTime>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 struct SmtpMail {
     QString server;
@@ -58,4 +62,4 @@ QByteArray SmtpMessageText(const SmtpMail& mail, const QDateTime& date, QString*
 // The URL libcurl is given for a server text.
 QString SmtpServerUrl(const QString& server);
 
-bool SendSmtpMail(const SmtpMail& mail, QString* error);
+bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool()>& shouldStop = {});

@@ -16,6 +16,7 @@
 
 #include <csignal>
 #include <list>
+#include <memory>
 
 namespace {
 
@@ -353,6 +354,42 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     return !IsFailedExit(state.exitCode, RunsThisProgram(action.path));
 }
 
+std::function<bool()> TTaskRunner::actionStopCheck(const QString& taskFile, const TTaskDefinition& task,
+                                                   const QDateTime& deadline, bool stopOnIdleEnd,
+                                                   std::optional<TTaskStopReason>* stop)
+{
+    struct Looks {
+        QDateTime started, looked, power, idle;
+    };
+    const auto looks = std::make_shared<Looks>();
+    looks->started = looks->idle = m_clock->now();
+    const quint64 limit = task.executionLimitMs();
+    return [this, &taskFile, &task, deadline, stopOnIdleEnd, stop, looks, limit] {
+        const QDateTime now = m_clock->now();
+        if (*stop || (looks->looked.isValid() && looks->looked.msecsTo(now) < kPollMs))
+            return stop->has_value();
+        looks->looked = now;
+        if (limit > 0 && quint64(looks->started.msecsTo(now)) >= limit) {
+            *stop = TTaskStopReason::TimeLimit;
+        } else if (deadline.isValid() && now >= deadline) {
+            *stop = TTaskStopReason::RepetitionEnd;
+        } else if (task.stopIfGoingOnBatteries && (!looks->power.isValid() || looks->power.msecsTo(now) >= kPowerCheckMs)) {
+            looks->power = now;
+            if (isOnBatteryPower(m_options.systemRoot + QStringLiteral("sys/class/power_supply")))
+                *stop = TTaskStopReason::Battery;
+        } else if (stopOnIdleEnd && looks->idle.msecsTo(now) >= kIdlePollMs) {
+            looks->idle = now;
+            TIdleState idle;
+            QString why;
+            if (readIdle(&idle, &why) && !idle.idle)
+                *stop = TTaskStopReason::IdleEnd;
+        }
+        if (!*stop)
+            *stop = TTaskStore::stopRequest(taskFile);
+        return stop->has_value();
+    };
+}
+
 void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline,
                           bool stopOnIdleEnd)
 {
@@ -388,8 +425,20 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
         }
         const bool mail = action.kind == akEmail;
         const auto& give = mail ? m_options.sendMail : m_options.showMessage;
+        std::optional<TTaskStopReason> stop;
+        const std::function<bool()> shouldStop = actionStopCheck(taskFile, task, deadline, stopOnIdleEnd, &stop);
         QString why = QStringLiteral("this runner cannot give it");
-        if (!give || !give(action, &why)) {
+        const bool given = give && give(action, shouldStop, &why);
+        if (!given && stop) {
+            state.result = TTaskRunState::Result::Terminated;
+            state.stopReason = *stop;
+            state.message = QStringLiteral("stopped: %1 while %2")
+                                .arg(StopReasonText(*stop),
+                                     mail ? QStringLiteral("sending the e-mail to ") + oneLine(action.to.trimmed())
+                                          : QStringLiteral("showing the message \"%1\"").arg(oneLine(action.title)));
+            break;
+        }
+        if (!given) {
             state.result = TTaskRunState::Result::ActionFailed;
             state.message = mail ? QStringLiteral("e-mail to %1 not sent: %2").arg(oneLine(action.to.trimmed()), why)
                                  : QStringLiteral("message \"%1\" not shown: %2").arg(oneLine(action.title), why);

@@ -33,7 +33,8 @@
 //     directly, no shell: its parameters split as a command line is (double quotes group
 //     blanks), in its working folder; a script without execute permission through /bin/sh;
 //     an e-mail through sendMail, a message through showMessage ("ActionFailed" when one
-//     cannot be given);
+//     cannot be given; what stops a program in 7 stops them too, by their shouldStop, the
+//     run then "Terminated" with its reason);
 //  7. stops a program (SIGTERM to its process group; with "Force stop runing task" SIGKILL
 //     after kKillGraceMs, without it the run is waited for) at the run-time limit, at the end
 //     of its repetition's window (KillAtDurationEnd), when the computer goes on battery ("Stop
@@ -146,9 +147,13 @@ public:
         // Whether the user who runs the task has a session; false with why when the login
         // manager cannot be asked. None: a task that needs the user logged on does not start.
         std::function<bool(bool* loggedOn, QString* why)> userLoggedOn;
-        // Gives an e-mail or a message action; false with why. None: such an action fails.
-        std::function<bool(const TTaskAction& action, QString* why)> sendMail;
-        std::function<bool(const TTaskAction& action, QString* why)> showMessage;
+        // Gives an e-mail or a message action; false with why. It asks shouldStop while it
+        // waits (a server, the bus) and gives up at once when it says true. None: such an
+        // action fails.
+        using GiveAction =
+            std::function<bool(const TTaskAction& action, const std::function<bool()>& shouldStop, QString* why)>;
+        GiveAction sendMail;
+        GiveAction showMessage;
     };
 
     explicit TTaskRunner(Options options);
@@ -179,6 +184,10 @@ private:
     bool runProgram(const QString& taskFile, const TTaskDefinition& task, const TTaskAction& action,
                     TTaskRunState& state, const QDateTime& deadline, bool stopOnIdleEnd,
                     const std::function<void()>& record);
+    // The shouldStop of an e-mail or a message action: true, with the reason in *stop, once
+    // the run is to stop as a program would be (step 7); it looks every kPollMs of the clock.
+    std::function<bool()> actionStopCheck(const QString& taskFile, const TTaskDefinition& task, const QDateTime& deadline,
+                                          bool stopOnIdleEnd, std::optional<TTaskStopReason>* stop);
     // Waits until the computer has been idle for the task's idle duration; false with why when
     // it did not within the task's wait.
     bool waitForIdle(const TTaskDefinition& task, QString* why);

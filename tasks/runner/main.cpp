@@ -196,7 +196,7 @@ int main(int argc, char** argv)
         return true;
     };
     options.userLoggedOn = [](bool* loggedOn, QString* why) { return ReadUserLoggedOn(currentUserName(), loggedOn, why); };
-    options.sendMail = [](const TTaskAction& action, QString* why) {
+    options.sendMail = [](const TTaskAction& action, const std::function<bool()>& shouldStop, QString* why) {
         SmtpMail mail;
         mail.server = action.server;
         mail.from = action.from;
@@ -204,14 +204,14 @@ int main(int argc, char** argv)
         mail.subject = action.subject;
         mail.body = action.body;
         try {
-            return SendSmtpMail(mail, why);
+            return SendSmtpMail(mail, why, shouldStop);
         } catch (const Exception& e) {  // libcurl cannot be loaded
             *why = e.message();
             return false;
         }
     };
-    options.showMessage = [](const TTaskAction& action, QString* why) {
-        return ShowDesktopNotification(QStringLiteral("Morvane"), action.title, action.body, why);
+    options.showMessage = [](const TTaskAction& action, const std::function<bool()>& shouldStop, QString* why) {
+        return ShowDesktopNotification(QStringLiteral("Morvane"), action.title, action.body, why, shouldStop);
     };
     TTaskRunner runner(options);
     const int status = runner.run(taskFile, trigger, start);

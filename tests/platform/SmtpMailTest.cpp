@@ -1,10 +1,12 @@
 // The e-mail's addresses: the address lists as they are parsed and refused, the From and To
 // headers read back by Python's e-mail package (email.utils.getaddresses, the names decoded)
 // as the oracle of what a mail reader finds, and the sending itself against the tests' own SMTP
-// server: refused before any connection, a password only over TLS.
+// server: refused before any connection, a password only over TLS, a stop asked for while the
+// server says nothing.
 #include "platform/SmtpMail.h"
 #include "support/SmtpTestServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -251,5 +253,34 @@ TEST(SmtpMail, APasswordGoesOverTlsOnly)
         }
         EXPECT_TRUE(said.filter(QRegularExpression(QStringLiteral("^(A:|C: AUTH)"))).isEmpty()) << said.join(u'|').toStdString();
         EXPECT_FALSE(said.join(u'\n').contains(QStringLiteral("Sup3rSecret")));
+    }
+}
+
+TEST(SmtpMail, AStopAskedForEndsTheTransferWhileTheServerSaysNothing)
+{
+    const struct {
+        const char* mode;
+        const char* stalledAt;  // the server's last line once it holds the mail up
+    } cases[] = {{"silent", "CONNECT"}, {"stallafterdata", "C: ."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        SmtpTestServer server(QString::fromLatin1(c.mode));
+        ASSERT_GT(server.port(), 0);
+        SmtpMail mail;
+        mail.server = server.url();
+        mail.from = QStringLiteral("me@example.org");
+        mail.to = QStringLiteral("ops@example.org");
+        QElapsedTimer sinceStop;
+        // Asked to stop once the server stalls: the greeting never comes, or the message went.
+        const auto shouldStop = [&] {
+            if (!sinceStop.isValid() && server.lines().contains(QString::fromLatin1(c.stalledAt)))
+                sinceStop.start();
+            return sinceStop.isValid();
+        };
+        QString why;
+        EXPECT_FALSE(SendSmtpMail(mail, &why, shouldStop));
+        EXPECT_EQ(why.toStdString(), "stopped");
+        ASSERT_TRUE(sinceStop.isValid());
+        EXPECT_LT(sinceStop.elapsed(), 5000) << "libcurl asks about once a second";
     }
 }

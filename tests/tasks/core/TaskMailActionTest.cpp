@@ -3,15 +3,18 @@
 // refused, stalled after DATA, silent), which records the dialogue, and the test services'
 // aiosmtpd, whose stored message Python's e-mail package reads back. What is checked: a
 // password never goes over a plain connection, an address that would break the dialogue is
-// refused before any connection, and the envelope and the headers name the same recipients with
-// their names.
+// refused before any connection, the envelope and the headers name the same recipients with
+// their names, and the run-time limit and a stop request end an e-mail that the server holds
+// up, the run "Stopped" as a program's is. The runners' clock runs sixty times as fast.
 #include "TaskTestSupport.h"
 
 #include "support/SmtpTestServer.h"
 #include "tasks/core/UTaskRunner.h"
 #include "tasks/core/UTaskStore.h"
+#include "tasks/core/saTask.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,6 +239,63 @@ for root, _, files in os.walk(sys.argv[1]):
     for (const QJsonValue& member : to)
         envelope.append(member.toArray().at(1));
     EXPECT_EQ(text(got.value(QLatin1String("rcpt"))), text(envelope)) << "the envelope names the header's addresses";
+}
+
+TEST_F(MailAction, TheTimeLimitEndsAnEmailTheServerHoldsUp)
+{
+    const struct {
+        const char* trap;
+        const char* mode;
+    } cases[] = {
+        {"silent after the message (DATA)", "stallafterdata"},
+        {"silent before its greeting", "silent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        SmtpTestServer server(QString::fromLatin1(c.mode));
+        ASSERT_GT(server.port(), 0);
+        const QString file = save(QStringLiteral("Stalled"), mail(server.url(), QStringLiteral("ops@example.org")),
+                                  [](TTaskDefinition& d) { d.timeSettings[tsExecutionTimeLimit] = QStringLiteral("PT1M"); });
+        QElapsedTimer took;
+        took.start();
+        QString said;
+        // A minute of the runner's clock is a second; its checks and libcurl's about one a second.
+        EXPECT_EQ(finish(start(file), &said, 20000), 1) << "ended by the limit, not by a server's time-out";
+        EXPECT_LT(took.elapsed(), 20000);
+        const TTaskRunState st = TTaskStore::loadState(file);
+        EXPECT_EQ(st.result, TTaskRunState::Result::Terminated) << st.message.toStdString();
+        EXPECT_EQ(TaskResultText(st).toStdString(), "Stopped: time limit");
+        EXPECT_EQ(st.message.toStdString(), "stopped: time limit while sending the e-mail to ops@example.org");
+        EXPECT_TRUE(said.contains(QStringLiteral("ran: stopped: time limit while sending the e-mail"))) << said.toStdString();
+        EXPECT_TRUE(server.waitForLine([](const QString& l) { return l == QStringLiteral("CLOSED"); }))
+            << "the connection was closed";
+    }
+}
+
+TEST_F(MailAction, AStopRequestEndsAnEmailTheServerHoldsUp)
+{
+    // "Stop existing": a second start asks the run going on to stop and then runs itself.
+    SmtpTestServer server(QStringLiteral("stallafterdata"));
+    ASSERT_GT(server.port(), 0);
+    const QString file = save(QStringLiteral("Stalled"), mail(server.url(), QStringLiteral("ops@example.org")),
+                              [](TTaskDefinition& d) { d.multipleInstances = tipStopExisting; });
+    const auto messagesSent = [&] { return server.lines().filter(QRegularExpression(QStringLiteral("^C: \\.$"))).size(); };
+    QProcess& first = start(file);
+    ASSERT_TRUE(waitFor([&] { return messagesSent() == 1; })) << "the first run's e-mail is held up";
+    QProcess& second = start(file);
+    QString said;
+    EXPECT_EQ(finish(first, &said, 20000), 1) << "the first run ended at the request";
+    EXPECT_TRUE(said.contains(QStringLiteral("ran: stopped: a new run started while sending the e-mail to ops@example.org")))
+        << said.toStdString();
+    ASSERT_TRUE(waitFor([&] { return messagesSent() == 2; })) << "the second run's e-mail is held up in turn";
+    const TTaskRunState running = TTaskStore::loadState(file);
+    EXPECT_EQ(running.result, TTaskRunState::Result::Running);
+    // A stop request of its own ends the second as well.
+    TTaskStore::requestStop(file, TTaskStopReason::NewRun);
+    EXPECT_EQ(finish(second, &said, 20000), 1) << said.toStdString();
+    const TTaskRunState st = TTaskStore::loadState(file);
+    EXPECT_EQ(st.result, TTaskRunState::Result::Terminated);
+    EXPECT_EQ(TaskResultText(st).toStdString(), "Stopped: a new run started");
 }
 
 }  // namespace
