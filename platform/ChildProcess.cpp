@@ -52,7 +52,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
         m_startError = errno;
         return fail(errorText, QStringLiteral("Cannot start \"%1\": %2").arg(program, systemErrorText(m_startError)));
     }
-    const int outputFd = m_outputFd, errorFd = m_errorFd;
+    const int outputFd = m_outputFd, errorFd = m_errorFd, inheritedFd = m_inheritedFd;
     const pid_t pid = ::fork();
     if (pid < 0) {
         m_startError = errno;
@@ -72,6 +72,8 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
             ::dup2(outputFd, STDOUT_FILENO);
         if (errorFd >= 0)
             ::dup2(errorFd, STDERR_FILENO);
+        if (inheritedFd >= 0)
+            ::fcntl(inheritedFd, F_SETFD, 0);  // the child's own table: it stays close-on-exec here
         struct { int step; int err; } failure{0, 0};
         if (!dir.isEmpty() && ::chdir(dir.constData()) != 0) {
             failure = {1, errno};

@@ -1,9 +1,10 @@
 #pragma once
 // A program run directly (no shell) as a child in a process group of its own, so that a stop
 // reaches whatever it started too, and a Ctrl+C at the terminal does not. Standard input is
-// /dev/null; output and errors are the caller's unless setOutputs gives them a file. Used by the
-// task runner, which polls it so that its clock decides the time limit, and by the desktop
-// opener, which releases a child it no longer waits for.
+// /dev/null; output and errors are the caller's unless setOutputs gives them a file; no other
+// descriptor of the caller reaches the child unless setInherited names it. Used by the task
+// runner, which polls it so that its clock decides the time limit and hands the program its run's
+// lock, and by the desktop opener, which releases a child it no longer waits for.
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ public:
         m_outputFd = outputFd;
         m_errorFd = errorFd;
     }
+    // A descriptor of this process (close-on-exec here) that a child started afterwards keeps
+    // open under the same number (-1: none). The open file description is then shared: a lock
+    // held on it (FileLock) lasts until this process and the child, and whatever the child
+    // starts that keeps it, have all closed it.
+    void setInherited(int fd) { m_inheritedFd = fd; }
     // Forgets the child: it is neither killed nor waited for any more (it is reaped by the
     // system once this process ends).
     void release() { m_pid = -1; }
@@ -51,4 +57,5 @@ private:
     int m_startError = 0;
     int m_outputFd = -1;
     int m_errorFd = -1;
+    int m_inheritedFd = -1;
 };

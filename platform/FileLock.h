@@ -4,7 +4,9 @@
 // and released when the object is destroyed or the process ends, also when it is killed, so a
 // lock never goes stale. A lock conflicts with every other holder's, in this process too: any
 // lock with an exclusive one, shared ones not with each other. Whether a slot is held is asked
-// without taking a lock (F_OFD_GETLK), so asking never keeps a holder out.
+// without taking a lock (F_OFD_GETLK), so asking never keeps a holder out. The descriptor is
+// close-on-exec; a child given it (ChildProcess::setInherited) shares the lock, which then lasts
+// until every holder of the description has closed it, the child's too.
 //
 //   FileLock run;
 //   if (run.tryLock(file, FileLock::Mode::Shared)) ...   // beside other shared holders
@@ -25,6 +27,8 @@ public:
     bool tryLock(const QString& fileName, Mode mode = Mode::Exclusive, int slot = 0, QString* errorText = nullptr);
     void unlock();
     bool isLocked() const { return m_fd >= 0; }
+    // The open descriptor while locked, else -1.
+    int descriptor() const { return m_fd; }
 
     // True when someone holds a lock, of either mode, on the slot of an existing file (a
     // missing file is not locked).

@@ -1,8 +1,12 @@
 // What the task runner asks of the system: the run and state locks of a task (one lock file,
-// a slot each, held side by side or alone, asked about without being taken), and whether a
-// network connection is up, from a kernel tree made in a temporary folder and from the real one.
+// a slot each, held side by side or alone, asked about without being taken, and held by a
+// program given the lock's descriptor until it ends), the processes it names by pid and start,
+// and whether a network connection is up, from a kernel tree made in a temporary folder and from
+// the real one.
+#include "platform/ChildProcess.h"
 #include "platform/FileLock.h"
 #include "platform/NetworkState.h"
+#include "platform/ProcessIdentity.h"
 
 #include "support/TestEnv.h"
 
@@ -11,8 +15,13 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +57,72 @@ TEST(FileLock, SlotsModesAndAskingWithoutTaking)
     FileLock nowhere;
     EXPECT_FALSE(nowhere.tryLock(dir.filePath(QStringLiteral("missing/x.lock")), Mode::Exclusive, 0, &error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open \""))) << error.toStdString();
+}
+
+TEST(FileLock, AChildGivenTheDescriptorHoldsTheLockUntilItEnds)
+{
+    // The runner hands its program the run's lock: a runner killed (SIGKILL) while the program
+    // runs leaves the lock held, so no second run starts beside the program.
+    for (const bool inherited : {true, false}) {
+        SCOPED_TRACE(inherited ? "given the descriptor" : "not given it: close-on-exec");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("task.job.lock"));
+        FileLock run;
+        ASSERT_TRUE(run.tryLock(file, Mode::Exclusive));
+        ChildProcess child;
+        if (inherited)
+            child.setInherited(run.descriptor());
+        ASSERT_TRUE(child.start(QStringLiteral("sleep"), {QStringLiteral("60")}, QString()));
+        run.unlock();  // as the runner's end (or its death) closes its descriptor
+        EXPECT_EQ(FileLock::isHeld(file), inherited);
+        FileLock second;
+        EXPECT_EQ(second.tryLock(file, Mode::Shared), !inherited) << "no second run beside the program";
+        second.unlock();
+        child.sendSignal(SIGKILL);
+        while (!child.poll())
+            QThread::msleep(5);
+        EXPECT_FALSE(FileLock::isHeld(file)) << "the lock goes with the program";
+        EXPECT_TRUE(second.tryLock(file, Mode::Exclusive));
+    }
+}
+
+TEST(ProcessIdentity, ANumberHandedOutAgainIsNotTheProcessNamed)
+{
+    const ProcessIdentity self = ProcessIdentity::self();
+    EXPECT_TRUE(self.isKnown());
+    EXPECT_TRUE(self.alive());
+
+    ChildProcess child;
+    ASSERT_TRUE(child.start(QStringLiteral("sleep"), {QStringLiteral("60")}, QString()));
+    const ProcessIdentity running = ProcessIdentity::of(child.pid());
+    const struct {
+        const char* trap;
+        ProcessIdentity who;
+        bool alive;
+    } cases[] = {
+        {"the child itself", running, true},
+        {"its number with another start: a process given the number later", {running.pid, running.started + 1}, false},
+        {"its number, start not known", {running.pid, 0}, false},
+        {"no number", {0, running.started}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        EXPECT_EQ(c.who.alive(), c.alive);
+        if (!c.alive) {
+            EXPECT_FALSE(c.who.signalGroup(SIGTERM)) << "never signalled";
+        }
+    }
+
+    // Ended but not yet reaped (a zombie): gone; reaped: gone, its number free.
+    ASSERT_TRUE(running.signalGroup(SIGTERM)) << "the child leads its own group";
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(child.pid()), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_FALSE(running.alive()) << "a zombie";
+    EXPECT_FALSE(running.signalGroup(SIGKILL));
+    ASSERT_TRUE(child.poll());
+    EXPECT_EQ(child.signal(), SIGTERM);
+    EXPECT_FALSE(running.alive());
+    EXPECT_NE(ProcessIdentity::of(running.pid), running) << "whatever has the number now is another process";
 }
 
 // A kernel tree: the routes (IPv4 and IPv6) and the interfaces with their flags and state.

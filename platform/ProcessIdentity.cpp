@@ -1,0 +1,81 @@
+#include "platform/ProcessIdentity.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// What /proc/<pid>/stat says of the process: its state letter, its process group and its start.
+struct StatFields {
+    char state = 0;
+    qint64 group = 0;
+    quint64 started = 0;
+};
+
+bool readStat(qint64 pid, StatFields& out)
+{
+    if (pid <= 0)
+        return false;
+    const QByteArray path = "/proc/" + QByteArray::number(pid) + "/stat";
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[1024];
+    ssize_t n;
+    do {
+        n = ::read(fd, buffer, sizeof buffer - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    // "<pid> (<name>) <state> <ppid> <pgrp> ...": the name may hold blanks and parentheses, so
+    // the fields are counted from its last ")".
+    const QByteArray text(buffer, int(n));
+    const qsizetype close = text.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
+    // fields[0] is the 3rd field (state), fields[2] the 5th (pgrp), fields[19] the 22nd (starttime).
+    if (fields.size() < 20 || fields[0].isEmpty())
+        return false;
+    bool groupOk = false, startOk = false;
+    out.state = fields[0][0];
+    out.group = fields[2].toLongLong(&groupOk);
+    out.started = fields[19].toULongLong(&startOk);
+    return groupOk && startOk;
+}
+
+}  // namespace
+
+ProcessIdentity ProcessIdentity::self()
+{
+    return of(::getpid());
+}
+
+ProcessIdentity ProcessIdentity::of(qint64 pid)
+{
+    StatFields stat;
+    if (!readStat(pid, stat))
+        return {pid, 0};
+    return {pid, stat.started};
+}
+
+bool ProcessIdentity::alive() const
+{
+    StatFields stat;
+    return isKnown() && readStat(pid, stat) && stat.started == started && stat.state != 'Z' && stat.state != 'X';
+}
+
+bool ProcessIdentity::signalGroup(int sig) const
+{
+    StatFields stat;
+    if (!isKnown() || !readStat(pid, stat) || stat.started != started || stat.state == 'Z' || stat.state == 'X' ||
+        stat.group != pid)
+        return false;
+    return ::kill(pid_t(-pid), sig) == 0;
+}
