@@ -6,12 +6,14 @@
 #include "platform/Folders.h"
 #include "platform/NetworkState.h"
 #include "platform/PowerSupply.h"
+#include "platform/StopForwarding.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
 #include "tasks/core/UTaskExitStatus.h"
 #include "tasks/core/saUtils.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <csignal>
@@ -177,7 +179,7 @@ void TTaskRunner::updateState(const QString& taskFile, const std::function<void(
             throw ETaskError(error);
         QThread::msleep(2);
     }
-    TTaskRunState state = TTaskStore::loadState(taskFile);
+    TTaskRunState state = TTaskStore::loadStateAsWritten(taskFile);
     change(state);
     TTaskStore::saveState(taskFile, state);
 }
@@ -196,33 +198,101 @@ bool TTaskRunner::claim(const QString& taskFile, const TTaskDefinition& task, in
     return due_;
 }
 
-bool TTaskRunner::acquire(FileLock& lock, const QString& taskFile, TTaskInstancesPolicy policy, const QDateTime& giveUpAt,
-                          QString& why)
+TTaskRunner::Acquired TTaskRunner::acquire(FileLock& lock, const QString& taskFile, const TTaskDefinition& task,
+                                           const QDateTime& giveUpAt, QString& why)
 {
+    const TTaskInstancesPolicy policy = task.multipleInstances;
     const QString lockFile = TTaskStore::lockFileOf(taskFile);
     const FileLock::Mode mode = policy == tipParallel ? FileLock::Mode::Shared : FileLock::Mode::Exclusive;
+    FileLock queued;  // held while this start waits: the task list shows it queued
+    OrphanStop orphan;
     QString error;
     while (!lock.tryLock(lockFile, mode, TTaskStore::kRunSlot, &error)) {
         if (!error.isEmpty()) {
             why = error;
-            return false;
+            return Acquired::Failed;
         }
         if (policy == tipIgnoreNew) {
             why = QStringLiteral("the task is running already");
-            return false;
+            return Acquired::GivenUp;
         }
+        if (!queued.isLocked())
+            queued.tryLock(lockFile, FileLock::Mode::Shared, TTaskStore::kQueueSlot);
         // A run started under another policy that goes on alone is waited for, as the queue is.
-        if (policy == tipStopExisting && !TTaskStore::stopRequest(taskFile))
-            TTaskStore::requestStop(taskFile, TTaskStopReason::NewRun);
+        if (policy == tipStopExisting && !askToStop(taskFile, task, orphan, why))
+            return Acquired::Failed;
         if (giveUpAt.isValid() && m_clock->now() >= giveUpAt) {
             why = QStringLiteral("its repetition ended at %1 while it waited for the run going on").arg(timeText(giveUpAt));
-            return false;
+            return Acquired::GivenUp;
         }
         m_clock->sleepFor(kPollMs);
     }
     // A request standing now was for the runs before this one (or its maker is gone).
     TTaskStore::clearStopRequest(taskFile);
+    recordLostRun(taskFile, orphan.signalled.isValid());
+    return Acquired::Taken;
+}
+
+bool TTaskRunner::askToStop(const QString& taskFile, const TTaskDefinition& task, OrphanStop& orphan, QString& why)
+{
+    const TTaskRunState recorded = TTaskStore::loadStateAsWritten(taskFile);
+    if (recorded.result == TTaskRunState::Result::Running &&
+        TTaskStore::livenessOf(taskFile, recorded) == TTaskStore::TRunLiveness::Orphaned) {
+        // No runner reads a request: the program is stopped here, as its runner would stop it.
+        const ProcessIdentity program{recorded.pid, recorded.pidStarted};
+        const QDateTime now = m_clock->now();
+        if (orphan.program != program) {
+            orphan = OrphanStop{program, now, false};
+            program.signalGroup(SIGTERM);
+        } else if (!orphan.killed && task.allowHardTerminate && orphan.signalled.msecsTo(now) >= kKillGraceMs) {
+            program.signalGroup(SIGKILL);
+            orphan.killed = true;
+        }
+        return true;
+    }
+    if (TTaskStore::stopRequest(taskFile))
+        return true;
+    try {
+        TTaskStore::requestStop(taskFile, TTaskStopReason::NewRun);
+    } catch (const Exception& e) {
+        why = QStringLiteral("cannot ask the run going on to stop: ") + e.message();
+        return false;
+    }
     return true;
+}
+
+void TTaskRunner::recordLostRun(const QString& taskFile, bool stoppedHere)
+{
+    const TTaskRunState recorded = TTaskStore::loadStateAsWritten(taskFile);
+    if (recorded.result != TTaskRunState::Result::Running ||
+        TTaskStore::livenessOf(taskFile, recorded) != TTaskStore::TRunLiveness::Lost)
+        return;
+    const QString run = QStringLiteral("the run started at %1").arg(timeText(recorded.lastStart));
+    bool changed = false;
+    try {
+        updateState(taskFile, [&](TTaskRunState& state) {
+                    if (state != recorded)  // another start recorded it first
+                return;
+            if (stoppedHere) {
+                state.result = TTaskRunState::Result::Terminated;
+                state.stopReason = TTaskStopReason::NewRun;
+                state.message = QStringLiteral("stopped: ") + StopReasonText(TTaskStopReason::NewRun);
+                state.lastEnd = m_clock->now();
+                state.pid = 0;
+                state.pidStarted = 0;
+                state.runner = {};
+            } else {
+                state.markRunnerLost();
+            }
+            changed = true;
+        });
+    } catch (const Exception& e) {
+        m_earlier = run + QStringLiteral(" lost its runner, and the state cannot say so: ") + e.message();
+        return;
+    }
+    if (changed)
+        m_earlier = run + (stoppedHere ? QStringLiteral(", whose runner was gone, was stopped for this one")
+                                       : QStringLiteral(" ended after its runner was gone; how it ended is not known"));
 }
 
 bool TTaskRunner::pause(const QString& taskFile, qint64 ms, const QDateTime& deadline)
@@ -294,6 +364,7 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     const QString folder = action.workingDirectory.isEmpty() ? userHomeFolder() : action.workingDirectory;
 
     ChildProcess child;
+    child.setInherited(m_runLockFd);  // the run's lock lives as long as the program too
     QString error;
     if (program.isEmpty())
         error = QStringLiteral("The task has no program to run.");
@@ -303,7 +374,9 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
         state.message = error;
         return false;
     }
+    const TStopForwarding::Child forward(child.pid());  // it ends with its runner
     state.pid = child.pid();
+    state.pidStarted = ProcessIdentity::of(child.pid()).started;
     record();
 
     const quint64 limit = task.executionLimitMs();
@@ -330,10 +403,14 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
                 if (readIdle(&idle, &why) && !idle.idle)  // a login manager gone silent stops nothing
                     stop = TTaskStopReason::IdleEnd;
             }
+            if (!stop && TStopForwarding::Received())
+                stop = TTaskStopReason::RunnerEnded;
             if (!stop)
                 stop = TTaskStore::stopRequest(taskFile);
             if (stop) {
-                child.sendSignal(SIGTERM);
+                // Once: a program that stops in order (morvane) takes a second SIGTERM as "at once".
+                if (*stop != TTaskStopReason::RunnerEnded)  // the runner's signal handler sent it
+                    child.sendSignal(SIGTERM);
                 signalled = now;
             }
         } else if (!killed && task.allowHardTerminate && signalled.msecsTo(now) >= kKillGraceMs) {
@@ -342,13 +419,18 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
         }
         m_clock->sleepFor(kPollMs);
     }
+    if (!stop && TStopForwarding::Received())  // it ended at the stop forwarded before a look
+        stop = TTaskStopReason::RunnerEnded;
     state.signal = child.signal();
     state.exitCode = child.signal() ? 128 + child.signal() : child.exitCode();
     state.result = stop ? TTaskRunState::Result::Terminated : TTaskRunState::Result::Finished;
     state.stopReason = stop.value_or(TTaskStopReason::TimeLimit);
     state.pid = 0;
+    state.pidStarted = 0;
     if (stop) {
         state.message = QStringLiteral("stopped: ") + StopReasonText(*stop);
+        if (*stop == TTaskStopReason::RunnerEnded)
+            state.message += QStringLiteral(" by ") + TStopForwarding::Name(TStopForwarding::Received());
         return false;
     }
     return !IsFailedExit(state.exitCode, RunsThisProgram(action.path));
@@ -400,6 +482,8 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
     state.exitCode = 0;
     state.signal = 0;
     state.pid = 0;
+    state.pidStarted = 0;
+    state.runner = ProcessIdentity::self();
     state.message.clear();
     // The run's own fields; the scheduled starts taken on stay as the claims left them.
     const auto record = [&] {
@@ -449,6 +533,8 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
     }
     state.lastEnd = m_clock->now();
     state.pid = 0;
+    state.pidStarted = 0;
+    state.runner = {};
     record();
 }
 
@@ -474,16 +560,22 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
         windowStart = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
     }
     if (m_options.runnerPath.isEmpty())
-        return run(taskFile, triggerNumber, Start{true, windowStart});
+        return runStart(taskFile, triggerNumber, Start{true, windowStart});
 
     // Each step is a runner of its own, started at its minute, which checks, takes the step on
     // and runs by the instance policy as any start does; this one waits for them all.
-    std::list<ChildProcess> steps;
+    // A SIGTERM, SIGHUP or SIGINT of this runner reaches the steps' runners, which stop their
+    // programs; no later step is made.
+    struct Step {
+        ChildProcess process;
+        std::optional<TStopForwarding::Child> forward;
+    };
+    std::list<Step> steps;
     int status = 0, made = 0;
     const auto reap = [&] {
         for (auto it = steps.begin(); it != steps.end();) {
-            if (it->poll()) {
-                status = it->signal() ? 128 + it->signal() : it->exitCode();
+            if (it->process.poll()) {
+                status = it->process.signal() ? 128 + it->process.signal() : it->process.exitCode();
                 it = steps.erase(it);
             } else {
                 ++it;
@@ -491,18 +583,22 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
         }
     };
     const QStringList args = QStringList{taskFile, QString::number(triggerNumber)} + stepArguments(windowStart);
-    for (QDateTime step = LastStepOf(t, windowStart, now); step.isValid(); step = NextStepOf(t, windowStart, step)) {
-        for (QDateTime at = m_clock->now(); at < step; at = m_clock->now()) {
+    for (QDateTime step = LastStepOf(t, windowStart, now); step.isValid() && !TStopForwarding::Received();
+         step = NextStepOf(t, windowStart, step)) {
+        for (QDateTime at = m_clock->now(); at < step && !TStopForwarding::Received(); at = m_clock->now()) {
             reap();
             m_clock->sleepFor(qMin(kPollMs, at.msecsTo(step)));
         }
+        if (TStopForwarding::Received())
+            break;
         QString error;
-        steps.emplace_back();
-        if (!steps.back().start(m_options.runnerPath, args, QString(), &error)) {
+        Step& newStep = steps.emplace_back();
+        if (!newStep.process.start(m_options.runnerPath, args, QString(), &error)) {
             steps.pop_back();
             m_message = QStringLiteral("repetition stopped: ") + error;
             return 1;
         }
+        newStep.forward.emplace(newStep.process.pid());
         ++made;
     }
     while (!steps.empty()) {
@@ -510,10 +606,22 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
         m_clock->sleepFor(kPollMs);
     }
     m_message = QStringLiteral("repeated from %1: %2 step(s) started").arg(timeText(windowStart)).arg(made);
+    if (const int signal = TStopForwarding::Received())
+        m_message += QStringLiteral("; stopped: the runner was ended by ") + TStopForwarding::Name(signal);
     return status;
 }
 
 int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& start)
+{
+    m_earlier.clear();
+    recordLostRun(taskFile);
+    const int status = runStart(taskFile, triggerNumber, start);
+    if (!m_earlier.isEmpty())
+        m_message = m_earlier + QStringLiteral("; ") + m_message;
+    return status;
+}
+
+int TTaskRunner::runStart(const QString& taskFile, int triggerNumber, const Start& start)
 {
     m_message.clear();
     TTaskDefinition task;
@@ -571,10 +679,12 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& st
     // still waiting is given up, when the trigger says so.
     const QDateTime deadline = trigger && trigger->killAtDurationEnd ? due.windowEnd : QDateTime();
     FileLock lock;
-    if (!acquire(lock, taskFile, task.multipleInstances, deadline, why)) {
+    if (const Acquired acquired = acquire(lock, taskFile, task, deadline, why); acquired != Acquired::Taken) {
         m_message = QStringLiteral("not started: ") + why;
-        return 0;
+        return acquired == Acquired::Failed ? 1 : 0;
     }
+    m_runLockFd = lock.descriptor();
+    const auto forgetLock = qScopeGuard([this] { m_runLockFd = -1; });
     state.trigger = triggerNumber;
     const int restarts = task.restartCount();
     const bool thisProgram = RunsThisProgram(task.programPath());
@@ -594,7 +704,7 @@ int TTaskRunner::run(const QString& taskFile, int triggerNumber, const Start& st
         const bool failed = state.result == TTaskRunState::Result::NotStarted ||
                             state.result == TTaskRunState::Result::ActionFailed ||
                             (state.result == TTaskRunState::Result::Finished && IsFailedExit(state.exitCode, thisProgram));
-        if (!failed || attempt++ >= restarts)
+        if (!failed || attempt++ >= restarts || TStopForwarding::Received())
             break;
         if (!pause(taskFile, qMax<qint64>(qint64(task.restartIntervalMs()), 60000), deadline))
             break;

@@ -28,7 +28,14 @@
 //  5. while a run of the task goes on, does what its instance policy says (TTaskInstancesPolicy):
 //     starts beside it, waits for it, does nothing, or asks it to stop (the task's stop request,
 //     UTaskStore.h) and starts once it has; a start that waits gives up at the end of its
-//     repetition's window when KillAtDurationEnd is set;
+//     repetition's window when KillAtDurationEnd is set, and shows as queued while it waits
+//     (TTaskStore::isQueued). A run whose runner was killed goes on while its program does: the
+//     program holds the run's lock too (it inherits the lock's descriptor), so no second program
+//     starts beside it; "stop existing" stops such a program itself (SIGTERM to its process group,
+//     SIGKILL after kKillGraceMs with "Force stop runing task"), since no runner reads the request;
+//     a start that cannot write its stop request does not start ("cannot ask the run going on to
+//     stop: <reason>", status 1). Each start first records a run whose runner and program are gone
+//     as ended unseen (Result::RunnerLost), or stopped by it, and says so first in lastMessage();
 //  6. runs the actions in their order, the first that fails ending the run: a program
 //     directly, no shell: its parameters split as a command line is (double quotes group
 //     blanks), in its working folder; a script without execute permission through /bin/sh;
@@ -40,7 +47,9 @@
 //     of its repetition's window (KillAtDurationEnd), when the computer goes on battery ("Stop
 //     if switches to battery power", looked at every kPowerCheckMs), when the computer is no
 //     longer idle ("Stop on idle end", for a start that waited for idleness, looked at every
-//     kIdlePollMs) and on a stop request: the run is "Terminated" with that reason; with
+//     kIdlePollMs), on a stop request and when the runner gets SIGTERM, SIGHUP or SIGINT (under
+//     a TStopForwarding guard: the program ends with its runner, RunnerEnded, and the caller then
+//     ends by the signal): the run is "Terminated" with that reason; with
 //     "Restart if the idle resume" a run stopped at the idle end starts again once the
 //     computer is idle again (waiting as in 4);
 //  8. after a failed run (exit code not 0, the program did not start, an action failed) runs it again after
@@ -52,6 +61,7 @@
 //
 // Time comes from the clock given (tests give one that runs faster); the child runs in real
 // time and is polled every kPollMs of the clock.
+#include "platform/ProcessIdentity.h"
 #include "tasks/core/UTaskDefinition.h"
 #include "tasks/core/UTaskStore.h"
 
@@ -159,8 +169,9 @@ public:
     explicit TTaskRunner(Options options);
 
     // Exit status of the runner: the program's exit code when it ran (1 when it was
-    // terminated or did not start), 0 when a check said not to run, 2 when the task file
-    // cannot be read. A repetition made here ends with the status of its last step.
+    // terminated or did not start, or when the state or the stop request cannot be written),
+    // 0 when a check said not to run, 2 when the task file cannot be read. A repetition made
+    // here ends with the status of its last step.
     int run(const QString& taskFile, int triggerNumber, const Start& start = {});
     // What the last run() did, for the log ("not due: ...", "ran: exit code 0").
     const QString& lastMessage() const { return m_message; }
@@ -170,14 +181,30 @@ public:
     static QStringList stepArguments(const QDateTime& windowStart);
 
 private:
+    // What acquire did.
+    enum class Acquired { Taken, GivenUp, Failed };
+    // A program whose runner is gone, stopped by a "stop existing" start.
+    struct OrphanStop {
+        ProcessIdentity program;
+        QDateTime signalled;
+        bool killed = false;
+    };
+
+    int runStart(const QString& taskFile, int triggerNumber, const Start& start);
     bool expireIfDue(const QString& taskFile, const TTaskDefinition& task, const TTaskRunState& state);
     // Takes the start on (IsDueNow under the state's lock); false with why when it is not due.
     bool claim(const QString& taskFile, const TTaskDefinition& task, int triggerNumber, const Start& start,
                TDueStart& due, QString& why);
     int repeat(const QString& taskFile, const TTaskDefinition& task, int triggerNumber);
-    // The run's lock by the instance policy; false with why when the start is given up.
-    bool acquire(FileLock& lock, const QString& taskFile, TTaskInstancesPolicy policy, const QDateTime& giveUpAt,
-                 QString& why);
+    // The run's lock by the instance policy; with why when the start is given up or failed.
+    Acquired acquire(FileLock& lock, const QString& taskFile, const TTaskDefinition& task, const QDateTime& giveUpAt,
+                     QString& why);
+    // Asks the run going on to stop ("stop existing"): its runner by the stop request, or its
+    // program itself when its runner is gone; false with why when the request cannot be written.
+    bool askToStop(const QString& taskFile, const TTaskDefinition& task, OrphanStop& orphan, QString& why);
+    // Records a run whose runner and program are gone as ended unseen (or, stoppedHere, as
+    // stopped for this start), and notes it for lastMessage().
+    void recordLostRun(const QString& taskFile, bool stoppedHere = false);
     void runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline,
                  bool stopOnIdleEnd);
     // Runs one program action into the state; false when the run is to end there.
@@ -202,4 +229,6 @@ private:
     TSystemTaskClock m_systemClock;
     TTaskClock* m_clock;
     QString m_message;
+    QString m_earlier;        // what this start recorded of an earlier run
+    int m_runLockFd = -1;     // the run's lock, which the program inherits
 };

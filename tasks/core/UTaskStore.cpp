@@ -34,7 +34,7 @@ QDateTime parseStateTime(const std::optional<QString>& text)
     return QDateTime::fromString(*text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
-const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted", "ActionFailed"};
+const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted", "ActionFailed", "RunnerLost"};
 // Each stop reason: its word in the state and in a request, and what the task list says.
 const struct {
     const char* word;
@@ -43,7 +43,8 @@ const struct {
                     {"Battery", "on battery"},
                     {"NewRun", "a new run started"},
                     {"RepetitionEnd", "end of repetition"},
-                    {"IdleEnd", "idle ended"}};
+                    {"IdleEnd", "idle ended"},
+                    {"RunnerEnded", "the runner was ended"}};
 
 }  // namespace
 
@@ -168,7 +169,7 @@ void TTaskStore::removeFiles(const QString& taskFile)
     }
 }
 
-TTaskRunState TTaskStore::loadState(const QString& taskFile)
+TTaskRunState TTaskStore::loadStateAsWritten(const QString& taskFile)
 {
     const IniDocument doc = TIniFile::loadDocument(stateFileOf(taskFile));
     TTaskRunState s;
@@ -186,9 +187,38 @@ TTaskRunState TTaskStore::loadState(const QString& taskFile)
     s.exitCode = doc.value(section, QStringLiteral("ExitCode")).value_or(QString()).toInt();
     s.signal = doc.value(section, QStringLiteral("Signal")).value_or(QString()).toInt();
     s.pid = doc.value(section, QStringLiteral("Pid")).value_or(QString()).toLongLong();
+    s.pidStarted = doc.value(section, QStringLiteral("PidStarted")).value_or(QString()).toULongLong();
+    s.runner.pid = doc.value(section, QStringLiteral("RunnerPid")).value_or(QString()).toLongLong();
+    s.runner.started = doc.value(section, QStringLiteral("RunnerStarted")).value_or(QString()).toULongLong();
     s.trigger = doc.value(section, QStringLiteral("Trigger")).value_or(QString()).toInt();
     s.message = doc.value(section, QStringLiteral("Message")).value_or(QString());
     return s;
+}
+
+TTaskRunState TTaskStore::loadState(const QString& taskFile)
+{
+    TTaskRunState s = loadStateAsWritten(taskFile);
+    if (s.result == TTaskRunState::Result::Running && livenessOf(taskFile, s) == TRunLiveness::Lost)
+        s.markRunnerLost();
+    return s;
+}
+
+void TTaskRunState::markRunnerLost()
+{
+    result = Result::RunnerLost;
+    message = QStringLiteral("its runner was ended while it went on; how it ended is not known");
+    pid = 0;
+    pidStarted = 0;
+    runner = {};
+}
+
+TTaskStore::TRunLiveness TTaskStore::livenessOf(const QString& taskFile, const TTaskRunState& state)
+{
+    if (!state.runner.isKnown())  // written before runs named their runner: the lock says
+        return isRunning(taskFile) ? TRunLiveness::Live : TRunLiveness::Lost;
+    if (state.runner.alive())
+        return TRunLiveness::Live;
+    return ProcessIdentity{state.pid, state.pidStarted}.alive() ? TRunLiveness::Orphaned : TRunLiveness::Lost;
 }
 
 void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
@@ -204,6 +234,9 @@ void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
     doc.setValue(section, QStringLiteral("ExitCode"), QString::number(state.exitCode));
     doc.setValue(section, QStringLiteral("Signal"), QString::number(state.signal));
     doc.setValue(section, QStringLiteral("Pid"), QString::number(state.pid));
+    doc.setValue(section, QStringLiteral("PidStarted"), QString::number(state.pidStarted));
+    doc.setValue(section, QStringLiteral("RunnerPid"), QString::number(state.runner.pid));
+    doc.setValue(section, QStringLiteral("RunnerStarted"), QString::number(state.runner.started));
     doc.setValue(section, QStringLiteral("Trigger"), QString::number(state.trigger));
     QString message = state.message;
     message.replace(u'\n', u' ').replace(u'\r', u' ');
@@ -216,10 +249,17 @@ bool TTaskStore::isRunning(const QString& taskFile)
     return FileLock::isHeld(lockFileOf(taskFile), kRunSlot);
 }
 
+bool TTaskStore::isQueued(const QString& taskFile)
+{
+    return FileLock::isHeld(lockFileOf(taskFile), kQueueSlot);
+}
+
 void TTaskStore::requestStop(const QString& taskFile, TTaskStopReason reason)
 {
+    const ProcessIdentity self = ProcessIdentity::self();
+    const QByteArray request = QStringLiteral("%1 %2 %3\n").arg(StopReasonWord(reason)).arg(self.pid).arg(self.started).toLatin1();
     QString error;
-    if (!writeFileAtomically(stopFileOf(taskFile), StopReasonWord(reason).toLatin1() + '\n', {0600, true, false}, &error))
+    if (!writeFileAtomically(stopFileOf(taskFile), request, {0600, true, false}, &error))
         throw ETaskError(QStringLiteral("cannot write \"%1\": %2").arg(stopFileOf(taskFile), error));
 }
 
@@ -228,8 +268,14 @@ std::optional<TTaskStopReason> TTaskStore::stopRequest(const QString& taskFile)
     QFile f(stopFileOf(taskFile));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // A request that does not read (half written by another system) still asks for a stop.
-    return StopReasonOfWord(QString::fromLatin1(f.readAll()).trimmed()).value_or(TTaskStopReason::NewRun);
+    // "<reason> <pid> <start>"; a request that does not read (half written by another system)
+    // still asks for a stop.
+    const QStringList words = QString::fromLatin1(f.read(256)).simplified().split(u' ');
+    bool pidOk = false, startOk = false;
+    const ProcessIdentity writer{words.value(1).toLongLong(&pidOk), words.value(2).toULongLong(&startOk)};
+    if (words.size() == 3 && pidOk && startOk && writer.isKnown() && !writer.alive())
+        return std::nullopt;
+    return StopReasonOfWord(words.value(0)).value_or(TTaskStopReason::NewRun);
 }
 
 void TTaskStore::clearStopRequest(const QString& taskFile)

@@ -2,8 +2,15 @@
 // The task store: one file "<name>.job" per task in "Morvane/tasks/" under the user's
 // application-data folder, and beside it what runs write: "<name>.job.state" (the last run),
 // "<name>.job.lock" (its first byte locked by every run while it goes on, shared by runs that
-// go on side by side; its second byte held while a runner reads and writes the state) and,
-// for a moment, "<name>.job.stop" (a request that the runs going on stop, holding why).
+// go on side by side, and held by the run's program too, so that a run whose runner was killed
+// still holds it; its second byte held while a runner reads and writes the state; its third
+// byte, shared, by every start that waits for the run going on to end) and, for a moment,
+// "<name>.job.stop" (a request that the runs going on stop, holding why and which start asks).
+//
+// A run records its runner and its program (pid and start, ProcessIdentity.h) while it goes on,
+// so that what became of a run whose runner was killed can be told: its program may run on
+// (TRunLiveness::Orphaned), or have ended unseen (Lost), which loadState reads as
+// Result::RunnerLost.
 //
 // A task file is written whole: a temporary file beside it replaces it (mode 0600, also for
 // an existing file), its data synced first, so a runner never reads half a task. The runner
@@ -12,6 +19,7 @@
 // Task names: not empty, no "/", no control character, no leading "." and no double quote (the
 // runner's parameters are split by double quotes). CheckTaskName raises ETaskError naming the
 // name and the reason.
+#include "platform/ProcessIdentity.h"
 #include "tasks/core/UTaskDefinition.h"
 
 #include <QDateTime>
@@ -35,31 +43,40 @@ enum class TTaskStopReason {
     NewRun,         // a start under the "stop existing" instance policy
     RepetitionEnd,  // the end of the repetition's duration ("KillAtDurationEnd")
     IdleEnd,        // "Stop on idle end"
+    RunnerEnded,    // the runner got SIGTERM, SIGHUP or SIGINT and stopped its program
 };
 // The word kept in the state and in a stop request ("TimeLimit", ...), and back (nullopt for
 // a word that names none).
 QString StopReasonWord(TTaskStopReason reason);
 // In the user's words: "time limit", "on battery", "a new run started", "end of repetition",
-// "idle ended".
+// "idle ended", "the runner was ended".
 QString StopReasonText(TTaskStopReason reason);
 std::optional<TTaskStopReason> StopReasonOfWord(const QString& word);
 
 // The last run of a task, as the runner records it.
 struct TTaskRunState {
-    // ActionFailed: an e-mail or a message could not be given (message says why).
-    enum class Result { None, Running, Finished, Terminated, NotStarted, ActionFailed };
+    // ActionFailed: an e-mail or a message could not be given (message says why). RunnerLost:
+    // the run's runner was gone (killed) before the run ended, and so is its program: how it
+    // ended is not known.
+    enum class Result { None, Running, Finished, Terminated, NotStarted, ActionFailed, RunnerLost };
     Result result = Result::None;  // None: the task has not run
     QDateTime lastStart;
     QDateTime lastEnd;
     int exitCode = 0;
     int signal = 0;     // the signal that ended the program, 0 when it exited
     qint64 pid = 0;     // the program's process while it runs
+    quint64 pidStarted = 0;    // when it started (ProcessIdentity::started)
+    ProcessIdentity runner;    // the runner of the run going on
     int trigger = 0;    // the trigger that started it (0: run on demand)
     QString message;    // why a run did not start, or why it was stopped
     TTaskStopReason stopReason = TTaskStopReason::TimeLimit;  // of a Terminated run
     // The latest scheduled start a runner took on (a trigger's time or a step of its
     // repetition), whether or not it ran: no second runner starts it again.
     QDateTime lastScheduled;
+
+    // A run recorded as going on that ended unseen (its runner and its program gone):
+    // Result::RunnerLost with a message saying so, its processes forgotten.
+    void markRunnerLost();
 
     bool operator==(const TTaskRunState&) const = default;
 };
@@ -81,6 +98,7 @@ public:
     // The slots of the lock file: the runs', and the state's (held while it is read and written).
     static constexpr int kRunSlot = 0;
     static constexpr int kStateSlot = 1;
+    static constexpr int kQueueSlot = 2;
 
     // The file names ("<name>.job") of the stored tasks, in no particular order.
     QStringList storedNames() const;
@@ -95,17 +113,36 @@ public:
     // naming the file that stays and the reason (the task file stays whenever one of them does).
     static void removeFiles(const QString& taskFile);
 
-    // A missing or unreadable state file gives the state of a task that has not run.
+    // The last run as it stands: a run recorded as going on whose runner and program are both
+    // gone reads as Result::RunnerLost (lastEnd unknown). A missing or unreadable state file
+    // gives the state of a task that has not run.
     static TTaskRunState loadState(const QString& taskFile);
+    // The state as the file holds it, for the runner's read-modify-write.
+    static TTaskRunState loadStateAsWritten(const QString& taskFile);
     static void saveState(const QString& taskFile, const TTaskRunState& state);
-    // True while a run holds the task's lock.
+    // True while a run holds the task's lock (its runner or its program).
     static bool isRunning(const QString& taskFile);
+    // True while a start waits for the run going on to end (queue, stop existing).
+    static bool isQueued(const QString& taskFile);
+
+    // What became of a run the state records as going on (Result::Running).
+    enum class TRunLiveness {
+        Live,      // its runner runs (or the state names none, as before runners named
+                   // themselves, and a run holds the lock)
+        Orphaned,  // its runner is gone; its program runs on
+        Lost,      // its runner and its program are gone: the run ended unseen
+    };
+    static TRunLiveness livenessOf(const QString& taskFile, const TTaskRunState& state);
 
     // Asks the runs of the task that go on to stop for the reason (they look every
     // TTaskRunner::kPollMs and stop as at the run-time limit); a run that starts later
-    // removes the request. Raises ETaskError naming the file when it cannot be written.
+    // removes the request. The request names this process ("NewRun <pid> <start>"): it stands
+    // only while this process lives. Raises ETaskError "cannot write "<file>": <reason>" when it
+    // cannot be written.
     static void requestStop(const QString& taskFile, TTaskStopReason reason);
-    // The reason of a standing request; nullopt when there is none.
+    // The reason of a standing request; nullopt when there is none, or when the process that
+    // wrote it is gone (a start killed while it waited asks nothing any more). A request that
+    // does not read asks for a stop all the same.
     static std::optional<TTaskStopReason> stopRequest(const QString& taskFile);
     static void clearStopRequest(const QString& taskFile);
 

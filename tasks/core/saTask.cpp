@@ -34,6 +34,8 @@ QString TaskResultText(const TTaskRunState& state, bool thisProgram)
         return QStringLiteral("Did not start: ") + state.message;
     case TTaskRunState::Result::ActionFailed:
         return QStringLiteral("Failed: ") + state.message;
+    case TTaskRunState::Result::RunnerLost:
+        return QStringLiteral("Ended unexpectedly");
     case TTaskRunState::Result::None:
     case TTaskRunState::Result::Running:
         break;
@@ -430,6 +432,8 @@ TTaskStatus TTaskItem::Status() const
     requireSaved();
     const TTaskDefinition& d = Definition();
     const QString file = TaskFile();
+    if (TTaskStore::isQueued(file))  // a start waits for the run going on
+        return ts2Queued;
     if (TTaskStore::isRunning(file))
         return tsRunning;
     if (!d.enabled)

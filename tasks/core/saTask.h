@@ -57,7 +57,8 @@ enum TTaskStatus : int {
 QString TaskStatusText(TTaskStatus status);
 // How the last run ended, as the task list shows it: "Succeeded", "Failed: exit code 2",
 // "Failed: ended by signal 9", "Stopped: time limit" (the run-time limit), "Stopped: idle ended",
-// "Failed: <why>" (an e-mail or a message not given), "Did not start: <why>"; empty
+// "Failed: <why>" (an e-mail or a message not given), "Did not start: <why>", "Ended
+// unexpectedly" (its runner was killed, and how its program ended is not known); empty
 // while it has not run or runs. The exit status of a run of this program in its own words
 // ("Partly done: exit code 1", "Interrupted: SIGTERM": see UTaskExitStatus.h).
 QString TaskResultText(const TTaskRunState& state, bool thisProgram = false);
@@ -185,7 +186,8 @@ public:
     QString TriggerString() const;
 
     // From the store, the state file and the backend; raise "Task "%s" is not activated."
-    // for an item never saved.
+    // for an item never saved. ts2Queued ("Queued") while a start waits for the run going on,
+    // tsRunning while a run goes on.
     TTaskStatus Status() const;
     quint32 ExitCode() const;
     QString LastResult() const;  // TaskResultText of the last run

@@ -3,6 +3,9 @@
 // step of a trigger's repetition (UTaskRunner.h). A trigger number may carry a suffix after a
 // "-" ("0-20240304T073000123"), which tells apart the units of runs started by hand. What it
 // did goes to standard error (the journal or cron's mail); the exit status is the program's.
+// SIGTERM, SIGHUP and SIGINT stop the program the runner runs (TStopForwarding), which records
+// how it ended, and then end the runner by that signal. An error nothing else catches ends it
+// with its message and status 1, never an abort.
 //
 // Two switches of the environment, read here once: MORVANE_TASK_SYSTEM_ROOT (the folder read
 // in place of "/" for the power supply and the network state) and MORVANE_TEST_TASK_CLOCK
@@ -18,6 +21,7 @@
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/SmtpMail.h"
+#include "platform/StopForwarding.h"
 #include "platform/SystemInfo.h"
 #include "platform/dbus/DesktopNotification.h"
 #include "platform/dbus/LoginManager.h"
@@ -146,9 +150,8 @@ int watch(QCoreApplication& app, const QString& folder)
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The program; main adds the last catch.
+int runProgram(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
@@ -214,8 +217,25 @@ int main(int argc, char** argv)
         return ShowDesktopNotification(QStringLiteral("Morvane"), action.title, action.body, why, shouldStop);
     };
     TTaskRunner runner(options);
+    const TStopForwarding forwarding;
     const int status = runner.run(taskFile, trigger, start);
-    std::fprintf(stderr, "morvane-task: %s: %s\n", QFile::encodeName(taskFile).constData(),
-                 runner.lastMessage().toUtf8().constData());
+    say(taskFile + QStringLiteral(": ") + runner.lastMessage());
+    TStopForwarding::EndByReceived();
     return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return runProgram(argc, argv);
+    } catch (const Exception& e) {
+        say(QStringLiteral("failed: ") + e.message());
+    } catch (const std::exception& e) {
+        say(QStringLiteral("failed: ") + QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        say(QStringLiteral("failed: an unknown error"));
+    }
+    return 1;
 }

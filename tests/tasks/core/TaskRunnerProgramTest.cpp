@@ -2,10 +2,14 @@
 // it, with a clock that runs sixty times as fast (a minute in a second: MORVANE_TEST_TASK_CLOCK)
 // and a kernel tree of the test's own (MORVANE_TASK_SYSTEM_ROOT): each settings flag it acts
 // on, each instance policy between two runners, the catch-up of a missed start, and the
-// repetition within a day, by its own steps (systemd, startup, logon) and by cron's step lines.
+// repetition within a day, by its own steps (systemd, startup, logon) and by cron's step lines;
+// a runner killed (SIGKILL) or stopped (SIGTERM, SIGHUP) while its program runs, a stop request
+// that cannot be written or whose writer is gone.
 // The programs are shell scripts that write what they do into files; the test waits for those
 // files and for the runners' clock, never for a fixed time.
 #include "TaskTestSupport.h"
+
+#include "support/FullDisk.h"
 
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskRunner.h"
@@ -15,8 +19,10 @@
 #include <QDeadlineTimer>
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <functional>
 #include <list>
+#include <optional>
 
 namespace {
 
@@ -49,8 +55,9 @@ protected:
             p.waitForFinished(30000);
     }
 
-    // The runner, with the test's clock and kernel tree.
-    QProcess& start(const QString& taskFile, const QStringList& args)
+    // The runner, with the test's clock and kernel tree; prepare may change its environment
+    // and its start.
+    QProcess& start(const QString& taskFile, const QStringList& args, const std::function<void(QProcess&)>& prepare = {})
     {
         QProcess& p = runners.emplace_back();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -58,6 +65,8 @@ protected:
                    QStringLiteral("%1:%2").arg(origin.toMSecsSinceEpoch()).arg(kSpeed));
         env.insert(QStringLiteral("MORVANE_TASK_SYSTEM_ROOT"), root);
         p.setProcessEnvironment(env);
+        if (prepare)
+            prepare(p);
         p.start(tasktest::runnerBinary(), QStringList{taskFile} + args);
         EXPECT_TRUE(p.waitForStarted());
         return p;
@@ -120,6 +129,31 @@ protected:
                       .toUtf8(),
                   kExec);
         return path;
+    }
+    // A script that writes "start <pid>" into the log, waits for the release file and writes
+    // "end <pid>"; a SIGTERM ends it after it wrote "term <pid>". Its errors go nowhere: the
+    // shell's word on its stopped sleep would go to the pipe of a killed runner, which the test
+    // closed, and end it by SIGPIPE.
+    QString stoppable()
+    {
+        const QString path = dir + QStringLiteral("/stoppable.sh");
+        writeFile(path,
+                  QStringLiteral("#!/bin/sh\nexec 2>/dev/null\ntrap 'echo \"term $$\" >> \"%1\"; exit 143' TERM\necho \"start $$\" >> \"%1\"\n"
+                                 "while [ ! -e \"%2\" ]; do sleep 0.02; done\necho \"end $$\" >> \"%1\"\n")
+                      .arg(log(), release())
+                      .toUtf8(),
+                  kExec);
+        return path;
+    }
+    // The most programs the log shows running at once ("start" against "end" and "term").
+    int mostAtOnce() const
+    {
+        int now = 0, most = 0;
+        for (const QString& line : logLines()) {
+            now += line.startsWith(QStringLiteral("start")) ? 1 : -1;
+            most = qMax(most, now);
+        }
+        return most;
     }
     // A script that writes "start" and ends.
     QString quick()
@@ -263,10 +297,11 @@ TEST_F(RunnerProgram, InstancePoliciesBetweenTwoRuns)
             writeFile(release(), "");
             break;
         case tipQueue:
-            // Many looks at the lock later the second still waits.
+            // Many looks at the lock later the second still waits, and the list shows it queued.
             ASSERT_TRUE(waitUntil(clock.now().addSecs(120)));
             EXPECT_EQ(second.state(), QProcess::Running);
             EXPECT_EQ(starts(), 1);
+            EXPECT_TRUE(TTaskStore::isQueued(file));
             writeFile(release(), "");
             break;
         case tipStopExisting:
@@ -287,7 +322,190 @@ TEST_F(RunnerProgram, InstancePoliciesBetweenTwoRuns)
         }
         EXPECT_FALSE(QFile::exists(TTaskStore::stopFileOf(file))) << "no request stays";
         EXPECT_FALSE(TTaskStore::isRunning(file));
+        EXPECT_FALSE(TTaskStore::isQueued(file));
     }
+}
+
+TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesideIt)
+{
+    // The OOM killer or kill -9 (SIGKILL): the program runs on holding the run's lock; a logout
+    // (SIGHUP) or a service manager or cron restart (SIGTERM): the program stops with its runner.
+    // Either way no start runs a second program beside the first, and the first run's end is
+    // recorded: by its runner, or, after SIGKILL, by the next start.
+    const struct {
+        int signal;
+        TTaskInstancesPolicy policy;
+        const char* trap;
+    } cases[] = {
+        {SIGKILL, tipIgnoreNew, "SIGKILL, ignore new: not started while the program runs"},
+        {SIGKILL, tipQueue, "SIGKILL, queue: waits (queued) for the program"},
+        {SIGKILL, tipStopExisting, "SIGKILL, stop existing: stops the program itself, no runner reads a request"},
+        {SIGTERM, tipIgnoreNew, "SIGTERM, ignore new"},
+        {SIGTERM, tipStopExisting, "SIGTERM, stop existing"},
+        {SIGHUP, tipIgnoreNew, "SIGHUP, ignore new"},
+        {SIGHUP, tipQueue, "SIGHUP, queue"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile::remove(log());
+        QFile::remove(release());
+        // Without "Force stop runing task": the program always gets to write that it stopped.
+        const QString file = save(QStringLiteral("Killed"), stoppable(), [&](TTaskDefinition& d) {
+            d.multipleInstances = c.policy;
+            d.allowHardTerminate = false;
+        });
+        QProcess& first = start(file, {QStringLiteral("0")});
+        ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).pid != 0; }));
+        ASSERT_EQ(::kill(pid_t(first.processId()), c.signal), 0);
+        QString saidFirst, saidSecond;
+        finish(first, &saidFirst);
+        EXPECT_EQ(first.exitStatus(), QProcess::CrashExit) << "the runner ended by the signal";
+
+        if (c.signal != SIGKILL) {
+            // Its program stopped with it, and the runner recorded so.
+            EXPECT_EQ(logLines().filter(QStringLiteral("term")).size(), 1) << saidFirst.toStdString();
+            EXPECT_FALSE(TTaskStore::isRunning(file));
+            const TTaskRunState st = TTaskStore::loadState(file);
+            EXPECT_EQ(TaskResultText(st), QStringLiteral("Stopped: the runner was ended")) << saidFirst.toStdString();
+            EXPECT_TRUE(saidFirst.contains(QStringLiteral("ran: stopped: the runner was ended by ") +
+                                           QLatin1String(c.signal == SIGTERM ? "SIGTERM" : "SIGHUP")))
+                << saidFirst.toStdString();
+            EXPECT_TRUE(st.lastEnd.isValid());
+            writeFile(release(), "");
+            EXPECT_EQ(finish(start(file, {QStringLiteral("0")}), &saidSecond), 0) << saidSecond.toStdString();
+            EXPECT_EQ(starts(), 2);
+            EXPECT_EQ(mostAtOnce(), 1) << logLines().join(u'|').toStdString();
+            continue;
+        }
+
+        // SIGKILL: the program goes on, and so does the run.
+        EXPECT_TRUE(TTaskStore::isRunning(file)) << "the program holds the run's lock";
+        EXPECT_EQ(TTaskStore::loadState(file).result, TTaskRunState::Result::Running);
+        QProcess& second = start(file, {QStringLiteral("0")});
+        switch (c.policy) {
+        case tipIgnoreNew:
+            EXPECT_EQ(finish(second, &saidSecond), 0);
+            EXPECT_TRUE(saidSecond.contains(QStringLiteral("not started: the task is running already"))) << saidSecond.toStdString();
+            EXPECT_EQ(starts(), 1);
+            // Once the program has ended the run reads as ended, and the next start records it.
+            writeFile(release(), "");
+            ASSERT_TRUE(waitFor([&] { return !TTaskStore::isRunning(file); }));
+            EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Ended unexpectedly"));
+            EXPECT_EQ(TTaskStore::loadStateAsWritten(file).result, TTaskRunState::Result::Running);
+            saidSecond.clear();
+            EXPECT_EQ(finish(start(file, {QStringLiteral("0")}), &saidSecond), 0);
+            EXPECT_TRUE(saidSecond.contains(QStringLiteral(" ended after its runner was gone; how it ended is not known; ran: exit code 0")))
+                << saidSecond.toStdString();
+            break;
+        case tipQueue:
+            ASSERT_TRUE(waitFor([&] { return TTaskStore::isQueued(file); }));
+            ASSERT_TRUE(waitUntil(clock.now().addSecs(60)));
+            EXPECT_EQ(second.state(), QProcess::Running);
+            EXPECT_EQ(starts(), 1) << "it waits for the program";
+            writeFile(release(), "");
+            EXPECT_EQ(finish(second, &saidSecond), 0);
+            EXPECT_TRUE(saidSecond.contains(QStringLiteral(" ended after its runner was gone; how it ended is not known; ran: exit code 0")))
+                << saidSecond.toStdString();
+            break;
+        case tipStopExisting:
+            ASSERT_TRUE(waitFor([&] { return starts() == 2; })) << "once the first program has stopped";
+            EXPECT_EQ(logLines().filter(QStringLiteral("term")).size(), 1) << "stopped by SIGTERM";
+            writeFile(release(), "");
+            EXPECT_EQ(finish(second, &saidSecond), 0);
+            EXPECT_TRUE(saidSecond.contains(QStringLiteral(", whose runner was gone, was stopped for this one; ran: exit code 0")))
+                << saidSecond.toStdString();
+            break;
+        default:
+            break;
+        }
+        EXPECT_EQ(starts(), 2);
+        EXPECT_EQ(mostAtOnce(), 1) << logLines().join(u'|').toStdString();
+        EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Succeeded"));
+        EXPECT_FALSE(TTaskStore::isRunning(file));
+    }
+}
+
+TEST_F(RunnerProgram, AStopRequestThatCannotBeWrittenEndsTheStartWithAMessage)
+{
+    // "Stop existing" while a run goes on: the start that cannot ask it to stop says why and
+    // ends with status 1; the run goes on untouched.
+    struct Case {
+        QString trap;
+        std::optional<fulldisk::Disk> disk;  // none: a folder at the request's name
+    };
+    std::vector<Case> cases{{QStringLiteral("a folder at the request's name"), std::nullopt}};
+    for (const fulldisk::Disk& disk : fulldisk::Disks())
+        cases.push_back({QLatin1String(disk.name), disk});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap.toStdString());
+        QFile::remove(log());
+        QFile::remove(release());
+        const QString folder = dir + QStringLiteral("/full-") + QString::number(runners.size());
+        std::optional<fulldisk::SmallFileSystem> fs;
+        if (c.disk && c.disk->mounted) {
+            fs.emplace(folder, 256 * 1024);
+            ASSERT_TRUE(fs->mounted());
+        }
+        const TTaskStore where(folder);
+        TTaskDefinition d;
+        d.programForEdit().path = stoppable();
+        d.multipleInstances = tipStopExisting;
+        where.save(QStringLiteral("Stop"), d);
+        const QString file = where.fileOf(QStringLiteral("Stop"));
+        QProcess& first = start(file, {QStringLiteral("0")});
+        ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).pid != 0; }));
+
+        QString reason;
+        std::function<void(QProcess&)> prepare;
+        if (!c.disk) {
+            ASSERT_TRUE(QDir().mkdir(TTaskStore::stopFileOf(file)));
+            reason = QStringLiteral("Is a directory");
+        } else if (c.disk->mounted) {
+            ASSERT_TRUE(fs->Fill(0));
+            reason = c.disk->reason;
+        } else {
+            prepare = [](QProcess& p) { p.setChildProcessModifier([] { fulldisk::FileSizeLimit::ChildLimit(8); }); };
+            reason = c.disk->reason;
+        }
+        QString said;
+        EXPECT_EQ(finish(start(file, {QStringLiteral("0")}, prepare), &said), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("not started: cannot ask the run going on to stop: cannot write \"%1\": ")
+                                      .arg(TTaskStore::stopFileOf(file))))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(reason)) << said.toStdString();
+        EXPECT_EQ(first.state(), QProcess::Running) << "the run going on is not touched";
+
+        QDir(TTaskStore::stopFileOf(file)).removeRecursively();
+        QFile::remove(folder + QStringLiteral("/filler"));
+        writeFile(release(), "");
+        QString saidFirst;
+        EXPECT_EQ(finish(first, &saidFirst), 0) << saidFirst.toStdString();
+        EXPECT_EQ(starts(), 1);
+        EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Succeeded"));
+    }
+}
+
+TEST_F(RunnerProgram, AStopRequestWhoseStartWasKilledStopsNothing)
+{
+    // A "stop existing" start killed after it wrote its request, before the run going on read it
+    // (its runner held still meanwhile with SIGSTOP): the request asks nothing any more.
+    const QString file = save(QStringLiteral("Stale"), stoppable(), [](TTaskDefinition& d) { d.multipleInstances = tipStopExisting; });
+    QProcess& first = start(file, {QStringLiteral("0")});
+    ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).pid != 0; }));
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
+    QProcess& second = start(file, {QStringLiteral("0")});
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(TTaskStore::stopFileOf(file)); }));
+    ASSERT_EQ(::kill(pid_t(second.processId()), SIGKILL), 0);
+    finish(second);
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGCONT), 0);
+    // Many looks at the request later the first run goes on.
+    ASSERT_TRUE(waitUntil(clock.now().addSecs(60)));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(logLines().filter(QStringLiteral("term")).isEmpty());
+    writeFile(release(), "");
+    QString said;
+    EXPECT_EQ(finish(first, &said), 0) << said.toStdString();
+    EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Succeeded"));
 }
 
 TEST_F(RunnerProgram, AMissedStartRunsAtTheNextStartOnlyAsSoonAsPossible)

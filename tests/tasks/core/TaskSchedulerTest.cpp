@@ -313,6 +313,14 @@ TEST_F(TaskSchedulerTest, StatusFromStoreStateAndBackend)
         ASSERT_TRUE(lock.tryLock(TTaskStore::lockFileOf(running->TaskFile()), mode, TTaskStore::kRunSlot));
         EXPECT_EQ(running->Status(), tsRunning);
     }
+    {
+        // Queued: a start waits for the run going on to end ("queue", "stop existing").
+        FileLock run, waiting;
+        ASSERT_TRUE(run.tryLock(TTaskStore::lockFileOf(running->TaskFile()), FileLock::Mode::Exclusive, TTaskStore::kRunSlot));
+        ASSERT_TRUE(waiting.tryLock(TTaskStore::lockFileOf(running->TaskFile()), FileLock::Mode::Shared, TTaskStore::kQueueSlot));
+        EXPECT_EQ(running->Status(), ts2Queued);
+        EXPECT_EQ(TaskStatusText(running->Status()), QStringLiteral("Queued"));
+    }
     FileLock state;  // the state's lock is no run
     ASSERT_TRUE(state.tryLock(TTaskStore::lockFileOf(running->TaskFile()), FileLock::Mode::Exclusive, TTaskStore::kStateSlot));
     EXPECT_NE(running->Status(), tsRunning);
