@@ -64,6 +64,8 @@ QString firstShellWord(const QString& line)
 // when its last command is not an exec.
 QString execProgramOfScript(const QString& path)
 {
+    if (path.isEmpty())  // a task without a program: no file to open
+        return {};
     QFile file(path);
     if (file.size() > kMaxScriptBytes || !file.open(QIODevice::ReadOnly))
         return {};

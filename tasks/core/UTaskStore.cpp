@@ -1,5 +1,6 @@
 #include "tasks/core/UTaskStore.h"
 
+#include "foundation/UReadableText.h"
 #include "foundation/USystemUtil.h"
 #include "platform/FileAccess.h"
 #include "platform/FileLock.h"
@@ -240,7 +241,7 @@ void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
     doc.setValue(section, QStringLiteral("Trigger"), QString::number(state.trigger));
     QString message = state.message;
     message.replace(u'\n', u' ').replace(u'\r', u' ');
-    doc.setValue(section, QStringLiteral("Message"), u'"' + message + u'"');
+    doc.setValue(section, QStringLiteral("Message"), u'"' + ReadableText(message) + u'"');
     TIniFile::saveDocument(stateFileOf(taskFile), doc, 0600, true, true);
 }
 

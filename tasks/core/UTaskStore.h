@@ -119,6 +119,7 @@ public:
     static TTaskRunState loadState(const QString& taskFile);
     // The state as the file holds it, for the runner's read-modify-write.
     static TTaskRunState loadStateAsWritten(const QString& taskFile);
+    // The message is written on one line with its control characters escaped (ReadableText).
     static void saveState(const QString& taskFile, const TTaskRunState& state);
     // True while a run holds the task's lock (its runner or its program).
     static bool isRunning(const QString& taskFile);

@@ -2,10 +2,11 @@
 // once, as a timer, cron, an autostart entry or "run now" (trigger 0) asks; "step" starts one
 // step of a trigger's repetition (UTaskRunner.h). A trigger number may carry a suffix after a
 // "-" ("0-20240304T073000123"), which tells apart the units of runs started by hand. What it
-// did goes to standard error (the journal or cron's mail); the exit status is the program's.
-// SIGTERM, SIGHUP and SIGINT stop the program the runner runs (TStopForwarding), which records
-// how it ended, and then end the runner by that signal. An error nothing else catches ends it
-// with its message and status 1, never an abort.
+// did goes to standard error (the journal or cron's mail), on one line, its control characters
+// escaped as the command line writes them; the exit status is the program's. SIGTERM, SIGHUP
+// and SIGINT stop the program the runner runs (TStopForwarding), which records how it ended, and
+// then end the runner by that signal. An error nothing else catches ends it with its message and
+// status 1, never an abort.
 //
 // Two switches of the environment, read here once: MORVANE_TASK_SYSTEM_ROOT (the folder read
 // in place of "/" for the power supply and the network state) and MORVANE_TEST_TASK_CLOCK
@@ -16,6 +17,7 @@
 // store's tasks an event starts (USessionTriggers.h); it ends when no task of the store has such
 // a trigger any more (asked at each event and every minute), and at once when another watcher of
 // the store runs. Exit status 1 when the login manager cannot be reached.
+#include "foundation/ULogLine.h"
 #include "platform/CommandRunner.h"
 #include "platform/Exceptions.h"
 #include "platform/FileLock.h"
@@ -47,10 +49,12 @@ int usage()
     return 2;
 }
 
+// One line on standard error: line breaks as blanks, control characters escaped.
 void say(const QString& text)
 {
-    std::fprintf(stderr, "morvane-task: %s\n", text.toUtf8().constData());
-    std::fflush(stderr);
+    QString line = text;
+    line.replace(u'\n', u' ').replace(u'\r', u' ');
+    WriteErrorLine(stderr, QStringLiteral("morvane-task: ") + line);
 }
 
 TTriggerType triggerKindOf(LoginSessionEvent event)

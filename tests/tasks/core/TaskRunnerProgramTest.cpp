@@ -4,7 +4,7 @@
 // on, each instance policy between two runners, the catch-up of a missed start, and the
 // repetition within a day, by its own steps (systemd, startup, logon) and by cron's step lines;
 // a runner killed (SIGKILL) or stopped (SIGTERM, SIGHUP) while its program runs, a stop request
-// that cannot be written or whose writer is gone.
+// that cannot be written or whose writer is gone, and what it writes of a task's fields.
 // The programs are shell scripts that write what they do into files; the test waits for those
 // files and for the runners' clock, never for a fixed time.
 #include "TaskTestSupport.h"
@@ -506,6 +506,48 @@ TEST_F(RunnerProgram, AStopRequestWhoseStartWasKilledStopsNothing)
     QString said;
     EXPECT_EQ(finish(first, &said), 0) << said.toStdString();
     EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Succeeded"));
+}
+
+TEST_F(RunnerProgram, ControlCharactersOfATaskAreWrittenEscaped)
+{
+    // A task's title or program path cannot clear, recolour or retitle the terminal or the
+    // journal that shows the runner's line, nor break it in two; the state keeps it on one line
+    // too. A run without a program says nothing but its own line.
+    const QString attack = QStringLiteral("Nightly \x1b]0;pwned\x07 \x1b[2J\r\ndone");
+    const QString shown = QStringLiteral("Nightly \\x1b]0;pwned\\x07 \\x1b[2J");
+    const struct {
+        const char* trap;
+        TTaskActionKind kind;
+    } cases[] = {{"a message's title, with no notification server", akMessage}, {"a program's path", akExec}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString file = save(QStringLiteral("Escaped"), QString(), [&](TTaskDefinition& d) {
+            TTaskAction action;
+            action.kind = c.kind;
+            if (c.kind == akMessage)
+                action.title = attack;
+            else
+                action.path = dir + QStringLiteral("/missing/") + attack;
+            d.actions = {action};
+        });
+        QString said;
+        const auto noBus = [&](QProcess& p) {
+            QProcessEnvironment env = p.processEnvironment();
+            env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir + QStringLiteral("/no-bus"));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir + QStringLiteral("/no-runtime"));
+            p.setProcessEnvironment(env);
+        };
+        EXPECT_EQ(finish(start(file, {QStringLiteral("0")}, noBus), &said), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(shown)) << said.toStdString();
+        EXPECT_EQ(said.count(u'\n'), 1) << "one line: " << said.toStdString();
+        EXPECT_FALSE(said.contains(u'\x1b') || said.contains(u'\x07') || said.contains(u'\r')) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("QFSFileEngine"))) << said.toStdString();
+        const QByteArray state = readFile(TTaskStore::stateFileOf(file));
+        EXPECT_FALSE(state.contains('\x1b') || state.contains('\x07')) << state.toStdString();
+        const QString message = TTaskStore::loadState(file).message;
+        EXPECT_TRUE(message.contains(shown)) << state.toStdString();
+        EXPECT_FALSE(message.contains(u'\r') || message.contains(u'\n')) << state.toStdString();
+    }
 }
 
 TEST_F(RunnerProgram, AMissedStartRunsAtTheNextStartOnlyAsSoonAsPossible)
