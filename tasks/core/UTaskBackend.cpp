@@ -264,8 +264,10 @@ QString TSystemdUserBackend::serviceText(const QString& taskFile) const
 {
     QString name = TaskNameOfFile(taskFile);
     name.replace(u'%', QStringLiteral("%%"));
+    // A stop's SIGTERM goes to the runner alone, which stops its program once and records it;
+    // what is left is killed once the runner has ended.
     return QStringLiteral("[Unit]\nDescription=Morvane task \"%1\"\n\n"
-                          "[Service]\nType=oneshot\nTimeoutStartSec=infinity\n"
+                          "[Service]\nType=oneshot\nTimeoutStartSec=infinity\nKillMode=mixed\n"
                           "ExecStart=%2 %3 \"%i\"\n")
         .arg(name, SystemdExecQuote(m_runner), SystemdExecQuote(taskFile));
 }

@@ -86,7 +86,7 @@ TEST_F(SystemdBackendTest, GoldenUnitsOfEveryKind)
     const QString base = backend.unitFolder() + QStringLiteral("/morvane-task-Nightly\\x20orders");
     EXPECT_EQ(QString::fromUtf8(readFile(base + QStringLiteral("@.service"))),
               QStringLiteral("[Unit]\nDescription=Morvane task \"Nightly orders\"\n\n[Service]\nType=oneshot\n"
-                             "TimeoutStartSec=infinity\nExecStart=\"%1\" \"%2\" \"%i\"\n")
+                             "TimeoutStartSec=infinity\nKillMode=mixed\nExecStart=\"%1\" \"%2\" \"%i\"\n")
                   .arg(runnerBinary(), file));
     const char* const calendars[] = {"2024-03-05 07:30:00",         "*-*-* 07:30:00",           "Mon,Fri *-*-* 07:30:00",
                                      "*-01,03-31 07:30:00",         "Tue *-01,03-08..14 07:30:00", "Tue *-01,03~07/1 07:30:00"};
