@@ -11,6 +11,7 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 std::atomic<int> g_received{0};
+std::atomic<int> g_holds{0};
 std::atomic<pid_t> g_children[TStopForwarding::kMaxChildren];
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
@@ -34,7 +35,7 @@ extern "C" void forwardStop(int signal)
             forwarded = true;
         }
     }
-    if (forwarded) {
+    if (forwarded || g_holds.load() > 0) {
         int none = 0;
         g_received.compare_exchange_strong(none, signal);
     } else {
@@ -89,6 +90,16 @@ TStopForwarding::Child::~Child()
 {
     if (m_slot >= 0)
         g_children[m_slot].store(0);
+}
+
+TStopForwarding::Hold::Hold()
+{
+    g_holds.fetch_add(1);
+}
+
+TStopForwarding::Hold::~Hold()
+{
+    g_holds.fetch_sub(1);
 }
 
 int TStopForwarding::Received()

@@ -7,8 +7,9 @@
 // While a TStopForwarding lives and a child is registered (Child), such a signal does not end the
 // process where it stands: the handler sends SIGTERM to the process group of every registered
 // child at once and notes the signal (Received), which the process polls, so that it waits for
-// them, records how they ended and then ends by the signal (EndByReceived). With no child
-// registered the signal ends the process as it would without the guard. A signal the process
+// them, records how they ended and then ends by the signal (EndByReceived). A Hold does the same
+// for work the process ends itself (an e-mail it sends, asking Received while it waits). With
+// neither the signal ends the process as it would without the guard. A signal the process
 // ignores (SIGHUP under nohup, SIGINT of a background job) stays ignored. The destructor puts the
 // earlier handlers back. One guard at a time; the handler does only async-signal-safe calls.
 //
@@ -41,7 +42,18 @@ public:
     };
     static constexpr int kMaxChildren = 256;
 
-    // The first of the three signals received while a child was registered; 0 when none.
+    // Work the process stops itself when Received says so: while a Hold lives a signal is noted
+    // and not fatal, also with no child registered.
+    class Hold {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    };
+
+    // The first of the three signals received while a child was registered or a Hold lived; 0
+    // when none.
     static int Received();
     // Ends the process by the received signal, with its default action, as if it had been
     // received with no guard; returns when none was received.

@@ -466,6 +466,8 @@ std::function<bool()> TTaskRunner::actionStopCheck(const QString& taskFile, cons
             if (readIdle(&idle, &why) && !idle.idle)
                 *stop = TTaskStopReason::IdleEnd;
         }
+        if (!*stop && TStopForwarding::Received())
+            *stop = TTaskStopReason::RunnerEnded;
         if (!*stop)
             *stop = TTaskStore::stopRequest(taskFile);
         return stop->has_value();
@@ -502,6 +504,12 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
         record();
     }
     for (const TTaskAction& action : task.actions) {
+        if (const int signal = TStopForwarding::Received()) {  // it came during the action before
+            state.result = TTaskRunState::Result::Terminated;
+            state.stopReason = TTaskStopReason::RunnerEnded;
+            state.message = QStringLiteral("stopped: %1 by %2").arg(StopReasonText(state.stopReason), TStopForwarding::Name(signal));
+            break;
+        }
         if (action.kind == akExec) {
             if (!runProgram(taskFile, task, action, state, deadline, stopOnIdleEnd, record))
                 break;
@@ -512,6 +520,7 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
         std::optional<TTaskStopReason> stop;
         const std::function<bool()> shouldStop = actionStopCheck(taskFile, task, deadline, stopOnIdleEnd, &stop);
         QString why = QStringLiteral("this runner cannot give it");
+        const TStopForwarding::Hold hold;  // a SIGTERM of the runner stops the action, as it stops a program
         const bool given = give && give(action, shouldStop, &why);
         if (!given && stop) {
             state.result = TTaskRunState::Result::Terminated;

@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <csignal>
 #include <functional>
 #include <list>
 
@@ -296,6 +297,26 @@ TEST_F(MailAction, AStopRequestEndsAnEmailTheServerHoldsUp)
     const TTaskRunState st = TTaskStore::loadState(file);
     EXPECT_EQ(st.result, TTaskRunState::Result::Terminated);
     EXPECT_EQ(TaskResultText(st).toStdString(), "Stopped: a new run started");
+}
+
+TEST_F(MailAction, TheRunnersSigtermEndsAnEmailTheServerHoldsUp)
+{
+    // A service manager stopping the unit: the e-mail is given up, the run recorded as stopped,
+    // and the runner then ends by the signal.
+    SmtpTestServer server(QStringLiteral("stallafterdata"));
+    ASSERT_GT(server.port(), 0);
+    const QString file = save(QStringLiteral("Stalled"), mail(server.url(), QStringLiteral("ops@example.org")));
+    QProcess& runner = start(file);
+    ASSERT_TRUE(server.waitForLine([](const QString& l) { return l == QStringLiteral("C: ."); })) << "the e-mail is held up";
+    ASSERT_EQ(::kill(pid_t(runner.processId()), SIGTERM), 0);
+    QString said;
+    finish(runner, &said, 20000);
+    EXPECT_EQ(runner.state(), QProcess::NotRunning);
+    EXPECT_EQ(runner.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+    const TTaskRunState st = TTaskStore::loadState(file);
+    EXPECT_EQ(TaskResultText(st).toStdString(), "Stopped: the runner was ended");
+    EXPECT_EQ(st.message.toStdString(), "stopped: the runner was ended while sending the e-mail to ops@example.org");
+    EXPECT_TRUE(said.contains(QStringLiteral("ran: stopped: the runner was ended while sending the e-mail"))) << said.toStdString();
 }
 
 }  // namespace
