@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace {
 
 QString absoluteEnvPath(const char* name)
@@ -23,6 +25,16 @@ QString userHomeFolder()
     if (home.isEmpty())
         home = QDir::homePath();
     return home;
+}
+
+QString userRuntimeFolder()
+{
+    const QString runtime = absoluteEnvPath("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty())
+        return runtime;
+    const QString standard = QStringLiteral("/run/user/%1").arg(::getuid());
+    const QFileInfo info(standard);
+    return info.isDir() && info.ownerId() == ::getuid() ? standard : QString();
 }
 
 bool makeFolderPath(const QString& path)

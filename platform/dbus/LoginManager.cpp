@@ -1,5 +1,6 @@
 #include "platform/dbus/LoginManager.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.login1");
@@ -16,6 +19,7 @@ const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kUser = QStringLiteral("org.freedesktop.login1.User");
 
 QString errorOf(const QDBusMessage& reply)
 {
@@ -61,6 +65,26 @@ void readSession(const QVariantMap& p, LoginSessionFacts& s)
         s.active = p.value(QStringLiteral("Active")).toBool();
     if (p.contains(QStringLiteral("LockedHint")))
         s.locked = p.value(QStringLiteral("LockedHint")).toBool();
+    if (p.contains(QStringLiteral("Class")))
+        s.sessionClass = p.value(QStringLiteral("Class")).toString();
+    if (p.contains(QStringLiteral("Timestamp")))
+        s.timestamp = p.value(QStringLiteral("Timestamp")).toULongLong();
+}
+
+// A method of the manager whose answer is one object path; false with the bus's reason.
+bool callForPath(const QDBusConnection& bus, const QString& method, const QVariantList& args, QString* path,
+                 QString* error)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, method);
+    call.setArguments(args);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(method, errorOf(reply));
+        return false;
+    }
+    *path = reply.arguments().at(0).value<QDBusObjectPath>().path();
+    return !path->isEmpty();
 }
 
 // The session at the path as the manager gives it now; false when there is none (ended
@@ -116,6 +140,19 @@ bool listSessions(const QDBusConnection& bus, QList<LoginSessionEntry>* out, QSt
 
 }  // namespace
 
+bool LoginSessionFacts::isLogon() const
+{
+    static const QStringList notLogons{QStringLiteral("greeter"), QStringLiteral("lock-screen"),
+                                       QStringLiteral("background"), QStringLiteral("background-light"),
+                                       QStringLiteral("manager"), QStringLiteral("manager-early")};
+    return !notLogons.contains(sessionClass);
+}
+
+QString LoginSessionFacts::key() const
+{
+    return timestamp ? QStringLiteral("%1-%2").arg(id).arg(timestamp) : id;
+}
+
 bool ReadLoginIdleState(LoginIdleState* state, QString* error)
 {
     const QDBusConnection bus = QDBusConnection::systemBus();
@@ -138,6 +175,66 @@ bool ReadUserLoggedOn(const QString& userName, bool* loggedOn, QString* error)
         return false;
     *loggedOn = std::any_of(sessions.begin(), sessions.end(),
                             [&](const LoginSessionEntry& s) { return s.userName == userName; });
+    return true;
+}
+
+bool CanFollowLoginManager(QString* error)
+{
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!systemBusConnected(bus, error))
+        return false;
+    QList<LoginSessionEntry> sessions;
+    return listSessions(bus, &sessions, error);
+}
+
+bool ReadOwnLoginSession(LoginSessionFacts* session, QString* error)
+{
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!systemBusConnected(bus, error))
+        return false;
+    QString path, why;
+    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
+    if (!id.isEmpty()) {
+        if (!callForPath(bus, QStringLiteral("GetSession"), {id}, &path, &why)) {
+            if (error)
+                *error = QStringLiteral("the login manager does not know the session \"%1\" of XDG_SESSION_ID (%2)")
+                             .arg(id, why);
+            return false;
+        }
+    } else if (!callForPath(bus, QStringLiteral("GetSessionByPID"), {uint(QCoreApplication::applicationPid())}, &path,
+                            &why)) {
+        // Started outside its session (a desktop that starts autostart programs as services of
+        // the user's manager): the user's graphical session is the one that logged on.
+        QString userPath;
+        QVariantMap user;
+        if (!callForPath(bus, QStringLiteral("GetUser"), {uint(::getuid())}, &userPath, &why) ||
+            !getAll(bus, userPath, kUser, &user, &why)) {
+            if (error)
+                *error = QStringLiteral("the login manager finds no session of this process (%1)").arg(why);
+            return false;
+        }
+        const QVariant displayValue = user.value(QStringLiteral("Display"));
+        QString displayId;
+        QDBusObjectPath displayPath;
+        if (displayValue.userType() == qMetaTypeId<QDBusArgument>()) {
+            const QDBusArgument display = displayValue.value<QDBusArgument>();
+            display.beginStructure();
+            display >> displayId >> displayPath;
+            display.endStructure();
+        }
+        path = displayPath.path();
+        if (displayId.isEmpty() || path.isEmpty() || path == QStringLiteral("/")) {
+            if (error)
+                *error = QStringLiteral("the login manager finds no session of this process, and the user has no "
+                                        "graphical session");
+            return false;
+        }
+    }
+    if (!readSessionAt(bus, path, session)) {
+        if (error)
+            *error = QStringLiteral("the login manager does not describe the session %1").arg(path);
+        return false;
+    }
     return true;
 }
 
@@ -281,12 +378,21 @@ void LoginManagerWatch::onSessionNew(const QString&, const QDBusMessage& message
     if (args.size() < 2)
         return;
     const QString path = args.at(1).value<QDBusObjectPath>().path();
+    // Announced after open() subscribed: a new session, also when open()'s list or another
+    // of its signals made it known a moment before the announcement came.
+    if (LoginSessionFacts* known = knownSession(path)) {
+        if (known->isLogon())
+            emit sessionEvent(LoginSessionEvent::Logon, *known);
+        return;
+    }
     LoginSessionFacts s;
-    if (knownSession(path) || !readSessionAt(d->bus, path, &s))
+    if (!readSessionAt(d->bus, path, &s))
         return;
     const bool active = s.active;
     s.active = false;
     m_sessions << s;
+    if (s.isLogon())
+        emit sessionEvent(LoginSessionEvent::Logon, m_sessions.last());
     setActive(m_sessions.last(), active);
 }
 
@@ -303,6 +409,7 @@ void LoginManagerWatch::onSessionRemoved(const QString&, const QDBusMessage& mes
                 s.active = false;
                 emit sessionEvent(LoginSessionEvent::Disconnect, s);
             }
+            emit sessionEvent(LoginSessionEvent::Logoff, s);
             return;
         }
     }

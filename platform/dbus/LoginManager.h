@@ -1,12 +1,16 @@
 #pragma once
 // The login manager (systemd-logind, "org.freedesktop.login1" on the system bus) as the task
-// runner needs it: the sessions' lock, unlock and activity, and whether the computer is idle.
+// runner needs it: the sessions' logons, lock, unlock and activity, and whether the computer
+// is idle.
 //
 //   LoginManagerWatch watch;
 //   if (!watch.open(&error)) ...            // no system bus, or no login manager on it
 //   connect(&watch, &LoginManagerWatch::sessionEvent, ...);   // runs in the event loop
 //
 // What is watched, as the login manager tells it:
+//  - a logon is a session the manager announces ("SessionNew") after open(): the sessions
+//    there are at open() are not new. A session of the class "greeter", "lock-screen",
+//    "background" or "manager" (a login screen, a user's service manager) is no logon;
 //  - a session locks when its "LockedHint" becomes true or it sends "Lock" (the request to
 //    its screen locker), and unlocks when "LockedHint" becomes false or it sends "Unlock";
 //    each change is told once, whichever of the two comes first;
@@ -31,9 +35,17 @@ struct LoginSessionFacts {
     bool remote = false;
     bool active = false;
     bool locked = false;
+    QString sessionClass;   // "user", "greeter", ...; empty when the manager does not say
+    quint64 timestamp = 0;  // when the session began (microseconds of the real-time clock); 0: not said
+    // True unless its class says it is no logon of a person (see above).
+    bool isLogon() const;
+    // The session's name for "once per session": its id, and when it began (an id may come
+    // again after the login manager restarts).
+    QString key() const;
 };
 
-enum class LoginSessionEvent { Connect, Disconnect, Lock, Unlock };
+// Logoff: the session ended (after its Disconnect when it was active).
+enum class LoginSessionEvent { Logon, Connect, Disconnect, Lock, Unlock, Logoff };
 
 struct LoginIdleState {
     bool idle = false;
@@ -46,6 +58,14 @@ bool ReadLoginIdleState(LoginIdleState* state, QString* error);
 // Asks the login manager once whether the user has a session (a desktop, a text console, an
 // ssh login); false (with error) when it cannot be asked.
 bool ReadUserLoggedOn(const QString& userName, bool* loggedOn, QString* error);
+// True when the system bus answers and the login manager lists its sessions on it: the
+// session watcher can follow it. False with why in the user's words otherwise.
+bool CanFollowLoginManager(QString* error);
+// The session this process belongs to: the one $XDG_SESSION_ID names, else the one the
+// manager finds for this process, else the user's graphical session (a desktop that starts
+// its autostart programs outside the session); false with why when none is found or the
+// manager cannot be asked.
+bool ReadOwnLoginSession(LoginSessionFacts* session, QString* error);
 
 class QDBusMessage;
 

@@ -53,6 +53,8 @@ QString commandText(const QString& program, const QStringList& arguments)
     return (QStringList{program} + arguments).join(u' ');
 }
 
+const QString kWatcherUnit = QStringLiteral("morvane-task-watch.service");
+
 }  // namespace
 
 TLingerState UserLingerState(CommandRunner& commands, const QString& userName, QString* why)
@@ -180,35 +182,6 @@ QString TAutostartEntries::fileOf(const QString& taskName) const
     return m_folder + u'/' + TaskUnitBaseName(taskName) + QStringLiteral(".desktop");
 }
 
-int TAutostartEntries::logonTriggerNumber(const TTaskDefinition& task)
-{
-    if (!task.enabled)
-        return 0;
-    for (size_t i = 0; i < task.triggers.size(); ++i) {
-        if (task.triggers[i].type == ttAtLogon && IsUsableTrigger(task.triggers[i]))
-            return int(i) + 1;
-    }
-    return 0;
-}
-
-void TAutostartEntries::update(const QString& taskFile, const TTaskDefinition& task, const QString& runnerPath) const
-{
-    const QString taskName = TaskNameOfFile(taskFile);
-    const int number = logonTriggerNumber(task);
-    if (number == 0) {
-        remove(taskFile);
-        return;
-    }
-    QString name = taskName;
-    name.replace(u'\\', QStringLiteral("\\\\"));
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Morvane task %1\n"
-                                        "Comment=Runs the scheduled task at logon\nExec=%2 %3 %4\n"
-                                        "NoDisplay=true\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
-                             .arg(name, DesktopExecQuote(runnerPath), DesktopExecQuote(taskFile),
-                                  DesktopExecQuote(QString::number(number)));
-    writeTextFile(fileOf(taskName), text);
-}
-
 void TAutostartEntries::remove(const QString& taskFile) const
 {
     const QString taskName = TaskNameOfFile(taskFile);
@@ -227,8 +200,8 @@ bool TAutostartEntries::updateWatcher(const QString& storeFolder, const QString&
         return false;
     }
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Morvane task watcher\n"
-                                        "Comment=Runs the scheduled tasks of session events (idle, lock, unlock, "
-                                        "connect, disconnect)\nExec=%1 --watch %2\n"
+                                        "Comment=Runs the scheduled tasks of logons and session events (idle, lock, "
+                                        "unlock, connect, disconnect)\nExec=%1 --watch %2 --logon\n"
                                         "NoDisplay=true\nTerminal=false\nX-GNOME-Autostart-enabled=true\n")
                              .arg(DesktopExecQuote(runnerPath), DesktopExecQuote(storeFolder));
     writeTextFile(watcherFile(), text);
@@ -244,6 +217,14 @@ void UpdateSessionWatcher(CommandRunner& commands, const TAutostartEntries& auto
     QString error;
     if (!commands.startDetached(runnerPath, {QStringLiteral("--watch"), storeFolder}, &error))
         throw ESchedulerError(QStringLiteral("the session watcher cannot be started: ") + error);
+}
+
+QString WatcherServiceText(const QString& runnerPath, const QString& storeFolder)
+{
+    return QStringLiteral("[Unit]\nDescription=Morvane task watcher (logons and session events)\n\n"
+                          "[Service]\nExecStart=%1 \"--watch\" %2\nRestart=on-failure\nRestartSec=10\n\n"
+                          "[Install]\nWantedBy=default.target\n")
+        .arg(SystemdExecQuote(runnerPath), SystemdExecQuote(storeFolder));
 }
 
 // ---- systemd user manager ----
@@ -336,9 +317,10 @@ void TSystemdUserBackend::install(const QString& taskFile, const TTaskDefinition
         throw ESchedulerError(QStringLiteral("%1 triggers; at most %2 can be scheduled.")
                                   .arg(task.triggers.size()).arg(kMaxTriggers));
     const QString base = TaskUnitBaseName(taskName);
+    const QString service = serviceText(taskFile);  // refuses a path it cannot carry, before anything changes
     removeTimers(base);
 
-    writeTextFile(m_unitFolder + u'/' + base + QStringLiteral("@.service"), serviceText(taskFile));
+    writeTextFile(m_unitFolder + u'/' + base + QStringLiteral("@.service"), service);
     QStringList calendarTimers, bootTimers;
     for (int n : timerNumbers(task)) {
         const TTriggerRecord& t = task.triggers[size_t(n - 1)];
@@ -346,8 +328,8 @@ void TSystemdUserBackend::install(const QString& taskFile, const TTaskDefinition
         writeTextFile(m_unitFolder + u'/' + unit, timerText(taskName, t, n, task.startWhenAvailable));
         (t.type == ttAtStartup ? bootTimers : calendarTimers) << unit;
     }
-    m_autostart.update(taskFile, task, m_runner);
-    UpdateSessionWatcher(m_commands, m_autostart, taskFile, m_runner);
+    m_autostart.remove(taskFile);  // a logon entry of an earlier version: the watcher starts logons now
+    const bool watcher = updateWatcherUnit(taskFile, false);
     systemctl({QStringLiteral("daemon-reload")});
     if (!calendarTimers.isEmpty())
         systemctl(QStringList{QStringLiteral("enable"), QStringLiteral("--now")} + calendarTimers);
@@ -355,6 +337,29 @@ void TSystemdUserBackend::install(const QString& taskFile, const TTaskDefinition
     // enabled, so the user manager starts it at the next boot.
     if (!bootTimers.isEmpty())
         systemctl(QStringList{QStringLiteral("enable")} + bootTimers);
+    if (watcher)
+        systemctl({QStringLiteral("enable"), QStringLiteral("--now"), kWatcherUnit});
+}
+
+bool TSystemdUserBackend::updateWatcherUnit(const QString& taskFile, bool leaving)
+{
+    const QString storeFolder = QFileInfo(taskFile).absolutePath();
+    const QString unit = watcherUnitFile();
+    if (m_autostart.updateWatcher(storeFolder, m_runner, leaving ? taskFile : QString())) {
+        writeTextFile(unit, WatcherServiceText(m_runner, storeFolder));
+        return true;
+    }
+    // Stopped and disabled while systemd still has its file.
+    if (QFile::exists(unit)) {
+        systemctl({QStringLiteral("disable"), QStringLiteral("--now"), kWatcherUnit});
+        removeFile(unit);
+    }
+    return false;
+}
+
+QString TSystemdUserBackend::watcherUnitFile() const
+{
+    return m_unitFolder + u'/' + kWatcherUnit;
 }
 
 void TSystemdUserBackend::remove(const QString& taskFile)
@@ -364,10 +369,11 @@ void TSystemdUserBackend::remove(const QString& taskFile)
     const QString service = m_unitFolder + u'/' + base + QStringLiteral("@.service");
     const bool hadTimers = removeTimers(base);
     const bool hadService = QFile::exists(service);
+    const bool hadWatcher = QFile::exists(watcherUnitFile());
     removeFile(service);
     m_autostart.remove(taskFile);
-    UpdateSessionWatcher(m_commands, m_autostart, taskFile, m_runner, true);
-    if (hadTimers || hadService)
+    const bool watcher = updateWatcherUnit(taskFile, true);
+    if (hadTimers || hadService || hadWatcher != watcher)
         systemctl({QStringLiteral("daemon-reload")});
 }
 
@@ -393,8 +399,7 @@ bool TSystemdUserBackend::isInstalled(const QString& taskFile, const TTaskDefini
         if (!QFile::exists(QStringLiteral("%1/%2@%3.timer").arg(m_unitFolder, base).arg(n)))
             return false;
     }
-    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(taskName)) &&
-           (!NeedsSessionWatcher(task) || QFile::exists(m_autostart.watcherFile()));
+    return !NeedsSessionWatcher(task) || (QFile::exists(m_autostart.watcherFile()) && QFile::exists(watcherUnitFile()));
 }
 
 // ---- crontab ----
@@ -549,7 +554,7 @@ void TCrontabBackend::install(const QString& taskFile, const TTaskDefinition& ta
     const QByteArray after = replaceTaskLines(before, taskFile, cronLines(taskFile, task));
     if (after != before)
         write(after);
-    m_autostart.update(taskFile, task, m_runner);
+    m_autostart.remove(taskFile);  // a logon entry of an earlier version: the watcher starts logons now
     UpdateSessionWatcher(m_commands, m_autostart, taskFile, m_runner);
 }
 
@@ -582,6 +587,5 @@ bool TCrontabBackend::isInstalled(const QString& taskFile, const TTaskDefinition
         if (!crontab.contains(line.toUtf8()))
             return false;
     }
-    return (TAutostartEntries::logonTriggerNumber(task) != 0) == QFile::exists(m_autostart.fileOf(TaskNameOfFile(taskFile))) &&
-           (!NeedsSessionWatcher(task) || QFile::exists(m_autostart.watcherFile()));
+    return !NeedsSessionWatcher(task) || QFile::exists(m_autostart.watcherFile());
 }

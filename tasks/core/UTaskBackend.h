@@ -4,12 +4,16 @@
 // runner "morvane-task <task file> <trigger number>", which applies what their calendars
 // cannot say, the limits and the retries, so a task behaves alike on either.
 //
-// A logon trigger is an XDG autostart entry on both ("morvane-task-<name>.desktop" in
-// $XDG_CONFIG_HOME/autostart/): the desktop session starts it at each login. Idle, lock,
-// unlock, connect and disconnect triggers are started by the session watcher
-// ("morvane-task --watch <store folder>"), which the entry "morvane-task-watch.desktop" starts
-// at each desktop login while a task of the store has such a trigger; scheduling such a task
-// also starts the watcher at once (it runs once per store: a second one ends at once).
+// Logon, idle, lock, unlock, connect and disconnect triggers are started by the session
+// watcher ("morvane-task --watch <store folder>", USessionTriggers.h), which runs once per store
+// (a second one ends at once) while a task of the store has such a trigger:
+//  - the autostart entry "morvane-task-watch.desktop" ($XDG_CONFIG_HOME/autostart/) starts it at
+//    each desktop login with "--logon", so that the login's own logon starts too;
+//  - under systemd the user service "morvane-task-watch.service" starts it with the user's
+//    manager (the first login, ssh included, or the boot with lingering) and again 10 s after it
+//    failed (a lost bus); under cron a save starts it at once.
+// An entry "morvane-task-<name>.desktop" of an earlier version, which started a logon trigger
+// at the desktop login, is removed when its task is saved.
 //
 // Every external command goes through the CommandRunner given at construction. Failures raise
 // ESchedulerError naming the command and its own message, or the file and the system's reason;
@@ -73,18 +77,16 @@ QString SystemdEscape(const QString& text);
 // a hash of the whole name.
 QString TaskUnitBaseName(const QString& taskName);
 
-// The autostart entries of logon triggers, shared by both backends.
+// The autostart entries, shared by both backends.
 class TAutostartEntries {
 public:
     explicit TAutostartEntries(const QString& configHome);
+    // A task's own entry, which earlier versions wrote for a logon trigger.
     QString fileOf(const QString& taskName) const;
-    // Writes (or removes, when the task has no usable logon trigger or is disabled) the entry
-    // that starts the runner for the task's first usable logon trigger.
-    void update(const QString& taskFile, const TTaskDefinition& task, const QString& runnerPath) const;
     void remove(const QString& taskFile) const;
-    static int logonTriggerNumber(const TTaskDefinition& task);  // 0 when none
-    // The session watcher's entry: written while a task of the store folder needs the watcher
-    // (NeedsSessionWatcher), removed otherwise; true when it is written.
+    // The session watcher's entry ("<runner> --watch <store folder> --logon"): written while a
+    // task of the store folder needs the watcher (NeedsSessionWatcher), removed otherwise; true
+    // when it is written.
     QString watcherFile() const;
     bool updateWatcher(const QString& storeFolder, const QString& runnerPath, const QString& leavingFile = QString()) const;
 
@@ -96,6 +98,8 @@ private:
 // (without waiting for it) when the store needs it; leaving: the task is being removed.
 void UpdateSessionWatcher(CommandRunner& commands, const TAutostartEntries& autostart, const QString& taskFile,
                           const QString& runnerPath, bool leaving = false);
+// The user service that runs the watcher of the store folder under systemd.
+QString WatcherServiceText(const QString& runnerPath, const QString& storeFolder);
 
 class TSystemdUserBackend : public TTaskBackend {
 public:
@@ -117,6 +121,10 @@ public:
     static QList<int> timerNumbers(const TTaskDefinition& task);
 
 private:
+    // The watcher's autostart entry and user service written (true) or, when no task needs the
+    // watcher any more, the service disabled and both removed.
+    bool updateWatcherUnit(const QString& taskFile, bool leaving);
+    QString watcherUnitFile() const;
     QStringList existingTimers(const QString& base) const;
     // Disables the task's timers and removes their files; false when it had none.
     bool removeTimers(const QString& base);

@@ -12,11 +12,16 @@
 // in place of "/" for the power supply and the network state) and MORVANE_TEST_TASK_CLOCK
 // ("<milliseconds since 1970>:<speed>", a clock that runs faster; tests only).
 //
-// morvane-task --watch <store folder>: the session watcher. It follows the login manager's
-// sessions and idle hint and starts "morvane-task <task file> <n>" for each trigger of the
-// store's tasks an event starts (USessionTriggers.h); it ends when no task of the store has such
-// a trigger any more (asked at each event and every minute), and at once when another watcher of
-// the store runs. Exit status 1 when the login manager cannot be reached.
+// morvane-task --watch <store folder> [--logon]: the session watcher. It follows the login
+// manager's sessions and idle hint and starts "morvane-task <task file> <n>" for each trigger
+// of the store's tasks a logon or an event starts (USessionTriggers.h); it ends when no task of
+// the store has such a trigger any more (asked at each event and every minute), and at once
+// when another watcher of the store runs. With --logon (its autostart entry, at a desktop
+// login) it first starts the logon triggers of its own session, once per session, also when
+// another watcher runs or the login manager cannot be reached. Exit status 1 when the login
+// manager cannot be reached.
+// morvane-task --can-watch: exit status 0 when the session watcher can follow the login manager
+// here, else 1 with why on standard output (for the windows, which do not talk to D-Bus).
 #include "foundation/ULogLine.h"
 #include "platform/CommandRunner.h"
 #include "platform/Exceptions.h"
@@ -45,7 +50,8 @@ namespace {
 int usage()
 {
     std::fprintf(stderr, "usage: morvane-task <task file> <trigger number> [step [<window start>]]\n"
-                         "       morvane-task --watch <task store folder>\n");
+                         "       morvane-task --watch <task store folder> [--logon]\n"
+                         "       morvane-task --can-watch\n");
     return 2;
 }
 
@@ -60,6 +66,10 @@ void say(const QString& text)
 TTriggerType triggerKindOf(LoginSessionEvent event)
 {
     switch (event) {
+    case LoginSessionEvent::Logon:
+        return ttAtLogon;
+    case LoginSessionEvent::Logoff:
+        return ttUnknown;
     case LoginSessionEvent::Connect:
         return ttOnConnect;
     case LoginSessionEvent::Disconnect:
@@ -75,6 +85,8 @@ TTriggerType triggerKindOf(LoginSessionEvent event)
 QString eventName(TTriggerType kind)
 {
     switch (kind) {
+    case ttAtLogon:
+        return QStringLiteral("logon");
     case ttOnIdle:
         return QStringLiteral("the computer is idle");
     case ttOnConnect:
@@ -90,25 +102,20 @@ QString eventName(TTriggerType kind)
     }
 }
 
-int watch(QCoreApplication& app, const QString& folder)
+const QString kWatchedKinds = QStringLiteral("a logon, idle, lock, unlock, connect or disconnect trigger");
+
+int canWatch()
+{
+    QString error;
+    if (CanFollowLoginManager(&error))
+        return 0;
+    WriteErrorLine(stdout, error);  // on standard output: the answer, not a failure
+    return 1;
+}
+
+int watch(QCoreApplication& app, const QString& folder, bool atLogon)
 {
     const TTaskStore store(folder);
-    FileLock lock;
-    QString lockError;
-    if (!lock.tryLock(store.folder() + QStringLiteral(".watch.lock"), FileLock::Mode::Exclusive, 0, &lockError)) {
-        say(lockError.isEmpty() ? QStringLiteral("%1: another session watcher runs").arg(store.folder()) : lockError);
-        return lockError.isEmpty() ? 0 : 1;
-    }
-    if (!StoreNeedsSessionWatcher(store)) {
-        say(QStringLiteral("%1: no task has an idle, lock, unlock, connect or disconnect trigger").arg(store.folder()));
-        return 0;
-    }
-    LoginManagerWatch login;
-    QString error;
-    if (!login.open(&error)) {
-        say(QStringLiteral("the session watcher cannot follow the login manager: ") + error);
-        return 1;
-    }
     ProcessCommandRunner commands;
     const QString runner = QCoreApplication::applicationFilePath();
     const auto start = [&](const TSessionEventFacts& event, const QString& who) {
@@ -120,16 +127,73 @@ int watch(QCoreApplication& app, const QString& folder)
                          file, QStringLiteral(" ") + QString::number(trigger))
                     .append(started ? QString() : QStringLiteral(": ") + why));
         }
+    };
+    // A logon is started once per session, by whoever sees it first.
+    const auto claimed = [&](const LoginSessionFacts& session, const QString& who) {
+        QString noRecord;
+        if (!ClaimSessionLogon(store.folder(), session.key(), &noRecord)) {
+            say(QStringLiteral("logon%1: started before").arg(who));
+            return false;
+        }
+        if (!noRecord.isEmpty())
+            say(QStringLiteral("logon%1: %2; started without a record of it").arg(who, noRecord));
+        return true;
+    };
+    if (atLogon) {
+        // The desktop login that started this watcher began before any watcher could hear of it.
+        TSessionEventFacts facts;
+        facts.kind = ttAtLogon;
+        facts.userName = currentUserName();
+        LoginSessionFacts own;
+        QString why;
+        if (ReadOwnLoginSession(&own, &why)) {
+            facts.userName = own.userName;
+            facts.remote = own.remote;
+            const QString who = QStringLiteral(" (session %1 of %2)").arg(own.id, own.userName);
+            if (claimed(own, who))
+                start(facts, who);
+        } else {
+            say(QStringLiteral("logon (this desktop login of %1): %2; started without a record of it")
+                    .arg(facts.userName, why));
+            start(facts, QStringLiteral(" (this desktop login of %1)").arg(facts.userName));
+        }
+    }
+
+    FileLock lock;
+    QString lockError;
+    if (!lock.tryLock(store.folder() + QStringLiteral(".watch.lock"), FileLock::Mode::Exclusive, 0, &lockError)) {
+        say(lockError.isEmpty() ? QStringLiteral("%1: another session watcher runs").arg(store.folder()) : lockError);
+        return lockError.isEmpty() ? 0 : 1;
+    }
+    if (!StoreNeedsSessionWatcher(store)) {
+        say(QStringLiteral("%1: no task has %2").arg(store.folder(), kWatchedKinds));
+        return 0;
+    }
+    LoginManagerWatch login;
+    QString error;
+    if (!login.open(&error)) {
+        say(QStringLiteral("the session watcher cannot follow the login manager: ") + error);
+        return 1;
+    }
+    const auto quitWhenUnneeded = [&] {
         if (!StoreNeedsSessionWatcher(store))
-            app.quit();
+            app.exit(0);
     };
     QObject::connect(&login, &LoginManagerWatch::sessionEvent, &app,
                      [&](LoginSessionEvent event, const LoginSessionFacts& session) {
+                         const QString who = QStringLiteral(" (session %1 of %2)").arg(session.id, session.userName);
+                         if (event == LoginSessionEvent::Logoff) {
+                             ForgetSessionLogon(store.folder(), session.key());
+                             return;
+                         }
+                         if (event == LoginSessionEvent::Logon && !claimed(session, who))
+                             return;
                          TSessionEventFacts facts;
                          facts.kind = triggerKindOf(event);
                          facts.userName = session.userName;
                          facts.remote = session.remote;
-                         start(facts, QStringLiteral(" (session %1 of %2)").arg(session.id, session.userName));
+                         start(facts, who);
+                         quitWhenUnneeded();
                      });
     QObject::connect(&login, &LoginManagerWatch::idleChanged, &app, [&](const LoginIdleState& state) {
         if (!state.idle)
@@ -137,20 +201,17 @@ int watch(QCoreApplication& app, const QString& folder)
         TSessionEventFacts facts;
         facts.kind = ttOnIdle;
         start(facts, QString());
+        quitWhenUnneeded();
     });
     QTimer minute;
     QObject::connect(&minute, &QTimer::timeout, &app, [&] {
-        if (!StoreNeedsSessionWatcher(store))
-            app.quit();
-        else
-            login.refreshIdle();
+        quitWhenUnneeded();
+        login.refreshIdle();
     });
     minute.start(60000);
     say(QStringLiteral("watching the sessions for %1").arg(store.folder()));
     const int status = app.exec();
-    say(QStringLiteral("%1: no task has an idle, lock, unlock, connect or disconnect trigger any more; the session "
-                       "watcher ends")
-            .arg(store.folder()));
+    say(QStringLiteral("%1: no task has %2 any more; the session watcher ends").arg(store.folder(), kWatchedKinds));
     return status;
 }
 
@@ -159,8 +220,10 @@ int runProgram(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == QStringLiteral("--watch"))
-        return watch(app, QFileInfo(args[1]).absoluteFilePath());
+    if (args == QStringList{QStringLiteral("--can-watch")})
+        return canWatch();
+    if ((args.size() == 2 || (args.size() == 3 && args[2] == QStringLiteral("--logon"))) && args[0] == QStringLiteral("--watch"))
+        return watch(app, QFileInfo(args[1]).absoluteFilePath(), args.size() == 3);
     if (args.size() < 2 || args.size() > 4 || (args.size() > 2 && args[2] != QLatin1String("step")))
         return usage();
     bool ok = false;

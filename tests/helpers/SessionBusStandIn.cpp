@@ -84,6 +84,8 @@ void SessionBusStandIn::addSession(const StandInSession& session, bool announce)
     {
         QMutexLocker lock(&m_mutex);
         m_sessions.push_back(session);
+        if (!m_sessions.back().timestamp)
+            m_sessions.back().timestamp = quint64(QDateTime::currentMSecsSinceEpoch()) * 1000;
     }
     if (announce) {
         QDBusMessage signal = QDBusMessage::createSignal(kManagerPath, kManager, QStringLiteral("SessionNew"));
@@ -192,6 +194,8 @@ bool SessionBusStandIn::handleMessage(const QDBusMessage& message, const QDBusCo
             values.insert(QStringLiteral("Remote"), s->remote);
             values.insert(QStringLiteral("Active"), s->active);
             values.insert(QStringLiteral("LockedHint"), s->locked);
+            values.insert(QStringLiteral("Class"), s->sessionClass);
+            values.insert(QStringLiteral("Timestamp"), QVariant::fromValue(s->timestamp));
         }
         reply = message.createReply(QVariant::fromValue(values));
     } else if (message.interface() == kManager && message.member() == QStringLiteral("ListSessions")) {
@@ -199,6 +203,15 @@ bool SessionBusStandIn::handleMessage(const QDBusMessage& message, const QDBusCo
         for (const StandInSession& s : m_sessions)
             list << StandInSessionEntry{s.id, 1000, s.user, QStringLiteral("seat0"), QDBusObjectPath(s.path())};
         reply = message.createReply(QVariant::fromValue(list));
+    } else if (message.interface() == kManager && message.member() == QStringLiteral("GetSession") && args.size() == 1) {
+        const StandInSession* s = find(args.at(0).toString());
+        reply = s ? message.createReply(QVariant::fromValue(QDBusObjectPath(s->path())))
+                  : message.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSuchSession"),
+                                             QStringLiteral("No session '%1' known").arg(args.at(0).toString()));
+    } else if (message.interface() == kManager &&
+               (message.member() == QStringLiteral("GetSessionByPID") || message.member() == QStringLiteral("GetUser"))) {
+        reply = message.createErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
+                                         QStringLiteral("The stand-in knows no process"));
     } else if (message.interface() == kNotifications && message.member() == QStringLiteral("GetCapabilities")) {
         reply = message.createReply(QStringList{QStringLiteral("body"), QStringLiteral("body-markup")});
     } else if (message.interface() == kNotifications && message.member() == QStringLiteral("Notify") && args.size() == 8) {

@@ -1,8 +1,9 @@
 #pragma once
 // Stand-ins on the test D-Bus daemon (scripts/services.sh, TEST_DBUS_ADDRESS) for what the task
 // runner talks to: the login manager ("org.freedesktop.login1": its manager object with
-// ListSessions, IdleHint and IdleSinceHint, SessionNew and SessionRemoved; one object per
-// session with Id, Name, Remote, Active and LockedHint, Lock and Unlock, PropertiesChanged) and
+// ListSessions, GetSession, IdleHint and IdleSinceHint, SessionNew and SessionRemoved, and
+// GetSessionByPID and GetUser, which find nothing; one object per session with Id, Name,
+// Remote, Active, LockedHint, Class and Timestamp, Lock and Unlock, PropertiesChanged) and
 // the desktop's notification server ("org.freedesktop.Notifications", which records what it is
 // sent). Names, paths, signals and property types are the real services'. The test drives it:
 //
@@ -27,6 +28,8 @@ struct StandInSession {
     bool remote = false;
     bool active = true;
     bool locked = false;
+    QString sessionClass = QStringLiteral("user");  // "greeter": a login screen, no logon
+    quint64 timestamp = 0;                            // microseconds; 0: the real-time clock at addSession
     QString path() const { return QStringLiteral("/org/freedesktop/login1/session/") + id; }
 };
 
@@ -45,6 +48,7 @@ public:
     ~SessionBusStandIn() override;
     bool connected() const { return m_bus.isConnected(); }
 
+    // With announce, the manager tells of it (SessionNew): a logon.
     void addSession(const StandInSession& session, bool announce = false);
     void removeSession(const QString& id);
     // Through LockedHint (PropertiesChanged) or through the Lock or Unlock signal alone.

@@ -2,8 +2,8 @@
 // Stand-ins of the scheduler's services for every suite that schedules tasks (the scheduler
 // core, the task windows, the batch-file dialog): a CommandRunner that never runs systemctl,
 // crontab or loginctl (it records every call, serves an in-memory crontab, answers the
-// lingering question and lists the programs running), a clock that the test moves, and the
-// words of a unit's ExecStart line as systemd reads them.
+// lingering question, the runner's "--can-watch" and lists the programs running), a clock that
+// the test moves, and the words of a unit's ExecStart line as systemd reads them.
 //
 //   tasktest::FakeCommandRunner commands;          // systemd answers; crontab empty
 //   TTaskScheduler::Setup setup;  setup.commands = &commands;  setup.clock = &clock;
@@ -43,6 +43,9 @@ public:
     // What runs on the machine (runningPrograms): a cron daemon among others; nothing for a
     // system that does not list every process.
     std::optional<QStringList> programs = QStringList{QStringLiteral("systemd"), QStringLiteral("cron")};
+    // What the runner's "--can-watch" says: empty when the session watcher can follow the
+    // login manager, else why not ("no system bus: ...").
+    QByteArray watchProblem;
     // A command line (program and arguments joined by blanks) starting with this fails.
     QString failing;
     std::vector<RecordedCommand> calls;
@@ -89,6 +92,12 @@ public:
                 crontabExists = true;
                 r.exitCode = 0;
             }
+            return r;
+        }
+        if (arguments == QStringList{QStringLiteral("--can-watch")}) {
+            r.started = true;
+            r.exitCode = watchProblem.isEmpty() ? 0 : 1;
+            r.standardOutput = watchProblem.isEmpty() ? QByteArray() : watchProblem + '\n';
             return r;
         }
         if (program == QStringLiteral("loginctl")) {

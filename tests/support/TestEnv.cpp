@@ -160,3 +160,20 @@ testenv::PortHolder::~PortHolder()
     if (fd >= 0)
         ::close(fd);
 }
+
+testenv::ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+testenv::ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (m_had)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}

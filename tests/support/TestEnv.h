@@ -46,6 +46,21 @@ struct PortHolder {
     PortHolder& operator=(const PortHolder&) = delete;
 };
 
+// Sets (or, with a null value, unsets) one environment variable of this process for the
+// lifetime of the guard; the programs a test starts inherit it.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char* name, const QByteArray& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 }  // namespace testenv
 
 // In a test body: fails under CI, else skips, when the service is not configured. The _IN

@@ -1,10 +1,12 @@
-// The runner's session events, idle conditions, "Start Only when user logged on" and e-mail and
-// message actions, run for real: the runner binary started by the test, the test D-Bus daemon
-// with stand-ins of the login manager and the notification server (SessionBusStandIn.h), and
-// the test SMTP server. Serial: the stand-ins own the well-known names of the one test bus.
+// The runner's logon and session events, idle conditions, "Start Only when user logged on" and
+// e-mail and message actions, run for real: the runner binary started by the test, the test
+// D-Bus daemon with stand-ins of the login manager and the notification server
+// (SessionBusStandIn.h), and the test SMTP server. Serial: the stand-ins own the well-known names of the one test bus.
 #include "helpers/SessionBusStandIn.h"
 #include "TaskTestSupport.h"
 
+#include "platform/CommandRunner.h"
+#include "tasks/core/USessionTriggers.h"
 #include "tasks/core/UTaskStore.h"
 
 #include <QCoreApplication>
@@ -12,6 +14,10 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <future>
+#include <optional>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -41,11 +47,11 @@ QString userName()
 }
 
 // Polls (answering the stand-ins' calls meanwhile) until the condition holds; false after a
-// minute, which only a fault takes.
+// minute (or the time given), which only a fault takes.
 template <class Condition>
-bool waitFor(Condition condition)
+bool waitFor(Condition condition, int ms = 60000)
 {
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(ms);
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
@@ -73,19 +79,24 @@ protected:
         }
     }
 
-    // The environment a runner gets: the test bus as the system and the session bus.
-    QProcessEnvironment environment(const QString& address) const
+    // The environment a runner gets: the test bus as the system and the session bus, the test's
+    // folder as the runtime folder, and the session it runs in, if any.
+    QProcessEnvironment environment(const QString& address, const QString& sessionId = QString()) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir + QStringLiteral("/runtime"));
+        env.remove(QStringLiteral("XDG_SESSION_ID"));
+        if (!sessionId.isEmpty())
+            env.insert(QStringLiteral("XDG_SESSION_ID"), sessionId);
         return env;
     }
 
-    QProcess* start(const QStringList& args, const QString& address = busAddress())
+    QProcess* start(const QStringList& args, const QString& address = busAddress(), const QString& sessionId = QString())
     {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(environment(address));
+        p->setProcessEnvironment(environment(address, sessionId));
         p->start(runnerBinary(), args);
         EXPECT_TRUE(p->waitForStarted(10000));
         processes.push_back(std::move(p));
@@ -127,6 +138,19 @@ protected:
     QStringList logLines() const
     {
         return QString::fromUtf8(readFile(log)).split(u'\n', Qt::SkipEmptyParts);
+    }
+    int runsOf(const QString& name) const { return int(logLines().count(name)); }
+
+    // A watcher of the store, once it says it watches; what it said goes on into *said.
+    QProcess* startWatcher(QString* said, const QString& address = busAddress())
+    {
+        QProcess* watcher = start({QStringLiteral("--watch"), store.folder()}, address);
+        EXPECT_TRUE(waitFor([&] {
+            *said += QString::fromUtf8(watcher->readAllStandardError());
+            return watcher->state() != QProcess::Running || said->contains(QStringLiteral("watching"));
+        }));
+        EXPECT_EQ(watcher->state(), QProcess::Running) << said->toStdString();
+        return watcher;
     }
 
     TTaskRunState::Result resultOf(const QString& file) const { return TTaskStore::loadState(file).result; }
@@ -216,7 +240,7 @@ TEST_F(SessionEventsTest, WatcherWithoutWorkOrWithoutLoginManagerEnds)
     QProcess* idle = start({QStringLiteral("--watch"), store.folder()});
     ASSERT_TRUE(waitFor([&] { return idle->state() == QProcess::NotRunning; }));
     EXPECT_EQ(idle->exitCode(), 0);
-    EXPECT_TRUE(QString::fromUtf8(idle->readAllStandardError()).contains(QStringLiteral("no task has an idle")));
+    EXPECT_TRUE(QString::fromUtf8(idle->readAllStandardError()).contains(QStringLiteral("no task has a logon, idle")));
 
     save(QStringLiteral("OnLock"), ttOnLock);
     SessionBusStandIn notificationsOnly(busAddress(), false, true);  // no login manager on the bus
@@ -224,6 +248,157 @@ TEST_F(SessionEventsTest, WatcherWithoutWorkOrWithoutLoginManagerEnds)
     ASSERT_TRUE(waitFor([&] { return lost->state() == QProcess::NotRunning; }));
     EXPECT_EQ(lost->exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(lost->readAllStandardError()).contains(QStringLiteral("cannot follow the login manager")));
+}
+
+TEST_F(SessionEventsTest, LogonTriggersStartAtTheLogonsOfTheirUserOncePerSession)
+{
+    REQUIRE_ENV("TEST_DBUS_ADDRESS", "D-Bus daemon");
+    SessionBusStandIn bus(busAddress());
+    ASSERT_TRUE(bus.connected());
+    const QString me = userName();
+    bus.addSession({QStringLiteral("c1"), me});  // the desktop login before the watcher ran
+    // Each start runs, also while the run before ends (the instance policy is not tested here).
+    const auto parallel = [&](const QString& file) {
+        TTaskDefinition d = TTaskStore::loadFile(file);
+        d.multipleInstances = tipParallel;
+        store.save(QFileInfo(file).completeBaseName(), d);
+        return file;
+    };
+    const QString aliceOnly = parallel(save(QStringLiteral("AliceLogon"), ttAtLogon, QStringLiteral("alice")));
+    const QString anyUser = parallel(save(QStringLiteral("AnyLogon"), ttAtLogon));
+    parallel(save(QStringLiteral("MyLogon"), ttAtLogon, me));
+
+    save(QStringLiteral("AnyLock"), ttOnLock);  // what the watcher says at a lock shows it got that far
+
+    QString said;
+    QProcess* watcher = startWatcher(&said);
+    // Each announced session, and what the watcher starts for it (the lines it says at the
+    // announcement), in order.
+    struct Step {
+        const char* trap;
+        StandInSession session;
+        QStringList started;
+    };
+    StandInSession greeter{QStringLiteral("g1"), QStringLiteral("gdm")};
+    greeter.sessionClass = QStringLiteral("greeter");
+    const std::vector<Step> steps{
+        {"alice logs on: her task and any user's", {QStringLiteral("a1"), QStringLiteral("alice")}, {aliceOnly, anyUser}},
+        {"bob logs on over ssh: any user's alone", {QStringLiteral("b1"), QStringLiteral("bob"), true}, {anyUser}},
+        {"a login screen is no logon", greeter, {}},
+        {"alice logs on again: a session of its own", {QStringLiteral("a2"), QStringLiteral("alice")}, {aliceOnly, anyUser}},
+    };
+    int alice = 0, any = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.trap);
+        bus.addSession(step.session, true);
+        // The bus keeps the order: once the session's Lock signal is told, its logon was.
+        bus.setLocked(step.session.id, true, true);
+        const QString fence = QStringLiteral("lock (session %1 of").arg(step.session.id);
+        ASSERT_TRUE(waitFor([&] {
+            said += QString::fromUtf8(watcher->readAllStandardError());
+            return said.contains(fence);
+        }, 20000)) << said.toStdString();
+        const QStringList lines = said.split(u'\n').filter(QStringLiteral("logon (session %1 of").arg(step.session.id));
+        EXPECT_EQ(lines.size(), step.started.size()) << said.toStdString();
+        for (const QString& file : step.started)
+            EXPECT_EQ(lines.filter(file + u' ').size(), 1) << file.toStdString() << "\n" << said.toStdString();
+        alice += int(step.started.contains(aliceOnly));
+        any += int(step.started.contains(anyUser));
+        ASSERT_TRUE(waitFor([&] {
+            said += QString::fromUtf8(watcher->readAllStandardError());
+            return runsOf(QStringLiteral("AliceLogon")) == alice && runsOf(QStringLiteral("AnyLogon")) == any;
+        })) << logLines().join(u' ').toStdString() << "\n" << said.toStdString();
+    }
+    EXPECT_EQ(runsOf(QStringLiteral("MyLogon")), 0) << "the session there was at the start is not new";
+
+    // The autostart entry of the desktop login c1: its logon starts once, as it began before
+    // any watcher; the watcher that runs already keeps the watching.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "the login's autostart entry" : "the same login's autostart entry again");
+        QProcess* login = start({QStringLiteral("--watch"), store.folder(), QStringLiteral("--logon")}, busAddress(),
+                                QStringLiteral("c1"));
+        ASSERT_TRUE(waitFor([&] { return login->state() == QProcess::NotRunning; }));
+        const QString out = QString::fromUtf8(login->readAllStandardError());
+        EXPECT_EQ(login->exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("another session watcher runs"))) << out.toStdString();
+        EXPECT_EQ(out.contains(QStringLiteral("started before")), i == 1) << out.toStdString();
+    }
+    // A login the watcher saw (a2) is not started again by its autostart entry.
+    QProcess* seen = start({QStringLiteral("--watch"), store.folder(), QStringLiteral("--logon")}, busAddress(),
+                           QStringLiteral("a2"));
+    ASSERT_TRUE(waitFor([&] { return seen->state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(QString::fromUtf8(seen->readAllStandardError()).contains(QStringLiteral("started before")));
+    ASSERT_TRUE(waitFor([&] { return runsOf(QStringLiteral("MyLogon")) == 1 && runsOf(QStringLiteral("AnyLogon")) == 4; }))
+        << logLines().join(u' ').toStdString();
+    EXPECT_EQ(runsOf(QStringLiteral("AliceLogon")), 2);
+
+    // Without a login manager to ask, the desktop login's own logon still starts (it cannot be
+    // recorded, and no watcher could have seen it).
+    QFile::remove(log);
+    QProcess* alone = start({QStringLiteral("--watch"), store.folder(), QStringLiteral("--logon")},
+                            QStringLiteral("unix:path=") + dir + QStringLiteral("/no-bus"));
+    ASSERT_TRUE(waitFor([&] { return alone->state() == QProcess::NotRunning; }));
+    const QString aloneSaid = QString::fromUtf8(alone->readAllStandardError());
+    EXPECT_EQ(alone->exitCode(), 0) << "another watcher runs: " << aloneSaid.toStdString();
+    ASSERT_TRUE(waitFor([&] { return runsOf(QStringLiteral("MyLogon")) == 1 && runsOf(QStringLiteral("AnyLogon")) == 1; }))
+        << aloneSaid.toStdString();
+    EXPECT_TRUE(aloneSaid.contains(QStringLiteral("started without a record of it"))) << aloneSaid.toStdString();
+}
+
+TEST_F(SessionEventsTest, WindowsAreToldWhenTheWatcherCannotWorkHere)
+{
+    REQUIRE_ENV("TEST_DBUS_ADDRESS", "D-Bus daemon");
+    ProcessCommandRunner commands;
+    TTaskDefinition lock;
+    TTriggerRecord t;
+    t.type = ttOnLock;
+    lock.triggers = {t};
+    TTaskDefinition logon = lock;
+    logon.triggers[0].type = ttAtLogon;
+    TTaskDefinition daily = lock;
+    daily.triggers[0].type = ttDaily;
+    daily.triggers[0].beginDate = QDate(2020, 1, 1);
+    const struct {
+        const char* trap;
+        QString address;
+        bool loginManager;
+        QString reason;  // the start of what the runner says; empty: it can watch
+    } cases[] = {
+        {"the login manager answers", busAddress(), true, QString()},
+        {"a bus without a login manager", busAddress(), false, QStringLiteral("the login manager does not list its sessions")},
+        {"no system bus", QStringLiteral("unix:path=") + dir + QStringLiteral("/no-bus"), false, QStringLiteral("no system bus: ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        std::optional<SessionBusStandIn> bus;
+        if (c.loginManager)
+            bus.emplace(busAddress(), true, false);
+        testenv::ScopedEnvironmentVariable system("DBUS_SYSTEM_BUS_ADDRESS", c.address.toUtf8());
+        // Asked beside this thread, which answers for the stand-in meanwhile.
+        const auto ask = [&](const std::function<QString()>& question) {
+            auto answer = std::async(std::launch::async, question);
+            EXPECT_TRUE(waitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+            return answer.get();
+        };
+        const QString reason = ask([&] { return SessionWatcherUnavailableReason(commands, runnerBinary()); });
+        EXPECT_TRUE(c.reason.isEmpty() ? reason.isEmpty() : reason.startsWith(c.reason)) << reason.toStdString();
+        const QString lockText = ask([&] { return SessionTriggerProblem(commands, runnerBinary(), lock, userName()); });
+        const QString logonText = ask([&] { return SessionTriggerProblem(commands, runnerBinary(), logon, userName()); });
+        EXPECT_EQ(SessionTriggerProblem(commands, runnerBinary(), daily, userName()), QString()) << "no watcher needed";
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(lockText, QString());
+            EXPECT_EQ(logonText, QString());
+            continue;
+        }
+        EXPECT_EQ(lockText, QStringLiteral("The session watcher, which starts this task at a session lock, cannot follow the "
+                                           "login manager on this computer: %1. The task will not start at any of them.")
+                                .arg(reason));
+        EXPECT_TRUE(logonText.startsWith(QStringLiteral("The session watcher, which starts this task at a logon of any "
+                                                        "user, cannot follow")))
+            << logonText.toStdString();
+        EXPECT_TRUE(logonText.endsWith(QStringLiteral("Only your own logins at this computer's desktop still start it.")))
+            << logonText.toStdString();
+    }
 }
 
 TEST_F(SessionEventsTest, IdleConditionsWaitStopAndRestart)

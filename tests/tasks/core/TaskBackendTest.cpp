@@ -1,6 +1,7 @@
 // The two backends through the fake CommandRunner (no real systemctl or crontab is ever run):
 // golden units checked by systemd-analyze verify, names escaped within systemd's limit, the
-// autostart entry, the crontab's marked block, and the choice of backend.
+// session watcher's autostart entry and user service, the crontab's marked block, and the
+// choice of backend.
 #include "TaskTestSupport.h"
 
 #include "foundation/UParameterUtil.h"
@@ -10,6 +11,8 @@
 #include "tasks/core/UTaskStore.h"
 
 #include <QDirIterator>
+
+#include <memory>
 
 namespace {
 
@@ -81,6 +84,7 @@ TEST_F(SystemdBackendTest, GoldenUnitsOfEveryKind)
 {
     const QString file = taskFile(QStringLiteral("Nightly orders"));
     const TTaskDefinition task = everyKind();
+    TTaskStore(QFileInfo(file).absolutePath()).save(QStringLiteral("Nightly orders"), task);
     backend.install(file, task);
 
     const QString base = backend.unitFolder() + QStringLiteral("/morvane-task-Nightly\\x20orders");
@@ -100,19 +104,17 @@ TEST_F(SystemdBackendTest, GoldenUnitsOfEveryKind)
     EXPECT_EQ(QString::fromUtf8(readFile(base + QStringLiteral("@7.timer"))),
               QStringLiteral("[Unit]\nDescription=Morvane task \"Nightly orders\", trigger 7\n\n[Timer]\nOnBootSec=1min\n\n"
                              "[Install]\nWantedBy=timers.target\n"));
-    EXPECT_FALSE(QFile::exists(base + QStringLiteral("@8.timer")));  // logon: an autostart entry
-    EXPECT_EQ(QString::fromUtf8(readFile(configHome + QStringLiteral("/autostart/morvane-task-Nightly\\x20orders.desktop"))),
-              QStringLiteral("[Desktop Entry]\nType=Application\nName=Morvane task Nightly orders\n"
-                             "Comment=Runs the scheduled task at logon\nExec=\"%1\" \"%2\" \"8\"\nNoDisplay=true\n"
-                             "Terminal=false\nX-GNOME-Autostart-enabled=true\n")
-                  .arg(runnerBinary(), file));
+    // Logon: no timer, and no entry of its own: the session watcher starts it.
+    EXPECT_FALSE(QFile::exists(base + QStringLiteral("@8.timer")));
+    EXPECT_FALSE(QFile::exists(configHome + QStringLiteral("/autostart/morvane-task-Nightly\\x20orders.desktop")));
 
     const QString unit = QStringLiteral("morvane-task-Nightly\\x20orders@%1.timer");
     EXPECT_EQ(commands.systemctlLines(),
               (QStringList{QStringLiteral("systemctl --user daemon-reload"),
                            QStringLiteral("systemctl --user enable --now ") +
                                QStringList{unit.arg(1), unit.arg(2), unit.arg(3), unit.arg(4), unit.arg(5), unit.arg(6)}.join(u' '),
-                           QStringLiteral("systemctl --user enable ") + unit.arg(7)}));
+                           QStringLiteral("systemctl --user enable ") + unit.arg(7),
+                           QStringLiteral("systemctl --user enable --now morvane-task-watch.service")}));
     EXPECT_TRUE(backend.isInstalled(file, task));
     for (int n = 1; n <= 7; ++n) {
         SCOPED_TRACE(n);
@@ -245,6 +247,48 @@ TEST_F(SystemdBackendTest, UnitFilesAreReplacedWholeNeverRewrittenInPlace)
     EXPECT_TRUE(commands.systemctlLines().isEmpty());
 }
 
+TEST_F(SystemdBackendTest, TheSessionWatcherRunsAsAUserServiceBesideItsAutostartEntry)
+{
+    const TTaskStore store(home.path() + QStringLiteral("/store"));
+    TTriggerRecord logon = daily();
+    logon.type = ttAtLogon;
+    logon.userName = QStringLiteral("alice");
+    store.save(QStringLiteral("Report"), taskWith({logon}));
+    const QString file = store.fileOf(QStringLiteral("Report"));
+    // The logon entry an earlier version wrote for the task goes: the watcher starts it now.
+    const QString oldEntry = configHome + QStringLiteral("/autostart/morvane-task-Report.desktop");
+    tasktest::writeFile(oldEntry, "[Desktop Entry]\nExec=x\n");
+    backend.install(file, store.load(QStringLiteral("Report.job")));
+
+    EXPECT_FALSE(QFile::exists(oldEntry));
+    EXPECT_EQ(QString::fromUtf8(readFile(configHome + QStringLiteral("/autostart/morvane-task-watch.desktop"))),
+              QStringLiteral("[Desktop Entry]\nType=Application\nName=Morvane task watcher\nComment=Runs the scheduled "
+                             "tasks of logons and session events (idle, lock, unlock, connect, disconnect)\n"
+                             "Exec=\"%1\" --watch \"%2\" --logon\nNoDisplay=true\nTerminal=false\n"
+                             "X-GNOME-Autostart-enabled=true\n")
+                  .arg(runnerBinary(), QFileInfo(file).absolutePath()));
+    const QString service = backend.unitFolder() + QStringLiteral("/morvane-task-watch.service");
+    EXPECT_EQ(QString::fromUtf8(readFile(service)),
+              QStringLiteral("[Unit]\nDescription=Morvane task watcher (logons and session events)\n\n[Service]\n"
+                             "ExecStart=\"%1\" \"--watch\" \"%2\"\nRestart=on-failure\nRestartSec=10\n\n"
+                             "[Install]\nWantedBy=default.target\n")
+                  .arg(runnerBinary(), QFileInfo(file).absolutePath()));
+    expectVerified(service);
+    EXPECT_EQ(commands.systemctlLines(), (QStringList{QStringLiteral("systemctl --user daemon-reload"),
+                                                      QStringLiteral("systemctl --user enable --now morvane-task-watch.service")}));
+    EXPECT_TRUE(commands.detached.empty()) << "the user manager starts it";
+    EXPECT_TRUE(backend.isInstalled(file, store.load(QStringLiteral("Report.job"))));
+
+    // The last task that needs it goes: the service is stopped while systemd still has its file.
+    commands.calls.clear();
+    QFile::remove(file);
+    backend.remove(file);
+    EXPECT_EQ(commands.systemctlLines(), (QStringList{QStringLiteral("systemctl --user disable --now morvane-task-watch.service"),
+                                                      QStringLiteral("systemctl --user daemon-reload")}));
+    EXPECT_FALSE(QFile::exists(service));
+    EXPECT_FALSE(QFile::exists(configHome + QStringLiteral("/autostart/morvane-task-watch.desktop")));
+}
+
 TEST(AutostartEntry, ExecIsQuotedByTheDesktopEntryRules)
 {
     EXPECT_EQ(DesktopExecQuote(QStringLiteral("/a b/100%/$x`\"\\")), QStringLiteral("\"/a b/100%%/\\\\$x\\\\`\\\\\"\\\\\\\\\""));
@@ -327,20 +371,27 @@ TEST_F(CrontabBackendTest, RepetitionStepsAndTheCatchUpAtBoot)
     EXPECT_TRUE(backend.isInstalled(file, task));
 }
 
-TEST_F(CrontabBackendTest, EmptyCrontabRunNowAndLogonEntry)
+TEST_F(CrontabBackendTest, EmptyCrontabRunNowAndTheWatcherOfALogon)
 {
     EXPECT_TRUE(backend.available());  // "no crontab for ..." still answers
-    const QString file = home.path() + QStringLiteral("/Report.job");
+    const TTaskStore store(home.path() + QStringLiteral("/store"));
     TTriggerRecord logon = daily();
     logon.type = ttAtLogon;
+    store.save(QStringLiteral("Report"), taskWith({logon}));
+    const QString file = store.fileOf(QStringLiteral("Report"));
+    const QString watcherEntry = home.configHome() + QStringLiteral("/autostart/morvane-task-watch.desktop");
     backend.install(file, taskWith({logon}));
     EXPECT_FALSE(commands.crontabExists);  // nothing for cron to do
-    EXPECT_TRUE(QFile::exists(home.configHome() + QStringLiteral("/autostart/morvane-task-Report.desktop")));
+    EXPECT_TRUE(readFile(watcherEntry).contains("--logon\n"));
+    ASSERT_EQ(commands.detached.size(), 1u) << "the watcher, started now";
+    EXPECT_EQ(commands.detached[0].arguments, (QStringList{QStringLiteral("--watch"), QFileInfo(file).absolutePath()}));
+    EXPECT_TRUE(backend.isInstalled(file, taskWith({logon})));
+    commands.detached.clear();
     backend.runNow(file);
     ASSERT_EQ(commands.detached.size(), 1u);
     EXPECT_EQ(commands.detached[0].arguments, (QStringList{file, QStringLiteral("0")}));
     backend.remove(file);
-    EXPECT_FALSE(QFile::exists(home.configHome() + QStringLiteral("/autostart/morvane-task-Report.desktop")));
+    EXPECT_FALSE(QFile::exists(watcherEntry));
     commands.crontabInstalled = false;
     EXPECT_FALSE(backend.available());
 }

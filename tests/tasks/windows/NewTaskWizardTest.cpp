@@ -149,8 +149,9 @@ TEST_F(NewTaskWizard, EveryKindFromItsClicksToTheStoredTriggerAndItsUnits)
         // Startup: the timer is only enabled, for the next boot.
         {"Wen my computer starts", nullptr, startup, {"morvane-task-Task@1.timer"},
          "systemctl --user enable morvane-task-Task@1.timer", false},
-        // Logon: no timer; the desktop's autostart entry.
-        {"When I log on", nullptr, logon, {}, "", true},
+        // Logon: no timer and no entry of its own; the session watcher's user service.
+        {"When I log on", nullptr, logon, {"morvane-task-watch.service"},
+         "systemctl --user enable --now morvane-task-watch.service", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -398,10 +399,10 @@ TEST_F(NewTaskWizard, SessionKindsAskTheirUserAndConnectionAndStartTheWatcher)
     EXPECT_EQ(task.triggers[0].type, ttOnConnect);
     EXPECT_EQ(task.triggers[0].userName, QStringLiteral("auditor"));
     EXPECT_EQ(task.triggers[0].connectionType, 1u) << "local";
-    // The watcher's autostart entry is written and the watcher started now.
+    // The watcher's autostart entry is written and its user service started now.
     EXPECT_TRUE(QFile::exists(watcher));
-    ASSERT_EQ(commands.detached.size(), 1u);
-    EXPECT_EQ(commands.detached[0].arguments.value(0), QStringLiteral("--watch"));
+    EXPECT_TRUE(commands.systemctlLines().contains(QStringLiteral("systemctl --user enable --now morvane-task-watch.service")))
+        << commands.systemctlLines().join(u'\n').toStdString();
 
     // Any user, a remote connection: no user name, connection type 2.
     ASSERT_TRUE(run([&](TNewTaskWizard* w) {
