@@ -2,7 +2,9 @@
 # Throwaway test services on loopback, sourced by the test and run scripts:
 #   services_start_pg    PostgreSQL in a temp folder on a free port (TEST_PG_* exported)
 #   services_start_sshd  sshd with its own config and host key on a free port (TEST_SSH_* exported)
-#   services_start_dbus  a D-Bus daemon of its own on a private socket (TEST_DBUS_ADDRESS exported)
+#   services_start_dbus  a D-Bus daemon of its own on a private socket (TEST_DBUS_ADDRESS exported;
+#                        TEST_DBUS_CONFIG, its configuration, for a test that runs a daemon of
+#                        its own with --address, to end and start again)
 #   services_start_smtp  an SMTP server (aiosmtpd) on a free port that keeps every message it
 #                        receives in a Maildir (TEST_SMTP_HOST/PORT/MAILDIR exported)
 #   services_stop        stops them by pid and removes their folders (installed as EXIT trap)
@@ -121,7 +123,7 @@ CFG
   local i
   for i in $(seq 1 100); do [ -S "$dir/bus" ] && break; sleep 0.1; done
   [ -S "$dir/bus" ] || { cat "$dir/dbus.log" >&2; return 1; }
-  export TEST_DBUS_ADDRESS="unix:path=$dir/bus"
+  export TEST_DBUS_ADDRESS="unix:path=$dir/bus" TEST_DBUS_CONFIG="$dir/bus.conf"
   echo "services: D-Bus daemon on $dir/bus" >&2
 }
 

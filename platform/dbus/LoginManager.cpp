@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -20,6 +21,8 @@ const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kUser = QStringLiteral("org.freedesktop.login1.User");
+const QString kLocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
+const QString kLocal = QStringLiteral("org.freedesktop.DBus.Local");
 
 QString errorOf(const QDBusMessage& reply)
 {
@@ -240,6 +243,7 @@ bool ReadOwnLoginSession(LoginSessionFacts* session, QString* error)
 
 struct LoginManagerWatch::Private {
     QDBusConnection bus = QDBusConnection::systemBus();
+    QTimer busCheck;
 };
 
 LoginManagerWatch::LoginManagerWatch(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
@@ -259,7 +263,8 @@ bool LoginManagerWatch::open(QString* error)
         d->bus.connect(kService, kManagerPath, kManager, QStringLiteral("SessionNew"), this,
                        SLOT(onSessionNew(QString, QDBusMessage))) &&
         d->bus.connect(kService, kManagerPath, kManager, QStringLiteral("SessionRemoved"), this,
-                       SLOT(onSessionRemoved(QString, QDBusMessage)));
+                       SLOT(onSessionRemoved(QString, QDBusMessage))) &&
+        d->bus.connect(QString(), kLocalPath, kLocal, QStringLiteral("Disconnected"), this, SLOT(onDisconnected()));
     if (!subscribed) {
         if (error)
             *error = QStringLiteral("cannot watch the login manager's signals: ") + d->bus.lastError().message();
@@ -275,7 +280,29 @@ bool LoginManagerWatch::open(QString* error)
         return false;
     for (const LoginSessionEntry& s : listed)
         sessionOf(s.path);
+    connect(&d->busCheck, &QTimer::timeout, this, &LoginManagerWatch::checkBus);
+    d->busCheck.start(kBusCheckMs);
     return true;
+}
+
+void LoginManagerWatch::onDisconnected()
+{
+    if (m_lost)
+        return;
+    m_lost = true;
+    d->busCheck.stop();
+    emit busLost(QStringLiteral("the system bus ended the connection"));
+}
+
+void LoginManagerWatch::checkBus()
+{
+    if (m_lost || d->bus.isConnected())
+        return;
+    m_lost = true;
+    d->busCheck.stop();
+    const QString why = d->bus.lastError().message();
+    emit busLost(QStringLiteral("the connection to the system bus is closed") +
+                 (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
 }
 
 QList<LoginSessionFacts> LoginManagerWatch::sessions() const

@@ -6,6 +6,7 @@
 //   LoginManagerWatch watch;
 //   if (!watch.open(&error)) ...            // no system bus, or no login manager on it
 //   connect(&watch, &LoginManagerWatch::sessionEvent, ...);   // runs in the event loop
+//   connect(&watch, &LoginManagerWatch::busLost, ...);        // the bus connection ended
 //
 // What is watched, as the login manager tells it:
 //  - a logon is a session the manager announces ("SessionNew") after open(): the sessions
@@ -17,7 +18,10 @@
 //  - a session connects when it becomes active (its "Active" property; a new session that is
 //    active at once) and disconnects when it becomes inactive or an active one ends;
 //  - the computer is idle while the manager's "IdleHint" is true (every session idle), since
-//    "IdleSinceHint" (microseconds of the real-time clock).
+//    "IdleSinceHint" (microseconds of the real-time clock);
+//  - the bus is lost when its daemon ends or drops the connection (its "Disconnected", or the
+//    connection found closed, looked at every kBusCheckMs): busLost is told once, and nothing
+//    more comes, since every later event would be lost unseen.
 // The system bus is the one DBUS_SYSTEM_BUS_ADDRESS names, else the system's own. Nothing here
 // raises: failures come back as false with the reason in error.
 #include <QDateTime>
@@ -72,6 +76,7 @@ class QDBusMessage;
 class LoginManagerWatch : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kBusCheckMs = 2000;
     explicit LoginManagerWatch(QObject* parent = nullptr);
     ~LoginManagerWatch() override;
 
@@ -86,6 +91,7 @@ public:
 signals:
     void sessionEvent(LoginSessionEvent event, const LoginSessionFacts& session);
     void idleChanged(const LoginIdleState& state);
+    void busLost(const QString& why);
 
 private slots:
     void onLock(const QDBusMessage& message);
@@ -94,6 +100,8 @@ private slots:
                              const QDBusMessage& message);
     void onSessionNew(const QString& id, const QDBusMessage& message);
     void onSessionRemoved(const QString& id, const QDBusMessage& message);
+    void onDisconnected();
+    void checkBus();
 
 private:
     struct Private;
@@ -107,4 +115,5 @@ private:
     std::unique_ptr<Private> d;
     QList<LoginSessionFacts> m_sessions;
     LoginIdleState m_idle;
+    bool m_lost = false;
 };

@@ -19,7 +19,9 @@
 // when another watcher of the store runs. With --logon (its autostart entry, at a desktop
 // login) it first starts the logon triggers of its own session, once per session, also when
 // another watcher runs or the login manager cannot be reached. Exit status 1 when the login
-// manager cannot be reached.
+// manager cannot be reached, and when the bus connection is lost while it watches: a watcher
+// that goes on deaf would keep every new one out, so it ends, and its user service (restarted
+// on failure), the next login or the next save starts another.
 // morvane-task --can-watch: exit status 0 when the session watcher can follow the login manager
 // here, else 1 with why on standard output (for the windows, which do not talk to D-Bus).
 #include "foundation/ULogLine.h"
@@ -203,6 +205,11 @@ int watch(QCoreApplication& app, const QString& folder, bool atLogon)
         start(facts, QString());
         quitWhenUnneeded();
     });
+    QString lost;
+    QObject::connect(&login, &LoginManagerWatch::busLost, &app, [&](const QString& why) {
+        lost = why;
+        app.exit(1);
+    });
     QTimer minute;
     QObject::connect(&minute, &QTimer::timeout, &app, [&] {
         quitWhenUnneeded();
@@ -211,7 +218,11 @@ int watch(QCoreApplication& app, const QString& folder, bool atLogon)
     minute.start(60000);
     say(QStringLiteral("watching the sessions for %1").arg(store.folder()));
     const int status = app.exec();
-    say(QStringLiteral("%1: no task has %2 any more; the session watcher ends").arg(store.folder(), kWatchedKinds));
+    if (!lost.isEmpty())
+        say(QStringLiteral("the session watcher lost the login manager: %1; it ends so that another one can start")
+                .arg(lost));
+    else
+        say(QStringLiteral("%1: no task has %2 any more; the session watcher ends").arg(store.folder(), kWatchedKinds));
     return status;
 }
 

@@ -1,7 +1,8 @@
 // The runner's logon and session events, idle conditions, "Start Only when user logged on" and
 // e-mail and message actions, run for real: the runner binary started by the test, the test
 // D-Bus daemon with stand-ins of the login manager and the notification server
-// (SessionBusStandIn.h), and the test SMTP server. Serial: the stand-ins own the well-known names of the one test bus.
+// (SessionBusStandIn.h), a D-Bus daemon of the test's own that ends and starts again, and the
+// test SMTP server. Serial: the stand-ins own the well-known names of the one test bus.
 #include "helpers/SessionBusStandIn.h"
 #include "TaskTestSupport.h"
 
@@ -343,6 +344,56 @@ TEST_F(SessionEventsTest, LogonTriggersStartAtTheLogonsOfTheirUserOncePerSession
     ASSERT_TRUE(waitFor([&] { return runsOf(QStringLiteral("MyLogon")) == 1 && runsOf(QStringLiteral("AnyLogon")) == 1; }))
         << aloneSaid.toStdString();
     EXPECT_TRUE(aloneSaid.contains(QStringLiteral("started without a record of it"))) << aloneSaid.toStdString();
+}
+
+// When its bus went away the watcher lived on, deaf, holding the store's lock: every later event
+// was lost and every new watcher refused ("another session watcher runs", status 0).
+TEST_F(SessionEventsTest, WatcherEndsWhenItsBusGoesAwaySoThatANewOneFollowsTheNewBus)
+{
+    REQUIRE_ENV("TEST_DBUS_CONFIG", "D-Bus daemon");
+    const QString socket = dir + QStringLiteral("/own-bus");
+    const QString address = QStringLiteral("unix:path=") + socket;
+    QProcess daemon;
+    const auto startDaemon = [&] {
+        QFile::remove(socket);
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + qEnvironmentVariable("TEST_DBUS_CONFIG"),
+                                                    QStringLiteral("--address=") + address, QStringLiteral("--nofork"),
+                                                    QStringLiteral("--nopidfile")});
+        ASSERT_TRUE(daemon.waitForStarted(10000));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(socket).exists(); })) << daemon.readAllStandardError().toStdString();
+    };
+    startDaemon();
+    const QString onLock = save(QStringLiteral("OnLock"), ttOnLock);
+    QString said;
+    QProcess* first = nullptr;
+    {
+        SessionBusStandIn bus(address, true, false);
+        ASSERT_TRUE(bus.connected());
+        bus.addSession({QStringLiteral("c1"), userName()});
+        first = startWatcher(&said, address);
+        daemon.terminate();
+        ASSERT_TRUE(daemon.waitForFinished(10000));
+    }
+    ASSERT_TRUE(waitFor([&] { return first->state() == QProcess::NotRunning; }, 20000))
+        << "the watcher lives on without its bus";
+    said += QString::fromUtf8(first->readAllStandardError());
+    EXPECT_EQ(first->exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("the session watcher lost the login manager"))) << said.toStdString();
+
+    // A new bus at the same address: a new watcher starts and follows it.
+    startDaemon();
+    SessionBusStandIn bus(address, true, false);
+    ASSERT_TRUE(bus.connected());
+    bus.addSession({QStringLiteral("c1"), userName()});
+    QString secondSaid;
+    QProcess* second = startWatcher(&secondSaid, address);
+    bus.setLocked(QStringLiteral("c1"), true);
+    EXPECT_TRUE(waitFor([&] { return ended(onLock); })) << secondSaid.toStdString();
+    EXPECT_EQ(logLines(), QStringList{QStringLiteral("OnLock")});
+    second->kill();
+    second->waitForFinished(10000);
+    daemon.terminate();
+    daemon.waitForFinished(10000);
 }
 
 TEST_F(SessionEventsTest, WindowsAreToldWhenTheWatcherCannotWorkHere)
