@@ -57,6 +57,29 @@ const QString kWatcherUnit = QStringLiteral("morvane-task-watch.service");
 
 }  // namespace
 
+void RequireSchedulablePath(const QString& path)
+{
+    for (const QChar c : path) {
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+            continue;
+        QString shown;
+        for (const QChar d : path) {
+            if (d == u'\n')
+                shown += QStringLiteral("\\n");
+            else if (d.unicode() < 0x20 || d.unicode() == 0x7f)
+                shown += QStringLiteral("\\x%1").arg(d.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                shown += d;
+        }
+        const QString what = c == u'\n' ? QStringLiteral("a line feed (shown as \\n)")
+                                        : QStringLiteral("a control character (shown as \\x%1)").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        throw ESchedulerError(QStringLiteral("the path \"%1\" holds %2, which would break the line of the crontab, unit "
+                                             "file or autostart entry that names it; move it to a folder whose name "
+                                             "has no control character")
+                                  .arg(shown, what));
+    }
+}
+
 TLingerState UserLingerState(CommandRunner& commands, const QString& userName, QString* why)
 {
     const CommandResult r = commands.run(QStringLiteral("loginctl"),
@@ -199,6 +222,8 @@ bool TAutostartEntries::updateWatcher(const QString& storeFolder, const QString&
         removeFile(watcherFile());
         return false;
     }
+    RequireSchedulablePath(runnerPath);
+    RequireSchedulablePath(storeFolder);
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Morvane task watcher\n"
                                         "Comment=Runs the scheduled tasks of logons and session events (idle, lock, "
                                         "unlock, connect, disconnect)\nExec=%1 --watch %2 --logon\n"
@@ -221,6 +246,8 @@ void UpdateSessionWatcher(CommandRunner& commands, const TAutostartEntries& auto
 
 QString WatcherServiceText(const QString& runnerPath, const QString& storeFolder)
 {
+    RequireSchedulablePath(runnerPath);
+    RequireSchedulablePath(storeFolder);
     return QStringLiteral("[Unit]\nDescription=Morvane task watcher (logons and session events)\n\n"
                           "[Service]\nExecStart=%1 \"--watch\" %2\nRestart=on-failure\nRestartSec=10\n\n"
                           "[Install]\nWantedBy=default.target\n")
@@ -243,6 +270,8 @@ bool TSystemdUserBackend::available()
 
 QString TSystemdUserBackend::serviceText(const QString& taskFile) const
 {
+    RequireSchedulablePath(m_runner);
+    RequireSchedulablePath(taskFile);
     QString name = TaskNameOfFile(taskFile);
     name.replace(u'%', QStringLiteral("%%"));
     // A stop's SIGTERM goes to the runner alone, which stops its program once and records it;
@@ -467,6 +496,7 @@ QStringList TCrontabBackend::cronLines(const QString& taskFile, const TTaskDefin
 {
     QStringList lines;
     for (const QString& path : {m_runner, taskFile}) {
+        RequireSchedulablePath(path);
         if (path.contains(u'\\'))  // cron's own escapes differ between its versions
             throw ESchedulerError(QStringLiteral("the crontab cannot carry the path \"%1\": it holds a backslash").arg(path));
     }

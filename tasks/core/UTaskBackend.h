@@ -15,6 +15,10 @@
 // An entry "morvane-task-<name>.desktop" of an earlier version, which started a logon trigger
 // at the desktop login, is removed when its task is saved.
 //
+// Paths are written into crontab lines, unit files and autostart entries quoted, but a control
+// character (a line feed in $XDG_CONFIG_HOME or in the program's folder) would break the line:
+// such a path is refused (RequireSchedulablePath) before anything is written.
+//
 // Every external command goes through the CommandRunner given at construction. Failures raise
 // ESchedulerError naming the command and its own message, or the file and the system's reason;
 // the callers add the task's name.
@@ -58,6 +62,10 @@ TLingerState UserLingerState(CommandRunner& commands, const QString& userName, Q
 QString TaskNameOfFile(const QString& taskFile);
 // The runner beside the running program, else "morvane-task" from PATH.
 QString DefaultRunnerPath();
+
+// Raises ESchedulerError naming the path, its control characters shown as "\n" (a line feed)
+// or "\x" and two hexadecimal digits, when it holds one.
+void RequireSchedulablePath(const QString& path);
 
 // Quoting of one word for the places a command line is written into.
 // systemd's ExecStart: in double quotes, "\" and '"' escaped, "%" as "%%", "$" as "$$".

@@ -1,7 +1,7 @@
 // The two backends through the fake CommandRunner (no real systemctl or crontab is ever run):
 // golden units checked by systemd-analyze verify, names escaped within systemd's limit, the
-// session watcher's autostart entry and user service, the crontab's marked block, and the
-// choice of backend.
+// session watcher's autostart entry and user service, the crontab's marked block, paths no
+// line can carry, and the choice of backend.
 #include "TaskTestSupport.h"
 
 #include "foundation/UParameterUtil.h"
@@ -287,6 +287,55 @@ TEST_F(SystemdBackendTest, TheSessionWatcherRunsAsAUserServiceBesideItsAutostart
                                                       QStringLiteral("systemctl --user daemon-reload")}));
     EXPECT_FALSE(QFile::exists(service));
     EXPECT_FALSE(QFile::exists(configHome + QStringLiteral("/autostart/morvane-task-watch.desktop")));
+}
+
+// A line feed in the folder part of a path (the configuration folder, the program's folder)
+// was written as it is: it would end the crontab line, the unit file's line or the autostart
+// entry's line, and what follows would be read as a line of its own.
+TEST(ScheduledPaths, AControlCharacterInAPathIsRefusedBeforeAnythingIsWritten)
+{
+    ScopedTestHome home;
+    const QString normal = home.path() + QStringLiteral("/config");
+    const QString broken = home.path() + QStringLiteral("/con\nfig");
+    const QString runner = runnerBinary();
+    const struct {
+        const char* trap;
+        QString configHome;  // the store is <configHome>/Morvane/tasks
+        QString runner;
+        QString shown;  // the path as the message names it
+    } cases[] = {
+        {"a line feed in $XDG_CONFIG_HOME", broken, runner, home.path() + QStringLiteral("/con\\nfig/Morvane/tasks")},
+        {"a line feed in the program's folder", normal, QStringLiteral("/opt/mor\nvane/morvane-task"),
+         QStringLiteral("/opt/mor\\nvane/morvane-task")},
+        {"a carriage return", normal, QStringLiteral("/opt/mor\rvane/morvane-task"), QStringLiteral("/opt/mor\\x0dvane/morvane-task")},
+    };
+    TTriggerRecord lock = daily();
+    lock.type = ttOnLock;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const TTaskStore store(c.configHome + QStringLiteral("/Morvane/tasks"));
+        const TTaskDefinition task = taskWith({daily(), lock});
+        store.save(QStringLiteral("Report"), task);
+        const QString file = store.fileOf(QStringLiteral("Report"));
+        for (const bool systemd : {true, false}) {
+            SCOPED_TRACE(systemd ? "systemd" : "crontab");
+            FakeCommandRunner commands;
+            std::unique_ptr<TTaskBackend> backend;
+            if (systemd)
+                backend = std::make_unique<TSystemdUserBackend>(commands, c.runner, c.configHome);
+            else
+                backend = std::make_unique<TCrontabBackend>(commands, c.runner, c.configHome);
+            const QString message = testenv::messageOf([&] { backend->install(file, task); });
+            EXPECT_TRUE(message.startsWith(QStringLiteral("the path \"%1").arg(c.shown))) << message.toStdString();
+            EXPECT_TRUE(message.contains(QStringLiteral("which would break the line"))) << message.toStdString();
+            EXPECT_FALSE(QDir(c.configHome + QStringLiteral("/systemd")).exists()) << "no unit written";
+            EXPECT_FALSE(QDir(c.configHome + QStringLiteral("/autostart")).exists()) << "no entry written";
+            EXPECT_TRUE(commands.systemctlLines().isEmpty());
+            EXPECT_FALSE(commands.crontabExists) << "no crontab written";
+            EXPECT_TRUE(commands.detached.empty());
+        }
+    }
+    EXPECT_NO_THROW(RequireSchedulablePath(QStringLiteral("/home/ann/Übersicht 100% $x/'q'")));
 }
 
 TEST(AutostartEntry, ExecIsQuotedByTheDesktopEntryRules)
