@@ -572,9 +572,14 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
         return runStart(taskFile, triggerNumber, Start{true, windowStart});
 
     // Each step is a runner of its own, started at its minute, which checks, takes the step on
-    // and runs by the instance policy as any start does; this one waits for them all.
+    // and runs by the instance policy as any start does; this one waits for them all. Under
+    // systemd this runner is the timer's unit, which the timer does not start again while it
+    // runs: when the trigger's next start comes while a step still goes on (the last step of a
+    // window that lasts until midnight, running past it), this runner takes the next window
+    // on, as cron's lines would, so that no window costs the next one its steps. A new window
+    // takes the place of the one before (its steps still due are not started), as under cron.
     // A SIGTERM, SIGHUP or SIGINT of this runner reaches the steps' runners, which stop their
-    // programs; no later step is made.
+    // programs; no later step or window is made.
     struct Step {
         ChildProcess process;
         std::optional<TStopForwarding::Child> forward;
@@ -591,30 +596,48 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
             }
         }
     };
-    const QStringList args = QStringList{taskFile, QString::number(triggerNumber)} + stepArguments(windowStart);
-    for (QDateTime step = LastStepOf(t, windowStart, now); step.isValid() && !TStopForwarding::Received();
-         step = NextStepOf(t, windowStart, step)) {
-        for (QDateTime at = m_clock->now(); at < step && !TStopForwarding::Received(); at = m_clock->now()) {
-            reap();
-            m_clock->sleepFor(qMin(kPollMs, at.msecsTo(step)));
-        }
-        if (TStopForwarding::Received())
-            break;
-        QString error;
-        Step& newStep = steps.emplace_back();
-        if (!newStep.process.start(m_options.runnerPath, args, QString(), &error)) {
-            steps.pop_back();
-            m_message = QStringLiteral("repetition stopped: ") + error;
-            return 1;
-        }
-        newStep.forward.emplace(newStep.process.pid());
-        ++made;
-    }
-    while (!steps.empty()) {
+    const auto windowAfter = [&](const QDateTime& window) {
+        const auto next = IsTimeTriggerType(t.type) ? NextRunOf(t, window) : std::nullopt;
+        return next ? *next : QDateTime();
+    };
+    QStringList windows{timeText(windowStart)};
+    QDateTime nextWindow = windowAfter(windowStart);
+    for (QDateTime step = LastStepOf(t, windowStart, now);;) {
         reap();
-        m_clock->sleepFor(kPollMs);
+        if (TStopForwarding::Received())
+            step = nextWindow = QDateTime();
+        const QDateTime at = m_clock->now();
+        if (nextWindow.isValid() && at >= nextWindow) {  // still here at the next start: it is ours
+            windowStart = nextWindow;
+            nextWindow = windowAfter(windowStart);
+            step = LastStepOf(t, windowStart, at);
+            windows << timeText(windowStart);
+            continue;
+        }
+        if (step.isValid() && at >= step) {
+            QString error;
+            Step& newStep = steps.emplace_back();
+            const QStringList args = QStringList{taskFile, QString::number(triggerNumber)} + stepArguments(windowStart);
+            if (!newStep.process.start(m_options.runnerPath, args, QString(), &error)) {
+                steps.pop_back();
+                m_message = QStringLiteral("repetition stopped: ") + error;
+                return 1;
+            }
+            newStep.forward.emplace(newStep.process.pid());
+            ++made;
+            step = NextStepOf(t, windowStart, step);
+            continue;
+        }
+        if (!step.isValid() && steps.empty())
+            break;
+        qint64 wait = kPollMs;
+        for (const QDateTime& moment : {step, nextWindow}) {
+            if (moment.isValid())
+                wait = qMin(wait, at.msecsTo(moment));
+        }
+        m_clock->sleepFor(qMax<qint64>(wait, 1));
     }
-    m_message = QStringLiteral("repeated from %1: %2 step(s) started").arg(timeText(windowStart)).arg(made);
+    m_message = QStringLiteral("repeated from %1: %2 step(s) started").arg(windows.join(QStringLiteral(", then from "))).arg(made);
     if (const int signal = TStopForwarding::Received())
         m_message += QStringLiteral("; stopped: the runner was ended by ") + TStopForwarding::Name(signal);
     return status;

@@ -13,9 +13,10 @@
 //     whoever asks for it (a timer, cron's catch-up line, a step);
 //  3. a trigger that repeats within its start (UTaskCalendar.h), started without "step": makes
 //     the steps itself, each a runner of its own ("<runner> <task file> <n> step <window
-//     start>") started at its minute, and waits for them; with "step" (cron's lines, the steps
-//     made here) it is one start of the repetition, which ends at the window's end when
-//     KillAtDurationEnd is set;
+//     start>") started at its minute, and waits for them, taking the trigger's next window on
+//     when it comes meanwhile (a timer does not start its unit again while this runs); with
+//     "step" (cron's lines, the steps made here) it is one start of the repetition, which ends
+//     at the window's end when KillAtDurationEnd is set;
 //  4. runs nothing on battery when "Start if the computer is on AC power" is set, without a
 //     network connection when "Start if the connection Avaible" is set (platform/NetworkState.h),
 //     or while the user has no session with the login manager when "Start Only when user logged

@@ -39,6 +39,7 @@ protected:
     TTaskStore store{dir + QStringLiteral("/tasks")};
     QString root = dir + QStringLiteral("/system");
     QDateTime origin = QDateTime::currentDateTime();
+    double speed = kSpeed;
     TFastTaskClock clock{origin, kSpeed};
     std::list<QProcess> runners;
 
@@ -62,7 +63,7 @@ protected:
         QProcess& p = runners.emplace_back();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("MORVANE_TEST_TASK_CLOCK"),
-                   QStringLiteral("%1:%2").arg(origin.toMSecsSinceEpoch()).arg(kSpeed));
+                   QStringLiteral("%1:%2").arg(origin.toMSecsSinceEpoch()).arg(speed));
         env.insert(QStringLiteral("MORVANE_TASK_SYSTEM_ROOT"), root);
         p.setProcessEnvironment(env);
         if (prepare)
@@ -186,6 +187,15 @@ protected:
         return store.fileOf(name);
     }
     int starts() const { return int(logLines().filter(QStringLiteral("start")).size()); }
+    // The runners' clock from now on: reading the moment (a later one) now, and going at the speed.
+    void clockFrom(const QDateTime& moment, double newSpeed)
+    {
+        const qint64 real = QDateTime::currentMSecsSinceEpoch();
+        origin = QDateTime::fromMSecsSinceEpoch(qint64((newSpeed * double(real) - double(moment.toMSecsSinceEpoch())) /
+                                                       (newSpeed - 1)));
+        speed = newSpeed;
+        clock = TFastTaskClock(origin, speed);
+    }
 };
 
 TEST_F(RunnerProgram, ForceStopKillsAtTheLimitElseTheRunIsWaitedFor)
@@ -651,6 +661,39 @@ TEST_F(RunnerProgram, CronStepLinesStartEachStepOnce)
     EXPECT_EQ(finish(start(file, {QStringLiteral("1"), QStringLiteral("step")}), &said), 0);
     EXPECT_EQ(starts(), 2) << "the third step: " << said.toStdString();
     EXPECT_EQ(TTaskStore::loadState(file).lastScheduled, begin.addSecs(240));
+}
+
+// Under systemd the runner that makes a repetition's steps is the timer's unit, and the timer
+// does not start a unit that is still active: a window that lasts until midnight, whose last
+// step ran past it, cost the next day its start and every step of it.
+TEST_F(RunnerProgram, ARepetitionStillGoingAtTheTriggersNextStartTakesThatWindowOn)
+{
+    // Every 30 minutes all day from midnight; the runners' clock at 23:30 at ten minutes a
+    // second. The 23:30 step runs on (until the release); the next day's steps start beside it.
+    QDate today = QDate::currentDate();
+    if (QDateTime(today, QTime(23, 29)) < QDateTime::currentDateTime())
+        today = today.addDays(1);  // the clock goes forward only
+    const QDateTime lastStep(today, QTime(23, 30));
+    clockFrom(lastStep.addSecs(5), 600);
+    TTriggerRecord t;
+    t.type = ttDaily;
+    t.beginDate = today.addDays(-7);
+    t.minutesInterval = 30;
+    t.minutesDuration = 24 * 60;
+    const QString file = save(QStringLiteral("All day"), waiting(), [&](TTaskDefinition& d) {
+        d.triggers = {t};
+        d.multipleInstances = tipParallel;
+        d.startWhenAvailable = true;  // a loaded machine starts a step late, in this clock's minutes
+    });
+    QProcess& repeater = start(file, {QStringLiteral("1")});
+    const QDateTime nextDay(today.addDays(1), QTime(0, 0));
+    EXPECT_TRUE(waitFor([&] { return starts() >= 2; })) << "the next day's steps did not start";
+    EXPECT_GE(TTaskStore::loadState(file).lastScheduled, nextDay);
+    EXPECT_GE(clock.now(), nextDay);
+    repeater.kill();
+    repeater.waitForFinished(10000);
+    writeFile(release(), "");
+    EXPECT_TRUE(waitFor([&] { return logLines().filter(QStringLiteral("end")).size() == starts(); }));
 }
 
 }  // namespace
