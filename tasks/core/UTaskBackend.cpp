@@ -248,9 +248,11 @@ QString WatcherServiceText(const QString& runnerPath, const QString& storeFolder
 {
     RequireSchedulablePath(runnerPath);
     RequireSchedulablePath(storeFolder);
+    // The runs it starts live in its control group: stopping it (the last such task removed, a
+    // lost bus, a restart) must end the watcher alone, never a task's run going on.
     return QStringLiteral("[Unit]\nDescription=Morvane task watcher (logons and session events)\n\n"
-                          "[Service]\nExecStart=%1 \"--watch\" %2\nRestart=on-failure\nRestartSec=10\n\n"
-                          "[Install]\nWantedBy=default.target\n")
+                          "[Service]\nExecStart=%1 \"--watch\" %2\nKillMode=process\nRestart=on-failure\n"
+                          "RestartSec=10\n\n[Install]\nWantedBy=default.target\n")
         .arg(SystemdExecQuote(runnerPath), SystemdExecQuote(storeFolder));
 }
 

@@ -11,7 +11,8 @@
 //    each desktop login with "--logon", so that the login's own logon starts too;
 //  - under systemd the user service "morvane-task-watch.service" starts it with the user's
 //    manager (the first login, ssh included, or the boot with lingering) and again 10 s after it
-//    failed (a lost bus); under cron a save starts it at once.
+//    failed (a lost bus); stopping it ends the watcher alone, not the runs it started
+//    (KillMode=process); under cron a save starts it at once.
 // An entry "morvane-task-<name>.desktop" of an earlier version, which started a logon trigger
 // at the desktop login, is removed when its task is saved.
 //

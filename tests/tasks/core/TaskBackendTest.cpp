@@ -270,8 +270,8 @@ TEST_F(SystemdBackendTest, TheSessionWatcherRunsAsAUserServiceBesideItsAutostart
     const QString service = backend.unitFolder() + QStringLiteral("/morvane-task-watch.service");
     EXPECT_EQ(QString::fromUtf8(readFile(service)),
               QStringLiteral("[Unit]\nDescription=Morvane task watcher (logons and session events)\n\n[Service]\n"
-                             "ExecStart=\"%1\" \"--watch\" \"%2\"\nRestart=on-failure\nRestartSec=10\n\n"
-                             "[Install]\nWantedBy=default.target\n")
+                             "ExecStart=\"%1\" \"--watch\" \"%2\"\nKillMode=process\nRestart=on-failure\n"
+                             "RestartSec=10\n\n[Install]\nWantedBy=default.target\n")
                   .arg(runnerBinary(), QFileInfo(file).absolutePath()));
     expectVerified(service);
     EXPECT_EQ(commands.systemctlLines(), (QStringList{QStringLiteral("systemctl --user daemon-reload"),
