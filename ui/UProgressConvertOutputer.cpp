@@ -17,6 +17,7 @@ void TProgressConvertOutputer::Clear()
     if (m_memo)
         m_memo->clear();
     m_started = false;
+    m_waitShown = false;
     m_monitor.Reset();
 }
 
@@ -42,6 +43,7 @@ void TProgressConvertOutputer::OnError()
 void TProgressConvertOutputer::OnStart()
 {
     m_started = true;
+    m_waitShown = false;
     m_monitor.StartTick = CurrentTickMs();
     m_monitor.BeginWork(Status->TotalRows);
     m_monitor.SetStep(TProgressMonitor::ConvertStepFor(Status->TotalRows));
@@ -50,10 +52,19 @@ void TProgressConvertOutputer::OnStart()
 
 void TProgressConvertOutputer::OnTick()
 {
-    if (m_started)
+    if (m_started) {
         m_monitor.Show(Status->TakenRows(), Status->WaitText);
-    else if (!Status->WaitText.isEmpty())
+        return;
+    }
+    // Before the item's start the line is the wait alone, and goes with it (the run ended, or
+    // the wait did).
+    if (!Status->WaitText.isEmpty()) {
         m_monitor.SetMessage(Status->WaitText);
+        m_waitShown = true;
+    } else if (m_waitShown) {
+        m_monitor.SetMessage(QString());
+        m_waitShown = false;
+    }
 }
 
 QString TProgressConvertOutputer::SummaryText(const TConvertStatus& status)
@@ -78,7 +89,9 @@ void TProgressConvertOutputer::OnEnd()
 {
     m_started = false;
     m_monitor.BeginWork(Status->TotalRows);
-    m_monitor.EndWork(Status->ConvertedRows);
+    // The rows the run is done with, stored or rejected: a run that went through its rows ends
+    // full (100 %), whatever it rejected; a stopped one where it stopped.
+    m_monitor.EndWork(Status->DoneRows());
     const QString s = SummaryText(*Status);
     m_monitor.SetMessage(s);
     Output(s);

@@ -10,10 +10,12 @@
 // | OnProgress   | nothing: a row handed to the writer is not yet taken by the server       |
 // | OnTick       | the rows the server has taken (TakenRows) of the total, the clock, and   |
 // |              | what the run waits for in place of the remaining time (WaitText); before |
-// |              | the item's start (a wait to read the table's columns) the wait alone     |
+// |              | the item's start (a wait to read the table's columns) the wait alone,   |
+// |              | gone at the first tick without one (the run's last tick has none)      |
 // | OnError      | the error text, as a line                                                |
 // | OnStop       | nothing yet (the stop text comes with the end)                           |
-// | OnEnd        | the bar at the rows converted; the summary "<n> records,    Elapsed:      |
+// | OnEnd        | the bar at the rows done (DoneRows: stored or rejected, so a run that    |
+// |              | went through its rows ends at 100 %); the summary "<n> records,    Elapsed:|
 // |              | hh:mm:ss" [".    <source>,    <destination>"] ".    " ["<e> rows can not |
 // |              | convert."] as message and line; the notify label "Error, please see      |
 // |              | log.    " when an error was recorded, followed by the stop text          |
@@ -62,4 +64,5 @@ private:
     TGUIProgressMonitor m_monitor;
     QPointer<QPlainTextEdit> m_memo;
     bool m_started = false;  // the item's OnStart came, its OnEnd not yet
+    bool m_waitShown = false;  // the message is a wait from before the item's start
 };

@@ -70,7 +70,7 @@ QString TConsoleProgressMonitor::LineText(qint64 position) const
     }
     s += QStringLiteral("  ") + RateText(position, UnitWord, elapsed);
     s += QStringLiteral("  Elapsed: ") + FormatElapsedTime(elapsed);
-    if (m_total > 0)
+    if (m_total > 0 && position > 0)  // nothing done yet tells no time left
         s += QStringLiteral("  Remaining: ") + FormatElapsedTime(EstimateRemainingTime(double(position), double(m_total), elapsed));
     return s;
 }

@@ -96,26 +96,26 @@ void TConvertSessionExecutor::Tick(bool inWait)
         m_inFlightSince = now;
     }
     // A row read ends the wait: the run is not held by the server.
-    if (!inWait)
-        m_waitSince = -1;
-    else if (m_waitSince < 0)
-        m_waitSince = now;
-    QString wait;
-    if (m_waitSince >= 0 && now - m_waitSince >= WaitMomentMs) {
+    if (inWait)
+        m_watch.Waiting(now);
+    else
+        m_watch.RowRead(now);
+    TServerWaitProbe::TAnswer answer;
+    if (m_watch.Asks(now)) {
         TDBObjectFactory* factory = TTableDestOptions::DestDBObjectFactory();
         const TUniConnection* conn = factory ? factory->GetConnection() : nullptr;
         const int pid = conn ? conn->BackendPid() : 0;
         if (pid > 0 && (!m_probe || m_probe->WatchedPid() != pid))
             m_probe = std::make_unique<TServerWaitProbe>(*conn);
-        TServerWaitProbe::TAnswer answer;
         if (m_probe) {
             m_probe->Ask();
             answer = m_probe->Latest();
         }
         // An answer from before this wait says nothing about it.
-        if (answer.AskedAtMs < m_waitSince)
+        if (answer.What == TServerWaitProbe::TAnswer::Kind::Unknown || !m_watch.AboutThisWait(answer.AskedAtMs))
             answer = TServerWaitProbe::TAnswer();
-        wait = waitText(answer);
+        else
+            m_watch.Answered(answer.AskedAtMs);
         // The COPY the server runs holds the oldest rows on their way (chunks run in order, and
         // the server ends one before the run learns of it): what it has taken of it is taken.
         // Only from a question sent after the count on its way last changed, so that no chunk
@@ -123,8 +123,23 @@ void TConvertSessionExecutor::Tick(bool inWait)
         if (answer.CopiedRows > 0 && answer.AskedAtMs > m_inFlightSince)
             unsettled -= int(std::min<qint64>(answer.CopiedRows, unsettled));
     }
+    // Rows the server took are the run moving: only a wait in which nothing moved for a moment
+    // is said (a steady slow run shows its remaining time).
+    m_watch.Taken(qint64(status->ConvertedRows) - unsettled, now);
     status->UnsettledRows = unsettled;
-    status->WaitText = wait;
+    status->WaitText = m_watch.Held(now) ? waitText(answer) : QString();
+    status->NotifyTick();
+}
+
+void TConvertSessionExecutor::EndTicks()
+{
+    if (!m_pump)
+        return;
+    // The run is over: nothing is on its way and nothing is waited for, and the window's
+    // display hears it (a wait it showed before the item began goes).
+    TConvertStatus* status = m_converter->Status();
+    status->UnsettledRows = 0;
+    status->WaitText.clear();
     status->NotifyTick();
 }
 
@@ -179,7 +194,7 @@ bool TConvertSessionExecutor::Execute()
     // Every wait of the run for the server lets the window handle its events and looks at
     // the stop request, which cancels the statement waited for.
     m_stop->Clear();
-    m_waitSince = -1;
+    m_watch.Begin(CurrentTickMs());
     m_inFlight = 0;
     m_inFlightSince = CurrentTickMs();
     // The question of what a wait waits for ends with the run.
@@ -225,6 +240,10 @@ bool TConvertSessionExecutor::Execute()
         TLog::Global()->Error(message);
         m_result.RunFailed = true;
         ok = false;
+    }
+    try {
+        EndTicks();
+    } catch (...) {
     }
     // The run is over: the status no longer calls the outputer, so either may be freed first.
     if (m_convertOutputer) {

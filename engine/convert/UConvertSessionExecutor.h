@@ -27,12 +27,16 @@
 //
 // A window's run (SetProcessMessages) also ticks the status before each pump (OnTick): the
 // rows still on their way to the server (UnsettledRows), and, once a wait for the server has
-// lasted WaitMomentMs without a row read in between, what it waits for (WaitText), asked on a
+// lasted WaitMomentMs without a row read in between, the question what it waits for, asked on a
 // second session of the logon (TServerWaitProbe, opened at the first such wait and closed with
 // the run): a lock another session holds, named by its server process, or the server's own
 // work. While the server runs a COPY of the run's rows, the rows it has taken of it count as
-// taken too (never more than it has: see Tick).
+// taken too (never more than it has: see Tick). What it waits for is said (WaitText) only once
+// nothing moved for WaitMomentMs, neither a row read nor a row the server took (TWaitWatch): a
+// steady slow run shows its remaining time. The run's last tick, once it is over, has nothing
+// on its way and says no wait.
 #include "engine/convert/USessionExecutor.h"
+#include "engine/convert/UWaitWatch.h"
 
 #include <QStringList>
 
@@ -118,6 +122,8 @@ protected:
     void PollInterrupt();
     // The status's UnsettledRows and WaitText, then its OnTick.
     void Tick(bool inWait);
+    // A window's run, once over: a last tick with nothing on its way and nothing waited for.
+    void EndTicks();
 
 private:
     std::unique_ptr<TGridDataConverter> m_converter;
@@ -141,7 +147,7 @@ private:
     std::function<int()> m_interruptSource;
     // What the run waits for (a window's run, from its first wait of WaitMomentMs).
     std::unique_ptr<TServerWaitProbe> m_probe;
-    double m_waitSince = -1;        // CurrentTickMs when the wait going on began; -1: none
+    TWaitWatch m_watch{WaitMomentMs};  // whether the run is held by the server
     int m_inFlight = 0;             // at the last tick
     double m_inFlightSince = 0;     // when that count last changed
     qint64 m_lastSourceRow = 0;   // of the item that ran last

@@ -50,6 +50,13 @@ public:
     // The rows converted that the server has taken (stored in the run's transaction, or
     // committed), not those still on their way: what a progress display counts.
     int TakenRows() const { return ConvertedRows > UnsettledRows ? ConvertedRows - UnsettledRows : 0; }
+    // The rows the item is done with: converted or rejected (never above a known total). A run
+    // that went through all its rows is done with its total, whatever it rejected.
+    int DoneRows() const
+    {
+        const int done = ConvertedRows + ErrorCount;
+        return TotalRows >= 0 && done > TotalRows ? TotalRows : done;
+    }
 
     // Counters and texts of a new item; the total and descriptions stay as set before.
     void Start();

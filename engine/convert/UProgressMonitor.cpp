@@ -7,10 +7,13 @@ QString TProgressMonitor::WorkText(qint64 position, qint64 total, const QString&
     if (total < 0)
         return QString::number(position) + u' ' + unit + QStringLiteral("    ") + RateText(position, unit, elapsedMs) +
                QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs);
+    const QString done = QString::number(position) + u' ' + unit + QStringLiteral(" / ") + QString::number(total) + u' ' +
+                         unit + QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs);
+    // Nothing done yet says nothing of the time left: none is made up.
+    if (position <= 0 && total > 0)
+        return done;
     const double remaining = EstimateRemainingTime(double(position), double(total), elapsedMs);
-    return QString::number(position) + u' ' + unit + QStringLiteral(" / ") + QString::number(total) + u' ' + unit +
-           QStringLiteral("    Elapsed: ") + FormatElapsedTime(elapsedMs) + QStringLiteral("    Remaining: ") +
-           FormatElapsedTime(remaining);
+    return done + QStringLiteral("    Remaining: ") + FormatElapsedTime(remaining);
 }
 
 QString TProgressMonitor::WaitingText(qint64 position, qint64 total, const QString& unit, double elapsedMs,

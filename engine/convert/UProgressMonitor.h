@@ -36,7 +36,8 @@ public:
 
     // The texts of a progress display. WorkText: "<p> <unit> / <t> <unit>    Elapsed:
     // hh:mm:ss    Remaining: hh:mm:ss", the remaining time estimated from the share done
-    // (0 while nothing is done or the total is 0). With no total (below 0: a download of
+    // (0 for a total of 0); while nothing of a total is done, no remaining time ("0 records /
+    // 200 records    Elapsed: 00:00:01": none can be told yet). With no total (below 0: a download of
     // unknown length) only what is known: "<p> <unit>    <rate> <unit>/s    Elapsed:
     // hh:mm:ss" (RateText). PercentText: p * 100 / t as "%.0f %%"
     // ("50 %"); empty when the total is not above 0. RateText: "<rate> <unit>/s", the

@@ -164,3 +164,61 @@ TEST(ProgressConvertOutputer, TheMemoSaysALogThatFailsAndShowsLinesReadable)
                            QStringLiteral("From http://user:***@h/b.xlsx: x\\x1b[2J\\x07")}));
     out.Unbind();
 }
+
+// The convert page's end of an item: the bar and percent count the rows the run is done with,
+// stored or rejected, so a run that went through its rows ends full whatever it rejected; a
+// stopped one shows where it stopped.
+TEST(ProgressConvertOutputer, AFinishedRunEndsFullWhateverItRejected)
+{
+    const struct {
+        int total, converted, errors;
+        int value;
+        const char* percent;
+        const char* trap;
+    } cases[] = {
+        {200, 200, 0, 200, "100 %", "all stored"},
+        {200, 197, 3, 200, "100 %", "3 rejected: not 99 %"},
+        {200, 195, 5, 200, "100 %", "5 rejected"},
+        {200, 100, 0, 100, "50 %", "stopped half way"},
+        {200, 90, 10, 100, "50 %", "stopped half way, 10 of them rejected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        Display d;
+        TConvertStatus status;
+        TProgressConvertOutputer out;
+        out.SetControls(&d.bar, &d.message, &d.notify, &d.percent, nullptr);
+        out.SetStatus(&status);
+        out.Bind();
+        status.TotalRows = c.total;
+        status.Start();
+        status.ConvertedRows = c.converted;
+        status.ErrorCount = c.errors;
+        status.Finish();
+        EXPECT_EQ(d.bar.value(), c.value);
+        EXPECT_EQ(d.percent.text(), QLatin1String(c.percent));
+        EXPECT_TRUE(d.message.toolTip().startsWith(QString::number(c.converted) + QStringLiteral(" records,"))) << d.message.toolTip().toStdString();
+        out.Unbind();
+    }
+}
+
+// Before the item starts (the run waits to read the table's columns) the line is the wait
+// alone; it goes at the first tick without one, which the run's last tick is, also after a stop.
+TEST(ProgressConvertOutputer, AWaitBeforeTheStartGoesWithTheWait)
+{
+    Display d;
+    TConvertStatus status;
+    TProgressConvertOutputer out;
+    out.SetControls(&d.bar, &d.message, &d.notify, &d.percent, nullptr);
+    out.SetStatus(&status);
+    out.Bind();
+    const QString lock = QStringLiteral("Waiting for a lock held by another session (server process 4711)");
+    status.WaitText = lock;
+    status.NotifyTick();
+    EXPECT_EQ(d.message.toolTip(), lock);
+    status.WaitText.clear();
+    status.NotifyTick();
+    EXPECT_EQ(d.message.toolTip(), QString()) << "the wait outlived it";
+    EXPECT_EQ(asWritten(d.message), QString());
+    out.Unbind();
+}

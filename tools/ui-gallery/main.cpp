@@ -191,6 +191,7 @@ const QList<Shot>& Shots()
         {"Summary - preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - running.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - waiting for a lock.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Convert - stopped while waiting for a lock.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Open Source - previewed.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Source Config - first workbook.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
@@ -906,6 +907,34 @@ void renderImportRun(GalleryDatabase& db, const QString& fixtures)
     save(frame, "Convert - waiting for a lock.png");
     status.WaitText.clear();
     status.UnsettledRows = 0;
+
+    // Another run, stopped while it waited to read the table's columns under another session's
+    // lock: the run has ended, and its wait line went with it.
+    {
+        TConvertStatus waited;
+        waited.TotalRows = 250000;
+        out.SetStatus(&waited);
+        convert->SetRunningState();
+        out.Clear();
+        out.Output(QStringLiteral("Converting..."));
+        out.Output(QStringLiteral("Start Convert"));
+        waited.WaitText = QStringLiteral("Waiting for a lock held by another session (server process 48211)");
+        out.OnTick();
+        out.Output(QStringLiteral("Stopped"));  // the stop button's line
+        out.Output(QStringLiteral("The run was stopped. Reading the columns of table \"public\".\"sales_orders\" failed: "
+                                  "canceling statement due to user request"));
+        out.Output(QStringLiteral("Total Convert Records: 0"));
+        out.Output(QStringLiteral("End Convert"));
+        waited.WaitText.clear();
+        out.OnTick();  // the run's last tick
+        convert->SetFinishedState();
+        save(frame, "Convert - stopped while waiting for a lock.png");
+        out.SetStatus(&status);
+        out.Clear();
+        out.Output(QStringLiteral("Converting..."));
+        out.Output(QStringLiteral("Start Convert"));
+        convert->SetRunningState();
+    }
 
     status.ConvertedRows = 249998;
     status.ErrorCount = 2;

@@ -259,7 +259,9 @@ TEST(ProgressMonitor, WorkAndPercentTextsMakeUpNothingForAnUnknownTotal)
         const char* trap;
     } cases[] = {
         {50, 200, 12000, "50 bytes / 200 bytes    Elapsed: 00:00:12    Remaining: 00:00:36", "25 %", "a known total"},
-        {0, 200, 0, "0 bytes / 200 bytes    Elapsed: 00:00:00    Remaining: 00:00:00", "0 %", "nothing done yet"},
+        {0, 200, 1000, "0 bytes / 200 bytes    Elapsed: 00:00:01", "0 %", "nothing done yet: no time left made up"},
+        {200, 200, 1000, "200 bytes / 200 bytes    Elapsed: 00:00:01    Remaining: 00:00:00", "100 %", "all done"},
+        {0, 0, 1000, "0 bytes / 0 bytes    Elapsed: 00:00:01    Remaining: 00:00:00", "", "a total of nothing is done"},
         {240, -1, 12000, "240 bytes    20 bytes/s    Elapsed: 00:00:12", "", "unknown: no total, percent or time left"},
         {240, -1, 0, "240 bytes    0 bytes/s    Elapsed: 00:00:00", "", "unknown, no time passed: no rate made up"},
     };

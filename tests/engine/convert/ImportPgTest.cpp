@@ -357,3 +357,76 @@ TEST_F(ImportPgTest, AWaitForALockNamesItsHolderAndCountsTheRowsTakenBeforeIt)
     EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1.items").arg(schema->quoted())), QStringLiteral("50"));
 }
+
+// A steady slow run: every row costs the server 4 ms, so the server holds the rows it was sent
+// for seconds while it takes them one by one. As long as the rows taken rise, the run moves:
+// what it waits for is said only once neither a row read nor a row taken came for a moment
+// (never beside rows the server took a moment before), and mostly the remaining time shows.
+TEST_F(ImportPgTest, ASteadySlowRunSaysNoWaitWhileTheServerTakesItsRows)
+{
+    rowTrigger(QStringLiteral("perform pg_sleep(0.004);"));
+    const QString path = itemsSession(600);
+    int ticks = 0, waits = 0, saidBesideAMove = 0;
+    double lastMove = CurrentTickMs();
+    int lastConverted = -1, lastTaken = -1;
+    QString firstBesideAMove;
+    const TConvertRunResult r = run(path, [&](const TConvertStatus& status) {
+        if (status.TotalRows != 600)
+            return;  // not started yet
+        const double now = CurrentTickMs();
+        if (status.ConvertedRows != lastConverted || status.TakenRows() != lastTaken) {
+            lastConverted = status.ConvertedRows;
+            lastTaken = status.TakenRows();
+            lastMove = now;
+        }
+        ++ticks;
+        if (status.WaitText.isEmpty())
+            return;
+        ++waits;
+        // The tick that saw a move is a little later than the run's own look: some slack.
+        if (now - lastMove < TConvertSessionExecutor::WaitMomentMs - 100 && saidBesideAMove++ == 0)
+            firstBesideAMove = QStringLiteral("%1 at %2 of 600 taken, %3 ms after a move")
+                                   .arg(status.WaitText)
+                                   .arg(status.TakenRows())
+                                   .arg(now - lastMove);
+    });
+    EXPECT_TRUE(r.AllSucceeded()) << LogMessages(log).join(u'\n').toStdString();
+    EXPECT_GT(ticks, 20) << "the run ticked while the server worked";
+    EXPECT_EQ(saidBesideAMove, 0) << firstBesideAMove.toStdString() << " (" << waits << " of " << ticks << " ticks said a wait)";
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from %1.items").arg(schema->quoted())), QStringLiteral("600"));
+}
+
+// A window's run stopped while it waits for a lock before its first row (reading the table's
+// columns under another session's lock): the stop ends it, and the run's last word on what it
+// waits for is none (the page's wait line goes with the run).
+TEST_F(ImportPgTest, ARunStoppedInALockWaitEndsWaitingForNothing)
+{
+    // Loaded first: loading reads the table's columns too, with no window to stop it.
+    std::unique_ptr<TTaskSession> task = sessionFactory.LoadSession(itemsSession(5));
+    TUniConnection holder;
+    testenv::configure(holder, pg);
+    holder.Connect();
+    holder.StartTransaction();
+    holder.ExecSQL(QStringLiteral("lock table %1.items in access exclusive mode").arg(schema->quoted()));
+    TConvertSessionExecutor executor;
+    TLogConvertOutputer outputer;
+    outputer.SetLogFile(log);
+    executor.SetSession(task.get());
+    executor.SetOutputer(&outputer);
+    QString said;
+    QElapsedTimer running;
+    running.start();
+    executor.SetProcessMessages([&] {
+        const TConvertStatus& status = *executor.Converter()->Status();
+        if (said.isEmpty() && (!status.WaitText.isEmpty() || running.elapsed() > 30000)) {
+            said = status.WaitText;
+            executor.Stop();
+        }
+    });
+    executor.Execute();
+    holder.Rollback();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Waiting for a lock held by another session"))) << said.toStdString();
+    EXPECT_TRUE(executor.Result().Stopped);
+    EXPECT_EQ(executor.Converter()->Status()->WaitText, QString()) << "the wait outlived the run";
+    EXPECT_EQ(executor.Converter()->Status()->UnsettledRows, 0);
+}
