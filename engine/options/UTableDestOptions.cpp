@@ -134,13 +134,28 @@ bool TTableDestOptions::SameAs(TDataConvertModel* other)
 
 void TTableDestOptions::AfterLoad()
 {
+    // The table's columns are read beside the structure and taken over only once read whole:
+    // a read that fails or is cancelled (a stop while another session holds a lock on the
+    // table, a lost connection) leaves the structure as it was, with the types of the fields
+    // the column map names, and the failure goes on to the caller.
+    TDBTableStruct read;
+    const bool hasTable = !DestTable.trimmed().isEmpty();
+    if (hasTable) {
+        read.SetFactory(m_struct->Factory);
+        read.Schema = DestSchema.trimmed();
+        read.TableName = DestTable.trimmed();
+        read.FillStruct();
+    }
     m_struct->Reset();
-    if (!DestTable.trimmed().isEmpty()) {
-        m_struct->Schema = DestSchema.trimmed();
-        m_struct->TableName = DestTable.trimmed();
+    if (hasTable) {
+        m_struct->Schema = read.Schema;
+        m_struct->TableName = read.TableName;
         m_struct->WriteMode = LoadType;
         m_struct->KeyField = UpdateKey;
-        m_struct->FillStruct();
+        m_struct->FieldDBTypes = read.FieldDBTypes;
+        m_struct->AllFieldNames = read.AllFieldNames;
+        m_struct->FieldNames = read.FieldNames;
+        m_struct->FieldTypes = read.FieldTypes;
     }
     if (FieldCount() > 0) {
         m_struct->FieldNames = FieldNames;

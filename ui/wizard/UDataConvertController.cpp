@@ -1,5 +1,7 @@
 #include "ui/wizard/UDataConvertController.h"
 
+#include "foundation/ULog.h"
+
 TDataConvertController::TDataConvertController() = default;
 
 TDataConvertController::~TDataConvertController() = default;
@@ -43,8 +45,10 @@ void TDataConvertController::Wrapped(const char* operation, F&& f)
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
-        throw Exception(QStringLiteral("Class: ") + className() + u'.' + QLatin1String(operation) +
-                        QStringLiteral(", ") + e.message());
+        // The user reads the message as it was raised; which part failed, and in which step,
+        // is for the debug log (outermost part last).
+        TLog::Global()->Debug(className() + u'.' + QLatin1String(operation) + QStringLiteral(": ") + e.message());
+        throw;
     }
 }
 

@@ -16,9 +16,10 @@
 // | ViewChanged        | DoSaveSessionOptions, then Changed                              |
 // | Changed            | only with a listener: the model's AfterLoad, then OnChange      |
 //
-// Errors: an Exception while loading or saving comes back as
-// "Class: <class>.LoadSessionOptions, <message>" (".SaveSessionOptions, " likewise), nested
-// with the outermost class first; an EAbort passes unchanged. A composite that does not
+// Errors: an exception while loading or saving reaches the caller as it was raised, its
+// message unchanged (the user reads it: no class of the program is named there); each part
+// it passes writes "<class>.LoadSessionOptions: <message>" (".SaveSessionOptions" likewise)
+// to the debug log, the innermost first. A composite that does not
 // override InitUIForSubControllers raises "Should inherited InitUIForSubControllers for
 // <class>" from Init. ModelAs<T>/PartAs<T> raise "Cast Error: ..." for a model or package of
 // another class.

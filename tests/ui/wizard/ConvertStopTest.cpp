@@ -213,3 +213,82 @@ TEST_F(ImportWizard, TheProgressCountsWhatTheServerTookAndSaysWhatTheRunWaitsFor
     EXPECT_TRUE(convert->lblMessage->toolTip().startsWith(QStringLiteral("50 records,    Elapsed: "))) << convert->lblMessage->toolTip().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("50"));
 }
+
+// The run stopped while it waits for a lock another session holds on the table (a replace of
+// a workbook with a date column, whose format the column map keeps): the wizard is as it was
+// before the run. Close asks whether to save the session and closes; the Target page's Next
+// goes on to the summary, and a run once the lock is gone replaces the rows. No message names a
+// part of the program, and the line of the wait goes with the run.
+TEST_F(ImportWizard, AStoppedLockWaitLeavesTheWizardAsItWas)
+{
+    const struct {
+        const char* then;
+        bool close;
+    } cases[] = {
+        {"Close: the question whether to save, then the wizard closes", true},
+        {"Back to the Target page, Next, and a run once the lock is gone", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.then);
+        prompter.Messages.clear();
+        Sql(QStringLiteral("drop table if exists public.orders"));
+        Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+        Sql(QStringLiteral("insert into public.orders select g, 'old ' || g, date '2020-01-01' from generate_series(1, 7) g"));
+        auto wizard = NewWizard();
+        ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), 50));
+        Next(SourcePage(*wizard));
+        TSetTableDlg* dest = DestPage(*wizard);
+        const int replace = dest->cbbLoadType->findText(QStringLiteral("Replace"));
+        dest->cbbLoadType->setCurrentIndex(replace);
+        emit dest->cbbLoadType->activated(replace);
+        ASSERT_EQ(Mapped(*wizard), QStringLiteral("id,name,created/YYYY-MM-DD"));
+        Next(dest);
+        TOutputDlg* convert = ConvertPage(*wizard);
+
+        TLockHolder holder(db->params(), QStringLiteral("public.orders"), QStringLiteral("access exclusive"));
+        const QString waiting = QStringLiteral("Waiting for a lock held by another session (server process %1)").arg(holder.Pid);
+        bool sawTheWait = false;
+        QTimer inside;
+        inside.setInterval(20);
+        QObject::connect(&inside, &QTimer::timeout, [&] {
+            if (!convert->Running() || convert->lblMessage->toolTip() != waiting)
+                return;
+            inside.stop();
+            sawTheWait = true;
+            QTest::mouseClick(convert->btnStop, Qt::LeftButton);
+        });
+        inside.start();
+        Next(SummaryPage(*wizard));  // the run, until Stop has ended it
+        inside.stop();
+        ASSERT_TRUE(sawTheWait) << convert->lblMessage->toolTip().toStdString();
+        EXPECT_FALSE(convert->lblMessage->toolTip().contains(QStringLiteral("Waiting"))) << "the wait outlived the run";
+        EXPECT_FALSE(convert->lblMessage->text().contains(QStringLiteral("Waiting")));
+        EXPECT_TRUE(convert->memOutput->toPlainText().contains(QStringLiteral("The run was stopped.")));
+        EXPECT_TRUE(holder.Held());
+
+        if (c.close) {
+            prompter.Answers = {TPrompter::Answer::No};  // not saved
+            QTest::mouseClick(convert->btnClose, Qt::LeftButton);
+            EXPECT_FALSE(wizard->Frame()->isVisible()) << prompter.Texts().join(u'|').toStdString();
+            for (const TScriptedPrompter::Shown& shown : prompter.Messages)
+                EXPECT_EQ(shown.Kind, TPrompter::Icon::Question) << shown.Text.toStdString();
+        } else {
+            QTest::mouseClick(convert->btnBack, Qt::LeftButton);
+            QTest::mouseClick(SummaryPage(*wizard)->findChild<QPushButton*>(QStringLiteral("btnBack")), Qt::LeftButton);
+            ASSERT_EQ(CurrentPage(*wizard), dest);
+            EXPECT_EQ(Mapped(*wizard), QStringLiteral("id,name,created/YYYY-MM-DD"));
+            Next(dest);
+            EXPECT_EQ(CurrentPage(*wizard), SummaryPage(*wizard)) << prompter.Texts().join(u'|').toStdString();
+            holder.LetGo();
+            Next(SummaryPage(*wizard));  // the run again
+            EXPECT_TRUE(convert->lblMessage->toolTip().startsWith(QStringLiteral("50 records,    Elapsed: ")))
+                << convert->lblMessage->toolTip().toStdString() << "\n" << convert->memOutput->toPlainText().toStdString();
+            EXPECT_EQ(Scalar(QStringLiteral("select count(*) || ' ' || sum(id) || ' ' || max(created) from public.orders")),
+                      QStringLiteral("50 1275 2024-03-28"));
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+        }
+        for (const QString& text : prompter.Texts())
+            EXPECT_FALSE(text.contains(QStringLiteral("Class: "))) << text.toStdString();
+        holder.LetGo();
+    }
+}

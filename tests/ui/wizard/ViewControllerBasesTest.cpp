@@ -9,6 +9,7 @@
 #include "ui/wizard/USourceUIPackage.h"
 
 #include "engine/options/UDataConvertModel.h"
+#include "foundation/ULog.h"
 #include "support/TestEnv.h"
 
 #include <QLineEdit>
@@ -223,15 +224,23 @@ TEST(ViewControllerBases, ChangedCallsAfterLoadAndOnChangeOnlyWithAListener)
     EXPECT_EQ(reported, nullptr);
 }
 
-TEST(ViewControllerBases, ErrorsNameEveryClassOutermostFirst)
+// What the user reads of a failed load or save is the message as raised: no class of the
+// program; the parts it passed, innermost first, go to the debug log.
+TEST(ViewControllerBases, ErrorsReachTheUserAsRaisedAndTheDebugLogNamesTheParts)
 {
     QStringList trace;
     TCompositeController parent(&trace);
     parent.Init(nullptr);
     parent.B.LoadError = QStringLiteral("Sheet \"Orders\" not found");
-    EXPECT_EQ(messageOf([&] { parent.LoadSessionOptions(); }),
-              QStringLiteral("Class: TCompositeController.LoadSessionOptions, "
-                             "Class: TRecordingController.LoadSessionOptions, Sheet \"Orders\" not found"));
+    TMemoryLogAppender log;
+    {
+        TLogAppenderAttachment attach(TLog::Global(), &log);
+        EXPECT_EQ(messageOf([&] { parent.LoadSessionOptions(); }), QStringLiteral("Sheet \"Orders\" not found"));
+    }
+    EXPECT_TRUE(log.GetText().contains(QStringLiteral("TRecordingController.LoadSessionOptions: Sheet \"Orders\" not found")))
+        << log.GetText().toStdString();
+    EXPECT_GT(log.GetText().indexOf(QStringLiteral("TCompositeController.LoadSessionOptions: ")),
+              log.GetText().indexOf(QStringLiteral("TRecordingController.LoadSessionOptions: ")));
 
     TBareComposite bare(&trace);
     EXPECT_EQ(messageOf([&] { bare.Init(nullptr); }),
