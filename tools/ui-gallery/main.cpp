@@ -195,6 +195,7 @@ const QList<Shot>& Shots()
         {"Convert - finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Open Source - previewed.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Source Config - first workbook.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Source Config - header ticked for the new workbook.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Convert - folder finished.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Save Session.png", TSessionSaveDlg::ClientWidth, TSessionSaveDlg::ClientHeight},
         {"Save Session - replace an existing file.png", 0, 0},
@@ -990,6 +991,20 @@ void renderFolderRun(GalleryDatabase& db, const QString& fixtures)
     }
     frame->ShowPage(first);
     save(frame, "Source Config - first workbook.png");
+
+    // The folder changed from one whose first workbook's first row the guess does not take for
+    // names (sku, item, ...) to this one (order_id, ...), the tick the user's choice nowhere:
+    // the tick changes with the workbook, and the page says so.
+    {
+        TSourceSetController* sourceSet = wizard.ViewConfiguration()->SourceSetController();
+        sourceSet->SetDataFile(fixtures + QStringLiteral("/stock-2024.xlsx"));
+        sourceSet->SetDataFile(monthly + QStringLiteral("/sales-2024-01.xlsx"));
+        if (first->lblHeaderNotice->isHidden())
+            fail(QStringLiteral("the first workbook's page says nothing of the tick that changed"));
+        QSignalBlocker quiet(first->edtDataFile);
+        first->edtDataFile->SetFileName(clerk + QStringLiteral("/sales-2024-01.xlsx"));
+    }
+    save(frame, "Source Config - header ticked for the new workbook.png");
 
     auto* convert = static_cast<TOutputAllDlg*>(wizard.ConvertPage());
     auto* execute = static_cast<TNItemConvertSessionExecuteController*>(wizard.ViewConfiguration()->ExecuteController());

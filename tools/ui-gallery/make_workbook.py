@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Writes tools/ui-gallery/sales-2024.xlsx, the workbook the gallery shows on the Excel source
 page: sheet "Orders" (a header row whose "order_id" makes the header guess, 14 orders) and
-sheet "Customers". Run it again only to change the picture; the file is committed."""
+sheet "Customers"; and tools/ui-gallery/stock-2024.xlsx, a workbook whose first row ("sku",
+"item", ...) the header guess does not take for names. Run it again only to change the
+pictures; the files are committed."""
 import datetime
 import os
 
@@ -32,5 +34,18 @@ def main():
     wb.save(os.path.join(os.path.dirname(os.path.abspath(__file__)), "sales-2024.xlsx"))
 
 
+def stock():
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Stock"
+    ws.append(["sku", "item", "received", "quantity"])
+    for i in range(1, 9):
+        ws.append(["S-%04d" % (100 + i), "Part %d" % i, "2024-05-%02d" % i, i * 12])
+    wb.properties.creator = "morvane"
+    wb.properties.created = wb.properties.modified = datetime.datetime(2024, 5, 2, 9, 0, 0)
+    wb.save(os.path.join(os.path.dirname(os.path.abspath(__file__)), "stock-2024.xlsx"))
+
+
 if __name__ == "__main__":
     main()
+    stock()

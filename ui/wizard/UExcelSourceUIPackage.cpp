@@ -21,5 +21,6 @@ void TExcelSourceUIPackage::InitByForm(QWidget* form)
     cbbSheet = FindComponentOrRaise<QComboBox>(form, QStringLiteral("cbbSheet"));
     lblRows = FindComponentOrRaise<QLabel>(form, QStringLiteral("lblRows"));
     chkHeader = FindComponentOrRaise<QCheckBox>(form, QStringLiteral("chkHeader"));
+    lblHeaderNotice = FindComponentOrNil<QLabel>(form, QStringLiteral("lblHeaderNotice"));
     grdSheet = FindComponentOrRaise<QTableWidget>(form, QStringLiteral("grdSheet"));
 }

@@ -6,7 +6,8 @@
 // InitByForm: for a page of one workbook (SetType "SetType1To1") edtDataFile is required;
 // for the first workbook of a folder lblDataFile and edtDataFile may be missing, and the edit
 // found is disabled (the folder page chooses the file). The other four are always required:
-// "Can not find '<name>' in '<page>'".
+// "Can not find '<name>' in '<page>'". lblHeaderNotice (what changed the header tick) is
+// optional.
 //
 // Made by class name: "UExcelSourceUIPackage.TExcelSourceUIPackage" (registerUiClasses).
 #include "ui/wizard/USourceUIPackage.h"
@@ -27,5 +28,6 @@ public:
     QComboBox* cbbSheet = nullptr;
     QLabel* lblRows = nullptr;
     QCheckBox* chkHeader = nullptr;
+    QLabel* lblHeaderNotice = nullptr;
     QTableWidget* grdSheet = nullptr;
 };

@@ -54,10 +54,11 @@ TExcelSourceView::TExcelSourceView(TExcelSourceUIPackage* package)
       m_sheet(package->cbbSheet),
       m_rows(package->lblRows),
       m_header(package->chkHeader),
+      m_headerNotice(package->lblHeaderNotice),
       m_grid(package->grdSheet),
       m_previewReader(std::make_unique<TDirectExcelReader>())
 {
-    HookCombo(m_sheet, [this](QObject*) { SheetChanged(); });
+    HookCombo(m_sheet, [this](QObject*) { SheetPicked(); });
     HookCheck(m_header, [this](QObject*) { HeaderClicked(); });
     if (m_dataFile) {
         HookRecentEdit(m_dataFile, [this](QObject*) { FileEdited(); });
@@ -65,6 +66,7 @@ TExcelSourceView::TExcelSourceView(TExcelSourceUIPackage* package)
         m_dataFile->Filter = QLatin1String(ExcelFilter);
         m_dataFile->SetDirectInput(true);
     }
+    ShowHeaderNotice(QString());
 }
 
 TExcelSourceView::~TExcelSourceView() = default;
@@ -84,7 +86,9 @@ void TExcelSourceView::Changed(QObject* sender)
 void TExcelSourceView::FileEdited()
 {
     // The page shows the workbook named, or nothing. While a name is typed, its beginnings
-    // name no file: nothing to say until Next.
+    // name no file: nothing to say until Next. Another workbook of the user's: its own guess.
+    m_headerChoice.Forget();
+    ShowHeaderNotice(QString());
     Clear();
     if (isFile(GetDataFile()))
         LoadWorkbook();
@@ -140,18 +144,54 @@ void TExcelSourceView::SheetChanged()
         TOpenReader open(*m_previewReader);
         guess = m_previewReader->HasHeaderGuess();
     }
-    if (guess == m_header->isChecked()) {
+    const bool header = m_headerChoice.HeaderFor(guess);
+    if (header == m_header->isChecked()) {
         ShowPreview();
         Changed(m_sheet);
     } else {
-        m_header->setChecked(guess);  // its hook shows the preview and reports the change
+        SetHeaderTick(header);  // its hook shows the preview and reports the change
     }
+}
+
+void TExcelSourceView::SheetPicked()
+{
+    // Another sheet of the user's: its own guess.
+    m_headerChoice.Forget();
+    ShowHeaderNotice(QString());
+    SheetChanged();
+}
+
+void TExcelSourceView::SetHeaderTick(bool value)
+{
+    m_settingHeader = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{m_settingHeader};
+    m_header->setChecked(value);
 }
 
 void TExcelSourceView::HeaderClicked()
 {
+    if (!m_settingHeader) {
+        m_headerChoice.Choose(m_header->isChecked());
+        ShowHeaderNotice(QString());
+    }
     RefreshPreview();
     Changed(m_header);
+}
+
+void TExcelSourceView::ShowHeaderNotice(const QString& text)
+{
+    if (!m_headerNotice)
+        return;
+    m_headerNotice->setText(text);
+    m_headerNotice->setVisible(!text.isEmpty());
+}
+
+QString TExcelSourceView::HeaderNotice() const
+{
+    return m_headerNotice ? m_headerNotice->text() : QString();
 }
 
 void TExcelSourceView::ShowPreview()
@@ -177,6 +217,9 @@ QString TExcelSourceView::GetDataFile() const
 
 void TExcelSourceView::SetDataFile(const QString& fileName)
 {
+    // A workbook the program brings: a tick chosen stays; one that changes is said.
+    const bool shown = m_sheet->count() > 0;
+    const bool before = m_header->isChecked();
     Clear();
     m_fileName = fileName;
     if (m_dataFile) {
@@ -184,6 +227,7 @@ void TExcelSourceView::SetDataFile(const QString& fileName)
         m_dataFile->SetFileName(fileName);
     }
     LoadWorkbook();
+    ShowHeaderNotice(shown && m_sheet->count() > 0 ? m_headerChoice.NoticeFor(before, m_header->isChecked()) : QString());
 }
 
 QString TExcelSourceView::GetSheetName() const
@@ -213,7 +257,10 @@ bool TExcelSourceView::GetHeader() const
 
 void TExcelSourceView::SetHeader(bool value)
 {
-    m_header->setChecked(value);
+    // A session's tick: its choice stands as the user's would.
+    m_headerChoice.Choose(value);
+    ShowHeaderNotice(QString());
+    SetHeaderTick(value);
     RefreshPreview();
 }
 

@@ -10,7 +10,13 @@
 // | chosen from the recent list)  | the names), the first one chosen (SheetChanged)              |
 // | chooses a sheet               | the header guess sets chkHeader; rows and preview shown;     |
 // |                               | OnChange                                                      |
-// | ticks chkHeader               | preview again; OnChange                                       |
+// | ticks chkHeader               | preview again; OnChange; the tick is the user's choice       |
+//
+// The tick follows THeaderChoice (engine/wizard/UHeaderChoice.h): a workbook the program brings
+// (SetDataFile: the first of another folder, a download) keeps the tick the user or the session
+// chose, and a tick that changed with it is said in lblHeaderNotice (optional on the page),
+// since the column map is made anew from the names it gives. The notice goes at the user's
+// next change of file, sheet or tick.
 //
 // Messages (message box, focus to the field): "Excel File: "<f>" not exists." when a file put
 // in by SetDataFile (a download, a session) is missing, and at Validate; "Please select data
@@ -24,6 +30,7 @@
 // shown nothing is reported (the box ticked before a file is chosen goes with the file). Validate passes at once
 // when the file edit is missing or disabled (the first workbook of a folder), and stores an
 // accepted file in the recent list (RecentKeys::ExcelList()).
+#include "engine/wizard/UHeaderChoice.h"
 #include "ui/wizard/UDataConvertView.h"
 
 #include <memory>
@@ -62,9 +69,16 @@ public:
 
     TExcelReader& PreviewReader() const;
 
+    // What lblHeaderNotice says ('' when nothing).
+    QString HeaderNotice() const;
+
 private:
     void FileEdited();
+    void SheetPicked();
     void HeaderClicked();
+    // The tick set by the program (no choice of the user's).
+    void SetHeaderTick(bool value);
+    void ShowHeaderNotice(const QString& text);
     void Changed(QObject* sender);
     // Points the preview reader at the page's file, sheet and header flag.
     void PrepareReader();
@@ -73,7 +87,10 @@ private:
     QComboBox* m_sheet;
     QLabel* m_rows;
     QCheckBox* m_header;
+    QLabel* m_headerNotice;  // null on a page without it
     QTableWidget* m_grid;
+    THeaderChoice m_headerChoice;
+    bool m_settingHeader = false;  // the program sets the tick
     QString m_fileName;  // the file of a page without the edit
     std::unique_ptr<TDirectExcelReader> m_previewReader;
 };

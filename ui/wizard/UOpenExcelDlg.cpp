@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPalette>
 #include <QTableWidget>
 
 TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent)
@@ -29,6 +30,17 @@ TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent)
     lblRows->setObjectName(QStringLiteral("lblRows"));
     chkHeader = new QCheckBox(QStringLiteral("Fieldname in Header"), work);
     chkHeader->setObjectName(QStringLiteral("chkHeader"));
+    // What changed the tick with a workbook the program brought (the view fills it).
+    lblHeaderNotice = new QLabel(work);
+    lblHeaderNotice->setObjectName(QStringLiteral("lblHeaderNotice"));
+    lblHeaderNotice->setWordWrap(true);
+    lblHeaderNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    {
+        QPalette p = lblHeaderNotice->palette();
+        p.setColor(QPalette::WindowText, Qt::blue);
+        lblHeaderNotice->setPalette(p);
+    }
+    lblHeaderNotice->hide();
     grdSheet = new QTableWidget(work);
     grdSheet->setObjectName(QStringLiteral("grdSheet"));
     grdSheet->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -46,9 +58,10 @@ TOpenExcelDlg::TOpenExcelDlg(QWidget* parent) : TWizardDlg(parent)
     grid->addWidget(cbbSheet, 2, 1);
     grid->addWidget(lblRows, 2, 2);
     grid->addWidget(chkHeader, 2, 3, Qt::AlignRight);
-    grid->addWidget(grdSheet, 3, 0, 1, 4);
+    grid->addWidget(lblHeaderNotice, 3, 0, 1, 4);
+    grid->addWidget(grdSheet, 4, 0, 1, 4);
     grid->setColumnStretch(2, 1);
-    grid->setRowStretch(3, 1);
+    grid->setRowStretch(4, 1);
     setTabOrder(edtDataFile, cbbSheet);
     setTabOrder(cbbSheet, chkHeader);
     setTabOrder(chkHeader, grdSheet);

@@ -5,7 +5,8 @@
 // UExcelSourceController.h), bound by the wizard through TExcelSourceUIPackage.
 //
 // Object names: lblDataFile "Open an Excel file", edtDataFile (file-name combo edit), lbl2
-// "Sheet", cbbSheet, lblRows, chkHeader "Fieldname in Header", grdSheet (the preview), and
+// "Sheet", cbbSheet, lblRows, chkHeader "Fieldname in Header", lblHeaderNotice (blue, under
+// the box, shown only while it says why the tick changed), grdSheet (the preview), and
 // the frame's wimg1, btnBack, btnNext, btnCancel.
 //
 // Registered as the form class "TOpenExcelDlg" (RegisterWizardPages): the page of ("Excel",
@@ -30,5 +31,6 @@ public:
     QComboBox* cbbSheet;
     QLabel* lblRows;
     QCheckBox* chkHeader;
+    QLabel* lblHeaderNotice;
     QTableWidget* grdSheet;
 };

@@ -20,6 +20,10 @@
 #include "ui/wizard/UOutputAllDlg.h"
 #include "ui/wizard/UPreviewSummaryDlg.h"
 #include "ui/wizard/USetTableDlg.h"
+#include "ui/wizard/UConvertSessionViewConfiguration.h"
+#include "ui/wizard/UTableFieldMapController.h"
+#include "ui/wizard/UTableFieldMapView.h"
+#include "engine/wizard/UColumnMap.h"
 #include "ui/wizard/UWizardFrame.h"
 
 #include <QApplication>
@@ -32,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -397,6 +402,99 @@ TEST_F(FolderWizard, AChosenTableStaysThroughAnotherFolder)
     Next(SummaryPage(*wizard));
     EXPECT_EQ(Scalar(QStringLiteral("select string_agg(id::text, ',' order by id) from public.monthly")), QStringLiteral("3,4"));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("0"));
+}
+
+// The header tick the user set stays with the table and the column map through another folder
+// and back, as the table does: the workbooks' first rows ("sku", "item", "received", which no
+// guess takes for names) are never stored as data, in an all-text table that would take them.
+// The tick follows the guess only where nobody chose it, and a tick that changed with a new
+// first workbook is said beside the box, the column map made anew from the names it gives.
+TEST_F(FolderWizard, TheHeaderTickStaysWithTheColumnMapThroughAnotherFolder)
+{
+    Sql(QStringLiteral("create table public.stock (sku text, item text, received text)"));
+    using testbook::Cell;
+    auto stockIn = [&](const QString& folder, const QString& name, int firstSku) {
+        testbook::Sheet sheet{QStringLiteral("Sheet1"),
+                              {{Cell::Text(QStringLiteral("sku")), Cell::Text(QStringLiteral("item")), Cell::Text(QStringLiteral("received"))}}};
+        for (int i = firstSku; i < firstSku + 2; ++i)
+            sheet.rows.push_back({Cell::Text(QStringLiteral("S%1").arg(i)), Cell::Text(QStringLiteral("item %1").arg(i)),
+                                  Cell::Text(QStringLiteral("2024-05-0%1").arg(i % 9 + 1))});
+        Put(folder + u'/' + name, testbook::XlsxFile({{sheet}}));
+    };
+    const QString inbox = Folder(QStringLiteral("inbox"));
+    stockIn(inbox, QStringLiteral("a.xlsx"), 1);
+    stockIn(inbox, QStringLiteral("b.xlsx"), 3);
+    const QString inbox2 = Folder(QStringLiteral("inbox2"));
+    stockIn(inbox2, QStringLiteral("c.xlsx"), 5);
+    auto wizard = newFolderWizard();
+    TOpenFolderDlg* page = folderPage(*wizard);
+    TOpenExcelDlg* first = firstPage(*wizard);
+    TSetTableDlg* dest = DestPage(*wizard);
+    auto toFolder = [&](const QString& folder) {
+        click(dest, "btnBack");
+        click(first, "btnBack");
+        ASSERT_EQ(CurrentPage(*wizard), page);
+        page->edtDataFolder->SetDirectory(folder);
+        Next(page);
+        ASSERT_EQ(CurrentPage(*wizard), first);
+    };
+    auto mapped = [&] {
+        auto* fieldMap = static_cast<TTableFieldMapController*>(wizard->ViewConfiguration()->FieldMapController());
+        QStringList rows;
+        for (const TColumnMapRow& r : fieldMap->TableView()->Map().Rows())
+            rows << r.Column + u'>' + (r.Included ? r.Field : QStringLiteral("-"));
+        return rows.join(u',');
+    };
+
+    QTest::keyClicks(page->edtDataFolder->LineEdit(), inbox);
+    Next(page);
+    ASSERT_EQ(CurrentPage(*wizard), first);
+    EXPECT_FALSE(first->chkHeader->isChecked()) << "no guess takes sku, item, received for names";
+    QTest::mouseClick(first->chkHeader, Qt::LeftButton);  // the user's tick
+    ASSERT_TRUE(first->chkHeader->isChecked());
+    Next(first);
+    ASSERT_EQ(CurrentPage(*wizard), dest);
+    const int stock = dest->cbbDestTable->findText(QStringLiteral("stock"));
+    ASSERT_GE(stock, 0);
+    dest->cbbDestTable->setCurrentIndex(stock);
+    emit dest->cbbDestTable->activated(stock);
+    EXPECT_EQ(mapped(), QStringLiteral("sku>sku,item>item,received>received"));
+
+    toFolder(inbox2);
+    EXPECT_EQ(first->edtDataFile->FileName(), inbox2 + QStringLiteral("/c.xlsx"));
+    EXPECT_TRUE(first->chkHeader->isChecked()) << "the user's tick, as the table";
+    EXPECT_TRUE(first->lblHeaderNotice->isHidden()) << first->lblHeaderNotice->text().toStdString();
+    Next(first);
+    EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("stock"));
+    EXPECT_EQ(mapped(), QStringLiteral("sku>sku,item>item,received>received"));
+
+    toFolder(inbox);
+    EXPECT_TRUE(first->chkHeader->isChecked());
+    Next(first);
+    Next(dest);
+    TPreviewSummaryDlg* summary = SummaryPage(*wizard);
+    ASSERT_EQ(CurrentPage(*wizard), summary);
+    EXPECT_EQ(summary->grdPreview->item(1, 1)->text(), QStringLiteral("S1")) << "the first row of data, not the names";
+    Next(summary);  // the run
+    EXPECT_EQ(Scalar(QStringLiteral("select string_agg(sku, ',' order by sku) from public.stock")), QStringLiteral("S1,S2,S3,S4"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.stock where sku = 'sku'")), QStringLiteral("0"));
+
+    // Nobody chose: the tick is the guess of each first workbook, and one that changed is said.
+    const QString named = Folder(QStringLiteral("named"));
+    OrdersIn(named, QStringLiteral("d.xlsx"), 2, 1);
+    auto fresh = newFolderWizard();
+    QTest::keyClicks(folderPage(*fresh)->edtDataFolder->LineEdit(), inbox2);
+    Next(folderPage(*fresh));
+    EXPECT_FALSE(firstPage(*fresh)->chkHeader->isChecked());
+    EXPECT_TRUE(firstPage(*fresh)->lblHeaderNotice->isHidden());
+    click(firstPage(*fresh), "btnBack");
+    folderPage(*fresh)->edtDataFolder->SetDirectory(named);
+    Next(folderPage(*fresh));
+    EXPECT_TRUE(firstPage(*fresh)->chkHeader->isChecked()) << "ID and Name: the guess";
+    EXPECT_FALSE(firstPage(*fresh)->lblHeaderNotice->isHidden());
+    EXPECT_EQ(firstPage(*fresh)->lblHeaderNotice->text(), QStringLiteral("Ticked for the new workbook: the column map was made anew."));
+    QTest::mouseClick(firstPage(*fresh)->chkHeader, Qt::LeftButton);
+    EXPECT_TRUE(firstPage(*fresh)->lblHeaderNotice->isHidden()) << "the user's own change needs no word";
 }
 
 // A folder of four stopped in its third workbook (whose rows wait for a lock another session
