@@ -152,8 +152,8 @@ const QList<Shot>& Shots()
         {"Create Table - Indexes.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
         {"Create Table - Constraints.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
         {"Create Table - View SQL.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
-        {"Create Table - structure of Order Lines.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
-        {"Create Table - structure of Order Lines - View SQL.png", TCreateTableDlg::ClientWidth,
+        {"Table Structure - public.Order Lines.png", TCreateTableDlg::ClientWidth, TCreateTableDlg::ClientHeight},
+        {"Table Structure - public.Order Lines - View SQL.png", TCreateTableDlg::ClientWidth,
          TCreateTableDlg::ClientHeight},
         {"Database Information.png", TDBInfoDlg::ClientWidth, TDBInfoDlg::ClientHeight},
         {"Morvane - object tree.png", TMainForm::ClientWidth, TMainForm::ClientHeight},
@@ -624,9 +624,9 @@ void renderCreateTable(GalleryDatabase& db)
     view.SetTableCreator(creator.get());
     view.SetDBDictionary(dictionary);
     view.LoadTableDesign(dictionary->GetTableDesign(QStringLiteral("public"), QStringLiteral("Order Lines")));
-    save(&view, "Create Table - structure of Order Lines.png");
+    save(&view, "Table Structure - public.Order Lines.png");
     view.pmiViewSQLClick();
-    save(&view, "Create Table - structure of Order Lines - View SQL.png");
+    save(&view, "Table Structure - public.Order Lines - View SQL.png");
 }
 
 void renderDBInfo(GalleryDatabase& db)

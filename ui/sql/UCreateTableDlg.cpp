@@ -411,12 +411,23 @@ void TCreateTableDlg::LoadTableDesign(const TTableDesign& design)
     SelectSchema(design.Schema);
     m_design.Schema = design.Schema;
     edtTableName->setText(design.TableName);
+    if (m_viewOnly)
+        setWindowTitle(StructureCaption(design.Schema, design.TableName));
     Reload();
+}
+
+QString TCreateTableDlg::StructureCaption(const QString& schema, const QString& table)
+{
+    QString caption = QStringLiteral("Table Structure");
+    if (table.isEmpty())
+        return caption;
+    return caption + QStringLiteral(" - ") + (schema.isEmpty() ? table : schema + u'.' + table);
 }
 
 void TCreateTableDlg::SetViewOnly()
 {
     m_viewOnly = true;
+    setWindowTitle(StructureCaption(QString(), QString()));
     ApplyViewOnly();
 }
 

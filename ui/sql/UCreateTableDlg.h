@@ -13,8 +13,8 @@
 // SetTableName, SetFieldTypes, FillColumnsFromFieldTypes, ShowModal, Created, GetTableName:
 // proposed names are cleaned by the creator's rules); a whole description (LoadTableInfo,
 // LoadTableDesign: names exactly as given); the object tree's structure view, created once
-// with SetViewOnly (OK only closes; the grids cannot be edited; "View SQL" still shows the
-// statements). One dialog is reused for all its showings: every load shows the table loaded,
+// with SetViewOnly (captioned "Table Structure - <schema>.<table>"; OK only closes; the grids
+// cannot be edited; "View SQL" still shows the statements). One dialog is reused for all its showings: every load shows the table loaded,
 // also in the SQL view when that is the one shown. Created is false at every show and true
 // only after a table was created. A statement the server refuses raises out of OK's handler
 // to the program's error report; the dialog stays open with Created false.
@@ -86,8 +86,13 @@ public:
     void FillColumnsFromFieldTypes();
     void LoadTableInfo(const TTableInfo& info);
     void LoadTableDesign(const TTableDesign& design);
+    // View-only: the caption says it shows a table's structure (StructureCaption), named
+    // at every load.
     void SetViewOnly();
     bool ViewOnly() const { return m_viewOnly; }
+    // "Table Structure - <schema>.<table>" ("Table Structure" before a table is loaded; no
+    // schema and point without a schema).
+    static QString StructureCaption(const QString& schema, const QString& table);
     bool Created() const { return m_created; }
     int ShowModal() { return exec(); }
 

@@ -288,6 +288,8 @@ TEST_F(ObjectTree, DropOfATableBeingReadEndsWithTheLockMessage)
     EXPECT_EQ(rows, 100);
 }
 
+// The structure view is read only and its caption says whose structure it shows (not
+// "Create Table": nothing is created there).
 TEST_F(ObjectTree, ViewTableStructShowsTheTableViewOnly)
 {
     view->SetDBObjectFactory(factory.get());
@@ -298,6 +300,7 @@ TEST_F(ObjectTree, ViewTableStructShowsTheTableViewOnly)
         auto* d = qobject_cast<TCreateTableDlg*>(modal);
         ASSERT_NE(d, nullptr);
         EXPECT_TRUE(d->ViewOnly());
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Table Structure - public.orders"));
         EXPECT_EQ(d->GetTableName(), QStringLiteral("orders"));
         for (const TColumnDesign& c : d->Design().Columns)
             names << c.Name;
@@ -349,6 +352,7 @@ TEST_F(ObjectTree, TheStructureShownCreatesTheTableAgainExactly)
     QStringList shown;
     viewStructure(QStringLiteral("Order Lines"), [&](TCreateTableDlg* d) {
         EXPECT_EQ(d->GetTableName(), QStringLiteral("Order Lines"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Table Structure - public.Order Lines"));
         for (const TColumnDesign& c : d->Design().Columns)
             shown << c.Name + u':' + c.Type;
         d->pmiViewSQLClick();
@@ -389,6 +393,7 @@ TEST_F(ObjectTree, TheStructureShownCreatesTheTableAgainExactly)
     viewStructure(QStringLiteral("orders"), [&](TCreateTableDlg* d) {
         EXPECT_TRUE(d->SqlViewShown());
         EXPECT_EQ(d->GetTableName(), QStringLiteral("orders"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Table Structure - public.orders"));
         EXPECT_TRUE(d->SqlText().startsWith(QStringLiteral("create table \"public\".\"orders\" ("))) << d->SqlText().toStdString();
     });
 }
