@@ -102,6 +102,7 @@ void TCompoundFile::Close()
     m_dir.clear();
     m_topLevel.clear();
     m_miniStream.clear();
+    m_miniSectors = 0;
 }
 
 void TCompoundFile::Fail(const QString& what) const
@@ -114,20 +115,27 @@ uint32_t TCompoundFile::SectorCount() const
     const qint64 body = m_size - m_sectorSize;
     if (body <= 0)
         return 0;
-    // A last sector cut short by the writer still counts; its missing bytes read as zeros.
+    // A last sector the file holds only in part still counts: some writers leave off the end
+    // of the last sector, past the data it holds. Whatever is read of it must be in the file.
     const qint64 n = (body + m_sectorSize - 1) / m_sectorSize;
     return n > 0xFFFFFFF0 ? 0xFFFFFFF0u : uint32_t(n);
+}
+
+uint32_t TCompoundFile::SectorAt(qint64 offset) const
+{
+    return uint32_t(std::max<qint64>(offset / m_sectorSize - 1, 0));
 }
 
 void TCompoundFile::ReadAt(qint64 offset, char* buffer, qint64 n) const
 {
     if (n <= 0)
         return;
-    const qint64 inFile = std::clamp<qint64>(m_size - offset, 0, n);
+    if (offset < 0 || offset > m_size - n)
+        Fail(QStringLiteral("the file ends inside sector %1").arg(SectorAt(std::max<qint64>(offset, m_size))));
     if (m_fd < 0) {
-        if (inFile > 0)
-            std::memcpy(buffer, m_data.constData() + offset, size_t(inFile));
+        std::memcpy(buffer, m_data.constData() + offset, size_t(n));
     } else {
+        const qint64 inFile = n;
         const qint64 done = readFileAt(m_fd, buffer, inFile, offset);
         if (done < 0)
             throw EInOutError(
@@ -139,8 +147,6 @@ void TCompoundFile::ReadAt(qint64 offset, char* buffer, qint64 n) const
                                   .arg(offset + done + 1)
                                   .arg(m_size));
     }
-    if (inFile < n)
-        std::memset(buffer + inFile, 0, size_t(n - inFile));
 }
 
 bool TCompoundFile::LoadSector(uint32_t sector, char* buffer) const
@@ -176,6 +182,27 @@ void TCompoundFile::ReadSectors(const std::vector<uint32_t>& sectors, char* out,
     }
 }
 
+qint64 TCompoundFile::HeldBytes(const std::vector<TExtent>& runs) const
+{
+    qint64 held = 0;
+    for (const TExtent& run : runs) {
+        const qint64 n = std::clamp<qint64>(m_size - run.offset, 0, run.length);
+        held += n;
+        if (n < run.length)
+            break;
+    }
+    return held;
+}
+
+void TCompoundFile::FailCutStream(const QString& name, uint64_t size, qint64 held) const
+{
+    Fail(QStringLiteral("stream \"%1\" (%2 bytes) is cut short: the file ends inside sector %3, after %4 of its bytes")
+             .arg(name)
+             .arg(size)
+             .arg(SectorAt(m_size))
+             .arg(held));
+}
+
 std::vector<uint32_t> TCompoundFile::Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxSectors,
                                            uint32_t limit, const char* what) const
 {
@@ -200,8 +227,8 @@ std::vector<uint32_t> TCompoundFile::Chain(const std::vector<uint32_t>& table, u
 
 void TCompoundFile::Parse()
 {
-    char header[512];
-    ReadAt(0, header, sizeof header);
+    char header[512] = {};
+    ReadAt(0, header, std::min<qint64>(m_size, sizeof header));
     if (!IsCompoundFile(header, std::min<qint64>(m_size, 512)))
         Fail(QStringLiteral("no compound-file signature"));
     if (m_size < 512)
@@ -290,8 +317,11 @@ void TCompoundFile::Parse()
             m_fat[i] = le32(raw.data() + 4 * i);
     }
 
-    // Directory.
-    const QByteArray dir = ReadChain(firstDir, uint64_t(-1), "directory");
+    // Directory. Entries past the end of a last sector the file holds in part are none (its
+    // writer left them off); an entry the end cuts is damage.
+    const QByteArray dir = ReadChainHeld(firstDir, uint64_t(-1), "directory");
+    if (dir.size() % 128 != 0)
+        Fail(QStringLiteral("the file ends inside directory entry %1, in sector %2").arg(dir.size() / 128).arg(SectorAt(m_size)));
     const int nEntries = int(dir.size() / 128);
     m_dir.resize(size_t(nEntries));
     for (int i = 0; i < nEntries; ++i) {
@@ -345,9 +375,10 @@ void TCompoundFile::Parse()
         std::sort(m_topLevel.begin(), m_topLevel.end());
     }
 
-    // Mini allocation table and mini stream (held by the root entry).
+    // Mini allocation table and mini stream (held by the root entry), as far as the file holds
+    // them: a stream in the mini stream is checked for its own bytes when it is read.
     if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
-        const QByteArray mf = ReadChain(firstMiniFat, uint64_t(numMiniFat) * m_sectorSize, "mini allocation table");
+        const QByteArray mf = ReadChainHeld(firstMiniFat, uint64_t(numMiniFat) * m_sectorSize, "mini allocation table");
         m_miniFat.resize(size_t(mf.size() / 4));
         for (size_t i = 0; i < m_miniFat.size(); ++i)
             m_miniFat[i] = le32(mf.constData() + 4 * i);
@@ -359,7 +390,8 @@ void TCompoundFile::Parse()
         // Some writers give the mini stream's size short of its last mini sector; that sector
         // lies in the same regular sector (a whole number of mini sectors), so it is read too.
         const uint64_t whole = (root.size + m_miniSectorSize - 1) / m_miniSectorSize * m_miniSectorSize;
-        m_miniStream = ReadChain(root.start, whole, "mini stream");
+        m_miniStream = ReadChainHeld(root.start, whole, "mini stream");
+        m_miniSectors = whole / uint64_t(m_miniSectorSize);
     }
 }
 
@@ -376,23 +408,34 @@ std::vector<uint32_t> TCompoundFile::CheckedChain(uint32_t start, uint64_t size,
     return chain;
 }
 
-QByteArray TCompoundFile::ReadChain(uint32_t start, uint64_t size, const char* what) const
+QByteArray TCompoundFile::ReadChainHeld(uint32_t start, uint64_t size, const char* what) const
 {
     const bool whole = size == uint64_t(-1);
     const std::vector<uint32_t> chain = CheckedChain(start, size, what);
     const qint64 total = whole ? qint64(chain.size()) * m_sectorSize : qint64(size);
-    QByteArray out(total, Qt::Uninitialized);
-    ReadSectors(chain, out.data(), total);
+    const qint64 held = HeldBytes(Runs(chain, total));
+    QByteArray out(held, Qt::Uninitialized);
+    ReadSectors(chain, out.data(), held);
     return out;
 }
 
-QByteArray TCompoundFile::ReadMiniChain(uint32_t start, uint64_t size) const
+std::vector<TCompoundFile::TExtent> TCompoundFile::StreamRuns(const DirEntry& d) const
 {
-    const uint64_t nMini = uint64_t(m_miniStream.size()) / m_miniSectorSize;
+    const std::vector<uint32_t> chain = CheckedChain(d.start, d.size, "stream");
+    std::vector<TExtent> runs = Runs(chain, qint64(d.size));
+    const qint64 held = HeldBytes(runs);
+    if (held < qint64(d.size))
+        FailCutStream(d.name, d.size, held);
+    return runs;
+}
+
+QByteArray TCompoundFile::ReadMiniChain(const DirEntry& d) const
+{
+    const uint64_t size = d.size;
     const uint64_t want = (size + m_miniSectorSize - 1) / m_miniSectorSize;
-    if (want > nMini)
+    if (want > m_miniSectors)
         Fail(QStringLiteral("a stream of %1 bytes does not fit in the mini stream").arg(size));
-    const std::vector<uint32_t> chain = Chain(m_miniFat, start, want, uint32_t(nMini), "mini stream");
+    const std::vector<uint32_t> chain = Chain(m_miniFat, d.start, want, uint32_t(m_miniSectors), "mini stream");
     if (chain.size() < want)
         Fail(QStringLiteral("a mini stream chain ends after %1 of %2 bytes").arg(chain.size() * m_miniSectorSize).arg(size));
     QByteArray out(qint64(size), Qt::Uninitialized);
@@ -400,7 +443,11 @@ QByteArray TCompoundFile::ReadMiniChain(uint32_t start, uint64_t size) const
     uint64_t left = size;
     for (uint32_t s : chain) {
         const uint64_t n = std::min<uint64_t>(left, uint64_t(m_miniSectorSize));
-        std::memcpy(dst, m_miniStream.constData() + qint64(s) * m_miniSectorSize, size_t(n));
+        // The stream's bytes must be in the file; the rest of its last mini sector may not be.
+        const qint64 at = qint64(s) * m_miniSectorSize;
+        if (at + qint64(n) > m_miniStream.size())
+            FailCutStream(d.name, size, qint64(size - left) + std::clamp<qint64>(m_miniStream.size() - at, 0, qint64(n)));
+        std::memcpy(dst, m_miniStream.constData() + at, size_t(n));
         dst += n;
         left -= n;
     }
@@ -432,18 +479,15 @@ qint64 TCompoundFile::StreamSize(const QString& name) const
     return i < 0 ? -1 : qint64(m_dir[size_t(i)].size);
 }
 
-std::vector<uint32_t> TCompoundFile::StreamChain(const QString& name, uint64_t& size) const
+const TCompoundFile::DirEntry& TCompoundFile::Stream(const QString& name) const
 {
     const int i = FindStream(name);
     if (i < 0)
         throw ECompoundFileError(QStringLiteral("The compound file \"%1\" has no stream \"%2\"").arg(m_name, name));
     const DirEntry& d = m_dir[size_t(i)];
-    size = d.size;
-    if (d.size == 0)
-        return {};
     if (d.size > uint64_t(m_size))
         Fail(QStringLiteral("stream \"%1\" claims %2 bytes, more than the file holds").arg(d.name).arg(d.size));
-    return CheckedChain(d.start, d.size, "stream");
+    return d;
 }
 
 bool TCompoundFile::StreamSpan(const QString& name, qint64& offset, qint64& size) const
@@ -474,23 +518,25 @@ bool TCompoundFile::StreamExtents(const QString& name, std::vector<TExtent>& ext
     const int i = FindStream(name);
     if (i >= 0 && m_dir[size_t(i)].size < m_miniCutoff)
         return false;
-    uint64_t size = 0;
-    const std::vector<uint32_t> chain = StreamChain(name, size);
-    extents = Runs(chain, qint64(size));
+    const DirEntry& d = Stream(name);
+    if (d.size > 0)
+        extents = StreamRuns(d);
     return true;
 }
 
 QByteArray TCompoundFile::ReadStream(const QString& name) const
 {
-    const int i = FindStream(name);
-    if (i < 0)
-        throw ECompoundFileError(QStringLiteral("The compound file \"%1\" has no stream \"%2\"").arg(m_name, name));
-    const DirEntry& d = m_dir[size_t(i)];
+    const DirEntry& d = Stream(name);
     if (d.size == 0)
         return QByteArray();
-    if (d.size > uint64_t(m_size))
-        Fail(QStringLiteral("stream \"%1\" claims %2 bytes, more than the file holds").arg(d.name).arg(d.size));
     if (d.size < m_miniCutoff)
-        return ReadMiniChain(d.start, d.size);
-    return ReadChain(d.start, d.size, "stream");
+        return ReadMiniChain(d);
+    const std::vector<TExtent> runs = StreamRuns(d);
+    QByteArray out(qint64(d.size), Qt::Uninitialized);
+    char* dst = out.data();
+    for (const TExtent& run : runs) {
+        ReadAt(run.offset, dst, run.length);
+        dst += run.length;
+    }
+    return out;
 }

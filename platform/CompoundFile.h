@@ -11,7 +11,12 @@
 //
 // Every sector chain is checked while it is followed: a chain that loops, names a sector
 // outside the file or ends before its stream's size is reached raises ECompoundFileError
-// naming the file, never reads outside the data and never hangs.
+// naming the file, never reads outside the data and never hangs. A stream's bytes must all be
+// in the file: a file cut short (an interrupted copy or download) that ends inside a sector
+// (or mini sector) a stream needs raises, naming the stream and where the file ends, and is
+// never read with something in place of the missing bytes. Only what lies past the data may
+// be missing: the end of a last sector past the stream's size, or past the mini stream's, which
+// some writers leave off.
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
@@ -71,8 +76,8 @@ public:
     // mini stream (ReadStream gives those: they are small). The chain is checked as
     // ReadStream checks it; a missing stream raises.
     bool StreamExtents(const QString& name, std::vector<TExtent>& extents) const;
-    // Reads n bytes of the file at offset. Bytes past the end the file had when it was
-    // opened read as zeros (a last sector cut short by its writer); a file that has become
+    // Reads n bytes of the file at offset. A byte past the end the file had when it was opened
+    // raises ECompoundFileError ("the file ends inside sector N"); a file that has become
     // shorter since, or fails to read, raises EInOutError naming the file.
     void ReadAt(qint64 offset, char* buffer, qint64 n) const;
     // Size of the file (or the bytes) when opened.
@@ -95,6 +100,8 @@ private:
     void Parse();
     [[noreturn]] void Fail(const QString& what) const;
     uint32_t SectorCount() const;
+    // The sector that holds the byte at offset.
+    uint32_t SectorAt(qint64 offset) const;
     // Reads a whole sector into buffer; false when it does not lie wholly inside the file.
     bool LoadSector(uint32_t sector, char* buffer) const;
     // Reads the given sectors one after the other into out (total bytes), merging the reads of
@@ -102,8 +109,14 @@ private:
     void ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const;
     // The first total bytes of the sectors as runs of consecutive sectors in the file.
     std::vector<TExtent> Runs(const std::vector<uint32_t>& sectors, qint64 total) const;
-    // The checked chain of a stream of regular sectors.
-    std::vector<uint32_t> StreamChain(const QString& name, uint64_t& size) const;
+    // How many of the runs' bytes, from the first on, the file holds.
+    qint64 HeldBytes(const std::vector<TExtent>& runs) const;
+    [[noreturn]] void FailCutStream(const QString& name, uint64_t size, qint64 held) const;
+    // The directory entry of a stream (ECompoundFileError when it is missing or claims more
+    // bytes than the file has).
+    const DirEntry& Stream(const QString& name) const;
+    // The runs of a stream of regular sectors, its chain checked and its bytes in the file.
+    std::vector<TExtent> StreamRuns(const DirEntry& d) const;
     // Follows a chain of the given table from start; stops at end of chain or after
     // maxSectors; loops, bad sectors and early ends raise.
     std::vector<uint32_t> Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxSectors,
@@ -111,8 +124,11 @@ private:
     // The chain of a stream of the given size (uint64_t(-1): as long as it goes), checked
     // to reach that size.
     std::vector<uint32_t> CheckedChain(uint32_t start, uint64_t size, const char* what) const;
-    QByteArray ReadChain(uint32_t start, uint64_t size, const char* what) const;
-    QByteArray ReadMiniChain(uint32_t start, uint64_t size) const;
+    // The bytes of a checked chain (its first size, or all of it) as far as the file holds
+    // them, for the directory, the mini allocation table and the mini stream: the end of a last
+    // sector the file holds in part is left off.
+    QByteArray ReadChainHeld(uint32_t start, uint64_t size, const char* what) const;
+    QByteArray ReadMiniChain(const DirEntry& d) const;
     int FindStream(const QString& name) const;
 
     QByteArray m_data;  // the file in memory (OpenMemory)
@@ -127,5 +143,6 @@ private:
     std::vector<uint32_t> m_miniFat;
     std::vector<DirEntry> m_dir;
     std::vector<int> m_topLevel;  // directory indexes of the root's children
-    QByteArray m_miniStream;
+    QByteArray m_miniStream;   // as far as the file holds it
+    uint64_t m_miniSectors = 0;  // mini sectors the root entry's size covers
 };

@@ -192,8 +192,8 @@ TEST(CompoundFile, ExtentsOfFragmentedChains)
     }
 }
 
-// A file that becomes shorter after it was opened gives an error naming it; bytes missing
-// since the file was written short (its last sector) read as zeros.
+// A file that becomes shorter after it was opened gives an error naming it; bytes past the
+// end the file had when it was opened are no bytes of it either.
 TEST(CompoundFile, FileCutShortAfterOpening)
 {
     QTemporaryDir dir;
@@ -202,8 +202,7 @@ TEST(CompoundFile, FileCutShortAfterOpening)
     TCompoundFile cf;
     cf.OpenFile(path);
     QByteArray tail(10, 'x');
-    cf.ReadAt(cf.FileSize() - 4, tail.data(), tail.size());  // past the end at opening: zeros
-    EXPECT_EQ(tail.right(6), QByteArray(6, '\0'));
+    EXPECT_THROW(cf.ReadAt(cf.FileSize() - 4, tail.data(), tail.size()), ECompoundFileError);
     std::vector<TCompoundFile::TExtent> ext;
     ASSERT_TRUE(cf.StreamExtents("Workbook", ext));
     ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), ext.front().offset + 10000), 0);
@@ -214,6 +213,74 @@ TEST(CompoundFile, FileCutShortAfterOpening)
         EXPECT_TRUE(e.message().contains(path) && e.message().contains("shorter")) << e.message().toStdString();
     }
     EXPECT_THROW(cf.ReadAt(ext.front().offset + 9990, tail.data(), 20), EInOutError);
+}
+
+// A file cut short (an interrupted copy or download) that ends inside a sector or mini sector
+// a stream needs: the stream is refused, naming it and where the file ends, never read with
+// zeros for the missing bytes; from the file's sectors as from its bytes. Only what lies past
+// a stream's data may be missing (the end of the last sector, which some writers leave off).
+TEST(CompoundFile, FileCutInsideAStreamsLastSector)
+{
+    const QByteArray big = pattern(9000, 12);   // regular sectors, 296 bytes in the last one
+    const QByteArray small = pattern(813, 13);  // 13 mini sectors, 45 bytes in the last one
+    const QByteArray other = pattern(300, 14);  // after it in the mini stream
+    struct Case {
+        const char* trap;
+        QByteArray stream;
+        bool withOther;    // "Other" follows "Workbook" in the mini stream
+        qsizetype cut;     // bytes cut off the file's end, from the end of the data it holds
+        const char* error;  // expected in the error on Workbook; nullptr: Workbook reads
+    };
+    const std::vector<Case> cases = {
+        {"regular stream cut inside its last sector", big, false, 43,
+         "stream \"Workbook\" (9000 bytes) is cut short: the file ends inside sector 19, after 8957 of its bytes"},
+        {"regular stream cut by its whole last sector but one byte", big, false, 295, "after 8705 of its bytes"},
+        {"regular stream whole, the padding of its last sector left off", big, false, 0, nullptr},
+        {"mini stream cut inside the stream's last mini sector", small, false, 1,
+         "stream \"Workbook\" (813 bytes) is cut short: the file ends inside sector 4, after 812 of its bytes"},
+        {"mini stream cut by 89 bytes, across mini sectors", small, false, 89, "after 724 of its bytes"},
+        {"mini stream whole, the rest of its last mini sector left off", small, false, 0, nullptr},
+        {"the stream after it in the mini stream cut", small, true, 50, nullptr},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        testcfb::Streams streams{{"Workbook", c.stream}};
+        if (c.withOther)
+            streams.push_back({"Other", other});
+        testcfb::Options o;
+        o.streamsLast = true;
+        testcfb::Layout l = testcfb::Build(streams, o);
+        // The file ended right after the data (as a writer that leaves off the rest of the last
+        // sector ends it), then cut. The mini stream comes right after the allocation tables.
+        const bool mini = c.stream.size() < 4096;
+        const qsizetype dataStart = qsizetype((mini ? l.fatStart + l.fatSectors + l.difatSectors : l.streamStart[0]) + 1) * 512;
+        const qsizetype dataSize = c.withOther ? 832 + other.size() : c.stream.size();
+        l.file.truncate(dataStart + dataSize - c.cut);
+        const QString path = writeFile(dir, QStringLiteral("cut.xls"), l.file);
+        for (const bool onDisk : {false, true}) {
+            SCOPED_TRACE(std::string(c.trap) + (onDisk ? " (file)" : " (memory)"));
+            TCompoundFile cf;
+            if (onDisk)
+                cf.OpenFile(path);
+            else
+                cf.OpenMemory(l.file, QStringLiteral("cut.xls"));
+            std::vector<TCompoundFile::TExtent> ext;
+            try {
+                if (onDisk)
+                    cf.StreamExtents("Workbook", ext);
+                const bool same = cf.ReadStream("Workbook") == c.stream;
+                EXPECT_FALSE(c.error) << "no error; the bytes read are " << (same ? "the stream's" : "others");
+                EXPECT_TRUE(same);
+            } catch (const ECompoundFileError& e) {
+                ASSERT_TRUE(c.error) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("Damaged compound file \"%1\": ").arg(onDisk ? path : QStringLiteral("cut.xls"))))
+                    << e.message().toStdString();
+                EXPECT_TRUE(e.message().contains(QLatin1String(c.error))) << e.message().toStdString();
+            }
+            if (c.withOther)
+                EXPECT_THROW(cf.ReadStream("Other"), ECompoundFileError);
+        }
+    }
 }
 
 // Each damage must give a clear error naming the file, never a crash or a hang.

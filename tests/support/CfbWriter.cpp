@@ -55,7 +55,24 @@ Layout Build(const Streams& streams, const Options& o)
         l.inMini[i] = true;
     }
 
-    // Sector plan: mini stream, regular streams, directory, mini FAT, FAT, DIFAT.
+    // Sector plan: mini stream, regular streams, directory, mini FAT, FAT, DIFAT; with
+    // streamsLast the directory, mini FAT, FAT and DIFAT come first. The FAT and DIFAT sizes
+    // depend on each other and on every other sector: grow until they cover them all.
+    unsigned dataSectors = ceilDiv(mini.size(), ss) + ceilDiv(qsizetype(streams.size() + 1) * 128, ss) +
+                           ceilDiv(qsizetype(miniFat.size()) * 4, ss);
+    for (size_t i = 0; i < streams.size(); ++i)
+        if (!l.inMini[i])
+            dataSectors += ceilDiv(streams[i].second.size(), ss);
+    unsigned fatN = 1, difN = 0;
+    for (;;) {
+        const unsigned total = dataSectors + fatN + difN;
+        const unsigned needFat = ceilDiv(total, perSector);
+        const unsigned needDif = needFat > 109 ? ceilDiv(needFat - 109, perSector - 1) : 0;
+        if (needFat == fatN && needDif == difN)
+            break;
+        fatN = needFat;
+        difN = needDif;
+    }
     unsigned next = 0;
     std::vector<std::vector<unsigned>> chains;  // the sectors of each chain, in chain order
     auto alloc = [&](qsizetype bytes, int scatter = 0) {
@@ -79,35 +96,39 @@ Layout Build(const Streams& streams, const Options& o)
         chains.push_back(chain);
         return chain;
     };
-    const std::vector<unsigned> miniChain = mini.isEmpty() ? std::vector<unsigned>{} : alloc(mini.size());
-    const auto miniRun = std::make_pair(miniChain.empty() ? kEnd : miniChain.front(), unsigned(miniChain.size()));
+    std::vector<unsigned> miniChain, dirChain, miniFatChain;
     std::vector<std::vector<unsigned>> streamChains(streams.size());
-    for (size_t i = 0; i < streams.size(); ++i) {
-        if (l.inMini[i] || streams[i].second.isEmpty())
-            continue;
-        streamChains[i] = alloc(streams[i].second.size(), o.scatterRun);
-        l.streamStart[i] = streamChains[i].front();
+    unsigned fatStart = 0, difStart = 0;
+    auto allocStreams = [&] {
+        if (!mini.isEmpty())
+            miniChain = alloc(mini.size());
+        for (size_t i = 0; i < streams.size(); ++i) {
+            if (l.inMini[i] || streams[i].second.isEmpty())
+                continue;
+            streamChains[i] = alloc(streams[i].second.size(), o.scatterRun);
+            l.streamStart[i] = streamChains[i].front();
+        }
+    };
+    auto allocTables = [&] {
+        dirChain = alloc(qsizetype(streams.size() + 1) * 128);
+        if (!miniFat.empty())
+            miniFatChain = alloc(qsizetype(miniFat.size()) * 4);
+        fatStart = next;
+        next += fatN;
+        difStart = next;
+        next += difN;
+    };
+    if (o.streamsLast) {
+        allocTables();
+        allocStreams();
+    } else {
+        allocStreams();
+        allocTables();
     }
-    const unsigned nEntries = unsigned(streams.size()) + 1;
-    const std::vector<unsigned> dirChain = alloc(qsizetype(nEntries) * 128);
+    const auto miniRun = std::make_pair(miniChain.empty() ? kEnd : miniChain.front(), unsigned(miniChain.size()));
     const auto dirRun = std::make_pair(dirChain.front(), unsigned(dirChain.size()));
-    const std::vector<unsigned> miniFatChain = miniFat.empty() ? std::vector<unsigned>{} : alloc(qsizetype(miniFat.size()) * 4);
     const auto miniFatRun = std::make_pair(miniFatChain.empty() ? kEnd : miniFatChain.front(), unsigned(miniFatChain.size()));
-    // FAT and DIFAT sizes depend on each other: grow until they cover every sector.
-    unsigned fatN = 1, difN = 0;
-    for (;;) {
-        const unsigned total = next + fatN + difN;
-        const unsigned needFat = ceilDiv(total, perSector);
-        const unsigned needDif = needFat > 109 ? ceilDiv(needFat - 109, perSector - 1) : 0;
-        if (needFat == fatN && needDif == difN)
-            break;
-        fatN = needFat;
-        difN = needDif;
-    }
-    const unsigned fatStart = next;
-    next += fatN;
-    const unsigned difStart = next;
-    next += difN;
+    const unsigned nEntries = unsigned(streams.size()) + 1;
     l.fatStart = fatStart;
     l.fatSectors = fatN;
     l.difatSectors = difN;

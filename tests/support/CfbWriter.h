@@ -1,7 +1,8 @@
 #pragma once
 // Test-side writer of OLE compound files, used to make .xls fixtures in the tests: small
 // streams go to the mini stream as real writers do; options force regular sectors, 4096-byte
-// sectors, or damage the result in chosen ways.
+// sectors, fragmented chains, the streams at the end of the file, or damage the result in
+// chosen ways.
 #include <QByteArray>
 #include <QString>
 
@@ -17,6 +18,9 @@ struct Options {
     // Above 0: the sectors of each stream in regular sectors are not consecutive: they come in
     // runs of this many sectors, the runs stored in reverse order (a fragmented chain).
     int scatterRun = 0;
+    // The directory and the allocation tables first, the mini stream and the streams after them
+    // (as some writers store them): a file cut short then ends inside a stream.
+    bool streamsLast = false;
 };
 
 using Streams = std::vector<std::pair<QString, QByteArray>>;

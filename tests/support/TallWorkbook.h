@@ -3,7 +3,7 @@
 // going on when the first rows are looked at: a header row (id, name, qty) and `rows` data
 // rows, with the faults the tests need (a declared range that is not the sheet's, rows out of
 // order, texts in the number column, a sheet entry whose CRC fails or, in an .xls, a record
-// broken after the last row).
+// broken after the last row, a file cut short inside its stream).
 #include "support/BiffBuilder.h"
 #include "support/CfbWriter.h"
 #include "support/ZipBuilder.h"
@@ -21,6 +21,7 @@ struct Spec {
     bool crcFails = false;       // the sheet's zip entry carries a wrong CRC (.xls: a broken record)
     int firstId = 1;             // the id of data row 1 (ids count up from it)
     bool xls = false;            // a BIFF8 .xls (the declared range and late rows left aside)
+    int cutBytes = 0;            // .xls: the file ends this many bytes before the end of its stream
 };
 
 inline QByteArray buildXls(const Spec& s)
@@ -38,7 +39,17 @@ inline QByteArray buildXls(const Spec& s)
     }
     if (s.crcFails)
         sheet.raw(QByteArray::fromHex("0302ff00"));  // a NUMBER record claiming more than is left
-    return testcfb::BuildFile({{QStringLiteral("Workbook"), testbiff::Workbook({{QStringLiteral("Data"), sheet.bytes}})}});
+    const QByteArray stream = testbiff::Workbook({{QStringLiteral("Data"), sheet.bytes}});
+    if (s.cutBytes <= 0)
+        return testcfb::BuildFile({{QStringLiteral("Workbook"), stream}});
+    // The stream (or the mini stream holding a small one) at the end of the file, the file cut
+    // short inside it, as an interrupted copy leaves it.
+    testcfb::Options o;
+    o.streamsLast = true;
+    testcfb::Layout l = testcfb::Build({{QStringLiteral("Workbook"), stream}}, o);
+    const unsigned first = l.inMini[0] ? l.fatStart + l.fatSectors + l.difatSectors : l.streamStart[0];
+    l.file.truncate(qsizetype(first + 1) * l.sectorSize + stream.size() - s.cutBytes);
+    return l.file;
 }
 
 inline QByteArray row(int r, int data, const Spec& s)
