@@ -328,6 +328,8 @@ void TXLSReadBIFF::ReadRecords()
         }
         ++m_recordCount;
     }
+    if (InSheet())
+        CheckSheetEndsWhole();
 }
 
 void TXLSReadBIFF::DispatchWatched(TXLSReadProgress& progress)
@@ -397,21 +399,52 @@ bool TXLSReadBIFF::ReadNextInto(std::vector<uint8_t>& buffer, uint16_t& id, int&
     return true;
 }
 
-void TXLSReadBIFF::SkipSubstream()
+bool TXLSReadBIFF::SkipSubstream()
 {
     int depth = 1;
     TBIFFHeader h;
-    while (depth > 0 && m_stream.ReadHeader(h) == 4) {
-        if (isBOF(h.RecID))
+    while (depth > 0) {
+        const qint64 at = m_stream.Position();
+        if (m_stream.ReadHeader(h) != 4)
+            return false;
+        if (isBOF(h.RecID)) {
+            if (m_byOffset && IsSheetOffset(at)) {
+                m_stream.Seek(at, 0);
+                return false;
+            }
             ++depth;
-        else if (h.RecID == rEOF)
+        } else if (h.RecID == rEOF) {
             --depth;
+        }
         const qint64 left = m_stream.Size() - m_stream.Position();
         if (left < h.Length)
             throw EXLSError(QStringLiteral("The record body ends after %1 of its %2 bytes").arg(left).arg(h.Length));
         m_stream.Seek(h.Length, 1);
         ++m_recordCount;
     }
+    return true;
+}
+
+bool TXLSReadBIFF::DataSheetAfter(int entry) const
+{
+    for (size_t i = size_t(std::max(entry + 1, 0)); i < m_sheetNames.size(); ++i)
+        if (m_sheetNames[i].modelIndex >= 0)
+            return true;
+    return false;
+}
+
+void TXLSReadBIFF::CheckSheetEndsWhole() const
+{
+    if (m_afterSubstream)
+        SheetEndsInsideSubstream(m_afterSubstream);
+}
+
+void TXLSReadBIFF::SheetEndsInsideSubstream(uint16_t type) const
+{
+    const QString what = type == 0x0020 ? QStringLiteral("chart") : QStringLiteral("substream");
+    throw EXLSError(QStringLiteral("Sheet \"%1\" ends inside the %2 embedded in it: the %2 or the sheet lacks its EOF "
+                                   "record, so the sheet's rows after the %2's start cannot be told from the %2's records")
+                        .arg(m_sheet ? m_sheet->Name : QString(), what));
 }
 
 bool TXLSReadBIFF::Dispatch()
@@ -419,6 +452,8 @@ bool TXLSReadBIFF::Dispatch()
     const uint16_t id = m_id;
     if (isBOF(id))
         return RecBOF();
+    if (id != rDIMENSIONS2 || m_len > 0)  // empty records of id 0 are filler, no records of a sheet
+        m_afterSubstream = 0;
     switch (id) {
     case rEOF: return RecEOF();
     case rBOUNDSHEET: RecBoundSheet(); break;
@@ -489,12 +524,17 @@ bool TXLSReadBIFF::RecBOF()
     if (m_state == Substream::Sheet) {
         if (m_byOffset && IsSheetOffset(m_stream.Position() - 4 - m_len)) {
             // Another sheet's BOF: the sheet before it ends here, without its EOF.
+            CheckSheetEndsWhole();
             EndSheet();
             return !SeekNextSheet();
         }
         // A substream inside a sheet (an embedded chart) is passed over whole: it neither
-        // ends the sheet nor counts as a sheet.
-        SkipSubstream();
+        // ends the sheet nor counts as a sheet. One that the stream or the next sheet ends
+        // has taken the rest of the sheet.
+        if (!SkipSubstream())
+            SheetEndsInsideSubstream(type);
+        if (!m_afterSubstream)
+            m_afterSubstream = type ? type : 0xFFFF;
         return false;
     }
     if (m_byOffset) {
@@ -504,7 +544,8 @@ bool TXLSReadBIFF::RecBOF()
             return false;
         }
         // A chart, macro or module substream where a sheet was named: its data sheet stays
-        // empty, the sheets after it still read.
+        // empty, the sheets after it still read (from their offsets, whether or not it ends
+        // with its EOF).
         SkipSubstream();
         return !SeekNextSheet();
     }
@@ -520,7 +561,7 @@ bool TXLSReadBIFF::RecBOF()
             throw EXLSError(QStringLiteral("Worksheet %1 has no sheet entry (BOUNDSHEET) in the workbook").arg(m_substream + 1));
         const SheetEntry& e = m_sheetNames[size_t(m_substream)];
         if (e.modelIndex < 0) {  // the entry names no worksheet: nothing of it is read
-            SkipSubstream();
+            SkipSheetSubstream();
             m_state = Substream::None;
             return LastSubstream();
         }
@@ -531,7 +572,7 @@ bool TXLSReadBIFF::RecBOF()
     case 0x0020:  // chart sheet
     case 0x0040:  // macro sheet: its data sheet stays empty, the sheets after it still read
         ++m_substream;
-        SkipSubstream();
+        SkipSheetSubstream();
         m_state = Substream::None;
         return LastSubstream();
     case 0x0100:
@@ -541,8 +582,19 @@ bool TXLSReadBIFF::RecBOF()
     }
 }
 
+void TXLSReadBIFF::SkipSheetSubstream()
+{
+    // Read in the order of the BOFs: a substream the stream ends before its EOF has taken in
+    // the sheets listed after it.
+    if (!SkipSubstream() && m_substream >= 0 && m_substream < int(m_sheetNames.size()) && DataSheetAfter(m_substream))
+        throw EXLSError(QStringLiteral("The substream of sheet \"%1\" lacks its EOF record: the sheets after it lie inside "
+                                       "it and cannot be read")
+                            .arg(m_sheetNames[size_t(m_substream)].name));
+}
+
 void TXLSReadBIFF::BeginSheet(const SheetEntry& e)
 {
+    m_afterSubstream = 0;
     m_sheetIndex = e.modelIndex;
     TSheet* sheet = m_book->GetSheet(m_sheetIndex);
     sheet->SetName(e.name);
@@ -556,6 +608,7 @@ void TXLSReadBIFF::BeginSheet(const SheetEntry& e)
 
 void TXLSReadBIFF::EndSheet()
 {
+    m_afterSubstream = 0;
     m_shared.clear();
     m_array.clear();
     if (m_cells)

@@ -10,7 +10,11 @@
 //
 // Each sheet is read from the offset its BOUNDSHEET record gives, when every sheet's offset
 // holds a sheet's BOF; otherwise the sheets are read in the order of their BOFs in the stream.
-// A substream inside a sheet (an embedded chart) is passed over to its own EOF.
+// A substream inside a sheet (an embedded chart) is passed over to its own EOF. A substream
+// without its EOF never takes a silent part of a sheet: a sheet that ends inside one (the
+// stream or the next sheet begins before the substream's EOF, or the EOF that ends it is the
+// last record of the sheet, which then lacks its own) fails the read naming the sheet, as
+// does a chart or macro sheet whose substream takes in the sheets after it.
 //
 // 8-bit text (BIFF5 and older) is in the code page of the CODEPAGE record; without one, in the
 // code page the fonts' character set names when they agree on one, else Windows-1252.
@@ -63,8 +67,16 @@ private:
     bool NextRecord();
     void ReadBody(uint16_t id, int length);
     // Reads records up to and including the EOF that closes the substream whose BOF was just
-    // read (nested substreams included).
-    void SkipSubstream();
+    // read (nested substreams included). False when the stream ends first, or, for sheets read
+    // by offset, when another sheet's BOF comes first (the stream is left at it).
+    bool SkipSubstream();
+    // Whether a sheet entry after the given one names a data sheet.
+    bool DataSheetAfter(int entry) const;
+    // The current sheet ends without its own EOF: when its last record was the EOF of an
+    // embedded substream, that EOF may have been the sheet's (the substream lacking its own),
+    // and the sheet is damaged.
+    void CheckSheetEndsWhole() const;
+    [[noreturn]] void SheetEndsInsideSubstream(uint16_t type) const;
     // At the end of the globals: whether every sheet's offset holds a sheet's BOF, each its
     // own (then kept in m_sheetOffsets), so that the sheets are read from their offsets.
     bool TakeSheetOffsets();
@@ -89,6 +101,8 @@ private:
     bool RecBOF();  // true when the loop ends
     bool RecEOF();  // true when the loop ends
     void BeginSheet(const SheetEntry& e);
+    // Passes over the substream of a chart, macro or module sheet read in the order of the BOFs.
+    void SkipSheetSubstream();
     void EndSheet();
     bool LastSubstream() const;
     void RecBoundSheet();
@@ -167,6 +181,9 @@ private:
     uint32_t m_sstStrings = 0;  // strings of the SST record: LABEL texts follow them in the table
     int m_sheetIndex = -1;   // data sheet of the model being read
     Substream m_state = Substream::None;
+    // The type of the first of the embedded substreams the last records of the current sheet
+    // belong to (0 when a record of the sheet came after them).
+    uint16_t m_afterSubstream = 0;
     TSmlDataWorksheet* m_sheet = nullptr;
     TXLSCellMMU* m_cells = nullptr;
     std::vector<SharedFormula> m_shared;

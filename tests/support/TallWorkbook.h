@@ -3,7 +3,7 @@
 // going on when the first rows are looked at: a header row (id, name, qty) and `rows` data
 // rows, with the faults the tests need (a declared range that is not the sheet's, rows out of
 // order, texts in the number column, a sheet entry whose CRC fails or, in an .xls, a record
-// broken after the last row, a file cut short inside its stream).
+// broken after the last row, a file cut short inside its stream, a chart without its EOF).
 #include "support/BiffBuilder.h"
 #include "support/CfbWriter.h"
 #include "support/ZipBuilder.h"
@@ -22,6 +22,7 @@ struct Spec {
     int firstId = 1;             // the id of data row 1 (ids count up from it)
     bool xls = false;            // a BIFF8 .xls (the declared range and late rows left aside)
     int cutBytes = 0;            // .xls: the file ends this many bytes before the end of its stream
+    int chartAt = 0;             // .xls, > 0: a chart without its EOF before that data row
 };
 
 inline QByteArray buildXls(const Spec& s)
@@ -31,6 +32,8 @@ inline QByteArray buildXls(const Spec& s)
     sheet.label(0, 0, QStringLiteral("id")).label(0, 1, QStringLiteral("name")).label(0, 2, QStringLiteral("qty"));
     for (int i = 1; i <= s.rows; ++i) {
         const int id = s.firstId + i - 1;
+        if (i == s.chartAt)
+            sheet.bof(0x0020).rec(0x1002, QByteArray(16, '\0')).rec(0x1002, QByteArray(16, '\0'));
         if (s.textIds.count(i))
             sheet.label(unsigned(i), 0, QStringLiteral("x%1").arg(id));
         else

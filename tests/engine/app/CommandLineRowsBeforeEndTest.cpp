@@ -2,8 +2,8 @@
 // PostgreSQL: every run is made twice, once so and once with the workbook read whole first
 // (MORVANE_WORKBOOK_READ=whole), and the two must not differ in anything the user sees: exit
 // status, table, bad-row file, log (times masked), console. A workbook whose sheet entry fails
-// its CRC at its end (an .xls: whose last record is broken, or that is cut short) leaves the
-// table as it was, on either table road.
+// its CRC at its end (an .xls: whose last record is broken, that is cut short, or whose sheet
+// ends inside a chart that lacks its EOF) leaves the table as it was, on either table road.
 #include "CommandLineFixture.h"
 #include "support/TallWorkbook.h"
 
@@ -156,6 +156,7 @@ TEST_F(RowsBeforeEndRun, RunsAreThoseOfAWholeReadOnBothRoads)
         {"an .xls with a record broken after its last row", {.rows = 65000, .crcFails = true, .xls = true}, 0, true},
         {"an .xls cut short inside the last sector of its stream", {.rows = 500, .xls = true, .cutBytes = 43}, 0, true},
         {"a small .xls cut short inside its stream in the mini stream", {.rows = 8, .xls = true, .cutBytes = 89}, 0, true},
+        {"an .xls whose sheet holds a chart without its EOF", {.rows = 600, .xls = true, .chartAt = 300}, 0, true},
     };
     for (const char* road : {"", "insert"}) {
         ScopedEnv roadEnv("MORVANE_TABLE_ROAD", *road ? QByteArray(road) : QByteArray());

@@ -318,6 +318,92 @@ TEST_F(XLSRead, EmbeddedChartInsideASheet)
     }
 }
 
+// A substream embedded in a sheet without its own EOF (a chart cut short by its writer) ends at
+// the sheet's EOF, and the sheet's rows after the chart's start cannot be told from the chart's
+// records: the read fails naming the sheet, whether the sheets are read from their offsets or
+// in order, and in the last sheet; never a sheet cut short without a word. So does a chart
+// sheet that takes in the sheets after it. Substreams that end with their EOFs (one after the
+// other, nested, or with the sheet's rows after them) read as before.
+TEST_F(XLSRead, SubstreamWithoutItsEOFFailsTheRead)
+{
+    // The substreams of a workbook (BOUNDSHEET type, name, the records after the BOF), each
+    // found at its offset or (offsets 0) in order.
+    using Sub = std::tuple<uint8_t, QString, QByteArray>;
+    const auto book = [](const std::vector<Sub>& subs, bool offsets) {
+        Stream s;
+        s.bof(0x0005).defaultStyles();
+        std::vector<qsizetype> at;
+        for (const auto& [type, name, body] : subs) {
+            at.push_back(s.bytes.size() + 4);
+            s.boundSheet(name, type);
+        }
+        s.eof();
+        for (size_t i = 0; i < subs.size(); ++i) {
+            if (offsets)
+                s.bytes.replace(at[i], 4, u32(unsigned(s.bytes.size())));
+            s.bof(std::get<0>(subs[i]) == 2 ? 0x0020 : 0x0010).raw(std::get<2>(subs[i]));
+        }
+        return s.bytes;
+    };
+    const QByteArray chartRecords = Stream().rec(0x1002, QByteArray(16, '\0')).rec(0x1002, QByteArray(16, '\0')).bytes;
+    const QByteArray chart = Stream().bof(0x0020).raw(chartRecords).eof().bytes;
+    const QByteArray cutChart = Stream().bof(0x0020).raw(chartRecords).bytes;
+    const QByteArray nested = Stream().bof(0x0020).raw(chart).raw(chartRecords).eof().bytes;
+    const QByteArray head = Stream().number(0, 0, 1).number(1, 0, 2).bytes, tail = Stream().number(2, 0, 3).number(3, 0, 4).bytes;
+    const QByteArray eof = Stream().eof().bytes;
+    const QByteArray two = Stream().number(0, 0, 5).eof().bytes;
+    const QString swallowed = QStringLiteral("Sheet \"One\" ends inside the chart embedded in it: the chart or the sheet lacks its "
+                                             "EOF record, so the sheet's rows after the chart's start cannot be told from the chart's records");
+    struct Case {
+        const char* trap;
+        QByteArray workbook;
+        QString error;          // empty: the workbook reads, its data sheets' column A as want
+        QStringList want;
+    };
+    const std::vector<Case> cases = {
+        {"a chart without its EOF, sheets read by offset", book({{0, "One", head + cutChart + tail + eof}, {0, "Two", two}}, true), swallowed, {}},
+        {"a chart without its EOF, sheets read in order", book({{0, "One", head + cutChart + tail + eof}, {0, "Two", two}}, false), swallowed, {}},
+        {"a chart without its EOF in the only sheet", book({{0, "One", head + cutChart + tail + eof}}, true), swallowed, {}},
+        {"a chart without its EOF in the only sheet, the stream padded with zeros",
+         book({{0, "One", head + cutChart + tail + eof}}, true) + QByteArray(4096, '\0'), swallowed, {}},
+        {"a chart without its EOF and a sheet without its", book({{0, "One", head + cutChart + tail}, {0, "Two", two}}, true), swallowed, {}},
+        {"a chart ending right before the next sheet, one of the two EOFs missing",
+         book({{0, "One", head + chart}, {0, "Two", two}}, true), swallowed, {}},
+        {"a chart sheet without its EOF taking in the sheet after it, in order",
+         book({{2, "Chart", chartRecords}, {0, "Two", two}}, false),
+         QStringLiteral("The substream of sheet \"Chart\" lacks its EOF record: the sheets after it lie inside it and cannot be read"), {}},
+        {"a chart sheet without its EOF, sheets read by offset", book({{2, "Chart", chartRecords}, {0, "Two", two}}, true), {}, {"5"}},
+        {"a chart sheet without its EOF at the end", book({{0, "One", head + eof}, {2, "Chart", chartRecords}}, false), {}, {"1,2"}},
+        {"two charts with their EOFs one after the other", book({{0, "One", head + chart + chart + tail + eof}, {0, "Two", two}}, false), {},
+         {"1,2,3,4", "5"}},
+        {"nested charts with their EOFs", book({{0, "One", head + nested + tail + eof}, {0, "Two", two}}, true), {}, {"1,2,3,4", "5"}},
+        {"a chart with its EOF, rows after it, the sheet without its EOF", book({{0, "One", head + chart + tail}, {0, "Two", two}}, true),
+         {}, {"1,2,3,4", "5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        const QString e = error(cfb(c.workbook));
+        if (!c.error.isEmpty()) {
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, [0-9A-F]{4} Offs: [0-9A-F]{8}\n") +
+                                           QRegularExpression::escape(c.error) + u'$')
+                            .match(e)
+                            .hasMatch())
+                << e.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(e.isEmpty()) << e.toStdString();
+        auto doc = load(cfb(c.workbook));
+        QStringList got;
+        for (int i = 0; i < doc->GetCount(); ++i) {
+            QStringList column;
+            for (int row = 0; row <= doc->GetItems(i)->GetLastRow(); ++row)
+                column << doc->GetItems(i)->GetAsString(0, row);
+            got << column.join(u',');
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}
+
 // Each sheet is read from the stream position its BOUNDSHEET gives: sheets stored in another
 // order than they are listed get their own names and cells, and a sheet that lacks its EOF
 // does not swallow the next one. Positions that point at no sheet's BOF leave the order of the
