@@ -12,6 +12,9 @@ namespace {
 
 #include "platform/CodePageTables.inc"
 
+// A byte a table leaves undefined.
+constexpr std::uint32_t kUndefinedByte = 0xFFFFFFFFu;
+
 // Windows-1252 in the range 0x80..0x9F; the rest matches Latin-1.
 constexpr char16_t kCp1252High[32] = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -104,6 +107,7 @@ void TCodePage::SetCodePage(int codePage)
     m_codePage = codePage;
     m_known = true;
     m_table = nullptr;
+    m_keepUndefined = codePage == 874 || (codePage >= 1250 && codePage <= 1258);
     if (codePage == 1252 || codePage == 32769 || codePage == 0) {
         m_kind = Kind::Cp1252;
         return;
@@ -129,8 +133,10 @@ void TCodePage::SetCodePage(int codePage)
     m_kind = Kind::Iconv;
 }
 
-QString TCodePage::Decode(const unsigned char* p, qsizetype n) const
+QString TCodePage::Decode(const unsigned char* p, qsizetype n, qsizetype* undefined) const
 {
+    if (undefined)
+        *undefined = -1;
     if (n <= 0)
         return QString();
     switch (m_kind) {
@@ -147,6 +153,12 @@ QString TCodePage::Decode(const unsigned char* p, qsizetype n) const
                 continue;
             }
             const std::uint32_t u = m_table[p[i] - 0x80];
+            if (u == kUndefinedByte) {
+                if (undefined && *undefined < 0)
+                    *undefined = i;
+                s += QChar(QChar::ReplacementCharacter);
+                continue;
+            }
             if (u > 0xFFFF)  // two units
                 s += QChar(char16_t(u >> 16));
             s += QChar(char16_t(u & 0xFFFF));
@@ -166,13 +178,23 @@ QString TCodePage::Decode(const unsigned char* p, qsizetype n) const
                 continue;
             if (errno != EILSEQ && errno != EINVAL)
                 break;
-            // A byte the code page does not define (or a sequence cut by the end): kept as
-            // its own value, after what the converter holds back (below).
+            // A byte the code page does not define (or a sequence cut by the end), after what
+            // the converter holds back (below): no character, or in a single-byte Windows code
+            // page the character of its value, as Windows reads it.
             iconv(cd, nullptr, nullptr, &o, &outLeft);
             if (outLeft < 2)
                 break;
-            *o++ = *in++;
-            *o++ = 0;
+            const auto byte = static_cast<unsigned char>(*in);
+            if (m_keepUndefined) {
+                *o++ = char(byte);
+                *o++ = 0;
+            } else {
+                if (undefined && *undefined < 0)
+                    *undefined = qsizetype(reinterpret_cast<const unsigned char*>(in) - p);
+                *o++ = char(0xFD);
+                *o++ = char(0xFF);
+            }
+            ++in;
             outLeft -= 2;
             --inLeft;
         }

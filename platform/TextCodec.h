@@ -24,9 +24,15 @@ QString windows1252Decode(QByteArrayView bytes);
 // Windows (874, 932, 936, 949, 950, 1250-1258, 1361), DOS (437, 720, 737, 775, 850-869) and Mac
 // (10000-10082, 32768) code pages, ISO 8859 (28591-28605), KOI8 (20866, 21866), ASCII (367)
 // and UTF-8 (65001). 1200 (UTF-16, for text stored a byte per character) widens each byte;
-// 1252, 32769 and 0 are Windows-1252, as is a number no code page has. A byte the code page
-// leaves undefined keeps its value (U+0080-U+00FF). The Mac Japanese, Chinese and Korean code
-// pages read as the Shift-JIS, Big5, EUC-KR and GB 2312 they extend.
+// 1252, 32769 and 0 are Windows-1252, as is a number no code page has. The Mac Japanese,
+// Chinese and Korean code pages read as the Shift-JIS, Big5, EUC-KR and GB 2312 they extend.
+//
+// A byte the code page does not define, or a character the end of the text cuts short, is no
+// character: it reads as U+FFFD and the caller is told where (a cell holding one is rejected,
+// never given a character it does not hold). The single-byte Windows code pages (874,
+// 1250-1258) are the exception: Windows itself reads every byte of them, the few their
+// published tables leave out as the character of the same value (the C1 controls of 0x80-0x9F
+// mostly), and so do they here, as 1252 always did.
 //
 // iconv decodes all but DOS Arabic (720) and the Mac Arabic, Hebrew, Greek, Romanian, Thai,
 // Icelandic, Turkish and Croatian code pages, which tables made from the vendors' published
@@ -45,16 +51,19 @@ public:
     int CodePage() const { return m_codePage; }
     // False when the number names no code page known here (the text then reads as 1252).
     bool Known() const { return m_known; }
-    QString Decode(const unsigned char* p, qsizetype n) const;
-    QString Decode(QByteArrayView bytes) const
+    // The text of the bytes; *undefined, when given, becomes the offset of the first byte that
+    // is no character of the code page (-1 when every byte is one).
+    QString Decode(const unsigned char* p, qsizetype n, qsizetype* undefined = nullptr) const;
+    QString Decode(QByteArrayView bytes, qsizetype* undefined = nullptr) const
     {
-        return Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        return Decode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), undefined);
     }
 
 private:
     enum class Kind { Latin1, Cp1252, Table, Iconv };
     int m_codePage = 1252;
     bool m_known = true;
+    bool m_keepUndefined = false;  // a byte iconv does not define is the character of its value
     Kind m_kind = Kind::Cp1252;
     const std::uint32_t* m_table = nullptr;  // bytes 0x80-0xFF of a table code page
     void* m_iconv = nullptr;                 // iconv_t

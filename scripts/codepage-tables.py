@@ -8,7 +8,7 @@ The mappings are those of Python's codecs (cp720 and the Mac ones it has) and of
 module (Mac Hebrew and Thai, which Python lacks), both made from the published vendor tables.
 Apple's tables give a few bytes as a character with a private-use rendering hint: the hint is
 left out. An entry holds one UTF-16 unit, or two (high unit << 16 | low unit); a byte a code
-page leaves undefined keeps its own value.
+page leaves undefined is 0xFFFFFFFF (no character: the decoder says so).
 
 usage: python3 scripts/codepage-tables.py > platform/CodePageTables.inc
 """
@@ -25,18 +25,20 @@ def python_table(codec):
         try:
             out.append([ord(c) for c in bytes([b]).decode(codec)])
         except UnicodeDecodeError:
-            out.append([b])
+            out.append(None)
     return out
 
 
 def perl_table(name):
     script = ('for $b (0x80..0xFF) { $s = chr($b); $u = eval { Encode::decode("%s", $s, 1) };'
-              ' print defined $u && length $u ? join(",", map { ord } split //, $u) : $b, "\\n" }' % name)
+              ' print defined $u && length $u ? join(",", map { ord } split //, $u) : "-", "\\n" }' % name)
     lines = subprocess.run(['perl', '-MEncode', '-e', script], capture_output=True, text=True, check=True).stdout.split()
-    return [[int(x) for x in line.split(',')] for line in lines]
+    return [None if line == '-' else [int(x) for x in line.split(',')] for line in lines]
 
 
 def entry(units):
+    if units is None:  # undefined
+        return 0xFFFFFFFF
     if len(units) > 1:  # leave out Apple's private-use rendering hints
         units = [u for u in units if not 0xF860 <= u <= 0xF8FF] or units[:1]
     assert 1 <= len(units) <= 2 and all(u <= 0xFFFF for u in units), units

@@ -185,9 +185,25 @@ static QString hex4(unsigned v)
     throw EXLSError(QStringLiteral("Record %1 of %2 bytes is too short (%3 bytes needed)").arg(hex4(m_id)).arg(m_len).arg(needed));
 }
 
-QString TXLSReadBIFF::Text8(const uint8_t* p, qsizetype n) const
+QString TXLSReadBIFF::Text8(const uint8_t* p, qsizetype n, qsizetype* undefined) const
 {
-    return m_codePage.Decode(p, n);
+    return m_codePage.Decode(p, n, undefined);
+}
+
+QString TXLSReadBIFF::UndefinedByte(uint8_t byte) const
+{
+    return QStringLiteral("byte 0x%1 of the text is no character in code page %2")
+        .arg(QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper())
+        .arg(m_codePage.CodePage());
+}
+
+void TXLSReadBIFF::StoreText8(int col, int row, const QString& text, const uint8_t* bytes, qsizetype undefined, int xf)
+{
+    if (undefined >= 0) [[unlikely]] {
+        m_cells->StoreInvalid(col, row, text, UndefinedByte(bytes[undefined]), xf);
+        return;
+    }
+    m_cells->StoreString(col, row, text, xf);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -798,13 +814,14 @@ void TXLSReadBIFF::RecLabel()
     Need(8);
     const int n = GetWord(m_rec + 6);
     QString text;
+    qsizetype undefined = -1;
     if (n > 0) {
         if (m_version >= xlsversion::Excel97)
             text = ReadFlaggedString(m_rec + 8, m_len - 8, n);
         else
-            text = ReadShortFlaggedString(m_rec + 8, m_len - 8, n, m_codePage);
+            text = ReadShortFlaggedString(m_rec + 8, m_len - 8, n, m_codePage, nullptr, &undefined);
     }
-    m_cells->StoreString(GetWord(m_rec + 2), GetWord(m_rec), text, GetWord(m_rec + 4) + 1);
+    StoreText8(GetWord(m_rec + 2), GetWord(m_rec), text, m_rec + 8, undefined, GetWord(m_rec + 4) + 1);
 }
 
 void TXLSReadBIFF::RecBoolErr()
@@ -838,7 +855,9 @@ void TXLSReadBIFF::RecBIFF2Cell()
         const int n = m_rec[7];
         if (m_len - 8 < n)
             Short(8 + n);
-        m_cells->StoreString(col, row, Text8(m_rec + 8, n), 0);
+        qsizetype undefined = -1;
+        const QString text = Text8(m_rec + 8, n, &undefined);
+        StoreText8(col, row, text, m_rec + 8, undefined, 0);
     }
     }
 }
@@ -965,13 +984,16 @@ bool TXLSReadBIFF::ReadFormulaResult(TXLSFormulaHelper& f)
             ReadNextInto(m_side, id, len);
             const uint8_t* p = m_side.data();
             QString text;
+            const uint8_t* chars = nullptr;  // 8-bit characters in the code page
+            qsizetype undefined = -1;
             if (id == rSTRING2) {
                 if (len < 1)
                     throw EXLSError(QStringLiteral("STRING record of %1 bytes is too short").arg(len));
                 const int n = p[0];
                 if (len - 1 < n)
                     throw EXLSError(QStringLiteral("String of %1 characters does not fit in the %2 bytes of its record").arg(n).arg(len));
-                text = Text8(p + 1, n);
+                chars = p + 1;
+                text = Text8(chars, n, &undefined);
             } else {
                 if (len < 2)
                     throw EXLSError(QStringLiteral("STRING record of %1 bytes is too short").arg(len));
@@ -985,8 +1007,13 @@ bool TXLSReadBIFF::ReadFormulaResult(TXLSFormulaHelper& f)
                 } else {
                     if (len - 2 < n)
                         throw EXLSError(QStringLiteral("String of %1 characters does not fit in the %2 bytes of its record").arg(n).arg(len));
-                    text = Text8(p + 2, n);
+                    chars = p + 2;
+                    text = Text8(chars, n, &undefined);
                 }
+            }
+            if (undefined >= 0) [[unlikely]] {
+                m_cells->StoreInvalid(f.Col, f.Row, text, UndefinedByte(chars[undefined]), f.XF);
+                return false;
             }
             f.SetStringResult(text);
             return true;
@@ -1532,7 +1559,9 @@ void TXLSReadBIFF::ReadBIFF4Workbook()
             const int n = GetWord(m_rec + 6);
             if (m_len - 8 < n)
                 Short(8 + n);
-            m_cells->StoreString(GetWord(m_rec + 2), GetWord(m_rec), Text8(m_rec + 8, n), GetWord(m_rec + 4) + 1);
+            qsizetype undefined = -1;
+            const QString text = Text8(m_rec + 8, n, &undefined);
+            StoreText8(GetWord(m_rec + 2), GetWord(m_rec), text, m_rec + 8, undefined, GetWord(m_rec + 4) + 1);
             break;
         }
         default: break;

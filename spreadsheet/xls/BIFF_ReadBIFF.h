@@ -17,7 +17,9 @@
 // does a chart or macro sheet whose substream takes in the sheets after it.
 //
 // 8-bit text (BIFF5 and older) is in the code page of the CODEPAGE record; without one, in the
-// code page the fonts' character set names when they agree on one, else Windows-1252.
+// code page the fonts' character set names when they agree on one, else Windows-1252. A cell
+// whose text holds a byte the code page does not define is an invalid cell (its row is
+// rejected naming it); other texts (sheet names, formats) show U+FFFD for such a byte.
 //
 // The formula, drawing and chart layers are not part of the reader: formula cells keep
 // their cached results and their tokens as the file gives them, drawing records are read
@@ -92,7 +94,12 @@ private:
         if (m_len < needed)
             Short(needed);
     }
-    QString Text8(const uint8_t* p, qsizetype n) const;
+    // 8-bit text in the workbook's code page; undefined as TCodePage::Decode sets it.
+    QString Text8(const uint8_t* p, qsizetype n, qsizetype* undefined = nullptr) const;
+    // Stores the 8-bit text of a cell; a byte the code page does not define (undefined >= 0,
+    // at bytes + undefined) makes the cell invalid, naming the byte and the code page.
+    void StoreText8(int col, int row, const QString& text, const uint8_t* bytes, qsizetype undefined, int xf);
+    QString UndefinedByte(uint8_t byte) const;
     // A name of BIFF8 (flags byte then characters) or of older files (8-bit characters).
     QString ReadName(int countOffset, bool count16);
     bool InSheet() const { return m_cells != nullptr; }

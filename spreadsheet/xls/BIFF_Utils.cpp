@@ -80,8 +80,11 @@ QString ReadFlaggedString(const uint8_t* p, qsizetype avail, int n, qsizetype* u
     return WidenBytes(p + 1, n);
 }
 
-QString ReadShortFlaggedString(const uint8_t* p, qsizetype avail, int n, const TCodePage& cp, qsizetype* used)
+QString ReadShortFlaggedString(const uint8_t* p, qsizetype avail, int n, const TCodePage& cp, qsizetype* used,
+                               qsizetype* undefined)
 {
+    if (undefined)
+        *undefined = -1;
     if (n <= 0) {
         if (used)
             *used = 0;
@@ -96,14 +99,17 @@ QString ReadShortFlaggedString(const uint8_t* p, qsizetype avail, int n, const T
             shortString(n, avail);
         if (used)
             *used = 1 + n;
-        return cp.Decode(p + 1, n);
+        QString text = cp.Decode(p + 1, n, undefined);
+        if (undefined && *undefined >= 0)
+            ++*undefined;  // past the flags byte
+        return text;
     }
     // No flags byte: the characters start at once.
     if (avail < qsizetype(n))
         shortString(n, avail);
     if (used)
         *used = n;
-    return cp.Decode(p, n);
+    return cp.Decode(p, n, undefined);
 }
 
 QString WideUpper(const QString& s)

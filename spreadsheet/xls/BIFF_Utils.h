@@ -27,8 +27,10 @@ int CodePageOfCharset(int charset);
 // Returns the text and sets used to the bytes taken, flags byte included.
 QString ReadFlaggedString(const uint8_t* p, qsizetype avail, int n, qsizetype* used = nullptr);
 // As ReadFlaggedString, but 8-bit characters (flags 0) go through the code page, and any
-// other flags value counts as the first 8-bit character.
-QString ReadShortFlaggedString(const uint8_t* p, qsizetype avail, int n, const TCodePage& cp, qsizetype* used = nullptr);
+// other flags value counts as the first 8-bit character. undefined, when given, becomes the
+// offset from p of the first byte the code page does not define (-1 when there is none).
+QString ReadShortFlaggedString(const uint8_t* p, qsizetype avail, int n, const TCodePage& cp, qsizetype* used = nullptr,
+                               qsizetype* undefined = nullptr);
 
 QString WideUpper(const QString& s);
 

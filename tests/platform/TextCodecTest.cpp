@@ -125,10 +125,40 @@ TEST(TextCodec, CodePagesOfTheirOwn)
         EXPECT_TRUE(cp.Known()) << c.codePage;
         EXPECT_EQ(cp.Decode(c.bytes), QString::fromUtf8(c.text)) << c.codePage;
     }
-    // A number no code page has reads as 1252; a byte the code page leaves undefined keeps
-    // its value.
+    // A number no code page has reads as 1252.
     TCodePage unknown(12345);
     EXPECT_FALSE(unknown.Known());
     EXPECT_EQ(unknown.Decode("\x80"), QString::fromUtf8("€"));
-    EXPECT_EQ(TCodePage(1253).Decode("\xAA"), QString(QChar(0xAA)));
+}
+
+// A byte the code page leaves undefined, or a character the end of the bytes cuts short, is no
+// character: it reads as U+FFFD, never as some character of the byte's value, and the caller is
+// told where the first one lies. The single-byte Windows code pages read such a byte as Windows
+// does (and ICU, above): as the character of its value.
+TEST(TextCodec, BytesNoCharacterOfTheCodePage)
+{
+    struct Case {
+        const char* trap;
+        int codePage;
+        QByteArray bytes;
+        const char* text;
+        qsizetype undefined;
+    } cases[] = {
+        {"every byte a character", 932, "ab\x93\xFA", "ab日", -1},
+        {"a Shift-JIS lead byte at the end", 932, "ab\x81", "ab\uFFFD", 2},
+        {"a Shift-JIS lead byte before no trail byte", 932, "\x81\x7Fz", "\uFFFD\x7Fz", 0},
+        {"UTF-8 cut inside a character", 65001, "bad\xC3", "bad\uFFFD", 3},
+        {"a byte ISO 8859-8 leaves undefined", 28598, "\xE0\xA1", "א\uFFFD", 1},
+        {"a byte of no ASCII character", 367, "caf\xE9", "caf\uFFFD", 3},
+        {"a byte Mac Thai leaves undefined (a table of its own)", 10021, "\xA1\xFC", "ก\uFFFD", 1},
+        {"Windows Greek: a byte its table leaves out, as Windows reads it", 1253, "\xC1\xAA", "Αª", -1},
+        {"Windows Thai: a C1 control, as Windows reads it", 874, "\x81", "\u0081", -1},
+        {"Windows Hebrew: letters held back for their accents, then such a byte", 1255, "\xE0\xFF", "אÿ", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        qsizetype undefined = -2;
+        EXPECT_EQ(TCodePage(c.codePage).Decode(c.bytes, &undefined), QString::fromUtf8(c.text));
+        EXPECT_EQ(undefined, c.undefined);
+    }
 }

@@ -788,7 +788,10 @@ TEST_F(XLSRead, BIFF5CodePageAndDates)
 
 // 8-bit text (BIFF5) is in the code page the CODEPAGE record names, whichever: Windows, DOS
 // or Mac. Without one, in the code page the fonts' character set names when they agree on one;
-// fonts of different sets leave Windows-1252.
+// fonts of different sets leave Windows-1252. A byte the code page does not define (or a
+// character the end of the text cuts short) is no character: a cell holding one is invalid
+// (its row is rejected naming the byte and the code page), never a character it does not
+// hold; a sheet name shows U+FFFD for it.
 TEST_F(XLSRead, BIFF5TextInItsCodePage)
 {
     struct Case {
@@ -797,6 +800,7 @@ TEST_F(XLSRead, BIFF5TextInItsCodePage)
         std::vector<unsigned> charsets;
         QByteArray text, name;
         const char *wantText, *wantName;
+        const char* fault = nullptr;  // the reason of the cell's fault
     };
     const std::vector<Case> cases = {
         {"Mac Central European", 10029, {0}, QByteArray::fromHex("fc61646f776e6fe68d"), QByteArray::fromHex("80726b75737a31"),
@@ -809,6 +813,13 @@ TEST_F(XLSRead, BIFF5TextInItsCodePage)
         {"no CODEPAGE, Russian and default-set fonts", -1, {204, 1}, QByteArray::fromHex("c0e1"), "S", "Аб", "S"},
         {"no CODEPAGE, fonts of two sets", -1, {204, 0}, QByteArray::fromHex("c0e1"), "S", "Àá", "S"},
         {"CODEPAGE before the fonts' set", 1252, {204}, QByteArray::fromHex("c0e1"), "S", "Àá", "S"},
+        {"Shift-JIS cut inside a character", 932, {0}, "ab\x81", "S", "ab\uFFFD", "S",
+         "byte 0x81 of the text is no character in code page 932"},
+        {"UTF-8 cut inside a character", 65001, {0}, "bad\xC3", "S", "bad\uFFFD", "S",
+         "byte 0xC3 of the text is no character in code page 65001"},
+        {"a byte ISO 8859-8 does not define", 28598, {0}, "\xE0\xA1", "S", "א\uFFFD", "S",
+         "byte 0xA1 of the text is no character in code page 28598"},
+        {"a byte Mac Thai does not define, in the sheet name", 10021, {0}, "\xA1", "S\xFC", "ก", "S\uFFFD"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -824,7 +835,16 @@ TEST_F(XLSRead, BIFF5TextInItsCodePage)
         auto doc = load(cfb(w.bytes, "Book"));
         EXPECT_EQ(doc->GetItems(0)->GetName(), QString::fromUtf8(c.wantName));
         EXPECT_EQ(doc->GetItems(0)->GetAsString(0, 0), QString::fromUtf8(c.wantText));
+        EXPECT_EQ(doc->GetItems(0)->GetCellFault(0, 0),
+                  c.fault ? QString::fromUtf8(c.fault) + QStringLiteral(" (sheet \"%1\", cell A1)").arg(QString::fromUtf8(c.wantName)) : QString());
     }
+    // The text result of a formula (a STRING record) alike.
+    Stream w(5);
+    w.bof(0x0005).codePage(932).defaultStyles().rec(0x0085, u32(0) + u8(0) + u8(0) + u8(1) + "S").eof();
+    w.bof(0x0010).rec(0x0006, u16(0) + u16(0) + u16(15) + u8(0) + QByteArray(5, '\0') + u16(0xFFFF) + u16(0) + u32(0) + u16(0));
+    w.rec(0x0207, u16(3) + "x\x81\x7F").eof();
+    auto doc = load(cfb(w.bytes, "Book"));
+    EXPECT_EQ(doc->GetItems(0)->GetCellFault(0, 0), QStringLiteral("byte 0x81 of the text is no character in code page 932 (sheet \"S\", cell A1)"));
 }
 
 TEST_F(XLSRead, PlainBIFFFiles)
