@@ -959,12 +959,6 @@ bool TXLSReadXLSX::ScanFastRow(const char* p, const char* end, const TXRDDocBase
     return true;
 }
 
-void TXLSReadXLSX::CellError(const QString& what, int col, int row)
-{
-    throw EXLSXReadError(QStringLiteral("%1 (sheet \"%2\", cell %3)")
-                             .arg(what, FSheet ? FSheet->Name : QString(), CellRefText(col, row)));
-}
-
 void TXLSReadXLSX::ReadCol(TCT_Col& c)
 {
     if (c.Min < 1 || c.Max < c.Min || c.Min > XLS_MAXCOL + 1)
@@ -1116,9 +1110,8 @@ void TXLSReadXLSX::StoreValue(int col, int row, int xf, int type, bool hasV, std
     }
     case 4: {
         int64_t index = -1;
-        if (!TryXmlStrToInt(v, index))
-            CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
-        if (index < 0 || index >= FSSTCount)   // the cell has no text: its row's error
+        // An index that is no number, or one past the table: the cell has no text, its row's error.
+        if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount)
             FCells->StoreInvalid(col, row, {}, TXLSCellMMU::MissingSharedString(XrdToQString(XmlTrimBlanks(v))), xf);
         else
             FCells->StoreStringIndex(col, row, int(index), xf);
@@ -1210,9 +1203,7 @@ bool TXLSReadXLSX::SetCachedResult(TXLSFormulaHelper& h, TCT_Cell& c, int col, i
     case 4: {
         int64_t index = -1;
         if (!v.empty()) {
-            if (!TryXmlStrToInt(v, index))
-                CellError(QStringLiteral("Shared string index %1 is out of range").arg(utf8(v)), col, row);
-            if (index < 0 || index >= FSSTCount) {
+            if (!TryXmlStrToInt(v, index) || index < 0 || index >= FSSTCount) {
                 FFault.Text.clear();
                 FFault.Reason = TXLSCellMMU::MissingSharedString(XrdToQString(XmlTrimBlanks(v)));
                 return false;

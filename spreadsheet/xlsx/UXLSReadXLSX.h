@@ -89,7 +89,6 @@ private:
     // Stores the text of a string cell; plain ASCII text goes through a reused buffer.
     void StoreText(int col, int row, std::string_view text, int xf);
     TSmlFont* RunFont(TCT_RPrElt& rpr);
-    [[noreturn]] void CellError(const QString& what, int col, int row);
     void PrepareDoc(TXRDDocXLSX& doc);
 
     // Style conversions.

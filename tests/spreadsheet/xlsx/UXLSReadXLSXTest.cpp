@@ -665,6 +665,57 @@ TEST(XLSReadXLSX, SheetOrderChartSheetsAndNames)
     EXPECT_EQ(doc->Model().Workbook().DefinedNames.Count(), 2);
 }
 
+// A shared-string index is a decimal number (blanks around it, a plus sign and leading zeros
+// are taken); one that is no number, like one past the table, names no string: its cell has no
+// text and its row is rejected naming the cell and the index, while the workbook reads. The
+// cached string of a formula alike, on both roads.
+TEST(XLSReadXLSX, SharedStringIndexThatNamesNoStringRejectsItsCell)
+{
+    const QByteArray sst = QByteArray("<sst ") + kMain + "><si><t>a</t></si></sst>";
+    struct Case {
+        const char* index;
+        const char* shown;  // GetAsString
+        const char* fault;  // "" for a valid cell
+    } cases[] = {
+        {" 0", "a", ""},
+        {"0 ", "a", ""},
+        {"+0", "a", ""},
+        {"00", "a", ""},
+        {"1", "", "shared string 1 is not in the workbook's shared-string table"},
+        {"x", "", "shared string x is not in the workbook's shared-string table"},
+        {"1e0", "", "shared string 1e0 is not in the workbook's shared-string table"},
+        {"0.0", "", "shared string 0.0 is not in the workbook's shared-string table"},
+        {"-0x1", "", "shared string -0x1 is not in the workbook's shared-string table"},
+        {"99999999999999999999", "", "shared string 99999999999999999999 is not in the workbook's shared-string table"},
+    };
+    QByteArray data;
+    int row = 1;
+    for (const Case& c : cases) {
+        const QByteArray r = QByteArray::number(row++);
+        data += "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + c.index + "</v></c><c r=\"B" + r +
+                "\" t=\"s\"><f>F()</f><v>" + c.index + "</v></c></row>";
+    }
+    for (bool fast : {true, false}) {
+        TXLSReadXLSX::FastRowsEnabled = fast;
+        auto doc = readBytes(build(package(workbookXml(1), {sheetXml(data)}, sst)));
+        TXLSReadXLSX::FastRowsEnabled = true;
+        TXLSWorksheet* ws = doc->GetItems(0);
+        row = 0;
+        for (const Case& c : cases) {
+            for (int col : {0, 1}) {
+                SCOPED_TRACE(std::string("index \"") + c.index + "\" in column " + char('A' + col) + (fast ? "" : " (element parsers)"));
+                EXPECT_EQ(ws->GetAsString(col, row).toStdString(), c.shown);
+                const QString expected = *c.fault ? QStringLiteral("%1 (sheet \"Sheet1\", cell %2%3)")
+                                                        .arg(QString::fromUtf8(c.fault), QChar(u'A' + col))
+                                                        .arg(row + 1)
+                                                  : QString();
+                EXPECT_EQ(ws->GetCellFault(col, row).toStdString(), expected.toStdString());
+            }
+            ++row;
+        }
+    }
+}
+
 TEST(XLSReadXLSX, BadReferencesAreClearErrors)
 {
     const QByteArray sst = QByteArray("<sst ") + kMain + "><si><t>a</t></si></sst>";
@@ -672,7 +723,6 @@ TEST(XLSReadXLSX, BadReferencesAreClearErrors)
         const char* data;
         const char* message;
     } cases[] = {
-        {"<row r=\"1\"><c r=\"C1\" t=\"s\"><v>x</v></c></row>", "Shared string index x is out of range (sheet \"Sheet1\", cell C1)"},
         {"<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>", "Invalid cell reference \"XFE1\" (sheet \"Sheet1\", row 1)"},
         {"<row r=\"1\"><c r=\"A1048577\"><v>1</v></c></row>", "Invalid cell reference \"A1048577\" (sheet \"Sheet1\", row 1)"},
         {"<row r=\"2000000\"><c><v>1</v></c></row>", "Invalid row number 2000000 (sheet \"Sheet1\")"},
