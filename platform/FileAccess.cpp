@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,6 +154,91 @@ std::optional<FileIdentity> fileIdentity(const QString& fileName)
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
+namespace {
+
+// Whether the name (a link there not followed) leads to the open file fd; fails with errno set
+// only when fd cannot be looked at.
+bool stillMine(const QByteArray& path, int fd, bool& mine)
+{
+    struct stat own {}, named {};
+    if (::fstat(fd, &own) != 0)
+        return false;
+    mine = ::lstat(path.constData(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+    return true;
+}
+
+}  // namespace
+
+OwnNameResult removeIfStillMine(const QString& fileName, int fd, QString* reason)
+{
+    const QByteArray path = QFile::encodeName(fileName);
+    bool mine = false;
+    if (fileName.isEmpty() || fd < 0 || !stillMine(path, fd, mine)) {
+        failWith(reason, fd < 0 ? EBADF : errno);
+        return OwnNameResult::Failed;
+    }
+    if (!mine)
+        return OwnNameResult::NotMine;
+    if (::unlink(path.constData()) != 0) {
+        failWith(reason, errno);
+        return OwnNameResult::Failed;
+    }
+    return OwnNameResult::Done;
+}
+
+OwnNameResult renameIfStillMine(const QString& from, const QString& to, int fd, QString* reason)
+{
+    const QByteArray path = QFile::encodeName(from);
+    bool mine = false;
+    if (from.isEmpty() || fd < 0 || !stillMine(path, fd, mine)) {
+        failWith(reason, fd < 0 ? EBADF : errno);
+        return OwnNameResult::Failed;
+    }
+    if (!mine)
+        return OwnNameResult::NotMine;
+    if (::rename(path.constData(), QFile::encodeName(to).constData()) != 0) {
+        failWith(reason, errno);
+        return OwnNameResult::Failed;
+    }
+    return OwnNameResult::Done;
+}
+
+QString appendWhole(int fd, const char* data, qint64 size)
+{
+    struct stat before {};
+    const bool known = ::fstat(fd, &before) == 0;
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size_t(size - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            // Cut off what went in, unless someone else's bytes came after it.
+            struct stat after {};
+            if (written > 0 && known && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + written) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
+            }
+            return systemErrorText(err);
+        }
+        written += n;
+    }
+    return QString();
+}
+
+void failWritesPastFileSizeLimit()
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::optional<FileVersion> fileVersion(const QString& fileName)
+{
+    struct stat st {};
+    if (fileName.isEmpty() || ::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return std::nullopt;
+    return FileVersion{{st.st_dev, st.st_ino}, qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 QString writeToDescriptor(int fd, const char* data, qint64 size)
 {
     return writeAll(fd, data, size) ? QString() : systemErrorText(errno);
@@ -236,17 +322,40 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const
         mode = st.st_mode & 07777;
     else if (options.forceMode)
         mode = options.createMode;
-    int err = 0;
-    bool ok = fillTemp(fd, bytes, mode, options.sync, err);
-    if (ok && ::rename(tempPath.constData(), targetPath.constData()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tempPath.constData());
+    // A second descriptor holds the temporary file until it is in place (or removed): the name
+    // is renamed or removed only while it still leads to this file.
+    const int held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (held < 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tempPath.constData());  // just made: nothing can have taken its name yet
         return failWith(reason, err);
     }
-    return true;
+    int err = 0;
+    bool ok = fillTemp(fd, bytes, mode, options.sync, err);
+    const QString temp = QFile::decodeName(tempPath);
+    QString why;
+    if (ok) {
+        switch (renameIfStillMine(temp, QFile::decodeName(targetPath), held, &why)) {
+        case OwnNameResult::Done:
+            break;
+        case OwnNameResult::NotMine:
+            why = QStringLiteral("its temporary file \"%1\" was replaced by another file meanwhile").arg(temp);
+            ok = false;
+            break;
+        case OwnNameResult::Failed:
+            ok = false;
+            break;
+        }
+    } else {
+        why = systemErrorText(err);
+    }
+    if (!ok)
+        removeIfStillMine(temp, held);
+    ::close(held);
+    if (!ok && reason)
+        *reason = why;
+    return ok;
 }
 
 StagedFile::~StagedFile()

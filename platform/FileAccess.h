@@ -100,6 +100,36 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 std::optional<FileIdentity> fileIdentity(const QString& fileName);
+// A file and the state of its content, for a name looked at again later without holding the
+// file open: another file at the name gives another version even where it got the freed inode
+// of the first, and so does the same file written again (its size or modification time).
+struct FileVersion {
+    FileIdentity identity;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+std::optional<FileVersion> fileVersion(const QString& fileName);
+// Removing or renaming a file of this run by its name, after a while in which anything may
+// have been put at that name (another run took it, a user moved the file away and put another
+// there): done only while the name still leads to the file the run holds open (the descriptor
+// fd: the same device and inode, a symbolic link at the name never counting as it). Holding
+// the file open keeps its inode from being reused by another file meanwhile.
+//   Done: removed (renamed);  NotMine: the name leads elsewhere (another file, a link,
+//   nothing), which stays as it is;  Failed: the system refused (reason says why).
+enum class OwnNameResult { Done, NotMine, Failed };
+OwnNameResult removeIfStillMine(const QString& fileName, int fd, QString* reason = nullptr);
+// Renames the file at `from` to `to` (whatever is at `to` is replaced, as rename() does).
+OwnNameResult renameIfStillMine(const QString& from, const QString& to, int fd, QString* reason = nullptr);
+// Appends the bytes to the end of a file opened for appending, whole or not at all: what a
+// write takes only in part (a full disk, a file size limit) is cut off again, so the file
+// ends where it ended before (unless another process appended meanwhile). Empty, else the
+// system's reason ("No space left on device", "File too large").
+QString appendWhole(int fd, const char* data, qint64 size);
+// A write past the process's file size limit (ulimit -f, a unit's LimitFSIZE=) fails with
+// EFBIG, "File too large", like a full disk, instead of ending the process by SIGXFSZ. Called
+// once at the start of the program.
+void failWritesPastFileSizeLimit();
 // Reads up to count bytes at offset of an open descriptor, going on after partial reads and
 // interruptions; returns the bytes read (fewer only at the end of the file), or -1 with
 // errno set.

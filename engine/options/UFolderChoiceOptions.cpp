@@ -4,6 +4,7 @@
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
+#include "platform/FileAccess.h"
 #include "platform/IniFile.h"
 #include "platform/SystemError.h"
 
@@ -142,7 +143,13 @@ QString TFolderChoiceOptions::ToFullPath(const QString& name)
 
 void TFolderChoiceOptions::ConfigSourceOptions(TSourceOptions* sourceOptions, int i)
 {
-    sourceOptions->SetSourceName(Scanner.FileList.value(i));
+    const QString path = Scanner.FileList.value(i);
+    sourceOptions->SetSourceName(path);
+    // The file the item reads; after the run only that file is moved.
+    if (const std::optional<FileVersion> version = fileVersion(path))
+        m_readFiles[path] = *version;
+    else
+        m_readFiles.erase(path);
     if (sourceOptions->SetType == QLatin1String("SetTypeNToN"))
         sourceOptions->ClearSelectedColumns();
 }
@@ -246,16 +253,22 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
     if (ok && ::fsync(out) != 0)
         ok = false;
     const int saved = errno;
-    ::close(out);
-    ::close(in);
+    // Removed after the copy only while the names still lead to the files copied from and to
+    // (held open till then): a file put at either name meanwhile stays.
     if (!ok) {
-        ::unlink(dst.constData());
+        removeIfStillMine(to, out);
+        ::close(out);
+        ::close(in);
         if (error)
             *error = systemErrorText(saved);
         return false;
     }
-    ::unlink(src.constData());
-    return true;
+    ::close(out);
+    const OwnNameResult removed = removeIfStillMine(from, in, error);
+    ::close(in);
+    if (removed == OwnNameResult::NotMine && error)
+        *error = QStringLiteral("the file was copied to \"%1\", but another file has the name \"%2\" now, which stays").arg(to, from);
+    return removed == OwnNameResult::Done;
 }
 
 QStringList TFolderChoiceOptions::ProcessSucceeded(const QStringList& names)
@@ -270,6 +283,14 @@ QStringList TFolderChoiceOptions::ProcessSucceeded(const QStringList& names)
         const QString target = folder + QFileInfo(path).fileName();
         TLog::Global()->Debug(QStringLiteral("Move file ") + path + QStringLiteral(" to ") + target);
         QString error;
+        const auto read = m_readFiles.find(path);
+        if (read != m_readFiles.end() && fileVersion(path) != read->second) {
+            failures << QStringLiteral("Cannot move the converted file \"%1\" to \"%2\": the file at that name changed after the "
+                                       "run read it (another file was put there, or it was written again); it stays where it is "
+                                       "and a later run reads it.")
+                            .arg(path, target);
+            continue;
+        }
         if (!MoveFileNoReplace(path, target, &error)) {
             TLog::Global()->Debug(QStringLiteral("Move file failed: ") + error);
             failures << QStringLiteral("Cannot move the converted file \"%1\" to \"%2\": %3; it stays where it is and a "

@@ -4,6 +4,9 @@
 // moved into a move-to folder; an existing file there is never replaced.
 #include "engine/options/UFolderScanner.h"
 #include "engine/options/USourceSetChoiceOptions.h"
+#include "platform/FileAccess.h"
+
+#include <map>
 
 class TFolderChoiceOptions : public TSourceSetChoiceOptions {
     MORVANE_OBJECT(TFolderChoiceOptions)
@@ -41,7 +44,10 @@ public:
     QString ItemAt(const QString& path) override;
     // With MoveFiles: every path moves into MoveToFolder under its file name; a file that is
     // there already is not replaced: the workbook then stays where it is and the failure
-    // names both (the next run would read it again).
+    // names both (the next run would read it again). A name that leads to another file than
+    // the one the run read, or to that file written again (ConfigSourceOptions noted its
+    // device, inode, size and time: FileVersion), is not moved either: it stays for a later
+    // run, and the failure says so.
     QStringList ProcessSucceeded(const QStringList& names) override;
 
     // Moves a file without ever replacing the target; across file systems it is copied,
@@ -58,4 +64,6 @@ public:
 private:
     QString folderWithSeparator() const;
     QStringList m_itemNames;
+    // The file each workbook's name led to when its item was configured to be read.
+    std::map<QString, FileVersion> m_readFiles;
 };

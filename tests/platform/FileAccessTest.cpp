@@ -2,6 +2,7 @@
 // without following a link, and a write that takes the name itself (a symbolic link replaced,
 // never followed), whole or in steps.
 #include "platform/FileAccess.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,9 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,4 +182,72 @@ TEST(FileAccess, AnAppendNeverGoesThroughALink)
     EXPECT_FALSE(openFileForAppend(through, link, &reason));
     EXPECT_EQ(reason, QStringLiteral("It is a symbolic link."));
     EXPECT_EQ(bytesOf(victim), QByteArray("victim"));
+}
+
+// A file of the run removed or renamed by its name after a while: only while the name still
+// leads to the file the run holds open. Whatever else is at the name by then stays.
+TEST(FileAccess, ANameIsRemovedOrRenamedOnlyWhileItLeadsToTheFileHeldOpen)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("own.csv"));
+    const QString aside = dir.filePath(QStringLiteral("aside.csv"));
+    const QString target = dir.filePath(QStringLiteral("target.csv"));
+    const struct {
+        const char* trap;
+        std::function<void()> meanwhile;
+        OwnNameResult result;
+        QByteArray atName;  // what the name holds afterwards (null: nothing)
+    } cases[] = {
+        {"nothing happened: the own file goes", [] {}, OwnNameResult::Done, QByteArray()},
+        {"moved away and another file put there", [&] { QFile::rename(name, aside); put(name, "other", 0644); },
+         OwnNameResult::NotMine, QByteArray("other")},
+        {"removed and written again (a new inode)", [&] { QFile::remove(name); put(name, "other", 0644); },
+         OwnNameResult::NotMine, QByteArray("other")},
+        {"a symbolic link to the own file", [&] { QFile::rename(name, aside); QFile::link(aside, name); },
+         OwnNameResult::NotMine, QByteArray("own")},
+        {"nothing at the name any more", [&] { QFile::remove(name); }, OwnNameResult::NotMine, QByteArray()},
+    };
+    for (const bool rename : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (rename ? "rename: " : "remove: ") << c.trap);
+            for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::System))
+                QFile::remove(dir.filePath(f));
+            QFile own;
+            ASSERT_EQ(createNewFile(own, name), NewFileResult::Created);
+            own.write("own");
+            own.flush();
+            c.meanwhile();
+            const OwnNameResult r = rename ? renameIfStillMine(name, target, own.handle()) : removeIfStillMine(name, own.handle());
+            EXPECT_EQ(r, c.result);
+            EXPECT_EQ(QFileInfo(name).exists() || QFileInfo(name).isSymLink(), !c.atName.isNull());
+            if (!c.atName.isNull()) {
+                EXPECT_EQ(bytesOf(name), c.atName);
+            }
+            EXPECT_EQ(QFile::exists(target), rename && r == OwnNameResult::Done);
+            if (rename && r == OwnNameResult::Done) {
+                EXPECT_EQ(bytesOf(target), QByteArray("own"));
+            }
+        }
+    }
+}
+
+// A line the file takes only in part (here a file size limit; a full disk alike) is cut off:
+// the file ends where it ended before.
+TEST(FileAccess, AnAppendIsWholeOrNothing)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    put(log, "first line\r\n", 0644);
+    const int fd = ::open(QFile::encodeName(log).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    QString reason;
+    {
+        fulldisk::FileSizeLimit limit(20);
+        reason = appendWhole(fd, "a second line past the limit\r\n", 30);
+    }
+    EXPECT_EQ(reason, QStringLiteral("File too large"));
+    EXPECT_EQ(bytesOf(log), QByteArray("first line\r\n"));
+    EXPECT_EQ(appendWhole(fd, "two\r\n", 5), QString());
+    ::close(fd);
+    EXPECT_EQ(bytesOf(log), QByteArray("first line\r\ntwo\r\n"));
 }

@@ -1,4 +1,5 @@
 // The folder choice over temporary folders: masks, order, relative names, moves.
+#include "engine/options/UExcelSourceOptions.h"
 #include "engine/options/UFolderChoiceOptions.h"
 
 #include <QDir>
@@ -112,6 +113,41 @@ TEST(FolderChoiceOptions, MovesNeverReplaceAndAMissingFolderKeepsTheFiles)
     o.MoveFiles = false;
     EXPECT_TRUE(o.ProcessSucceeded({b}).isEmpty());
     EXPECT_TRUE(QFile::exists(b));
+}
+
+// After the run only the file it read is moved: a workbook whose name leads to another file by
+// then (a new export put there while the run went on) stays for a later run, and the failure
+// says why. (The new file was moved as if it had been converted, and never read.)
+TEST(FolderChoiceOptions, AWorkbookPutAtTheNameAfterTheRunReadItIsNotMoved)
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("in/a.xls")), b = dir.filePath(QStringLiteral("in/b.xls"));
+    Touch(a, "a read");
+    Touch(b, "b read");
+    QDir().mkpath(dir.filePath(QStringLiteral("done")));
+    TFolderChoiceOptions o;
+    o.DataFolder = dir.filePath(QStringLiteral("in"));
+    o.Filter = QStringLiteral("*.xls");
+    o.MoveFiles = true;
+    o.MoveToFolder = dir.filePath(QStringLiteral("done"));
+    o.AfterLoad();
+    TExcelSourceOptions source;
+    for (int i = 0; i < o.ItemCount(); ++i)
+        o.ConfigSourceOptions(&source, i);  // the run reads each workbook
+    ASSERT_TRUE(QFile::remove(a));
+    Touch(a, "a new");
+    const QStringList failures = o.ProcessSucceeded({a, b});
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0], QStringLiteral("Cannot move the converted file \"%1\" to \"%2\": the file at that name changed after the "
+                                          "run read it (another file was put there, or it was written again); it stays where it "
+                                          "is and a later run reads it.")
+                               .arg(a, dir.filePath(QStringLiteral("done/a.xls"))));
+    QFile kept(a);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("a new"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("done/a.xls"))));
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("done/b.xls"))));
 }
 
 TEST(FolderChoiceOptions, KeysAndOlderExtensionKey)
