@@ -164,6 +164,23 @@ void TBadFileCreator::WriteRecord()
 
 void TBadFileCreator::EndCreate()
 {
+    // Only the file this run created, and only when it holds no row: removed while it is still
+    // open and its name still leads to it. Another file put at the name meanwhile (a second run
+    // of the workbook that took the free name for its rejected rows) stays.
+    if (m_ownsFile && !HasRows && Opened && Writer->Stream) {
+        QString reason;
+        switch (removeIfStillMine(FileName, Writer->Stream->handle(), &reason)) {
+        case OwnNameResult::Done:
+            break;
+        case OwnNameResult::NotMine:
+            TLog::Global()->Debug(QStringLiteral("The empty bad-row file \"%1\" stays: another file has its name now.").arg(FileName));
+            break;
+        case OwnNameResult::Failed:
+            TLog::Global()->Debug(QStringLiteral("Cannot remove the empty bad-row file \"%1\": %2").arg(FileName, reason));
+            break;
+        }
+    }
+    m_ownsFile = false;
     if (Opened) {
         Opened = false;
         try {
@@ -172,8 +189,4 @@ void TBadFileCreator::EndCreate()
             Fail(QStringLiteral("Close bad file error: ") + MessageOf(e));
         }
     }
-    // Only the file this run created, and only when it holds no row.
-    if (m_ownsFile && !HasRows)
-        QFile::remove(FileName);
-    m_ownsFile = false;
 }

@@ -13,7 +13,9 @@
 // link never followed. When the source's folder cannot take it, the file goes to the
 // documents folder's "Morvane" subfolder; when it can be created nowhere, StartCreate raises
 // EInOutError naming both places and the run must not start. At the end a file that received
-// no row is removed again; files of other runs are never touched.
+// no row is removed again, while its name still leads to the file this run holds open (the
+// same device and inode); whatever else has that name by then (a file another run put there)
+// stays: files of other runs are never touched.
 //
 // Every row goes to the file when it is written, never held in a buffer. A row that cannot be
 // written whole (a full disk) raises, and the file ends with the row before it: a row is
@@ -45,7 +47,8 @@ public:
     void WriteValues(const QStringList& values);
     // WriteValues with the reader's raw values of the current row.
     void WriteRecord();
-    // When the run ends: closes the file; removes it when no row was written.
+    // When the run ends: removes the file when no row was written and its name still leads to
+    // it; closes it.
     void EndCreate();
 
     // The name the reader proposes until StartCreate, then the path of this run's file.

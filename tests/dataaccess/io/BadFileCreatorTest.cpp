@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -76,6 +78,68 @@ TEST(BadFileCreator, NoRejectsRemoveOnlyTheRunsOwnFile)
     EXPECT_FALSE(QFile::exists(bad.FileName));
     EXPECT_EQ(ReadAll(reader.BadFileName), QByteArray("an earlier run's rejects"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("s_bad.csv")});
+}
+
+// A run without rejects removes its empty file at its end only while the name still leads to
+// the file it created and holds open: whatever else has the name by then stays. (It removed
+// the file by name: a second run's rejected rows, put there meanwhile, were deleted.)
+TEST(BadFileCreator, ARunWithoutRejectsRemovesItsFileOnlyWhileTheNameStillLeadsToIt)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("book_bad.csv"));
+    const QString moved = dir.filePath(QStringLiteral("moved.csv"));
+    TMemoryDataReader reader({QStringLiteral("id")}, {{"7"}});
+    reader.BadFileName = name;
+    reader.Open();
+    const struct {
+        const char* trap;
+        // What happens at the name while the first run goes on; the bytes there at its end
+        // ("" when nothing should be).
+        std::function<void()> meanwhile;
+        QByteArray left;
+    } cases[] = {
+        {"nothing: the run's own empty file goes", [] {}, QByteArray()},
+        {"its file moved away, a second run of the workbook took the free name and recorded a row there",
+         [&] {
+             ASSERT_TRUE(QFile::rename(name, moved));
+             TBadFileCreator second;
+             second.SetDataReader(&reader);
+             second.StartCreate();
+             ASSERT_EQ(second.FileName, name);
+             second.WriteRecord();
+             second.EndCreate();
+         },
+         QByteArray("\"7\"\r\n")},
+        {"its empty file cleaned up and another file written at the name",
+         [&] {
+             ASSERT_TRUE(QFile::remove(name));
+             Write(name, "victim");
+         },
+         QByteArray("victim")},
+        {"a symbolic link to its own file at the name",
+         [&] {
+             ASSERT_TRUE(QFile::rename(name, moved));
+             ASSERT_TRUE(QFile::link(moved, name));
+         },
+         QByteArray("")},  // the link, leading to the run's own empty file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        for (const QString& f : QDir(dir.path()).entryList(QDir::Files | QDir::System))
+            QFile::remove(dir.filePath(f));
+        TBadFileCreator first;
+        first.SetDataReader(&reader);
+        first.StartCreate();
+        ASSERT_EQ(first.FileName, name);
+        c.meanwhile();
+        first.EndCreate();
+        EXPECT_FALSE(first.HasRows);
+        if (c.left.isNull()) {
+            EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::System).isEmpty());
+        } else {
+            EXPECT_EQ(ReadAll(name), c.left);
+        }
+    }
 }
 
 TEST(BadFileCreator, ATakenNameIsNeverOpenedAndEachRunGetsItsOwnFile)
