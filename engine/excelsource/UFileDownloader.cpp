@@ -21,7 +21,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <cstdio>
 
 void TFileDownloader::workBegin()
 {
@@ -130,9 +129,20 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     if (!QDir().mkpath(folder))
         fail(QStringLiteral("Cannot create \"") + folder + QStringLiteral("\""));
     // The body goes to a temporary file beside the target; it replaces the target at the end.
+    // Its name is renamed or removed only while it still leads to that file (held open here).
     QTemporaryFile file(folder + QStringLiteral("/.download-XXXXXX"));
+    file.setAutoRemove(false);
     if (!file.open())
         fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + file.errorString());
+    struct TRemoveUnlessSaved {
+        QTemporaryFile& file;
+        bool saved = false;
+        ~TRemoveUnlessSaved()
+        {
+            if (!saved)
+                removeIfStillMine(file.fileName(), file.handle());
+        }
+    } temporary{file};
 
     QString writeFailure;  // the system's reason why the temporary file took no more
 
@@ -247,24 +257,32 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     }
     if (!result.Ok)
         fail(from + QStringLiteral(" failed: ") + result.Error + kept());
-    const TWorkbookSignature signature = WorkbookSignatureOf(head);
-    if (signature == TWorkbookSignature::None)
+    if (WorkbookSignatureOf(head) == TWorkbookSignature::None)
         notWorkbook(bytesText(received));
-    // A workbook package saved under an ".xls" name would be taken for the binary format.
-    QString target = fileName;
-    if (signature == TWorkbookSignature::Zip && fileName.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-        target = fileName + QLatin1Char(fileName.endsWith(QLatin1String(".XLS")) ? 'X' : 'x');
+    // Saved under the name asked for, whatever kind of workbook came: the reader goes by the
+    // first bytes, not by the name, and no other file is touched.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        fail(from + QStringLiteral(" cannot replace \"%1\": %2").arg(target, systemErrorText(errno)) + kept());
-    file.setAutoRemove(false);
+    QString why;
+    switch (renameIfStillMine(file.fileName(), fileName, file.handle(), &why)) {
+    case OwnNameResult::Done:
+        temporary.saved = true;
+        break;
+    case OwnNameResult::NotMine:
+        fail(from + QStringLiteral(" could not be saved: its temporary file \"%1\" was replaced by another file meanwhile")
+                        .arg(file.fileName()) +
+             kept());
+        break;
+    case OwnNameResult::Failed:
+        fail(from + QStringLiteral(" cannot replace \"%1\": %2").arg(fileName, why) + kept());
+        break;
+    }
     if (Monitor) {
         if (m_contentLength <= 0)
             Monitor->BeginWork(received);  // the length is known now: the display ends at 100 %
         Monitor->EndWork(received);
         Monitor->SetMessage(QStringLiteral("Download Complete."));
     }
-    return target;
+    return fileName;
 }
 
 QString DownloadFileName(const QString& folder, const QString& url)

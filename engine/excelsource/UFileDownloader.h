@@ -7,7 +7,9 @@
 //
 // The body goes into a temporary file beside the target, which replaces the target (one
 // rename) only when the whole body arrived and its first bytes are those of a workbook the
-// reader takes (a ZIP package, a compound file, a plain BIFF file: WorkbookSignatureOf). Every
+// reader takes (a ZIP package, a compound file, a plain BIFF file: WorkbookSignatureOf). The
+// target is the only file a download replaces: no other name is written, whatever came. The
+// temporary file is renamed or removed only while its name still leads to it. Every
 // other ending leaves an earlier file of that name as it was, removes the temporary file and
 // says what came, e.g. "The download from <url> is not an Excel workbook (HTTP 200,
 // text/html, 41 bytes); <file> was kept." A body that is no workbook is refused as soon as
@@ -74,10 +76,9 @@ public:
     void SetProgressMonitor(TProgressMonitor* monitor) { Monitor = monitor; }  // not owned
     // The limits of the next downloads; without them each download reads config.ini's.
     void SetLimits(const TDownloadLimits& limits) { m_limits = limits; }
-    // Downloads the URL into the file. Returns the path written: the file itself, or, when
-    // the file is named ".xls" but the body is an .xlsx package, the same name with ".xlsx"
-    // (the workbook reader takes ".xls" names for the binary format). Raises on failure
-    // (see above) and on a stop ("Download Stopped.").
+    // Downloads the URL into the file, under that name whatever kind of workbook comes (an
+    // .xlsx package named ".xls" too: the reader goes by the first bytes). Returns the file's
+    // name. Raises on failure (see above) and on a stop ("Download Stopped.").
     QString Download(const QString& url, const QString& fileName);
     // Ends the running transfer at its next progress report (within a second). Any thread may
     // call it: the window stops a download that runs on a thread of its own. The flag stays

@@ -141,14 +141,13 @@ void TFileSourceOptions::DownloadSource()
     log->Info(QStringLiteral("From ") + ReadableUrl(m_sourceUrl));
     log->Info(QStringLiteral("To ") + m_dataFile);
     QString error;
-    QString saved;
     try {
         TMockProgressMonitor monitor;
         TFileDownloader downloader;
         downloader.SetProgressMonitor(&monitor);
         // A stop signal of the command line ends the download as it ends a run.
         downloader.InterruptSource = &TStopSignals::Received;
-        saved = downloader.Download(m_sourceUrl, m_dataFile);
+        downloader.Download(m_sourceUrl, m_dataFile);
     } catch (const EDownloadStopped&) {
         log->Info(QStringLiteral("End download"));
         throw;  // no failure: the run ends as stopped
@@ -160,11 +159,5 @@ void TFileSourceOptions::DownloadSource()
     log->Info(QStringLiteral("End download"));
     if (!error.isEmpty())
         throw Exception(QStringLiteral("Download exception: ") + error);
-    if (saved != m_dataFile) {
-        log->Info(QStringLiteral("Saved as ") + saved);
-        const QString url = m_sourceUrl;
-        SetDataFile(saved);
-        m_sourceUrl = url;
-    }
     m_downloaded = true;
 }

@@ -225,3 +225,23 @@ TEST_F(CommandLineDownload, APasswordInTheUrlIsInNoLogLineAndNotOnStderr)
     for (const HttpServer::Request& request : server.Received())
         EXPECT_EQ(request.Header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QLatin1String(QByteArray("user:secretpw").toBase64()));
 }
+
+// A workbook package asked for under an ".xls" name is saved under that name, which the
+// reader opens by its content, and no other file is touched: the user's own "<name>.xlsx"
+// stays as it was. (The download went to "<name>.xlsx", replacing it.)
+TEST_F(CommandLineDownload, AWorkbookPackageNamedXlsIsSavedUnderThatNameAndNoOtherFileIsTouched)
+{
+    const QString asked = downloads + QStringLiteral("/report.xls");
+    const QString users = downloads + QStringLiteral("/report.xlsx");
+    writeFile(users, QStringLiteral("precious: the user's own workbook"));
+    const QString session = writeSession(QStringLiteral("url.xlf"), asked, 0, 0,
+                                         QStringLiteral("SourceStoreType=Url\r\nSourceUrl=%1\r\n").arg(server.url("/book.xlsx")));
+    const RunResult r = run(args(session));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(users), QStringLiteral("precious: the user's own workbook"));
+    QFile got(asked);
+    ASSERT_TRUE(got.open(QIODevice::ReadOnly));
+    EXPECT_EQ(got.readAll(), book);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden), QStringList({"report.xls", "report.xlsx"}));
+    EXPECT_EQ(values(QStringLiteral("select name from %1 order by id").arg(table())), QStringList({"before", "alpha", "beta"}));
+}

@@ -92,11 +92,18 @@ TEST(FileDownloader, KnownLengthChunkedAndRedirect)
     EXPECT_EQ(server.Requests(), (QStringList{QStringLiteral("GET /book.xlsx"), QStringLiteral("GET /chunked"),
                                               QStringLiteral("GET /redirect"), QStringLiteral("GET /book.xlsx")}));
 
-    // An .xlsx body asked for under an ".xls" name keeps an extension the reader recognises.
+    // An .xlsx body asked for under an ".xls" name is saved under that name (the reader goes by
+    // the content); the user's own file of the ".xlsx" name stays as it was.
     const QString asXls = dir.filePath(QStringLiteral("report.xls"));
-    EXPECT_EQ(d.Download(server.url("/book.xlsx"), asXls), asXls + QLatin1Char('x'));
-    EXPECT_EQ(ReadAll(asXls + QLatin1Char('x')), expected);
-    EXPECT_FALSE(QFile::exists(asXls));
+    const QString users = dir.filePath(QStringLiteral("report.xlsx"));
+    {
+        QFile f(users);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("precious: the user's own workbook");
+    }
+    EXPECT_EQ(d.Download(server.url("/book.xlsx"), asXls), asXls);
+    EXPECT_EQ(ReadAll(asXls), expected);
+    EXPECT_EQ(ReadAll(users), QByteArray("precious: the user's own workbook"));
 }
 
 TEST(FileDownloader, FailuresAndStopLeaveTheExistingFile)
@@ -224,8 +231,8 @@ TEST(FileDownloader, ABodyThatIsNoWorkbookKeepsTheEarlierFileAndSaysWhatCame)
     EXPECT_TRUE(QDir(empty.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// What the workbook reader takes replaces the earlier file: a compound file, a plain BIFF
-// file, a package (saved as .xlsx).
+// What the workbook reader takes replaces the earlier file, under its name whatever the kind:
+// a compound file, a plain BIFF file, a package (the reader goes by the content).
 TEST(FileDownloader, EveryKindOfWorkbookReplacesTheEarlierFile)
 {
     HttpServer server;
@@ -236,14 +243,14 @@ TEST(FileDownloader, EveryKindOfWorkbookReplacesTheEarlierFile)
     const struct {
         const char* path;
         QByteArray body;
-        const char* saved;
-    } cases[] = {{"/cfb", compound, "got.xls"}, {"/biff4", plain, "got.xls"}, {"/pkg", package, "got.xlsx"}};
+    } cases[] = {{"/cfb", compound}, {"/biff4", plain}, {"/pkg", package}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         ASSERT_TRUE(server.SetRoute(Route(QLatin1String(c.path), c.body)));
         Earlier e;
-        EXPECT_EQ(e.d.Download(server.url(c.path), e.target), e.dir.filePath(QLatin1String(c.saved)));
-        EXPECT_EQ(ReadAll(e.dir.filePath(QLatin1String(c.saved))), c.body);
+        EXPECT_EQ(e.d.Download(server.url(c.path), e.target), e.target);
+        EXPECT_EQ(ReadAll(e.target), c.body);
+        EXPECT_EQ(e.files(), QStringList{QStringLiteral("got.xls")});
         EXPECT_EQ(e.monitor.messages.last(), QStringLiteral("Download Complete."));
     }
 }

@@ -167,7 +167,7 @@ TEST_F(ImportWizard, AWorkbookServedUnderAnXlsNameImportsFromItsAddress)
         QTest::keyClicks(url->edtUrl, server.url("/get.php?id=3"));
         EXPECT_TRUE(url->GetSaveToFileName().endsWith(QStringLiteral("/get.xls")));
         QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
-        EXPECT_TRUE(url->GetSaveToFileName().endsWith(QStringLiteral("/get.xlsx"))) << "saved as what it is";
+        EXPECT_TRUE(url->GetSaveToFileName().endsWith(QStringLiteral("/get.xls"))) << "saved under the name shown, read by its content";
         click(url, "btnNext");
         auto* source = frame->findChild<TOpenExcelDlg*>();
         ASSERT_EQ(frame->CurrentPage(), source);

@@ -1,6 +1,7 @@
 // The URL page on real widgets against the loopback HTTP server: the proposed file, the
 // checks at Next, downloads that complete, stop, fail, and a workbook package served under a
-// name that says ".xls", which the source page of the wizard then opens.
+// name that says ".xls", which is saved under that name (no other file touched) and which the
+// source page of the wizard then opens by its content.
 #include "WizardStandIns.h"
 
 #include "support/HttpTestServer.h"
@@ -157,8 +158,8 @@ TEST(OpenUrlDlg, SizedChunkedAndRedirectedRepliesCompleteWithTheBarFullAndTheFil
         const char* trap;
     } cases[] = {
         {"/book.xlsx", "book.xlsx", "a length: the bar counts bytes"},
-        {"/chunked", "chunked.xlsx", "no length: the bar creeps, then ends full; a package named .xls is saved as .xlsx"},
-        {"/redirect", "redirect.xlsx", "the redirect is followed"},
+        {"/chunked", "chunked.xls", "no length: the bar creeps, then ends full; a package named .xls keeps that name"},
+        {"/redirect", "redirect.xls", "the redirect is followed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
@@ -308,9 +309,18 @@ TEST(OpenUrlDlg, ABodyThatIsNoWorkbookKeepsTheEarlierDownloadAndSaysWhatCame)
     p.expectIdle();
 }
 
-TEST(OpenUrlDlg, AWorkbookFromAnAddressWithoutANameIsSavedAsWhatItIsAndOpenedByTheSourcePage)
+// The workbook package is saved under the name Save To shows (".xls"), and the user's own file
+// of the same name with ".xlsx" stays as it was. (The download went to "get.xlsx", replacing
+// whatever was there.)
+TEST(OpenUrlDlg, AWorkbookFromAnAddressWithoutANameIsSavedUnderTheNameShownAndOpenedByTheSourcePage)
 {
     UrlPage p;  // its server and home; the wizard has pages of its own
+    QDir().mkpath(p.folder());
+    {
+        QFile own(p.folder() + QStringLiteral("get.xlsx"));
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("precious: the user's own workbook");
+    }
     T1To1Wizard wizard(WizardStage::Options(QStringLiteral("Url")));
     TOpenUrlDlg* url = wizard.UrlPage();
     auto* source = static_cast<TOpenExcelDlg*>(wizard.SourcePage());
@@ -321,11 +331,11 @@ TEST(OpenUrlDlg, AWorkbookFromAnAddressWithoutANameIsSavedAsWhatItIsAndOpenedByT
         QTest::keyClicks(url->edtUrl, address);
         EXPECT_EQ(url->GetSaveToFileName(), p.folder() + QStringLiteral("get.xls"));
         QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
-        EXPECT_EQ(url->GetSaveToFileName(), p.folder() + QStringLiteral("get.xlsx")) << "shown as written";
+        EXPECT_EQ(url->GetSaveToFileName(), p.folder() + QStringLiteral("get.xls")) << "written where it said";
         QTest::mouseClick(url->DefaultButton(), Qt::LeftButton);
         EXPECT_EQ(wizard.Frame()->CurrentPage(), source);
         EXPECT_EQ(modal->windowTitle(), QStringLiteral("Source"));
-        EXPECT_EQ(source->edtDataFile->FileName(), p.folder() + QStringLiteral("get.xlsx"));
+        EXPECT_EQ(source->edtDataFile->FileName(), p.folder() + QStringLiteral("get.xls"));
         EXPECT_EQ(source->cbbSheet->currentText(), QStringLiteral("Sheet1"));
         EXPECT_EQ(source->lblRows->text(), QStringLiteral("12 Rows"));
         QTest::mouseClick(FindComponentOrRaise<QPushButton>(source, QStringLiteral("btnBack")), Qt::LeftButton);
@@ -338,6 +348,7 @@ TEST(OpenUrlDlg, AWorkbookFromAnAddressWithoutANameIsSavedAsWhatItIsAndOpenedByT
     EXPECT_TRUE(p.stage.prompter.Messages.isEmpty());
     auto* options = static_cast<TFileSourceOptions*>(wizard.Session()->SourceSetOptions()->SourceOptions());
     EXPECT_EQ(options->SourceUrl(), address);
-    EXPECT_EQ(options->DataFile(), p.folder() + QStringLiteral("get.xlsx"));
+    EXPECT_EQ(options->DataFile(), p.folder() + QStringLiteral("get.xls"));
+    EXPECT_EQ(UrlPage::read(p.folder() + QStringLiteral("get.xlsx")), QByteArray("precious: the user's own workbook"));
     EXPECT_EQ(p.server->Requests(), QStringList{"GET /get.php?id=3"});
 }
