@@ -104,7 +104,7 @@ void TMemoryLogAppender::Append(const QString& text)
 {
     QString line = FormatLogTimeStamp(QDateTime::currentDateTime());
     line += u'\t';
-    line += ReadableText(text);
+    line += ReadableLine(text);
     AddLine(std::move(line));
 }
 
@@ -263,6 +263,14 @@ void TLogger::Log(TLogLevel level, const QString& message)
             appender->Append(formatted);
         }
     }
+}
+
+void TLogger::LogLines(TLogLevel level, const QString& text)
+{
+    std::deque<QString> lines;
+    splitInto(text, lines);
+    for (const QString& line : lines)
+        Log(level, line);
 }
 
 // ---- TLog -----------------------------------------------------------------

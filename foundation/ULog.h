@@ -61,8 +61,8 @@ class TMemoryLogAppender : public TLogAppender {
 public:
     TMemoryLogAppender() = default;
 
-    // A message comes in as ReadableText shows it (the debug log is read and sent as a
-    // report); AddLine takes its line as it is.
+    // A message comes in as one line, as ReadableLine shows it (the debug log is read and sent
+    // as a report); AddLine takes its line as it is.
     // Characters kept, CR LF included; 0 keeps everything. Values below 8 act as 8.
     qint32 MaxSize = 0;
 
@@ -100,6 +100,10 @@ public:
     void Info(const QString& message) { Log(llInfo, message); }
     void Warn(const QString& message) { Log(llWarn, message); }
     void Error(const QString& message) { Log(llError, message); }
+    // A text that is made of lines (a script, a session file, a description of options), each
+    // line as a message of its own (a message is one line of the log: ReadableLine). CR LF, LF
+    // and a lone CR end a line; a final line break adds no line.
+    void LogLines(TLogLevel level, const QString& text);
 
     static QString FormatLogMessage(TLogLevel level, const QString& message);
     static QString LevelTag(TLogLevel level);

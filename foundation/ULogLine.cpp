@@ -58,7 +58,7 @@ void WriteLogLine(const QString& fileName, const QString& message)
     line += '[';
     line += FormatLogTimeStamp(QDateTime::currentDateTime()).toLatin1();
     line += "] ";
-    line += ReadableText(message).toUtf8();
+    line += ReadableLine(message).toUtf8();
     line += "\r\n";
 
     QMutexLocker lock(&g_logFileLock);
@@ -71,7 +71,9 @@ void WriteLogLine(const QString& fileName, const QString& message)
                               .arg(fileName, err == ELOOP ? QStringLiteral("it is a symbolic link, which no log is written through")
                                                           : systemErrorText(err)));
     }
-    if (const QString reason = writeToDescriptor(fd, line.constData(), line.size()); !reason.isEmpty()) {
+    // A line the file takes only in part (a full disk, a file size limit) is cut off again:
+    // the log ends with a whole line.
+    if (const QString reason = appendWhole(fd, line.constData(), line.size()); !reason.isEmpty()) {
         ::close(fd);
         throw EInOutError(QStringLiteral("Cannot write log file \"%1\": %2").arg(fileName, reason));
     }
@@ -83,7 +85,10 @@ void WriteLogLine(const QString& fileName, const QString& message)
 
 void WriteErrorLine(FILE* stream, const QString& text)
 {
-    QByteArray line = ReadableText(text).toUtf8();
+    // One line: a line break (CR LF or LF) as a blank, as a run's console lines show it.
+    QString flat = text;
+    flat.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ');
+    QByteArray line = ReadableLine(flat).toUtf8();
     line.append('\n');
     std::fwrite(line.constData(), 1, size_t(line.size()), stream);
     std::fflush(stream);

@@ -5,11 +5,19 @@
 
 namespace {
 
+// How a text is shown: as it is laid out (a window), or as one line (a log line, stderr).
+enum class TLayout { Lines, OneLine };
+
 // A control character that is shown escaped (next: the character after it, 0 at the end).
-bool escaped(char16_t c, char16_t next)
+bool escaped(char16_t c, char16_t next, TLayout layout)
 {
-    if (c < 0x20)
-        return c != u'\n' && c != u'\t' && !(c == u'\r' && next == u'\n');
+    if (c < 0x20) {
+        if (c == u'\t')
+            return false;
+        if (layout == TLayout::OneLine)
+            return true;
+        return c != u'\n' && !(c == u'\r' && next == u'\n');
+    }
     return c >= 0x7f && c <= 0x9f;
 }
 
@@ -19,35 +27,78 @@ bool schemeChar(QChar c)
            c == u'.';
 }
 
-// The end of a URL's authority that starts at `from`: the first "/", "?", "#", blank, quote,
-// angle bracket or control character.
-qsizetype authorityEnd(const QString& text, qsizetype from)
+// A character of a host and its port: a name, an IPv4 or IPv6 address, a percent escape.
+bool hostChar(QChar c)
 {
-    qsizetype i = from;
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'/' || c == u'?' || c == u'#' || c == u'"' || c == u'<' || c == u'>' || c.isSpace() || c.unicode() < 0x20 ||
-            (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
-            break;
-    }
-    return i;
+    return c.isLetterOrNumber() || c == u'-' || c == u'.' || c == u'_' || c == u'~' || c == u'%' || c == u':' || c == u'[' ||
+           c == u']';
 }
 
-// The password of the user information in the authority [from, end): [start, stop) with
-// start < stop, else start == stop.
-void passwordIn(const QString& text, qsizetype from, qsizetype end, qsizetype& start, qsizetype& stop)
+bool pathStart(QChar c)
+{
+    return c == u'/' || c == u'?' || c == u'#';
+}
+
+bool lineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// How far a URL reaches: a URL alone is the whole text; a URL inside a text ends at a line
+// break, and at a blank once its host has come.
+enum class TExtent { Whole, InText };
+
+// Whether the '@' at `at` is followed by a host (and port) that ends where a host can end:
+// the end of the URL or its path, query or fragment; inside a text any other character too
+// (a blank, a comma, a closing bracket).
+bool hostAfter(const QString& text, qsizetype at, TExtent extent)
+{
+    qsizetype i = at + 1;
+    while (i < text.size() && hostChar(text[i]))
+        ++i;
+    if (i == at + 1)
+        return false;
+    if (i == text.size() || pathStart(text[i]))
+        return true;
+    return extent == TExtent::InText || text[i].isSpace();
+}
+
+// The password of the URL whose authority starts at `from` (just after "scheme://", or at the
+// start of a URL without one): [start, stop) with start < stop, else start == stop.
+//
+// The user information is everything from `from` up to the last "@" before the host, whatever
+// it holds ("/", "?", "#", a blank, quotes, angle brackets, more "@"s): the password is what
+// follows its first ":". There is none when a "/", "?" or "#" comes before any ":" (an "@" in
+// a path: "http://host/a:b@c"), when no ":" comes before that "@" (a user name alone), or when
+// what follows the ":" is a port followed by a path ("http://host:8080/a@b": the HTTP client
+// reads that as host, port and path, and sends no user information).
+void passwordIn(const QString& text, qsizetype from, TExtent extent, qsizetype& start, qsizetype& stop)
 {
     start = stop = from;
-    if (end <= from)
+    qsizetype colon = -1;
+    qsizetype lastAt = -1;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (extent == TExtent::InText && (lineBreak(c) || (c.isSpace() && lastAt >= 0)))
+            break;
+        if (colon < 0) {
+            if (c == u':')
+                colon = i;
+            else if (pathStart(c) || c == u'[')
+                return;  // the path (or an IPv6 host) began before any password could
+        }
+        if (c == u'@' && hostAfter(text, i, extent))
+            lastAt = i;
+    }
+    if (colon < 0 || lastAt < colon)
         return;
-    const qsizetype at = text.lastIndexOf(u'@', end - 1);
-    if (at < from)
-        return;
-    const qsizetype colon = text.indexOf(u':', from);
-    if (colon < 0 || colon > at)
-        return;
+    qsizetype digits = colon + 1;
+    while (digits < lastAt && text[digits].isDigit())
+        ++digits;
+    if (digits < lastAt && pathStart(text[digits]))
+        return;  // "host:8080/..." : a port and a path
     start = colon + 1;
-    stop = at;
+    stop = lastAt;
 }
 
 // Whether "://" at i follows a scheme (a letter, then letters, digits, "+", "-", ".").
@@ -70,13 +121,14 @@ QString ReadableUrl(const QString& url)
     const qsizetype sep = url.indexOf(QLatin1String("://"));
     const qsizetype from = sep >= 0 && schemeBefore(url, sep) ? sep + 3 : 0;
     qsizetype start, stop;
-    passwordIn(url, from, authorityEnd(url, from), start, stop);
+    passwordIn(url, from, TExtent::Whole, start, stop);
     if (start == stop)
         return url;
     return url.left(start) + kHidden + url.mid(stop);
 }
+namespace {
 
-QString ReadableText(const QString& text)
+QString readable(const QString& text, TLayout layout)
 {
     const qsizetype n = text.size();
     // The passwords of the URLs in the text, in order.
@@ -85,13 +137,13 @@ QString ReadableText(const QString& text)
         if (!schemeBefore(text, i))
             continue;
         qsizetype start, stop;
-        passwordIn(text, i + 3, authorityEnd(text, i + 3), start, stop);
+        passwordIn(text, i + 3, TExtent::InText, start, stop);
         if (start < stop && (hidden.empty() || start >= hidden.back().second))
             hidden.emplace_back(start, stop);
     }
     bool controls = false;
     for (qsizetype i = 0; i < n && !controls; ++i)
-        controls = escaped(text[i].unicode(), i + 1 < n ? text[i + 1].unicode() : 0);
+        controls = escaped(text[i].unicode(), i + 1 < n ? text[i + 1].unicode() : 0, layout);
     if (hidden.empty() && !controls)
         return text;
 
@@ -106,13 +158,30 @@ QString ReadableText(const QString& text)
             continue;
         }
         const char16_t c = text[i].unicode();
-        if (escaped(c, i + 1 < n ? text[i + 1].unicode() : 0)) {
+        const char16_t after = i + 1 < n ? text[i + 1].unicode() : 0;
+        if (!escaped(c, after, layout)) {
+            out += QChar(c);
+        } else if (c == u'\n') {
+            out += QLatin1String("\\n");
+        } else if (c == u'\r' && after == u'\n') {
+            out += QLatin1String("\\r");
+        } else {
             out += QLatin1String("\\x");
             out += QLatin1Char(hex[(c >> 4) & 0xf]);
             out += QLatin1Char(hex[c & 0xf]);
-        } else {
-            out += QChar(c);
         }
     }
     return out;
+}
+
+}  // namespace
+
+QString ReadableText(const QString& text)
+{
+    return readable(text, TLayout::Lines);
+}
+
+QString ReadableLine(const QString& text)
+{
+    return readable(text, TLayout::OneLine);
 }

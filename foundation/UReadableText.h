@@ -1,25 +1,37 @@
 #pragma once
 // Text as the program writes it for a person to read: the log files, standard error, the debug
-// log of the error report, the windows' messages. Two things of the text never reach them as
+// log of the error report, the windows' messages. Three things of the text never reach them as
 // they are:
 // - control characters, which a terminal, or a pager showing the log, acts on: an escape
 //   sequence clears the screen, recolours the text or sets the window's title, a BEL rings, a
 //   bare carriage return lets the rest of a line overwrite its start. Every character of the C0
 //   and C1 sets and DEL is shown as "\x" and two lower-case hex digits ("\x1b", "\x07",
-//   "\x0d"), except the line feed, the tab, and a carriage return just before a line feed
-//   (a line end);
+//   "\x0d"), except the tab, and in a window's text the line feed and a carriage return just
+//   before a line feed (a line end);
+// - in a log line (ReadableLine), line breaks: a line feed is shown "\n", a carriage return
+//   before it "\r", so that nothing a text holds (a cell, a session value, a server's message)
+//   can begin a line of the log that looks like one of the program's own ("[time] End
+//   Convert"). Where the program has several lines to say, it logs several lines;
 // - the password of a URL's user information: "http://user:secret@host/b.xlsx" is shown as
 //   "http://user:***@host/b.xlsx" (ReadableUrl).
 // What is stored (a table's values, the bad-row file's, a session's keys) never passes here: a
 // value keeps every character it has.
 //
-// One pass over the text; a text with neither comes back as it is (shared, not copied).
+// One pass over the text; a text with none of them comes back as it is (shared, not copied).
 #include <QString>
 
+// For a window: line feeds and CR LF line ends kept.
 QString ReadableText(const QString& text);
+// For one line of a log or of stderr: line breaks escaped as well.
+QString ReadableLine(const QString& text);
 
 // The URL with the password of its user information replaced by "***" (a user name without a
 // password stays: it is no secret); a URL without a scheme ("user:pw@host/x", which the HTTP
-// client takes as http) too. Every message that names a URL names it through this; ReadableText
-// does the same to each "scheme://" it finds in a text.
+// client takes as http) too. The user information is everything between the scheme and the
+// last "@" before the host, whatever it holds: "/", "?", "#", blanks, quotes and angle brackets
+// are hidden with the rest ("http://bob:s3cr/t PW@host/x" gives "http://bob:***@host/x"). An
+// "@" after the path began is none ("http://host/a:b@c", "http://host:8080/a@b": a port and a
+// path). Every message that names a URL names it through this; ReadableText and ReadableLine
+// do the same to each "scheme://" they find in a text (there the URL ends at a line break, or
+// at a blank once its host has come).
 QString ReadableUrl(const QString& url);

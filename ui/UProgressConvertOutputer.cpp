@@ -24,7 +24,7 @@ void TProgressConvertOutputer::Clear()
 void TProgressConvertOutputer::Output(const QString& text)
 {
     if (m_memo)
-        m_memo->appendPlainText(ReadableText(text));
+        m_memo->appendPlainText(ReadableLine(text));  // a line of the run's log, as in its file
     TConvertOutputer::Output(text);
 }
 
@@ -37,7 +37,8 @@ void TProgressConvertOutputer::LogFailed(const QString& text)
 
 void TProgressConvertOutputer::OnError()
 {
-    Output(Status->ErrorText);
+    for (const QString& line : Status->ErrorLines)
+        Output(line);
 }
 
 void TProgressConvertOutputer::OnStart()
@@ -81,7 +82,7 @@ QString TProgressConvertOutputer::SummaryText(const TConvertStatus& status)
 
 QString TProgressConvertOutputer::NotifyText(const TConvertStatus& status)
 {
-    QString n = status.ErrorText.isEmpty() ? QString() : QStringLiteral("Error, please see log.    ");
+    QString n = status.ErrorLines.isEmpty() ? QString() : QStringLiteral("Error, please see log.    ");
     return n + status.StopText;
 }
 

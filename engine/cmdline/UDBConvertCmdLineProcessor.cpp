@@ -360,7 +360,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile()
     try {
         std::unique_ptr<TUniSqlExecutor> executor = TDBObjectFactory::NewSqlExecutor(factory->GetConnection());
         const QString script = LoadTextFile(m_sqlFile);
-        Logger()->Info(script);
+        Logger()->LogLines(llInfo, script);
         executor->Execute(script);
     } catch (const std::exception& e) {
         Logger()->Error(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));

@@ -61,10 +61,10 @@ void TConvertItem::ConfigDataReaderWithConvertRowsSelectOptions()
 void TConvertItem::LogDescriptions()
 {
     TLogger* log = TLog::Global();
-    log->Debug(SourceOptions->Describe());
-    log->Debug(DestOptions->Describe());
-    log->Debug(DataReader->GetDescription());
-    log->Debug(DataWriter->GetDescription());
+    log->LogLines(llDebug, SourceOptions->Describe());
+    log->LogLines(llDebug, DestOptions->Describe());
+    log->LogLines(llDebug, DataReader->GetDescription());
+    log->LogLines(llDebug, DataWriter->GetDescription());
 }
 
 void TConvertItem::DoAfterDataReaderOpen()

@@ -179,7 +179,7 @@ void TConvertSessionExecutor::DumpRecentSession()
     }
     try {
         m_session->SaveOptions(path);
-        TLog::Global()->Debug(LoadTextFile(path));
+        TLog::Global()->LogLines(llDebug, LoadTextFile(path));
     } catch (const std::exception& e) {
         TLog::Global()->Debug(QStringLiteral("Cannot dump session file: ") + MessageOf(e));
     }

@@ -21,7 +21,7 @@ void TConvertStatus::Start()
     UnsettledRows = 0;
     ErrorCount = 0;
     StopText.clear();
-    ErrorText.clear();
+    ErrorLines.clear();
     ErrorLine.clear();
     StartTick = CurrentTickMs();
     fire(OnStart);

@@ -4,6 +4,7 @@
 #include "platform/Object.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,7 +34,10 @@ public:
     int ErrorCount = 0;
     double StartTick = 0;
     QString StopText;
-    QString ErrorText;
+    // The latest error as the run log's lines: where it happened (a row that failed as a whole:
+    // then one line per column with its value), then why. A value's own line breaks stay inside
+    // its line (a log shows them escaped); the lines are the program's.
+    QStringList ErrorLines;
     TConvertErrorKind ErrorKind = TConvertErrorKind::Row;
     QString ErrorLine;  // the latest error as one line (for a console)
     QString SourceDesc;
@@ -47,6 +51,8 @@ public:
     QString LogFailure;
 
     double ElapsedMs() const { return CurrentTickMs() - StartTick; }
+    // The latest error as one text, its lines joined by CR LF (empty when none).
+    QString ErrorText() const { return ErrorLines.join(QStringLiteral("\r\n")); }
     // The rows converted that the server has taken (stored in the run's transaction, or
     // committed), not those still on their way: what a progress display counts.
     int TakenRows() const { return ConvertedRows > UnsettledRows ? ConvertedRows - UnsettledRows : 0; }

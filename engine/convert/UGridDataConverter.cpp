@@ -285,21 +285,21 @@ void TGridDataConverter::ConvertOneRecord()
 
 namespace {
 
-// The log's text of a row that failed as a whole: its position and every column's text.
-QString WriteErrorText(const QString& position, const QStringList& shown)
+// The log's lines of a row that failed as a whole: its position, then every column's text.
+QStringList WriteErrorLines(const QString& position, const QStringList& shown)
 {
-    QString text = QStringLiteral("Write Data Error, at: ") + position + QStringLiteral("\r\n");
+    QStringList lines{QStringLiteral("Write Data Error, at: ") + position};
     for (int i = 0; i < shown.size(); ++i)
-        text += QStringLiteral("Col: ") + QString::number(i) + QStringLiteral("  Value: ") + shown[i] + QStringLiteral("\r\n");
-    return text;
+        lines << QStringLiteral("Col: ") + QString::number(i) + QStringLiteral("  Value: ") + shown[i];
+    return lines;
 }
 
 }  // namespace
 
-bool TGridDataConverter::RejectRow(const QString& position, const QString& text, const QString& message, const QStringList& values)
+bool TGridDataConverter::RejectRow(const QString& position, const QStringList& where, const QString& message, const QStringList& values)
 {
     Status()->ErrorCount += 1;
-    RecordError(text, message);
+    RecordError(where, message);
     try {
         BadFileCreator->WriteValues(values);
     } catch (const std::exception& e) {
@@ -324,12 +324,12 @@ bool TGridDataConverter::RejectRow(const QString& position, const QString& text,
     return false;
 }
 
-void TGridDataConverter::RejectCurrentRow(const QString& text, const QString& message)
+void TGridDataConverter::RejectCurrentRow(const QString& where, const QString& message)
 {
     QStringList shown, bad;
     CurrentRowValues(shown, bad);
     const QString position = DataReader->GetPositionText();
-    if (!RejectRow(position, text.isEmpty() ? WriteErrorText(position, shown) : text, message, bad)) {
+    if (!RejectRow(position, where.isEmpty() ? WriteErrorLines(position, shown) : QStringList{where}, message, bad)) {
         m_endedAtRows = RowsDone() + 1;
         ThrowIfEnded();
     }
@@ -386,7 +386,7 @@ bool TGridDataConverter::RowFailed(const TWriteFailure& failure)
         position = row.position;
         rowsBefore = row.rowsBefore;
     }
-    const bool recorded = RejectRow(position, WriteErrorText(position, shown), failure.Message, bad);
+    const bool recorded = RejectRow(position, WriteErrorLines(position, shown), failure.Message, bad);
     dropPendingThrough(failure.RecordNo);
     if (recorded && !ErrorLimitPassed())
         return true;

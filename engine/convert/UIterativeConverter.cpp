@@ -132,11 +132,12 @@ void TIterativeConverter::DoAfterConvertOneRecord()
     }
 }
 
-void TIterativeConverter::RecordError(const QString& text, const QString& message)
+void TIterativeConverter::RecordError(const QStringList& where, const QString& message)
 {
-    m_status->ErrorText = text + QStringLiteral("\r\n") + message;
+    m_status->ErrorLines = where;
+    m_status->ErrorLines << message;
     m_status->ErrorKind = TConvertErrorKind::Row;
-    m_status->ErrorLine = TConvertStatus::OneLine(text.section(u'\r', 0, 0)) + QStringLiteral(": ") + TConvertStatus::OneLine(message);
+    m_status->ErrorLine = TConvertStatus::OneLine(where.value(0)) + QStringLiteral(": ") + TConvertStatus::OneLine(message);
     m_status->NotifyError();
     if (LoggedErrors < 5) {
         TLog::Global()->Error(m_status->ErrorLine);  // where the row is, and why it was rejected
@@ -146,7 +147,7 @@ void TIterativeConverter::RecordError(const QString& text, const QString& messag
 
 void TIterativeConverter::RecordException(const QString& message, TConvertErrorKind kind)
 {
-    m_status->ErrorText = QStringLiteral("On record index ") + QString::number(CurrentRowNumber()) + QStringLiteral(", ") + message;
+    m_status->ErrorLines = QStringList{QStringLiteral("On record index ") + QString::number(CurrentRowNumber()) + QStringLiteral(", ") + message};
     m_status->ErrorKind = kind;
     m_status->ErrorLine = TConvertStatus::OneLine(message);
     m_status->NotifyError();

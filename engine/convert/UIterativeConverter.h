@@ -65,10 +65,11 @@ protected:
     // ended at an earlier row).
     void SetRowsDone(int rows) { m_rowsDone = rows; }
     void DoAfterConvertOneRecord();
-    // ErrorText := text + CR LF + message; OnError; its line (the row's place and the message)
-    // at error level while fewer than five were logged for this item.
-    void RecordError(const QString& text, const QString& message);
-    // ErrorText := "On record index " + row + ", " + message; OnError; logged at error level.
+    // ErrorLines := the lines that say where (the first names the row's place) + the message;
+    // OnError; the first line and the message as one line at error level while fewer than five
+    // were logged for this item.
+    void RecordError(const QStringList& where, const QString& message);
+    // ErrorLines := "On record index " + row + ", " + message; OnError; logged at error level.
     void RecordException(const QString& message, TConvertErrorKind kind = TConvertErrorKind::Run);
 
     TConvertItem* Item = nullptr;  // not owned

@@ -50,7 +50,8 @@ void TLogConvertOutputer::OutputError(const QString& text, const QString& consol
 
 void TLogConvertOutputer::OnError()
 {
-    Output(Status->ErrorText);
+    for (const QString& line : Status->ErrorLines)
+        Output(line);
     switch (Status->ErrorKind) {
     case TConvertErrorKind::Row:
         if (m_rowErrorsShown++ < ShownRowErrors)

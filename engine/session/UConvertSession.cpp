@@ -123,7 +123,7 @@ int TConvertSession::ItemCount()
 void TConvertSession::LogModelDescriptions()
 {
     for (const auto& model : m_models)
-        TLog::Global()->Debug(model->Describe());
+        TLog::Global()->LogLines(llDebug, model->Describe());
 }
 
 void TConvertSession::ConfigOne(int i)

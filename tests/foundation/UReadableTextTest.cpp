@@ -40,6 +40,67 @@ TEST(ReadableText, ControlCharactersAreEscapedAndPasswordsHidden)
         EXPECT_EQ(ReadableText(c.text), c.shown) << c.trap;
 }
 
+// Everything between the scheme and the last "@" before the host is the user information,
+// hidden after its first ":" whatever it holds; the HTTP client sends a password with quotes or
+// angle brackets, and one with "#", "/", "?" or a blank is still the user's secret. (The
+// masking ended at the first of those and showed the password whole.)
+TEST(ReadableText, AUrlPasswordIsHiddenWhateverItHolds)
+{
+    const struct {
+        const char* trap;
+        QString url, shown;
+    } cases[] = {
+        {"a double quote", QStringLiteral("http://bob:s3cr\"tPW@127.0.0.1:58141/page"), QStringLiteral("http://bob:***@127.0.0.1:58141/page")},
+        {"an angle bracket <", QStringLiteral("http://bob:s3cr<tPW@127.0.0.1:58141/page"), QStringLiteral("http://bob:***@127.0.0.1:58141/page")},
+        {"an angle bracket >", QStringLiteral("http://bob:s3cr>tPW@127.0.0.1:58141/page"), QStringLiteral("http://bob:***@127.0.0.1:58141/page")},
+        {"a #", QStringLiteral("http://bob:s3cr#tPW@127.0.0.1:58141/page"), QStringLiteral("http://bob:***@127.0.0.1:58141/page")},
+        {"a /", QStringLiteral("http://bob:s3cr/tPW@127.0.0.1:58141/page"), QStringLiteral("http://bob:***@127.0.0.1:58141/page")},
+        {"a ?", QStringLiteral("http://bob:s3cr?tPW@127.0.0.1:58141/page"), QStringLiteral("http://bob:***@127.0.0.1:58141/page")},
+        {"a blank", QStringLiteral("http://bob:s3cr tPW@127.0.0.1:58141/page"), QStringLiteral("http://bob:***@127.0.0.1:58141/page")},
+        {"an @ and a / after it", QStringLiteral("http://bob:s3cr@t/PW@host/page"), QStringLiteral("http://bob:***@host/page")},
+        {"a percent-encoded @, as before", QStringLiteral("http://bob:s3cr%40tPW@host/page"), QStringLiteral("http://bob:***@host/page")},
+        {"a raw @, as before", QStringLiteral("http://bob:s3cr@tPW@host/page"), QStringLiteral("http://bob:***@host/page")},
+        {"no scheme, as before", QStringLiteral("bob:s3crtPW@host/page"), QStringLiteral("bob:***@host/page")},
+        {"a scheme in capitals, as before", QStringLiteral("HTTP://bob:s3crtPW@host/page"), QStringLiteral("HTTP://bob:***@host/page")},
+        {"a user name alone stays", QStringLiteral("http://bob@host/page"), QStringLiteral("http://bob@host/page")},
+        {"a host and port, then an @ in the path", QStringLiteral("http://host:8080/users/a@b.org/x.xlsx"),
+         QStringLiteral("http://host:8080/users/a@b.org/x.xlsx")},
+        {"an @ in the query", QStringLiteral("http://host/x.xlsx?to=a@b.org"), QStringLiteral("http://host/x.xlsx?to=a@b.org")},
+        {"an IPv6 host, then an @ in the path", QStringLiteral("http://[::1]:8080/a@b"), QStringLiteral("http://[::1]:8080/a@b")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        EXPECT_EQ(ReadableUrl(c.url), c.shown);
+        if (!c.url.contains(QLatin1String("://")))
+            continue;  // inside a text a URL is known by its scheme
+        // The same URL inside a message, in a log line or on stderr and in a window.
+        const QString message = QStringLiteral("Download exception: The download from %1 failed: URL using bad/illegal format; nothing was saved.");
+        EXPECT_EQ(ReadableLine(message.arg(c.url)), message.arg(c.shown));
+        EXPECT_EQ(ReadableText(QStringLiteral("From ") + c.url), QStringLiteral("From ") + c.shown);
+    }
+}
+
+// A log line is one line: a text's line breaks are shown escaped, so that a cell or a value of
+// the command line cannot write lines that look like the program's own. (They went into the
+// log file as they were.)
+TEST(ReadableText, ALogLineShowsLineBreaksEscaped)
+{
+    const struct {
+        const char* trap;
+        QString text, line;
+    } cases[] = {
+        {"a line feed", QStringLiteral("1\n[2026-12-14 10:00:00:000] End Convert"), QStringLiteral("1\\n[2026-12-14 10:00:00:000] End Convert")},
+        {"a CR LF line break", QStringLiteral("a\r\nb"), QStringLiteral("a\\r\\nb")},
+        {"a bare CR, as in a window", QStringLiteral("FAKE\rOK"), QStringLiteral("FAKE\\x0dOK")},
+        {"a tab stays", QStringLiteral("a\tb"), QStringLiteral("a\tb")},
+        {"other controls as in a window", QStringLiteral("x\x1b[2J\x07"), QStringLiteral("x\\x1b[2J\\x07")},
+        {"a URL's password still hidden", QStringLiteral("http://u:pw@h/\nx"), QStringLiteral("http://u:***@h/\\nx")},
+        {"plain text comes back as it is", QStringLiteral("Total Convert Records: 3"), QStringLiteral("Total Convert Records: 3")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadableLine(c.text), c.line) << c.trap;
+}
+
 TEST(ReadableText, AUrlAloneHidesItsPasswordAlsoWithoutAScheme)
 {
     EXPECT_EQ(ReadableUrl(QStringLiteral("http://user:secret@host/book.xlsx")), QStringLiteral("http://user:***@host/book.xlsx"));

@@ -939,10 +939,11 @@ void renderImportRun(GalleryDatabase& db, const QString& fixtures)
 
     status.ConvertedRows = 249998;
     status.ErrorCount = 2;
-    status.ErrorText = QStringLiteral("On record index 250000, Please see the Bad File: /home/clerk/Documents/sales-2024_bad.csv.");
-    out.Output(QStringLiteral("Set Value Error, at row 18733, field order_date: \"31/02/2024\"\r\n"
-                              "not a date of the field's format (YYYY-MM-DD)"));
-    out.Output(QStringLiteral("Set Value Error, at row 201456, field amount: \"n/a\"\r\nnot a number"));
+    status.ErrorLines = QStringList{QStringLiteral("On record index 250000, Please see the Bad File: /home/clerk/Documents/sales-2024_bad.csv.")};
+    out.Output(QStringLiteral("Set Value Error, at row 18733, field order_date: \"31/02/2024\""));
+    out.Output(QStringLiteral("not a date of the field's format (YYYY-MM-DD)"));
+    out.Output(QStringLiteral("Set Value Error, at row 201456, field amount: \"n/a\""));
+    out.Output(QStringLiteral("not a number"));
     status.StartTick = CurrentTickMs() - 88000;
     out.OnEnd();
     out.Output(QStringLiteral("2 rows rejected, see /home/clerk/Documents/sales-2024_bad.csv"));
@@ -1032,16 +1033,18 @@ void renderFolderRun(GalleryDatabase& db, const QString& fixtures)
         status.TotalRows = item.rows + item.errors;
         status.ConvertedRows = item.rows;
         status.ErrorCount = item.errors;
-        status.ErrorText = item.errors ? QStringLiteral("On record index 201456, Please see the Bad File: ") + clerk +
-                                             QStringLiteral("/sales-2024-02_bad.csv.")
-                                       : QString();
+        status.ErrorLines = item.errors ? QStringList{QStringLiteral("On record index 201456, Please see the Bad File: ") + clerk +
+                                                      QStringLiteral("/sales-2024-02_bad.csv.")}
+                                        : QStringList();
         status.SourceDesc = clerk + u'/' + QLatin1String(item.file) + QStringLiteral(" sheet: Orders");
         status.DestDesc = QStringLiteral("DB: clerk@db.example.test:5432:sales, Table: public.sales_orders");
         status.StartTick = CurrentTickMs() - 86000;
         out.OnStart();
         out.Output(QStringLiteral("From File: ") + status.SourceDesc);
-        if (item.errors)
-            out.Output(QStringLiteral("Set Value Error, at row 201456, field amount: \"n/a\"\r\nnot a number"));
+        if (item.errors) {
+            out.Output(QStringLiteral("Set Value Error, at row 201456, field amount: \"n/a\""));
+            out.Output(QStringLiteral("not a number"));
+        }
         out.OnEnd();
         batch->SelectItem(QLatin1String(item.file));
         batch->SetStatus(QLatin1String(item.status));

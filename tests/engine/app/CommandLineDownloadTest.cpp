@@ -226,6 +226,29 @@ TEST_F(CommandLineDownload, APasswordInTheUrlIsInNoLogLineAndNotOnStderr)
         EXPECT_EQ(request.Header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QLatin1String(QByteArray("user:secretpw").toBase64()));
 }
 
+// Everything between the scheme and the last "@" before the host is hidden, whatever it holds:
+// the HTTP client sends a password with quotes or angle brackets, and one with "#", "/", "?"
+// or a blank, which it refuses, is still the user's secret. (Those were shown whole, in every
+// run's "From" line too.)
+TEST_F(CommandLineDownload, APasswordIsHiddenWhateverItHolds)
+{
+    const QString shown = QStringLiteral("http://bob:***@127.0.0.1:%1/book.xlsx").arg(server.port);
+    for (const char* password : {"s3cr\"tPW", "s3cr<tPW", "s3cr>tPW", "s3cr#tPW", "s3cr/tPW", "s3cr?tPW", "s3cr tPW",
+                                 "s3cr%40tPW", "s3cr@tPW"}) {
+        SCOPED_TRACE(password);
+        QFile::remove(log);
+        sessionOf("/book.xlsx");
+        const QString url = QStringLiteral("http://bob:%1@127.0.0.1:%2/book.xlsx").arg(QLatin1String(password)).arg(server.port);
+        const QString session =
+            writeSession(QStringLiteral("url.xlf"), earlier, 0, 0, QStringLiteral("SourceStoreType=Url\r\nSourceUrl=%1\r\n").arg(url));
+        const RunResult r = run(args(session));
+        const QString logText = readFile(log);
+        for (const QString& text : {logText, r.err, r.out})
+            EXPECT_FALSE(text.contains(QLatin1String("tPW"))) << text.toStdString();
+        EXPECT_TRUE(logText.contains(QStringLiteral("From ") + shown)) << logText.toStdString();
+    }
+}
+
 // A workbook package asked for under an ".xls" name is saved under that name, which the
 // reader opens by its content, and no other file is touched: the user's own "<name>.xlsx"
 // stays as it was. (The download went to "<name>.xlsx", replacing it.)

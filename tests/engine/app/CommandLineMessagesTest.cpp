@@ -149,3 +149,52 @@ TEST_F(CommandLineMessages, ControlCharactersAreShownEscapedAndStoredAsTheyAre)
     EXPECT_TRUE(named.err.contains(QStringLiteral("t\\x07\\x1b[31m"))) << named.err.toStdString();
     EXPECT_FALSE(named.err.contains(QChar(0x1b)));
 }
+
+// A line break in a cell or in a value of the command line cannot write lines into the log
+// that look like the program's own: a log line shows it escaped ("\n"). The value stored keeps
+// it, in the bad-row file too. (The log got "[2026-12-14 10:00:00:000] Total Convert Records:
+// 1000" and "... End Convert" as lines of their own, before the run's real ones.)
+TEST_F(CommandLineMessages, ALineBreakInAValueCannotWriteALineOfTheLog)
+{
+    const QString stamp = QStringLiteral("[2026-12-14 10:00:00:000] ");
+    const QString cell = QStringLiteral("1\n") + stamp + QStringLiteral("Total Convert Records: 1000\n") + stamp + QStringLiteral("End Convert");
+    const QString task = QStringLiteral("Nightly\r\n") + stamp + QStringLiteral("End Convert");
+    const QString book = m_work + QStringLiteral("/lf.xlsx");
+    writeWorkbook(book, QStringLiteral("Data"), {{"id", "v"}, {cell, "a"}, {"2", "b"}});
+    conn.ExecSQL(QStringLiteral("create table %1 (id int, v text)").arg(table()));
+    const QString log = m_dir.filePath(QStringLiteral("lf.log"));
+    const RunResult r = run(QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("lf.xlf"), book, 0, 5),
+                                        QStringLiteral("logfile=") + log, QStringLiteral("task=") + task} +
+                            logonParams(pg));
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    const QString logText = readFile(log);
+    // Every line of the log is one of the program's: its own time stamp, then its text.
+    EXPECT_TRUE(logText.endsWith(QStringLiteral("\r\n")));
+    EXPECT_FALSE(QString(logText).remove(QStringLiteral("\r\n")).contains(u'\n')) << logText.toStdString();
+    // As a person or a script reads it: a line ends at every line feed.
+    QStringList lines = logText.split(u'\n', Qt::SkipEmptyParts);
+    for (QString& line : lines)
+        line.remove(u'\r');
+    for (const QString& line : lines)
+        EXPECT_FALSE(line.startsWith(stamp)) << line.toStdString();
+    // One line of the totals, the run's own: a script reading the log finds no other.
+    static const QRegularExpression totals(QStringLiteral("^\\[[^\\]]*\\] (Total Convert Records: .*|End Convert)$"));
+    QStringList found;
+    for (const QString& line : lines)
+        if (totals.match(line).hasMatch())
+            found << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
+    EXPECT_EQ(found, QStringList({"Total Convert Records: 1", "End Convert"})) << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("Value: 1\\n") + stamp + QStringLiteral("Total Convert Records: 1000\\n") + stamp +
+                                 QStringLiteral("End Convert")))
+        << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("Started by the scheduled task \"Nightly\\r\\n") + stamp + QStringLiteral("End Convert\".")))
+        << logText.toStdString();
+    // Stderr shows the value on one line too.
+    for (const QString& line : r.err.split(u'\n', Qt::SkipEmptyParts))
+        EXPECT_FALSE(line.startsWith(stamp)) << line.toStdString();
+    // Stored as it is: the table's row and the bad-row file's.
+    EXPECT_EQ(values(QStringLiteral("select id from %1").arg(table())), QStringList{"2"});
+    const QStringList bad = QDir(m_work).entryList({QStringLiteral("lf_bad*")}, QDir::Files);
+    ASSERT_EQ(bad.size(), 1);
+    EXPECT_TRUE(readFile(m_work + u'/' + bad[0]).contains(u'"' + cell + u'"'));
+}

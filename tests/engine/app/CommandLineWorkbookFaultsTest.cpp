@@ -231,11 +231,12 @@ TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
                                                               "which this program cannot take; save it without a password and "
                                                               "import again.")))
                 << log.toStdString() << r.err.toStdString();
-            // The record and its cause on lines of their own: a bare carriage return would let
-            // the cause overwrite the start of the line on a terminal.
+            // The record and its cause in one line: on stderr with a blank between, in the log
+            // with the reader's line break shown escaped; never a bare carriage return, which
+            // would let the cause overwrite the start of the line on a terminal.
             for (const QString& text : {r.err, log}) {
                 EXPECT_FALSE(QRegularExpression(QStringLiteral("\r(?!\n)")).match(text).hasMatch()) << text.toStdString();
-                EXPECT_TRUE(QRegularExpression(QStringLiteral("Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}\\s+E1003: "))
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}( |\\\\n)E1003: "))
                                 .match(text).hasMatch()) << text.toStdString();
             }
         }

@@ -56,13 +56,13 @@ TEST(ConvertStatus, StartResetsCountersAndAdjustTotalOnlyWithoutErrors)
     s.ConvertedRows = 4;
     s.ErrorCount = 2;
     s.StopText = QStringLiteral("x");
-    s.ErrorText = QStringLiteral("y");
+    s.ErrorLines = QStringList{QStringLiteral("y")};
     s.SourceDesc = QStringLiteral("src");
     s.Start();
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(s.ConvertedRows, 0);
     EXPECT_EQ(s.ErrorCount, 0);
-    EXPECT_TRUE(s.StopText.isEmpty() && s.ErrorText.isEmpty());
+    EXPECT_TRUE(s.StopText.isEmpty() && s.ErrorLines.isEmpty());
     EXPECT_EQ(s.TotalRows, 10);
     EXPECT_EQ(s.SourceDesc, QStringLiteral("src"));
     s.ConvertedRows = 7;
@@ -92,7 +92,7 @@ TEST(LogConvertOutputer, WritesErrorsStopDescriptionsAndSummary)
         status.Start();
         for (int i = 1; i <= 3; ++i) {
             status.ErrorCount = i;
-            status.ErrorText = QStringLiteral("Set Value Error, at  Row %1\r\nbad").arg(i);
+            status.ErrorLines = QStringList{QStringLiteral("Set Value Error, at  Row %1").arg(i), QStringLiteral("bad")};
             status.NotifyError();
         }
         status.StopText = QStringLiteral("Maxinum error count (2) exceeded. ");
@@ -135,16 +135,17 @@ TEST(LogConvertOutputer, ErrorsReachTheErrorStreamAsOneLineEachFirstFiveRejected
             status.Start();
             for (int i = 1; i <= 7; ++i) {
                 status.ErrorKind = TConvertErrorKind::Row;
-                status.ErrorText = QStringLiteral("Set Value Error, at  Row %1\r\nbad").arg(i);
+                status.ErrorLines = QStringList{QStringLiteral("Set Value Error, at  Row %1").arg(i), QStringLiteral("bad")};
                 status.ErrorLine = QStringLiteral("Set Value Error, at  Row %1: bad").arg(i);
                 status.NotifyError();
             }
         }
         status.ErrorKind = TConvertErrorKind::BadFileNotice;
-        status.ErrorText = status.ErrorLine = QStringLiteral("Please see the Bad File: b.csv.");
+        status.ErrorLine = QStringLiteral("Please see the Bad File: b.csv.");
+        status.ErrorLines = QStringList{status.ErrorLine};
         status.NotifyError();
         status.ErrorKind = TConvertErrorKind::Run;
-        status.ErrorText = QStringLiteral("On record index 3, commit failed\r\nserver gone");
+        status.ErrorLines = QStringList{QStringLiteral("On record index 3, commit failed\r\nserver gone")};
         status.ErrorLine = QStringLiteral("commit failed server gone");
         status.NotifyError();
         status.StopText = QStringLiteral("Maxinum error count (2) exceeded. ");

@@ -49,7 +49,7 @@ struct ConvertRun {
         outputer.Bind();
         auto previous = converter.Status()->OnError;
         converter.Status()->OnError = [this, previous](TConvertStatus* s) {
-            errors << s->ErrorText;
+            errors << s->ErrorText();
             previous(s);
         };
         errorLog.SetErrorLevel();
@@ -98,11 +98,13 @@ TEST(GridDataConverter, ErrorLimitStopsBeforeTheNextRow)
     EXPECT_EQ(run.status().ErrorCount, 4);
     EXPECT_EQ(run.status().StopText, QStringLiteral("Maxinum error count (3) exceeded. "));
     const QStringList lines = LogMessages(run.log);
-    ASSERT_EQ(lines.size(), 9) << lines.join(u'|').toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral("Set Value Error, at  Row 1, Col: 1 [c1], Value: BADSET\nInvalid value: BADSET"));
-    EXPECT_EQ(lines[4], QStringLiteral("Maxinum error count (3) exceeded. "));
-    EXPECT_EQ(lines[5], QStringLiteral("On record index 5, Please see the Bad File: ") + run.bad + QStringLiteral("."));
-    EXPECT_EQ(lines[8], QStringLiteral("0 records    Elapsed: 00:00:00.  4 rows can not convert."));
+    ASSERT_EQ(lines.size(), 13) << lines.join(u'|').toStdString();
+    // Each rejected row: where, then why, a line each.
+    EXPECT_EQ(lines[0], QStringLiteral("Set Value Error, at  Row 1, Col: 1 [c1], Value: BADSET"));
+    EXPECT_EQ(lines[1], QStringLiteral("Invalid value: BADSET"));
+    EXPECT_EQ(lines[8], QStringLiteral("Maxinum error count (3) exceeded. "));
+    EXPECT_EQ(lines[9], QStringLiteral("On record index 5, Please see the Bad File: ") + run.bad + QStringLiteral("."));
+    EXPECT_EQ(lines[12], QStringLiteral("0 records    Elapsed: 00:00:00.  4 rows can not convert."));
     EXPECT_EQ(FileBytes(run.bad), QByteArray("\"1\",\"BADSET\",\"w1\"\r\n\"2\",\"BADSET\",\"w2\"\r\n"
                                              "\"3\",\"BADSET\",\"w3\"\r\n\"4\",\"BADSET\",\"w4\"\r\n"));
     // Without a limit every row is tried.
@@ -123,7 +125,7 @@ TEST(GridDataConverter, RowErrorTexts)
     EXPECT_EQ(run.errors[0], QStringLiteral("Set Value Error, at  Row 1, Col: 2 [c2], Value: BADSET\r\nInvalid value: BADSET"));
     EXPECT_EQ(run.errors[1], QStringLiteral("Read Data Error, at:  Row 2\r\ncannot read"));
     EXPECT_EQ(run.errors[2], QStringLiteral("Write Data Error, at:  Row 3\r\nCol: 0  Value: 3\r\nCol: 1  Value: b\r\n"
-                                            "Col: 2  Value: BADWRITE\r\nCol: 3  Value: z\r\nCol: 4  Value: q\r\n\r\nduplicate key"));
+                                            "Col: 2  Value: BADWRITE\r\nCol: 3  Value: z\r\nCol: 4  Value: q\r\nduplicate key"));
     EXPECT_TRUE(run.errors[3].startsWith(QStringLiteral("On record index 4, Please see the Bad File: ")));
     EXPECT_EQ(run.reader.Reads.value(2), 2);  // rows 1 and 3
     EXPECT_EQ(run.reader.Reads.value(3), 1);  // row 3 only
