@@ -8,6 +8,7 @@
 #include "foundation/ULog.h"
 #include "foundation/ULogLine.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/ModuleLoader.h"
 #include "platform/Version.h"
 
@@ -137,6 +138,10 @@ int ProgramMain(int argc, char** argv)
         std::printf("%s %s\n", MORVANE_PRODUCT_NAME, MORVANE_VERSION_TEXT);
         return 0;
     }
+    // A file size limit (ulimit -f, a unit's LimitFSIZE=) makes a write fail with "File too
+    // large", as a full disk does, so that the run ends in order and says so, instead of being
+    // killed by SIGXFSZ in the middle of a line, a row or a transaction.
+    failWritesPastFileSizeLimit();
     // The mode is decided from the raw arguments, before any Qt application object: the
     // command line must run without a display.
     const bool commandLine = argc > 1;

@@ -64,7 +64,13 @@ FileSizeLimit::~FileSizeLimit()
 
 void FileSizeLimit::ChildLimit(qint64 bytes)
 {
+    ChildLimitAsShell(bytes);
     ::signal(SIGXFSZ, SIG_IGN);
+}
+
+void FileSizeLimit::ChildLimitAsShell(qint64 bytes)
+{
+    ::signal(SIGXFSZ, SIG_DFL);
     rlimit limit{};
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(bytes);

@@ -4,11 +4,13 @@
 // - SmallFileSystem: a tmpfs of the given size mounted on a folder, unmounted at the end (root,
 //   on a system that lets it mount: mounted() says whether it did). Fill() leaves it a given
 //   number of bytes free. The write past them fails with "No space left on device".
-// - FileSizeLimit: files may not grow past a size (RLIMIT_FSIZE, with SIGXFSZ ignored, so the
-//   write fails with "File too large" instead of killing the process), in the test's own
-//   process while the guard lives, or in a child started with ChildLimit. Needs nothing:
-//   the fall-back where no file system can be mounted (CI without mount), so that the same
-//   write path is tested there, never skipped.
+// - FileSizeLimit: files may not grow past a size (RLIMIT_FSIZE), in the test's own process
+//   while the guard lives (SIGXFSZ ignored meanwhile, as the program does at its start, so the
+//   write fails with "File too large" instead of killing the process), or in a child started
+//   with ChildLimit (SIGXFSZ ignored) or ChildLimitAsShell (SIGXFSZ at its default action, as
+//   under "ulimit -f": the program must ignore it itself, as morvane does). Needs nothing: the
+//   fall-back where no file system can be mounted (CI without mount), so that the same write
+//   path is tested there, never skipped.
 // Disks() lists the kinds this machine offers, the limit always; the tmpfs always for root under
 // CI (CI=true), where a mount that fails fails the test instead of leaving it out.
 #include <QString>
@@ -44,6 +46,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
     // For QProcess::setChildProcessModifier (after fork, before exec: system calls only).
     static void ChildLimit(qint64 bytes);
+    static void ChildLimitAsShell(qint64 bytes);
 
 private:
     rlimit m_before{};

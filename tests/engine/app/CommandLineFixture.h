@@ -62,7 +62,7 @@ protected:
             ::signal(SIGINT, SIG_DFL);
             ::signal(SIGTERM, SIG_DFL);
             if (limit > 0)
-                fulldisk::FileSizeLimit::ChildLimit(limit);
+                fulldisk::FileSizeLimit::ChildLimitAsShell(limit);  // the program ignores SIGXFSZ itself
         });
         p.start(program, args);
     }

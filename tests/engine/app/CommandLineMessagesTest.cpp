@@ -198,3 +198,77 @@ TEST_F(CommandLineMessages, ALineBreakInAValueCannotWriteALineOfTheLog)
     ASSERT_EQ(bad.size(), 1);
     EXPECT_TRUE(readFile(m_work + u'/' + bad[0]).contains(u'"' + cell + u'"'));
 }
+
+// A file size limit (ulimit -f, a unit's LimitFSIZE=) ends the run in order, as a full disk
+// does: the write fails with "File too large", the run ends at that row with the closing line
+// of a failed run (the COPY road rolled back; the INSERT road's committed rows and the last
+// source row, which the table's count matches), status 2, and the bad-row file and the log end
+// with a whole row and a whole line. (SIGXFSZ killed the program, status 153: no closing line,
+// the bad-row file cut inside a row, and on the INSERT road rows committed that nothing said.)
+TEST_F(CommandLineMessages, AFileSizeLimitEndsTheRunInOrderAsAFullDiskDoes)
+{
+    constexpr int kRows = 3000;
+    constexpr qint64 kLimit = 16 * 1024;
+    QList<QStringList> rows{{QStringLiteral("id"), QStringLiteral("v")}};
+    for (int n = 1; n <= kRows; ++n)  // every tenth text is longer than the field takes
+        rows << QStringList{QString::number(n), n % 10 == 0 ? QStringLiteral("L%1-").arg(n).repeated(40) : QStringLiteral("v%1").arg(n)};
+    const QString book = m_work + QStringLiteral("/fz.xlsx");
+    writeWorkbook(book, QStringLiteral("Data"), rows);
+    conn.ExecSQL(QStringLiteral("create table %1 (id int, v varchar(100))").arg(table()));
+    const QString session = writeSession(QStringLiteral("fz.xlf"), book, 0, 0);
+    const QString log = m_dir.filePath(QStringLiteral("fz.log"));
+    static const QRegularExpression kept(QStringLiteral("(\\d+) rows committed, last source row (\\d+)"));
+    static const QRegularExpression wholeRow(QStringLiteral("^\"\\d+\",\"[^\"]*\"$"));
+    const struct {
+        const char* road;
+        bool logFile;
+        const char* trap;
+    } cases[] = {
+        {"", false, "COPY road, the bad-row file fills"},
+        {"insert", false, "INSERT road, the bad-row file fills"},
+        {"", true, "COPY road, the log fills"},
+        {"insert", true, "INSERT road, the log fills"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        m_road = QLatin1String(c.road);
+        conn.ExecSQL(QStringLiteral("truncate %1").arg(table()));
+        removeBadRowFiles();
+        QFile::remove(log);
+        QStringList args{QStringLiteral("session=") + session};
+        if (c.logFile)
+            args << QStringLiteral("logfile=") + log;
+        m_fileSizeLimit = kLimit;
+        const RunResult r = run(args + logonParams(pg));
+        m_fileSizeLimit = 0;
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("File too large"))) << r.err.toStdString();
+        const qint64 stored = count(conn, table());
+        if (m_road.isEmpty()) {
+            EXPECT_TRUE(r.err.contains(QLatin1String("rolled back"))) << r.err.toStdString();
+            EXPECT_EQ(stored, 0);
+        } else {
+            const QRegularExpressionMatch m = kept.match(r.err);
+            ASSERT_TRUE(m.hasMatch()) << r.err.toStdString();
+            EXPECT_EQ(m.captured(1).toLongLong(), stored);
+            EXPECT_GT(m.captured(2).toInt(), 0);
+            EXPECT_LT(m.captured(2).toInt(), kRows);
+        }
+        // The bad-row file ends with a whole row: every line a row of two quoted values.
+        const QStringList bad = QDir(m_work).entryList({QStringLiteral("fz_bad*")}, QDir::Files);
+        ASSERT_EQ(bad.size(), 1);
+        const QString badText = readFile(m_work + u'/' + bad[0]);
+        EXPECT_LE(badText.toUtf8().size(), kLimit);
+        EXPECT_TRUE(badText.endsWith(QStringLiteral("\r\n")));
+        const QStringList badLines = badText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_GT(badLines.size(), 1);
+        for (const QString& line : badLines.mid(1))
+            EXPECT_TRUE(wholeRow.match(line).hasMatch()) << line.toStdString();
+        if (c.logFile) {
+            const QString logText = readFile(log);
+            EXPECT_TRUE(logText.endsWith(QStringLiteral("\r\n"))) << logText.right(200).toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write log file \"%1\": File too large").arg(log))) << r.err.toStdString();
+        }
+    }
+    m_road.clear();
+}
