@@ -184,6 +184,25 @@ void TTaskRunner::updateState(const QString& taskFile, const std::function<void(
     TTaskStore::saveState(taskFile, state);
 }
 
+void TTaskRunner::recordRefusal(const QString& taskFile, int triggerNumber, const QString& why)
+{
+    try {
+        updateState(taskFile, [&](TTaskRunState& state) {
+            if (TTaskStore::isRunning(taskFile))
+                return;  // the run going on is what the state tells
+            const QDateTime scheduled = state.lastScheduled;
+            state = TTaskRunState();
+            state.result = TTaskRunState::Result::NotStarted;
+            state.lastStart = state.lastEnd = m_clock->now();
+            state.trigger = triggerNumber;
+            state.message = why;
+            state.lastScheduled = scheduled;
+        });
+    } catch (const Exception& e) {  // the state could not be read or written
+        m_message += QStringLiteral("; ") + e.message();
+    }
+}
+
 bool TTaskRunner::claim(const QString& taskFile, const TTaskDefinition& task, int triggerNumber, const Start& start,
                         TDueStart& due, QString& why)
 {
@@ -684,6 +703,8 @@ int TTaskRunner::runStart(const QString& taskFile, int triggerNumber, const Star
         m_message = e.message();
         return 1;
     }
+    // A start that was due and that a condition refuses is recorded: the task list says why.
+    const bool wasDue = why.isEmpty();
     if (why.isEmpty() && task.disallowStartIfOnBatteries &&
         isOnBatteryPower(m_options.systemRoot + QStringLiteral("sys/class/power_supply")))
         why = QStringLiteral("the computer runs on battery");
@@ -704,6 +725,8 @@ int TTaskRunner::runStart(const QString& taskFile, int triggerNumber, const Star
         waitForIdle(task, &why);
     if (!why.isEmpty()) {
         m_message = QStringLiteral("not started: ") + why;
+        if (wasDue)
+            recordRefusal(taskFile, triggerNumber, why);
         return 0;
     }
 

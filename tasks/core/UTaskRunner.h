@@ -21,6 +21,9 @@
 //     network connection when "Start if the connection Avaible" is set (platform/NetworkState.h),
 //     or while the user has no session with the login manager when "Start Only when user logged
 //     on" is set (a desktop, a text console or an ssh login; not a timer or cron of its own);
+//     such a start that was due is recorded in the state as not started, with why ("Did not
+//     start: ..." in the task list), unless a run of the task goes on; a start that is not due
+//     (step 2) leaves the state alone;
 //     a start by a trigger of a task that starts only when the computer is idle ("Start if the
 //     computer is idle", or an idle trigger) waits until the login manager says the computer
 //     has been idle for the task's IdleDuration, at most its IdleWaitTimeout (none: as long as
@@ -196,6 +199,8 @@ private:
     // Takes the start on (IsDueNow under the state's lock); false with why when it is not due.
     bool claim(const QString& taskFile, const TTaskDefinition& task, int triggerNumber, const Start& start,
                TDueStart& due, QString& why);
+    // Records in the state that a due start did not happen, and why (not over a run going on).
+    void recordRefusal(const QString& taskFile, int triggerNumber, const QString& why);
     int repeat(const QString& taskFile, const TTaskDefinition& task, int triggerNumber);
     // The run's lock by the instance policy; with why when the start is given up or failed.
     Acquired acquire(FileLock& lock, const QString& taskFile, const TTaskDefinition& task, const QDateTime& giveUpAt,

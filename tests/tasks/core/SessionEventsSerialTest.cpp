@@ -470,7 +470,7 @@ TEST_F(SessionEventsTest, IdleConditionsWaitStopAndRestart)
     const QString idleOnly = store.fileOf(QStringLiteral("IdleOnly"));
 
     EXPECT_TRUE(run(idleOnly, 1).contains(QStringLiteral("not started: the computer was not idle")));
-    EXPECT_EQ(resultOf(idleOnly), TTaskRunState::Result::None);
+    EXPECT_EQ(resultOf(idleOnly), TTaskRunState::Result::NotStarted) << "the task list says why";
     run(idleOnly, 0);  // on demand: whoever asks is at the computer
     EXPECT_EQ(logLines(), QStringList{QStringLiteral("ran")});
     EXPECT_TRUE(run(idleOnly, 1, QStringLiteral("unix:path=") + dir + QStringLiteral("/no-bus"))

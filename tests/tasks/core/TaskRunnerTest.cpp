@@ -3,7 +3,9 @@
 // removal of an expired task.
 #include "TaskTestSupport.h"
 
+#include "platform/FileLock.h"
 #include "tasks/core/UTaskRunner.h"
+#include "tasks/core/saTask.h"
 #include "tasks/core/UTaskStore.h"
 
 #include <QDeadlineTimer>
@@ -174,6 +176,108 @@ TEST_F(TaskRunnerTest, GuardsDecideWhetherItRuns)
     const int before = runs();
     EXPECT_EQ(runner().run(save(QStringLiteral("On mains"), d), 1), 0);
     EXPECT_EQ(runs() - before, 1);
+}
+
+TEST_F(TaskRunnerTest, ADueStartThatAConditionRefusesIsRecordedWithWhy)
+{
+    const QString count = dir + QStringLiteral("/count");
+    const QString s = script(QStringLiteral("count.sh"), QStringLiteral("echo x >> '%1'\n").arg(count).toUtf8());
+    const QString power = dir + QStringLiteral("/system/sys/class/power_supply");
+    writeFile(power + QStringLiteral("/BAT0/type"), "Battery\n");
+    writeFile(power + QStringLiteral("/AC/type"), "Mains\n");
+    writeFile(power + QStringLiteral("/AC/online"), "0\n");  // on battery; no default route either
+    struct Case {
+        const char* trap;
+        std::function<void(TTaskDefinition&, TTaskRunner::Options&)> change;
+        int trigger;
+        const char* shown;  // the task list's Last Result; empty: the state stays as it was
+    };
+    const auto loggedOn = [](bool answers, bool on) {
+        return [answers, on](bool* loggedOn, QString* why) {
+            *loggedOn = on;
+            if (!answers)
+                *why = QStringLiteral("no system bus: Failed to connect to socket /run/dbus/system_bus_socket");
+            return answers;
+        };
+    };
+    const Case cases[] = {
+        {"AC power required, on battery", [](TTaskDefinition& d, auto&) { d.disallowStartIfOnBatteries = true; }, 1,
+         "Did not start: the computer runs on battery"},
+        {"a network required, no default route", [](TTaskDefinition& d, auto&) { d.runOnlyIfNetworkAvailable = true; }, 1,
+         "Did not start: no network connection is up"},
+        {"logged on only, run now, no session",
+         [&](TTaskDefinition& d, TTaskRunner::Options& o) {
+             d.needLogon = true;
+             o.userLoggedOn = loggedOn(true, false);
+         },
+         0, "Did not start: the user is not logged on"},
+        {"logged on only, the login manager does not answer",
+         [&](TTaskDefinition& d, TTaskRunner::Options& o) {
+             d.needLogon = true;
+             o.userLoggedOn = loggedOn(false, false);
+         },
+         0,
+         "Did not start: the login manager cannot say whether the user is logged on: no system bus: Failed to connect to "
+         "socket /run/dbus/system_bus_socket"},
+        {"idle only, never idle, no wait",
+         [](TTaskDefinition& d, TTaskRunner::Options& o) {
+             d.runOnlyIfIdle = true;
+             d.timeSettings[tsIdleDuration] = QStringLiteral("PT10M");
+             d.timeSettings[tsIdleWaitTimeout] = QStringLiteral("PT0S");
+             o.idleState = [](TIdleState* idle, QString*) {
+                 idle->idle = false;
+                 return true;
+             };
+         },
+         1, "Did not start: the computer was not idle for 10 minute(s) within the wait"},
+        // Silent: a start that is not due, and one the task itself forbids.
+        {"not due: the trigger's time is hours away", [](TTaskDefinition& d, auto&) { d.triggers[0].startHour = 11; }, 1, ""},
+        {"disabled", [](TTaskDefinition& d, auto&) { d.enabled = false; }, 1, ""},
+    };
+    TTaskRunState before;  // yesterday's run
+    before.result = TTaskRunState::Result::Finished;
+    before.lastStart = QDateTime(QDate(2024, 3, 3), QTime(7, 30));
+    before.lastEnd = before.lastStart.addSecs(60);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        TTaskDefinition d = task(s);
+        TTaskRunner::Options o;
+        o.clock = &clock;
+        o.systemRoot = dir + QStringLiteral("/system");
+        c.change(d, o);
+        const QString file = save(QStringLiteral("Refused %1").arg(++n), d);
+        TTaskStore::saveState(file, before);
+        TTaskRunner r(o);
+        EXPECT_EQ(r.run(file, c.trigger), 0) << r.lastMessage().toStdString();
+        EXPECT_TRUE(readFile(count).isEmpty()) << "nothing ran";
+        const TTaskRunState st = TTaskStore::loadState(file);
+        if (!*c.shown) {
+            EXPECT_EQ(st.result, before.result) << r.lastMessage().toStdString();
+            EXPECT_EQ(st.lastStart, before.lastStart);
+            continue;
+        }
+        EXPECT_EQ(TaskResultText(st), QString::fromUtf8(c.shown));
+        EXPECT_EQ(st.lastStart, clock.now()) << "when it did not start";
+        EXPECT_EQ(st.trigger, c.trigger);
+        if (c.trigger == 1) {
+            EXPECT_EQ(st.lastScheduled, QDateTime(QDate(2024, 3, 4), QTime(7, 30))) << "the start stays taken on";
+        }
+    }
+
+    // A start refused while a run of the task goes on leaves the run's state alone.
+    TTaskDefinition d = task(s);
+    d.disallowStartIfOnBatteries = true;
+    const QString file = save(QStringLiteral("Running"), d);
+    TTaskRunState running;
+    running.result = TTaskRunState::Result::Running;
+    running.lastStart = QDateTime(QDate(2024, 3, 4), QTime(7, 0));
+    running.pid = 4242;
+    TTaskStore::saveState(file, running);
+    FileLock run;
+    ASSERT_TRUE(run.tryLock(TTaskStore::lockFileOf(file), FileLock::Mode::Shared, TTaskStore::kRunSlot));
+    EXPECT_EQ(runner().run(file, 0), 0);
+    EXPECT_EQ(TTaskStore::loadState(file), running);
 }
 
 TEST_F(TaskRunnerTest, SecondStartWhileRunningDoesNothing)
