@@ -1,5 +1,8 @@
 #include "tasks/core/UNewTaskRules.h"
 
+#include "tasks/core/UTaskCalendar.h"
+#include "tasks/core/saUtils.h"
+
 QString NewTaskPageName(TNewTaskPage page)
 {
     switch (page) {
@@ -119,9 +122,60 @@ QString NewTaskParameters(const QString& parameters, const QString& taskName, bo
     return parameters.isEmpty() ? name : parameters + u' ' + name;
 }
 
-QString NewTaskWhenItRunsText(const QString& backendName, TLingerState linger, const QString& why,
-                              const QString& userName)
+namespace {
+
+// "January, March and December"; "every month" for all twelve.
+QString monthsInWords(unsigned months, const LocaleSettings& locale)
 {
+    if ((months & 0xFFF) == 0xFFF)
+        return QStringLiteral("every month");
+    QStringList names;
+    for (int m = 0; m < 12; ++m) {
+        if (months & (1u << m))
+            names << (m < locale.longMonthNames.size() ? locale.longMonthNames[m] : LocaleSettings::enUS().longMonthNames[m]);
+    }
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// What starts a task of a kind the session watcher starts.
+QString watchedEvent(TTriggerType kind)
+{
+    switch (kind) {
+    case ttOnIdle:
+        return QStringLiteral("when the computer becomes idle (every session idle, as the login manager says)");
+    case ttOnConnect:
+        return QStringLiteral("when a session becomes active (a login, or a switch back to it)");
+    case ttOnDisconnect:
+        return QStringLiteral("when a session becomes inactive or ends");
+    case ttOnLock:
+        return QStringLiteral("when a session is locked");
+    case ttOnUnlock:
+        return QStringLiteral("when a session is unlocked");
+    case ttAtLogon:
+        return QStringLiteral("when a session of its user begins (a login at the desktop, at a text console or over "
+                              "ssh)");
+    default:
+        return QString();
+    }
+}
+
+}  // namespace
+
+QString NewTaskWhenItRunsText(TTriggerType kind, bool watched, const QString& backendName, TLingerState linger,
+                              const QString& why, const QString& userName)
+{
+    if (watched) {
+        return QStringLiteral("The session watcher starts this task %1. It is a program of Morvane's (morvane-task "
+                              "--watch) that follows the login manager (systemd-logind), so this computer needs one, "
+                              "and it must be running: its autostart entry starts it at each login to your desktop "
+                              "(with systemd also its user service), and Finish starts it now. An event while it does "
+                              "not run starts nothing.\n\nThe task runs as %2, the user who schedules it%3.")
+            .arg(watchedEvent(kind), userName,
+                 HasUserChoice(kind) ? QStringLiteral(", also when the event is another user's session") : QString());
+    }
     QString text;
     if (backendName == QLatin1String("crontab")) {
         text = QStringLiteral("Your crontab runs the task on schedule whether or not you are logged in, and \"Wen my "
@@ -140,5 +194,54 @@ QString NewTaskWhenItRunsText(const QString& backendName, TLingerState linger, c
                                "lets it run while you are logged out and at the start of the computer.")
                     .arg(userName);
     }
-    return text + QStringLiteral("\n\n\"When I log on\" runs it at each login to your desktop, not at a login over ssh.");
+    return text + QStringLiteral("\n\n\"When I log on\" runs it at each logon of its user (at the desktop, at a text "
+                                 "console or over ssh), through the session watcher.");
+}
+
+QString NewTaskFinishText(const TTriggerRecord& trigger, const LocaleSettings& locale)
+{
+    const TTrigger shown(nullptr, trigger);
+    const TTriggerRecord& r = trigger;
+    const QDateTime start = shown.StartDateTime().isValid() ? shown.StartDateTime() : QDateTime(QDate(1899, 12, 30), shown.StartTime());
+    const QString time = FormatLocaleDateTime(locale.longTimeFormat, start, locale);
+    const QString date = FormatLocaleDateTime(locale.shortDateFormat, start, locale);
+    switch (r.type) {
+    case ttMonthlyDate: {
+        QStringList days;
+        for (int i = 0; i < 31; ++i) {
+            if (r.daysOfMonth & (1u << i))
+                days << QString::number(i + 1);
+        }
+        return QStringLiteral("At %1 on day %2 of %3, starting %4")
+            .arg(time, days.join(QStringLiteral(", ")), monthsInWords(r.months, locale), date);
+    }
+    case ttMonthlyDow: {
+        static const char* const weeks[] = {"First", "Second", "Third", "Fourth", "Last"};
+        const QString week = r.whichWeek >= wwFirst && r.whichWeek <= wwLast ? QString::fromLatin1(weeks[r.whichWeek - 1]) : QString();
+        return QStringLiteral("Runs at %1 on the %2 %3 of %4, starting %5")
+            .arg(time, week, DaysToText(r.daysOfWeek, locale), monthsInWords(r.months, locale), date);
+    }
+    default:
+        break;
+    }
+    QString text = shown.AsString(locale);
+    if (!HasUserChoice(r.type))
+        return text;
+    QStringList said{r.userName.isEmpty() ? QStringLiteral("any user") : QStringLiteral("user %1").arg(r.userName)};
+    if (HasConnectionChoice(r.type) && r.connectionType == 1)
+        said << QStringLiteral("a connection from the local computer");
+    else if (HasConnectionChoice(r.type) && r.connectionType == 2)
+        said << QStringLiteral("a connection from a remote computer");
+    return text + QStringLiteral(" (") + said.join(QStringLiteral(", ")) + u')';
+}
+
+QString PassedStartQuestion(const TTriggerRecord& trigger, const QDateTime& now, const LocaleSettings& locale)
+{
+    if (trigger.type != ttOnce || !trigger.beginDate.isValid() || NextStartOf(trigger, now))
+        return QString();
+    const QDateTime start(trigger.beginDate, QTime(trigger.startHour, trigger.startMinute));
+    return QStringLiteral("The start time %1 on %2 has passed, so this task, which runs one time only, would never run "
+                          "(the task list would show \"No more runs\").\n\nDo you want to change the start time?")
+        .arg(FormatLocaleDateTime(locale.longTimeFormat, start, locale),
+             FormatLocaleDateTime(locale.shortDateFormat, start, locale));
 }

@@ -10,6 +10,7 @@
 #include "tasks/core/saTriggers.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -61,9 +62,23 @@ constexpr unsigned DayOfMonthBit(int day) { return 1u << (day - 1); }
 // unknown parameter that fails every run. Any other program gets the parameters as they are.
 QString NewTaskParameters(const QString& parameters, const QString& taskName, bool runsThisProgram);
 
-// What "Account Info" says of when the tasks of the user run: by the backend (by name), whether
-// the user's service manager lingers (why: loginctl's message when that is not known), and
-// what "Wen my computer starts" and "When I log on" mean there. Tasks have no password: they
-// run as the user who schedules them.
-QString NewTaskWhenItRunsText(const QString& backendName, TLingerState linger, const QString& why,
-                              const QString& userName);
+// What "Account Info" says of what starts the task of the kind and as whom it runs (tasks have
+// no password: they run as the user who schedules them). A time or startup trigger: by the
+// backend (by name), whether the user's service manager lingers (why: loginctl's message when
+// that is not known), and what "Wen my computer starts" and "When I log on" mean there. A kind
+// the session watcher starts (watched: NeedsSessionWatcher of such a trigger, logon among
+// them): the watcher, which follows the login manager and must be running, and when it starts
+// the task.
+QString NewTaskWhenItRunsText(TTriggerType kind, bool watched, const QString& backendName, TLingerState linger,
+                              const QString& why, const QString& userName);
+
+// What "Finish" says the task will do: the trigger's text (TTrigger::AsString), with what that
+// leaves out: the months of a monthly trigger in words ("of January and December"), the user
+// of a logon or session trigger ("any user" or the name), and for connect and disconnect
+// whether the connection is from the local computer or a remote one.
+QString NewTaskFinishText(const TTriggerRecord& trigger, const LocaleSettings& locale = LocaleSettings::current());
+
+// The question Next on "Trigger Details" and Finish ask when a one-time trigger's start is not
+// after now: such a task would never run. Empty for any other trigger, and for a start to come.
+QString PassedStartQuestion(const TTriggerRecord& trigger, const QDateTime& now,
+                            const LocaleSettings& locale = LocaleSettings::current());

@@ -3,6 +3,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/Folders.h"
 #include "platform/SystemInfo.h"
+#include "tasks/core/USessionTriggers.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskExitStatus.h"
 #include "tasks/core/UTaskRunner.h"
@@ -621,6 +622,11 @@ bool TTaskScheduler::AppliesVistaFlag(TTaskVistaFlag flag) const
 TLingerState TTaskScheduler::LingerState(QString* why) const
 {
     return UserLingerState(*m_setup.commands, UserName(), why);
+}
+
+QString TTaskScheduler::LoginManagerProblem() const
+{
+    return SessionWatcherUnavailableReason(*m_setup.commands, m_setup.runnerPath);
 }
 
 QDateTime TTaskScheduler::Now() const

@@ -291,6 +291,10 @@ public:
     // Whether the user's service manager runs without a login (asked each time; see
     // UserLingerState).
     TLingerState LingerState(QString* why = nullptr) const;
+    // Why the session watcher cannot follow the login manager on this computer, in the
+    // runner's words ("no system bus: ..."); empty when it can. Asked of the runner each time
+    // (SessionWatcherUnavailableReason, USessionTriggers.h), which alone speaks D-Bus.
+    QString LoginManagerProblem() const;
 
     int Count() const { return int(m_items.size()); }
     // Raises ESchedulerError "Task index out of bounds (%d)".

@@ -1,6 +1,7 @@
 #include "tasks/windows/Props.h"
 
 #include "tasks/core/UTaskCalendar.h"
+#include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/UTaskTimeChoices.h"
 #include "tasks/core/saTask.h"
 #include "tasks/core/saUtils.h"
@@ -121,6 +122,21 @@ TPropsDlg::TPropsDlg(TTaskItem* task, int pages, QWidget* parent) : QDialog(pare
     setFixedSize(ClientWidth, ClientHeight);
 
     LoadSettings();
+    for (int i = 0; i < m_task->Triggers().Count(); ++i)
+        m_loadedTriggers.push_back(m_task->Triggers().Items(i)->Record());
+}
+
+void TPropsDlg::reject()
+{
+    // The schedule is edited in place: Cancel puts the triggers back as they came.
+    std::vector<TTriggerRecord> now;
+    for (int i = 0; i < m_task->Triggers().Count(); ++i)
+        now.push_back(m_task->Triggers().Items(i)->Record());
+    if (now != m_loadedTriggers) {
+        m_task->SetTriggerRecords(m_loadedTriggers);
+        m_task->Triggers().InitTriggers();
+    }
+    QDialog::reject();
 }
 
 QWidget* TPropsDlg::newTaskPage()
@@ -439,6 +455,7 @@ QWidget* TPropsDlg::newSchedulePage()
     cbSchedule->setMinimumContentsLength(20);
     connect(cbSchedule, &QComboBox::currentIndexChanged, this, guarded([this] { cbScheduleChange(); }));
     m_panels = new TTriggerPanels(TTriggerPanels::TDays::Several, page);
+    connect(m_panels, &TTriggerPanels::Changed, this, guarded([this] { scheduleChanged(); }));
 
     auto* times = new QFormLayout;
     times->addRow(newLabel(page, QStringLiteral("Next Run Time:")), lblNextRunTime);
@@ -566,17 +583,17 @@ void TPropsDlg::LoadSettings()
     RefreshStates();
 }
 
+void TPropsDlg::showNextRunTime()
+{
+    // From the triggers as the form holds them, saved or not.
+    const TTaskDefinition& d = m_task->Definition();
+    lblNextRunTime->setText(runTimeText(d.enabled ? NextRunTimeOf(d, m_task->TaskScheduler()->Now()) : QDateTime()));
+}
+
 void TPropsDlg::ShowRunTimes()
 {
-    const TTaskScheduler* scheduler = m_task->TaskScheduler();
-    if (m_task->IsSaved()) {
-        lblNextRunTime->setText(runTimeText(m_task->NextRunTime()));
-        lblLastRunTime->setText(runTimeText(m_task->MostRecentRunTime()));
-    } else {
-        const TTaskDefinition& d = m_task->Definition();
-        lblNextRunTime->setText(runTimeText(d.enabled ? NextRunTimeOf(d, scheduler->Now()) : QDateTime()));
-        lblLastRunTime->setText(runTimeText(QDateTime()));
-    }
+    showNextRunTime();
+    lblLastRunTime->setText(runTimeText(m_task->IsSaved() ? m_task->MostRecentRunTime() : QDateTime()));
     m_updating = true;
     cbSchedule->clear();
     if (m_task->Triggers().Count() > 0) {
@@ -592,13 +609,26 @@ void TPropsDlg::ShowRunTimes()
 void TPropsDlg::ShowSchedule()
 {
     const int index = cbSchedule->currentIndex();
+    cbSchedule->setToolTip(cbSchedule->currentText());  // the whole line, wider than the box
     if (index < 0 || index >= m_task->Triggers().Count()) {
         m_shownTrigger = -1;
         m_panels->ShowKind(ttUnknown);
         return;
     }
     m_shownTrigger = index;
+    const bool updating = m_updating;
+    m_updating = true;  // the panel's changes while it loads are no edits
     m_panels->Load(m_task->Triggers().Items(index)->Record(), true);
+    m_updating = updating;
+}
+
+void TPropsDlg::scheduleChanged()
+{
+    if (m_updating)
+        return;
+    SaveSchedule();
+    m_task->Triggers().UpdateTriggers();
+    showNextRunTime();
 }
 
 void TPropsDlg::SaveSchedule()
@@ -615,6 +645,7 @@ void TPropsDlg::SaveSchedule()
     m_updating = true;
     for (int i = 0; i < cbSchedule->count() && i < texts.size(); ++i)
         cbSchedule->setItemText(i, texts[i]);
+    cbSchedule->setToolTip(cbSchedule->currentText());  // the whole line, wider than the box
     m_updating = false;
 }
 
@@ -754,5 +785,18 @@ bool EditTaskProperties(TTaskItem* task, QWidget* parent)
         throw;
     }
     task->Deactivate(saved);
+    if (saved)
+        WarnOfLoginManager(task, QStringLiteral("%1 Properties").arg(task->Name()));
     return saved;
+}
+
+void WarnOfLoginManager(TTaskItem* task, const QString& title)
+{
+    const TTaskDefinition& d = task->Definition();
+    if (!NeedsLoginManager(d))
+        return;
+    const TTaskScheduler* scheduler = task->TaskScheduler();
+    const QString warning = TaskStartWarning(task->Name(), d, scheduler->LoginManagerProblem(), scheduler->UserName());
+    if (!warning.isEmpty())
+        Prompter().Message(title, warning, TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
 }

@@ -15,7 +15,9 @@
 //             EditMessage "&Message:"); a task without actions shows an empty program
 //   Schedule  lblNextRunTime, lblLastRunTime ("Never" when none), cbSchedule "&Schedule:"
 //             (one line per trigger) and the panel of the trigger chosen (UTriggerPanels.h),
-//             edited in place; choosing another trigger keeps the edits of the one shown
+//             edited in place: the trigger's line and the next run time follow each change
+//             at once; choosing another trigger keeps the edits of the one shown, Cancel
+//             drops them all
 //   Settings  ListVistaFlags "Flags": the thirteen flags in the order of their bits, those
 //             the runner does not act on greyed out with the reason as tool tip ("Wake the
 //             computer to run task"), "Stop on idle end" and "Restart if the idle resume" on
@@ -101,6 +103,8 @@ public:
     void CheckStopRuningClick();
     void CheckDeleteAfterClick();
     void btnOKClick();
+    // Cancel, Escape and the close box: the triggers as they were loaded.
+    void reject() override;
 
 private:
     QWidget* newTaskPage();
@@ -108,6 +112,9 @@ private:
     QWidget* newSettingsPage();
     QWidget* newCustomPage();
     void showApplicationIcon();
+    void showNextRunTime();
+    // A change of the schedule panel: into the trigger shown, its line and the next run time.
+    void scheduleChanged();
     void boxClicked(QCheckBox* box, QComboBox* list);
     void fillActionRow(int row);
     void saveAllActions();
@@ -118,6 +125,7 @@ private:
     int m_pages;
     bool m_updating = false;
     int m_shownTrigger = -1;  // the trigger whose values the schedule panel holds
+    std::vector<TTriggerRecord> m_loadedTriggers;  // what Cancel puts back
     QTabWidget* PageControl;
     QLabel *Image1, *lblNextRunTime, *lblLastRunTime;
     QLineEdit* edtTaskName;
@@ -153,5 +161,9 @@ private:
 int AskActionKind(QWidget* parent);
 
 // Activates the task, shows the form modally and, on OK, saves the task (its file and its
-// units); true when it was saved. Cancel drops what the form changed.
+// units), then WarnOfLoginManager; true when it was saved. Cancel drops what the form changed.
 bool EditTaskProperties(TTaskItem* task, QWidget* parent = nullptr);
+
+// After a task was saved: when it needs the login manager (NeedsLoginManager) and the runner
+// finds none to follow here, the warning of TaskStartWarning in a box with the title given.
+void WarnOfLoginManager(TTaskItem* task, const QString& title);

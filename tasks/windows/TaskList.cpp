@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -25,6 +26,23 @@ namespace {
 
 enum Column { colName, colSchedule, colNextRun, colLastRun, colStatus, colLastResult, colCreator };
 
+// Keeps the watch of the runs' states off while a window works on the scheduler's items.
+class TWatchPause {
+public:
+    explicit TWatchPause(QTimer* timer) : m_timer(timer), m_was(timer->isActive()) { m_timer->stop(); }
+    ~TWatchPause()
+    {
+        if (m_was)
+            m_timer->start();
+    }
+    TWatchPause(const TWatchPause&) = delete;
+    TWatchPause& operator=(const TWatchPause&) = delete;
+
+private:
+    QTimer* m_timer;
+    bool m_was;
+};
+
 }  // namespace
 
 TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent)
@@ -34,7 +52,6 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
     setWindowTitle(QStringLiteral("Task Scheduler"));
     m_scheduler->SetAutoRefresh(false);
     m_scheduler->SetDuplicate(tdError);
-    m_scheduler->SetShowHidden(TTaskSettings::ShowHidden());
     m_scheduler->SetActive(true);
 
     const auto action = [this](const char* name, const QString& text, const QString& hint, QStyle::StandardPixmap icon,
@@ -96,11 +113,13 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
     ListView->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Schedule"), QStringLiteral("Next Run Time"),
                                QStringLiteral("Last Run Time"), QStringLiteral("Status"), QStringLiteral("Last Result"),
                                QStringLiteral("Creator")});
-    // A run time takes what its longest text needs in this font.
-    // A run time, and the longest usual result, take what their texts need in this font.
-    const int runTime = qMax(123, ListView->fontMetrics().horizontalAdvance(QStringLiteral("12/31/2024 12:00:00 AM")) + 16);
-    const int result = qMax(140, ListView->fontMetrics().horizontalAdvance(QStringLiteral("Partly done: exit code 1")) + 16);
-    const int widths[] = {140, 220 - (result - 140), runTime, runTime, 90, result, 70};
+    // A run time, and the longest usual result, take what their texts need in this font; a
+    // longer result (the login manager's reason) shows whole as the cell's tool tip.
+    const QFontMetrics metrics = ListView->fontMetrics();
+    const int runTime = qMax(123, metrics.horizontalAdvance(QStringLiteral("12/31/2024 12:00:00 AM")) + 16);
+    const int partly = qMax(140, metrics.horizontalAdvance(QStringLiteral("Partly done: exit code 1")) + 16);
+    const int result = qMax(partly, metrics.horizontalAdvance(QStringLiteral("Did not start: the user is not logged on")) + 16);
+    const int widths[] = {140, 220 - (partly - 140), runTime, runTime, 90, result, 70};
     for (int c = 0; c < int(std::size(widths)); ++c)
         ListView->setColumnWidth(c, widths[c]);
     ListView->header()->setStretchLastSection(true);
@@ -137,6 +156,11 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
     resize(ClientWidth, ClientHeight);
 
     acRefreshExecute();
+    m_stateWatch = new QTimer(this);
+    m_stateWatch->setObjectName(QStringLiteral("StateWatch"));
+    m_stateWatch->setInterval(kStatePollMs);
+    connect(m_stateWatch, &QTimer::timeout, this, guarded([this] { PollStates(); }));
+    m_stateWatch->start();
 }
 
 TTaskListForm::~TTaskListForm() = default;
@@ -153,6 +177,8 @@ bool TTaskListForm::event(QEvent* event)
 
 void TTaskListForm::acRefreshExecute()
 {
+    // config.ini may have changed since the list opened.
+    m_scheduler->SetShowHidden(TTaskSettings::ShowHidden());
     QStringList selected;
     for (const QTreeWidgetItem* row : ListView->selectedItems())
         selected << row->data(colName, Qt::UserRole).toString();
@@ -162,6 +188,7 @@ void TTaskListForm::acRefreshExecute()
 void TTaskListForm::fillList(const QStringList& selectedTasks)
 {
     ListView->clear();
+    m_seen.clear();
     m_scheduler->Refresh();
     for (int i = 0; i < m_scheduler->Count(); ++i) {
         TTaskItem* task = m_scheduler->Items(i);
@@ -188,6 +215,8 @@ void TTaskListForm::fillRow(QTreeWidgetItem* row)
 {
     for (int c = colSchedule; c <= colCreator; ++c)
         row->setText(c, QString());
+    const QString stored = row->data(colName, Qt::UserRole).toString();
+    m_seen[stored] = runFactsOf(stored);
     TTaskItem* task = itemOf(row);
     if (!task)
         return;
@@ -212,6 +241,23 @@ void TTaskListForm::fillRow(QTreeWidgetItem* row)
     task->Deactivate(false);
 }
 
+TTaskListForm::TRunFacts TTaskListForm::runFactsOf(const QString& storedName) const
+{
+    const QString file = m_scheduler->Store().fileOf(storedName);
+    return {TTaskStore::loadState(file), TTaskStore::isRunning(file)};
+}
+
+void TTaskListForm::PollStates()
+{
+    for (int i = 0; i < ListView->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = ListView->topLevelItem(i);
+        const QString stored = row->data(colName, Qt::UserRole).toString();
+        const auto seen = m_seen.constFind(stored);
+        if (seen == m_seen.cend() || !(*seen == runFactsOf(stored)))
+            fillRow(row);
+    }
+}
+
 QList<QTreeWidgetItem*> TTaskListForm::selectedRows() const
 {
     QList<QTreeWidgetItem*> rows = ListView->selectedItems();
@@ -232,6 +278,7 @@ void TTaskListForm::UpdateActions()
 bool TTaskListForm::NewTask(const QString& applicationName)
 {
     TTaskItem* item = nullptr;
+    const TWatchPause pause(m_stateWatch);
     const bool saved = ShowNewTaskWizard(m_scheduler.get(), item, applicationName, this);
     if (saved)
         fillList({item->StoredName()});
@@ -258,6 +305,7 @@ void TTaskListForm::acRunExecute()
         }
         task->Deactivate(false);
     }
+    PollStates();  // and again as each run goes on
     if (!failures.isEmpty())
         Prompter().ShowError(failures.join(u'\n'));
 }
@@ -297,6 +345,7 @@ void TTaskListForm::acPropertiesExecute()
     TTaskItem* task = itemOf(rows.first());
     if (!task)
         return;
+    const TWatchPause pause(m_stateWatch);
     if (EditTaskProperties(task, this))
         fillRow(rows.first());
     else

@@ -25,7 +25,12 @@
 // task selected; Refresh keeps the selected tasks selected. A task whose
 // file cannot be read is listed with the reason in its Schedule column. A hidden task ("Hiden"
 // in its settings) is left out unless config.ini's "[Tasks]" "ShowHidden" is on
-// (UTaskSettings.h).
+// (UTaskSettings.h), read again by each Refresh.
+//
+// While the list is open it follows the runs: every kStatePollMs (the timer StateWatch, off
+// while the wizard or the properties form is open) a row whose task's state file or running
+// lock changed is read again, so a run started by Run, a timer or cron shows as it starts and
+// as it ends ("Did not start: ..." for a start a condition refused).
 //
 // Run starts each selected task; one that cannot run (disabled, not to be run on demand, its
 // units missing) is named, with the reason, in one message after the others started.
@@ -35,6 +40,7 @@
 #include "tasks/core/saTask.h"
 
 #include <QDialog>
+#include <QHash>
 
 #include <memory>
 
@@ -42,13 +48,14 @@ class QAction;
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 class TTaskListForm : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int ClientWidth = 1000;
+    static constexpr int ClientWidth = 1100;
     static constexpr int ClientHeight = 420;
 
     explicit TTaskListForm(const TTaskScheduler::Setup& setup = {}, QWidget* parent = nullptr);
@@ -67,6 +74,9 @@ public:
     // The popup a right click at the point (in the list's viewport) opens; not shown.
     QMenu* PopupAt(const QPoint& point);
     void UpdateActions();
+    // Reads again the rows whose runs changed since they were read.
+    void PollStates();
+    static constexpr int kStatePollMs = 500;
 
 protected:
     bool event(QEvent* event) override;
@@ -76,6 +86,13 @@ private:
     void fillList(const QStringList& selectedTasks);
     void fillRow(QTreeWidgetItem* row);
     TTaskItem* itemOf(const QTreeWidgetItem* row) const;
+    // What a row shows of the task's runs: its state, and whether a run holds its lock.
+    struct TRunFacts {
+        TTaskRunState state;
+        bool running = false;
+        bool operator==(const TRunFacts&) const = default;
+    };
+    TRunFacts runFactsOf(const QString& storedName) const;
     QList<QTreeWidgetItem*> selectedRows() const;
 
     std::unique_ptr<TTaskScheduler> m_scheduler;
@@ -84,4 +101,6 @@ private:
     QTreeWidget* ListView;
     QMenu *popSelected, *popView;
     QStatusBar* m_statusBar;
+    QTimer* m_stateWatch = nullptr;
+    QHash<QString, TRunFacts> m_seen;  // by stored name, as the rows were read
 };

@@ -1,5 +1,6 @@
 #include "tasks/windows/TaskWizard.h"
 
+#include "tasks/core/USessionTriggers.h"
 #include "tasks/core/saTask.h"
 #include "tasks/windows/Props.h"
 #include "tasks/windows/UProgramFields.h"
@@ -256,7 +257,14 @@ void TNewTaskWizard::showPage(TNewTaskPage page)
         QString why;
         const TLingerState linger = m_scheduler->LingerState(&why);
         const QString backend = m_scheduler->Backend() ? m_scheduler->Backend()->name() : QString();
-        lblRunsWhen->setText(NewTaskWhenItRunsText(backend, linger, why, m_scheduler->UserName()));
+        const TTriggerType kind = triggerKind();
+        bool watched = false;
+        if (m_item && m_item->Triggers().Count() > 0) {
+            TTaskDefinition task;
+            task.triggers = {m_item->Triggers().Items(0)->Record()};
+            watched = NeedsSessionWatcher(task);
+        }
+        lblRunsWhen->setText(NewTaskWhenItRunsText(kind, watched, backend, linger, why, m_scheduler->UserName()));
     }
     showResults();
     UpdateActions();
@@ -313,9 +321,16 @@ void TNewTaskWizard::btnNextClick()
         break;
     case TNewTaskPage::TriggerDetails:
         leaveTriggerDetails();
+        if (changesPassedStart())
+            return;
         break;
     case TNewTaskPage::Finish:
+        if (changesPassedStart()) {
+            showTriggerDetails();
+            return;
+        }
         SaveItem();  // a save that fails keeps the wizard open, with everything typed
+        WarnOfLoginManager(m_item, windowTitle());
         accept();
         return;
     default:
@@ -329,10 +344,34 @@ void TNewTaskWizard::btnBackClick()
     if (m_page == TNewTaskPage::TriggerDetails)
         CancelItem();
     const TNewTaskPage previous = PreviousNewTaskPage(m_page, triggerKind());
+    if (previous == TNewTaskPage::TriggerDetails)
+        showTriggerDetails();
+    else
+        showPage(previous);
+}
+
+void TNewTaskWizard::showTriggerDetails()
+{
     // The page shows the trigger as "Advanced..." left it: Next writes the page into it.
-    if (previous == TNewTaskPage::TriggerDetails && m_item && m_item->Triggers().Count() > 0)
+    if (m_item && m_item->Triggers().Count() > 0)
         m_panels->Load(m_item->Triggers().Items(0)->Record(), false);
-    showPage(previous);
+    showPage(TNewTaskPage::TriggerDetails);
+}
+
+bool TNewTaskWizard::changesPassedStart()
+{
+    if (!m_item || m_item->Triggers().Count() == 0)
+        return false;
+    const TTriggerRecord& trigger = m_item->Triggers().Items(0)->Record();
+    const QString question = PassedStartQuestion(trigger, m_scheduler->Now());
+    const QDateTime start(trigger.beginDate, QTime(trigger.startHour, trigger.startMinute));
+    if (question.isEmpty() || start == m_keptPassedStart)
+        return false;
+    if (Prompter().Message(windowTitle(), question, TPrompter::Icon::Question, TPrompter::Buttons::YesNo)
+        == TPrompter::Answer::Yes)
+        return true;
+    m_keptPassedStart = start;  // asked once for this start
+    return false;
 }
 
 bool TNewTaskWizard::leaveTaskName()
@@ -408,7 +447,8 @@ void TNewTaskWizard::showResults()
     if (!m_item)
         return;
     lblTaskResult->setText(m_item->Name());
-    lblTaskNextTime->setText(m_item->TriggerString());
+    lblTaskNextTime->setText(m_item->Triggers().Count() == 1 ? NewTaskFinishText(m_item->Triggers().Items(0)->Record())
+                                                              : m_item->TriggerString());
 }
 
 void TNewTaskWizard::btnAdvancedClick()

@@ -14,10 +14,14 @@
 //                    computer", RadioButton10 "Connection from local computer")
 //   Trigger Details  the panel of the kind (UTriggerPanels.h); not for startup, logon and the
 //                    session kinds
-//   Account Info     edtAccount (the user the task runs as, read-only), lblRunsWhen: the
-//                    backend, lingering and what "Wen my computer starts" means here
-//   Finish           lblTaskResult (the name), lblTaskNextTime (the schedule), btnAdvanced
-//                    "&Advanced..." (the properties form on "Schedule" and "Settings")
+//   Account Info     edtAccount (the user the task runs as, read-only), lblRunsWhen: what
+//                    starts the task (NewTaskWhenItRunsText: the backend, lingering and what
+//                    "Wen my computer starts" means here; for the session kinds the session
+//                    watcher, which must be running)
+//   Finish           lblTaskResult (the name), lblTaskNextTime (NewTaskFinishText: the
+//                    schedule, a monthly one's months in words, a logon or session trigger's
+//                    user and connection), btnAdvanced "&Advanced..." (the properties form on
+//                    "Schedule" and "Settings")
 //
 // Next is off while the page is incomplete: a program, a task name and a kind, a weekly trigger's day, a
 // monthly trigger's month. Leaving "Task Name" makes the task item: a name already taken asks
@@ -25,13 +29,19 @@
 // "Trigger Details" forgets the item, so a new name makes a new task; Back to "Trigger Details"
 // shows the trigger as "&Advanced..." left it. Only Finish saves (the
 // task file and its units); Cancel, Escape and the close box save nothing. A task that runs
-// this program itself gets its name after its parameters (NewTaskParameters).
+// this program itself gets its name after its parameters (NewTaskParameters). A one-time start
+// that has passed asks, at Next on "Trigger Details" and at Finish, PassedStartQuestion: Yes
+// stays to change it (Finish goes back to "Trigger Details"), No keeps it and is not asked
+// again for that start.
 //
 // What the user sees on failure: a name the store refuses, and every error of the scheduler,
 // in the "Error Message" box (the page stays); a failed save at Finish in that box too, the
-// wizard staying open on "Finish".
+// wizard staying open on "Finish". A task saved that needs the login manager where it does not
+// answer (TTaskScheduler::LoginManagerProblem) is named after the save in a warning box
+// (WarnOfLoginManager); the task stays saved.
 #include "tasks/core/UNewTaskRules.h"
 
+#include <QDateTime>
 #include <QDialog>
 
 class QComboBox;
@@ -87,10 +97,16 @@ private:
     bool createTaskItem(const QString& name);
     void applyCustomData();
     void showResults();
+    // "Trigger Details" with the item's trigger in its panel.
+    void showTriggerDetails();
+    // A one-time start that has passed: true when the user chose to change it (asked once per
+    // start kept).
+    bool changesPassedStart();
 
     TTaskScheduler* m_scheduler;
     TTaskItem* m_item = nullptr;
     TNewTaskPage m_page = TNewTaskPage::CustomData;
+    QDateTime m_keptPassedStart;  // a one-time start that has passed, kept by the user
     TStepList* m_steps;
     QStackedWidget* m_pages;
     TProgramFields* m_program;

@@ -48,12 +48,17 @@ public:
     QByteArray watchProblem;
     // A command line (program and arguments joined by blanks) starting with this fails.
     QString failing;
+    // Programs run for real (recorded all the same): the runner, which the task windows ask
+    // whether the login manager answers.
+    QStringList realPrograms;
     std::vector<RecordedCommand> calls;
     std::vector<RecordedCommand> detached;
 
     CommandResult run(const QString& program, const QStringList& arguments, const QByteArray& input) override
     {
         calls.push_back({program, arguments, input});
+        if (realPrograms.contains(program))
+            return ProcessCommandRunner().run(program, arguments, input);
         CommandResult r;
         const QString line = calls.back().line();
         if (!failing.isEmpty() && line.startsWith(failing)) {

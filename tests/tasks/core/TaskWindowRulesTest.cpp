@@ -1,6 +1,8 @@
-// What the task windows decide without a widget: the time choices of the properties form and
-// the new-task wizard's kinds, pages, triggers and parameters.
+// What the task windows decide without a widget: the time choices of the properties form,
+// the new-task wizard's kinds, pages, triggers and parameters, and the warning after saving a
+// task that needs the login manager.
 #include "tasks/core/UNewTaskRules.h"
+#include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/UTaskTimeChoices.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,69 @@ TEST(NewTaskRules, ThisProgramGetsTheTaskNameAsItsLastParameter)
         EXPECT_EQ(NewTaskParameters(QString::fromLatin1(c.parameters), QString::fromLatin1(c.name), c.own),
                   QString::fromLatin1(c.result))
             << c.parameters << " / " << c.name;
+}
+
+TEST(TaskStartWarning, NamesWhatWillNotStartTheTaskAndWhy)
+{
+    const QString why = QStringLiteral("no system bus: Failed to connect to socket /x: No such file or directory");
+    TTriggerRecord lock;
+    lock.type = ttOnLock;
+    lock.beginDate = QDate(2024, 3, 4);
+    TTriggerRecord idle = lock;
+    idle.type = ttOnIdle;
+    TTriggerRecord daily = lock;
+    daily.type = ttDaily;
+    daily.startHour = 7;
+    TTriggerRecord offLock = lock;
+    offLock.enabled = false;
+    TTriggerRecord ownLogon = lock;
+    ownLogon.type = ttAtLogon;
+    ownLogon.userName = QStringLiteral("clerk");
+    TTriggerRecord miraLogon = ownLogon;
+    miraLogon.userName = QStringLiteral("mira");
+    const QString watcher = QStringLiteral("will not start it: the session watcher, which starts tasks on logons and "
+                                           "session events, cannot follow the login manager.");
+    const QString ownDesktop = QStringLiteral(" Your own logins at this computer's desktop still start it.");
+    const QString logon = QStringLiteral("- It will not start at all while \"Start Only when user logged on\" is ticked: "
+                                         "the login manager cannot say whether you are logged on (\"Did not start\" in "
+                                         "the task list).");
+    const struct {
+        const char* trap;
+        std::vector<TTriggerRecord> triggers;
+        bool needLogon, enabled;
+        QString problem;
+        bool needs;       // NeedsLoginManager
+        QStringList says;  // empty: no warning
+    } cases[] = {
+        {"a lock trigger", {lock}, false, true, why, true, {QStringLiteral("- \"At session lock (any user)\" ") + watcher}},
+        {"two of them, one a time", {daily, lock, idle}, false, true, why, true,
+         {QStringLiteral("- \"At session lock (any user)\", \"When computer is idle\" ") + watcher}},
+        {"the user's own logon: the desktop still starts it", {ownLogon}, false, true, why, true,
+         {QStringLiteral("- \"At logon (user clerk)\" ") + watcher + ownDesktop}},
+        {"another user's logon", {miraLogon}, false, true, why, true, {QStringLiteral("- \"At logon (user mira)\" ") + watcher}},
+        {"logged on only", {daily}, true, true, why, true, {logon}},
+        {"both", {lock}, true, true, why, true, {QStringLiteral("- \"At session lock (any user)\" ") + watcher, logon}},
+        {"the login manager answers", {lock}, true, true, QString(), true, {}},
+        {"a disabled task needs nothing", {lock}, true, false, why, false, {}},
+        {"a disabled trigger starts nothing anyway", {offLock, daily}, false, true, why, false, {}},
+        {"a time trigger alone", {daily}, false, true, why, false, {}},
+    };
+    for (const auto& c : cases) {
+        TTaskDefinition task;
+        task.triggers = c.triggers;
+        task.needLogon = c.needLogon;
+        task.enabled = c.enabled;
+        const QString text =
+            TaskStartWarning(QStringLiteral("Note"), task, c.problem, QStringLiteral("clerk"), LocaleSettings::enUS());
+        EXPECT_EQ(text.isEmpty(), c.says.isEmpty()) << c.trap << ": " << text.toStdString();
+        EXPECT_EQ(NeedsLoginManager(task), c.needs) << c.trap;
+        if (c.says.isEmpty())
+            continue;
+        EXPECT_EQ(text, QStringLiteral("The task \"Note\" is saved, but on this computer:\n") + c.says.join(u'\n') +
+                            QStringLiteral("\n\nThe login manager (systemd-logind on the system bus) does not answer here: ") +
+                            why)
+            << c.trap;
+    }
 }
 
 }  // namespace

@@ -415,6 +415,176 @@ TEST_F(NewTaskWizard, SessionKindsAskTheirUserAndConnectionAndStartTheWatcher)
     EXPECT_EQ(any.connectionType, 2u);
 }
 
+TEST_F(NewTaskWizard, ASessionTaskWhereTheLoginManagerDoesNotAnswerIsSavedAndTheWizardSaysWhy)
+{
+    const struct {
+        const char* kind;
+        const char* trigger;  // named in the warning as Finish names it; null: no warning
+        const char* after;    // what the line says after the watcher's
+    } cases[] = {
+        {"On workstation lock", "At session lock (any user)", ""},
+        {"On workstation unlock", "At session unlock (any user)", ""},
+        {"On connection to user session", "At connect to user session (any user, a connection from a remote computer)", ""},
+        {"On disconnect from user session", "At disconnect from user session (any user, a connection from a remote computer)",
+         ""},
+        {"Wnen Idle", "When computer is idle", ""},
+        // The watcher's autostart entry still starts the user's own desktop logon.
+        {"When I log on", "At logon (any user)", " Your own logins at this computer's desktop still start it."},
+        {"Wen my computer starts", nullptr, ""},  // needs no login manager
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ScopedTestHome caseHome;
+        prompter.Messages.clear();
+        commands.detached.clear();
+        ASSERT_TRUE(run([&](TNewTaskWizard* w) {
+            nameAndKind(w, QStringLiteral("Note"), QString::fromLatin1(c.kind));
+            finish(w);
+        }));
+        EXPECT_TRUE(store().exists(QStringLiteral("Note"))) << "saved all the same";
+        if (!c.trigger) {
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        const auto& shown = prompter.Messages[0];
+        EXPECT_EQ(shown.Title, QStringLiteral("Scheduled task wizard"));
+        EXPECT_EQ(shown.Kind, TPrompter::Icon::Warning);
+        EXPECT_TRUE(shown.Text.startsWith(QStringLiteral("The task \"Note\" is saved, but on this computer:\n- \"%1\" will "
+                                                         "not start it: the session watcher, which starts tasks on "
+                                                         "logons and session events, cannot follow the login manager.%2\n")
+                                              .arg(QLatin1String(c.trigger), QLatin1String(c.after))))
+            << shown.Text.toStdString();
+        // The runner's own words for a computer without a system bus.
+        EXPECT_TRUE(shown.Text.contains(QStringLiteral("does not answer here: no system bus: ")) &&
+                    shown.Text.contains(noBusSocket))
+            << shown.Text.toStdString();
+        // The watcher is set up as for any such task: it may work once the computer has a login manager.
+        EXPECT_TRUE(QFile::exists(configHome() + QStringLiteral("/autostart/morvane-task-watch.desktop")));
+    }
+}
+
+TEST_F(NewTaskWizard, AOneTimeStartThatHasPassedIsSaidWithTheChoiceToChangeIt)
+{
+    const QString question = QStringLiteral("The start time %1 on 3/4/2024 has passed, so this task, which runs one time "
+                                            "only, would never run (the task list would show \"No more runs\").\n\n"
+                                            "Do you want to change the start time?");
+    ASSERT_TRUE(run([&](TNewTaskWizard* w) {
+        nameAndKind(w, QStringLiteral("Once"), QStringLiteral("One time only"));
+        // The pickers come with the moment the wizard opened, which has passed when Next is pressed.
+        click(w, "btnNext");
+        ASSERT_EQ(prompter.Texts(), QStringList{question.arg(QStringLiteral("12:00:00 PM"))});
+        EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::YesNo);
+        EXPECT_EQ(w->Page(), TNewTaskPage::TriggerDetails) << "Yes: the start is changed here";
+        // Another time that has passed is asked again; No keeps it, and Finish does not ask twice.
+        find<QTimeEdit>(w, "dtStartTimeOnce")->setTime(QTime(11, 0));
+        prompter.Answers = {TPrompter::Answer::No};
+        click(w, "btnNext");
+        EXPECT_EQ(prompter.Texts().size(), 2);
+        EXPECT_EQ(prompter.Texts().value(1), question.arg(QStringLiteral("11:00:00 AM")));
+        EXPECT_EQ(w->Page(), TNewTaskPage::AccountInfo);
+        click(w, "btnNext");
+        click(w, "btnNext");
+        EXPECT_EQ(prompter.Texts().size(), 2);
+    }));
+    EXPECT_EQ(stored(QStringLiteral("Once")).triggers.at(0).startHour, 11) << "kept as the user chose";
+
+    // A start to come asks nothing; one that has passed by Finish (the clock went on) asks
+    // there, and Yes leads back to the start.
+    prompter.Messages.clear();
+    ASSERT_TRUE(run([&](TNewTaskWizard* w) {
+        nameAndKind(w, QStringLiteral("Later"), QStringLiteral("One time only"));
+        find<QTimeEdit>(w, "dtStartTimeOnce")->setTime(QTime(12, 30));
+        click(w, "btnNext");
+        click(w, "btnNext");
+        EXPECT_TRUE(prompter.Messages.isEmpty());
+        ASSERT_EQ(w->Page(), TNewTaskPage::Finish);
+        clock.set(QDateTime(QDate(2024, 3, 4), QTime(12, 31)));
+        click(w, "btnNext");
+        EXPECT_EQ(prompter.Texts(), QStringList{question.arg(QStringLiteral("12:30:00 PM"))});
+        ASSERT_EQ(w->Page(), TNewTaskPage::TriggerDetails);
+        EXPECT_EQ(find<QTimeEdit>(w, "dtStartTimeOnce")->time(), QTime(12, 30));
+        find<QTimeEdit>(w, "dtStartTimeOnce")->setTime(QTime(13, 0));
+        finish(w);
+    }));
+    EXPECT_EQ(stored(QStringLiteral("Later")).triggers.at(0).startHour, 13);
+}
+
+TEST_F(NewTaskWizard, FinishSaysWhatWasChosenAndAccountInfoWhatStartsTheTask)
+{
+    struct Case {
+        const char* kind;
+        std::function<void(TNewTaskWizard*)> choose;  // on "Task Name", or on "Trigger Details"
+        const char* finish;                          // lblTaskNextTime
+        const char* runsWhen;                        // in lblRunsWhen
+    };
+    const auto user = [](const char* name) {
+        return [name](TNewTaskWizard* w) {
+            QTest::mouseClick(find<QRadioButton>(w, "RadioButton8"), Qt::LeftButton);
+            type(w, "edUser", QString::fromLatin1(name));
+        };
+    };
+    const Case cases[] = {
+        {"On connection to user session",
+         [&](TNewTaskWizard* w) {
+             user("mira")(w);
+             find<QRadioButton>(w, "RadioButton10")->click();
+         },
+         "At connect to user session (user mira, a connection from the local computer)",
+         "The session watcher starts this task when a session becomes active"},
+        {"On disconnect from user session", nullptr,
+         "At disconnect from user session (any user, a connection from a remote computer)",
+         "also when the event is another user's session"},
+        {"On workstation lock", user("mira"), "At session lock (user mira)", "and it must be running"},
+        {"Wnen Idle", nullptr, "When computer is idle", "when the computer becomes idle"},
+        {"When I log on", nullptr, "At logon (any user)", "The task runs as clerk, the user who schedules it"},
+        {"Monthly",
+         [](TNewTaskWizard* w) {
+             QTest::mouseClick(find<QRadioButton>(w, "rbMonthlyDow"), Qt::LeftButton);
+             choose(w, "cbWhichWeek", QStringLiteral("First"));
+             choose(w, "cbDaysOfTheWeek", QStringLiteral("Monday"));
+             find<QTimeEdit>(w, "dtStartTimeMonthly")->setTime(QTime(10, 32));
+             tick(w, "chkJanuary");
+             tick(w, "chkDecember");
+         },
+         "Runs at 10:32:00 AM on the First Monday of January and December, starting 3/4/2024", "Your service manager"},
+        {"Monthly",
+         [](TNewTaskWizard* w) {
+             find<QSpinBox>(w, "seMonthDay")->setValue(31);
+             find<QTimeEdit>(w, "dtStartTimeMonthly")->setTime(QTime(10, 32));
+             tick(w, "chkJanuary");
+             tick(w, "chkMarch");
+             tick(w, "chkJuly");
+         },
+         "At 10:32:00 AM on day 31 of January, March and July, starting 3/4/2024", "crontab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.finish);
+        ScopedTestHome caseHome;
+        commands.systemdAnswers = std::string(c.runsWhen) != "crontab";
+        EXPECT_FALSE(run([&](TNewTaskWizard* w) {
+            click(w, "btnNext");
+            type(w, "edtTaskName", QStringLiteral("Told"));
+            choose(w, "ComboBox1", QString::fromLatin1(c.kind));
+            const bool details = std::string(c.kind) == "Monthly";
+            if (c.choose && !details)
+                c.choose(w);
+            click(w, "btnNext");
+            if (details) {
+                ASSERT_EQ(w->Page(), TNewTaskPage::TriggerDetails);
+                c.choose(w);
+                click(w, "btnNext");
+            }
+            ASSERT_EQ(w->Page(), TNewTaskPage::AccountInfo);
+            const QString runsWhen = find<QLabel>(w, "lblRunsWhen")->text();
+            EXPECT_TRUE(runsWhen.contains(QString::fromLatin1(c.runsWhen))) << runsWhen.toStdString();
+            click(w, "btnNext");
+            EXPECT_EQ(find<QLabel>(w, "lblTaskNextTime")->text(), QString::fromLatin1(c.finish));
+            click(w, "btnCancel");
+        }));
+    }
+}
+
 TEST_F(NewTaskWizard, AdvancedOpensTheScheduleAndSettingsOfTheTaskBeingMade)
 {
     ModalDriver driver;

@@ -7,6 +7,7 @@
 #include "tasks/windows/Props.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
@@ -156,6 +157,98 @@ TEST_F(PropsDlg, SwitchingTriggersKeepsTheEditsOfTheOneShown)
     EXPECT_EQ(task.triggers[1].daysOfWeek, 2u | 32u);
     EXPECT_EQ(task.triggers[1].weeksInterval, 2u);
     EXPECT_EQ(task.triggers[1].beginDate, QDate(2024, 2, 5)) << "the fortnight keeps its weeks";
+}
+
+TEST_F(PropsDlg, TheScheduleLineAndTheNextRunFollowEachChangeAtOnce)
+{
+    addTask(QStringLiteral("Daily"));  // 07:30 every day from Monday 4 March; now 12:00
+    const struct {
+        const char* change;
+        std::function<void(QWidget*)> act;
+        const char* line;
+        const char* next;
+    } steps[] = {
+        {"the time", [](QWidget* form) { find<QTimeEdit>(form, "dtStartTimeDaily")->setTime(QTime(9, 15)); },
+         "At 9:15:00 AM every day", "9:15:00 AM, Tuesday, March 5, 2024"},
+        {"every 3 days",
+         [](QWidget* form) {
+             QTest::mouseClick(find<QRadioButton>(form, "rbEvery"), Qt::LeftButton);
+             find<QSpinBox>(form, "seIntervalDaily")->setValue(3);
+         },
+         "At 9:15:00 AM every 3 days", "9:15:00 AM, Thursday, March 7, 2024"},
+        {"the begin date", [](QWidget* form) { find<QDateEdit>(form, "dtStartDateDaily")->setDate(QDate(2024, 3, 10)); },
+         "At 9:15:00 AM every 3 days", "9:15:00 AM, Sunday, March 10, 2024"},
+    };
+    EXPECT_FALSE(edit(QStringLiteral("Daily"), [&](QWidget* form) {
+        EXPECT_EQ(find<QLabel>(form, "lblNextRunTime")->text(), QStringLiteral("7:30:00 AM, Tuesday, March 5, 2024"));
+        for (const auto& step : steps) {
+            step.act(form);
+            EXPECT_EQ(list(form, "cbSchedule")->currentText(), QString::fromLatin1(step.line)) << step.change;
+            EXPECT_EQ(find<QLabel>(form, "lblNextRunTime")->text(), QString::fromLatin1(step.next)) << step.change;
+        }
+        click(form, "btnCancel");
+    }));
+    const TTriggerRecord kept = stored(QStringLiteral("Daily")).triggers.at(0);
+    EXPECT_EQ(QTime(kept.startHour, kept.startMinute), QTime(7, 30)) << "Cancel writes nothing";
+    EXPECT_EQ(kept.daysInterval, 1u);
+
+    // Cancel puts the item's triggers back as they came, also for a task not saved yet (the
+    // wizard's "Advanced...").
+    auto s = scheduler();
+    TTaskItem* fresh = s->CreateNewItem(QStringLiteral("Fresh"));
+    fresh->Triggers().Add(ttDaily)->SetStartTime(QTime(6, 0));
+    {
+        TPropsDlg form(fresh, TPropsDlg::pgSchedule | TPropsDlg::pgSettings);
+        form.show();
+        find<QTimeEdit>(&form, "dtStartTimeDaily")->setTime(QTime(6, 45));
+        EXPECT_EQ(fresh->Triggers().Items(0)->StartTime(), QTime(6, 45)) << "edited in place";
+        click(&form, "btnCancel");
+    }
+    EXPECT_EQ(fresh->Triggers().Items(0)->StartTime(), QTime(6, 0));
+}
+
+TEST_F(PropsDlg, SavingATaskThatNeedsTheLoginManagerWhereItDoesNotAnswerSaysWhy)
+{
+    addTask(QStringLiteral("Lock note"), ttOnLock);
+    addTask(QStringLiteral("At desk"));
+    addTask(QStringLiteral("Plain"));
+    const struct {
+        const char* task;
+        std::function<void(QWidget*)> change;
+        const char* says;  // null: no message
+    } cases[] = {
+        {"Lock note", nullptr, "- \"At session lock (any user)\" will not start it: the session watcher"},
+        {"At desk",
+         [](QWidget* form) {
+             find<QListWidget>(form, "ListVistaFlags")->item(tfvNeedLogon)->setCheckState(Qt::Checked);
+         },
+         "- It will not start at all while \"Start Only when user logged on\" is ticked: the login manager cannot say "
+         "whether you are logged on"},
+        {"Plain", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.task);
+        prompter.Messages.clear();
+        ASSERT_TRUE(edit(QString::fromLatin1(c.task), [&](QWidget* form) {
+            if (c.change)
+                c.change(form);
+            click(form, "btnOK");
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << "said once the task is saved";
+        }));
+        if (!c.says) {
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(prompter.Messages.size(), 1);
+        EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("%1 Properties").arg(QLatin1String(c.task)));
+        EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Warning);
+        const QString& text = prompter.Messages[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The task \"%1\" is saved, but on this computer:\n").arg(QLatin1String(c.task))))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.says))) << text.toStdString();
+        EXPECT_TRUE(text.contains(noBusSocket)) << text.toStdString();
+    }
+    EXPECT_TRUE(stored(QStringLiteral("At desk")).needLogon) << "saved all the same";
 }
 
 TEST_F(PropsDlg, TaskPageFlagsAndRunTimesAndCancelKeepsTheTask)

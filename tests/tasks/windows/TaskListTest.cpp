@@ -140,6 +140,41 @@ TEST_F(TaskList, RowsShowEachTaskAndTheActionsFollowTheSelection)
     EXPECT_EQ(prompter.Messages[0].Text, QStringLiteral("Could not run task \"gamma\": it is disabled."));
 }
 
+TEST_F(TaskList, ARunShowsWithoutRefreshAndAStartTheRunnerRefusedSaysWhy)
+{
+    addTask(QStringLiteral("At desk"));
+    addTask(QStringLiteral("Plain"));
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->ActivateTask(QStringLiteral("At desk"));
+        t->SetVistaFlags(t->VistaFlags() | VistaFlag(tfvNeedLogon));
+        t->Deactivate(true);
+    }
+    auto list = open();
+    const auto row = [&](const char* name) { return view(list.get())->findItems(QLatin1String(name), Qt::MatchExactly).value(0); };
+    ASSERT_TRUE(row("At desk") && row("Plain"));
+    EXPECT_EQ(row("At desk")->text(3), QStringLiteral("Never"));
+
+    commands.calls.clear();
+    select(list.get(), {"At desk", "Plain"});
+    trigger(list.get(), "acRun");
+    // What systemd would do: the runner of each instance (here without a system bus, as on
+    // the machine the finding came from).
+    ASSERT_EQ(runStartedServices(), 2);
+    const QString refused = QStringLiteral("Did not start: the login manager cannot say whether the user is logged on: no "
+                                           "system bus: ");
+    // The list follows the state files while it is open: no Refresh.
+    const bool shown = waitFor([&] { return row("At desk")->text(5).startsWith(refused) && row("Plain")->text(5) == QStringLiteral("Succeeded"); });
+    EXPECT_TRUE(shown) << row("At desk")->text(5).toStdString() << " / " << row("Plain")->text(5).toStdString();
+    EXPECT_TRUE(row("At desk")->text(5).contains(noBusSocket)) << row("At desk")->text(5).toStdString();
+    EXPECT_NE(row("At desk")->text(3), QStringLiteral("Never")) << "when it did not start";
+    EXPECT_NE(row("Plain")->text(3), QStringLiteral("Never"));
+    const TTaskRunState state = TTaskStore::loadState(store().fileOf(QStringLiteral("At desk")));
+    EXPECT_EQ(state.result, TTaskRunState::Result::NotStarted);
+    EXPECT_EQ(state.trigger, 0);
+    EXPECT_EQ(selectedNames(list.get()), (QStringList{"At desk", "Plain"})) << "the rows stay selected";
+}
+
 TEST_F(TaskList, LastResultSaysWhatThisProgramsExitStatusMeans)
 {
     // Batch scripts as Create Batch File writes them, the program itself, and a script of the
@@ -277,7 +312,8 @@ TEST_F(TaskList, AHiddenTaskIsLeftOutUnlessTheConfigurationShowsHiddenTasks)
         t->Deactivate(true);
         EXPECT_NE(s->ActivateTask(QStringLiteral("Secret")), nullptr) << "found by its name all the same";
     }
-    EXPECT_EQ(names(open().get()), QStringList{"Shown"});
+    auto opened = open();
+    EXPECT_EQ(names(opened.get()), QStringList{"Shown"});
     const QString config = configHome() + QStringLiteral("/Morvane/config.ini");
     QDir().mkpath(configHome() + QStringLiteral("/Morvane"));
     const auto write = [&](const QByteArray& text) {
@@ -297,6 +333,9 @@ TEST_F(TaskList, AHiddenTaskIsLeftOutUnlessTheConfigurationShowsHiddenTasks)
     for (const auto& c : cases) {
         write(c.text);
         EXPECT_EQ(names(open().get()), c.shown) << c.text.constData();
+        // A list open already reads the setting again at Refresh.
+        trigger(opened.get(), "acRefresh");
+        EXPECT_EQ(names(opened.get()), c.shown) << "Refresh: " << c.text.constData();
     }
     write("[Tasks]\nShowHidden=maybe\n");
     try {

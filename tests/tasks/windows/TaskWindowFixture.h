@@ -1,7 +1,9 @@
 #pragma once
 // The task windows' tests: a home of their own, the fake command runner (no systemctl,
-// crontab or loginctl is ever run), a clock fixed at Monday 4 March 2024 12:00, the real
-// runner, and the scripted prompter; helpers that drive a window's controls by object name.
+// crontab or loginctl is ever run; the real runner answers whether the login manager does), a
+// clock fixed at Monday 4 March 2024 12:00, the real runner, no system bus (a socket path that
+// is not there; a test may point DBUS_SYSTEM_BUS_ADDRESS at the test bus), and the scripted
+// prompter; helpers that drive a window's controls by object name.
 #include "support/TaskFakes.h"
 #include "support/TestEnv.h"
 #include "support/ui/ModalDriver.h"
@@ -14,19 +16,53 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
+
+// Sets an environment variable for its lifetime, then puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(m_name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
 
 class TaskWindowTest : public ::testing::Test {
 protected:
     ScopedTestHome home;
+    // What the runner says of a computer without a system bus names this socket.
+    QString noBusSocket = home.path() + QStringLiteral("/no-system-bus");
+    ScopedEnvironment noSystemBus{"DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + noBusSocket).toUtf8()};
     ScopedLocaleSettings locale{LocaleSettings::enUS()};
     tasktest::FakeCommandRunner commands;
     tasktest::FakeClock clock{QDateTime(QDate(2024, 3, 4), QTime(12, 0))};
     TScriptedPrompter prompter;
     TScopedPrompter usePrompter{&prompter};
+
+    TaskWindowTest() { commands.realPrograms << QStringLiteral(MORVANE_TASK_BINARY); }
 
     TTaskScheduler::Setup setup()
     {
@@ -86,4 +122,47 @@ protected:
         list->setCurrentIndex(index);
     }
     static bool enabled(const QWidget* window, const char* name) { return find(window, name)->isEnabled(); }
+
+    // Polls, letting the windows' timers run meanwhile, until the condition holds; false after
+    // half a minute, which only a fault takes.
+    template <class Condition>
+    static bool waitFor(Condition condition)
+    {
+        QDeadlineTimer deadline(30000);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        return true;
+    }
+
+    // What systemd would do for each "systemctl --user start" recorded since the calls were
+    // cleared: the runner of the instance's service, as its ExecStart line says, run to its
+    // end in this process's environment. How many ran.
+    int runStartedServices()
+    {
+        int ran = 0;
+        for (const tasktest::RecordedCommand& c : commands.calls) {
+            if (c.program != QStringLiteral("systemctl") || c.arguments.value(1) != QStringLiteral("start"))
+                continue;
+            const QString unit = c.arguments.last();
+            const QString instance = unit.section(u'@', 1).section(QStringLiteral(".service"), 0, 0);
+            QFile service(unitFolder() + u'/' + unit.section(u'@', 0, 0) + QStringLiteral("@.service"));
+            if (!service.open(QIODevice::ReadOnly)) {
+                ADD_FAILURE() << "no service " << service.fileName().toStdString();
+                continue;
+            }
+            const QString text = QString::fromUtf8(service.readAll());
+            const qsizetype at = text.indexOf(QStringLiteral("ExecStart="));
+            const QStringList words =
+                tasktest::execStartWords(text.mid(at + 10, text.indexOf(u'\n', at) - at - 10), instance);
+            QProcess runner;
+            runner.start(words.value(0), words.mid(1));
+            EXPECT_TRUE(runner.waitForFinished(60000)) << words.join(u' ').toStdString();
+            ++ran;
+        }
+        return ran;
+    }
 };
