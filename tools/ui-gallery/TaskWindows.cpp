@@ -5,7 +5,9 @@
 #include "foundation/UWriteTarget.h"
 #include "platform/CommandRunner.h"
 #include "platform/LocaleSettings.h"
+#include "tasks/core/UNewTaskRules.h"
 #include "tasks/core/UTaskRunner.h"
+#include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/UTaskStore.h"
 #include "tasks/core/saTask.h"
 #include "tasks/windows/Props.h"
@@ -120,14 +122,29 @@ void storeTasks(TTaskScheduler& s)
     ran("Nightly orders", TTaskRunState::Result::Finished, QTime(2, 30, 4), 41, 0);
     ran("Branch stock", TTaskRunState::Result::Terminated, QTime(6, 0, 2), 7200, 1);
     ran("Price list", TTaskRunState::Result::Finished, QTime(8, 58, 12), 1, 1);
+
+    // A task that starts only while its user is logged on, whose start found nobody logged on.
+    TTriggerDetails weekdays;
+    weekdays.daysOfWeek = 2 | 4 | 8 | 16 | 32;
+    addTask(s, QStringLiteral("Till check"), QStringLiteral("till.sh"), ttWeekly, QTime(8, 0), weekdays);
+    TTaskItem* till = s.ActivateTask(QStringLiteral("Till check"));
+    till->Activate();
+    till->SetVistaFlags(till->VistaFlags() | VistaFlag(tfvNeedLogon));
+    till->Deactivate(true);
+    TTaskRunState refused;
+    refused.result = TTaskRunState::Result::NotStarted;
+    refused.lastStart = refused.lastEnd = QDateTime(QDate(2024, 3, 4), QTime(8, 0, 1));
+    refused.trigger = 1;
+    refused.message = QStringLiteral("the user is not logged on");
+    TTaskStore::saveState(till->TaskFile(), refused);
 }
 
 void renderList(const TTaskScheduler::Setup& setup, const TaskWindowShotSaver& out)
 {
     TTaskListForm list(setup);
     auto* view = control<QTreeWidget>(&list, "ListView");
-    if (view->topLevelItemCount() != 4)
-        out.fail(QStringLiteral("the task list shows %1 tasks, not 4").arg(view->topLevelItemCount()));
+    if (view->topLevelItemCount() != 5)
+        out.fail(QStringLiteral("the task list shows %1 tasks, not 5").arg(view->topLevelItemCount()));
     else
         view->topLevelItem(2)->setSelected(true);
     out.save(&list, "Task Scheduler.png");
@@ -200,6 +217,66 @@ void renderWizard(TTaskScheduler& s, const TaskWindowShotSaver& out)
     press(&w, "btnNext");
     out.save(&w, "Scheduled task wizard - Finish.png");
     w.CancelItem();
+
+    // A one-time start that has passed by Next: the question, Yes the default answer.
+    TTriggerRecord once;
+    once.type = ttOnce;
+    once.beginDate = QDate(2024, 3, 4);
+    once.startHour = 9;
+    std::unique_ptr<QMessageBox> passed(TQtPrompter::NewMessageBox(
+        &w, w.windowTitle(), PassedStartQuestion(once, s.Now()), TPrompter::Icon::Question, TPrompter::Buttons::YesNo));
+    out.save(passed.get(), "Scheduled task wizard - a one-time start that has passed.png");
+
+    // Monthly by weekday: the months in words on "Finish".
+    {
+        TNewTaskWizard m(&s);
+        m.SetApplicationName(kSessions + QStringLiteral("close.sh"));
+        press(&m, "btnNext");
+        control<QLineEdit>(&m, "edtTaskName")->setText(QStringLiteral("Quarter close"));
+        control<QComboBox>(&m, "ComboBox1")->setCurrentIndex(3);
+        press(&m, "btnNext");
+        control<QRadioButton>(&m, "rbMonthlyDow")->click();
+        control<QComboBox>(&m, "cbWhichWeek")->setCurrentIndex(4);
+        control<QComboBox>(&m, "cbDaysOfTheWeek")->setCurrentIndex(5);
+        control<QTimeEdit>(&m, "dtStartTimeMonthly")->setTime(QTime(18, 0));
+        for (const char* month : {"chkMarch", "chkJune", "chkSeptember", "chkDecember"})
+            control<QCheckBox>(&m, month)->setChecked(true);
+        press(&m, "btnNext");
+        press(&m, "btnNext");
+        out.save(&m, "Scheduled task wizard - Finish - Monthly by weekday.png");
+        m.CancelItem();
+    }
+    // The session kinds: what starts them, what Finish says, and the warning after Finish on a
+    // computer whose login manager does not answer.
+    TNewTaskWizard e(&s);
+    e.SetApplicationName(kSessions + QStringLiteral("orders.sh"));
+    press(&e, "btnNext");
+    control<QLineEdit>(&e, "edtTaskName")->setText(QStringLiteral("Lock note"));
+    control<QComboBox>(&e, "ComboBox1")->setCurrentIndex(9);
+    press(&e, "btnNext");
+    out.save(&e, "Scheduled task wizard - Account Info - On workstation lock.png");
+    press(&e, "btnBack");
+    control<QLineEdit>(&e, "edtTaskName")->setText(QStringLiteral("Remote orders"));
+    control<QComboBox>(&e, "ComboBox1")->setCurrentIndex(7);
+    control<QRadioButton>(&e, "RadioButton8")->setChecked(true);
+    control<QLineEdit>(&e, "edUser")->setText(QStringLiteral("mira"));
+    press(&e, "btnNext");
+    press(&e, "btnNext");
+    out.save(&e, "Scheduled task wizard - Finish - On connection to user session.png");
+    TTaskDefinition lock;
+    TTriggerRecord onLock;
+    onLock.type = ttOnLock;
+    onLock.beginDate = QDate(2024, 3, 4);
+    lock.triggers = {onLock};
+    std::unique_ptr<QMessageBox> warning(TQtPrompter::NewMessageBox(
+        &e, e.windowTitle(),
+        TaskStartWarning(QStringLiteral("Lock note"), lock,
+                         QStringLiteral("no system bus: Failed to connect to socket /run/dbus/system_bus_socket: No such "
+                                        "file or directory"),
+                         s.UserName()),
+        TPrompter::Icon::Warning, TPrompter::Buttons::Ok));
+    out.save(warning.get(), "Scheduled task wizard - the login manager does not answer.png");
+    e.CancelItem();
 }
 
 void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
@@ -253,6 +330,11 @@ void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
     TPropsDlg props(monthly);
     control<QTabWidget>(&props, "PageControl")->setCurrentIndex(1);
     out.save(&props, "Monthly close Properties - Schedule.png");
+    // The line and the next run follow the change at once.
+    control<QTimeEdit>(&props, "dtStartTimeMonthly")->setTime(QTime(23, 15));
+    auto* days = control<QListWidget>(&props, "seMonthDays");
+    days->item(14)->setCheckState(Qt::Checked);
+    out.save(&props, "Monthly close Properties - Schedule - changed.png");
     monthly->Deactivate(false);
 }
 
