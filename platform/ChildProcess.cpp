@@ -62,6 +62,9 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
     }
     if (pid == 0) {
         ::setpgid(0, 0);
+        // This process fails its own writes past a file size limit instead of dying of SIGXFSZ
+        // (failWritesPastFileSizeLimit); the program gets the signal's usual action back.
+        ::signal(SIGXFSZ, SIG_DFL);
         const int devNull = ::open("/dev/null", O_RDONLY);
         if (devNull >= 0) {
             ::dup2(devNull, STDIN_FILENO);

@@ -27,6 +27,7 @@
 #include "foundation/ULogLine.h"
 #include "platform/CommandRunner.h"
 #include "platform/Exceptions.h"
+#include "platform/FileAccess.h"
 #include "platform/FileLock.h"
 #include "platform/Folders.h"
 #include "platform/SmtpMail.h"
@@ -229,6 +230,9 @@ int watch(QCoreApplication& app, const QString& folder, bool atLogon)
 // The program; main adds the last catch.
 int runProgram(int argc, char** argv)
 {
+    // A state file or a program's output past a file size limit (a unit's LimitFSIZE=) fails
+    // its write with a message instead of ending the runner by SIGXFSZ with its run unrecorded.
+    failWritesPastFileSizeLimit();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args == QStringList{QStringLiteral("--can-watch")})

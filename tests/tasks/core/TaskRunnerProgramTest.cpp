@@ -474,7 +474,8 @@ TEST_F(RunnerProgram, AStopRequestThatCannotBeWrittenEndsTheStartWithAMessage)
             ASSERT_TRUE(fs->Fill(0));
             reason = c.disk->reason;
         } else {
-            prepare = [](QProcess& p) { p.setChildProcessModifier([] { fulldisk::FileSizeLimit::ChildLimit(8); }); };
+            // as `ulimit -f` in a shell starts it: SIGXFSZ at its default action
+            prepare = [](QProcess& p) { p.setChildProcessModifier([] { fulldisk::FileSizeLimit::ChildLimitAsShell(8); }); };
             reason = c.disk->reason;
         }
         QString said;
@@ -493,6 +494,19 @@ TEST_F(RunnerProgram, AStopRequestThatCannotBeWrittenEndsTheStartWithAMessage)
         EXPECT_EQ(starts(), 1);
         EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Succeeded"));
     }
+}
+
+TEST_F(RunnerProgram, TheProgramGetsTheFileSizeSignalsUsualAction)
+{
+    // The runner fails its own writes past a file size limit instead of dying of SIGXFSZ; the
+    // program it starts is not changed by that: the signal ends it as it would anywhere.
+    const QString path = dir + QStringLiteral("/xfsz.sh");
+    writeFile(path, "#!/bin/sh\nkill -s XFSZ $$\nexit 0\n", kExec);
+    const QString file = save(QStringLiteral("Xfsz"), path);
+    QString said;
+    finish(start(file, {QStringLiteral("0")}), &said);
+    EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Failed: ended by signal %1").arg(SIGXFSZ))
+        << said.toStdString();
 }
 
 TEST_F(RunnerProgram, AStopRequestWhoseStartWasKilledStopsNothing)
