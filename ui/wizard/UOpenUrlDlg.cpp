@@ -193,17 +193,14 @@ void TOpenUrlDlg::Download()
     m_state = TDownloadState::Incomplete;
     const QString url = GetUrl();
     const QString fileName = GetSaveToFileName();
-    QString written;
     m_downloader.ClearStop();
     try {
         // Off the window thread: the window repaints, shows the progress and takes Stop.
-        RunInBackground([&] { written = m_downloader.Download(url, fileName); });
+        RunInBackground([&] { m_downloader.Download(url, fileName); });
     } catch (const EDownloadStopped&) {
         return;  // no error: "Download Stopped." on the page, the earlier file kept
     }
     // A failure went on to the caller above: the monitor says "Download Failed."; the hook shows why.
-    if (written != GetSaveToFileName())
-        SetSaveToFileName(written);
     m_state = TDownloadState::Complete;
 }
 
