@@ -42,33 +42,6 @@ QString recordName(const QString& sessionKey)
     return out;
 }
 
-QString eventWords(const TTriggerRecord& t)
-{
-    switch (t.type) {
-    case ttAtLogon:
-        return t.userName.isEmpty() ? QStringLiteral("a logon of any user") : QStringLiteral("a logon of %1").arg(t.userName);
-    case ttOnIdle:
-        return QStringLiteral("idle time");
-    case ttOnConnect:
-        return QStringLiteral("a connection to a session");
-    case ttOnDisconnect:
-        return QStringLiteral("a disconnection from a session");
-    case ttOnLock:
-        return QStringLiteral("a session lock");
-    case ttOnUnlock:
-        return QStringLiteral("a session unlock");
-    default:
-        return {};
-    }
-}
-
-QString joinedWords(const QStringList& words)
-{
-    if (words.size() < 2)
-        return words.value(0);
-    return QStringList(words.mid(0, words.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ") + words.last();
-}
-
 }  // namespace
 
 bool IsWatchedTriggerType(int type)
@@ -174,31 +147,4 @@ QString SessionWatcherUnavailableReason(CommandRunner& commands, const QString& 
         return QStringLiteral("the task runner \"%1\" cannot be started: %2").arg(runnerPath, r.errorText);
     const QString said = QString::fromUtf8(r.standardOutput).trimmed();
     return said.isEmpty() ? QStringLiteral("the task runner \"%1\" cannot tell (%2)").arg(runnerPath, r.message()) : said;
-}
-
-QString SessionTriggerProblem(CommandRunner& commands, const QString& runnerPath, const TTaskDefinition& task,
-                              const QString& userName)
-{
-    if (!NeedsSessionWatcher(task))
-        return {};
-    const QString why = SessionWatcherUnavailableReason(commands, runnerPath);
-    if (why.isEmpty())
-        return {};
-    QStringList events;
-    bool ownLogon = false;
-    for (const TTriggerRecord& t : task.triggers) {
-        if (!IsWatchedTriggerType(t.type) || !IsUsableTrigger(t))
-            continue;
-        const QString words = eventWords(t);
-        if (!events.contains(words))
-            events << words;
-        ownLogon = ownLogon || (t.type == ttAtLogon && (t.userName.isEmpty() || t.userName == userName));
-    }
-    QString text = QStringLiteral("The session watcher, which starts this task at %1, cannot follow the login manager "
-                                  "on this computer: %2.")
-                       .arg(joinedWords(events), why);
-    // The watcher's autostart entry starts the task at the desktop login it is started by.
-    text += ownLogon ? QStringLiteral(" Only your own logins at this computer's desktop still start it.")
-                     : QStringLiteral(" The task will not start at any of them.");
-    return text;
 }

@@ -62,9 +62,3 @@ void ForgetSessionLogon(const QString& storeFolder, const QString& sessionKey);
 // Why the session watcher cannot follow the login manager on this computer (no system bus, no
 // login manager on it), as the runner says it ("<runnerPath> --can-watch"); empty when it can.
 QString SessionWatcherUnavailableReason(CommandRunner& commands, const QString& runnerPath);
-// What a window says about the task: empty when the task needs no watcher or the watcher can
-// follow the login manager here; else which of its triggers cannot work on this computer, why,
-// and what still starts it (the user's own desktop logins, through the watcher's autostart
-// entry). userName: the user who schedules the task.
-QString SessionTriggerProblem(CommandRunner& commands, const QString& runnerPath, const TTaskDefinition& task,
-                              const QString& userName);

@@ -8,6 +8,7 @@
 
 #include "platform/CommandRunner.h"
 #include "tasks/core/USessionTriggers.h"
+#include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/UTaskStore.h"
 
 #include <QCoreApplication>
@@ -433,22 +434,15 @@ TEST_F(SessionEventsTest, WindowsAreToldWhenTheWatcherCannotWorkHere)
         };
         const QString reason = ask([&] { return SessionWatcherUnavailableReason(commands, runnerBinary()); });
         EXPECT_TRUE(c.reason.isEmpty() ? reason.isEmpty() : reason.startsWith(c.reason)) << reason.toStdString();
-        const QString lockText = ask([&] { return SessionTriggerProblem(commands, runnerBinary(), lock, userName()); });
-        const QString logonText = ask([&] { return SessionTriggerProblem(commands, runnerBinary(), logon, userName()); });
-        EXPECT_EQ(SessionTriggerProblem(commands, runnerBinary(), daily, userName()), QString()) << "no watcher needed";
-        if (c.reason.isEmpty()) {
-            EXPECT_EQ(lockText, QString());
-            EXPECT_EQ(logonText, QString());
-            continue;
+        // What the windows say with that answer.
+        EXPECT_TRUE(NeedsLoginManager(lock));
+        EXPECT_TRUE(NeedsLoginManager(logon));
+        EXPECT_FALSE(NeedsLoginManager(daily)) << "no watcher needed";
+        for (const TTaskDefinition* task : {&lock, &logon}) {
+            const QString warning = TaskStartWarning(QStringLiteral("Note"), *task, reason, userName());
+            EXPECT_EQ(warning.isEmpty(), c.reason.isEmpty()) << warning.toStdString();
+            EXPECT_TRUE(warning.contains(reason)) << warning.toStdString();
         }
-        EXPECT_EQ(lockText, QStringLiteral("The session watcher, which starts this task at a session lock, cannot follow the "
-                                           "login manager on this computer: %1. The task will not start at any of them.")
-                                .arg(reason));
-        EXPECT_TRUE(logonText.startsWith(QStringLiteral("The session watcher, which starts this task at a logon of any "
-                                                        "user, cannot follow")))
-            << logonText.toStdString();
-        EXPECT_TRUE(logonText.endsWith(QStringLiteral("Only your own logins at this computer's desktop still start it.")))
-            << logonText.toStdString();
     }
 }
 
