@@ -277,8 +277,9 @@ TEST(CompoundFile, FileCutInsideAStreamsLastSector)
                     << e.message().toStdString();
                 EXPECT_TRUE(e.message().contains(QLatin1String(c.error))) << e.message().toStdString();
             }
-            if (c.withOther)
+            if (c.withOther) {
                 EXPECT_THROW(cf.ReadStream("Other"), ECompoundFileError);
+            }
         }
     }
 }
