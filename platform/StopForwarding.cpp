@@ -118,17 +118,3 @@ void TStopForwarding::EndByReceived()
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     endBy(signal);
 }
-
-QString TStopForwarding::Name(int signal)
-{
-    switch (signal) {
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-    default:
-        return QStringLiteral("signal %1").arg(signal);
-    }
-}

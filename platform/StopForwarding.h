@@ -17,8 +17,8 @@
 //   ...
 //   TStopForwarding::Child forward(child.pid()); // while the child runs
 //   if (TStopForwarding::Received()) ...         // stop, wait, record
-#include <QString>
-
+//
+// A signal is named in messages by TStopSignals::Name (StopSignals.h).
 #include <sys/types.h>
 
 class TStopForwarding {
@@ -58,8 +58,6 @@ public:
     // Ends the process by the received signal, with its default action, as if it had been
     // received with no guard; returns when none was received.
     static void EndByReceived();
-    // "SIGHUP", "SIGINT", "SIGTERM", else "signal <n>".
-    static QString Name(int signal);
 
 private:
     struct Saved;

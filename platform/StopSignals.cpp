@@ -133,6 +133,8 @@ void TStopSignals::SetBreaker(std::function<void()> breaker)
 QString TStopSignals::Name(int signal)
 {
     switch (signal) {
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
     case SIGINT:
         return QStringLiteral("SIGINT");
     case SIGTERM:

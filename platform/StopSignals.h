@@ -30,7 +30,8 @@ public:
     // under a lock that SetBreaker takes too (so an empty breaker set is never called after
     // SetBreaker returns).
     static void SetBreaker(std::function<void()> breaker);
-    // "SIGINT", "SIGTERM", else "signal <n>".
+    // The name of a stop signal in messages, this guard's or another's (TStopForwarding):
+    // "SIGHUP", "SIGINT", "SIGTERM", else "signal <n>".
     static QString Name(int signal);
     // The exit status of a process that stops for the signal: 128 + its number (130, 143).
     static int ExitStatus(int signal) { return 128 + signal; }

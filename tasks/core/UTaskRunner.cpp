@@ -7,6 +7,7 @@
 #include "platform/NetworkState.h"
 #include "platform/PowerSupply.h"
 #include "platform/StopForwarding.h"
+#include "platform/StopSignals.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskErrors.h"
 #include "tasks/core/UTaskExitStatus.h"
@@ -449,7 +450,7 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     if (stop) {
         state.message = QStringLiteral("stopped: ") + StopReasonText(*stop);
         if (*stop == TTaskStopReason::RunnerEnded)
-            state.message += QStringLiteral(" by ") + TStopForwarding::Name(TStopForwarding::Received());
+            state.message += QStringLiteral(" by ") + TStopSignals::Name(TStopForwarding::Received());
         return false;
     }
     return !IsFailedExit(state.exitCode, RunsThisProgram(action.path));
@@ -526,7 +527,7 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
         if (const int signal = TStopForwarding::Received()) {  // it came during the action before
             state.result = TTaskRunState::Result::Terminated;
             state.stopReason = TTaskStopReason::RunnerEnded;
-            state.message = QStringLiteral("stopped: %1 by %2").arg(StopReasonText(state.stopReason), TStopForwarding::Name(signal));
+            state.message = QStringLiteral("stopped: %1 by %2").arg(StopReasonText(state.stopReason), TStopSignals::Name(signal));
             break;
         }
         if (action.kind == akExec) {
@@ -658,7 +659,7 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
     }
     m_message = QStringLiteral("repeated from %1: %2 step(s) started").arg(windows.join(QStringLiteral(", then from "))).arg(made);
     if (const int signal = TStopForwarding::Received())
-        m_message += QStringLiteral("; stopped: the runner was ended by ") + TStopForwarding::Name(signal);
+        m_message += QStringLiteral("; stopped: the runner was ended by ") + TStopSignals::Name(signal);
     return status;
 }
 
