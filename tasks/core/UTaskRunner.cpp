@@ -291,7 +291,7 @@ void TTaskRunner::recordLostRun(const QString& taskFile, bool stoppedHere)
     bool changed = false;
     try {
         updateState(taskFile, [&](TTaskRunState& state) {
-                    if (state != recorded)  // another start recorded it first
+            if (state != recorded)  // another start recorded it first
                 return;
             if (stoppedHere) {
                 state.result = TTaskRunState::Result::Terminated;
@@ -399,34 +399,14 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     state.pidStarted = ProcessIdentity::of(child.pid()).started;
     record();
 
-    const quint64 limit = task.executionLimitMs();
-    const QString powerSupply = m_options.systemRoot + QStringLiteral("sys/class/power_supply");
-    const QDateTime started = m_clock->now();
-    QDateTime powerChecked, idleChecked = started, signalled;
+    StopLooks looks = beginStopLooks(task);
+    QDateTime signalled;
     std::optional<TTaskStopReason> stop;
     bool killed = false;
     while (!child.poll()) {
         const QDateTime now = m_clock->now();
         if (!stop) {
-            if (limit > 0 && quint64(started.msecsTo(now)) >= limit) {
-                stop = TTaskStopReason::TimeLimit;
-            } else if (deadline.isValid() && now >= deadline) {
-                stop = TTaskStopReason::RepetitionEnd;
-            } else if (task.stopIfGoingOnBatteries && (!powerChecked.isValid() || powerChecked.msecsTo(now) >= kPowerCheckMs)) {
-                powerChecked = now;
-                if (isOnBatteryPower(powerSupply))
-                    stop = TTaskStopReason::Battery;
-            } else if (stopOnIdleEnd && idleChecked.msecsTo(now) >= kIdlePollMs) {
-                idleChecked = now;
-                TIdleState idle;
-                QString why;
-                if (readIdle(&idle, &why) && !idle.idle)  // a login manager gone silent stops nothing
-                    stop = TTaskStopReason::IdleEnd;
-            }
-            if (!stop && TStopForwarding::Received())
-                stop = TTaskStopReason::RunnerEnded;
-            if (!stop)
-                stop = TTaskStore::stopRequest(taskFile);
+            stop = stopReason(taskFile, task, deadline, stopOnIdleEnd, looks, now);
             if (stop) {
                 // Once: a program that stops in order (morvane) takes a second SIGTERM as "at once".
                 if (*stop != TTaskStopReason::RunnerEnded)  // the runner's signal handler sent it
@@ -456,40 +436,56 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     return !IsFailedExit(state.exitCode, RunsThisProgram(action.path));
 }
 
+TTaskRunner::StopLooks TTaskRunner::beginStopLooks(const TTaskDefinition& task) const
+{
+    StopLooks looks;
+    looks.started = looks.idle = m_clock->now();
+    looks.limit = task.executionLimitMs();
+    return looks;
+}
+
+std::optional<TTaskStopReason> TTaskRunner::stopReason(const QString& taskFile, const TTaskDefinition& task,
+                                                       const QDateTime& deadline, bool stopOnIdleEnd, StopLooks& looks,
+                                                       const QDateTime& now)
+{
+    std::optional<TTaskStopReason> stop;
+    if (looks.limit > 0 && quint64(looks.started.msecsTo(now)) >= looks.limit) {
+        stop = TTaskStopReason::TimeLimit;
+    } else if (deadline.isValid() && now >= deadline) {
+        stop = TTaskStopReason::RepetitionEnd;
+    } else if (task.stopIfGoingOnBatteries && (!looks.power.isValid() || looks.power.msecsTo(now) >= kPowerCheckMs)) {
+        looks.power = now;
+        if (isOnBatteryPower(m_options.systemRoot + QStringLiteral("sys/class/power_supply")))
+            stop = TTaskStopReason::Battery;
+    } else if (stopOnIdleEnd && looks.idle.msecsTo(now) >= kIdlePollMs) {
+        looks.idle = now;
+        TIdleState idle;
+        QString why;
+        if (readIdle(&idle, &why) && !idle.idle)  // a login manager gone silent stops nothing
+            stop = TTaskStopReason::IdleEnd;
+    }
+    if (!stop && TStopForwarding::Received())
+        stop = TTaskStopReason::RunnerEnded;
+    if (!stop)
+        stop = TTaskStore::stopRequest(taskFile);
+    return stop;
+}
+
 std::function<bool()> TTaskRunner::actionStopCheck(const QString& taskFile, const TTaskDefinition& task,
                                                    const QDateTime& deadline, bool stopOnIdleEnd,
                                                    std::optional<TTaskStopReason>* stop)
 {
     struct Looks {
-        QDateTime started, looked, power, idle;
+        StopLooks checks;
+        QDateTime looked;
     };
-    const auto looks = std::make_shared<Looks>();
-    looks->started = looks->idle = m_clock->now();
-    const quint64 limit = task.executionLimitMs();
-    return [this, &taskFile, &task, deadline, stopOnIdleEnd, stop, looks, limit] {
+    const auto looks = std::make_shared<Looks>(Looks{beginStopLooks(task), QDateTime()});
+    return [this, &taskFile, &task, deadline, stopOnIdleEnd, stop, looks] {
         const QDateTime now = m_clock->now();
         if (*stop || (looks->looked.isValid() && looks->looked.msecsTo(now) < kPollMs))
             return stop->has_value();
         looks->looked = now;
-        if (limit > 0 && quint64(looks->started.msecsTo(now)) >= limit) {
-            *stop = TTaskStopReason::TimeLimit;
-        } else if (deadline.isValid() && now >= deadline) {
-            *stop = TTaskStopReason::RepetitionEnd;
-        } else if (task.stopIfGoingOnBatteries && (!looks->power.isValid() || looks->power.msecsTo(now) >= kPowerCheckMs)) {
-            looks->power = now;
-            if (isOnBatteryPower(m_options.systemRoot + QStringLiteral("sys/class/power_supply")))
-                *stop = TTaskStopReason::Battery;
-        } else if (stopOnIdleEnd && looks->idle.msecsTo(now) >= kIdlePollMs) {
-            looks->idle = now;
-            TIdleState idle;
-            QString why;
-            if (readIdle(&idle, &why) && !idle.idle)
-                *stop = TTaskStopReason::IdleEnd;
-        }
-        if (!*stop && TStopForwarding::Received())
-            *stop = TTaskStopReason::RunnerEnded;
-        if (!*stop)
-            *stop = TTaskStore::stopRequest(taskFile);
+        *stop = stopReason(taskFile, task, deadline, stopOnIdleEnd, looks->checks, now);
         return stop->has_value();
     };
 }

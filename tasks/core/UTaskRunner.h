@@ -217,8 +217,23 @@ private:
     bool runProgram(const QString& taskFile, const TTaskDefinition& task, const TTaskAction& action,
                     TTaskRunState& state, const QDateTime& deadline, bool stopOnIdleEnd,
                     const std::function<void()>& record);
+    // What the stop checks of one action last looked at: when the action began, its run-time
+    // limit, and when the power supply and the idle state were last asked.
+    struct StopLooks {
+        QDateTime started;
+        quint64 limit = 0;
+        QDateTime power, idle;
+    };
+    StopLooks beginStopLooks(const TTaskDefinition& task) const;
+    // Why the action that looks keeps is to stop now (step 7), the first of: the run-time limit,
+    // the end of the repetition's window, the battery (asked every kPowerCheckMs), the idle end
+    // (asked every kIdlePollMs), the runner's own signal, a stop request; nullopt when none.
+    // A program's loop asks it at each poll, an e-mail's or a message's through actionStopCheck.
+    std::optional<TTaskStopReason> stopReason(const QString& taskFile, const TTaskDefinition& task,
+                                              const QDateTime& deadline, bool stopOnIdleEnd, StopLooks& looks,
+                                              const QDateTime& now);
     // The shouldStop of an e-mail or a message action: true, with the reason in *stop, once
-    // the run is to stop as a program would be (step 7); it looks every kPollMs of the clock.
+    // stopReason gives one; it looks every kPollMs of the clock.
     std::function<bool()> actionStopCheck(const QString& taskFile, const TTaskDefinition& task, const QDateTime& deadline,
                                           bool stopOnIdleEnd, std::optional<TTaskStopReason>* stop);
     // Waits until the computer has been idle for the task's idle duration; false with why when
