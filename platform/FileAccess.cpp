@@ -156,51 +156,37 @@ std::optional<FileIdentity> fileIdentity(const QString& fileName)
 
 namespace {
 
-// Whether the name (a link there not followed) leads to the open file fd; fails with errno set
-// only when fd cannot be looked at.
-bool stillMine(const QByteArray& path, int fd, bool& mine)
+// Does what `change` does to the name (a system call on its path: 0, else -1 with errno set)
+// only while the name (a link there not followed) still leads to the open file fd.
+template <class Change>
+OwnNameResult changeIfStillMine(const QString& fileName, int fd, QString* reason, Change change)
 {
+    const QByteArray path = QFile::encodeName(fileName);
     struct stat own {}, named {};
-    if (::fstat(fd, &own) != 0)
-        return false;
-    mine = ::lstat(path.constData(), &named) == 0 && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
-    return true;
+    if (fileName.isEmpty() || fd < 0 || ::fstat(fd, &own) != 0) {
+        failWith(reason, fd < 0 ? EBADF : errno);
+        return OwnNameResult::Failed;
+    }
+    if (::lstat(path.constData(), &named) != 0 || named.st_dev != own.st_dev || named.st_ino != own.st_ino)
+        return OwnNameResult::NotMine;
+    if (change(path.constData()) != 0) {
+        failWith(reason, errno);
+        return OwnNameResult::Failed;
+    }
+    return OwnNameResult::Done;
 }
 
 }  // namespace
 
 OwnNameResult removeIfStillMine(const QString& fileName, int fd, QString* reason)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    bool mine = false;
-    if (fileName.isEmpty() || fd < 0 || !stillMine(path, fd, mine)) {
-        failWith(reason, fd < 0 ? EBADF : errno);
-        return OwnNameResult::Failed;
-    }
-    if (!mine)
-        return OwnNameResult::NotMine;
-    if (::unlink(path.constData()) != 0) {
-        failWith(reason, errno);
-        return OwnNameResult::Failed;
-    }
-    return OwnNameResult::Done;
+    return changeIfStillMine(fileName, fd, reason, [](const char* path) { return ::unlink(path); });
 }
 
 OwnNameResult renameIfStillMine(const QString& from, const QString& to, int fd, QString* reason)
 {
-    const QByteArray path = QFile::encodeName(from);
-    bool mine = false;
-    if (from.isEmpty() || fd < 0 || !stillMine(path, fd, mine)) {
-        failWith(reason, fd < 0 ? EBADF : errno);
-        return OwnNameResult::Failed;
-    }
-    if (!mine)
-        return OwnNameResult::NotMine;
-    if (::rename(path.constData(), QFile::encodeName(to).constData()) != 0) {
-        failWith(reason, errno);
-        return OwnNameResult::Failed;
-    }
-    return OwnNameResult::Done;
+    const QByteArray target = QFile::encodeName(to);
+    return changeIfStillMine(from, fd, reason, [&](const char* path) { return ::rename(path, target.constData()); });
 }
 
 QString appendWhole(int fd, const char* data, qint64 size)
