@@ -135,12 +135,11 @@ void TCompoundFile::ReadAt(qint64 offset, char* buffer, qint64 n) const
     if (m_fd < 0) {
         std::memcpy(buffer, m_data.constData() + offset, size_t(n));
     } else {
-        const qint64 inFile = n;
-        const qint64 done = readFileAt(m_fd, buffer, inFile, offset);
+        const qint64 done = readFileAt(m_fd, buffer, n, offset);
         if (done < 0)
             throw EInOutError(
                 QStringLiteral("Cannot read file \"%1\". %2").arg(m_name, QString::fromLocal8Bit(std::strerror(errno))));
-        if (done < inFile)
+        if (done < n)
             throw EInOutError(QStringLiteral("The file \"%1\" became shorter while it was read: it ends before byte %2 "
                                              "of the %3 it had when opened")
                                   .arg(m_name)
@@ -176,7 +175,12 @@ std::vector<TCompoundFile::TExtent> TCompoundFile::Runs(const std::vector<uint32
 
 void TCompoundFile::ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const
 {
-    for (const TExtent& run : Runs(sectors, total)) {
+    ReadRuns(Runs(sectors, total), out);
+}
+
+void TCompoundFile::ReadRuns(const std::vector<TExtent>& runs, char* out) const
+{
+    for (const TExtent& run : runs) {
         ReadAt(run.offset, out, run.length);
         out += run.length;
     }
@@ -531,12 +535,7 @@ QByteArray TCompoundFile::ReadStream(const QString& name) const
         return QByteArray();
     if (d.size < m_miniCutoff)
         return ReadMiniChain(d);
-    const std::vector<TExtent> runs = StreamRuns(d);
     QByteArray out(qint64(d.size), Qt::Uninitialized);
-    char* dst = out.data();
-    for (const TExtent& run : runs) {
-        ReadAt(run.offset, dst, run.length);
-        dst += run.length;
-    }
+    ReadRuns(StreamRuns(d), out.data());
     return out;
 }

@@ -107,6 +107,8 @@ private:
     // Reads the given sectors one after the other into out (total bytes), merging the reads of
     // consecutive sectors.
     void ReadSectors(const std::vector<uint32_t>& sectors, char* out, qint64 total) const;
+    // Reads the runs one after the other into out.
+    void ReadRuns(const std::vector<TExtent>& runs, char* out) const;
     // The first total bytes of the sectors as runs of consecutive sectors in the file.
     std::vector<TExtent> Runs(const std::vector<uint32_t>& sectors, qint64 total) const;
     // How many of the runs' bytes, from the first on, the file holds.
