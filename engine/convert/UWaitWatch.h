@@ -43,8 +43,6 @@ public:
     void Taken(qint64 rows, double now);
 
     bool InWait() const { return m_waitSince >= 0; }
-    // When the wait going on began (-1: none).
-    double WaitSince() const { return m_waitSince; }
     // An answer asked at this time tells about the wait going on.
     bool AboutThisWait(double askedAtMs) const { return InWait() && askedAtMs >= m_waitSince; }
     bool Asks(double now) const { return InWait() && now - m_waitSince >= m_moment; }
