@@ -49,6 +49,11 @@ bool IsWatchedTriggerType(int type)
     return type == ttAtLogon || IsSessionTriggerType(type);
 }
 
+bool IsWatchedTrigger(const TTriggerRecord& trigger)
+{
+    return IsWatchedTriggerType(trigger.type) && IsUsableTrigger(trigger);
+}
+
 bool SessionTriggerMatches(const TTriggerRecord& trigger, const TSessionEventFacts& event)
 {
     if (trigger.type != event.kind || !IsWatchedTriggerType(trigger.type) || !IsUsableTrigger(trigger))
@@ -88,9 +93,7 @@ QList<std::pair<QString, int>> SessionTriggersToStart(const TTaskStore& store, c
 
 bool NeedsSessionWatcher(const TTaskDefinition& task)
 {
-    return task.enabled && std::any_of(task.triggers.cbegin(), task.triggers.cend(), [](const TTriggerRecord& t) {
-               return IsWatchedTriggerType(t.type) && IsUsableTrigger(t);
-           });
+    return task.enabled && std::any_of(task.triggers.cbegin(), task.triggers.cend(), IsWatchedTrigger);
 }
 
 bool StoreNeedsSessionWatcher(const TTaskStore& store, const QString& leavingFile)

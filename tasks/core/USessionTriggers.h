@@ -42,6 +42,8 @@ struct TSessionEventFacts {
 // True for the kinds the session watcher starts: logon and the session kinds
 // (IsSessionTriggerType).
 bool IsWatchedTriggerType(int type);
+// True for a usable trigger (IsUsableTrigger) of such a kind: one the watcher starts.
+bool IsWatchedTrigger(const TTriggerRecord& trigger);
 bool SessionTriggerMatches(const TTriggerRecord& trigger, const TSessionEventFacts& event);
 // (task file, trigger number) of every trigger of the store's tasks the event starts, by task
 // file name; a task file that cannot be read is passed over.

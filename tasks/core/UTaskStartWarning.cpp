@@ -2,19 +2,8 @@
 
 #include "tasks/core/UNewTaskRules.h"
 #include "tasks/core/USessionTriggers.h"
-#include "tasks/core/UTaskCalendar.h"
 
 #include <QStringList>
-
-namespace {
-
-// The triggers the session watcher starts.
-bool watchedTrigger(const TTriggerRecord& trigger)
-{
-    return IsWatchedTriggerType(trigger.type) && IsUsableTrigger(trigger);
-}
-
-}  // namespace
 
 bool NeedsLoginManager(const TTaskDefinition& task)
 {
@@ -29,7 +18,7 @@ QString TaskStartWarning(const QString& taskName, const TTaskDefinition& task, c
     QStringList triggers;
     bool ownLogon = false;
     for (const TTriggerRecord& t : task.enabled ? task.triggers : std::vector<TTriggerRecord>()) {
-        if (!watchedTrigger(t))
+        if (!IsWatchedTrigger(t))
             continue;
         triggers << u'"' + NewTaskFinishText(t, locale) + u'"';
         ownLogon = ownLogon || (t.type == ttAtLogon && (t.userName.isEmpty() || t.userName == userName));

@@ -258,12 +258,7 @@ void TNewTaskWizard::showPage(TNewTaskPage page)
         const TLingerState linger = m_scheduler->LingerState(&why);
         const QString backend = m_scheduler->Backend() ? m_scheduler->Backend()->name() : QString();
         const TTriggerType kind = triggerKind();
-        bool watched = false;
-        if (m_item && m_item->Triggers().Count() > 0) {
-            TTaskDefinition task;
-            task.triggers = {m_item->Triggers().Items(0)->Record()};
-            watched = NeedsSessionWatcher(task);
-        }
+        const bool watched = m_item && m_item->Triggers().Count() > 0 && IsWatchedTrigger(m_item->Triggers().Items(0)->Record());
         lblRunsWhen->setText(NewTaskWhenItRunsText(kind, watched, backend, linger, why, m_scheduler->UserName()));
     }
     showResults();
