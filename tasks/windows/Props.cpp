@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -616,10 +617,8 @@ void TPropsDlg::ShowSchedule()
         return;
     }
     m_shownTrigger = index;
-    const bool updating = m_updating;
-    m_updating = true;  // the panel's changes while it loads are no edits
+    const QScopedValueRollback<bool> loading(m_updating, true);  // the panel's changes while it loads are no edits
     m_panels->Load(m_task->Triggers().Items(index)->Record(), true);
-    m_updating = updating;
 }
 
 void TPropsDlg::scheduleChanged()

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 
 namespace {
@@ -163,11 +164,7 @@ void TExcelSourceView::SheetPicked()
 
 void TExcelSourceView::SetHeaderTick(bool value)
 {
-    m_settingHeader = true;
-    struct TDone {
-        bool& flag;
-        ~TDone() { flag = false; }
-    } done{m_settingHeader};
+    const QScopedValueRollback<bool> setting(m_settingHeader, true);
     m_header->setChecked(value);
 }
 
