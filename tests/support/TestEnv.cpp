@@ -2,8 +2,11 @@
 
 #include "platform/Exceptions.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -176,4 +179,16 @@ testenv::ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qputenv(m_name, m_old);
     else
         qunsetenv(m_name);
+}
+
+bool testenv::waitFor(const std::function<bool()>& condition, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
 }

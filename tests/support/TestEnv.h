@@ -33,6 +33,9 @@ QString readTextFile(const QString& path);
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes);
 // The message of the Exception the call raises; empty when it raises none.
 QString messageOf(const std::function<void()>& call);
+// Polls until the condition holds, handling this thread's events between looks (a window's
+// timers, a QProcess's output); false when it did not hold within ms, which only a fault takes.
+bool waitFor(const std::function<bool()>& condition, int ms = 30000);
 
 // Holds 127.0.0.1:port like another program would (fd -1 when the port was taken). It
 // listens and never accepts: the system completes a client's connection, and nothing ever

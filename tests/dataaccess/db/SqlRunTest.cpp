@@ -9,7 +9,6 @@
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "platform/Exceptions.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -19,20 +18,8 @@
 
 namespace {
 
-// Handles the run's signals until the condition holds; false after `ms`.
-template <class F>
-bool waitFor(F done, int ms = 30000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return true;
-}
+// Handles the run's signals until the condition holds.
+using testenv::waitFor;
 
 class SqlRun : public ::testing::Test {
 protected:

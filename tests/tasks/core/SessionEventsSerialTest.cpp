@@ -11,8 +11,6 @@
 #include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/UTaskStore.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,17 +48,9 @@ QString userName()
 
 // Polls (answering the stand-ins' calls meanwhile) until the condition holds; false after a
 // minute (or the time given), which only a fault takes.
-template <class Condition>
-bool waitFor(Condition condition, int ms = 60000)
+bool waitFor(const std::function<bool()>& condition, int ms = 60000)
 {
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
+    return testenv::waitFor(condition, ms);
 }
 
 class SessionEventsTest : public ::testing::Test {

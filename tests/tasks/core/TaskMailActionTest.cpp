@@ -13,7 +13,6 @@
 #include "tasks/core/UTaskStore.h"
 #include "tasks/core/saTask.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,6 +26,8 @@
 #include <list>
 
 namespace {
+
+using testenv::waitFor;
 
 constexpr double kSpeed = 60;  // a minute of the runners' clock in a second
 
@@ -92,16 +93,6 @@ protected:
         if (said)
             *said = QString::fromUtf8(p.readAllStandardError());
         return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    static bool waitFor(const std::function<bool()>& done)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
     }
 };
 

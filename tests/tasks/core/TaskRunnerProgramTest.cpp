@@ -16,7 +16,6 @@
 #include "tasks/core/UTaskStore.h"
 #include "tasks/core/saTask.h"
 
-#include <QDeadlineTimer>
 #include <QProcessEnvironment>
 
 #include <csignal>
@@ -26,6 +25,7 @@
 
 namespace {
 
+using testenv::waitFor;
 using tasktest::readFile;
 using tasktest::writeFile;
 
@@ -82,16 +82,6 @@ protected:
         if (said)
             *said = err;
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    }
-    static bool waitFor(const std::function<bool()>& done)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QThread::msleep(10);
-        }
-        return true;
     }
     // Waits until the runners' clock has passed the moment.
     bool waitUntil(const QDateTime& moment)

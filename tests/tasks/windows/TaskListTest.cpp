@@ -164,7 +164,7 @@ TEST_F(TaskList, ARunShowsWithoutRefreshAndAStartTheRunnerRefusedSaysWhy)
     const QString refused = QStringLiteral("Did not start: the login manager cannot say whether the user is logged on: no "
                                            "system bus: ");
     // The list follows the state files while it is open: no Refresh.
-    const bool shown = waitFor([&] { return row("At desk")->text(5).startsWith(refused) && row("Plain")->text(5) == QStringLiteral("Succeeded"); });
+    const bool shown = testenv::waitFor([&] { return row("At desk")->text(5).startsWith(refused) && row("Plain")->text(5) == QStringLiteral("Succeeded"); });
     EXPECT_TRUE(shown) << row("At desk")->text(5).toStdString() << " / " << row("Plain")->text(5).toStdString();
     EXPECT_TRUE(row("At desk")->text(5).contains(noBusSocket)) << row("At desk")->text(5).toStdString();
     EXPECT_NE(row("At desk")->text(3), QStringLiteral("Never")) << "when it did not start";

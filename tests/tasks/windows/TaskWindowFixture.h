@@ -16,13 +16,10 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
-#include <QThread>
 
 #include <memory>
 
@@ -122,21 +119,6 @@ protected:
         list->setCurrentIndex(index);
     }
     static bool enabled(const QWidget* window, const char* name) { return find(window, name)->isEnabled(); }
-
-    // Polls, letting the windows' timers run meanwhile, until the condition holds; false after
-    // half a minute, which only a fault takes.
-    template <class Condition>
-    static bool waitFor(Condition condition)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(20);
-        }
-        return true;
-    }
 
     // What systemd would do for each "systemctl --user start" recorded since the calls were
     // cleared: the runner of the instance's service, as its ExecStart line says, run to its

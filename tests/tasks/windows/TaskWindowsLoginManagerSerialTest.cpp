@@ -138,7 +138,7 @@ TEST_F(TaskWindowsWithLoginManager, TheListSaysWhyARunForALoggedOnUserDidNotStar
         row->setSelected(true);
         find<QAction>(&list, "acRun")->trigger();
         ASSERT_EQ(runStartedServices(), 1);
-        EXPECT_TRUE(waitFor([&] { return row->text(5) == QLatin1String(r.shown); })) << row->text(5).toStdString();
+        EXPECT_TRUE(testenv::waitFor([&] { return row->text(5) == QLatin1String(r.shown); })) << row->text(5).toStdString();
     }
 }
 
