@@ -23,36 +23,12 @@
 
 #include <memory>
 
-// Sets an environment variable for its lifetime, then puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(m_name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 class TaskWindowTest : public ::testing::Test {
 protected:
     ScopedTestHome home;
     // What the runner says of a computer without a system bus names this socket.
     QString noBusSocket = home.path() + QStringLiteral("/no-system-bus");
-    ScopedEnvironment noSystemBus{"DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + noBusSocket).toUtf8()};
+    testenv::ScopedEnvironmentVariable noSystemBus{"DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + noBusSocket).toUtf8()};
     ScopedLocaleSettings locale{LocaleSettings::enUS()};
     tasktest::FakeCommandRunner commands;
     tasktest::FakeClock clock{QDateTime(QDate(2024, 3, 4), QTime(12, 0))};

@@ -57,7 +57,7 @@ protected:
                 FAIL() << "TEST_DBUS_ADDRESS is missing (start the tests through scripts/test.sh)";
             GTEST_SKIP() << "no test D-Bus daemon (TEST_DBUS_ADDRESS not set; run scripts/test.sh)";
         }
-        m_bus = std::make_unique<ScopedEnvironment>("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("TEST_DBUS_ADDRESS"));
+        m_bus = std::make_unique<testenv::ScopedEnvironmentVariable>("DBUS_SYSTEM_BUS_ADDRESS", qgetenv("TEST_DBUS_ADDRESS"));
         m_standIn = std::make_unique<StandInThread>(qEnvironmentVariable("TEST_DBUS_ADDRESS"));
         ASSERT_TRUE(m_standIn->bus->connected());
     }
@@ -69,7 +69,7 @@ protected:
     SessionBusStandIn& bus() { return *m_standIn->bus; }
 
 private:
-    std::unique_ptr<ScopedEnvironment> m_bus;
+    std::unique_ptr<testenv::ScopedEnvironmentVariable> m_bus;
     std::unique_ptr<StandInThread> m_standIn;
 };
 
