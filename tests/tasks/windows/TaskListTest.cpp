@@ -144,12 +144,7 @@ TEST_F(TaskList, ARunShowsWithoutRefreshAndAStartTheRunnerRefusedSaysWhy)
 {
     addTask(QStringLiteral("At desk"));
     addTask(QStringLiteral("Plain"));
-    {
-        auto s = scheduler();
-        TTaskItem* t = s->ActivateTask(QStringLiteral("At desk"));
-        t->SetVistaFlags(t->VistaFlags() | VistaFlag(tfvNeedLogon));
-        t->Deactivate(true);
-    }
+    setFlag(QStringLiteral("At desk"), tfvNeedLogon);
     auto list = open();
     const auto row = [&](const char* name) { return view(list.get())->findItems(QLatin1String(name), Qt::MatchExactly).value(0); };
     ASSERT_TRUE(row("At desk") && row("Plain"));
@@ -305,13 +300,8 @@ TEST_F(TaskList, AHiddenTaskIsLeftOutUnlessTheConfigurationShowsHiddenTasks)
 {
     addTask(QStringLiteral("Shown"));
     addTask(QStringLiteral("Secret"));
-    {
-        auto s = scheduler();
-        TTaskItem* t = s->ActivateTask(QStringLiteral("Secret"));
-        t->SetVistaFlags(t->VistaFlags() | VistaFlag(tfvHidden));
-        t->Deactivate(true);
-        EXPECT_NE(s->ActivateTask(QStringLiteral("Secret")), nullptr) << "found by its name all the same";
-    }
+    setFlag(QStringLiteral("Secret"), tfvHidden);
+    EXPECT_NE(scheduler()->ActivateTask(QStringLiteral("Secret")), nullptr) << "found by its name all the same";
     auto opened = open();
     EXPECT_EQ(names(opened.get()), QStringList{"Shown"});
     const QString config = configHome() + QStringLiteral("/Morvane/config.ini");

@@ -63,6 +63,14 @@ protected:
         t->Triggers().Add(type)->SetStartTime(QTime(7, 30));
         t->Deactivate(true);
     }
+    // Sets a flag of a saved task ("Start Only when user logged on", "Hiden", ...) and saves it.
+    void setFlag(const QString& name, TTaskVistaFlag flag)
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->ActivateTask(name);
+        t->SetVistaFlags(t->VistaFlags() | VistaFlag(flag));
+        t->Deactivate(true);
+    }
     TTaskStore store() const { return TTaskStore(); }
     TTaskDefinition stored(const QString& name) const { return store().load(name); }
     // The home in force: the fixture's, or a test's own ScopedTestHome made after it.

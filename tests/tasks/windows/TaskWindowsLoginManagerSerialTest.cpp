@@ -111,12 +111,7 @@ TEST_F(TaskWindowsWithLoginManager, SavingSaysNothingWhereTheLoginManagerAnswers
 TEST_F(TaskWindowsWithLoginManager, TheListSaysWhyARunForALoggedOnUserDidNotStart)
 {
     addTask(QStringLiteral("At desk"));
-    {
-        auto s = scheduler();
-        TTaskItem* t = s->ActivateTask(QStringLiteral("At desk"));
-        t->SetVistaFlags(t->VistaFlags() | VistaFlag(tfvNeedLogon));
-        t->Deactivate(true);
-    }
+    setFlag(QStringLiteral("At desk"), tfvNeedLogon);
     bus().addSession({QStringLiteral("c9"), QStringLiteral("someone-else")});  // not the user's
     TTaskListForm list(setup());
     list.show();
