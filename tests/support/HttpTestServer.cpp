@@ -62,22 +62,12 @@ QStringList HttpServer::Request::PartNames() const
 }
 
 HttpServer::HttpServer(const QString& bodyFile)
+    : m_server(QStringLiteral("http_test_server.py"), bodyFile.isEmpty() ? QStringList() : QStringList{bodyFile})
 {
-    m_proc.setProgram(QStringLiteral("/usr/bin/python3"));
-    QStringList args{QStringLiteral(MORVANE_SOURCE_DIR "/tests/support/http_test_server.py")};
-    if (!bodyFile.isEmpty())
-        args << bodyFile;
-    m_proc.setArguments(args);
-    m_proc.start();
-    if (m_proc.waitForStarted(10000) && m_proc.waitForReadyRead(10000))
-        port = QString::fromLatin1(m_proc.readLine().trimmed()).toInt();
+    port = m_server.port();
 }
 
-HttpServer::~HttpServer()
-{
-    m_proc.kill();
-    m_proc.waitForFinished(5000);
-}
+HttpServer::~HttpServer() = default;
 
 QString HttpServer::url(const char* path) const
 {

@@ -6,6 +6,8 @@
 // it receives: Requests() lists them as "GET /path", Received() with headers, body and
 // multipart parts, so a test can also show that nothing was asked for; Closed() lists the
 // requests whose client went away before the reply ended.
+#include "PythonTestServer.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -92,7 +94,8 @@ private:
     void drain(int waitMs);
     bool waitUntil(const std::function<bool()>& done, int ms);
     bool command(const QByteArray& json);
-    QProcess m_proc;
+    PythonTestServer m_server;
+    QProcess& m_proc = m_server.process();  // the script's commands and reports
     QStringList m_requests;
     QList<Request> m_received;
     QStringList m_closed;

@@ -8,7 +8,8 @@
 //   SmtpTestServer server("starttls454");
 //   mail.server = server.url("user:secret@");        // smtp://user:secret@127.0.0.1:<port>
 //   ... server.lines() ...
-#include <QProcess>
+#include "PythonTestServer.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -18,20 +19,16 @@
 class SmtpTestServer {
 public:
     explicit SmtpTestServer(const QString& mode);
-    ~SmtpTestServer();
-    SmtpTestServer(const SmtpTestServer&) = delete;
-    SmtpTestServer& operator=(const SmtpTestServer&) = delete;
 
     // "smtp://" + userInfo + "127.0.0.1:<port>"; 0 when the server did not start.
     QString url(const QString& userInfo = QString()) const;
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
     // What the server recorded so far.
     QStringList lines() const;
     // Waits until a line the test looks for came (false when it did not within ms).
     bool waitForLine(const std::function<bool(const QString&)>& wanted, int ms = 30000) const;
 
 private:
-    QTemporaryDir m_dir;
-    QProcess m_proc;
-    int m_port = 0;
+    QTemporaryDir m_dir;  // the dialogue's log, kept while the server lives
+    PythonTestServer m_server;
 };
