@@ -177,6 +177,14 @@ protected:
         return store.fileOf(name);
     }
     int starts() const { return int(logLines().filter(QStringLiteral("start")).size()); }
+    // A start under "ignore new" while the first program runs: status 0, it says why, and no
+    // second program starts.
+    void expectNotStartedBeside(QProcess& second, QString* said) const
+    {
+        EXPECT_EQ(finish(second, said), 0);
+        EXPECT_TRUE(said->contains(QStringLiteral("not started: the task is running already"))) << said->toStdString();
+        EXPECT_EQ(starts(), 1);
+    }
     // The runners' clock from now on: reading the moment (a later one) now, and going at the speed.
     void clockFrom(const QDateTime& moment, double newSpeed)
     {
@@ -286,9 +294,7 @@ TEST_F(RunnerProgram, InstancePoliciesBetweenTwoRuns)
         QString saidFirst, saidSecond;
         switch (c.policy) {
         case tipIgnoreNew:
-            EXPECT_EQ(finish(second, &saidSecond), 0);
-            EXPECT_TRUE(saidSecond.contains(QStringLiteral("not started: the task is running already"))) << saidSecond.toStdString();
-            EXPECT_EQ(starts(), 1);
+            expectNotStartedBeside(second, &saidSecond);
             writeFile(release(), "");
             break;
         case tipParallel:
@@ -384,9 +390,7 @@ TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesid
         QProcess& second = start(file, {QStringLiteral("0")});
         switch (c.policy) {
         case tipIgnoreNew:
-            EXPECT_EQ(finish(second, &saidSecond), 0);
-            EXPECT_TRUE(saidSecond.contains(QStringLiteral("not started: the task is running already"))) << saidSecond.toStdString();
-            EXPECT_EQ(starts(), 1);
+            expectNotStartedBeside(second, &saidSecond);
             // Once the program has ended the run reads as ended, and the next start records it.
             writeFile(release(), "");
             ASSERT_TRUE(waitFor([&] { return !TTaskStore::isRunning(file); }));
