@@ -30,6 +30,25 @@ struct Display {
     TGUIProgressMonitor monitor;
 };
 
+// The convert page's outputer on a display, bound to a status of its own while it lives.
+struct BoundOutputer {
+    explicit BoundOutputer(QPlainTextEdit* memo = nullptr, const QString& logFile = QString())
+    {
+        out.SetControls(&d.bar, &d.message, &d.notify, &d.percent, memo);
+        if (!logFile.isEmpty())
+            out.SetLogFile(logFile);
+        out.SetStatus(&status);
+        out.Bind();
+    }
+    ~BoundOutputer() { out.Unbind(); }
+    BoundOutputer(const BoundOutputer&) = delete;
+    BoundOutputer& operator=(const BoundOutputer&) = delete;
+
+    Display d;
+    TConvertStatus status;
+    TProgressConvertOutputer out;
+};
+
 }  // namespace
 
 TEST(GUIProgressMonitor, EachCallShowsItsPartOnTheBarAndTheLabels)
@@ -146,14 +165,10 @@ TEST(GUIProgressMonitor, ShowIgnoresTheStepAndANoteStandsForTheRemainingTime)
 // ends at its next rejected row).
 TEST(ProgressConvertOutputer, TheMemoSaysALogThatFailsAndShowsLinesReadable)
 {
-    Display d;
     QPlainTextEdit memo;
-    TConvertStatus status;
-    TProgressConvertOutputer out;
-    out.SetControls(&d.bar, &d.message, &d.notify, &d.percent, &memo);
-    out.SetLogFile(QStringLiteral("/dev/full"));
-    out.SetStatus(&status);
-    out.Bind();
+    BoundOutputer bound(&memo, QStringLiteral("/dev/full"));
+    TConvertStatus& status = bound.status;
+    TProgressConvertOutputer& out = bound.out;
     status.Start();
     out.Output(QStringLiteral("Start Convert"));
     out.Output(QStringLiteral("From http://user:secret@h/b.xlsx: x\x1b[2J\x07"));
@@ -162,7 +177,6 @@ TEST(ProgressConvertOutputer, TheMemoSaysALogThatFailsAndShowsLinesReadable)
               QStringList({QStringLiteral("Start Convert"),
                            QStringLiteral("Cannot write log file \"/dev/full\": No space left on device; the log file ends here."),
                            QStringLiteral("From http://user:***@h/b.xlsx: x\\x1b[2J\\x07")}));
-    out.Unbind();
 }
 
 // The convert page's end of an item: the bar and percent count the rows the run is done with,
@@ -184,12 +198,9 @@ TEST(ProgressConvertOutputer, AFinishedRunEndsFullWhateverItRejected)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
-        Display d;
-        TConvertStatus status;
-        TProgressConvertOutputer out;
-        out.SetControls(&d.bar, &d.message, &d.notify, &d.percent, nullptr);
-        out.SetStatus(&status);
-        out.Bind();
+        BoundOutputer bound;
+        const Display& d = bound.d;
+        TConvertStatus& status = bound.status;
         status.TotalRows = c.total;
         status.Start();
         status.ConvertedRows = c.converted;
@@ -198,7 +209,6 @@ TEST(ProgressConvertOutputer, AFinishedRunEndsFullWhateverItRejected)
         EXPECT_EQ(d.bar.value(), c.value);
         EXPECT_EQ(d.percent.text(), QLatin1String(c.percent));
         EXPECT_TRUE(d.message.toolTip().startsWith(QString::number(c.converted) + QStringLiteral(" records,"))) << d.message.toolTip().toStdString();
-        out.Unbind();
     }
 }
 
@@ -206,12 +216,9 @@ TEST(ProgressConvertOutputer, AFinishedRunEndsFullWhateverItRejected)
 // alone; it goes at the first tick without one, which the run's last tick is, also after a stop.
 TEST(ProgressConvertOutputer, AWaitBeforeTheStartGoesWithTheWait)
 {
-    Display d;
-    TConvertStatus status;
-    TProgressConvertOutputer out;
-    out.SetControls(&d.bar, &d.message, &d.notify, &d.percent, nullptr);
-    out.SetStatus(&status);
-    out.Bind();
+    BoundOutputer bound;
+    const Display& d = bound.d;
+    TConvertStatus& status = bound.status;
     const QString lock = QStringLiteral("Waiting for a lock held by another session (server process 4711)");
     status.WaitText = lock;
     status.NotifyTick();
@@ -220,5 +227,4 @@ TEST(ProgressConvertOutputer, AWaitBeforeTheStartGoesWithTheWait)
     status.NotifyTick();
     EXPECT_EQ(d.message.toolTip(), QString()) << "the wait outlived it";
     EXPECT_EQ(asWritten(d.message), QString());
-    out.Unbind();
 }
