@@ -15,7 +15,6 @@
 #include "ui/wizard/USetTableDlg.h"
 #include "ui/wizard/UWizardFrame.h"
 
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -99,16 +98,8 @@ TEST_F(ImportWizard, StopCutsAWaitForALockAndTheWindowStaysLive)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
         prompter.Messages.clear();
-        Sql(QStringLiteral("drop table if exists public.orders"));
-        Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
-        Sql(QStringLiteral("insert into public.orders select g, 'old ' || g, date '2020-01-01' from generate_series(1, 7) g"));
-        auto wizard = NewWizard();
-        ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), 50));
-        Next(SourcePage(*wizard));
+        auto wizard = ReplaceOrdersWizard(50);
         TSetTableDlg* dest = DestPage(*wizard);
-        const int replace = dest->cbbLoadType->findText(QStringLiteral("Replace"));
-        dest->cbbLoadType->setCurrentIndex(replace);
-        emit dest->cbbLoadType->activated(replace);
         Next(dest);
         TOutputDlg* convert = ConvertPage(*wizard);
 
@@ -231,16 +222,8 @@ TEST_F(ImportWizard, AStoppedLockWaitLeavesTheWizardAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.then);
         prompter.Messages.clear();
-        Sql(QStringLiteral("drop table if exists public.orders"));
-        Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
-        Sql(QStringLiteral("insert into public.orders select g, 'old ' || g, date '2020-01-01' from generate_series(1, 7) g"));
-        auto wizard = NewWizard();
-        ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), 50));
-        Next(SourcePage(*wizard));
+        auto wizard = ReplaceOrdersWizard(50);
         TSetTableDlg* dest = DestPage(*wizard);
-        const int replace = dest->cbbLoadType->findText(QStringLiteral("Replace"));
-        dest->cbbLoadType->setCurrentIndex(replace);
-        emit dest->cbbLoadType->activated(replace);
         ASSERT_EQ(Mapped(*wizard), QStringLiteral("id,name,created/YYYY-MM-DD"));
         Next(dest);
         TOutputDlg* convert = ConvertPage(*wizard);

@@ -324,9 +324,7 @@ TEST_F(FolderWizard, AFolderImportedByClicksReplacesThenAppendsAndMovesTheWorkbo
         auto* dest = frame->findChild<TSetTableDlg*>();
         ASSERT_EQ(frame->CurrentPage(), dest);
         EXPECT_EQ(dest->cbbDestTable->currentText(), QStringLiteral("orders"));
-        const int replace = dest->cbbLoadType->findText(QStringLiteral("Replace"));
-        dest->cbbLoadType->setCurrentIndex(replace);
-        emit dest->cbbLoadType->activated(replace);
+        ChooseLoadType(dest, QStringLiteral("Replace"));
         click(dest, "btnNext");
 
         auto* summary = frame->findChild<TPreviewSummaryDlg*>();

@@ -24,6 +24,7 @@
 #include "ui/wizard/UWizardFrame.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +110,18 @@ std::unique_ptr<T1To1Wizard> ImportWizard::NewWizard() const
     return wizard;
 }
 
+std::unique_ptr<T1To1Wizard> ImportWizard::ReplaceOrdersWizard(int rows) const
+{
+    Sql(QStringLiteral("drop table if exists public.orders"));
+    Sql(QStringLiteral("create table public.orders (id int, name text, created date)"));
+    Sql(QStringLiteral("insert into public.orders select g, 'old ' || g, date '2020-01-01' from generate_series(1, 7) g"));
+    auto wizard = NewWizard();
+    ChooseWorkbook(*wizard, OrdersBook(QStringLiteral("orders.xlsx"), rows));
+    Next(SourcePage(*wizard));
+    ChooseLoadType(DestPage(*wizard), QStringLiteral("Replace"));
+    return wizard;
+}
+
 TOpenExcelDlg* ImportWizard::SourcePage(T1To1Wizard& wizard)
 {
     return static_cast<TOpenExcelDlg*>(wizard.SourcePage());
@@ -132,6 +145,14 @@ TOutputDlg* ImportWizard::ConvertPage(TConvertWizard& wizard)
 void ImportWizard::ChooseWorkbook(T1To1Wizard& wizard, const QString& file)
 {
     SourcePage(wizard)->edtDataFile->SetFileName(file);
+}
+
+void ImportWizard::ChooseLoadType(TSetTableDlg* dest, const QString& type)
+{
+    const int index = dest->cbbLoadType->findText(type);
+    ASSERT_GE(index, 0) << type.toStdString();
+    dest->cbbLoadType->setCurrentIndex(index);
+    emit dest->cbbLoadType->activated(index);
 }
 
 void ImportWizard::Next(QWidget* page)

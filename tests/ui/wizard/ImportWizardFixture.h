@@ -53,6 +53,9 @@ protected:
 
     // A one-workbook wizard from a file, shown (not modal) on its source page.
     std::unique_ptr<T1To1Wizard> NewWizard() const;
+    // public.orders made anew with seven rows (1, "old 1", 2020-01-01) .. (7, "old 7", ...), and a
+    // wizard of the orders workbook with n rows on the Target page, its load type "Replace".
+    std::unique_ptr<T1To1Wizard> ReplaceOrdersWizard(int rows) const;
     static TOpenExcelDlg* SourcePage(T1To1Wizard& wizard);
     static TSetTableDlg* DestPage(TConvertWizard& wizard);
     static TPreviewSummaryDlg* SummaryPage(TConvertWizard& wizard);
@@ -60,6 +63,8 @@ protected:
     // The workbook chosen on the source page as a user's pick does, with its first sheet
     // and the guessed header.
     static void ChooseWorkbook(T1To1Wizard& wizard, const QString& file);
+    // The load type chosen on the Target page ("Replace", ...) as the user's pick does.
+    static void ChooseLoadType(TSetTableDlg* dest, const QString& type);
     // The page's Next (the frame's current page must be it).
     static void Next(QWidget* page);
     // The shown page of the wizard's frame.
