@@ -67,6 +67,17 @@ void press(QWidget* window, const char* name)
     control<QAbstractButton>(window, name)->click();
 }
 
+// The wizard from "Custom Data" to the page after "Task Name": the program given, the task's
+// name and its kind (the index in ComboBox1).
+void nameTask(TNewTaskWizard& w, const QString& script, const QString& name, int kind)
+{
+    w.SetApplicationName(kSessions + script);
+    press(&w, "btnNext");
+    control<QLineEdit>(&w, "edtTaskName")->setText(name);
+    control<QComboBox>(&w, "ComboBox1")->setCurrentIndex(kind);
+    press(&w, "btnNext");
+}
+
 void addTask(TTaskScheduler& s, const QString& name, const QString& script, TTriggerType type, QTime at,
              const TTriggerDetails& details, const QString& comment = QString())
 {
@@ -230,11 +241,7 @@ void renderWizard(TTaskScheduler& s, const TaskWindowShotSaver& out)
     // Monthly by weekday: the months in words on "Finish".
     {
         TNewTaskWizard m(&s);
-        m.SetApplicationName(kSessions + QStringLiteral("close.sh"));
-        press(&m, "btnNext");
-        control<QLineEdit>(&m, "edtTaskName")->setText(QStringLiteral("Quarter close"));
-        control<QComboBox>(&m, "ComboBox1")->setCurrentIndex(3);
-        press(&m, "btnNext");
+        nameTask(m, QStringLiteral("close.sh"), QStringLiteral("Quarter close"), 3);
         control<QRadioButton>(&m, "rbMonthlyDow")->click();
         control<QComboBox>(&m, "cbWhichWeek")->setCurrentIndex(4);
         control<QComboBox>(&m, "cbDaysOfTheWeek")->setCurrentIndex(5);
@@ -249,11 +256,7 @@ void renderWizard(TTaskScheduler& s, const TaskWindowShotSaver& out)
     // The session kinds: what starts them, what Finish says, and the warning after Finish on a
     // computer whose login manager does not answer.
     TNewTaskWizard e(&s);
-    e.SetApplicationName(kSessions + QStringLiteral("orders.sh"));
-    press(&e, "btnNext");
-    control<QLineEdit>(&e, "edtTaskName")->setText(QStringLiteral("Lock note"));
-    control<QComboBox>(&e, "ComboBox1")->setCurrentIndex(9);
-    press(&e, "btnNext");
+    nameTask(e, QStringLiteral("orders.sh"), QStringLiteral("Lock note"), 9);
     out.save(&e, "Scheduled task wizard - Account Info - On workstation lock.png");
     press(&e, "btnBack");
     control<QLineEdit>(&e, "edtTaskName")->setText(QStringLiteral("Remote orders"));
