@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -134,15 +135,7 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     file.setAutoRemove(false);
     if (!file.open())
         fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + file.errorString());
-    struct TRemoveUnlessSaved {
-        QTemporaryFile& file;
-        bool saved = false;
-        ~TRemoveUnlessSaved()
-        {
-            if (!saved)
-                removeIfStillMine(file.fileName(), file.handle());
-        }
-    } temporary{file};
+    auto removeTemporary = qScopeGuard([&file] { removeIfStillMine(file.fileName(), file.handle()); });
 
     QString writeFailure;  // the system's reason why the temporary file took no more
 
@@ -265,7 +258,7 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     QString why;
     switch (renameIfStillMine(file.fileName(), fileName, file.handle(), &why)) {
     case OwnNameResult::Done:
-        temporary.saved = true;
+        removeTemporary.dismiss();
         break;
     case OwnNameResult::NotMine:
         fail(from + QStringLiteral(" could not be saved: its temporary file \"%1\" was replaced by another file meanwhile")
