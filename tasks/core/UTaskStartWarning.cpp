@@ -17,8 +17,8 @@ QString TaskStartWarning(const QString& taskName, const TTaskDefinition& task, c
         return QString();
     QStringList triggers;
     bool ownLogon = false;
-    for (const TTriggerRecord& t : task.enabled ? task.triggers : std::vector<TTriggerRecord>()) {
-        if (!IsWatchedTrigger(t))
+    for (const TTriggerRecord& t : task.triggers) {
+        if (!task.enabled || !IsWatchedTrigger(t))
             continue;
         triggers << u'"' + NewTaskFinishText(t, locale) + u'"';
         ownLogon = ownLogon || (t.type == ttAtLogon && (t.userName.isEmpty() || t.userName == userName));
