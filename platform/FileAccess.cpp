@@ -17,19 +17,25 @@ namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
 
-bool writeAll(int fd, const char* p, qint64 left)
+// Every byte, going on after partial writes and interruptions; false with errno set when a
+// write failed. `written` (when given) says how many went in.
+bool writeAll(int fd, const char* p, qint64 size, qint64* written = nullptr)
 {
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
+    qint64 done = 0;
+    bool ok = true;
+    while (done < size) {
+        const ssize_t n = ::write(fd, p + done, size_t(size - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return false;
+            ok = false;
+            break;
         }
-        p += n;
-        left -= n;
+        done += n;
     }
-    return true;
+    if (written)
+        *written = done;
+    return ok;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -194,22 +200,15 @@ QString appendWhole(int fd, const char* data, qint64 size)
     struct stat before {};
     const bool known = ::fstat(fd, &before) == 0;
     qint64 written = 0;
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, size_t(size - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            // Cut off what went in, unless someone else's bytes came after it.
-            struct stat after {};
-            if (written > 0 && known && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + written) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
-            }
-            return systemErrorText(err);
-        }
-        written += n;
+    if (writeAll(fd, data, size, &written))
+        return QString();
+    const int err = errno;
+    // Cut off what went in, unless someone else's bytes came after it.
+    struct stat after {};
+    if (written > 0 && known && ::fstat(fd, &after) == 0 && after.st_size == before.st_size + written) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before.st_size);
     }
-    return QString();
+    return systemErrorText(err);
 }
 
 void failWritesPastFileSizeLimit()
