@@ -225,7 +225,7 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
         return false;
     }
     char buffer[65536];
-    bool ok = true;
+    QString failure;  // the system's reason why the copy failed
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
         if (n == 0)
@@ -233,34 +233,23 @@ bool TFolderChoiceOptions::MoveFileNoReplace(const QString& from, const QString&
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            ok = false;
+            failure = systemErrorText(errno);
             break;
         }
-        ssize_t done = 0;
-        while (done < n) {
-            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok)
+        failure = writeToDescriptor(out, buffer, n);
+        if (!failure.isEmpty())
             break;
     }
-    if (ok && ::fsync(out) != 0)
-        ok = false;
-    const int saved = errno;
+    if (failure.isEmpty() && ::fsync(out) != 0)
+        failure = systemErrorText(errno);
     // Removed after the copy only while the names still lead to the files copied from and to
     // (held open till then): a file put at either name meanwhile stays.
-    if (!ok) {
+    if (!failure.isEmpty()) {
         removeIfStillMine(to, out);
         ::close(out);
         ::close(in);
         if (error)
-            *error = systemErrorText(saved);
+            *error = failure;
         return false;
     }
     ::close(out);
