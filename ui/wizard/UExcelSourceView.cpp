@@ -186,11 +186,6 @@ void TExcelSourceView::ShowHeaderNotice(const QString& text)
     m_headerNotice->setVisible(!text.isEmpty());
 }
 
-QString TExcelSourceView::HeaderNotice() const
-{
-    return m_headerNotice ? m_headerNotice->text() : QString();
-}
-
 void TExcelSourceView::ShowPreview()
 {
     if (m_sheet->count() == 0)

@@ -69,9 +69,6 @@ public:
 
     TExcelReader& PreviewReader() const;
 
-    // What lblHeaderNotice says ('' when nothing).
-    QString HeaderNotice() const;
-
 private:
     void FileEdited();
     void SheetPicked();
