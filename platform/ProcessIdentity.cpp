@@ -50,6 +50,14 @@ bool readStat(qint64 pid, StatFields& out)
     return groupOk && startOk;
 }
 
+// The process named is there with the same start and has not ended (a zombie counts as gone);
+// what /proc says of it in stat.
+bool readRunning(const ProcessIdentity& process, StatFields& stat)
+{
+    return process.isKnown() && readStat(process.pid, stat) && stat.started == process.started && stat.state != 'Z' &&
+           stat.state != 'X';
+}
+
 }  // namespace
 
 ProcessIdentity ProcessIdentity::self()
@@ -68,14 +76,13 @@ ProcessIdentity ProcessIdentity::of(qint64 pid)
 bool ProcessIdentity::alive() const
 {
     StatFields stat;
-    return isKnown() && readStat(pid, stat) && stat.started == started && stat.state != 'Z' && stat.state != 'X';
+    return readRunning(*this, stat);
 }
 
 bool ProcessIdentity::signalGroup(int sig) const
 {
     StatFields stat;
-    if (!isKnown() || !readStat(pid, stat) || stat.started != started || stat.state == 'Z' || stat.state == 'X' ||
-        stat.group != pid)
+    if (!readRunning(*this, stat) || stat.group != pid)
         return false;
     return ::kill(pid_t(-pid), sig) == 0;
 }
