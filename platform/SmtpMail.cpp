@@ -295,6 +295,31 @@ bool mailAddresses(const SmtpMail& mail, SmtpAddress* from, QList<SmtpAddress>* 
     return false;
 }
 
+// The message of SmtpMessageText, its From and To read already.
+QByteArray messageText(const SmtpMail& mail, const SmtpAddress& from, const QList<SmtpAddress>& to, const QDateTime& date)
+{
+    QByteArray m;
+    const auto line = [&](const QByteArray& text) { m += text + "\r\n"; };
+    // The date as RFC 5322 writes it, with the offset from UTC.
+    const int offset = date.offsetFromUtc() / 60;
+    const QByteArray zone = QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60).toLatin1();
+    line("Date: " + QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() + zone);
+    line(addressHeader("From", {from}));
+    line(addressHeader("To", to));
+    line("Subject: " + headerText(mail.subject));
+    line("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@morvane>");
+    line("MIME-Version: 1.0");
+    line("Content-Type: text/plain; charset=UTF-8");
+    line("Content-Transfer-Encoding: base64");
+    line(QByteArray());
+    QString body = mail.body;
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+    const QByteArray encoded = body.toUtf8().toBase64();
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        line(encoded.mid(i, 76));
+    return m;
+}
+
 struct ReadState {
     QByteArray data;
     qsizetype offset = 0;
@@ -400,26 +425,7 @@ QByteArray SmtpMessageText(const SmtpMail& mail, const QDateTime& date, QString*
             *why = problem;
         return QByteArray();
     }
-    QByteArray m;
-    const auto line = [&](const QByteArray& text) { m += text + "\r\n"; };
-    // The date as RFC 5322 writes it, with the offset from UTC.
-    const int offset = date.offsetFromUtc() / 60;
-    const QByteArray zone = QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60).toLatin1();
-    line("Date: " + QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() + zone);
-    line(addressHeader("From", {from}));
-    line(addressHeader("To", to));
-    line("Subject: " + headerText(mail.subject));
-    line("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@morvane>");
-    line("MIME-Version: 1.0");
-    line("Content-Type: text/plain; charset=UTF-8");
-    line("Content-Transfer-Encoding: base64");
-    line(QByteArray());
-    QString body = mail.body;
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
-    const QByteArray encoded = body.toUtf8().toBase64();
-    for (qsizetype i = 0; i < encoded.size(); i += 76)
-        line(encoded.mid(i, 76));
-    return m;
+    return messageText(mail, from, to, date);
 }
 
 bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool()>& shouldStop)
@@ -449,7 +455,7 @@ bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool
     for (const SmtpAddress& r : to)
         rcpt.Append(('<' + r.address.toUtf8() + '>').constData());
     ReadState state;
-    state.data = SmtpMessageText(mail, QDateTime::currentDateTime());
+    state.data = messageText(mail, from, to, QDateTime::currentDateTime());
     t.SetOption(CURLOPT_URL, urlBytes.constData());
     t.SetOption(CURLOPT_MAIL_FROM, sender.constData());
     t.SetOption(CURLOPT_MAIL_RCPT, rcpt.Handle());
