@@ -259,7 +259,7 @@ bool TTaskRunner::askToStop(const QString& taskFile, const TTaskDefinition& task
     if (recorded.result == TTaskRunState::Result::Running &&
         TTaskStore::livenessOf(taskFile, recorded) == TTaskStore::TRunLiveness::Orphaned) {
         // No runner reads a request: the program is stopped here, as its runner would stop it.
-        const ProcessIdentity program{recorded.pid, recorded.pidStarted};
+        const ProcessIdentity& program = recorded.program;
         const QDateTime now = m_clock->now();
         if (orphan.program != program) {
             orphan = OrphanStop{program, now, false};
@@ -298,8 +298,7 @@ void TTaskRunner::recordLostRun(const QString& taskFile, bool stoppedHere)
                 state.stopReason = TTaskStopReason::NewRun;
                 state.message = QStringLiteral("stopped: ") + StopReasonText(TTaskStopReason::NewRun);
                 state.lastEnd = m_clock->now();
-                state.pid = 0;
-                state.pidStarted = 0;
+                state.program = {};
                 state.runner = {};
             } else {
                 state.markRunnerLost();
@@ -395,8 +394,7 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
         return false;
     }
     const TStopForwarding::Child forward(child.pid());  // it ends with its runner
-    state.pid = child.pid();
-    state.pidStarted = ProcessIdentity::of(child.pid()).started;
+    state.program = ProcessIdentity::of(child.pid());
     record();
 
     StopLooks looks = beginStopLooks(task);
@@ -425,8 +423,7 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     state.exitCode = child.signal() ? 128 + child.signal() : child.exitCode();
     state.result = stop ? TTaskRunState::Result::Terminated : TTaskRunState::Result::Finished;
     state.stopReason = stop.value_or(TTaskStopReason::TimeLimit);
-    state.pid = 0;
-    state.pidStarted = 0;
+    state.program = {};
     if (stop) {
         state.message = QStringLiteral("stopped: ") + StopReasonText(*stop);
         if (*stop == TTaskStopReason::RunnerEnded)
@@ -499,8 +496,7 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
     state.stopReason = TTaskStopReason::TimeLimit;
     state.exitCode = 0;
     state.signal = 0;
-    state.pid = 0;
-    state.pidStarted = 0;
+    state.program = {};
     state.runner = ProcessIdentity::self();
     state.message.clear();
     // The run's own fields; the scheduled starts taken on stay as the claims left them.
@@ -557,8 +553,7 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
             state.result = TTaskRunState::Result::Finished;  // exit code 0 unless a program said more
     }
     state.lastEnd = m_clock->now();
-    state.pid = 0;
-    state.pidStarted = 0;
+    state.program = {};
     state.runner = {};
     record();
 }

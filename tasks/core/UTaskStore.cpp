@@ -187,8 +187,8 @@ TTaskRunState TTaskStore::loadStateAsWritten(const QString& taskFile)
     s.lastEnd = parseStateTime(doc.value(section, QStringLiteral("LastEnd")));
     s.exitCode = doc.value(section, QStringLiteral("ExitCode")).value_or(QString()).toInt();
     s.signal = doc.value(section, QStringLiteral("Signal")).value_or(QString()).toInt();
-    s.pid = doc.value(section, QStringLiteral("Pid")).value_or(QString()).toLongLong();
-    s.pidStarted = doc.value(section, QStringLiteral("PidStarted")).value_or(QString()).toULongLong();
+    s.program.pid = doc.value(section, QStringLiteral("Pid")).value_or(QString()).toLongLong();
+    s.program.started = doc.value(section, QStringLiteral("PidStarted")).value_or(QString()).toULongLong();
     s.runner.pid = doc.value(section, QStringLiteral("RunnerPid")).value_or(QString()).toLongLong();
     s.runner.started = doc.value(section, QStringLiteral("RunnerStarted")).value_or(QString()).toULongLong();
     s.trigger = doc.value(section, QStringLiteral("Trigger")).value_or(QString()).toInt();
@@ -208,8 +208,7 @@ void TTaskRunState::markRunnerLost()
 {
     result = Result::RunnerLost;
     message = QStringLiteral("its runner was ended while it went on; how it ended is not known");
-    pid = 0;
-    pidStarted = 0;
+    program = {};
     runner = {};
 }
 
@@ -219,7 +218,7 @@ TTaskStore::TRunLiveness TTaskStore::livenessOf(const QString& taskFile, const T
         return isRunning(taskFile) ? TRunLiveness::Live : TRunLiveness::Lost;
     if (state.runner.alive())
         return TRunLiveness::Live;
-    return ProcessIdentity{state.pid, state.pidStarted}.alive() ? TRunLiveness::Orphaned : TRunLiveness::Lost;
+    return state.program.alive() ? TRunLiveness::Orphaned : TRunLiveness::Lost;
 }
 
 void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
@@ -234,8 +233,8 @@ void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
     doc.setValue(section, QStringLiteral("LastEnd"), stateTime(state.lastEnd));
     doc.setValue(section, QStringLiteral("ExitCode"), QString::number(state.exitCode));
     doc.setValue(section, QStringLiteral("Signal"), QString::number(state.signal));
-    doc.setValue(section, QStringLiteral("Pid"), QString::number(state.pid));
-    doc.setValue(section, QStringLiteral("PidStarted"), QString::number(state.pidStarted));
+    doc.setValue(section, QStringLiteral("Pid"), QString::number(state.program.pid));
+    doc.setValue(section, QStringLiteral("PidStarted"), QString::number(state.program.started));
     doc.setValue(section, QStringLiteral("RunnerPid"), QString::number(state.runner.pid));
     doc.setValue(section, QStringLiteral("RunnerStarted"), QString::number(state.runner.started));
     doc.setValue(section, QStringLiteral("Trigger"), QString::number(state.trigger));

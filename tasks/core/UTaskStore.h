@@ -64,9 +64,8 @@ struct TTaskRunState {
     QDateTime lastEnd;
     int exitCode = 0;
     int signal = 0;     // the signal that ended the program, 0 when it exited
-    qint64 pid = 0;     // the program's process while it runs
-    quint64 pidStarted = 0;    // when it started (ProcessIdentity::started)
-    ProcessIdentity runner;    // the runner of the run going on
+    ProcessIdentity program;  // the program's process while it runs
+    ProcessIdentity runner;   // the runner of the run going on
     int trigger = 0;    // the trigger that started it (0: run on demand)
     QString message;    // why a run did not start, or why it was stopped
     TTaskStopReason stopReason = TTaskStopReason::TimeLimit;  // of a Terminated run

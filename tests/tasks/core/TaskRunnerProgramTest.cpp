@@ -361,7 +361,7 @@ TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesid
             d.allowHardTerminate = false;
         });
         QProcess& first = start(file, {QStringLiteral("0")});
-        ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).pid != 0; }));
+        ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).program.pid != 0; }));
         ASSERT_EQ(::kill(pid_t(first.processId()), c.signal), 0);
         QString saidFirst, saidSecond;
         finish(first, &saidFirst);
@@ -457,7 +457,7 @@ TEST_F(RunnerProgram, AStopRequestThatCannotBeWrittenEndsTheStartWithAMessage)
         where.save(QStringLiteral("Stop"), d);
         const QString file = where.fileOf(QStringLiteral("Stop"));
         QProcess& first = start(file, {QStringLiteral("0")});
-        ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).pid != 0; }));
+        ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).program.pid != 0; }));
 
         QString reason;
         std::function<void(QProcess&)> prepare;
@@ -509,7 +509,7 @@ TEST_F(RunnerProgram, AStopRequestWhoseStartWasKilledStopsNothing)
     // (its runner held still meanwhile with SIGSTOP): the request asks nothing any more.
     const QString file = save(QStringLiteral("Stale"), stoppable(), [](TTaskDefinition& d) { d.multipleInstances = tipStopExisting; });
     QProcess& first = start(file, {QStringLiteral("0")});
-    ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).pid != 0; }));
+    ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).program.pid != 0; }));
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGSTOP), 0);
     QProcess& second = start(file, {QStringLiteral("0")});
     ASSERT_TRUE(waitFor([&] { return QFile::exists(TTaskStore::stopFileOf(file)); }));

@@ -272,7 +272,7 @@ TEST_F(TaskRunnerTest, ADueStartThatAConditionRefusesIsRecordedWithWhy)
     TTaskRunState running;
     running.result = TTaskRunState::Result::Running;
     running.lastStart = QDateTime(QDate(2024, 3, 4), QTime(7, 0));
-    running.pid = 4242;
+    running.program.pid = 4242;
     TTaskStore::saveState(file, running);
     FileLock run;
     ASSERT_TRUE(run.tryLock(TTaskStore::lockFileOf(file), FileLock::Mode::Shared, TTaskStore::kRunSlot));
