@@ -306,9 +306,8 @@ TEST(XLSReadXLSX, ValuesTheirTypeCannotHoldAreInvalidCells)
     for (const Case& c : cases)
         data += "<row r=\"" + QByteArray::number(row++) + "\">" + QByteArray(c.cell) + "</row>";
     for (bool fast : {true, false}) {
-        TXLSReadXLSX::FastRowsEnabled = fast;
+        FastRowsSwitch rows(fast);
         auto doc = readBytes(build(package(workbookXml(1), {sheetXml(data)})));
-        TXLSReadXLSX::FastRowsEnabled = true;
         TXLSWorksheet* ws = doc->GetItems(0);
         EXPECT_TRUE(ws->HasFaultyCells());
         row = 0;
@@ -367,9 +366,8 @@ TEST(XLSReadXLSX, OneXmlBooleanRuleEverywhere)
                          QStringLiteral("sheet.xml"));
     ASSERT_EQ(hidden.size(), std::size(cases));
     for (bool fast : {true, false}) {
-        TXLSReadXLSX::FastRowsEnabled = fast;
+        FastRowsSwitch rows(fast);
         auto doc = readBytes(build(package(workbookXml(1), {sheetXml(plain)})));
-        TXLSReadXLSX::FastRowsEnabled = true;
         TXLSWorksheet* ws = doc->GetItems(0);
         for (int i = 0; i < int(std::size(cases)); ++i) {
             const auto& c = cases[i];
@@ -696,9 +694,8 @@ TEST(XLSReadXLSX, SharedStringIndexThatNamesNoStringRejectsItsCell)
                 "\" t=\"s\"><f>F()</f><v>" + c.index + "</v></c></row>";
     }
     for (bool fast : {true, false}) {
-        TXLSReadXLSX::FastRowsEnabled = fast;
+        FastRowsSwitch rows(fast);
         auto doc = readBytes(build(package(workbookXml(1), {sheetXml(data)}, sst)));
-        TXLSReadXLSX::FastRowsEnabled = true;
         TXLSWorksheet* ws = doc->GetItems(0);
         row = 0;
         for (const Case& c : cases) {
