@@ -175,14 +175,15 @@ TXLSReadBIFF::TXLSReadBIFF(TSmlManager* model, TBIFFBook* book)
 
 TXLSReadBIFF::~TXLSReadBIFF() = default;
 
-static QString hex4(unsigned v)
+// v in upper-case hexadecimal, zero-padded to the given digits.
+static QString hexText(unsigned v, int digits)
 {
-    return QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper();
 }
 
 [[noreturn]] void TXLSReadBIFF::Short(int needed) const
 {
-    throw EXLSError(QStringLiteral("Record %1 of %2 bytes is too short (%3 bytes needed)").arg(hex4(m_id)).arg(m_len).arg(needed));
+    throw EXLSError(QStringLiteral("Record %1 of %2 bytes is too short (%3 bytes needed)").arg(hexText(m_id, 4)).arg(m_len).arg(needed));
 }
 
 QString TXLSReadBIFF::Text8(const uint8_t* p, qsizetype n, qsizetype* undefined) const
@@ -193,7 +194,7 @@ QString TXLSReadBIFF::Text8(const uint8_t* p, qsizetype n, qsizetype* undefined)
 QString TXLSReadBIFF::UndefinedByte(uint8_t byte) const
 {
     return QStringLiteral("byte 0x%1 of the text is no character in code page %2")
-        .arg(QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper())
+        .arg(hexText(byte, 2))
         .arg(m_codePage.CodePage());
 }
 
@@ -249,8 +250,8 @@ void TXLSReadBIFF::Read(const QByteArray* data, const TCompoundFile* file)
     } catch (const Exception& e) {
         const QString text = QStringLiteral("Error on reading record # %1, %2 Offs: %3")
                                  .arg(m_recordCount)
-                                 .arg(hex4(m_id))
-                                 .arg(QStringLiteral("%1").arg(quint32(m_stream.Position()), 8, 16, QLatin1Char('0')).toUpper());
+                                 .arg(hexText(m_id, 4))
+                                 .arg(hexText(quint32(m_stream.Position()), 8));
         m_stream.Close();
         // On a line of its own: a bare carriage return would let the cause overwrite the
         // record's line on a terminal and in a log.
@@ -1229,7 +1230,7 @@ TXLSReadBIFF::SSTPass TXLSReadBIFF::ReadSSTStrings(const std::vector<uint8_t>& d
             const uint8_t flags = in.Byte();
             if (flags & ~0x0D)
                 throw EXLSError(QStringLiteral("STT: Unhandled string type in Read (%1)")
-                                    .arg(QStringLiteral("%1").arg(flags, 2, 16, QLatin1Char('0')).toUpper()));
+                                    .arg(hexText(flags, 2)));
             cch = count;
             rich = flags & 0x08;
             isWide = flags & 0x01;
