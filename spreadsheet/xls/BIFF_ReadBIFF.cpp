@@ -469,7 +469,8 @@ bool TXLSReadBIFF::Dispatch()
     const uint16_t id = m_id;
     if (isBOF(id))
         return RecBOF();
-    if (id != rDIMENSIONS2 || m_len > 0)  // empty records of id 0 are filler, no records of a sheet
+    // A record of the sheet after an embedded substream (empty records of id 0 are filler).
+    if (m_afterSubstream && (id != rDIMENSIONS2 || m_len > 0)) [[unlikely]]
         m_afterSubstream = 0;
     switch (id) {
     case rEOF: return RecEOF();
