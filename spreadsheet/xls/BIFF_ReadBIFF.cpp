@@ -968,8 +968,9 @@ void TXLSReadBIFF::RecFormula()
         m_cells->StoreFormula();
 }
 
-// Stages the cached result of the FORMULA in m_rec; false when the cell is not stored (a
-// string result without its STRING record).
+// Stages the cached result of the FORMULA in m_rec; false when no formula is stored: a string
+// result without its STRING record (no cell), or with a text that holds a byte the code page
+// does not define (an invalid cell, stored here).
 bool TXLSReadBIFF::ReadFormulaResult(TXLSFormulaHelper& f)
 {
     const uint8_t* r = m_rec + 6;
