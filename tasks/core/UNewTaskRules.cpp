@@ -124,22 +124,6 @@ QString NewTaskParameters(const QString& parameters, const QString& taskName, bo
 
 namespace {
 
-// "January, March and December"; "every month" for all twelve.
-QString monthsInWords(unsigned months, const LocaleSettings& locale)
-{
-    if ((months & 0xFFF) == 0xFFF)
-        return QStringLiteral("every month");
-    QStringList names;
-    for (int m = 0; m < 12; ++m) {
-        if (months & (1u << m))
-            names << (m < locale.longMonthNames.size() ? locale.longMonthNames[m] : LocaleSettings::enUS().longMonthNames[m]);
-    }
-    if (names.size() < 2)
-        return names.join(QString());
-    const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
 // What starts a task of a kind the session watcher starts.
 QString watchedEvent(TTriggerType kind)
 {
@@ -200,31 +184,8 @@ QString NewTaskWhenItRunsText(TTriggerType kind, bool watched, const QString& ba
 
 QString NewTaskFinishText(const TTriggerRecord& trigger, const LocaleSettings& locale)
 {
-    const TTrigger shown(nullptr, trigger);
     const TTriggerRecord& r = trigger;
-    const QDateTime start = shown.StartDateTime().isValid() ? shown.StartDateTime() : QDateTime(QDate(1899, 12, 30), shown.StartTime());
-    const QString time = FormatLocaleDateTime(locale.longTimeFormat, start, locale);
-    const QString date = FormatLocaleDateTime(locale.shortDateFormat, start, locale);
-    switch (r.type) {
-    case ttMonthlyDate: {
-        QStringList days;
-        for (int i = 0; i < 31; ++i) {
-            if (r.daysOfMonth & (1u << i))
-                days << QString::number(i + 1);
-        }
-        return QStringLiteral("At %1 on day %2 of %3, starting %4")
-            .arg(time, days.join(QStringLiteral(", ")), monthsInWords(r.months, locale), date);
-    }
-    case ttMonthlyDow: {
-        static const char* const weeks[] = {"First", "Second", "Third", "Fourth", "Last"};
-        const QString week = r.whichWeek >= wwFirst && r.whichWeek <= wwLast ? QString::fromLatin1(weeks[r.whichWeek - 1]) : QString();
-        return QStringLiteral("Runs at %1 on the %2 %3 of %4, starting %5")
-            .arg(time, week, DaysToText(r.daysOfWeek, locale), monthsInWords(r.months, locale), date);
-    }
-    default:
-        break;
-    }
-    QString text = shown.AsString(locale);
+    const QString text = TTrigger(nullptr, trigger).AsString(locale, TTrigger::TMonths::Words);
     if (!HasUserChoice(r.type))
         return text;
     QStringList said{r.userName.isEmpty() ? QStringLiteral("any user") : QStringLiteral("user %1").arg(r.userName)};

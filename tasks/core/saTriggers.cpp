@@ -4,6 +4,26 @@
 #include "tasks/core/saTask.h"
 #include "tasks/core/saUtils.h"
 
+namespace {
+
+// "January, March and December"; "every month" for all twelve.
+QString monthsInWords(unsigned months, const LocaleSettings& locale)
+{
+    if ((months & 0xFFF) == 0xFFF)
+        return QStringLiteral("every month");
+    QStringList names;
+    for (int m = 0; m < 12; ++m) {
+        if (months & (1u << m))
+            names << (m < locale.longMonthNames.size() ? locale.longMonthNames[m] : LocaleSettings::enUS().longMonthNames[m]);
+    }
+    if (names.size() < 2)
+        return names.join(QString());
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+}  // namespace
+
 TTrigger::TTrigger(TTriggers* owner, const TTriggerRecord& record) : m_owner(owner), m_record(record) {}
 
 void TTrigger::changed()
@@ -119,12 +139,15 @@ void TTrigger::SetConnectionType(unsigned type)
     changed();
 }
 
-QString TTrigger::AsString(const LocaleSettings& locale) const
+QString TTrigger::AsString(const LocaleSettings& locale, TMonths months) const
 {
     const QDateTime start = StartDateTime().isValid() ? StartDateTime() : QDateTime(QDate(1899, 12, 30), StartTime());
     const QString time = FormatLocaleDateTime(locale.longTimeFormat, start, locale);
     const QString date = FormatLocaleDateTime(locale.shortDateFormat, start, locale);
     const TTriggerRecord& r = m_record;
+    const auto monthsText = [&] {
+        return months == TMonths::Words ? monthsInWords(r.months, locale) : QStringLiteral("month ") + MonthsToText(r.months);
+    };
     switch (r.type) {
     case ttOnce:
         return QStringLiteral("At %1 on %2").arg(time, date);
@@ -143,14 +166,14 @@ QString TTrigger::AsString(const LocaleSettings& locale) const
             if (r.daysOfMonth & (1u << i))
                 days << QString::number(i + 1);
         }
-        return QStringLiteral("At %1 on day %2 of month %3, starting %4")
-            .arg(time, days.join(QStringLiteral(", ")), MonthsToText(r.months), date);
+        return QStringLiteral("At %1 on day %2 of %3, starting %4")
+            .arg(time, days.join(QStringLiteral(", ")), monthsText(), date);
     }
     case ttMonthlyDow: {
         static const char* const weeks[] = {"First", "Second", "Third", "Fourth", "Last"};
         const QString week = r.whichWeek >= wwFirst && r.whichWeek <= wwLast ? QString::fromLatin1(weeks[r.whichWeek - 1]) : QString();
-        return QStringLiteral("Runs at %1 on the %2 %3 of month %4, starting %5")
-            .arg(time, week, DaysToText(r.daysOfWeek, locale), MonthsToText(r.months), date);
+        return QStringLiteral("Runs at %1 on the %2 %3 of %4, starting %5")
+            .arg(time, week, DaysToText(r.daysOfWeek, locale), monthsText(), date);
     }
     case ttAtStartup:
         return QStringLiteral("On system startup");

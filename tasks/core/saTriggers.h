@@ -78,7 +78,10 @@ public:
     unsigned ConnectionType() const { return m_record.connectionType; }
     void SetConnectionType(unsigned type);
 
-    QString AsString(const LocaleSettings& locale = LocaleSettings::current()) const;
+    // How a monthly trigger's text names its months: by number ("of month 1, 3, 12"), or in
+    // words ("of January, March and December", "of every month").
+    enum class TMonths { Numbers, Words };
+    QString AsString(const LocaleSettings& locale = LocaleSettings::current(), TMonths months = TMonths::Numbers) const;
     const TTriggerRecord& Record() const { return m_record; }
 
 private:
