@@ -232,12 +232,16 @@ void TTriggers::InitTriggers()
 
 void TTriggers::UpdateTriggers()
 {
-    if (!m_item)
-        return;
+    if (m_item)
+        m_item->SetTriggerRecords(Records());
+}
+
+std::vector<TTriggerRecord> TTriggers::Records() const
+{
     std::vector<TTriggerRecord> records;
     for (const auto& t : m_items)
         records.push_back(t->Record());
-    m_item->SetTriggerRecords(records);
+    return records;
 }
 
 void TTriggers::GetTriggerStrings(QStringList& list, const LocaleSettings& locale) const

@@ -105,6 +105,8 @@ public:
     void InitTriggers();
     // Writes every trigger into the item's task.
     void UpdateTriggers();
+    // Every trigger's record as the collection holds it, written or not.
+    std::vector<TTriggerRecord> Records() const;
     // No trigger: "<Task not scheduled>"; one: its text; more: "%d. %s" each.
     void GetTriggerStrings(QStringList& list, const LocaleSettings& locale = LocaleSettings::current()) const;
 

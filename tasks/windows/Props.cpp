@@ -123,17 +123,13 @@ TPropsDlg::TPropsDlg(TTaskItem* task, int pages, QWidget* parent) : QDialog(pare
     setFixedSize(ClientWidth, ClientHeight);
 
     LoadSettings();
-    for (int i = 0; i < m_task->Triggers().Count(); ++i)
-        m_loadedTriggers.push_back(m_task->Triggers().Items(i)->Record());
+    m_loadedTriggers = m_task->Triggers().Records();
 }
 
 void TPropsDlg::reject()
 {
     // The schedule is edited in place: Cancel puts the triggers back as they came.
-    std::vector<TTriggerRecord> now;
-    for (int i = 0; i < m_task->Triggers().Count(); ++i)
-        now.push_back(m_task->Triggers().Items(i)->Record());
-    if (now != m_loadedTriggers) {
+    if (m_task->Triggers().Records() != m_loadedTriggers) {
         m_task->SetTriggerRecords(m_loadedTriggers);
         m_task->Triggers().InitTriggers();
     }
