@@ -56,7 +56,7 @@ bool IsWatchedTrigger(const TTriggerRecord& trigger)
 
 bool SessionTriggerMatches(const TTriggerRecord& trigger, const TSessionEventFacts& event)
 {
-    if (trigger.type != event.kind || !IsWatchedTriggerType(trigger.type) || !IsUsableTrigger(trigger))
+    if (trigger.type != event.kind || !IsWatchedTrigger(trigger))
         return false;
     if (trigger.type == ttOnIdle)
         return true;
