@@ -51,15 +51,20 @@ QString FormatLogTimeStamp(const QDateTime& time)
 
 void WriteLogLine(const QString& fileName, const QString& message)
 {
-    if (fileName.isEmpty())
+    WriteLogLines(fileName, QStringList{message});
+}
+
+void WriteLogLines(const QString& fileName, const QStringList& messages)
+{
+    if (fileName.isEmpty() || messages.isEmpty())
         return;
-    QByteArray line;
-    line.reserve(message.size() + 32);
-    line += '[';
-    line += FormatLogTimeStamp(QDateTime::currentDateTime()).toLatin1();
-    line += "] ";
-    line += ReadableLine(message).toUtf8();
-    line += "\r\n";
+    const QByteArray stamp = '[' + FormatLogTimeStamp(QDateTime::currentDateTime()).toLatin1() + "] ";
+    QByteArray lines;
+    for (const QString& message : messages) {
+        lines += stamp;
+        lines += ReadableLine(message).toUtf8();
+        lines += "\r\n";
+    }
 
     QMutexLocker lock(&g_logFileLock);
     const QByteArray path = fileName.toUtf8();
@@ -71,9 +76,9 @@ void WriteLogLine(const QString& fileName, const QString& message)
                               .arg(fileName, err == ELOOP ? QStringLiteral("it is a symbolic link, which no log is written through")
                                                           : systemErrorText(err)));
     }
-    // A line the file takes only in part (a full disk, a file size limit) is cut off again:
-    // the log ends with a whole line.
-    if (const QString reason = appendWhole(fd, line.constData(), line.size()); !reason.isEmpty()) {
+    // Lines the file takes only in part (a full disk, a file size limit) are cut off again:
+    // the log ends as it was before them.
+    if (const QString reason = appendWhole(fd, lines.constData(), lines.size()); !reason.isEmpty()) {
         ::close(fd);
         throw EInOutError(QStringLiteral("Cannot write log file \"%1\": %2").arg(fileName, reason));
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QDateTime>
 
 #include <cstdio>
@@ -14,6 +15,10 @@
 // limit) is cut off again, so the log ends with a whole line. Raises EInOutError with the
 // system's reason: "Cannot write log file "/l/run.log": No space left on device".
 void WriteLogLine(const QString& fileName, const QString& message);
+// The lines of one message (a rejected row's place, its columns and the reason) as WriteLogLine
+// writes each, with one time stamp, in one write() of them all: the file holds all of them or,
+// where it takes them only in part, none (it is cut off again to where it ended before).
+void WriteLogLines(const QString& fileName, const QStringList& messages);
 
 // The text and a line feed written to the stream (standard error) at once and flushed, on one
 // line: its line breaks as blanks, the rest as ReadableLine shows it. Nothing is raised: there

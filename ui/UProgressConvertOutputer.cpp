@@ -37,6 +37,7 @@ void TProgressConvertOutputer::LogFailed(const QString& text)
 
 void TProgressConvertOutputer::OnError()
 {
+    TMessageLines message(*this);
     for (const QString& line : Status->ErrorLines)
         Output(line);
 }

@@ -21,12 +21,8 @@ void TLogConvertOutputer::ErrorLine(const QString& line, TLogLevel level)
     WriteErrorLine(m_errorStream, TLogger::FormatLogMessage(level, TConvertStatus::OneLine(line)));
 }
 
-void TLogConvertOutputer::Output(const QString& text)
+void TLogConvertOutputer::LineNotLogged(const QString& text)
 {
-    if (LogFailure().isEmpty()) {
-        TConvertOutputer::Output(text);  // a failure now is said by LogFailed, with the line
-        return;
-    }
     // The log takes no more lines: they go on on the error stream (an error's line once).
     if (!m_inError)
         ErrorLine(text, llInfo);
@@ -50,8 +46,11 @@ void TLogConvertOutputer::OutputError(const QString& text, const QString& consol
 
 void TLogConvertOutputer::OnError()
 {
-    for (const QString& line : Status->ErrorLines)
-        Output(line);
+    {
+        TMessageLines message(*this);
+        for (const QString& line : Status->ErrorLines)
+            Output(line);
+    }
     switch (Status->ErrorKind) {
     case TConvertErrorKind::Row:
         if (m_rowErrorsShown++ < ShownRowErrors)

@@ -34,7 +34,6 @@ public:
     // Where error lines go besides the run log (not owned); null: nowhere.
     void SetErrorStream(FILE* stream) { m_errorStream = stream; }
 
-    void Output(const QString& text) override;
     void OutputError(const QString& text, const QString& consoleLine = QString()) override;
     // Rejected rows of an item shown on the error stream; the rest are counted only.
     static constexpr int ShownRowErrors = 5;
@@ -50,6 +49,7 @@ public:
 
 protected:
     void LogFailed(const QString& text) override;
+    void LineNotLogged(const QString& text) override;
 
 private:
     void ErrorLine(const QString& line, TLogLevel level = llError);

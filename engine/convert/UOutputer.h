@@ -9,6 +9,7 @@
 #include "platform/Object.h"
 
 #include <QString>
+#include <QStringList>
 
 class TOutputer : public TObject {
     MORVANE_OBJECT(TOutputer)
@@ -17,7 +18,8 @@ public:
 
     virtual void Bind() = 0;
     virtual void Clear() {}
-    // One line into the run log; nothing when no log file is set, or once the log failed.
+    // One line into the run log; nothing when no log file is set; once the log failed, the
+    // line goes to LineNotLogged.
     virtual void Output(const QString& text);
     // An error: into the run log like Output and, where the outputer has a console (the
     // command line), onto it as one line (consoleLine, else the text on one line).
@@ -38,11 +40,34 @@ public:
     const QString& LogFailure() const { return m_logFailure; }
 
 protected:
+    // The lines Output takes while one lives are the lines of one message (a rejected row's
+    // place, each column's value and the reason): they go into the log in one write when it
+    // ends, not a write (an open of the file) each. Where the log does not take them whole,
+    // they go line by line, so the log ends with the last line it takes and the failure is
+    // said at the first it does not, as without it.
+    class TMessageLines {
+    public:
+        explicit TMessageLines(TOutputer& outputer) : m_outputer(outputer) { m_outputer.m_collecting = true; }
+        ~TMessageLines() { m_outputer.WriteCollected(); }
+        TMessageLines(const TMessageLines&) = delete;
+        TMessageLines& operator=(const TMessageLines&) = delete;
+
+    private:
+        TOutputer& m_outputer;
+    };
+
     // The log has just failed (LogFailure says why) on the line text, which it does not hold.
     virtual void LogFailed(const QString& text) { Q_UNUSED(text); }
+    // A line after the log failed, which it no longer takes.
+    virtual void LineNotLogged(const QString& text) { Q_UNUSED(text); }
 
     QString LogFile;
 
 private:
+    void LogLine(const QString& text);
+    void WriteCollected() noexcept;
+
     QString m_logFailure;
+    bool m_collecting = false;
+    QStringList m_collected;
 };

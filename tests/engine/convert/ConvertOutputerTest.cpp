@@ -4,6 +4,7 @@
 #include "engine/convert/UProgressMonitor.h"
 
 #include "foundation/UFileUtil.h"
+#include "support/FullDisk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -195,6 +196,45 @@ TEST(LogConvertOutputer, ALogThatFailsIsSaidAndItsLinesGoOnOnTheErrorStream)
               QStringList({QStringLiteral("[error]\tCannot write log file \"/dev/full\": No space left on device; the run log's lines go on here."),
                            QStringLiteral("[info]\tStart Convert"), QStringLiteral("[info]\tTotal Convert Records: 7"),
                            QStringLiteral("[error]\tConvert Failed: why")}));
+}
+
+// A rejected row's lines go into the log together. Where the log takes only some of them (a
+// file size limit partway through), it keeps the whole lines that fit, the failure is said at
+// the first that does not, and that line and those after it follow on the error stream.
+TEST(LogConvertOutputer, ALogThatTakesPartOfARowsLinesKeepsTheWholeLinesThatFit)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    std::FILE* f = std::tmpfile();
+    ASSERT_TRUE(f);
+    const QStringList row{QStringLiteral("Write Data Error, at: Sheet S Row 2"), QStringLiteral("Col: 0  Value: 1"),
+                          QStringLiteral("Col: 1  Value: x"), QStringLiteral("duplicate key")};
+    const auto bytesOf = [](const QString& line) { return qint64(sizeof "[2026-12-14 10:00:00:000] " - 1) + line.size() + 2; };
+    TConvertStatus status;
+    {
+        TLogConvertOutputer out;
+        out.SetLogFile(log);
+        out.SetErrorStream(f);
+        out.SetStatus(&status);
+        out.Bind();
+        status.Start();
+        // A log longer than the error stream will be, which the limit holds too.
+        for (int i = 0; i < 100; ++i)
+            out.Output(QStringLiteral("Start Convert"));
+        fulldisk::FileSizeLimit limit(100 * bytesOf(QStringLiteral("Start Convert")) + bytesOf(row[0]) + bytesOf(row[1]) + 5);
+        status.ErrorKind = TConvertErrorKind::Row;
+        status.ErrorLines = row;
+        status.ErrorLine = QStringLiteral("Write Data Error, at: Sheet S Row 2: duplicate key");
+        status.NotifyError();
+        EXPECT_EQ(status.LogFailure, QStringLiteral("Cannot write log file \"%1\": File too large").arg(log));
+    }
+    QStringList kept(100, QStringLiteral("Start Convert"));
+    kept << row[0] << row[1];
+    EXPECT_EQ(LogLines(log), kept);
+    EXPECT_EQ(QString::fromUtf8(ReadAndClose(f)).split(u'\n', Qt::SkipEmptyParts),
+              QStringList({QStringLiteral("[error]\tCannot write log file \"%1\": File too large; the run log's lines go on here.").arg(log),
+                           QStringLiteral("[info]\t") + row[2], QStringLiteral("[info]\t") + row[3],
+                           QStringLiteral("[error]\tWrite Data Error, at: Sheet S Row 2: duplicate key")}));
 }
 
 TEST(ProgressMonitor, ConversionStepFollowsTheTotal)
