@@ -1,5 +1,7 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/SystemError.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QSysInfo>
@@ -10,6 +12,8 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <vector>
 
 bool is64BitSystem()
 {
@@ -96,6 +100,32 @@ QString currentUserName()
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_name)
         return QString::fromLocal8Bit(pw->pw_name);
     return qEnvironmentVariable("USER");
+}
+
+UserAccountLookup lookUpUserAccount(const QString& name, QString* why)
+{
+    if (name.isEmpty() || name.contains(QChar(0)))
+        return UserAccountLookup::Unknown;
+    const QByteArray login = name.toUtf8();
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? size_t(suggested) : 16384);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int err = ::getpwnam_r(login.constData(), &entry, buffer.data(), buffer.size(), &found);
+        if (err == ERANGE && buffer.size() < (size_t(1) << 20)) {  // a long entry (many groups' worth of text)
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (found)
+            return UserAccountLookup::Known;
+        // "Not found" comes as 0 or, from some sources, as one of these (getpwnam_r(3)).
+        if (err == 0 || err == ENOENT || err == ESRCH || err == EBADF || err == EPERM)
+            return UserAccountLookup::Unknown;
+        if (why)
+            *why = systemErrorText(err);
+        return UserAccountLookup::Failed;
+    }
 }
 
 bool runsAsRoot()

@@ -21,6 +21,14 @@ bool isLocalPortInUse(int port);
 
 // The login name of the user this process runs as ($USER when the account has no entry).
 QString currentUserName();
+// Whether the system's user database knows a user of the login name, as getpwnam_r answers
+// (/etc/passwd and whatever the name service switch adds: LDAP, sssd, systemd's dynamic
+// users). Failed: the database did not answer (a directory server out of reach, no memory);
+// why then holds the system's reason. An empty name, or one holding a NUL, is Unknown. One
+// look-up per call, which a directory server may make slow: ask on a user's action, not per
+// keystroke.
+enum class UserAccountLookup { Known, Unknown, Failed };
+UserAccountLookup lookUpUserAccount(const QString& name, QString* why = nullptr);
 // True when this process runs with the effective user id 0 (root), the one user the system
 // lets do everything.
 bool runsAsRoot();

@@ -1,6 +1,8 @@
 #include "tasks/core/UNewTaskRules.h"
 
+#include "platform/SystemInfo.h"
 #include "tasks/core/UTaskCalendar.h"
+#include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/saUtils.h"
 
 QString NewTaskPageName(TNewTaskPage page)
@@ -48,16 +50,6 @@ TTriggerType NewTaskKindType(int index, bool byWeekday)
 bool IsEventKind(TTriggerType type)
 {
     return type == ttAtStartup || type == ttAtLogon || IsSessionTriggerType(type);
-}
-
-bool HasUserChoice(TTriggerType type)
-{
-    return type == ttAtLogon || (IsSessionTriggerType(type) && type != ttOnIdle);
-}
-
-bool HasConnectionChoice(TTriggerType type)
-{
-    return type == ttOnConnect || type == ttOnDisconnect;
 }
 
 TNewTaskPage NextNewTaskPage(TNewTaskPage page, TTriggerType kind)
@@ -124,59 +116,87 @@ QString NewTaskParameters(const QString& parameters, const QString& taskName, bo
 
 namespace {
 
-// What starts a task of a kind the session watcher starts.
-QString watchedEvent(TTriggerType kind)
+// Whose sessions a trigger of the kinds with a user stands for: "of any user", "of the user
+// mira", "of yours"; with the kind of session for connect and disconnect ("a local session").
+QString whoseSession(const TTriggerRecord& trigger, const QString& schedulingUser)
 {
-    switch (kind) {
+    const QString session = HasConnectionChoice(trigger.type) && trigger.connectionType == 1   ? QStringLiteral("a local session")
+                            : HasConnectionChoice(trigger.type) && trigger.connectionType == 2 ? QStringLiteral("a remote session")
+                                                                                                : QStringLiteral("a session");
+    if (trigger.userName.isEmpty())
+        return session + QStringLiteral(" of any user");
+    if (trigger.userName == schedulingUser)
+        return session + QStringLiteral(" of yours");
+    return session + QStringLiteral(" of the user ") + trigger.userName;
+}
+
+// What starts a task of a kind the session watcher starts.
+QString watchedEvent(const TTriggerRecord& trigger, const QString& schedulingUser)
+{
+    const QString whose = whoseSession(trigger, schedulingUser);
+    switch (trigger.type) {
     case ttOnIdle:
         return QStringLiteral("when the computer becomes idle (every session idle, as the login manager says)");
     case ttOnConnect:
-        return QStringLiteral("when a session becomes active (a login, or a switch back to it)");
+        return QStringLiteral("when %1 becomes active (a login, or a switch back to it)").arg(whose);
     case ttOnDisconnect:
-        return QStringLiteral("when a session becomes inactive or ends");
+        return QStringLiteral("when %1 becomes inactive or ends").arg(whose);
     case ttOnLock:
-        return QStringLiteral("when a session is locked");
+        return QStringLiteral("when %1 is locked").arg(whose);
     case ttOnUnlock:
-        return QStringLiteral("when a session is unlocked");
+        return QStringLiteral("when %1 is unlocked").arg(whose);
     case ttAtLogon:
-        return QStringLiteral("when a session of its user begins (a login at the desktop, at a text console or over "
-                              "ssh)");
+        return QStringLiteral("when %1 begins (a login at the desktop, at a text console or over ssh)").arg(whose);
     default:
         return QString();
     }
 }
 
+// As whom a watched trigger's task runs, beside whose session starts it.
+QString runsAsWhom(const TTriggerRecord& trigger, const QString& schedulingUser)
+{
+    if (!HasUserChoice(trigger.type) || trigger.userName == schedulingUser)
+        return QString();
+    if (trigger.userName.isEmpty())
+        return QStringLiteral(", also when the session is another user's");
+    return QStringLiteral(", not as %1").arg(trigger.userName);
+}
+
 }  // namespace
 
-QString NewTaskWhenItRunsText(TTriggerType kind, bool watched, const QString& backendName, TLingerState linger,
-                              const QString& why, const QString& userName)
+QString NewTaskWhenItRunsText(const TTriggerRecord& trigger, bool watched, const TWhenItRuns& facts)
 {
     if (watched) {
-        return QStringLiteral("The session watcher starts this task %1. It is a program of Morvane's (morvane-task "
-                              "--watch) that follows the login manager (systemd-logind), so this computer needs one, "
-                              "and it must be running: its autostart entry starts it at each login to your desktop "
-                              "(with systemd also its user service), and Finish starts it now. An event while it does "
-                              "not run starts nothing.\n\nThe task runs as %2, the user who schedules it%3.")
-            .arg(watchedEvent(kind), userName,
-                 HasUserChoice(kind) ? QStringLiteral(", also when the event is another user's session") : QString());
+        QString text = QStringLiteral("The session watcher starts this task %1. It is a program of Morvane's "
+                                      "(morvane-task --watch) that follows the login manager (systemd-logind), so this "
+                                      "computer needs one, and it must be running: its autostart entry starts it at each "
+                                      "login to your desktop (with systemd also its user service), and Finish starts it "
+                                      "now. An event while it does not run starts nothing.\n\nThe task runs as %2, the "
+                                      "user who schedules it%3.")
+                           .arg(watchedEvent(trigger, facts.userName), facts.userName,
+                                runsAsWhom(trigger, facts.userName));
+        if (!facts.loginManagerProblem.isEmpty())
+            text += QStringLiteral("\n\n") + WatchedTriggersWarning({trigger}, facts.userName) + u' ' +
+                    LoginManagerSilence(facts.loginManagerProblem);
+        return text;
     }
     QString text;
-    if (backendName == QLatin1String("crontab")) {
+    if (facts.backendName == QLatin1String("crontab")) {
         text = QStringLiteral("Your crontab runs the task on schedule whether or not you are logged in, and \"Wen my "
                               "computer starts\" runs it when cron starts with the computer.");
-    } else if (linger == TLingerState::On) {
+    } else if (facts.linger == TLingerState::On) {
         text = QStringLiteral("Your service manager keeps running while you are logged out (lingering is on): the task "
                               "runs on schedule whether or not you are logged in, and \"Wen my computer starts\" runs "
                               "it when the computer starts.");
     } else {
-        text = linger == TLingerState::Off
+        text = facts.linger == TLingerState::Off
                    ? QStringLiteral("Your service manager runs only while you are logged in (lingering is off): ")
                    : QStringLiteral("Whether your service manager keeps running while you are logged out is not known "
-                                    "(%1). Without lingering ").arg(why);
+                                    "(%1). Without lingering ").arg(facts.lingerWhy);
         text += QStringLiteral("the task runs on schedule only while you are logged in, and \"Wen my computer starts\" "
                                "runs it at your first login after the computer starts. \"loginctl enable-linger %1\" "
                                "lets it run while you are logged out and at the start of the computer.")
-                    .arg(userName);
+                    .arg(facts.userName);
     }
     return text + QStringLiteral("\n\n\"When I log on\" runs it at each logon of its user (at the desktop, at a text "
                                  "console or over ssh), through the session watcher.");
@@ -184,16 +204,7 @@ QString NewTaskWhenItRunsText(TTriggerType kind, bool watched, const QString& ba
 
 QString NewTaskFinishText(const TTriggerRecord& trigger, const LocaleSettings& locale)
 {
-    const TTriggerRecord& r = trigger;
-    const QString text = TTrigger(nullptr, trigger).AsString(locale, TTrigger::TMonths::Words);
-    if (!HasUserChoice(r.type))
-        return text;
-    QStringList said{r.userName.isEmpty() ? QStringLiteral("any user") : QStringLiteral("user %1").arg(r.userName)};
-    if (HasConnectionChoice(r.type) && r.connectionType == 1)
-        said << QStringLiteral("a connection from the local computer");
-    else if (HasConnectionChoice(r.type) && r.connectionType == 2)
-        said << QStringLiteral("a connection from a remote computer");
-    return text + QStringLiteral(" (") + said.join(QStringLiteral(", ")) + u')';
+    return TTrigger(nullptr, trigger).AsString(locale, TTrigger::TMonths::Words);
 }
 
 QString PassedStartQuestion(const TTriggerRecord& trigger, const QDateTime& now, const LocaleSettings& locale)
@@ -205,4 +216,14 @@ QString PassedStartQuestion(const TTriggerRecord& trigger, const QDateTime& now,
                           "(the task list would show \"No more runs\").\n\nDo you want to change the start time?")
         .arg(FormatLocaleDateTime(locale.longTimeFormat, start, locale),
              FormatLocaleDateTime(locale.shortDateFormat, start, locale));
+}
+
+QString UnknownUserQuestion(const TTriggerRecord& trigger)
+{
+    if (!HasUserChoice(trigger.type) || trigger.userName.isEmpty() ||
+        lookUpUserAccount(trigger.userName) != UserAccountLookup::Unknown)
+        return QString();
+    return QStringLiteral("There is no user \"%1\" on this computer: the system's user database does not know the "
+                          "name, so \"%2\" would never start this task.\n\nDo you want to keep this user?")
+        .arg(trigger.userName, TTrigger(nullptr, trigger).AsString());
 }

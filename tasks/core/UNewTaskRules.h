@@ -28,12 +28,9 @@ const QStringList& NewTaskKindTexts();
 // ttUnknown for an index outside the list.
 TTriggerType NewTaskKindType(int index, bool byWeekday = false);
 // True for the kinds without a time of their own (startup, logon, the session events): they
-// have no details page.
+// have no details page. "Task Name" asks the user of those that have one, and the connection
+// (HasUserChoice, HasConnectionChoice: UTaskDefinition.h).
 bool IsEventKind(TTriggerType type);
-// The kinds whose user the page asks ("Any User" or "Specific User"): logon and the four
-// session kinds; and those that also ask whether the connection is remote or local.
-bool HasUserChoice(TTriggerType type);
-bool HasConnectionChoice(TTriggerType type);
 
 // The page Next and Back lead to from a page, for the kind chosen.
 TNewTaskPage NextNewTaskPage(TNewTaskPage page, TTriggerType kind);
@@ -62,23 +59,38 @@ constexpr unsigned DayOfMonthBit(int day) { return 1u << (day - 1); }
 // unknown parameter that fails every run. Any other program gets the parameters as they are.
 QString NewTaskParameters(const QString& parameters, const QString& taskName, bool runsThisProgram);
 
-// What "Account Info" says of what starts the task of the kind and as whom it runs (tasks have
-// no password: they run as the user who schedules them). A time or startup trigger: by the
-// backend (by name), whether the user's service manager lingers (why: loginctl's message when
-// that is not known), and what "Wen my computer starts" and "When I log on" mean there. A kind
-// the session watcher starts (watched: NeedsSessionWatcher of such a trigger, logon among
-// them): the watcher, which follows the login manager and must be running, and when it starts
-// the task.
-QString NewTaskWhenItRunsText(TTriggerType kind, bool watched, const QString& backendName, TLingerState linger,
-                              const QString& why, const QString& userName);
+// What "Account Info" says of what starts the task and as whom it runs (tasks have no password:
+// they run as the user who schedules them).
+struct TWhenItRuns {
+    QString backendName;          // the backend's name: "systemd", "crontab"
+    TLingerState linger = TLingerState::Unknown;
+    QString lingerWhy;            // loginctl's message when lingering is not known
+    QString userName;             // the user who schedules the task
+    QString loginManagerProblem;  // TTaskScheduler::LoginManagerProblem: empty when it answers
+};
+// A time or startup trigger: by the backend (by name), whether the user's service manager
+// lingers, and what "Wen my computer starts" and "When I log on" mean there. A trigger the
+// session watcher starts (watched: IsWatchedTrigger, logon among them): the watcher, which
+// follows the login manager and must be running; when it starts the task, naming whose
+// sessions do ("of any user", "of the user mira", "of yours") and for connect and disconnect
+// which ("a local session"); and where the login manager does not answer now, that this
+// trigger will not start the task and why, as the warning after saving says it
+// (WatchedTriggersWarning, LoginManagerSilence).
+QString NewTaskWhenItRunsText(const TTriggerRecord& trigger, bool watched, const TWhenItRuns& facts);
 
-// What "Finish" says the task will do: the trigger's text (TTrigger::AsString), with what that
-// leaves out: the months of a monthly trigger in words ("of January and December"), the user
-// of a logon or session trigger ("any user" or the name), and for connect and disconnect
-// whether the connection is from the local computer or a remote one.
+// What "Finish" says the task will do: the trigger's text (TTrigger::AsString, which names the
+// user of a logon or session trigger and the connection of connect and disconnect), a monthly
+// trigger's months in words ("of January and December").
 QString NewTaskFinishText(const TTriggerRecord& trigger, const LocaleSettings& locale = LocaleSettings::current());
 
 // The question Next on "Trigger Details" and Finish ask when a one-time trigger's start is not
 // after now: such a task would never run. Empty for any other trigger, and for a start to come.
 QString PassedStartQuestion(const TTriggerRecord& trigger, const QDateTime& now,
                             const LocaleSettings& locale = LocaleSettings::current());
+
+// The question Next on "Task Name" and OK of the properties form ask before they keep a logon or
+// session trigger for a specific user the system's user database does not know
+// (lookUpUserAccount, platform/SystemInfo.h): such a trigger never starts. Empty for "Any
+// User", for a kind without a user, for a user the database knows, and when it does not answer
+// (nothing is said against a name that could not be looked up).
+QString UnknownUserQuestion(const TTriggerRecord& trigger);

@@ -90,6 +90,16 @@ bool IsSessionTriggerType(int type)
     return type == ttOnIdle || (type >= ttOnConnect && type <= ttOnUnlock);
 }
 
+bool HasUserChoice(int type)
+{
+    return type == ttAtLogon || (IsSessionTriggerType(type) && type != ttOnIdle);
+}
+
+bool HasConnectionChoice(int type)
+{
+    return type == ttOnConnect || type == ttOnDisconnect;
+}
+
 const TTaskAction* TTaskDefinition::program() const
 {
     for (const TTaskAction& a : actions) {

@@ -58,6 +58,11 @@ bool IsTimeTriggerType(int type);
 // True for the kinds the login manager's session events start (idle, connect, disconnect,
 // lock, unlock): the session watcher ("morvane-task --watch") starts them.
 bool IsSessionTriggerType(int type);
+// True for the kinds that have a user ("Any User" or a specific one, TTriggerRecord::userName):
+// logon and the session kinds but idle; and for those that also have a connection type
+// (connect and disconnect).
+bool HasUserChoice(int type);
+bool HasConnectionChoice(int type);
 
 // The week of the month of a day-of-week monthly trigger.
 enum TWhichWeek : int { wwFirst = 1, wwSecond = 2, wwThird = 3, wwFourth = 4, wwLast = 5 };

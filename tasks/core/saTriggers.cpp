@@ -22,6 +22,18 @@ QString monthsInWords(unsigned months, const LocaleSettings& locale)
     return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
+// Whose sessions start a logon or session trigger, and for connect and disconnect from where:
+// " (user mira, a connection from the local computer)", " (any user)".
+QString whose(const TTriggerRecord& r)
+{
+    QStringList said{r.userName.isEmpty() ? QStringLiteral("any user") : QStringLiteral("user %1").arg(r.userName)};
+    if (HasConnectionChoice(r.type) && r.connectionType == 1)
+        said << QStringLiteral("a connection from the local computer");
+    else if (HasConnectionChoice(r.type) && r.connectionType == 2)
+        said << QStringLiteral("a connection from a remote computer");
+    return QStringLiteral(" (") + said.join(QStringLiteral(", ")) + u')';
+}
+
 }  // namespace
 
 TTrigger::TTrigger(TTriggers* owner, const TTriggerRecord& record) : m_owner(owner), m_record(record) {}
@@ -177,18 +189,18 @@ QString TTrigger::AsString(const LocaleSettings& locale, TMonths months) const
     }
     case ttAtStartup:
         return QStringLiteral("On system startup");
-    case ttAtLogon:
-        return QStringLiteral("At logon");
     case ttOnIdle:
         return QStringLiteral("When computer is idle");
+    case ttAtLogon:
+        return QStringLiteral("At logon") + whose(r);
     case ttOnConnect:
-        return QStringLiteral("At connect to user session");
+        return QStringLiteral("At connect to user session") + whose(r);
     case ttOnDisconnect:
-        return QStringLiteral("At disconnect from user session");
+        return QStringLiteral("At disconnect from user session") + whose(r);
     case ttOnLock:
-        return QStringLiteral("At session lock");
+        return QStringLiteral("At session lock") + whose(r);
     case ttOnUnlock:
-        return QStringLiteral("At session unlock");
+        return QStringLiteral("At session unlock") + whose(r);
     default:
         return QStringLiteral("Trigger %1").arg(int(r.type));
     }

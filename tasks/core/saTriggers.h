@@ -11,7 +11,11 @@
 // week, starting %s", "At %s every %s of every %d weeks, starting %s", "At %s on day %s of
 // month %s, starting %s", "Runs at %s on the %s %s of month %s, starting %s", "On system
 // startup", "At logon", "When computer is idle", "At connect to user session", "At disconnect
-// from user session", "At session lock", "At session unlock".
+// from user session", "At session lock", "At session unlock". A trigger of a kind with a user
+// (HasUserChoice) says whose sessions start it, and connect and disconnect from where, as the
+// task list, the properties form and the wizard's Finish show it: "At logon (any user)",
+// "At logon (user mira)", "At connect to user session (user mira, a connection from the local
+// computer)".
 #include "platform/LocaleSettings.h"
 #include "tasks/core/UTaskDefinition.h"
 

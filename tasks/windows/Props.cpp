@@ -1,5 +1,6 @@
 #include "tasks/windows/Props.h"
 
+#include "tasks/core/UNewTaskRules.h"
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/UTaskTimeChoices.h"
@@ -7,6 +8,7 @@
 #include "tasks/core/saUtils.h"
 #include "tasks/windows/UProgramFields.h"
 #include "tasks/windows/UProgramIcon.h"
+#include "tasks/windows/USessionUserFields.h"
 #include "tasks/windows/UTriggerPanels.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
@@ -453,6 +455,9 @@ QWidget* TPropsDlg::newSchedulePage()
     connect(cbSchedule, &QComboBox::currentIndexChanged, this, guarded([this] { cbScheduleChange(); }));
     m_panels = new TTriggerPanels(TTriggerPanels::TDays::Several, page);
     connect(m_panels, &TTriggerPanels::Changed, this, guarded([this] { scheduleChanged(); }));
+    m_users = new TSessionUserFields(page);
+    m_users->hide();
+    connect(m_users, &TSessionUserFields::Changed, this, guarded([this] { scheduleChanged(); }));
 
     auto* times = new QFormLayout;
     times->addRow(newLabel(page, QStringLiteral("Next Run Time:")), lblNextRunTime);
@@ -461,6 +466,7 @@ QWidget* TPropsDlg::newSchedulePage()
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(times);
     layout->addSpacing(6);
+    layout->addWidget(m_users);
     layout->addWidget(m_panels, 1);
     return page;
 }
@@ -610,11 +616,15 @@ void TPropsDlg::ShowSchedule()
     if (index < 0 || index >= m_task->Triggers().Count()) {
         m_shownTrigger = -1;
         m_panels->ShowKind(ttUnknown);
+        m_users->hide();
         return;
     }
     m_shownTrigger = index;
     const QScopedValueRollback<bool> loading(m_updating, true);  // the panel's changes while it loads are no edits
-    m_panels->Load(m_task->Triggers().Items(index)->Record(), true);
+    const TTriggerRecord& trigger = m_task->Triggers().Items(index)->Record();
+    m_panels->Load(trigger, true);
+    m_users->Load(trigger);
+    m_users->setVisible(HasUserChoice(trigger.type));
 }
 
 void TPropsDlg::scheduleChanged()
@@ -631,9 +641,15 @@ void TPropsDlg::SaveSchedule()
     if (m_shownTrigger < 0 || m_shownTrigger >= m_task->Triggers().Count())
         return;
     TTrigger* trigger = m_task->Triggers().Items(m_shownTrigger);
-    if (!IsTimeTriggerType(trigger->TriggerType()))
+    if (IsTimeTriggerType(trigger->TriggerType())) {
+        m_panels->Read().WriteTo(*trigger);
+    } else if (HasUserChoice(trigger->TriggerType())) {
+        trigger->SetUserName(m_users->UserName());
+        if (HasConnectionChoice(trigger->TriggerType()))
+            trigger->SetConnectionType(m_users->ConnectionType());
+    } else {
         return;
-    m_panels->Read().WriteTo(*trigger);
+    }
     // The line of the trigger says what it now holds.
     QStringList texts;
     m_task->Triggers().GetTriggerStrings(texts);
@@ -759,8 +775,40 @@ void TPropsDlg::btnOKClick()
         (m_program->isVisible() ? static_cast<QWidget*>(m_program->Application()) : StringGrid1)->setFocus();
         return;
     }
+    if ((m_pages & pgSchedule) && !keepsUsers())
+        return;
     SaveSettings();
     accept();
+}
+
+bool TPropsDlg::keepsUsers()
+{
+    SaveSchedule();  // the trigger shown, as its fields say
+    const std::vector<TTriggerRecord> triggers = m_task->Triggers().Records();
+    for (int i = 0; i < int(triggers.size()); ++i) {
+        const TTriggerRecord& t = triggers[size_t(i)];
+        if (!HasUserChoice(t.type))
+            continue;
+        // "Specific User" with no name would be taken for "Any User".
+        const bool nameless = i == m_shownTrigger && m_users->SpecificUser() && t.userName.isEmpty();
+        // A user kept as the form was opened (asked about when it was chosen) is not asked again.
+        const bool asLoaded = i < int(m_loadedTriggers.size()) && m_loadedTriggers[size_t(i)].userName == t.userName;
+        const QString question = nameless || asLoaded ? QString() : UnknownUserQuestion(t);
+        if (!nameless && question.isEmpty())
+            continue;
+        if (nameless)
+            Prompter().Message(windowTitle(), QStringLiteral("Please enter the user whose sessions start the task."),
+                               TPrompter::Icon::Warning, TPrompter::Buttons::Ok);
+        else if (Prompter().Message(windowTitle(), question, TPrompter::Icon::Question, TPrompter::Buttons::YesNo)
+                 == TPrompter::Answer::Yes)
+            continue;
+        PageControl->setCurrentWidget(cbSchedule->parentWidget());
+        cbSchedule->setCurrentIndex(i);  // shows that trigger (its fields) when another was shown
+        m_users->User()->setFocus();
+        m_users->User()->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void TPropsDlg::showApplicationIcon()

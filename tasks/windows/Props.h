@@ -14,10 +14,12 @@
 //             EditSMTPServer "SMT&P Server:"), PanelMessageBox (EditMessageTitle "&Title:",
 //             EditMessage "&Message:"); a task without actions shows an empty program
 //   Schedule  lblNextRunTime, lblLastRunTime ("Never" when none), cbSchedule "&Schedule:"
-//             (one line per trigger) and the panel of the trigger chosen (UTriggerPanels.h),
-//             edited in place: the trigger's line and the next run time follow each change
-//             at once; choosing another trigger keeps the edits of the one shown, Cancel
-//             drops them all
+//             (one line per trigger, a logon or session trigger's naming its user) and the
+//             panel of the trigger chosen (UTriggerPanels.h), or for a logon or session
+//             trigger its user and connection (USessionUserFields.h: RadioButton7 "Any User",
+//             RadioButton8 "Specific User" with edUser, ...), edited in place: the trigger's
+//             line and the next run time follow each change at once; choosing another trigger
+//             keeps the edits of the one shown, Cancel drops them all
 //   Settings  ListVistaFlags "Flags": the thirteen flags in the order of their bits, those
 //             the runner does not act on greyed out with the reason as tool tip ("Wake the
 //             computer to run task"), "Stop on idle end" and "Restart if the idle resume" on
@@ -42,7 +44,10 @@
 // What the user sees on failure: OK with a program action without a program says "Please enter
 // the program the task runs.", with an e-mail without recipient, sender or server "Please enter
 // the recipient, the sender and the SMTP server of the e-mail.", and shows that action on
-// "Task"; an error writing into the item (a restart count the item
+// "Task"; with "Specific User" and no name "Please enter the user whose sessions start the task.",
+// and for a user chosen here whom the system's user database does not know UnknownUserQuestion
+// (No, and the warning, leave the form on "Schedule" with that trigger's edUser focused); an
+// error writing into the item (a restart count the item
 // refuses) in the "Error Message" box, the form staying open; EditTaskProperties lets a
 // failed save (the task file, its units) reach the caller.
 #include "tasks/core/UTaskDefinition.h"
@@ -64,6 +69,7 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class TProgramFields;
+class TSessionUserFields;
 class TTaskItem;
 class TTriggerPanels;
 
@@ -120,6 +126,10 @@ private:
     void saveAllActions();
     // The first action the form cannot save, made current with its message; -1 when none.
     int invalidAction(QString* message);
+    // The users of the triggers may be kept: "Specific User" has a name, and a user the system
+    // does not know, chosen in this form, was kept on being asked. False leaves the form on the
+    // user field of the trigger to change.
+    bool keepsUsers();
 
     TTaskItem* m_task;
     int m_pages;
@@ -139,6 +149,7 @@ private:
     std::vector<TTaskAction> m_actions;  // what the grid shows, written into the item by OK
     int m_shownAction = -1;              // the action whose values the panel holds
     TTriggerPanels* m_panels;
+    TSessionUserFields* m_users;
     QListWidget* ListVistaFlags;
     QCheckBox *CheckTaskFails, *CheckStopRuning, *CheckDeleteAfter;
     QSpinBox* EditRestartCount;

@@ -4,6 +4,7 @@
 #include "tasks/core/saTask.h"
 #include "tasks/windows/Props.h"
 #include "tasks/windows/UProgramFields.h"
+#include "tasks/windows/USessionUserFields.h"
 #include "tasks/windows/UTriggerPanels.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
@@ -14,13 +15,11 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -134,32 +133,8 @@ QWidget* TNewTaskWizard::newTaskName()
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems(NewTaskKindTexts());
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
-    GroupBox1 = new QGroupBox(page);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    RadioButton7 = new QRadioButton(QStringLiteral("Any User"), GroupBox1);
-    RadioButton7->setObjectName(QStringLiteral("RadioButton7"));
-    RadioButton7->setChecked(true);
-    RadioButton8 = new QRadioButton(QStringLiteral("Specific User"), GroupBox1);
-    RadioButton8->setObjectName(QStringLiteral("RadioButton8"));
-    edUser = new QLineEdit(GroupBox1);
-    edUser->setObjectName(QStringLiteral("edUser"));
-    connect(RadioButton8, &QRadioButton::toggled, this, [this] { UpdateActions(); });
-    connect(edUser, &QLineEdit::textChanged, this, [this] { UpdateActions(); });
-    auto* users = new QGridLayout(GroupBox1);
-    users->addWidget(RadioButton7, 0, 0);
-    users->addWidget(RadioButton8, 1, 0);
-    users->addWidget(edUser, 1, 1);
-    users->setColumnStretch(1, 1);
-    GroupBox2 = new QGroupBox(page);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    RadioButton9 = new QRadioButton(QStringLiteral("Connection from remote computer"), GroupBox2);
-    RadioButton9->setObjectName(QStringLiteral("RadioButton9"));
-    RadioButton9->setChecked(true);
-    RadioButton10 = new QRadioButton(QStringLiteral("Connection from local computer"), GroupBox2);
-    RadioButton10->setObjectName(QStringLiteral("RadioButton10"));
-    auto* connections = new QVBoxLayout(GroupBox2);
-    connections->addWidget(RadioButton9);
-    connections->addWidget(RadioButton10);
+    m_users = new TSessionUserFields(page);
+    connect(m_users, &TSessionUserFields::Changed, this, [this] { UpdateActions(); });
     auto* nameLabel = newText(page, QStringLiteral("&Type a name for this task.  The task name can be the same name as "
                                                    "the program name."));
     nameLabel->setBuddy(edtTaskName);
@@ -173,8 +148,7 @@ QWidget* TNewTaskWizard::newTaskName()
     layout->addWidget(kindLabel);
     layout->addWidget(ComboBox1);
     layout->addSpacing(8);
-    layout->addWidget(GroupBox1);
-    layout->addWidget(GroupBox2);
+    layout->addWidget(m_users);
     layout->addStretch();
     return page;
 }
@@ -253,20 +227,33 @@ void TNewTaskWizard::showPage(TNewTaskPage page)
     m_page = page;
     m_pages->setCurrentIndex(int(page));
     m_steps->SetItemIndex(int(page));
-    if (page == TNewTaskPage::AccountInfo) {
-        QString why;
-        const TLingerState linger = m_scheduler->LingerState(&why);
-        const QString backend = m_scheduler->Backend() ? m_scheduler->Backend()->name() : QString();
-        const TTriggerType kind = triggerKind();
-        const bool watched = m_item && m_item->Triggers().Count() > 0 && IsWatchedTrigger(m_item->Triggers().Items(0)->Record());
-        lblRunsWhen->setText(NewTaskWhenItRunsText(kind, watched, backend, linger, why, m_scheduler->UserName()));
-    }
+    if (page == TNewTaskPage::AccountInfo)
+        showAccountInfo();
     showResults();
     UpdateActions();
     QWidget* focus = page == TNewTaskPage::CustomData ? static_cast<QWidget*>(m_program->Application())
                      : page == TNewTaskPage::TaskName ? static_cast<QWidget*>(edtTaskName)
                                                       : static_cast<QWidget*>(btnNext);
     focus->setFocus();
+}
+
+void TNewTaskWizard::showAccountInfo()
+{
+    TWhenItRuns facts;
+    facts.userName = m_scheduler->UserName();
+    TTriggerRecord trigger;
+    trigger.type = triggerKind();
+    const bool made = m_item && m_item->Triggers().Count() > 0;
+    if (made)
+        trigger = m_item->Triggers().Items(0)->Record();
+    const bool watched = made && IsWatchedTrigger(trigger);
+    if (watched) {  // asked of the runner, as the warning after Finish asks it
+        facts.loginManagerProblem = m_scheduler->LoginManagerProblem();
+    } else {
+        facts.backendName = m_scheduler->Backend() ? m_scheduler->Backend()->name() : QString();
+        facts.linger = m_scheduler->LingerState(&facts.lingerWhy);
+    }
+    lblRunsWhen->setText(NewTaskWhenItRunsText(trigger, watched, facts));
 }
 
 TTriggerType TNewTaskWizard::triggerKind() const
@@ -286,11 +273,9 @@ void TNewTaskWizard::UpdateActions()
         break;
     case TNewTaskPage::TaskName: {
         const TTriggerType kind = NewTaskKindType(ComboBox1->currentIndex());
-        GroupBox1->setVisible(HasUserChoice(kind));
-        GroupBox2->setVisible(HasConnectionChoice(kind));
-        edUser->setEnabled(RadioButton8->isChecked());
+        m_users->ShowKind(kind);
         next = ComboBox1->currentIndex() >= 0 && !edtTaskName->text().trimmed().isEmpty() &&
-               (!HasUserChoice(kind) || !RadioButton8->isChecked() || !edUser->text().trimmed().isEmpty());
+               (!HasUserChoice(kind) || !m_users->SpecificUser() || !m_users->UserName().isEmpty());
         break;
     }
     case TNewTaskPage::TriggerDetails:
@@ -373,6 +358,8 @@ bool TNewTaskWizard::leaveTaskName()
 {
     const QString name = edtTaskName->text().trimmed();
     const TTriggerType kind = triggerKind();
+    if (!keepsUser(kind))
+        return false;
     // An item kept from an earlier visit (Back from "Account Info") goes when the name changed.
     if (m_item && m_item->Name() != name)
         CancelItem();
@@ -384,12 +371,33 @@ bool TNewTaskWizard::leaveTaskName()
     trigger->SetBeginDate(m_scheduler->Now().date());
     if (IsEventKind(kind)) {
         trigger->SetStartTime(m_scheduler->Now().time());
-        trigger->SetUserName(HasUserChoice(kind) && RadioButton8->isChecked() ? edUser->text().trimmed() : QString());
-        trigger->SetConnectionType(RadioButton10->isChecked() ? 1 : 2);
+        trigger->SetUserName(HasUserChoice(kind) ? m_users->UserName() : QString());
+        trigger->SetConnectionType(m_users->ConnectionType());
     } else {
         m_panels->ShowKind(kind);
     }
     return true;
+}
+
+bool TNewTaskWizard::keepsUser(TTriggerType kind)
+{
+    TTriggerRecord trigger;
+    trigger.type = kind;
+    trigger.userName = HasUserChoice(kind) ? m_users->UserName() : QString();
+    trigger.connectionType = m_users->ConnectionType();
+    if (trigger.userName.isEmpty() || trigger.userName == m_keptUnknownUser)
+        return true;
+    const QString question = UnknownUserQuestion(trigger);
+    if (question.isEmpty())
+        return true;
+    if (Prompter().Message(windowTitle(), question, TPrompter::Icon::Question, TPrompter::Buttons::YesNo)
+        == TPrompter::Answer::Yes) {
+        m_keptUnknownUser = trigger.userName;  // asked once for this name
+        return true;
+    }
+    m_users->User()->setFocus();
+    m_users->User()->selectAll();
+    return false;
 }
 
 void TNewTaskWizard::leaveTriggerDetails()

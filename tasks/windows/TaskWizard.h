@@ -8,24 +8,29 @@
 //   Custom Data      the program (UProgramFields.h: edtApplicationName with btnBrowse,
 //                    edtParameters, edtWorkDir, edtCreator: the user), memComments
 //   Task Name        edtTaskName, ComboBox1 "Perform this task:" (NewTaskKindTexts()); for
-//                    logon and the session kinds GroupBox1 (RadioButton7 "Any User",
-//                    RadioButton8 "Specific User" with edUser, on only then), for connect and
-//                    disconnect also GroupBox2 (RadioButton9 "Connection from remote
-//                    computer", RadioButton10 "Connection from local computer")
+//                    logon and the session kinds the user, for connect and disconnect also the
+//                    connection (USessionUserFields.h: GroupBox1 with RadioButton7 "Any User",
+//                    RadioButton8 "Specific User" and edUser; GroupBox2 with RadioButton9
+//                    "Connection from remote computer", RadioButton10 "Connection from local
+//                    computer")
 //   Trigger Details  the panel of the kind (UTriggerPanels.h); not for startup, logon and the
 //                    session kinds
 //   Account Info     edtAccount (the user the task runs as, read-only), lblRunsWhen: what
 //                    starts the task (NewTaskWhenItRunsText: the backend, lingering and what
-//                    "Wen my computer starts" means here; for the session kinds the session
-//                    watcher, which must be running)
+//                    "Wen my computer starts" means here; for logon and the session kinds the
+//                    session watcher, which must be running, whose sessions start the task,
+//                    and, where the login manager does not answer now
+//                    (TTaskScheduler::LoginManagerProblem), that they will not and why)
 //   Finish           lblTaskResult (the name), lblTaskNextTime (NewTaskFinishText: the
 //                    schedule, a monthly one's months in words, a logon or session trigger's
 //                    user and connection), btnAdvanced "&Advanced..." (the properties form on
 //                    "Schedule" and "Settings")
 //
 // Next is off while the page is incomplete: a program, a task name and a kind, a weekly trigger's day, a
-// monthly trigger's month. Leaving "Task Name" makes the task item: a name already taken asks
-// "A task with the name %s already exists.  Do you want to replace it?" (No stays). Back from
+// monthly trigger's month. Leaving "Task Name" makes the task item: a specific user the
+// system's user database does not know asks UnknownUserQuestion (No stays, on edUser; Yes is
+// not asked again for that name); a name already taken asks "A task with the name %s already
+// exists.  Do you want to replace it?" (No stays). Back from
 // "Trigger Details" forgets the item, so a new name makes a new task; Back to "Trigger Details"
 // shows the trigger as "&Advanced..." left it. Only Finish saves (the
 // task file and its units); Cancel, Escape and the close box save nothing. A task that runs
@@ -45,14 +50,13 @@
 #include <QDialog>
 
 class QComboBox;
-class QGroupBox;
-class QRadioButton;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class TProgramFields;
+class TSessionUserFields;
 class TStepList;
 class TTaskItem;
 class TTaskScheduler;
@@ -102,20 +106,24 @@ private:
     // A one-time start that has passed: true when the user chose to change it (asked once per
     // start kept).
     bool changesPassedStart();
+    // A specific user the system does not know: true when the user chose to keep it (asked once
+    // per name kept); No leaves the focus on the user field.
+    bool keepsUser(TTriggerType kind);
+    // "Account Info" for the trigger being made.
+    void showAccountInfo();
 
     TTaskScheduler* m_scheduler;
     TTaskItem* m_item = nullptr;
     TNewTaskPage m_page = TNewTaskPage::CustomData;
     QDateTime m_keptPassedStart;  // a one-time start that has passed, kept by the user
+    QString m_keptUnknownUser;    // a user unknown here, kept by the user
     TStepList* m_steps;
     QStackedWidget* m_pages;
     TProgramFields* m_program;
     QLineEdit *edtTaskName, *edtAccount;
     QPlainTextEdit* memComments;
     QComboBox* ComboBox1;
-    QGroupBox *GroupBox1, *GroupBox2;
-    QRadioButton *RadioButton7, *RadioButton8, *RadioButton9, *RadioButton10;
-    QLineEdit* edUser;
+    TSessionUserFields* m_users;
     TTriggerPanels* m_panels;
     QLabel *lblRunsWhen, *lblTaskResult, *lblTaskNextTime;
     QPushButton *btnBack, *btnNext, *btnCancel, *btnAdvanced;

@@ -33,19 +33,39 @@
 
 namespace {
 
-// systemctl and loginctl as a user manager without lingering answers them.
+// systemctl and loginctl as a user manager without lingering answers them; the runner's
+// "--can-watch" as on a computer with a login manager, or, with noLoginManager set, as on one
+// without a system bus.
 class GalleryCommands : public CommandRunner {
 public:
-    CommandResult run(const QString& program, const QStringList&, const QByteArray&) override
+    CommandResult run(const QString& program, const QStringList& arguments, const QByteArray&) override
     {
         CommandResult r;
         r.started = true;
         r.exitCode = 0;
         if (program == QLatin1String("loginctl"))
             r.standardOutput = "no\n";
+        if (noLoginManager && arguments.contains(QStringLiteral("--can-watch"))) {
+            r.exitCode = 1;
+            r.standardOutput = kNoSystemBus.toUtf8();
+        }
         return r;
     }
     bool startDetached(const QString&, const QStringList&, QString*) override { return true; }
+
+    static inline const QString kNoSystemBus =
+        QStringLiteral("no system bus: Failed to connect to socket /run/dbus/system_bus_socket: No such file or directory");
+    bool noLoginManager = false;
+};
+
+// Answers every question Yes without a window: the wizard goes on past a user unknown here,
+// whose question is rendered on its own.
+class YesPrompter : public TQtPrompter {
+public:
+    Answer Message(const QString&, const QString&, Icon, Buttons buttons) override
+    {
+        return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+    }
 };
 
 class GalleryClock : public TTaskClock {
@@ -161,8 +181,10 @@ void renderList(const TTaskScheduler::Setup& setup, const TaskWindowShotSaver& o
     out.save(&list, "Task Scheduler.png");
 }
 
-void renderWizard(TTaskScheduler& s, const TaskWindowShotSaver& out)
+void renderWizard(TTaskScheduler& s, GalleryCommands& commands, const TaskWindowShotSaver& out)
 {
+    YesPrompter yes;
+    TScopedPrompter answering(&yes);
     TNewTaskWizard w(&s);
     w.SetApplicationName(kSessions + QStringLiteral("orders.sh"));
     control<QLineEdit>(&w, "edtWorkDir")->setText(kSessions);
@@ -272,14 +294,31 @@ void renderWizard(TTaskScheduler& s, const TaskWindowShotSaver& out)
     onLock.beginDate = QDate(2024, 3, 4);
     lock.triggers = {onLock};
     std::unique_ptr<QMessageBox> warning(TQtPrompter::NewMessageBox(
-        &e, e.windowTitle(),
-        TaskStartWarning(QStringLiteral("Lock note"), lock,
-                         QStringLiteral("no system bus: Failed to connect to socket /run/dbus/system_bus_socket: No such "
-                                        "file or directory"),
-                         s.UserName()),
+        &e, e.windowTitle(), TaskStartWarning(QStringLiteral("Lock note"), lock, GalleryCommands::kNoSystemBus, s.UserName()),
         TPrompter::Icon::Warning, TPrompter::Buttons::Ok));
     out.save(warning.get(), "Scheduled task wizard - the login manager does not answer.png");
     e.CancelItem();
+
+    // A logon of another user's, whom this computer does not know: the question at Next, and
+    // "Account Info" where the login manager does not answer.
+    TTriggerRecord miraLogon;
+    miraLogon.type = ttAtLogon;
+    miraLogon.userName = QStringLiteral("mira");
+    std::unique_ptr<QMessageBox> unknown(TQtPrompter::NewMessageBox(
+        &e, e.windowTitle(), UnknownUserQuestion(miraLogon), TPrompter::Icon::Question, TPrompter::Buttons::YesNo));
+    out.save(unknown.get(), "Scheduled task wizard - a user unknown here.png");
+    commands.noLoginManager = true;
+    TNewTaskWizard logon(&s);
+    logon.SetApplicationName(kSessions + QStringLiteral("prices.sh"));
+    press(&logon, "btnNext");
+    control<QLineEdit>(&logon, "edtTaskName")->setText(QStringLiteral("Prices at logon"));
+    control<QComboBox>(&logon, "ComboBox1")->setCurrentIndex(5);
+    control<QRadioButton>(&logon, "RadioButton8")->setChecked(true);
+    control<QLineEdit>(&logon, "edUser")->setText(QStringLiteral("mira"));
+    press(&logon, "btnNext");
+    out.save(&logon, "Scheduled task wizard - Account Info - When I log on, the login manager does not answer.png");
+    logon.CancelItem();
+    commands.noLoginManager = false;
 }
 
 void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
@@ -326,6 +365,16 @@ void renderProperties(TTaskScheduler& s, const TaskWindowShotSaver& out)
         auto* flags = control<QListWidget>(&props, "ListVistaFlags");
         flags->scrollToItem(flags->item(flags->count() - 1));
         out.save(&props, "Branch stock Properties - Settings.png");
+        task->Deactivate(false);
+    }
+    {
+        // A logon trigger: whose logon starts it, in place of a time panel.
+        TTaskItem* task = s.ActivateTask(QStringLiteral("Price list"));
+        task->Activate();
+        task->Triggers().Items(0)->SetUserName(QStringLiteral("mira"));
+        TPropsDlg props(task);
+        control<QTabWidget>(&props, "PageControl")->setCurrentIndex(1);
+        out.save(&props, "Price list Properties - Schedule - At logon of a specific user.png");
         task->Deactivate(false);
     }
     TTaskItem* monthly = s.ActivateTask(QStringLiteral("Monthly close"));
@@ -383,6 +432,6 @@ void renderTaskWindows(const TaskWindowShotSaver& out)
     s.SetActive(true);
     storeTasks(s);
     renderList(setup, out);
-    renderWizard(s, out);
+    renderWizard(s, commands, out);
     renderProperties(s, out);
 }

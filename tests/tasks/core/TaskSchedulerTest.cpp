@@ -494,12 +494,12 @@ TEST_F(TaskSchedulerTest, TriggerTextsUnderAFixedLocale)
         {ttMonthlyDate, {1, 1, 0, 1u | (1u << 30), 1 | 4 | 2048, 1}, "At 07:30:00 on day 1, 31 of month 1, 3, 12, starting 05.03.2024"},
         {ttMonthlyDow, {1, 1, 4, 0, 1 | 4, wwLast}, "Runs at 07:30:00 on the Last Dienstag of month 1, 3, starting 05.03.2024"},
         {ttAtStartup, {}, "On system startup"},
-        {ttAtLogon, {}, "At logon"},
+        {ttAtLogon, {}, "At logon (any user)"},
         {ttOnIdle, {}, "When computer is idle"},
-        {ttOnConnect, {}, "At connect to user session"},
-        {ttOnDisconnect, {}, "At disconnect from user session"},
-        {ttOnLock, {}, "At session lock"},
-        {ttOnUnlock, {}, "At session unlock"},
+        {ttOnConnect, {}, "At connect to user session (any user)"},
+        {ttOnDisconnect, {}, "At disconnect from user session (any user)"},
+        {ttOnLock, {}, "At session lock (any user)"},
+        {ttOnUnlock, {}, "At session unlock (any user)"},
     };
     for (const Case& c : cases) {
         TTrigger* tr = t->Triggers().Add(c.type);
@@ -527,7 +527,7 @@ TEST_F(TaskSchedulerTest, TriggerTextsUnderAFixedLocale)
     EXPECT_EQ(back->Triggers().Items(6)->VistaMonthlyDOWWeeks(), 1u << tvmdowSecond);
     EXPECT_FALSE(back->Triggers().Items(2)->Enabled());
     EXPECT_TRUE(back->Enabled());
-    EXPECT_EQ(back->Triggers().Items(8)->AsString(), QStringLiteral("At logon"));
+    EXPECT_EQ(back->Triggers().Items(8)->AsString(), QStringLiteral("At logon (any user)"));
 }
 
 TEST_F(TaskSchedulerTest, ActionFlagsTimeSettingsAndRun)

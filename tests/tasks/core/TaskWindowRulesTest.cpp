@@ -1,6 +1,7 @@
 // What the task windows decide without a widget: the time choices of the properties form,
-// the new-task wizard's kinds, pages, triggers and parameters, and the warning after saving a
-// task that needs the login manager.
+// the new-task wizard's kinds, pages, triggers and parameters, what "Account Info" says of a
+// trigger the session watcher starts, the question about a user the system does not know, and
+// the warning after saving a task that needs the login manager.
 #include "tasks/core/UNewTaskRules.h"
 #include "tasks/core/UTaskStartWarning.h"
 #include "tasks/core/UTaskTimeChoices.h"
@@ -195,6 +196,97 @@ TEST(TaskStartWarning, NamesWhatWillNotStartTheTaskAndWhy)
         EXPECT_EQ(text, QStringLiteral("The task \"Note\" is saved, but on this computer:\n") + c.says.join(u'\n') +
                             QStringLiteral("\n\nThe login manager (systemd-logind on the system bus) does not answer here: ") +
                             why)
+            << c.trap;
+    }
+}
+
+TEST(NewTaskRules, AccountInfoNamesWhoseSessionsStartAWatchedTrigger)
+{
+    TWhenItRuns facts;
+    facts.userName = QStringLiteral("clerk");
+    const auto trigger = [](TTriggerType type, const char* user, unsigned connection = 0) {
+        TTriggerRecord t;
+        t.type = type;
+        t.userName = QString::fromLatin1(user);
+        t.connectionType = connection;
+        return t;
+    };
+    const struct {
+        const char* trap;
+        TTriggerRecord trigger;
+        const char* starts;  // after "The session watcher starts this task "
+        const char* runsAs;  // after "The task runs as clerk, the user who schedules it"
+    } cases[] = {
+        {"any user's logon", trigger(ttAtLogon, ""), "when a session of any user begins",
+         ", also when the session is another user's."},
+        {"the scheduling user's own logon", trigger(ttAtLogon, "clerk"), "when a session of yours begins", "."},
+        {"another user's logon", trigger(ttAtLogon, "mira"), "when a session of the user mira begins", ", not as mira."},
+        {"a local connect", trigger(ttOnConnect, "mira", 1), "when a local session of the user mira becomes active",
+         ", not as mira."},
+        {"a remote disconnect", trigger(ttOnDisconnect, "", 2), "when a remote session of any user becomes inactive",
+         ", also when the session is another user's."},
+        {"a connect from anywhere", trigger(ttOnConnect, "clerk", 0), "when a session of yours becomes active", "."},
+        {"a lock", trigger(ttOnLock, ""), "when a session of any user is locked", ", also when the session is another user's."},
+        {"an unlock", trigger(ttOnUnlock, "mira"), "when a session of the user mira is unlocked", ", not as mira."},
+        {"idle has no user", trigger(ttOnIdle, ""), "when the computer becomes idle", "."},
+    };
+    for (const auto& c : cases) {
+        const QString text = NewTaskWhenItRunsText(c.trigger, true, facts);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("The session watcher starts this task ") + QLatin1String(c.starts)))
+            << c.trap << ": " << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral("The task runs as clerk, the user who schedules it") + QLatin1String(c.runsAs)))
+            << c.trap << ": " << text.toStdString() << " (the login manager answers: nothing more)";
+    }
+
+    // Where the login manager does not answer: the warning after saving says it, in its words.
+    facts.loginManagerProblem = QStringLiteral("no system bus: x");
+    const QString silent = QStringLiteral("The login manager (systemd-logind on the system bus) does not answer here: "
+                                          "no system bus: x");
+    const QString watcher = QStringLiteral(" will not start it: the session watcher, which starts tasks on logons and "
+                                           "session events, cannot follow the login manager.");
+    EXPECT_TRUE(NewTaskWhenItRunsText(trigger(ttAtLogon, "mira"), true, facts)
+                    .endsWith(QStringLiteral(", not as mira.\n\n\"At logon (user mira)\"") + watcher + u' ' + silent));
+    EXPECT_TRUE(NewTaskWhenItRunsText(trigger(ttAtLogon, ""), true, facts)
+                    .endsWith(QStringLiteral("\"At logon (any user)\"") + watcher +
+                              QStringLiteral(" Your own logins at this computer's desktop still start it. ") + silent));
+    // A time trigger needs no login manager.
+    facts.backendName = QStringLiteral("crontab");
+    EXPECT_FALSE(NewTaskWhenItRunsText(trigger(ttDaily, ""), false, facts).contains(QStringLiteral("does not answer")));
+}
+
+TEST(NewTaskRules, AUserTheSystemDoesNotKnowIsQuestioned)
+{
+    const QString nobody = QStringLiteral("no-such-user-x7q");
+    const struct {
+        const char* trap;
+        TTriggerType type;
+        QString user;
+        unsigned connection;
+        const char* named;  // the trigger as the question names it; null: no question
+    } cases[] = {
+        {"a logon of a user nobody has", ttAtLogon, nobody, 0, "At logon (user no-such-user-x7q)"},
+        {"with its connection", ttOnDisconnect, nobody, 2,
+         "At disconnect from user session (user no-such-user-x7q, a connection from a remote computer)"},
+        {"a lock", ttOnLock, nobody, 0, "At session lock (user no-such-user-x7q)"},
+        {"root is known everywhere", ttAtLogon, QStringLiteral("root"), 0, nullptr},
+        {"any user", ttAtLogon, QString(), 0, nullptr},
+        {"idle has no user, whatever is stored", ttOnIdle, nobody, 0, nullptr},
+        {"nor has a time trigger", ttDaily, nobody, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        TTriggerRecord t;
+        t.type = c.type;
+        t.userName = c.user;
+        t.connectionType = c.connection;
+        const QString question = UnknownUserQuestion(t);
+        if (!c.named) {
+            EXPECT_EQ(question, QString()) << c.trap;
+            continue;
+        }
+        EXPECT_EQ(question, QStringLiteral("There is no user \"%1\" on this computer: the system's user database does "
+                                           "not know the name, so \"%2\" would never start this task.\n\nDo you want "
+                                           "to keep this user?")
+                                .arg(nobody, QLatin1String(c.named)))
             << c.trap;
     }
 }

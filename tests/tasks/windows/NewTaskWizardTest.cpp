@@ -3,6 +3,8 @@
 // pages' rules, the replace question, Back and rename, Finish and Cancel, "Account Info".
 #include "TaskWindowFixture.h"
 
+#include "platform/SystemInfo.h"
+
 #include "tasks/windows/Props.h"
 #include "tasks/windows/TaskWizard.h"
 #include "tasks/windows/UTriggerPanels.h"
@@ -464,6 +466,123 @@ TEST_F(NewTaskWizard, ASessionTaskWhereTheLoginManagerDoesNotAnswerIsSavedAndThe
     }
 }
 
+TEST_F(NewTaskWizard, ASpecificUserThisComputerDoesNotKnowIsAskedAboutBeforeItIsKept)
+{
+    const QString nobody = QStringLiteral("no-such-user-x7q");
+    const QString question = QStringLiteral("There is no user \"no-such-user-x7q\" on this computer: the system's user "
+                                            "database does not know the name, so \"At logon (user no-such-user-x7q)\" "
+                                            "would never start this task.\n\nDo you want to keep this user?");
+    ASSERT_TRUE(run([&](TNewTaskWizard* w) {
+        click(w, "btnNext");
+        type(w, "edtTaskName", QStringLiteral("Logon nobody"));
+        choose(w, "ComboBox1", QStringLiteral("When I log on"));
+        QTest::mouseClick(find<QRadioButton>(w, "RadioButton8"), Qt::LeftButton);
+        type(w, "edUser", nobody);
+        prompter.Answers = {TPrompter::Answer::No};
+        click(w, "btnNext");
+        ASSERT_EQ(prompter.Texts(), QStringList{question});
+        EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Scheduled task wizard"));
+        EXPECT_EQ(prompter.Messages[0].Kind, TPrompter::Icon::Question);
+        EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::YesNo);
+        EXPECT_EQ(w->Page(), TNewTaskPage::TaskName) << "No stays to change the user";
+        EXPECT_EQ(w->focusWidget(), find(w, "edUser"));
+        EXPECT_EQ(w->Item(), nullptr) << "no task is made for it";
+        // Yes keeps the user; Back and Next do not ask again for that name.
+        click(w, "btnNext");
+        EXPECT_EQ(prompter.Texts().size(), 2);
+        ASSERT_EQ(w->Page(), TNewTaskPage::AccountInfo);
+        click(w, "btnBack");
+        click(w, "btnNext");
+        EXPECT_EQ(prompter.Texts().size(), 2);
+        finish(w);
+    }));
+    EXPECT_EQ(stored(QStringLiteral("Logon nobody")).triggers.at(0).userName, nobody) << "kept as the user chose";
+
+    // Nothing is asked of a user the system knows, nor of "Any User" whatever its field holds.
+    const struct {
+        const char* trap;
+        const char* kind;
+        bool specific;
+        QString user;
+    } quiet[] = {
+        {"the user this test runs as", "On workstation lock", true, currentUserName()},
+        {"root, known everywhere", "On connection to user session", true, QStringLiteral("root")},
+        {"Any User with a name left in the field", "When I log on", false, nobody},
+    };
+    for (const auto& c : quiet) {
+        SCOPED_TRACE(c.trap);
+        ScopedTestHome caseHome;
+        prompter.Messages.clear();
+        ASSERT_TRUE(run([&](TNewTaskWizard* w) {
+            click(w, "btnNext");
+            type(w, "edtTaskName", QStringLiteral("Quiet"));
+            choose(w, "ComboBox1", QString::fromLatin1(c.kind));
+            QTest::mouseClick(find<QRadioButton>(w, "RadioButton8"), Qt::LeftButton);
+            type(w, "edUser", c.user);
+            if (!c.specific)
+                QTest::mouseClick(find<QRadioButton>(w, "RadioButton7"), Qt::LeftButton);
+            click(w, "btnNext");
+            EXPECT_EQ(w->Page(), TNewTaskPage::AccountInfo);
+            EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'\n').toStdString();
+            finish(w);
+        }));
+        EXPECT_EQ(stored(QStringLiteral("Quiet")).triggers.at(0).userName, c.specific ? c.user : QString());
+    }
+}
+
+TEST_F(NewTaskWizard, AccountInfoNamesWhoseLogonStartsTheTaskAndThatTheLoginManagerDoesNotAnswer)
+{
+    const QString watcher = QStringLiteral("will not start it: the session watcher, which starts tasks on logons and "
+                                           "session events, cannot follow the login manager.");
+    const QString ownDesktop = QStringLiteral(" Your own logins at this computer's desktop still start it.");
+    const struct {
+        const char* trap;
+        const char* user;  // null: "Any User"
+        QStringList says;
+        bool ownDesktop;
+    } cases[] = {
+        {"Any User", nullptr,
+         {QStringLiteral("starts this task when a session of any user begins (a login at the desktop"),
+          QStringLiteral("The task runs as clerk, the user who schedules it, also when the session is another user's."),
+          QStringLiteral("\"At logon (any user)\" ") + watcher},
+         true},
+        {"the scheduling user", "clerk",
+         {QStringLiteral("starts this task when a session of yours begins"),
+          QStringLiteral("The task runs as clerk, the user who schedules it."),
+          QStringLiteral("\"At logon (user clerk)\" ") + watcher},
+         true},
+        {"another user", "root",
+         {QStringLiteral("starts this task when a session of the user root begins"),
+          QStringLiteral("The task runs as clerk, the user who schedules it, not as root."),
+          QStringLiteral("\"At logon (user root)\" ") + watcher},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        EXPECT_FALSE(run([&](TNewTaskWizard* w) {
+            click(w, "btnNext");
+            type(w, "edtTaskName", QStringLiteral("Whose"));
+            choose(w, "ComboBox1", QStringLiteral("When I log on"));
+            if (c.user) {
+                QTest::mouseClick(find<QRadioButton>(w, "RadioButton8"), Qt::LeftButton);
+                type(w, "edUser", QString::fromLatin1(c.user));
+            }
+            click(w, "btnNext");
+            ASSERT_EQ(w->Page(), TNewTaskPage::AccountInfo);
+            const QString text = find<QLabel>(w, "lblRunsWhen")->text();
+            for (const QString& said : c.says)
+                EXPECT_TRUE(text.contains(said)) << said.toStdString() << "\nin: " << text.toStdString();
+            EXPECT_EQ(text.contains(ownDesktop), c.ownDesktop) << text.toStdString();
+            // Why, in the runner's words, as the box after Finish gives it.
+            EXPECT_TRUE(text.contains(QStringLiteral("The login manager (systemd-logind on the system bus) does not "
+                                                     "answer here: no system bus: ")) &&
+                        text.contains(noBusSocket))
+                << text.toStdString();
+            click(w, "btnCancel");
+        }));
+    }
+}
+
 TEST_F(NewTaskWizard, AOneTimeStartThatHasPassedIsSaidWithTheChoiceToChangeIt)
 {
     const QString question = QStringLiteral("The start time %1 on 3/4/2024 has passed, so this task, which runs one time "
@@ -531,13 +650,14 @@ TEST_F(NewTaskWizard, FinishSaysWhatWasChosenAndAccountInfoWhatStartsTheTask)
              find<QRadioButton>(w, "RadioButton10")->click();
          },
          "At connect to user session (user mira, a connection from the local computer)",
-         "The session watcher starts this task when a session becomes active"},
+         "The session watcher starts this task when a local session of the user mira becomes active"},
         {"On disconnect from user session", nullptr,
          "At disconnect from user session (any user, a connection from a remote computer)",
-         "also when the event is another user's session"},
+         "when a remote session of any user becomes inactive or ends"},
         {"On workstation lock", user("mira"), "At session lock (user mira)", "and it must be running"},
         {"Wnen Idle", nullptr, "When computer is idle", "when the computer becomes idle"},
-        {"When I log on", nullptr, "At logon (any user)", "The task runs as clerk, the user who schedules it"},
+        {"When I log on", nullptr, "At logon (any user)",
+         "The task runs as clerk, the user who schedules it, also when the session is another user's."},
         {"Monthly",
          [](TNewTaskWizard* w) {
              QTest::mouseClick(find<QRadioButton>(w, "rbMonthlyDow"), Qt::LeftButton);

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -462,6 +463,82 @@ TEST_F(PropsDlg, EachActionShowsItsPanelAndOkWritesTheActionsInTheirOrder)
     EXPECT_EQ(task.actions[2].kind, akEmail);
     EXPECT_EQ(task.actions[2].to, QStringLiteral("boss@shop.example"));
     EXPECT_EQ(task.actions[2].server, QStringLiteral("localhost"));
+}
+
+TEST_F(PropsDlg, ASessionTriggerShowsWhoseSessionsStartItAndAUserUnknownHereIsAskedAboutAtOk)
+{
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->CreateNewItem(QStringLiteral("Door"));
+        t->SetApplicationName(QStringLiteral("/bin/true"));
+        t->Triggers().Add(ttDaily)->SetStartTime(QTime(7, 30));
+        t->Triggers().Add(ttOnConnect)->SetConnectionType(2);
+        t->Deactivate(true);
+    }
+    const QString nobody = QStringLiteral("no-such-user-x7q");
+    const QString question = QStringLiteral("There is no user \"no-such-user-x7q\" on this computer: the system's user "
+                                            "database does not know the name, so \"At connect to user session (user "
+                                            "no-such-user-x7q, a connection from the local computer)\" would never start "
+                                            "this task.\n\nDo you want to keep this user?");
+    ASSERT_TRUE(edit(QStringLiteral("Door"), [&](QWidget* form) {
+        auto* pages = find<QTabWidget>(form, "PageControl");
+        pages->setCurrentIndex(1);
+        EXPECT_FALSE(find(form, "GroupBox1")->isVisible()) << "a time trigger shows its panel";
+        EXPECT_EQ(panel(form), QStringLiteral("pnlDaily"));
+        list(form, "cbSchedule")->setCurrentIndex(1);
+        EXPECT_EQ(list(form, "cbSchedule")->currentText(),
+                  QStringLiteral("2. At connect to user session (any user, a connection from a remote computer)"));
+        EXPECT_EQ(panel(form), QString()) << "no time";
+        EXPECT_TRUE(find(form, "GroupBox1")->isVisible() && find(form, "GroupBox2")->isVisible());
+        EXPECT_TRUE(find<QRadioButton>(form, "RadioButton7")->isChecked());
+        EXPECT_TRUE(find<QRadioButton>(form, "RadioButton9")->isChecked());
+        EXPECT_FALSE(enabled(form, "edUser"));
+        // Edited in place: the line follows.
+        QTest::mouseClick(find<QRadioButton>(form, "RadioButton8"), Qt::LeftButton);
+        type(form, "edUser", nobody);
+        find<QRadioButton>(form, "RadioButton10")->click();
+        EXPECT_EQ(list(form, "cbSchedule")->currentText(),
+                  QStringLiteral("2. At connect to user session (user no-such-user-x7q, a connection from the local "
+                                 "computer)"));
+        // OK asks, also while another trigger and page are shown; No leaves the form on that user.
+        list(form, "cbSchedule")->setCurrentIndex(0);
+        pages->setCurrentIndex(0);
+        prompter.Answers = {TPrompter::Answer::No};
+        click(form, "btnOK");
+        ASSERT_EQ(prompter.Texts(), QStringList{question});
+        EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Door Properties"));
+        EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::YesNo);
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("tsSchedule"));
+        EXPECT_EQ(list(form, "cbSchedule")->currentIndex(), 1);
+        EXPECT_EQ(form->focusWidget(), find(form, "edUser"));
+        // "Specific User" without a name is no user: said, and the form stays.
+        find<QLineEdit>(form, "edUser")->clear();
+        click(form, "btnOK");
+        EXPECT_EQ(prompter.Texts().value(1), QStringLiteral("Please enter the user whose sessions start the task."));
+        EXPECT_TRUE(form->isVisible());
+        // A user the system knows is kept without a question.
+        type(form, "edUser", QStringLiteral("root"));
+        click(form, "btnOK");
+        EXPECT_EQ(prompter.Texts().size(), 2);
+    }));
+    TTriggerRecord kept = stored(QStringLiteral("Door")).triggers.at(1);
+    EXPECT_EQ(kept.userName, QStringLiteral("root"));
+    EXPECT_EQ(kept.connectionType, 1u) << "local";
+
+    // A user unknown here that the task held when the form opened was asked about when it was
+    // chosen: OK keeps it without asking again.
+    {
+        auto s = scheduler();
+        TTaskItem* t = s->ActivateTask(QStringLiteral("Door"));
+        t->Activate();
+        t->Triggers().Items(1)->SetUserName(nobody);
+        t->Deactivate(true);
+    }
+    prompter.Messages.clear();
+    ASSERT_TRUE(edit(QStringLiteral("Door"), [](QWidget* form) { click(form, "btnOK"); }));
+    EXPECT_FALSE(prompter.Texts().join(u'\n').contains(QStringLiteral("There is no user"))) << prompter.Texts().join(u'\n').toStdString();
+    EXPECT_EQ(stored(QStringLiteral("Door")).triggers.at(1).userName, nobody);
 }
 
 TEST_F(PropsDlg, ATaskWithoutTriggersShowsNoSchedule)

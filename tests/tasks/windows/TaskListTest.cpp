@@ -270,7 +270,7 @@ TEST_F(TaskList, NewTaskOpensTheWizardWithTheProgramAndListsWhatItSaved)
     EXPECT_TRUE(list->NewTask(QStringLiteral("/w/sales.sh")));
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(names(list.get()), (QStringList{"Existing", "Sales"}));
-    EXPECT_EQ(view(list.get())->topLevelItem(1)->text(1), QStringLiteral("At logon"));
+    EXPECT_EQ(view(list.get())->topLevelItem(1)->text(1), QStringLiteral("At logon (any user)"));
     EXPECT_EQ(selectedNames(list.get()), QStringList{"Sales"}) << "the new task is the one selected";
     EXPECT_TRUE(on(list.get(), "acProperties"));
 
@@ -283,6 +283,40 @@ TEST_F(TaskList, NewTaskOpensTheWizardWithTheProgramAndListsWhatItSaved)
     commands.calls.clear();
     trigger(list.get(), "acRun");
     EXPECT_EQ(commands.systemctlLines(), QStringList{"systemctl --user start --no-block morvane-task-Existing@0-<time>.service"});
+}
+
+TEST_F(TaskList, TheScheduleOfALogonOrSessionTaskNamesWhoseSessionsStartIt)
+{
+    const struct {
+        const char* task;
+        TTriggerType type;
+        const char* user;
+        unsigned connection;
+        const char* schedule;  // as the wizard's Finish says it
+    } cases[] = {
+        {"a logon mira", ttAtLogon, "mira", 0, "At logon (user mira)"},
+        {"b logon any", ttAtLogon, "", 0, "At logon (any user)"},
+        {"c connect", ttOnConnect, "mira", 1, "At connect to user session (user mira, a connection from the local computer)"},
+        {"d disconnect", ttOnDisconnect, "", 2, "At disconnect from user session (any user, a connection from a remote computer)"},
+        {"e lock", ttOnLock, "clerk", 0, "At session lock (user clerk)"},
+        {"f unlock", ttOnUnlock, "", 0, "At session unlock (any user)"},
+        {"g idle", ttOnIdle, "", 0, "When computer is idle"},  // every session's: no user
+    };
+    {
+        auto s = scheduler();
+        for (const auto& c : cases) {
+            TTaskItem* t = s->CreateNewItem(QString::fromLatin1(c.task));
+            t->SetApplicationName(QStringLiteral("/bin/true"));
+            TTrigger* trigger = t->Triggers().Add(c.type);
+            trigger->SetUserName(QString::fromLatin1(c.user));
+            trigger->SetConnectionType(c.connection);
+            t->Deactivate(true);
+        }
+    }
+    auto list = open();
+    ASSERT_EQ(view(list.get())->topLevelItemCount(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(view(list.get())->topLevelItem(i)->text(1), QString::fromLatin1(cases[i].schedule)) << cases[i].task;
 }
 
 TEST_F(TaskList, ATaskFileThatCannotBeReadIsListedWithTheReason)

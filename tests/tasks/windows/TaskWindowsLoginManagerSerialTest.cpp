@@ -1,7 +1,8 @@
 // The task windows where the login manager answers: its stand-in on the test D-Bus daemon as
 // the system bus (serial: the stand-in owns the login manager's name on the one test bus).
 // Saving a session task or a task to start only while its user is logged on says nothing
-// then, and the task list shows why a run did not start when the user has no session.
+// then, nor does the wizard's "Account Info", and the task list shows why a run did not start
+// when the user has no session.
 #include "helpers/SessionBusStandIn.h"
 #include "TaskWindowFixture.h"
 
@@ -10,6 +11,7 @@
 #include "tasks/windows/TaskWizard.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -83,7 +85,12 @@ TEST_F(TaskWindowsWithLoginManager, SavingSaysNothingWhereTheLoginManagerAnswers
             click(w, "btnNext");
             type(w, "edtTaskName", QStringLiteral("Lock note"));
             choose(w, "ComboBox1", QStringLiteral("On workstation lock"));
-            for (int page = 0; page < 3; ++page)
+            click(w, "btnNext");
+            // "Account Info" says what starts the task, and nothing of a login manager that answers.
+            const QString runsWhen = find<QLabel>(w, "lblRunsWhen")->text();
+            EXPECT_TRUE(runsWhen.contains(QStringLiteral("when a session of any user is locked"))) << runsWhen.toStdString();
+            EXPECT_FALSE(runsWhen.contains(QStringLiteral("does not answer"))) << runsWhen.toStdString();
+            for (int page = 0; page < 2; ++page)
                 click(w, "btnNext");
         });
         TTaskItem* item = nullptr;
