@@ -103,6 +103,8 @@ void TCompoundFile::Close()
     m_topLevel.clear();
     m_miniStream.clear();
     m_miniSectors = 0;
+    m_miniFatShort.clear();
+    m_miniStreamShort.clear();
 }
 
 void TCompoundFile::Fail(const QString& what) const
@@ -208,20 +210,29 @@ void TCompoundFile::FailCutStream(const QString& name, uint64_t size, qint64 hel
 }
 
 std::vector<uint32_t> TCompoundFile::Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxSectors,
-                                           uint32_t limit, const char* what) const
+                                           uint32_t limit, const char* what, QString* stop) const
 {
     std::vector<uint32_t> out;
     if (start == kEndOfChain)
         return out;
     std::vector<bool> seen(table.size(), false);
     uint32_t s = start;
+    const auto bad = [&](const QString& why) {
+        if (!stop)
+            Fail(why);
+        *stop = why;
+    };
     while (out.size() < maxSectors) {
         if (s == kEndOfChain)
             break;
-        if (s >= table.size() || s >= limit)
-            Fail(QStringLiteral("the %1 chain names sector %2, which is outside the file").arg(QLatin1String(what)).arg(s));
-        if (seen[s])
-            Fail(QStringLiteral("the %1 chain loops at sector %2").arg(QLatin1String(what)).arg(s));
+        if (s >= table.size() || s >= limit) {
+            bad(QStringLiteral("the %1 chain names sector %2, which is outside the file").arg(QLatin1String(what)).arg(s));
+            break;
+        }
+        if (seen[s]) {
+            bad(QStringLiteral("the %1 chain loops at sector %2").arg(QLatin1String(what)).arg(s));
+            break;
+        }
         seen[s] = true;
         out.push_back(s);
         s = table[s];
@@ -379,44 +390,49 @@ void TCompoundFile::Parse()
         std::sort(m_topLevel.begin(), m_topLevel.end());
     }
 
-    // Mini allocation table and mini stream (held by the root entry), as far as the file holds
-    // them: a stream in the mini stream is checked for its own bytes when it is read.
+    // Mini allocation table and mini stream (held by the root entry), as far as their chains
+    // go and the file holds them. They are judged by the streams that live in them: a stream
+    // is checked for its own mini sectors when it is read, so a size the header or the root
+    // entry declares and no stream reaches does not refuse the file.
     if (numMiniFat > 0 && firstMiniFat != kEndOfChain) {
-        const QByteArray mf = ReadChainHeld(firstMiniFat, uint64_t(numMiniFat) * m_sectorSize, "mini allocation table");
+        const QByteArray mf = ReadChainHeld(firstMiniFat, uint64_t(numMiniFat) * m_sectorSize, "mini allocation table", &m_miniFatShort);
         m_miniFat.resize(size_t(mf.size() / 4));
         for (size_t i = 0; i < m_miniFat.size(); ++i)
             m_miniFat[i] = le32(mf.constData() + 4 * i);
     }
     const DirEntry& root = m_dir[0];
     if (root.size > 0 && root.start != kEndOfChain) {
-        if (root.size > uint64_t(m_size))
-            Fail(QStringLiteral("the mini stream is larger than the file"));
         // Some writers give the mini stream's size short of its last mini sector; that sector
         // lies in the same regular sector (a whole number of mini sectors), so it is read too.
         const uint64_t whole = (root.size + m_miniSectorSize - 1) / m_miniSectorSize * m_miniSectorSize;
-        m_miniStream = ReadChainHeld(root.start, whole, "mini stream");
+        m_miniStream = ReadChainHeld(root.start, whole, "mini stream", &m_miniStreamShort);
         m_miniSectors = whole / uint64_t(m_miniSectorSize);
     }
 }
 
-std::vector<uint32_t> TCompoundFile::CheckedChain(uint32_t start, uint64_t size, const char* what) const
+std::vector<uint32_t> TCompoundFile::CheckedChain(uint32_t start, uint64_t size, const char* what, QString* shortBy) const
 {
     const bool whole = size == uint64_t(-1);
     const uint32_t nSectors = SectorCount();
     uint64_t maxSectors = whole ? nSectors : (size + m_sectorSize - 1) / m_sectorSize;
-    if (!whole && maxSectors > nSectors)
+    if (!whole && maxSectors > nSectors && !shortBy)
         Fail(QStringLiteral("the %1 (%2 bytes) is larger than the file").arg(QLatin1String(what)).arg(size));
-    std::vector<uint32_t> chain = Chain(m_fat, start, maxSectors, nSectors, what);
-    if (!whole && chain.size() < maxSectors)
-        Fail(QStringLiteral("the %1 ends after %2 of %3 bytes").arg(QLatin1String(what)).arg(chain.size() * m_sectorSize).arg(size));
+    std::vector<uint32_t> chain = Chain(m_fat, start, maxSectors, nSectors, what, shortBy);
+    if (!whole && chain.size() < maxSectors && (!shortBy || shortBy->isEmpty())) {
+        const QString why = maxSectors > nSectors
+                                ? QStringLiteral("the %1 (%2 bytes) is larger than the file").arg(QLatin1String(what)).arg(size)
+                                : QStringLiteral("the %1 ends after %2 of %3 bytes").arg(QLatin1String(what)).arg(chain.size() * m_sectorSize).arg(size);
+        if (!shortBy)
+            Fail(why);
+        *shortBy = why;
+    }
     return chain;
 }
 
-QByteArray TCompoundFile::ReadChainHeld(uint32_t start, uint64_t size, const char* what) const
+QByteArray TCompoundFile::ReadChainHeld(uint32_t start, uint64_t size, const char* what, QString* shortBy) const
 {
-    const bool whole = size == uint64_t(-1);
-    const std::vector<uint32_t> chain = CheckedChain(start, size, what);
-    const qint64 total = whole ? qint64(chain.size()) * m_sectorSize : qint64(size);
+    const std::vector<uint32_t> chain = CheckedChain(start, size, what, shortBy);
+    const qint64 total = qint64(std::min<uint64_t>(size, uint64_t(chain.size()) * uint64_t(m_sectorSize)));
     const qint64 held = HeldBytes(Runs(chain, total));
     QByteArray out(held, Qt::Uninitialized);
     ReadSectors(chain, out.data(), held);
@@ -439,9 +455,18 @@ QByteArray TCompoundFile::ReadMiniChain(const DirEntry& d) const
     const uint64_t want = (size + m_miniSectorSize - 1) / m_miniSectorSize;
     if (want > m_miniSectors)
         Fail(QStringLiteral("a stream of %1 bytes does not fit in the mini stream").arg(size));
-    const std::vector<uint32_t> chain = Chain(m_miniFat, d.start, want, uint32_t(m_miniSectors), "mini stream");
-    if (chain.size() < want)
+    QString stop;
+    const std::vector<uint32_t> chain = Chain(m_miniFat, d.start, want, uint32_t(m_miniSectors), "mini stream", &stop);
+    if (chain.size() < want) {
+        // A link whose own entry lies past what the mini allocation table holds: the table is
+        // short, which is the damage to name.
+        const uint32_t next = chain.empty() ? d.start : m_miniFat[chain.back()];
+        if (!m_miniFatShort.isEmpty() && next != kEndOfChain && next >= m_miniFat.size() && next < m_miniSectors)
+            Fail(m_miniFatShort);
+        if (!stop.isEmpty())
+            Fail(stop);
         Fail(QStringLiteral("a mini stream chain ends after %1 of %2 bytes").arg(chain.size() * m_miniSectorSize).arg(size));
+    }
     QByteArray out(qint64(size), Qt::Uninitialized);
     char* dst = out.data();
     uint64_t left = size;
@@ -449,8 +474,11 @@ QByteArray TCompoundFile::ReadMiniChain(const DirEntry& d) const
         const uint64_t n = std::min<uint64_t>(left, uint64_t(m_miniSectorSize));
         // The stream's bytes must be in the file; the rest of its last mini sector may not be.
         const qint64 at = qint64(s) * m_miniSectorSize;
-        if (at + qint64(n) > m_miniStream.size())
+        if (at + qint64(n) > m_miniStream.size()) {
+            if (!m_miniStreamShort.isEmpty())
+                Fail(m_miniStreamShort);
             FailCutStream(d.name, size, qint64(size - left) + std::clamp<qint64>(m_miniStream.size() - at, 0, qint64(n)));
+        }
         std::memcpy(dst, m_miniStream.constData() + at, size_t(n));
         dst += n;
         left -= n;

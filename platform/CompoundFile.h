@@ -16,7 +16,10 @@
 // (or mini sector) a stream needs raises, naming the stream and where the file ends, and is
 // never read with something in place of the missing bytes. Only what lies past the data may
 // be missing: the end of a last sector past the stream's size, or past the mini stream's, which
-// some writers leave off.
+// some writers leave off. The mini stream and its allocation table are judged by the streams
+// that live in them: a mini stream (or table) whose declared size runs past its chain or the
+// file refuses a stream that needs the missing part, naming the damage, never the file when no
+// stream reaches it.
 #include "platform/Exceptions.h"
 
 #include <QByteArray>
@@ -120,16 +123,18 @@ private:
     // The runs of a stream of regular sectors, its chain checked and its bytes in the file.
     std::vector<TExtent> StreamRuns(const DirEntry& d) const;
     // Follows a chain of the given table from start; stops at end of chain or after
-    // maxSectors; loops, bad sectors and early ends raise.
+    // maxSectors. A loop or a sector outside the file raises, or, when stop is given, ends the
+    // chain there with its text in stop.
     std::vector<uint32_t> Chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t maxSectors,
-                                uint32_t limit, const char* what) const;
+                                uint32_t limit, const char* what, QString* stop = nullptr) const;
     // The chain of a stream of the given size (uint64_t(-1): as long as it goes), checked
-    // to reach that size.
-    std::vector<uint32_t> CheckedChain(uint32_t start, uint64_t size, const char* what) const;
+    // to reach that size. With shortBy given, a chain that falls short of the size (a fault of
+    // it, or a size larger than the file) is kept as far as it goes and why goes to shortBy.
+    std::vector<uint32_t> CheckedChain(uint32_t start, uint64_t size, const char* what, QString* shortBy = nullptr) const;
     // The bytes of a checked chain (its first size, or all of it) as far as the file holds
     // them, for the directory, the mini allocation table and the mini stream: the end of a last
-    // sector the file holds in part is left off.
-    QByteArray ReadChainHeld(uint32_t start, uint64_t size, const char* what) const;
+    // sector the file holds in part is left off. shortBy as for CheckedChain.
+    QByteArray ReadChainHeld(uint32_t start, uint64_t size, const char* what, QString* shortBy = nullptr) const;
     QByteArray ReadMiniChain(const DirEntry& d) const;
     int FindStream(const QString& name) const;
 
@@ -145,6 +150,11 @@ private:
     std::vector<uint32_t> m_miniFat;
     std::vector<DirEntry> m_dir;
     std::vector<int> m_topLevel;  // directory indexes of the root's children
-    QByteArray m_miniStream;   // as far as the file holds it
+    QByteArray m_miniStream;   // as far as its chain goes and the file holds it
     uint64_t m_miniSectors = 0;  // mini sectors the root entry's size covers
+    // Why the mini allocation table and the mini stream end short of the sizes the header and
+    // the root entry give them (empty: whole, or cut only by the end of the file); raised by a
+    // stream in the mini stream that needs what is missing.
+    QString m_miniFatShort;
+    QString m_miniStreamShort;
 };

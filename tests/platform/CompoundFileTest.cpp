@@ -8,6 +8,7 @@
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 #include <functional>
+#include <map>
 
 #include <unistd.h>
 
@@ -123,6 +124,73 @@ TEST(CompoundFile, MiniStreamSizeShortOfItsLastSector)
             EXPECT_EQ(cf.ReadStream("Workbook"), data);
         } else {
             EXPECT_THROW(cf.ReadStream("Workbook"), ECompoundFileError);
+        }
+    }
+}
+
+// The mini stream and its allocation table are judged by the streams that live in them: sizes
+// the root entry or the header declare past their chains or the file refuse no stream that
+// lies in the part that is there, nor a regular stream; a stream whose mini sectors lie in the
+// missing part is refused, naming the damage.
+TEST(CompoundFile, MiniStreamJudgedByItsStreams)
+{
+    const QByteArray workbook = pattern(9000, 20);  // regular sectors
+    // "A" in the mini stream's first sector, "B" in its second and third (sectors 0-2).
+    const testcfb::Streams small = {{"Workbook", workbook}, {"A", pattern(400, 21)}, {"B", pattern(600, 22)}};
+    // Mini sectors 0-188: a mini allocation table of two sectors, "C3" in its second.
+    const testcfb::Streams wide = {{"Workbook", workbook}, {"C1", pattern(4000, 23)}, {"C2", pattern(4000, 24)}, {"C3", pattern(4000, 25)}};
+    const auto put32 = [](QByteArray& b, qsizetype at, unsigned v) {
+        for (int k = 0; k < 4; ++k)
+            b[at + k] = char((v >> (8 * k)) & 0xFF);
+    };
+    const auto rootSize = [&](testcfb::Layout& l, unsigned size) { put32(l.file, qsizetype(l.dirStart + 1) * 512 + 120, size); };
+    struct Case {
+        const char* trap;
+        testcfb::Streams streams;
+        std::function<void(testcfb::Layout&)> damage;
+        std::map<QString, QString> refused;  // stream -> text of its refusal; the others read
+    };
+    const std::vector<Case> cases = {
+        {"the root declares a mini stream longer than its chain", small, [&](testcfb::Layout& l) { rootSize(l, 1976448); }, {}},
+        {"the root declares a mini stream larger than the file", small, [&](testcfb::Layout& l) { rootSize(l, 0x7FFFFF00u); }, {}},
+        {"the header declares a mini allocation table longer than the file", small,
+         [&](testcfb::Layout& l) { put32(l.file, 64, 3861); }, {}},
+        {"the mini stream's chain ends after its first sector", small, [](testcfb::Layout& l) { testcfb::SetFatEntry(l, 0, 0xFFFFFFFEu); },
+         {{"B", "the mini stream ends after 512 of 1088 bytes"}}},
+        {"the mini stream's chain names a sector outside the file", small,
+         [](testcfb::Layout& l) { testcfb::SetFatEntry(l, 0, 100000); },
+         {{"B", "the mini stream chain names sector 100000, which is outside the file"}}},
+        {"the mini allocation table's chain ends after its first sector", wide,
+         [&](testcfb::Layout& l) {
+             const unsigned first = unsigned(uchar(l.file[60])) | unsigned(uchar(l.file[61])) << 8;
+             testcfb::SetFatEntry(l, first, 0xFFFFFFFEu);
+         },
+         {{"C3", "the mini allocation table ends after 512 of 1024 bytes"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        testcfb::Layout l = testcfb::Build(c.streams);
+        c.damage(l);
+        TCompoundFile cf;
+        try {
+            cf.OpenMemory(l.file, QStringLiteral("mini.xls"));
+        } catch (const ECompoundFileError& e) {
+            ADD_FAILURE() << "the file is refused: " << e.message().toStdString();
+            continue;
+        }
+        for (const auto& [name, data] : c.streams) {
+            SCOPED_TRACE(name.toStdString());
+            const auto refused = c.refused.find(name);
+            if (refused == c.refused.end()) {
+                EXPECT_EQ(cf.ReadStream(name), data);
+                continue;
+            }
+            try {
+                cf.ReadStream(name);
+                ADD_FAILURE() << "no error";
+            } catch (const ECompoundFileError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Damaged compound file \"mini.xls\": ") + refused->second);
+            }
         }
     }
 }
