@@ -425,7 +425,7 @@ bool TXLSReadBIFF::SkipSubstream()
         if (m_stream.ReadHeader(h) != 4)
             return false;
         if (isBOF(h.RecID)) {
-            if (m_byOffset && IsSheetOffset(at)) {
+            if (m_byOffset && IsSheetOffset(at) && OffsetsHold()) {
                 m_stream.Seek(at, 0);
                 return false;
             }
@@ -540,10 +540,12 @@ bool TXLSReadBIFF::RecBOF()
         throw EXLSError(QStringLiteral("Invalid BOF size"));
     const uint16_t type = GetWord(m_rec + 2);
     if (m_state == Substream::Sheet) {
-        if (m_byOffset && IsSheetOffset(m_stream.Position() - 4 - m_len)) {
+        const qint64 at = m_stream.Position() - 4 - m_len;
+        if (m_byOffset && IsSheetOffset(at) && OffsetsHold()) {
             // Another sheet's BOF: the sheet before it ends here, without its EOF.
             CheckSheetEndsWhole();
             EndSheet();
+            m_stream.Seek(at, 0);
             return !SeekNextSheet();
         }
         // A substream inside a sheet (an embedded chart) is passed over whole: it neither
@@ -557,14 +559,17 @@ bool TXLSReadBIFF::RecBOF()
     }
     if (m_byOffset) {
         // The BOF at the offset of sheet entry m_substream.
-        if (type == 0x0010) {
-            BeginSheet(m_sheetNames[size_t(m_substream)]);
+        const SheetEntry& e = m_sheetNames[size_t(m_substream)];
+        if (type == 0x0010 && e.modelIndex >= 0) {
+            BeginSheet(e);
             return false;
         }
-        // A chart, macro or module substream where a sheet was named: its data sheet stays
-        // empty, the sheets after it still read (from their offsets, whether or not it ends
+        // A chart, macro or module substream (where a sheet was named, its data sheet stays
+        // empty): the sheets after it still read (from their offsets, whether or not it ends
         // with its EOF).
         SkipSubstream();
+        if (!m_byOffset)  // the offsets did not hold: on in the order of the BOFs
+            return LastSubstream();
         return !SeekNextSheet();
     }
     switch (type) {
@@ -664,13 +669,80 @@ bool TXLSReadBIFF::TakeSheetOffsets()
     if (offsets.empty() || std::adjacent_find(offsets.begin(), offsets.end()) != offsets.end())
         return false;
     m_sheetOffsets = std::move(offsets);
+    m_globalsEnd = m_stream.Position();
+    m_offsetsChecked = false;
     return true;
+}
+
+bool TXLSReadBIFF::OffsetsHold()
+{
+    if (m_offsetsChecked)
+        return true;
+    if (BeginSubstreams()) {
+        m_offsetsChecked = true;
+        return true;
+    }
+    // Read so far in the order of the BOFs: the rest is read so too.
+    m_byOffset = false;
+    m_sheetOffsets.clear();
+    return false;
+}
+
+bool TXLSReadBIFF::BeginSubstreams()
+{
+    if (m_sheetOffsets.empty() || m_sheetOffsets.front() < m_globalsEnd)  // one inside the globals
+        return false;
+    // The record headers from the end of the globals to the end of the stream, the
+    // substreams counted as they open and close. A sheet that lacks its EOF leaves its
+    // substream open; the substreams open where a sheet begins must stay so: one that closes
+    // further on held the offset.
+    const std::vector<qint64>& offsets = m_sheetOffsets;
+    const qint64 back = m_stream.Position();
+    bool begin = true;
+    size_t next = 0;
+    int open = 0;
+    int floor = 0;  // substreams open where the last offset met lies
+    qint64 pos = m_globalsEnd;
+    TBIFFHeader h;
+    while (begin) {
+        m_stream.Seek(pos, 0);
+        if (m_stream.ReadHeader(h) != 4)
+            break;
+        const qint64 end = pos + 4 + h.Length;
+        if (next < offsets.size() && offsets[next] == pos) {
+            floor = open;
+            ++next;
+        } else if (next < offsets.size() && offsets[next] < end) {
+            // The offset lies inside this record: filler a writer left between substreams, or
+            // the body of a record of one (no record begins there).
+            begin = open == 0;
+            pos = offsets[next];
+            continue;
+        }
+        if (isBOF(h.RecID))
+            ++open;
+        else if (h.RecID == rEOF && open > 0)
+            begin = --open >= floor;
+        pos = end;
+    }
+    m_stream.Seek(back, 0);
+    return begin;
 }
 
 bool TXLSReadBIFF::SeekNextSheet()
 {
     while (++m_substream < int(m_sheetNames.size())) {
         const SheetEntry& e = m_sheetNames[size_t(m_substream)];
+        if (!m_offsetsChecked) {
+            // Each entry, charts and modules too, where the last substream ended: in the order
+            // of the BOFs.
+            if (e.offset == m_stream.Position())
+                return true;
+            if (!OffsetsHold()) {
+                --m_substream;  // the next BOF is this entry's
+                return true;
+            }
+        }
         if (e.modelIndex >= 0) {
             m_stream.Seek(e.offset, 0);
             return true;

@@ -9,7 +9,9 @@
 // "Error on reading record # N, ID Offs: OFFSET", a line feed and the first message.
 //
 // Each sheet is read from the offset its BOUNDSHEET record gives, when every sheet's offset
-// holds a sheet's BOF; otherwise the sheets are read in the order of their BOFs in the stream.
+// holds a sheet's BOF that begins a substream of its own; otherwise (an offset 0 or wrong, one
+// inside a record of another sheet or at a chart embedded in one) the sheets are read in the
+// order of their BOFs in the stream.
 // A substream inside a sheet (an embedded chart) is passed over to its own EOF. A substream
 // without its EOF never takes a silent part of a sheet: a sheet that ends inside one (the
 // stream or the next sheet begins before the substream's EOF, or the EOF that ends it is the
@@ -81,9 +83,22 @@ private:
     [[noreturn]] void SheetEndsInsideSubstream(uint16_t type) const;
     // At the end of the globals: whether every sheet's offset holds a sheet's BOF, each its
     // own (then kept in m_sheetOffsets), so that the sheets are read from their offsets.
+    //
+    // The offsets are taken on trust while each entry's substream begins where the last one
+    // ended (as writers store them), which is the order of the BOFs. The first time the stream
+    // and the offsets disagree (an entry elsewhere, or a BOF at an entry's offset inside a
+    // substream), OffsetsHold checks them all: offsets that hold are followed from then on;
+    // otherwise the rest is read in the order of the BOFs, as it was read so far.
     bool TakeSheetOffsets();
-    // Reading by offset: moves to the BOF of the next entry that names a data sheet; false
-    // when no entry is left.
+    // Whether the offsets hold (checked once, by BeginSubstreams); when they do not, reading
+    // by offset ends here and the stream is read in the order of its BOFs.
+    bool OffsetsHold();
+    // Whether no offset lies inside another substream: inside a record of one, or at a
+    // substream embedded in one (a chart in a sheet, whose EOF comes further on). Walks the
+    // record headers from the end of the globals to the end of the stream and comes back.
+    bool BeginSubstreams();
+    // Reading by offset: moves to the BOF of the next entry that names a data sheet (of the
+    // next entry, while the offsets are unchecked); false when no entry is left.
     bool SeekNextSheet();
     // Whether a BOF met inside a sheet is another sheet's (read by offset): the sheet before
     // it lacks its EOF.
@@ -185,6 +200,8 @@ private:
     int m_substream = -1;    // index into m_sheetNames of the last sheet BOF
     bool m_byOffset = false;  // sheets read from their BOUNDSHEET offsets
     std::vector<qint64> m_sheetOffsets;  // sorted, when read by offset
+    bool m_offsetsChecked = false;       // by BeginSubstreams
+    qint64 m_globalsEnd = 0;
     uint32_t m_sstStrings = 0;  // strings of the SST record: LABEL texts follow them in the table
     int m_sheetIndex = -1;   // data sheet of the model being read
     Substream m_state = Substream::None;

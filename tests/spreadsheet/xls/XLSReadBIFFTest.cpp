@@ -70,6 +70,19 @@ QString fmtText(const TXLSWorksheet* ws, int col, int row)
     return ws->GetAsFmtString(col, row);
 }
 
+// Column A of each sheet, its rows joined by commas.
+QStringList columnA(const TXLSDocument& doc)
+{
+    QStringList out;
+    for (int i = 0; i < doc.GetCount(); ++i) {
+        QStringList column;
+        for (int row = 0; row <= doc.GetItems(i)->GetLastRow(); ++row)
+            column << doc.GetItems(i)->GetAsString(0, row);
+        out << column.join(u',');
+    }
+    return out;
+}
+
 // Shared strings of 8-bit characters as the SST record holds them.
 QByteArray sstStrings(std::initializer_list<const char*> list)
 {
@@ -392,15 +405,7 @@ TEST_F(XLSRead, SubstreamWithoutItsEOFFailsTheRead)
             continue;
         }
         ASSERT_TRUE(e.isEmpty()) << e.toStdString();
-        auto doc = load(cfb(c.workbook));
-        QStringList got;
-        for (int i = 0; i < doc->GetCount(); ++i) {
-            QStringList column;
-            for (int row = 0; row <= doc->GetItems(i)->GetLastRow(); ++row)
-                column << doc->GetItems(i)->GetAsString(0, row);
-            got << column.join(u',');
-        }
-        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(columnA(*load(cfb(c.workbook))), c.want);
     }
 }
 
@@ -441,6 +446,95 @@ TEST_F(XLSRead, SheetsReadFromTheirOffsets)
     // No offsets: the order of the BOFs.
     auto inOrder = load(cfb(book({"A", "B"}, {b, a}, {1, 0}, false)));
     EXPECT_EQ(inOrder->GetItems(0)->GetAsString(0, 0), "2");
+}
+
+// A sheet offset that lies inside another sheet's substream (at a chart embedded in it, in
+// the middle or at the end of its rows, at a chart inside such a chart, or inside one of its
+// records where the bytes spell a BOF) is a wrong offset: the sheets are read in the order of
+// their BOFs, each whole, never the sheet that holds it cut there.
+TEST_F(XLSRead, SheetOffsetInsideAnotherSheet)
+{
+    struct Piece {
+        QByteArray bytes;
+        int bofAt = 0;  // where the BOF the offset names lies in it
+    };
+    const QByteArray chartBytes =
+        Stream().bof(0x0020).rec(0x1002, QByteArray(16, '\0')).rec(0x1003, QByteArray(8, '\0')).eof().bytes;
+    const Piece chart{chartBytes};
+    const Piece nested{Stream().bof(0x0020).raw(chartBytes).rec(0x1002, QByteArray(16, '\0')).eof().bytes, 20};
+    // A cell whose text is a worksheet's BOF record.
+    const Piece spelled{Stream().label(4, 1, QString::fromLatin1(Stream().bof(0x0010).bytes)).bytes, 13};
+    struct Sheet {
+        uint8_t type;    // BOUNDSHEET type: 0 worksheet (rows in column A), 2 chart sheet
+        int pieceAfter;  // rows before the piece inside it; -1: none
+        Piece piece;
+    };
+    struct Case {
+        const char* trap;
+        std::vector<Sheet> sheets;
+        int wrong;   // the entry whose offset names the piece
+        QStringList want;  // column A of each worksheet
+    };
+    const auto rows = [](int first) {
+        QStringList r;
+        for (int v = first; v < first + 10; ++v)
+            r << QString::number(v);
+        return r.join(u',');
+    };
+    const std::vector<Case> cases = {
+        {"two sheets, the second's offset at a chart in the middle of the first", {{0, 4, chart}, {0, -1, {}}}, 1, {rows(1), rows(11)}},
+        {"two sheets, the second's offset at a chart at the end of the first", {{0, 10, chart}, {0, -1, {}}}, 1, {rows(1), rows(11)}},
+        {"two sheets, the first's offset at a chart in the middle of the second", {{0, -1, {}}, {0, 4, chart}}, 0, {rows(1), rows(11)}},
+        {"three sheets, the third's offset at a chart in the middle of the second",
+         {{0, -1, {}}, {0, 4, chart}, {0, -1, {}}}, 2, {rows(1), rows(11), rows(21)}},
+        {"three sheets, the third's offset at a chart at the end of the second",
+         {{0, -1, {}}, {0, 10, chart}, {0, -1, {}}}, 2, {rows(1), rows(11), rows(21)}},
+        {"a chart sheet's offset at a chart in the middle of the sheet before it",
+         {{0, 4, chart}, {2, -1, {}}, {0, -1, {}}}, 1, {rows(1), rows(21)}},
+        {"the third's offset at a chart inside the chart sheet before it", {{0, -1, {}}, {2, 1, chart}, {0, -1, {}}}, 2,
+         {rows(1), rows(21)}},
+        {"the second's offset at a chart nested in a chart of the first", {{0, 4, nested}, {0, -1, {}}}, 1, {rows(1), rows(11)}},
+        {"the second's offset inside a cell of the first whose text spells a BOF", {{0, 4, spelled}, {0, -1, {}}}, 1,
+         {rows(1), rows(11)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trap);
+        Stream s;
+        s.bof(0x0005).defaultStyles();
+        std::vector<qsizetype> entry, own, piece;
+        for (size_t i = 0; i < c.sheets.size(); ++i) {
+            entry.push_back(s.bytes.size() + 4);
+            s.boundSheet(QStringLiteral("S%1").arg(i + 1), c.sheets[i].type);
+        }
+        s.eof();
+        for (size_t i = 0; i < c.sheets.size(); ++i) {
+            const Sheet& sh = c.sheets[i];
+            own.push_back(s.bytes.size());
+            piece.push_back(-1);
+            s.bof(sh.type == 2 ? 0x0020 : 0x0010);
+            const int records = sh.type == 2 ? 1 : 10;  // a chart sheet: one chart record
+            for (int r = 0; r <= records; ++r) {
+                if (r == sh.pieceAfter) {
+                    piece.back() = s.bytes.size() + sh.piece.bofAt;
+                    s.raw(sh.piece.bytes);
+                }
+                if (r < records && sh.type == 2)
+                    s.rec(0x1002, QByteArray(16, '\0'));
+                else if (r < records)
+                    s.number(unsigned(r), 0, 10 * int(i) + r + 1);
+            }
+            s.eof();
+        }
+        const qsizetype target = *std::max_element(piece.begin(), piece.end());
+        for (size_t i = 0; i < c.sheets.size(); ++i)
+            s.bytes.replace(entry[i], 4, u32(unsigned(int(i) == c.wrong ? target : own[i])));
+        const QString e = error(cfb(s.bytes));
+        EXPECT_TRUE(e.isEmpty()) << e.toStdString();
+        if (!e.isEmpty())
+            continue;
+        EXPECT_EQ(columnA(*load(cfb(s.bytes))).join(QStringLiteral(" | ")).toStdString(),
+                  c.want.join(QStringLiteral(" | ")).toStdString());
+    }
 }
 
 // The version is the first BOF's: BIFF8 records in a stream named "Book" (or "BOOK") read as
