@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -61,15 +63,47 @@ QList<QByteArray> encodedWords(const QString& text)
     return out;
 }
 
-// An unstructured header text (the subject): as it is when plain printable ASCII, else encoded
-// words folded onto lines of their own.
-QByteArray headerText(const QString& text)
+// The longest word a header line is given: with its field's name and a separator beside it
+// the line stays within RFC 5322's 998 characters. A longer run without a blank goes into
+// encoded words, which are short.
+constexpr qsizetype kLongestWord = 980;
+
+bool hasLongWord(const QList<QByteArray>& words)
+{
+    return std::any_of(words.cbegin(), words.cend(), [](const QByteArray& w) { return w.size() > kLongestWord; });
+}
+
+// A header: its field's name and its words, one blank between each two, folded before a word
+// where the line would pass 78 characters (never before an empty word, which would leave a
+// line of blanks; unfolding gives the words back as they were).
+QByteArray foldedHeader(const QByteArray& field, const QList<QByteArray>& words)
+{
+    QByteArray out = field + ':';
+    qsizetype lineStart = 0;
+    bool wordOnLine = false;
+    for (const QByteArray& word : words) {
+        if (wordOnLine && !word.isEmpty() && out.size() - lineStart + 1 + word.size() > 78) {
+            out += "\r\n";
+            lineStart = out.size();
+        }
+        out += ' ' + word;
+        wordOnLine = wordOnLine || !word.isEmpty();
+    }
+    return out;
+}
+
+// An unstructured header (the subject): its text as it is when plain printable ASCII, folded
+// at its blanks, else (or when a run without a blank is too long for a line) as encoded words.
+QByteArray textHeader(const QByteArray& field, const QString& text)
 {
     QString flat = text;
     flat.replace(u'\r', u' ').replace(u'\n', u' ');
-    if (isPlainAscii(flat))
-        return flat.toLatin1();
-    return encodedWords(flat).join("\r\n ");
+    if (isPlainAscii(flat)) {
+        const QList<QByteArray> words = flat.toLatin1().split(' ');
+        if (!hasLongWord(words))
+            return foldedHeader(field, words);
+    }
+    return foldedHeader(field, encodedWords(flat));
 }
 
 // A character an atom of a name may hold (RFC 5322 atext).
@@ -79,7 +113,8 @@ bool isAtomChar(char16_t c)
            (c < 0x80 && std::strchr("!#$%&'*+-/=?^_`{|}~", char(c)) && c != 0);
 }
 
-// The words of a name in a header: its atoms, one quoted string, or encoded words.
+// The words of a name in a header: its atoms, one quoted string, or encoded words (also when
+// an atom or the quoted string is too long for a line).
 QList<QByteArray> nameWords(const QString& name)
 {
     if (!isPlainAscii(name))
@@ -87,47 +122,60 @@ QList<QByteArray> nameWords(const QString& name)
     bool atoms = true;
     for (QChar c : name)
         atoms = atoms && (c == u' ' || isAtomChar(c.unicode()));
+    QList<QByteArray> out;
     if (atoms) {
-        QList<QByteArray> out;
         for (const QString& w : name.split(u' ', Qt::SkipEmptyParts))
             out << w.toLatin1();
-        return out;
+    } else {
+        QString q = name;
+        q.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        out << '"' + q.toLatin1() + '"';
     }
-    QString q = name;
-    q.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-    return {'"' + q.toLatin1() + '"'};
+    return hasLongWord(out) ? encodedWords(name) : out;
 }
 
-// "From:" or "To:" and its members, folded between words where a line would pass 78
-// characters.
-QByteArray addressHeader(const QByteArray& field, const QList<SmtpAddress>& list)
+// An item of an address list: one address, or a group of them (RFC 5322's "Team: a@example.org,
+// b@example.org;"), none for an empty group ("undisclosed-recipients:;").
+struct ListItem {
+    bool isGroup = false;
+    QString group;    // the group's name
+    QString written;  // the group as the list writes it
+    QList<SmtpAddress> members;
+};
+
+// The addresses of the items, the members of the groups in their place.
+QList<SmtpAddress> addressesOf(const QList<ListItem>& items)
 {
-    QByteArray out = field + ':';
-    qsizetype lineStart = 0;
-    bool wordOnLine = false;
-    const auto add = [&](const QByteArray& word) {
-        if (wordOnLine && out.size() - lineStart + 1 + word.size() > 78) {
-            out += "\r\n";
-            lineStart = out.size();
-        }
-        out += ' ' + word;
-        wordOnLine = true;
-    };
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const SmtpAddress& a = list[i];
-        QList<QByteArray> words;
-        if (a.name.isEmpty()) {
-            words << a.address.toUtf8();
-        } else {
-            words = nameWords(a.name);
-            words << '<' + a.address.toUtf8() + '>';
-        }
-        if (i + 1 < list.size())
-            words.last() += ',';
-        for (const QByteArray& w : words)
-            add(w);
-    }
+    QList<SmtpAddress> out;
+    for (const ListItem& item : items)
+        out += item.members;
     return out;
+}
+
+// "From:" or "To:" and its items, a group as its name, its members and the ";" that ends it.
+QByteArray addressHeader(const QByteArray& field, const QList<ListItem>& items)
+{
+    QList<QByteArray> words;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ListItem& item = items[i];
+        if (item.isGroup) {
+            words += nameWords(item.group);
+            words.last() += ':';
+        }
+        for (qsizetype m = 0; m < item.members.size(); ++m) {
+            const SmtpAddress& a = item.members[m];
+            if (!a.name.isEmpty())
+                words += nameWords(a.name);
+            words << (a.name.isEmpty() ? a.address.toUtf8() : '<' + a.address.toUtf8() + '>');
+            if (m + 1 < item.members.size())
+                words.last() += ',';
+        }
+        if (item.isGroup)
+            words.last() += ';';
+        if (i + 1 < items.size())
+            words.last() += ',';
+    }
+    return foldedHeader(field, words);
 }
 
 // One member of a list: its span in the text and its "<" and ">" (-1 when it has none).
@@ -136,14 +184,35 @@ struct Span {
     qsizetype open = -1, close = -1;
 };
 
-// The members of an address list, split at "," and ";" outside quotes, comments and "<...>".
-bool splitList(const QString& text, const QString& field, QList<Span>* spans, QString* why)
+// An item of a list in the text: one member, or a group, its name before the ":" (colon >= 0)
+// and its members after it; end is the "," or ";" that ends the item, or the text's end.
+struct ItemSpan {
+    qsizetype begin = 0, colon = -1, end = 0;
+    QList<Span> members;
+};
+
+// The items of an address list, split at "," and ";" outside quotes, comments and "<...>"; a
+// ":" there makes the text before it a group's name, and its members go up to a ";" (or the
+// text's end).
+bool splitList(const QString& text, const QString& field, QList<ItemSpan>* items, QString* why)
 {
     const auto fail = [&](const QString& problem) {
         *why = QStringLiteral("the address in %1 %2").arg(field, problem);
         return false;
     };
+    ItemSpan item;
     Span m;
+    const auto endMember = [&](qsizetype at) {
+        m.end = at;
+        item.members.append(m);
+        m = Span{at + 1, at + 1};
+    };
+    const auto endItem = [&](qsizetype at) {
+        item.end = at;
+        items->append(item);
+        item = ItemSpan();
+        item.begin = at + 1;
+    };
     bool quoted = false;
     int comment = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -175,10 +244,17 @@ bool splitList(const QString& text, const QString& field, QList<Span>* spans, QS
             comment = 1;
         else if (c == u')')
             return fail(QStringLiteral("has a \")\" without its \"(\""));
-        else if (c == u',' || c == u';') {
-            m.end = i;
-            spans->append(m);
+        else if (c == u':' && item.colon >= 0)
+            return fail(QStringLiteral("has a group inside a group (a \":\" before the \";\" that ends the first)"));
+        else if (c == u':' && m.open >= 0)
+            return fail(QStringLiteral("has a \":\" after a \"<...>\""));
+        else if (c == u':') {
+            item.colon = i;
             m = Span{i + 1, i + 1};
+        } else if (c == u',' || c == u';') {
+            endMember(i);
+            if (item.colon < 0 || c == u';')
+                endItem(i);
         }
         if (c == u'\r' || c == u'\n')
             return fail(QStringLiteral("holds a line break"));
@@ -191,8 +267,8 @@ bool splitList(const QString& text, const QString& field, QList<Span>* spans, QS
         return fail(QStringLiteral("has a \"(\" without its \")\""));
     if (m.open >= 0 && m.close < 0)
         return fail(QStringLiteral("has a \"<\" without its \">\""));
-    m.end = text.size();
-    spans->append(m);
+    endMember(text.size());
+    endItem(text.size());
     return true;
 }
 
@@ -213,7 +289,7 @@ QString nameText(const QString& raw)
     return out.trimmed();
 }
 
-// An address: not empty, no blank and none of "<>(),;\" outside quotes, and an "@" after a
+// An address: not empty, no blank and none of "<>(),;:\" outside quotes, and an "@" after a
 // quoted local part.
 bool isAddress(const QString& a)
 {
@@ -236,7 +312,7 @@ bool isAddress(const QString& a)
             quoted = hadQuote = true;
             continue;
         }
-        if (c.isSpace() || QStringView(u"<>(),;\\").contains(c))
+        if (c.isSpace() || QStringView(u"<>(),;:\\").contains(c))
             return false;
     }
     return !hadQuote || a.indexOf(u'@', quoteEnd) > quoteEnd;
@@ -275,28 +351,151 @@ void splitComments(const QString& raw, QString* address, QString* name)
     *name = name->trimmed();
 }
 
-// From and To as lists; false with why when either is not as it must be.
-bool mailAddresses(const SmtpMail& mail, SmtpAddress* from, QList<SmtpAddress>* to, QString* why)
+// One member of a list, its span in the text; false with why when it is no address.
+bool parseMember(const QString& text, const Span& s, const QString& field, SmtpAddress* a, QString* why)
 {
-    QList<SmtpAddress> senders;
-    if (!ParseSmtpAddresses(mail.from, QStringLiteral("From"), &senders, why) ||
-        !ParseSmtpAddresses(mail.to, QStringLiteral("To"), to, why))
-        return false;
-    if (to->isEmpty()) {
-        *why = QStringLiteral("no recipient is given");
-    } else if (senders.isEmpty()) {
-        *why = QStringLiteral("no sender is given");
-    } else if (senders.size() > 1) {
-        *why = QStringLiteral("From names more than one address");
+    const QString member = text.mid(s.begin, s.end - s.begin).trimmed();
+    if (s.open >= 0) {
+        QString after, comment;  // a comment may follow the ">"
+        splitComments(text.mid(s.close + 1, s.end - s.close - 1), &after, &comment);
+        if (!after.isEmpty()) {
+            *why = QStringLiteral("\"%1\" in %2 has text after its \">\"").arg(member, field);
+            return false;
+        }
+        a->name = nameText(text.mid(s.begin, s.open - s.begin));
+        a->address = text.mid(s.open + 1, s.close - s.open - 1).trimmed();
     } else {
-        *from = senders.first();
-        return true;
+        splitComments(member, &a->address, &a->name);
     }
-    return false;
+    if (!isAddress(a->address)) {
+        *why = a->address.isEmpty() ? QStringLiteral("\"%1\" in %2 has no address").arg(member, field)
+                                    : QStringLiteral("\"%1\" in %2 is no address (a name goes with its address as: "
+                                                     "Name <address>)")
+                                          .arg(member, field);
+        return false;
+    }
+    return true;
+}
+
+// The items of an address list, empty members dropped (an empty group stays); false with why
+// (naming the field) when the text is not such a list.
+bool parseList(const QString& text, const QString& field, QList<ListItem>* out, QString* why)
+{
+    out->clear();
+    QList<ItemSpan> spans;
+    if (!splitList(text, field, &spans, why))
+        return false;
+    for (const ItemSpan& span : spans) {
+        ListItem item;
+        item.isGroup = span.colon >= 0;
+        if (item.isGroup) {
+            item.written = text.mid(span.begin, span.end - span.begin).trimmed() + u';';
+            item.group = nameText(text.mid(span.begin, span.colon - span.begin));
+            if (item.group.isEmpty()) {
+                *why = QStringLiteral("\"%1\" in %2 is a group without its name").arg(item.written, field);
+                return false;
+            }
+        }
+        for (const Span& s : span.members) {
+            if (text.mid(s.begin, s.end - s.begin).trimmed().isEmpty())
+                continue;
+            SmtpAddress a;
+            if (!parseMember(text, s, field, &a, why))
+                return false;
+            item.members.append(a);
+        }
+        if (item.isGroup || !item.members.isEmpty())
+            out->append(item);
+    }
+    return true;
+}
+
+// The longest address a server takes: RFC 5321's path of 256 bytes is the address in "<" ">".
+constexpr qsizetype kLongestAddress = 254;
+
+// An address as it goes to the server: its domain, when not ASCII, as its ASCII form (IDNA,
+// "xn--..."), which the header gives too; false with why when the domain has none or the
+// address is too long. *utf8 is set when the part before the "@" is not ASCII (the server must
+// offer SMTPUTF8 for it).
+bool sentAddress(SmtpAddress* a, const QString& field, bool* utf8, QString* why)
+{
+    const QString written = a->address;
+    const qsizetype at = written.lastIndexOf(u'@');
+    const QString local = at < 0 ? written : written.left(at);
+    *utf8 = !isPlainAscii(local);
+    if (at >= 0 && !isPlainAscii(written.mid(at + 1))) {
+        const QByteArray ascii = QUrl::toAce(written.mid(at + 1));
+        if (ascii.isEmpty()) {
+            *why = QStringLiteral("\"%1\" in %2 has a domain that is no host name").arg(written, field);
+            return false;
+        }
+        a->address = local + u'@' + QString::fromLatin1(ascii);
+    }
+    if (a->address.toUtf8().size() > kLongestAddress) {
+        *why = QStringLiteral("\"%1\" in %2 is longer than an address can be (%3 bytes)").arg(written, field).arg(kLongestAddress);
+        return false;
+    }
+    return true;
+}
+
+// From and To as the e-mail gives them: the header's items and the envelope's addresses.
+struct MailAddresses {
+    SmtpAddress from;
+    QList<ListItem> to;
+    QList<SmtpAddress> recipients;  // the members of to
+    QString needsUtf8;              // the first address, as written, that needs SMTPUTF8, and its field
+};
+
+// From and To of the mail; false with why when either is not as it must be.
+bool mailAddresses(const SmtpMail& mail, MailAddresses* out, QString* why)
+{
+    QList<ListItem> senders;
+    if (!parseList(mail.from, QStringLiteral("From"), &senders, why) || !parseList(mail.to, QStringLiteral("To"), &out->to, why))
+        return false;
+    const auto group = std::find_if(senders.cbegin(), senders.cend(), [](const ListItem& item) { return item.isGroup; });
+    QString problem;
+    QStringList emptyGroups;  // when To holds nothing else
+    for (const ListItem& item : out->to)
+        emptyGroups << item.written;
+    if (group != senders.cend())
+        problem = QStringLiteral("\"%1\" in From is a group; From is the sender's own address").arg(group->written);
+    else if (out->to.isEmpty())
+        problem = QStringLiteral("no recipient is given");
+    else if (addressesOf(out->to).isEmpty())
+        problem = QStringLiteral("no recipient is given: To holds only the empty group%1 \"%2\"")
+                      .arg(emptyGroups.size() > 1 ? QStringLiteral("s") : QString(), emptyGroups.join(QStringLiteral("\", \"")));
+    else if (senders.isEmpty())
+        problem = QStringLiteral("no sender is given");
+    else if (senders.size() > 1)
+        problem = QStringLiteral("From names more than one address");
+    if (!problem.isEmpty()) {
+        *why = problem;
+        return false;
+    }
+    out->from = senders.first().members.first();
+    const auto send = [&](SmtpAddress* a, const QString& field) {
+        bool utf8 = false;
+        const QString written = a->address;
+        if (!sentAddress(a, field, &utf8, why))
+            return false;
+        if (utf8 && out->needsUtf8.isEmpty())
+            out->needsUtf8 = QStringLiteral("\"%1\" in %2").arg(written, field);
+        return true;
+    };
+    if (!send(&out->from, QStringLiteral("From")))
+        return false;
+    for (ListItem& item : out->to) {
+        for (SmtpAddress& a : item.members) {
+            if (!send(&a, QStringLiteral("To")))
+                return false;
+        }
+    }
+    out->recipients = addressesOf(out->to);
+    return true;
 }
 
 // The message of SmtpMessageText, its From and To read already.
-QByteArray messageText(const SmtpMail& mail, const SmtpAddress& from, const QList<SmtpAddress>& to, const QDateTime& date)
+QByteArray messageText(const SmtpMail& mail, const MailAddresses& addresses, const QDateTime& date)
 {
     QByteArray m;
     const auto line = [&](const QByteArray& text) { m += text + "\r\n"; };
@@ -304,9 +503,11 @@ QByteArray messageText(const SmtpMail& mail, const SmtpAddress& from, const QLis
     const int offset = date.offsetFromUtc() / 60;
     const QByteArray zone = QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', qAbs(offset) / 60, qAbs(offset) % 60).toLatin1();
     line("Date: " + QLocale::c().toString(date, QStringLiteral("ddd, dd MMM yyyy HH:mm:ss ")).toLatin1() + zone);
+    ListItem from;
+    from.members = {addresses.from};
     line(addressHeader("From", {from}));
-    line(addressHeader("To", to));
-    line("Subject: " + headerText(mail.subject));
+    line(addressHeader("To", addresses.to));
+    line(textHeader("Subject", mail.subject));
     line("Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@morvane>");
     line("MIME-Version: 1.0");
     line("Content-Type: text/plain; charset=UTF-8");
@@ -369,40 +570,72 @@ QString shownServer(const QString& url)
     return at < 0 ? url : url.left(url.indexOf(QStringLiteral("://")) + 3) + url.mid(at + 1);
 }
 
+// What the dialogue with the server showed (libcurl's record of the lines said, for which
+// VERBOSE must be on): whether the last EHLO's answer offers SMTPUTF8, and the address of the
+// last MAIL FROM or RCPT TO and the server's answer to it. Nothing else said is kept (AUTH
+// carries credentials).
+struct Dialogue {
+    QString needsUtf8;  // the address that needs SMTPUTF8 (MailAddresses), empty when none does
+    bool offersUtf8 = false;
+    bool refusedForUtf8 = false;  // the mail was given up before MAIL FROM for want of it
+    bool recipient = false;       // envelope is RCPT TO's address, else MAIL FROM's
+    QByteArray envelope;          // "<address>", empty before MAIL FROM
+    QByteArray answer;            // the last line of the server's answer to it
+    enum class Awaiting { Other, Ehlo, Envelope } awaiting = Awaiting::Other;  // the answer to what
+};
+
+int watchDialogue(CURL*, curl_infotype type, char* data, size_t size, void* userData)
+{
+    auto* d = static_cast<Dialogue*>(userData);
+    if (type != CURLINFO_HEADER_OUT && type != CURLINFO_HEADER_IN)
+        return 0;
+    for (const QByteArray& raw : QByteArray(data, qsizetype(size)).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (type == CURLINFO_HEADER_OUT) {
+            const QByteArray verb = line.left(5).toUpper();
+            const qsizetype open = line.indexOf('<'), close = line.indexOf('>', open);
+            d->awaiting = Dialogue::Awaiting::Other;
+            if (verb == "EHLO " || verb == "HELO ") {
+                d->awaiting = Dialogue::Awaiting::Ehlo;
+                d->offersUtf8 = false;
+            } else if ((verb == "MAIL " || verb == "RCPT ") && open >= 0 && close > open) {
+                d->awaiting = Dialogue::Awaiting::Envelope;
+                d->recipient = verb == "RCPT ";
+                d->envelope = line.mid(open, close - open + 1);
+                d->answer.clear();
+            }
+        } else if (d->awaiting == Dialogue::Awaiting::Ehlo) {
+            // "250-SMTPUTF8" or "250 SMTPUTF8", perhaps with parameters after a blank
+            const QByteArray keyword = line.mid(4).toUpper();
+            d->offersUtf8 = d->offersUtf8 || keyword == "SMTPUTF8" || keyword.startsWith("SMTPUTF8 ");
+        } else if (d->awaiting == Dialogue::Awaiting::Envelope) {
+            d->answer = line;
+        }
+    }
+    return 0;
+}
+
+// Called once the server has greeted, been greeted (EHLO) and perhaps turned to TLS and taken
+// the login, before the mail's first command (MAIL FROM): the mail is given up here when an
+// address needs SMTPUTF8 and the server does not offer it.
+int beforeTheMail(void* userData, char*, char*, int, int)
+{
+    auto* d = static_cast<Dialogue*>(userData);
+    d->refusedForUtf8 = !d->needsUtf8.isEmpty() && !d->offersUtf8;
+    return d->refusedForUtf8 ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
 }  // namespace
 
 bool ParseSmtpAddresses(const QString& text, const QString& field, QList<SmtpAddress>* out, QString* why)
 {
+    QList<ListItem> items;
     out->clear();
-    QList<Span> spans;
-    if (!splitList(text, field, &spans, why))
+    if (!parseList(text, field, &items, why))
         return false;
-    for (const Span& s : spans) {
-        const QString member = text.mid(s.begin, s.end - s.begin).trimmed();
-        if (member.isEmpty())
-            continue;
-        SmtpAddress a;
-        if (s.open >= 0) {
-            QString after, comment;  // a comment may follow the ">"
-            splitComments(text.mid(s.close + 1, s.end - s.close - 1), &after, &comment);
-            if (!after.isEmpty()) {
-                *why = QStringLiteral("\"%1\" in %2 has text after its \">\"").arg(member, field);
-                return false;
-            }
-            a.name = nameText(text.mid(s.begin, s.open - s.begin));
-            a.address = text.mid(s.open + 1, s.close - s.open - 1).trimmed();
-        } else {
-            splitComments(member, &a.address, &a.name);
-        }
-        if (!isAddress(a.address)) {
-            *why = a.address.isEmpty() ? QStringLiteral("\"%1\" in %2 has no address").arg(member, field)
-                                       : QStringLiteral("\"%1\" in %2 is no address (a name goes with its address as: "
-                                                        "Name <address>)")
-                                             .arg(member, field);
-            return false;
-        }
-        out->append(a);
-    }
+    *out = addressesOf(items);
     return true;
 }
 
@@ -417,15 +650,14 @@ QString SmtpServerUrl(const QString& server)
 
 QByteArray SmtpMessageText(const SmtpMail& mail, const QDateTime& date, QString* why)
 {
-    SmtpAddress from;
-    QList<SmtpAddress> to;
+    MailAddresses addresses;
     QString problem;
-    if (!mailAddresses(mail, &from, &to, &problem)) {
+    if (!mailAddresses(mail, &addresses, &problem)) {
         if (why)
             *why = problem;
         return QByteArray();
     }
-    return messageText(mail, from, to, date);
+    return messageText(mail, addresses, date);
 }
 
 bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool()>& shouldStop)
@@ -442,20 +674,19 @@ bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool
         if (isControl(c.unicode()))
             return fail(QStringLiteral("the SMTP server holds a control character (%1)").arg(shown(QString(c))));
     }
-    SmtpAddress from;
-    QList<SmtpAddress> to;
-    if (!mailAddresses(mail, &from, &to, &why))
+    MailAddresses addresses;
+    if (!mailAddresses(mail, &addresses, &why))
         return fail(why);
 
     TUniHttpTransfer t;
     const QString url = SmtpServerUrl(mail.server);
     const QByteArray urlBytes = url.toUtf8();
-    const QByteArray sender = '<' + from.address.toUtf8() + '>';
+    const QByteArray sender = '<' + addresses.from.address.toUtf8() + '>';
     TUniHttpHeaders rcpt;
-    for (const SmtpAddress& r : to)
+    for (const SmtpAddress& r : addresses.recipients)
         rcpt.Append(('<' + r.address.toUtf8() + '>').constData());
     ReadState state;
-    state.data = messageText(mail, from, to, QDateTime::currentDateTime());
+    state.data = messageText(mail, addresses, QDateTime::currentDateTime());
     t.SetOption(CURLOPT_URL, urlBytes.constData());
     t.SetOption(CURLOPT_MAIL_FROM, sender.constData());
     t.SetOption(CURLOPT_MAIL_RCPT, rcpt.Handle());
@@ -475,6 +706,15 @@ bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool
         t.SetOption(CURLOPT_XFERINFODATA, static_cast<void*>(&stop));
         t.SetOption(CURLOPT_NOPROGRESS, 0L);
     }
+    // The dialogue is watched for what the server offers and refuses; the mail is given up
+    // before MAIL FROM when it needs SMTPUTF8 and the server does not offer it.
+    Dialogue dialogue;
+    dialogue.needsUtf8 = addresses.needsUtf8;
+    t.SetOption(CURLOPT_DEBUGFUNCTION, static_cast<curl_debug_callback>(watchDialogue));
+    t.SetOption(CURLOPT_DEBUGDATA, static_cast<void*>(&dialogue));
+    t.SetOption(CURLOPT_VERBOSE, 1L);
+    t.SetOption(CURLOPT_PREREQFUNCTION, static_cast<curl_prereq_callback>(beforeTheMail));
+    t.SetOption(CURLOPT_PREREQDATA, static_cast<void*>(&dialogue));
     t.SetOption(CURLOPT_CONNECTTIMEOUT, 30L);
     t.SetOption(CURLOPT_TIMEOUT, 300L);
     t.SetOption(CURLOPT_NOSIGNAL, 1L);
@@ -488,6 +728,19 @@ bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool
         return true;
     if (stop.stopped)
         return fail(QStringLiteral("stopped"));
+    // An address in the reason comes before the server's URL: after it, an "@" would read as
+    // the end of the URL's user information to the masking of passwords in what is shown.
+    const QString server = shownServer(url);
+    if (dialogue.refusedForUtf8)
+        return fail(QStringLiteral("%1 is not ASCII before its \"@\", which needs SMTPUTF8, and %2 does not offer it; "
+                                   "nothing was sent")
+                        .arg(dialogue.needsUtf8, server));
+    if (dialogue.answer.startsWith('4') || dialogue.answer.startsWith('5')) {
+        // A recipient refused fails the whole e-mail: libcurl gives it up before DATA.
+        return fail(QStringLiteral("the %1 %2 was refused (\"%3\") by %4; the e-mail went to no one")
+                        .arg(dialogue.recipient ? QStringLiteral("recipient") : QStringLiteral("sender"),
+                             QString::fromUtf8(dialogue.envelope), shown(QString::fromUtf8(dialogue.answer)), server));
+    }
     long code = 0;
     t.GetInfo(CURLINFO_RESPONSE_CODE, &code);
     QString reason = t.ErrorText(rc);
@@ -498,5 +751,5 @@ bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool
     } else if (code >= 400) {
         reason += QStringLiteral(" (the server answered %1)").arg(code);
     }
-    return fail(QStringLiteral("%1: %2").arg(shownServer(url), reason));
+    return fail(QStringLiteral("%1: %2").arg(server, reason));
 }

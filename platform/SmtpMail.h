@@ -15,16 +15,31 @@
 //
 // To is an address list: members separated by "," or ";" (but inside a quoted name, a comment
 // or "<...>"), each an address alone ("ops@example.com", "ops@example.com (Ops)") or a name with
-// its address in "<" ">" ("Zoë Ops <zoe@example.com>", "\"Smith, John\" <js@example.com>");
-// From is one such member. The address of each member is its envelope address (MAIL FROM, RCPT
-// TO) and what the From and To headers give for it; a name is written as it is when it is plain
-// ASCII words, as a quoted string when it holds other ASCII, and as RFC 2047 encoded words
-// (UTF-8, base64) when it holds more than ASCII, the address always plain beside it. An address
-// or name holding a control character (a line break would be a command of its own in the
-// dialogue), an unbalanced "<" ">", quote or comment, or a member that is no address fails the
-// e-mail before any connection, naming the field. The subject is written as it is when plain
-// ASCII, else as encoded words (a line break in it as a blank); the body in base64, so any text
-// (long lines, a line holding only ".") arrives as written.
+// its address in "<" ">" ("Zoë Ops <zoe@example.com>", "\"Smith, John\" <js@example.com>"),
+// or a group (RFC 5322): a name, ":", its members separated by ",", and ";" ("Team:
+// a@example.com, b@example.com;", "undisclosed-recipients:;"; the ";" may be left out at the
+// end of the list). From is one address, never a group. The address of each member (of each
+// of a group's members) is its envelope address (MAIL FROM, RCPT TO) and what the From and To
+// headers give for it; an empty group adds no recipient, the To header keeps each group with
+// its name. A name is written as it is when it is plain ASCII words, as a quoted string when
+// it holds other ASCII, and as RFC 2047 encoded words (UTF-8, base64) when it holds more than
+// ASCII, the address always plain beside it. A domain that is not ASCII is written in its
+// ASCII form ("xn--..."), in the envelope and the header alike; an address that is not ASCII
+// before its "@" (RFC 6531) goes only to a server that offers SMTPUTF8: otherwise the e-mail
+// fails after the server's greeting, before MAIL FROM, naming the address. An address or
+// name holding a control character (a line break would be a command of its own in the
+// dialogue), an unbalanced "<" ">", quote or comment, a member that is no address (a ":"
+// outside quotes is none: it makes a group), a group inside a group, a group in From, a To of
+// only empty groups, an address of more than 254 bytes or with a domain that has no ASCII
+// form fails the e-mail before any connection, naming the field. The subject is written as it
+// is when plain ASCII (a line break in it as a blank), else as encoded words; every header is
+// folded at its blanks to lines of 78 characters where it can be, and a run without a blank
+// too long for a line of 998 (a quoted name counts as one) goes into encoded words. The body
+// goes in base64, so any text (long lines, a line holding only ".") arrives as written. A
+// recipient the server refuses fails the e-mail before DATA (it goes to no one), naming the
+// recipient and the answer. A reason that names an address names the server after it ("the
+// recipient <x@example.com> was refused (...) by smtp://host"), every other one before it
+// ("smtp://host: ...").
 //
 // False, with the reason in error (what is wrong with the mail, or the server's answer or
 // libcurl's text, naming the server without its password), when something is missing or wrong
@@ -53,8 +68,9 @@ struct SmtpAddress {
     bool operator==(const SmtpAddress&) const = default;
 };
 
-// The members of the address list text, empty ones dropped; false with why (naming the field,
-// "To" or "From") when the text is not such a list (see above).
+// The addresses of the address list text, a group's members in its place, empty members
+// dropped; false with why (naming the field, "To" or "From") when the text is not such a
+// list (see above).
 bool ParseSmtpAddresses(const QString& text, const QString& field, QList<SmtpAddress>* out, QString* why);
 // The message as it is sent (header and body, CRLF line ends), dated with the given time;
 // empty, with why, when From or To is not as it must be.

@@ -123,6 +123,16 @@ CURLcode TUniHttpTransfer::SetOption(CURLoption option, curl_xferinfo_callback c
     return lib.easy_setopt(m_handle, option, callback);
 }
 
+CURLcode TUniHttpTransfer::SetOption(CURLoption option, curl_debug_callback callback)
+{
+    return lib.easy_setopt(m_handle, option, callback);
+}
+
+CURLcode TUniHttpTransfer::SetOption(CURLoption option, curl_prereq_callback callback)
+{
+    return lib.easy_setopt(m_handle, option, callback);
+}
+
 CURLcode TUniHttpTransfer::SetOption(CURLoption option, curl_slist* list)
 {
     return lib.easy_setopt(m_handle, option, list);

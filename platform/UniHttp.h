@@ -36,6 +36,8 @@ public:
     CURLcode SetOption(CURLoption option, void* data);
     CURLcode SetOption(CURLoption option, curl_write_callback callback);  // also the header callback
     CURLcode SetOption(CURLoption option, curl_xferinfo_callback callback);
+    CURLcode SetOption(CURLoption option, curl_debug_callback callback);
+    CURLcode SetOption(CURLoption option, curl_prereq_callback callback);
     CURLcode SetOption(CURLoption option, curl_slist* list);
     CURLcode SetOption(CURLoption option, curl_mime* form);
 

@@ -24,6 +24,35 @@ QStringList SmtpTestServer::lines() const
     return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+QStringList SmtpTestServer::message() const
+{
+    const QStringList said = lines();
+    const qsizetype data = said.indexOf(QStringLiteral("C: DATA"));
+    if (data < 0)
+        return {};
+    QStringList out;
+    for (qsizetype i = data + 1; i < said.size() && said[i] != QStringLiteral("C: ."); ++i) {
+        if (said[i].startsWith(QStringLiteral("C: ")))
+            out << said[i].mid(3);
+    }
+    return out;
+}
+
+QString SmtpTestServer::header(const QString& field) const
+{
+    const QStringList text = message();
+    const QString start = field + u':';
+    QString out;
+    for (qsizetype i = 0; i < text.size() && !text[i].isEmpty(); ++i) {
+        if (text[i].startsWith(start, Qt::CaseInsensitive)) {
+            out = text[i];
+            while (i + 1 < text.size() && (text[i + 1].startsWith(u' ') || text[i + 1].startsWith(u'\t')))
+                out += text[++i];
+        }
+    }
+    return out;
+}
+
 bool SmtpTestServer::waitForLine(const std::function<bool(const QString&)>& wanted, int ms) const
 {
     return testenv::waitFor(

@@ -11,6 +11,10 @@ comes, "C: <line>" for every line the client sends (bytes that are no UTF-8 as \
 MODE:
   record          EHLO offers 8BITMIME, SMTPUTF8 and AUTH PLAIN LOGIN; everything is accepted
   plain           the same (a server that offers no STARTTLS, where a password goes in clear)
+  nosmtputf8      as record, but EHLO does not offer SMTPUTF8 (RFC 6531): an address that is not
+                  ASCII before its "@" must not be sent to it
+  rcpt550         as record, but RCPT TO of an address whose part before the "@" is "nobody" is
+                  answered "550 5.1.1 No such user"
   starttls454     EHLO offers STARTTLS too; STARTTLS is answered "454 4.7.0 TLS not available"
   starttls502     the same, answered "502 5.5.1 Command not implemented"
   stallafterdata  answers DATA with 354, then reads the message and answers nothing more
@@ -24,7 +28,7 @@ import time
 
 MAX_LIFE_SECONDS = 1200
 MAX_STALL_SECONDS = 600
-MODES = ("record", "plain", "starttls454", "starttls502", "stallafterdata", "silent")
+MODES = ("record", "plain", "nosmtputf8", "rcpt550", "starttls454", "starttls502", "stallafterdata", "silent")
 
 MODE, LOG = sys.argv[1], sys.argv[2]
 if MODE not in MODES:
@@ -73,7 +77,7 @@ def serve(conn):
         record("C: " + shown(line))
         word = line.split(b" ", 1)[0].strip().upper()
         if word in (b"EHLO", b"HELO"):
-            caps = ["smtp-test", "8BITMIME", "SMTPUTF8"]
+            caps = ["smtp-test", "8BITMIME"] + ([] if MODE == "nosmtputf8" else ["SMTPUTF8"])
             if MODE.startswith("starttls"):
                 caps.append("STARTTLS")
             caps.append("AUTH PLAIN LOGIN")
@@ -105,6 +109,8 @@ def serve(conn):
                 stall(conn)
                 return
             say("250 2.0.0 Ok: queued")
+        elif word == b"RCPT" and MODE == "rcpt550" and b"<nobody@" in line.lower():
+            say("550 5.1.1 No such user")
         elif word == b"QUIT":
             say("221 2.0.0 Bye")
             return

@@ -1,11 +1,12 @@
 // The runner's e-mail action as its own program (morvane-task) against real SMTP servers on
 // loopback: the tests' own server in the ways a server can answer (no STARTTLS, STARTTLS
-// refused, stalled after DATA, silent), which records the dialogue, and the test services'
-// aiosmtpd, whose stored message Python's e-mail package reads back. What is checked: a
-// password never goes over a plain connection, an address that would break the dialogue is
-// refused before any connection, the envelope and the headers name the same recipients with
-// their names, and the run-time limit and a stop request end an e-mail that the server holds
-// up, the run "Stopped" as a program's is. The runners' clock runs sixty times as fast.
+// refused, no SMTPUTF8, a recipient refused, stalled after DATA, silent), which records the
+// dialogue, and the test services' aiosmtpd, whose stored message Python's e-mail package
+// reads back. What is checked: a password never goes over a plain connection, an address that
+// would break the dialogue is refused before any connection, the envelope and the headers name
+// the same recipients with their names (a group's members), a recipient the server does not
+// take or an address it cannot take fails the run, and the run-time limit and a stop request
+// end an e-mail that the server holds up, the run "Stopped" as a program's is. The runners' clock runs sixty times as fast.
 #include "TaskTestSupport.h"
 
 #include "support/SmtpTestServer.h"
@@ -178,13 +179,66 @@ TEST_F(MailAction, AnAddressThatWouldBreakTheDialogueIsRefusedBeforeAnyConnectio
     EXPECT_EQ(server.lines(), QStringList()) << "the server saw nothing";
 }
 
+TEST_F(MailAction, AGroupsMembersAreItsRecipientsAndOneTheServerCannotTakeFailsTheRun)
+{
+    const struct {
+        const char* trap;
+        const char* mode;
+        QString to, from;
+        const char* said;  // what the state says after "e-mail to <To> " ("%1" the port), empty: sent
+        QStringList rcpt;  // RCPT TO as the server got them
+        bool connected;
+    } cases[] = {
+        {"a group's members are the recipients", "record", QStringLiteral("Team:a@example.org,b@example.org;"),
+         QStringLiteral("me@example.org"), "", {QStringLiteral("C: RCPT TO:<a@example.org>"), QStringLiteral("C: RCPT TO:<b@example.org>")},
+         true},
+        {"only an empty group: refused before any connection", "record", QStringLiteral("undisclosed-recipients:;"),
+         QStringLiteral("me@example.org"), "not sent: no recipient is given: To holds only the empty group \"undisclosed-recipients:;\"",
+         {}, false},
+        {"a group in From: refused before any connection", "record", QStringLiteral("ops@example.org"),
+         QStringLiteral("Team: me@example.org;"), "not sent: \"Team: me@example.org;\" in From is a group", {}, false},
+        {"a member the server does not take: nothing goes", "rcpt550", QStringLiteral("a@example.org, nobody@example.org"),
+         QStringLiteral("me@example.org"), "not sent: the recipient <nobody@example.org> was refused (\"550 5.1.1 No such user\") by "
+         "smtp://127.0.0.1:%1; the e-mail went to no one",
+         {QStringLiteral("C: RCPT TO:<a@example.org>"), QStringLiteral("C: RCPT TO:<nobody@example.org>")}, true},
+        {"an address not ASCII before its \"@\" to a server without SMTPUTF8: nothing goes", "nosmtputf8",
+         QStringLiteral("a@example.org, jörg@example.org"), QStringLiteral("me@example.org"),
+         "not sent: \"jörg@example.org\" in To is not ASCII before its \"@\", which needs SMTPUTF8, and smtp://127.0.0.1:%1 "
+         "does not offer it; nothing was sent",
+         {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        SmtpTestServer server(QString::fromLatin1(c.mode));
+        ASSERT_GT(server.port(), 0);
+        const QString file = save(QStringLiteral("Mail"), mail(server.url(), c.to, c.from));
+        QString said;
+        const int status = finish(start(file), &said);
+        const TTaskRunState st = TTaskStore::loadState(file);
+        const QStringList dialogue = server.lines();
+        EXPECT_EQ(dialogue.filter(QRegularExpression(QStringLiteral("^C: RCPT"))).join(u'\n').toStdString(), c.rcpt.join(u'\n').toStdString());
+        EXPECT_EQ(!dialogue.isEmpty(), c.connected) << dialogue.join(u'|').toStdString();
+        if (*c.said) {
+            EXPECT_EQ(status, 1) << said.toStdString();
+            EXPECT_EQ(st.result, TTaskRunState::Result::ActionFailed);
+            const QString wanted = QString::fromUtf8(c.said).replace(QStringLiteral("%1"), QString::number(server.port()));
+            EXPECT_TRUE(st.message.startsWith(QStringLiteral("e-mail to ") + c.to + u' ' + wanted)) << st.message.toStdString();
+            EXPECT_TRUE(dialogue.filter(QRegularExpression(QStringLiteral("^C: DATA"))).isEmpty()) << dialogue.join(u'|').toStdString();
+        } else {
+            EXPECT_EQ(status, 0) << said.toStdString();
+            EXPECT_EQ(st.result, TTaskRunState::Result::Finished) << st.message.toStdString();
+            EXPECT_EQ(server.header(QStringLiteral("To")).toStdString(), "To: Team: a@example.org, b@example.org;");
+        }
+    }
+}
+
 TEST_F(MailAction, TheEnvelopeAndTheHeadersNameTheSameRecipientsWithTheirNames)
 {
     REQUIRE_TEST_SMTP();
     const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     TTaskAction a = mail(QStringLiteral("%1:%2").arg(qEnvironmentVariable("TEST_SMTP_HOST"), qEnvironmentVariable("TEST_SMTP_PORT")),
                          QStringLiteral("Zoë Ops <zoe@example.org>, \"Smith, John\" <js@example.org>; ops@example.org, "
-                                        "ops@example.org RCPT TO:<other@example.org>"),
+                                        "ops@example.org RCPT TO <other@example.org>"),
                          QStringLiteral("Jörg Müller <jm@example.org>"));
     a.subject = QStringLiteral("Résumé ") + token;
     const QString file = save(QStringLiteral("Mail"), a);
@@ -225,7 +279,7 @@ for root, _, files in os.walk(sys.argv[1]):
     EXPECT_EQ(got.value(QLatin1String("mailfrom")).toString().toStdString(), "jm@example.org");
     EXPECT_EQ(text(got.value(QLatin1String("from"))), text(QJsonArray{pair("Jörg Müller", "jm@example.org")}));
     const QJsonArray to{pair("Zoë Ops", "zoe@example.org"), pair("Smith, John", "js@example.org"), pair("", "ops@example.org"),
-                        pair("ops@example.org RCPT TO:", "other@example.org")};
+                        pair("ops@example.org RCPT TO", "other@example.org")};
     EXPECT_EQ(text(got.value(QLatin1String("to"))), text(to));
     QJsonArray envelope;
     for (const QJsonValue& member : to)
