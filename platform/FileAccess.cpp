@@ -195,6 +195,40 @@ OwnNameResult renameIfStillMine(const QString& from, const QString& to, int fd, 
     return changeIfStillMine(from, fd, reason, [&](const char* path) { return ::rename(path, target.constData()); });
 }
 
+namespace {
+
+// Gives fd the owner and group of `like` as far as the system lets this process, and returns
+// the bits fd is to have: like's, less the group's where its group could not be given.
+// (Ownership first: a change of it clears the set-user-ID and set-group-ID bits.)
+mode_t keepOwner(int fd, const struct stat& like)
+{
+    mode_t mode = like.st_mode & 07777;
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0 && ::fchown(fd, uid_t(-1), like.st_gid) != 0)
+        mode &= ~mode_t(S_IRWXG | S_ISGID);
+    return mode;
+}
+
+// The regular file at the path (a link not followed), if one is there.
+std::optional<struct stat> regularFileAt(const QByteArray& path)
+{
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return st;
+}
+
+}  // namespace
+
+bool takeAttributesOf(const QString& fileName, int fd, QString* reason)
+{
+    const std::optional<struct stat> like = regularFileAt(QFile::encodeName(fileName));
+    if (!like)
+        return true;
+    if (::fchmod(fd, keepOwner(fd, *like)) != 0)
+        return failWith(reason, errno);
+    return true;
+}
+
 QString appendWhole(int fd, const char* data, qint64 size)
 {
     struct stat before {};
@@ -283,10 +317,15 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const
 
     struct stat st {};
     const bool exists = (options.replaceName ? ::lstat(targetPath.constData(), &st) : ::stat(targetPath.constData(), &st)) == 0;
-    const bool keepMode = exists && !options.forceMode && !options.freshMode && (!options.replaceName || S_ISREG(st.st_mode));
+    // Whose bits, owner and group the file takes: the file it copies, else the one it replaces.
+    std::optional<struct stat> like;
+    if (!options.attributesOf.isEmpty())
+        like = regularFileAt(QFile::encodeName(options.attributesOf));
+    else if (exists && !options.forceMode && !options.freshMode && (!options.replaceName || S_ISREG(st.st_mode)))
+        like = st;
 
     QByteArray tempPath;
-    const int fd = createTempBeside(targetPath, keepMode ? 0600 : options.createMode, tempPath);
+    const int fd = createTempBeside(targetPath, like ? 0600 : options.createMode, tempPath);
     if (fd < 0) {
         const int err = errno;
         // A folder we may not create files in: write the existing file in place.
@@ -303,8 +342,8 @@ bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const
         return failWith(reason, err);
     }
     std::optional<mode_t> mode;
-    if (keepMode)
-        mode = st.st_mode & 07777;
+    if (like)
+        mode = keepOwner(fd, *like);
     else if (options.forceMode)
         mode = options.createMode;
     // A second descriptor holds the temporary file until it is in place (or removed): the name
@@ -356,11 +395,22 @@ bool StagedFile::begin(const QString& fileName, const QByteArray& bytes, std::op
     m_tempName.clear();
     m_fileName = fileName;
     QByteArray tempPath;
-    const int fd = createTempBeside(QFile::encodeName(fileName), mode ? 0600 : 0666, tempPath);
+    const QByteArray path = QFile::encodeName(fileName);
+    const int fd = createTempBeside(path, mode ? 0600 : 0666, tempPath);
     if (fd < 0)
         return failWith(reason, errno);
+    std::optional<mode_t> bits;
+    if (mode) {
+        bits = *mode & 07777;
+        // The owner and group of the file it replaces, as far as they can be given.
+        if (const std::optional<struct stat> like = regularFileAt(path)) {
+            struct stat owner = *like;
+            owner.st_mode = (owner.st_mode & ~mode_t(07777)) | *bits;
+            bits = keepOwner(fd, owner);
+        }
+    }
     int err = 0;
-    if (!fillTemp(fd, bytes, mode ? std::optional<mode_t>(*mode & 07777) : std::nullopt, false, err)) {
+    if (!fillTemp(fd, bytes, bits, false, err)) {
         ::unlink(tempPath.constData());
         return failWith(reason, err);
     }

@@ -44,10 +44,14 @@ struct AtomicWriteOptions {
     bool replaceName = false;
     // The bits are createMode less the umask, also where a file was (a script made anew).
     bool freshMode = false;
+    // The bits, owner and group of this regular file (takeAttributesOf), in place of createMode
+    // and whatever is at the name: a copy of a file (its ".bak") is no more open than the file.
+    QString attributesOf{};
 };
 // Writes the bytes through a temporary file in the same folder that then replaces the file (a
 // symbolic link's target is replaced, the link kept, unless replaceName): a reader sees the old
-// bytes or the new ones, never a part. Where no file may be created in the folder, an existing
+// bytes or the new ones, never a part. A file replaced keeps its bits, owner and group as
+// takeAttributesOf gives them (unless forceMode or freshMode). Where no file may be created in the folder, an existing
 // file is written in place (never with replaceName). False with the system's reason in *reason
 // when the file could not be written (the file is then as it was, and no temporary file is left).
 bool writeFileAtomically(const QString& fileName, const QByteArray& bytes, const AtomicWriteOptions& options = {},
@@ -69,7 +73,8 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     // Creates the temporary file holding bytes, with exactly the bits mode when given (an earlier
-    // file's), else 0666 less the umask; false with the system's reason.
+    // file's: it takes that file's owner and group too, as takeAttributesOf gives them), else
+    // 0666 less the umask; false with the system's reason.
     bool begin(const QString& fileName, const QByteArray& bytes, std::optional<mode_t> mode, QString* reason = nullptr);
     const QString& tempName() const { return m_tempName; }
     // Renames the temporary file to the name; false with the system's reason (the temporary
@@ -121,6 +126,15 @@ enum class OwnNameResult { Done, NotMine, Failed };
 OwnNameResult removeIfStillMine(const QString& fileName, int fd, QString* reason = nullptr);
 // Renames the file at `from` to `to` (whatever is at `to` is replaced, as rename() does).
 OwnNameResult renameIfStillMine(const QString& from, const QString& to, int fd, QString* reason = nullptr);
+// A file about to take the place of the regular file at fileName (a temporary file renamed over
+// it), open as fd, is given what that file has: its permission bits, and its owner and group as
+// far as the system lets this process give them (another user's file stays this user's; a group
+// the user is not in is not given, and then neither are the group's bits, which would go to the
+// user's own group). A file the user had made private stays private, one shared with a group
+// stays shared with it. Nothing at the name (or a link, or anything else): fd keeps its own bits,
+// those of a new file (0666 less the umask when it was created so). False with the system's
+// reason when the bits could not be set.
+bool takeAttributesOf(const QString& fileName, int fd, QString* reason = nullptr);
 // Appends the bytes to the end of a file opened for appending, whole or not at all: what a
 // write takes only in part (a full disk, a file size limit) is cut off again, so the file
 // ends where it ended before (unless another process appended meanwhile). Empty, else the

@@ -18,8 +18,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -49,6 +49,45 @@ namespace {
 // size; a body that keeps coming for longer than a second is left at that.
 constexpr qint64 kRefusedBodyBytes = 64 * 1024;
 constexpr qint64 kRefusedBodyMs = 1000;
+
+// Why no file can be saved at the name, empty when one can: nothing there, a file, or a
+// symbolic link (replaced by the file, never followed).
+QString notAFileAt(const QString& fileName)
+{
+    const NameAt at = nameAt(fileName);
+    switch (at.kind) {
+    case NameAt::Kind::Other:
+        return QFileInfo(fileName).isDir() ? QStringLiteral("it is a folder, not a file") : QStringLiteral("it is not a regular file");
+    case NameAt::Kind::Error:
+        return at.reason;
+    case NameAt::Kind::Nothing:
+    case NameAt::Kind::File:
+    case NameAt::Kind::SymLink:
+        break;
+    }
+    return QString();
+}
+
+// A new file ".download-<6 letters or digits>" in the folder, its name in name, open for writing
+// (unbuffered) in file, created as createNewFile creates one; false with the system's reason.
+bool createTemporaryBeside(QFile& file, QString& name, const QString& folder, QString* reason)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + QStringLiteral("/.download-");
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))]);
+        switch (createNewFile(file, name, reason, true)) {
+        case NewFileResult::Created:
+            return true;
+        case NewFileResult::Exists:
+            continue;
+        case NewFileResult::Failed:
+            return false;
+        }
+    }
+    return false;
+}
 
 // How a download ended before its body was taken.
 enum class TEnd { None, Stopped, Signal, TimeLimit, SizeLimit, AnnouncedTooLarge, NotWorkbook, WriteFailed };
@@ -126,16 +165,26 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
                                       : QStringLiteral(" (") + QLatin1String(key) + QStringLiteral(" in ") + limits.Place + u')';
     };
 
+    // Only a file (or a link, which the file takes the place of) is replaced: anything else at
+    // the name is said before anything is asked for.
+    const QString notAFile = notAFileAt(fileName);
+    if (!notAFile.isEmpty())
+        fail(from + QStringLiteral(" cannot be saved as \"%1\": %2; nothing was downloaded.").arg(fileName, notAFile));
     const QString folder = QFileInfo(fileName).absolutePath();
     if (!QDir().mkpath(folder))
         fail(QStringLiteral("Cannot create \"") + folder + QStringLiteral("\""));
     // The body goes to a temporary file beside the target; it replaces the target at the end.
     // Its name is renamed or removed only while it still leads to that file (held open here).
-    QTemporaryFile file(folder + QStringLiteral("/.download-XXXXXX"));
-    file.setAutoRemove(false);
-    if (!file.open())
-        fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + file.errorString());
-    auto removeTemporary = qScopeGuard([&file] { removeIfStillMine(file.fileName(), file.handle()); });
+    // Made as any new file of the user (0666 less the umask), it has the bits, owner and group of
+    // the file it is to replace from the start: what came is never more open than that file.
+    QFile file;
+    QString temporary;  // its name (a file opened by its descriptor keeps none)
+    QString why;
+    if (!createTemporaryBeside(file, temporary, folder, &why))
+        fail(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\": ") + why);
+    auto removeTemporary = qScopeGuard([&] { removeIfStillMine(temporary, file.handle()); });
+    if (!takeAttributesOf(fileName, file.handle(), &why))
+        fail(from + QStringLiteral(" could not be saved: cannot set the permissions of \"%1\": %2").arg(temporary, why) + kept());
 
     QString writeFailure;  // the system's reason why the temporary file took no more
 
@@ -242,7 +291,7 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
         break;
     case TEnd::WriteFailed:
         fail(from + QStringLiteral(" could not be saved: cannot write \"%1\", the temporary file beside %2, after %3: %4")
-                        .arg(file.fileName(), QFileInfo(fileName).fileName(), bytesText(written), writeFailure) +
+                        .arg(temporary, QFileInfo(fileName).fileName(), bytesText(written), writeFailure) +
              kept());
         break;
     case TEnd::None:
@@ -253,16 +302,17 @@ QString TFileDownloader::Download(const QString& url, const QString& fileName)
     if (WorkbookSignatureOf(head) == TWorkbookSignature::None)
         notWorkbook(bytesText(received));
     // Saved under the name asked for, whatever kind of workbook came: the reader goes by the
-    // first bytes, not by the name, and no other file is touched.
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    QString why;
-    switch (renameIfStillMine(file.fileName(), fileName, file.handle(), &why)) {
+    // first bytes, not by the name, and no other file is touched. A file put at the name while
+    // the body came gives its bits, owner and group too.
+    if (!takeAttributesOf(fileName, file.handle(), &why))
+        fail(from + QStringLiteral(" could not be saved: cannot set the permissions of \"%1\": %2").arg(temporary, why) + kept());
+    switch (renameIfStillMine(temporary, fileName, file.handle(), &why)) {
     case OwnNameResult::Done:
         removeTemporary.dismiss();
         break;
     case OwnNameResult::NotMine:
         fail(from + QStringLiteral(" could not be saved: its temporary file \"%1\" was replaced by another file meanwhile")
-                        .arg(file.fileName()) +
+                        .arg(temporary) +
              kept());
         break;
     case OwnNameResult::Failed:

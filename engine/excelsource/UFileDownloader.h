@@ -9,7 +9,13 @@
 // rename) only when the whole body arrived and its first bytes are those of a workbook the
 // reader takes (a ZIP package, a compound file, a plain BIFF file: WorkbookSignatureOf). The
 // target is the only file a download replaces: no other name is written, whatever came. The
-// temporary file is renamed or removed only while its name still leads to it. Every
+// file saved has the bits, owner and group of the file it replaced (takeAttributesOf: a
+// private workbook stays private), or, new, those of any new file of the user (0666 less the
+// umask). A symbolic link at the name is replaced by the file, never followed; a folder or
+// anything else that is no file is refused before anything is asked for ("The download from
+// <url> cannot be saved as "<file>": it is a folder, not a file; nothing was downloaded.").
+// Whether a file or a link there may be replaced is the caller's to settle (the URL page asks
+// the user). The temporary file is renamed or removed only while its name still leads to it. Every
 // other ending leaves an earlier file of that name as it was, removes the temporary file and
 // says what came, e.g. "The download from <url> is not an Excel workbook (HTTP 200,
 // text/html, 41 bytes); <file> was kept." A body that is no workbook is refused as soon as

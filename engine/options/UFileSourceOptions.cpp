@@ -7,6 +7,8 @@
 #include "foundation/ULog.h"
 #include "foundation/UMyIniFile.h"
 #include "foundation/UReadableText.h"
+#include "foundation/UWriteTarget.h"
+#include "platform/FileAccess.h"
 #include "platform/IniFile.h"
 #include "platform/StopSignals.h"
 
@@ -141,20 +143,27 @@ void TFileSourceOptions::DownloadSource()
     log->Info(QStringLiteral("From ") + ReadableUrl(m_sourceUrl));
     log->Info(QStringLiteral("To ") + m_dataFile);
     QString error;
-    try {
-        TMockProgressMonitor monitor;
-        TFileDownloader downloader;
-        downloader.SetProgressMonitor(&monitor);
-        // A stop signal of the command line ends the download as it ends a run.
-        downloader.InterruptSource = &TStopSignals::Received;
-        downloader.Download(m_sourceUrl, m_dataFile);
-    } catch (const EDownloadStopped&) {
-        log->Info(QStringLiteral("End download"));
-        throw;  // no failure: the run ends as stopped
-    } catch (const Exception& e) {
-        error = e.message();
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+    // A run cannot ask: a symbolic link at SourceFile is not replaced by the download (nor
+    // written through), as the log file is not.
+    const NameAt at = nameAt(m_dataFile);
+    if (at.kind == NameAt::Kind::SymLink) {
+        error = TWriteTarget::LinkRefusal(QStringLiteral("SourceFile"), m_dataFile, at.linkTarget);
+    } else {
+        try {
+            TMockProgressMonitor monitor;
+            TFileDownloader downloader;
+            downloader.SetProgressMonitor(&monitor);
+            // A stop signal of the command line ends the download as it ends a run.
+            downloader.InterruptSource = &TStopSignals::Received;
+            downloader.Download(m_sourceUrl, m_dataFile);
+        } catch (const EDownloadStopped&) {
+            log->Info(QStringLiteral("End download"));
+            throw;  // no failure: the run ends as stopped
+        } catch (const Exception& e) {
+            error = e.message();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
     }
     log->Info(QStringLiteral("End download"));
     if (!error.isEmpty())

@@ -42,7 +42,9 @@ public:
 
     // Downloads the URL into the data file; lines "Start download", "From ", "To ",
     // "End download" on the logger "cmdline"; raises "Download exception: " + message, or,
-    // when a stop signal (TStopSignals) ended it, EDownloadStopped as it came.
+    // when a stop signal (TStopSignals) ended it, EDownloadStopped as it came. A symbolic link
+    // at the data file is refused, nothing asked for ("Download exception: SourceFile: <f> is a
+    // symbolic link to <t>; the run writes no file through a link: ..."): a run cannot ask.
     void DownloadSource();
 
     // True in command-line runs: a URL source is downloaded before its first read. The

@@ -48,9 +48,9 @@ void TTaskSession::SaveToFile(const QString& fileName)
         before = old.readAll();
         mode = at.mode;
         // The version before this save; a backup that cannot be written does not stop the save.
+        // It is no more open than the session: its bits, owner and group.
         AtomicWriteOptions backup;
-        backup.createMode = at.mode & 0777;
-        backup.forceMode = true;
+        backup.attributesOf = fileName;
         backup.replaceName = true;
         QString reason;
         if (!writeFileAtomically(fileName + QStringLiteral(".bak"), before, backup, &reason))

@@ -251,3 +251,104 @@ TEST(FileAccess, AnAppendIsWholeOrNothing)
     ::close(fd);
     EXPECT_EQ(bytesOf(log), QByteArray("first line\r\ntwo\r\n"));
 }
+
+// A file that takes another's place (each road that writes one) has that file's bits, owner and
+// group: a private file stays private, one shared with a group stays shared with that group.
+// Where the group cannot be given (a user not in it), neither are the group's bits, which would
+// go to the user's own group; another user's file becomes the user's own. Making files of other
+// users and groups, and then writing as a user who is not root, needs root.
+TEST(FileAccess, AFileThatTakesAnothersPlaceHasItsBitsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making files of other users and groups needs root";
+    QTemporaryDir dir;
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    const QString folder = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    const QString name = folder + QStringLiteral("/book.xlsx");
+    const QString bak = name + QStringLiteral(".bak");
+    struct Owned {
+        uid_t user;
+        gid_t group;
+        mode_t bits;
+        bool operator==(const Owned&) const = default;
+    };
+    const auto ownedOf = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? Owned{st.st_uid, st.st_gid, st.st_mode & 07777}
+                                                                        : Owned{};
+    };
+    // The ways a file is written in place of another; each leaves the new file at `written`.
+    const struct {
+        const char* road;
+        std::function<bool()> write;
+        QString written;
+    } roads[] = {
+        {"writeFileAtomically", [&] { return writeFileAtomically(name, "new"); }, name},
+        {"a copy made with attributesOf",
+         [&] {
+             AtomicWriteOptions options;
+             options.attributesOf = name;
+             options.replaceName = true;
+             return writeFileAtomically(bak, "new", options);
+         },
+         bak},
+        {"StagedFile", [&] {
+             StagedFile staged;
+             return staged.begin(name, "new", bitsOf(name)) && staged.commit();
+         },
+         name},
+        {"takeAttributesOf, then a rename", [&] {
+             QFile temp;
+             const QString tempName = folder + QStringLiteral("/.temp");
+             if (createNewFile(temp, tempName) != NewFileResult::Created)
+                 return false;
+             temp.write("new");
+             temp.flush();
+             return takeAttributesOf(name, temp.handle()) && renameIfStillMine(tempName, name, temp.handle()) == OwnNameResult::Done;
+         },
+         name},
+    };
+    const struct {
+        const char* trap;
+        uid_t asUser;  // 0: root
+        gid_t asGroup;
+        Owned before, after;
+    } cases[] = {
+        {"root keeps another user's file and group", 0, 0, {4242, 4343, 0640}, {4242, 4343, 0640}},
+        {"a private file stays private", 5000, 5000, {5000, 5000, 0600}, {5000, 5000, 0600}},
+        {"a group the user cannot give takes its bits along", 5000, 5000, {5000, 6000, 0660}, {5000, 5000, 0600}},
+        {"another user's file becomes the user's, group and bits kept", 5000, 5000, {6001, 5000, 0664}, {5000, 5000, 0664}},
+    };
+    for (const auto& road : roads) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << road.road << ": " << c.trap);
+            QFile::remove(name);
+            QFile::remove(bak);
+            put(name, "old", c.before.bits);
+            ASSERT_EQ(::chown(QFile::encodeName(name).constData(), c.before.user, c.before.group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), c.before.bits), 0);
+            bool written = false;
+            {
+                // As that user and group for the write, root again after it (whatever fails).
+                struct AsUser {
+                    AsUser(uid_t user, gid_t group) { ok = ::setegid(group) == 0 && ::seteuid(user) == 0; }
+                    ~AsUser()
+                    {
+                        [[maybe_unused]] const int u = ::seteuid(0);
+                        [[maybe_unused]] const int g = ::setegid(0);
+                    }
+                    bool ok = false;
+                } as(c.asUser, c.asGroup);
+                ASSERT_TRUE(as.ok);
+                written = road.write();
+            }
+            EXPECT_TRUE(written);
+            EXPECT_EQ(bytesOf(road.written), QByteArray("new"));
+            const Owned after = ownedOf(road.written);
+            EXPECT_EQ(after, c.after) << after.user << ':' << after.group << ' ' << std::oct << after.bits;
+        }
+    }
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.tmp"), QStringLiteral(".temp")}, QDir::Files | QDir::Hidden), QStringList());
+}

@@ -13,6 +13,9 @@
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <functional>
+
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace {
@@ -247,6 +250,85 @@ TEST_F(CommandLineDownload, APasswordIsHiddenWhateverItHolds)
             EXPECT_FALSE(text.contains(QLatin1String("tPW"))) << text.toStdString();
         EXPECT_TRUE(logText.contains(QStringLiteral("From ") + shown)) << logText.toStdString();
     }
+}
+
+// The saved workbook is no more open than the file it replaced: that file's mode (a private
+// workbook stays private), or, where there was none, the mode of any new file of the user, 0666
+// less the umask, as the bad-row file has. (It was 0644 whatever the umask: a 0600 workbook was
+// replaced by one every user could read.)
+TEST_F(CommandLineDownload, TheSavedWorkbookHasTheModeOfTheFileItReplacedOrOfANewFileUnderTheUmask)
+{
+    struct ScopedUmask {
+        explicit ScopedUmask(mode_t mask) : previous(::umask(mask)) {}
+        ~ScopedUmask() { ::umask(previous); }
+        mode_t previous;
+    };
+    const auto modeOf = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(07777);
+    };
+    const struct {
+        mode_t umask;
+        int earlier;  // the mode of the file at SourceFile before the run, -1: none
+        mode_t saved;
+    } cases[] = {
+        {077, -1, 0600}, {077, 0600, 0600}, {077, 0664, 0664},
+        {027, -1, 0640}, {027, 0600, 0600}, {027, 0664, 0664},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.umask << ", before: " << c.earlier);
+        const QString session = sessionOf("/book.xlsx");
+        if (c.earlier < 0)
+            ASSERT_TRUE(QFile::remove(earlier));
+        else
+            ASSERT_EQ(::chmod(QFile::encodeName(earlier).constData(), mode_t(c.earlier)), 0);
+        RunResult r;
+        {
+            ScopedUmask mask(c.umask);  // the program's, from the test's
+            r = run(args(session));
+        }
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(earlierBytes(), book);
+        EXPECT_EQ(modeOf(earlier), c.saved) << std::oct << modeOf(earlier);
+        EXPECT_EQ(downloadFiles(), QStringList{QStringLiteral("got.xlsx")});
+    }
+}
+
+// A symbolic link at SourceFile is not replaced by the download (the run cannot ask), and a
+// folder there is no file to save into: each is said before anything is asked for, and the link,
+// the file it leads to and the table stay as they were.
+TEST_F(CommandLineDownload, ALinkOrAFolderAtSourceFileIsRefusedBeforeAnythingIsAskedFor)
+{
+    const QString target = m_work + QStringLiteral("/kept.xlsx");
+    writeFile(target, QStringLiteral("the user's own workbook"));
+    const QString session = sessionOf("/book.xlsx");
+    const struct {
+        const char* trap;
+        std::function<void()> plant;
+        QString said;
+    } cases[] = {
+        {"a link", [&] { QFile::remove(earlier); QFile::link(target, earlier); },
+         QStringLiteral("Download exception: SourceFile: %1 is a symbolic link to %2; the run writes no file through a "
+                        "link: name the file itself or another one.")
+             .arg(earlier, target)},
+        {"a folder", [&] { QFile::remove(earlier); QDir().mkdir(earlier); },
+         QStringLiteral("Download exception: The download from %1 cannot be saved as \"%2\": it is a folder, not a "
+                        "file; nothing was downloaded.")
+             .arg(server.url("/book.xlsx"), earlier)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        c.plant();
+        const int asked = int(server.Requests().size());
+        const RunResult r = run(args(session));
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.said)) << r.err.toStdString();
+        EXPECT_EQ(server.Requests().size(), asked);
+        EXPECT_EQ(readFile(target), QStringLiteral("the user's own workbook"));
+        EXPECT_EQ(values(QStringLiteral("select name from %1 order by id").arg(table())), QStringList{"before"});
+    }
+    EXPECT_EQ(QFileInfo(earlier).isDir(), true);
+    EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
 // A workbook package asked for under an ".xls" name is saved under that name, which the
