@@ -64,6 +64,7 @@ void TFilenameEdit::Browse()
     if (picked.isEmpty())
         return;
     SetFileName(picked);
+    emit Picked();
     emit UserChange();
     emit EditDone();
 }

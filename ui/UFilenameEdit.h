@@ -4,7 +4,8 @@
 // recent files: the "Save To" file of the URL page, a log file.
 //
 // EditChange is emitted on every change of the text (typed, browsed or set in code);
-// UserChange only on the user's: typing and a browse pick. EditDone once the user has a name
+// UserChange only on the user's: typing and a browse pick; Picked only on a browse pick, first
+// (the save dialog has asked before a file there is replaced). EditDone once the user has a name
 // in the field: after a browse pick, and after typing when the edit is left (Tab, a click
 // elsewhere) or Return is pressed with a text other than the one of the last EditDone or
 // SetFileName, so that a name is checked once, whole, not at every key. With
@@ -44,6 +45,7 @@ public:
 
 signals:
     void EditChange();
+    void Picked();
     void UserChange();
     void EditDone();
 

@@ -161,6 +161,7 @@ const QList<Shot>& Shots()
         {"Url - downloading.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Url - downloading, length unknown.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Url - session workbook to fetch.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
+        {"Url - Save File over an existing file.png", 0, 0},
         {"Source - workbook with preview.png", TWizardDlg::ClientWidth, TWizardDlg::ClientHeight},
         {"Create Batch File.png", TLogonBatchFileCreateDlg::ClientWidth, TLogonBatchFileCreateDlg::ClientHeight},
         {"Create Batch File - a symbolic link at the script's name.png", 0, 0},
@@ -804,6 +805,18 @@ void renderImportWizard(const QString& fixtures)
         url->ShowStoredSource(QStringLiteral("https://reports.example.test/export/sales-2024.xlsx"),
                               QStringLiteral("/home/clerk/.config/Morvane/sales-2024.xlsx"));
         save(&frame, "Url - session workbook to fetch.png");
+    }
+    {
+        // Save File at a name where the user's own workbook is: asked first (Cancel the default).
+        TWizardFrame frame;
+        auto* url = firstPage<TOpenUrlDlg>(frame, true);
+        const QString own = QStringLiteral("/home/clerk/.config/Morvane/prices.xlsx");
+        url->SetUrl(QStringLiteral("https://reports.example.test/export/prices.xlsx"));
+        url->SetSaveToFileName(own);
+        std::unique_ptr<QMessageBox> replace(TQtPrompter::NewMessageBox(
+            url, QStringLiteral("Save File"), TWriteTarget::ReplaceFileQuestion(QStringLiteral("File"), own),
+            TPrompter::Icon::Question, TPrompter::Buttons::OkCancelDefaultCancel));
+        save(replace.get(), "Url - Save File over an existing file.png");
     }
     {
         // The committed workbook, shown under a home folder's path.

@@ -79,6 +79,8 @@ TOpenUrlDlg::TOpenUrlDlg(QWidget* parent) : TWizardDlg(parent)
 
     connect(edtUrl, &QLineEdit::textChanged, this, guarded([this] { edtUrlChange(); }));
     connect(edtSaveToFileName, &TFilenameEdit::UserChange, this, [this] { m_state = TDownloadState::None; });
+    // The save dialog asked before an existing file was picked.
+    connect(edtSaveToFileName, &TFilenameEdit::Picked, this, [this] { m_target.AllowFile(GetSaveToFileName()); });
     connect(btnSaveFile, &QPushButton::clicked, this, guarded([this] { btnSaveFileClick(); }));
     connect(btnStopSave, &QPushButton::clicked, this, guarded([this] { btnStopSaveClick(); }));
 }
@@ -109,6 +111,8 @@ void TOpenUrlDlg::ShowStoredSource(const QString& url, const QString& fileName)
 {
     SetUrl(url);
     SetSaveToFileName(fileName);
+    // The session's own download file is fetched again without a question, as the command line does.
+    m_target.AllowFile(fileName);
     if (!QFileInfo(fileName).isFile())
         m_monitor.SetNotify(QStringLiteral("The workbook has not been downloaded yet: Save File fetches it."));
 }
@@ -178,10 +182,28 @@ void TOpenUrlDlg::hideEvent(QHideEvent* event)
     TWizardDlg::hideEvent(event);
 }
 
-void TOpenUrlDlg::Download()
+bool TOpenUrlDlg::MayReplace(const QString& fileName)
 {
-    if (m_downloading)
-        return;
+    const TDownloadTarget::TCheck check = m_target.Check(fileName);
+    if (!check.Refusal.isEmpty()) {
+        Say(check.Refusal, edtSaveToFileName);
+        return false;
+    }
+    if (check.Question.isEmpty())
+        return true;
+    if (Prompter().Message(QStringLiteral("Save File"), check.Question, TPrompter::Icon::Question,
+                           TPrompter::Buttons::OkCancelDefaultCancel) != TPrompter::Answer::Ok) {
+        edtSaveToFileName->setFocus();  // the file stays; the page waits for another name
+        return false;
+    }
+    m_target.Allow(fileName);
+    return true;
+}
+
+bool TOpenUrlDlg::Download()
+{
+    if (m_downloading || !MayReplace(GetSaveToFileName()))
+        return false;
     // Idle again on every way out: the buttons as before, the cursor restored.
     struct TIdle {
         TOpenUrlDlg* page;
@@ -198,10 +220,12 @@ void TOpenUrlDlg::Download()
         // Off the window thread: the window repaints, shows the progress and takes Stop.
         RunInBackground([&] { m_downloader.Download(url, fileName); });
     } catch (const EDownloadStopped&) {
-        return;  // no error: "Download Stopped." on the page, the earlier file kept
+        return true;  // no error: "Download Stopped." on the page, the earlier file kept
     }
     // A failure went on to the caller above: the monitor says "Download Failed."; the hook shows why.
     m_state = TDownloadState::Complete;
+    m_target.AllowFile(fileName);  // the page's own file from now on
+    return true;
 }
 
 bool TOpenUrlDlg::ValidateDownload()
@@ -217,7 +241,8 @@ bool TOpenUrlDlg::ValidateDownload()
     if (m_state == TDownloadState::None && missing())
         return false;
     if (m_state != TDownloadState::Complete) {
-        Download();
+        if (!Download())
+            return false;  // the user kept what is at the name, or no file can be saved there
         if (m_state != TDownloadState::Complete) {
             Say(QStringLiteral("Download not complete, please try again."), edtSaveToFileName);
             return false;

@@ -12,6 +12,14 @@
 // ($XDG_CONFIG_HOME/Morvane/) and the name DownloadFileName gives ("a.xls" for an address
 // ending "/", "get.xls" for ".../get.php?id=3", "r.xlsx" for ".../r.xlsx").
 //
+// Before a download replaces anything at the Save To name, the user is asked (TDownloadTarget,
+// "Save File", Cancel the default): "File "<f>" already exists.\r\nReplace it?", for a symbolic
+// link whether the link is to be replaced by the file. Cancel downloads nothing, leaves the file
+// as it was and the focus on Save To, waiting for another name; a folder there is said ("File
+// "<f>" is a folder, not a file."). Not asked: the page's own download there, the opened
+// session's file (ShowStoredSource), a name picked with the browse button (its dialog asked),
+// and an answered name again, while the same file is there. This holds for Next too.
+//
 // Save File (CheckInput, then Download) runs TFileDownloader on a thread of its own
 // (RunInBackground): the window stays live, "Save File" disabled, "Stop" enabled and the
 // hourglass until it ends, restored on every path; Stop ends the transfer within a second. The
@@ -33,10 +41,11 @@
 // ValidateDownload (the wizard's Next): CheckInput ("Please enter URL.", "Please enter
 // "Save To" filename."); before any download the Save To file must exist ("File <name> not
 // exists."); a download that is not complete (stopped, failed, or none yet over an existing
-// file) runs again, and when it still does not complete: "Download not complete, please try
-// again.". Every message leaves the page open with the focus on its field. Typing another URL
+// file, asked about first as Save File asks) runs again, and when it still does not complete:
+// "Download not complete, please try again."; an answer that keeps the file ends there. Every message leaves the page open with the focus on its field. Typing another URL
 // or Save To name forgets the last download.
 #include "engine/excelsource/UFileDownloader.h"
+#include "engine/wizard/UDownloadTarget.h"
 #include "ui/UGUIProgressMonitor.h"
 #include "ui/UQueuedProgressMonitor.h"
 #include "ui/wizard/UWizardDlg.h"
@@ -63,7 +72,9 @@ public:
 
     void ShowStoredSource(const QString& url, const QString& fileName);
     bool CheckInput();
-    void Download();
+    // False when it did not start: no file can be saved at the name, or the user kept what is
+    // there (MayReplace).
+    bool Download();
     bool ValidateDownload();
     TDownloadState DownloadState() const { return m_state; }
 
@@ -88,10 +99,13 @@ protected:
 
 private:
     void Say(const QString& text, QWidget* focus);
+    // Whether the download may go to the name: TDownloadTarget's refusal said, its question asked.
+    bool MayReplace(const QString& fileName);
     void SetDownloading(bool on);
     bool m_downloading = false;
     TFileDownloader m_downloader;
     TGUIProgressMonitor m_monitor;
     TQueuedProgressMonitor m_queuedMonitor{m_monitor};  // the downloader's calls, shown by m_monitor
     TDownloadState m_state = TDownloadState::None;
+    TDownloadTarget m_target;  // what at which names the user has let a download replace
 };

@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,8 @@ TEST(OpenUrlDlg, ADownloadOfUnknownLengthShowsWhatCameAndStopKeepsTheEarlierFile
     EXPECT_EQ(p.page.DownloadState(), State::Incomplete);
     EXPECT_GT(p.page.pgSaveFile->maximum(), 0) << "no longer busy";
     EXPECT_EQ(p.page.pgSaveFile->value(), 0);
-    EXPECT_TRUE(p.stage.prompter.Messages.isEmpty()) << "a stop is no error";
+    EXPECT_EQ(p.stage.prompter.Texts(), QStringList{QStringLiteral("File \"%1\" already exists.\r\nReplace it?").arg(saved)})
+        << "asked (yes) before the earlier file could be replaced; a stop is no error";
     EXPECT_EQ(UrlPage::read(saved), earlier);
     EXPECT_EQ(QDir(QFileInfo(saved).path()).entryList({QStringLiteral("*export*"), QStringLiteral(".download*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("export.xls")});
@@ -351,4 +353,141 @@ TEST(OpenUrlDlg, AWorkbookFromAnAddressWithoutANameIsSavedUnderTheNameShownAndOp
     EXPECT_EQ(options->DataFile(), p.folder() + QStringLiteral("get.xls"));
     EXPECT_EQ(UrlPage::read(p.folder() + QStringLiteral("get.xlsx")), QByteArray("precious: the user's own workbook"));
     EXPECT_EQ(p.server->Requests(), QStringList{"GET /get.php?id=3"});
+}
+
+// The user's own workbook at the proposed name, in the wizard: Save File asks before it is
+// replaced, and "no" (Cancel) leaves it byte for byte, asks the server nothing, keeps the page
+// with the keyboard on Save To; Next asks the same and a "no" ends there, with no other message.
+// "Yes" replaces it, and the page's own file is then fetched again without a question. (It was
+// replaced without a question and without a ".bak".)
+TEST(OpenUrlDlg, TheUsersFileAtTheNameIsReplacedOnlyOnAYes)
+{
+    UrlPage p;
+    QDir().mkpath(p.folder());
+    const QString own = p.folder() + QStringLiteral("book.xlsx");
+    const QByteArray precious("precious: the user's own workbook");
+    {
+        QFile f(own);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(precious);
+    }
+    const QString question = QStringLiteral("File \"%1\" already exists.\r\nReplace it?").arg(own);
+    T1To1Wizard wizard(WizardStage::Options(QStringLiteral("Url")));
+    TOpenUrlDlg* url = wizard.UrlPage();
+    using Answer = TPrompter::Answer;
+    auto& prompter = p.stage.prompter;
+    ModalDriver driver;
+    driver.Then([&](QWidget*) {
+        QTest::keyClicks(url->edtUrl, p.server->url("/book.xlsx"));
+        ASSERT_EQ(url->GetSaveToFileName(), own);
+        for (const char* press : {"btnSaveFile", "btnNext"}) {
+            SCOPED_TRACE(press);
+            prompter.Messages.clear();
+            prompter.Answers = {Answer::Cancel};
+            QTest::mouseClick(FindComponentOrRaise<QPushButton>(url, QLatin1String(press)), Qt::LeftButton);
+            ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
+            EXPECT_EQ(prompter.Messages[0].Title, QStringLiteral("Save File"));
+            EXPECT_EQ(prompter.Messages[0].Text, question);
+            EXPECT_EQ(prompter.Messages[0].Offered, TPrompter::Buttons::OkCancelDefaultCancel);
+            EXPECT_EQ(UrlPage::read(own), precious);
+            EXPECT_TRUE(p.server->Requests().isEmpty());
+            EXPECT_EQ(wizard.Frame()->CurrentPage(), url);
+            ASSERT_NE(url->focusWidget(), nullptr);
+            EXPECT_EQ(url->focusWidget()->objectName(), QLatin1String("edt"));
+            EXPECT_TRUE(url->btnSaveFile->isEnabled());
+        }
+        prompter.Messages.clear();
+        prompter.Answers = {Answer::Ok};
+        QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+        EXPECT_EQ(prompter.Texts(), QStringList{question});
+        EXPECT_EQ(url->DownloadState(), State::Complete);
+        EXPECT_EQ(UrlPage::read(own), p.body);
+        prompter.Messages.clear();
+        QTest::mouseClick(url->btnSaveFile, Qt::LeftButton);
+        EXPECT_TRUE(prompter.Messages.isEmpty()) << "the page's own file";
+        EXPECT_EQ(p.server->Requests(), QStringList({"GET /book.xlsx", "GET /book.xlsx"}));
+        QTest::mouseClick(url->DefaultButton(), Qt::LeftButton);
+        EXPECT_EQ(wizard.Frame()->CurrentPage(), wizard.SourcePage());
+        QTest::mouseClick(FindComponentOrRaise<QPushButton>(wizard.SourcePage(), QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    wizard.Execute();
+    EXPECT_TRUE(driver.Done());
+}
+
+// What else may be at the name: a name typed over the proposal, a symbolic link (its question
+// says the link goes, not the file it points to), a folder (said; nothing downloaded), a file
+// picked with the browse button (its dialog asked: no second question). "No" leaves each as it
+// was; "yes" saves the workbook at the name.
+TEST(OpenUrlDlg, ATypedNameALinkAFolderAndAPickedFile)
+{
+    using Answer = TPrompter::Answer;
+    QTemporaryDir mine;
+    const QString typed = mine.filePath(QStringLiteral("orders_changes2.xls"));
+    const QString linked = mine.filePath(QStringLiteral("pointed.xlsx"));
+    const QString link = mine.filePath(QStringLiteral("link.xls"));
+    const QString folder = mine.filePath(QStringLiteral("folder.xls"));
+    const QString picked = mine.filePath(QStringLiteral("picked.xls"));
+    const QByteArray precious("precious: the user's own workbook");
+    const struct {
+        const char* trap;
+        QString name;
+        bool browse;  // picked with the browse button, else typed
+        QString question, refusal;
+        bool replacedOnYes;
+    } cases[] = {
+        {"a typed name of the user's file", typed, false,
+         QStringLiteral("File \"%1\" already exists.\r\nReplace it?").arg(typed), QString(), true},
+        {"a symbolic link", link, false,
+         QStringLiteral("File \"%1\"\r\nis a symbolic link to \"%2\".\r\nReplace the link with a new file? The file it "
+                        "points to is not changed.")
+             .arg(link, linked),
+         QString(), true},
+        {"a folder", folder, false, QString(), QStringLiteral("File \"%1\" is a folder, not a file.").arg(folder), false},
+        {"a file picked in the dialog", picked, true, QString(), QString(), true},
+    };
+    QDir().mkpath(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        for (const Answer answer : {Answer::Cancel, Answer::Ok}) {
+            SCOPED_TRACE(answer == Answer::Ok ? "yes" : "no");
+            for (const QString& f : {typed, linked, picked}) {
+                QFile::remove(f);
+                QFile out(f);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(precious);
+            }
+            QFile::remove(link);
+            ASSERT_TRUE(QFile::link(linked, link));
+            UrlPage p;
+            p.url("/book.xlsx");
+            if (c.browse) {
+                p.stage.prompter.Files = {c.name};
+                QTest::mouseClick(p.page.edtSaveToFileName->BrowseButton(), Qt::LeftButton);
+            } else {
+                p.page.edtSaveToFileName->LineEdit()->clear();
+                QTest::keyClicks(p.page.edtSaveToFileName->LineEdit(), c.name);
+            }
+            ASSERT_EQ(p.page.GetSaveToFileName(), c.name);
+            p.stage.prompter.Answers = {answer};
+            QTest::mouseClick(p.page.btnSaveFile, Qt::LeftButton);
+            const QString said = c.question.isEmpty() ? c.refusal : c.question;
+            EXPECT_EQ(p.stage.prompter.Texts(), said.isEmpty() ? QStringList() : QStringList{said});
+            const bool replaced = c.replacedOnYes && (answer == Answer::Ok || c.question.isEmpty());
+            EXPECT_EQ(p.server->Requests().size(), replaced ? 1 : 0);
+            EXPECT_EQ(p.page.DownloadState(), replaced ? State::Complete : State::None);
+            if (replaced) {
+                EXPECT_FALSE(QFileInfo(c.name).isSymLink());
+                EXPECT_EQ(UrlPage::read(c.name), p.body);
+            } else if (c.refusal.isEmpty()) {
+                EXPECT_EQ(UrlPage::read(c.name), precious);
+            }
+            EXPECT_EQ(UrlPage::read(linked), precious) << "a link is never followed";
+            EXPECT_TRUE(QFileInfo(folder).isDir());
+            if (!replaced) {
+                ASSERT_NE(p.page.focusWidget(), nullptr);
+                EXPECT_EQ(p.page.focusWidget()->objectName(), QLatin1String("edt"));
+            }
+            p.expectIdle();
+        }
+    }
 }
