@@ -31,7 +31,9 @@ endfunction()
 # One test executable per folder under tests/, every TEST discovered for ctest. MAIN names the
 # test entry point (default morvane_test_main_core: a QCoreApplication, no display).
 # Files named *SerialTest.cpp go to a second executable <name>_serial whose tests never run
-# at the same time as each other (they share a machine-wide resource, such as fixed ports).
+# at the same time as each other (they share a machine-wide resource, such as fixed ports):
+# ctest's resource lock within one run, and tests/support/serial/SerialMachineLock.cpp, linked
+# into each, against the serial tests of another run on the same machine.
 function(morvane_test_suite name folder)
   cmake_parse_arguments(MT "" "MAIN" "LIBS" ${ARGN})
   if(NOT MT_MAIN)
@@ -46,6 +48,7 @@ function(morvane_test_suite name folder)
   endif()
   if(serial)
     morvane_test_executable(${name}_serial "RESOURCE_LOCK;serial_machine_resources" ${serial}
+                            ${CMAKE_SOURCE_DIR}/tests/support/serial/SerialMachineLock.cpp
                             LIBS ${MT_MAIN} ${MT_LIBS})
   endif()
 endfunction()

@@ -16,9 +16,14 @@ SSHD_PID_FILE=""
 DBUS_PID=""
 SMTP_PID=""
 
+# A port the kernel calls free now. It is let go before the server binds it, and any
+# connection or port-0 bind of the machine (another test run's) may take it meanwhile:
+# PostgreSQL and sshd, which cannot be started on port 0, start again on another port when
+# theirs was taken; the SMTP server binds port 0 itself.
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }
+SERVICE_PORT_TRIES=5
 
 as_postgres() {
   if [ "$(id -u)" = 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
@@ -37,7 +42,7 @@ services_start_pg() {
   services_init
   PG_BIN="$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)"
   [ -x "$PG_BIN/initdb" ] || { echo "services: PostgreSQL server binaries not found" >&2; return 1; }
-  local port; port="$(free_port)"
+  local port=""
   PG_DATA="$SERVICES_DIR/pg"
   mkdir -p "$PG_DATA"
   [ "$(id -u)" = 0 ] && chown postgres:postgres "$PG_DATA"
@@ -48,9 +53,17 @@ services_start_pg() {
   # Tests trade durability for speed; PG_DURABLE=1 (benchmarks) keeps the server's defaults.
   local fast="-c fsync=off -c synchronous_commit=off -c full_page_writes=off"
   [ "${PG_DURABLE:-0}" = 1 ] && fast=""
-  as_postgres "$PG_BIN/pg_ctl" -D "$PG_DATA/data" -l "$PG_DATA/server.log" -w -t 60 start \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DATA -c timezone=UTC $fast" \
-      >/dev/null || { cat "$PG_DATA/server.log" >&2; return 1; }
+  local try
+  for try in $(seq 1 "$SERVICE_PORT_TRIES"); do
+    port="$(free_port)"
+    rm -f "$PG_DATA/server.log"
+    as_postgres "$PG_BIN/pg_ctl" -D "$PG_DATA/data" -l "$PG_DATA/server.log" -w -t 60 start \
+        -o "-c listen_addresses=127.0.0.1 -p $port -k $PG_DATA -c timezone=UTC $fast" \
+        >/dev/null 2>"$SERVICES_DIR/pg_ctl.log" && break
+    grep -qi "address already in use" "$PG_DATA/server.log" 2>/dev/null && [ "$try" -lt "$SERVICE_PORT_TRIES" ] \
+      || { cat "$SERVICES_DIR/pg_ctl.log" "$PG_DATA/server.log" >&2; return 1; }
+    echo "services: port $port was taken before PostgreSQL bound it; another one" >&2
+  done
   local psql=(as_postgres psql -X -q -v ON_ERROR_STOP=1 -h "$PG_DATA" -p "$port" -U postgres -d postgres)
   "${psql[@]}" -c "create role morvane_test login superuser password '$pw'"
   "${psql[@]}" -c "create database morvane_test owner morvane_test encoding 'UTF8' template template0"
@@ -64,14 +77,17 @@ services_start_sshd() {
   [ "$(id -u)" = 0 ] || { echo "services: sshd needs root (test user, privilege separation); skipped" >&2; return 0; }
   # One fixed test account: several test runs may share the machine at once. Only our own
   # sshd (loopback, AllowUsers) accepts it.
-  local user=morvanessh pw="morvane-ssh-test" port dir="$SERVICES_DIR/sshd"
-  port="$(free_port)"
+  local user=morvanessh pw="morvane-ssh-test" port="" dir="$SERVICES_DIR/sshd"
   mkdir -p "$dir" /run/sshd
   chmod 755 /run/sshd
   id "$user" >/dev/null 2>&1 || useradd -m -s /bin/sh "$user" 2>/dev/null || id "$user" >/dev/null
   echo "$user:$pw" | chpasswd 2>/dev/null || { sleep 1; echo "$user:$pw" | chpasswd; }
   ssh-keygen -q -t ed25519 -N '' -f "$dir/host_ed25519" >/dev/null
-  cat >"$dir/sshd_config" <<CFG
+  SSHD_PID_FILE="$dir/sshd.pid"
+  local try
+  for try in $(seq 1 "$SERVICE_PORT_TRIES"); do
+    port="$(free_port)"
+    cat >"$dir/sshd_config" <<CFG
 Port $port
 ListenAddress 127.0.0.1
 HostKey $dir/host_ed25519
@@ -89,10 +105,21 @@ PrintMotd no
 StrictModes no
 LogLevel ERROR
 CFG
-  SSHD_PID_FILE="$dir/sshd.pid"
-  /usr/sbin/sshd -f "$dir/sshd_config" -E "$dir/sshd.log" || { cat "$dir/sshd.log" >&2; return 1; }
-  local i
-  for i in $(seq 1 50); do [ -s "$SSHD_PID_FILE" ] && break; sleep 0.1; done
+    rm -f "$dir/sshd.log" "$SSHD_PID_FILE"
+    /usr/sbin/sshd -f "$dir/sshd_config" -E "$dir/sshd.log" || { cat "$dir/sshd.log" >&2; return 1; }
+    # sshd goes into the background first and binds then: its pid file says it listens, its
+    # log that the port was taken.
+    local i
+    for i in $(seq 1 300); do
+      [ -s "$SSHD_PID_FILE" ] && break
+      grep -qi "address already in use" "$dir/sshd.log" 2>/dev/null && break
+      sleep 0.1
+    done
+    [ -s "$SSHD_PID_FILE" ] && break
+    grep -qi "address already in use" "$dir/sshd.log" 2>/dev/null && [ "$try" -lt "$SERVICE_PORT_TRIES" ] \
+      || { echo "services: sshd did not start" >&2; cat "$dir/sshd.log" >&2; return 1; }
+    echo "services: port $port was taken before sshd bound it; another one" >&2
+  done
   export TEST_SSH_HOST=127.0.0.1 TEST_SSH_PORT="$port" TEST_SSH_USER="$user" TEST_SSH_PASSWORD="$pw" \
          TEST_SSH_PID_FILE="$SSHD_PID_FILE"
   echo "services: sshd on 127.0.0.1:$port" >&2
@@ -129,20 +156,29 @@ CFG
 
 services_start_smtp() {
   services_init
-  local dir="$SERVICES_DIR/smtp" port
-  port="$(free_port)"
+  local dir="$SERVICES_DIR/smtp" port="" i
   mkdir -p "$dir/maildir/tmp" "$dir/maildir/new" "$dir/maildir/cur"
-  # Debian's module: python3 on PATH may be another build without it.
-  /usr/bin/python3 -m aiosmtpd -n -l "127.0.0.1:$port" -c aiosmtpd.handlers.Mailbox "$dir/maildir" \
-    >"$dir/smtp.log" 2>&1 &
+  # aiosmtpd's server on a port the kernel chooses as it binds (port 0), which it then names
+  # on its first line: no other program can take the port in between. Debian's module:
+  # python3 on PATH may be another build without it.
+  /usr/bin/python3 -c '
+import asyncio, sys
+from aiosmtpd.handlers import Mailbox
+from aiosmtpd.smtp import SMTP
+async def main():
+    server = await asyncio.get_running_loop().create_server(lambda: SMTP(Mailbox(sys.argv[1])), "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    await server.serve_forever()
+asyncio.run(main())
+' "$dir/maildir" >"$dir/port" 2>"$dir/smtp.log" &
   SMTP_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    /usr/bin/python3 -c "import socket,sys; socket.create_connection(('127.0.0.1',$port),1)" 2>/dev/null && break
+  for i in $(seq 1 300); do
+    [ -s "$dir/port" ] && break
     kill -0 "$SMTP_PID" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$SMTP_PID" 2>/dev/null || { cat "$dir/smtp.log" >&2; SMTP_PID=""; return 1; }
+  port="$(head -1 "$dir/port" 2>/dev/null || true)"
+  [ -n "$port" ] || { echo "services: the SMTP server did not start" >&2; cat "$dir/smtp.log" >&2; return 1; }
   export TEST_SMTP_HOST=127.0.0.1 TEST_SMTP_PORT="$port" TEST_SMTP_MAILDIR="$dir/maildir"
   echo "services: SMTP on 127.0.0.1:$port" >&2
 }

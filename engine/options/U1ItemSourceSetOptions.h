@@ -14,4 +14,5 @@ public:
     void SelectItem(int i) override {}
     int ItemCount() override { return 1; }
     QString SourceText() override { return SourceOptions()->SourceText(); }
+    QString SourceName() override { return SourceOptions()->SourceName(); }
 };

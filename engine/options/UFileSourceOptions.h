@@ -29,6 +29,8 @@ public:
     // A one-workbook source names its workbook: "SourceFile is missing in [Load] of a.xlf".
     void CheckSourceGiven() const;
     QString SourceText() override;
+    // The URL when set, else the data file (a descendant's SourceText may add its sheet).
+    QString SourceName() override { return TFileSourceOptions::SourceText(); }
     QString ItemName() override;
     void SetSourceName(const QString& name) override { SetDataFile(name); }
     void SetOption(const QString& name, const QString& value) override;

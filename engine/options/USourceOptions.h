@@ -55,6 +55,8 @@ public:
     virtual void BeforePrepareConvert() {}
     // The source as messages name it (a URL without its password: ReadableUrl).
     virtual QString SourceText() = 0;
+    // What the source reads, without the part of it the session chooses (a workbook's sheet).
+    virtual QString SourceName() { return SourceText(); }
     virtual QString ItemName() = 0;
     // Points the options at another item of the same kind (a file of a folder).
     virtual void SetSourceName(const QString& name) = 0;

@@ -23,6 +23,9 @@ public:
     virtual void SelectItem(int i) = 0;
     virtual int ItemCount() = 0;
     virtual QString SourceText() = 0;
+    // What the set reads (the folder of a set; one item's SourceName), without the options the
+    // session chooses in it.
+    virtual QString SourceName() { return SourceText(); }
     // The file the set reads that the path is (IsSameFile), or would be once written (a name
     // a folder's scan would take); empty when the set reads no such file. Here: the current
     // item's data file (a workbook, also the file a URL is downloaded into).

@@ -80,6 +80,7 @@ void TConvertSession::LoadFromFile(const QString& fileName)
         if (!suffix.isEmpty())
             m_convertType->ConvertType = m_factory->ConvertTypeOfExtension(u'.' + suffix);
     }
+    keepSubject();
 }
 
 bool TConvertSession::SameAs(TTaskSession* other)
@@ -113,6 +114,11 @@ std::unique_ptr<TTaskSession> TConvertSession::NewEmptySession()
 QString TConvertSession::Describe()
 {
     return QStringLiteral("From : ") + m_sourceSet->SourceText() + QStringLiteral("\r\nTo : ") + m_destSet->DestText();
+}
+
+QString TConvertSession::Subject()
+{
+    return m_sourceSet->SourceName() + QStringLiteral("\r\n") + m_destSet->DestText();
 }
 
 int TConvertSession::ItemCount()

@@ -38,6 +38,9 @@ public:
     std::unique_ptr<TTaskSession> NewEmptySession() override;
     // "From : " + source text + CR LF + "To : " + destination text.
     QString Describe() override;
+    // The source set's SourceName + CR LF + the destination text: the sheet, the columns and
+    // the load type are options of the session, not its subject.
+    QString Subject() override;
 
     int ItemCount();
     // What a run log of that path would write into, among the files the session reads (each

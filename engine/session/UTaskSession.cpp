@@ -73,12 +73,14 @@ void TTaskSession::SaveToFile(const QString& fileName)
         throw EInOutError(QStringLiteral("Cannot save session file \"%1\": %2").arg(fileName, reason));
     }
     m_fileName = fileName;
+    keepSubject();
     addToRecentFiles(fileName);
 }
 
 void TTaskSession::LoadFromFile(const QString& fileName)
 {
     m_fileName = fileName;
+    m_subject.clear();
     addToRecentFiles(fileName);
 }
 
@@ -97,7 +99,13 @@ bool TTaskSession::IsModified()
     return !twin->SameAs(this);
 }
 
+QString TTaskSession::OwnFileName()
+{
+    return !m_fileName.isEmpty() && !m_subject.isEmpty() && m_subject == Subject() ? m_fileName : QString();
+}
+
 QString TTaskSession::GetTitle()
 {
-    return m_fileName.isEmpty() ? Describe() : m_fileName;
+    const QString own = OwnFileName();
+    return own.isEmpty() ? Describe() : own;
 }

@@ -35,7 +35,8 @@ public:
     // written in place). Then the file name is set and added to the recent list.
     // Raises EInOutError "Cannot save session file "<f>": <reason>" (the file is then as it was).
     virtual void SaveToFile(const QString& fileName);
-    // Sets the file name and adds it to the recent list; descendants then read their keys.
+    // Sets the file name and adds it to the recent list; descendants then read their keys and
+    // end with keepSubject.
     virtual void LoadFromFile(const QString& fileName);
     virtual bool SameAs(TTaskSession* other) = 0;
     // Writes the keys only (no ".bak", no recent list): also used to dump a session into
@@ -44,12 +45,20 @@ public:
     virtual bool IsBlank() = 0;
     virtual std::unique_ptr<TTaskSession> NewEmptySession() = 0;
     virtual QString Describe() = 0;
+    // What the session reads and where it writes, as one text (the workbook, its address or the
+    // folder, and the destination); the options of either side are not part of it.
+    virtual QString Subject() = 0;
 
     void ApplyFileSetting(const TSessionFileSetting& setting);
     // True without a file name; otherwise whether the file, loaded into an empty twin, holds
     // other settings than this session.
     bool IsModified();
-    // The file name when set, else Describe.
+    // The session's own file: the file name while the session has the subject it had when it
+    // was saved into or loaded from that file. Empty without a file name, and once the user gave
+    // the session another source or destination: that is another session, saved where the user
+    // chooses, and the earlier file is replaced only when the user chooses it again.
+    QString OwnFileName();
+    // OwnFileName when set, else Describe.
     QString GetTitle();
 
     const QString& FileName() const { return m_fileName; }
@@ -61,11 +70,14 @@ public:
 
 protected:
     void addToRecentFiles(const QString& fileName);
+    // The subject now is the one of the file name (the end of a load).
+    void keepSubject() { m_subject = Subject(); }
 
     QString m_fileName;
 
 private:
     TRecentFileList m_recent;
+    QString m_subject;  // Subject when the file name was set; empty while a load is under way
     QString m_fileFilter;
     QString m_defaultExt;
     QString m_sectionName;

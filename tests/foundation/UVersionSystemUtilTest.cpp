@@ -130,6 +130,8 @@ TEST(SystemUtil, IsPortListeningSeesAListenerOnly)
 {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
+    int one = 1;  // bound as a connection's socket that lingers after its end is
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -138,11 +140,12 @@ TEST(SystemUtil, IsPortListeningSeesAListenerOnly)
     socklen_t len = sizeof addr;
     ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
     const int port = ntohs(addr.sin_port);
+    // Bound and not listening, then listening: the port stays the test's throughout (once let
+    // go, any program of the machine may take it).
+    EXPECT_FALSE(IsPortListening(port));
     ASSERT_EQ(::listen(fd, 1), 0);
-
     EXPECT_TRUE(IsPortListening(port));
     ::close(fd);
-    EXPECT_FALSE(IsPortListening(port));
 }
 
 TEST(SystemUtil, ProgramPathsFromTheSettingsStore)

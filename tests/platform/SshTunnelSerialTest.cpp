@@ -30,15 +30,6 @@ SshTunnelSettings settingsFor(const testenv::SshParams& p, const QString& knownH
     return s;
 }
 
-// A port P with P and P+1 free.
-int twoFreePorts()
-{
-    for (int p = 42170; p < 42900; p += 2)
-        if (!SshTunnel::isLocalPortBusy(p) && !SshTunnel::isLocalPortBusy(p + 1))
-            return p;
-    return -1;
-}
-
 QString queryThrough(int port, const testenv::PgParams& pg, const char* sql)
 {
     testenv::PgParams via = pg;
@@ -149,10 +140,10 @@ TEST(SshTunnel, ForwardsSeveralConnectionsAndStopsCleanly)
     REQUIRE_SSH(ssh);
     REQUIRE_PG(pg);
     QTemporaryDir dir;
-    const int first = twoFreePorts();
+    testenv::PortRun ports(2);
+    const int first = ports.First();
     ASSERT_GT(first, 0);
-    testenv::PortHolder held(first);
-    ASSERT_GE(held.fd, 0);
+    ports.Release(1);
 
     SshTunnel t;
     t.connect(settingsFor(ssh, dir.filePath(QStringLiteral("known_hosts"))), [](const SshHostKeyInfo&) { return true; });
@@ -182,9 +173,9 @@ TEST(SshTunnel, ForwardsSeveralConnectionsAndStopsCleanly)
 
 TEST(SshTunnel, AllPortsBusyGivesNoPort)
 {
-    const int first = twoFreePorts();
+    testenv::PortRun ports(2);
+    const int first = ports.First();
     ASSERT_GT(first, 0);
-    testenv::PortHolder a(first), b(first + 1);
     SshTunnel t;
     EXPECT_EQ(t.listen(first, 2), -1);
     EXPECT_TRUE(SshTunnel::isLocalPortBusy(first));

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -162,6 +163,45 @@ testenv::PortHolder::~PortHolder()
 {
     if (fd >= 0)
         ::close(fd);
+}
+
+testenv::PortRun::PortRun(int count)
+{
+    // The ports the kernel hands out by itself; the larger stretch outside them is searched,
+    // from a place of its own for each search.
+    int low = 32768, high = 60999;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> parts = range.readAll().simplified().split(' ');
+        if (parts.size() == 2) {
+            low = parts[0].toInt();
+            high = parts[1].toInt();
+        }
+    }
+    // From 10000: below lie the well-known ports and the tunnel's own 4217 on.
+    int from = 10000, to = low - 1;
+    if (65535 - high > to - from) {
+        from = high + 1;
+        to = 65535;
+    }
+    const int span = to - from + 1 - count;
+    if (count <= 0 || span <= 0)
+        return;
+    const int start = int(QRandomGenerator::global()->bounded(span));
+    for (int tried = 0; tried < span; tried += count) {
+        const int first = from + (start + tried) % span;
+        m_held.clear();
+        for (int i = 0; i < count; ++i) {
+            m_held.push_back(std::make_unique<PortHolder>(first + i));
+            if (m_held.back()->fd < 0)
+                break;
+        }
+        if (m_held.size() == size_t(count) && m_held.back()->fd >= 0) {
+            m_first = first;
+            return;
+        }
+    }
+    m_held.clear();
 }
 
 testenv::ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace testenv {
@@ -47,6 +49,25 @@ struct PortHolder {
     ~PortHolder();
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;
+};
+
+// Neighbouring loopback ports of a test's own, for code that is given a port to start from (a
+// tunnel's first local port) and tests that hold ports busy. They lie outside the kernel's
+// ephemeral range (ip_local_port_range, 32768-60999 by default), which any connection's own
+// end and any port-0 bind of the machine take at any moment; outside it only a program that
+// names a port binds it. Each is held (PortHolder) from the search until Release, which lets it
+// go for the code under test to take. Only serial tests use them: another test run's serial
+// tests never run at the same time (tests/support/serial/SerialMachineLock.cpp).
+class PortRun {
+public:
+    explicit PortRun(int count);
+    // -1 when no run of free ports was found.
+    int First() const { return m_first; }
+    void Release(int i) { m_held.at(size_t(i)).reset(); }
+
+private:
+    int m_first = -1;
+    std::vector<std::unique_ptr<PortHolder>> m_held;
 };
 
 // Sets (or, with a null value, unsets) one environment variable of this process for the

@@ -2,6 +2,7 @@
 
 #include "engine/excelsource/UDirectExcelReader.h"
 #include "engine/excelsource/USheetPreview.h"
+#include "platform/Exceptions.h"
 #include "ui/UFilenameComboEdit.h"
 #include "ui/UPrompter.h"
 #include "ui/UWaitCursor.h"
@@ -264,9 +265,16 @@ bool TExcelSourceView::IsDataFileEditable() const
 
 bool TExcelSourceView::Validate()
 {
-    if (!IsDataFileEditable())
-        return true;
     const QString fileName = GetDataFile();
+    if (!IsDataFileEditable()) {
+        // The folder page chose the workbook (its first readable one): it must give a sheet too.
+        if (fileName.isEmpty())
+            return true;
+        const QString reason = UnreadableReason();
+        if (!reason.isEmpty())
+            showMessage(reason, nullptr);
+        return reason.isEmpty();
+    }
     if (fileName.trimmed().isEmpty()) {
         showMessage(QStringLiteral("Please select data file."), m_dataFile);
         return false;
@@ -275,6 +283,32 @@ bool TExcelSourceView::Validate()
         showMessage(notExistsText(fileName), m_dataFile);
         return false;
     }
+    if (const QString reason = UnreadableReason(); !reason.isEmpty()) {
+        showMessage(reason, m_dataFile);
+        return false;
+    }
     m_dataFile->AddToRecent();
     return true;
+}
+
+QString TExcelSourceView::UnreadableReason()
+{
+    if (m_sheet->count() > 0)
+        return QString();
+    if (!isFile(GetDataFile()))
+        return notExistsText(GetDataFile());
+    // No sheet shown: the workbook could not be read when it was named. It is read again (it
+    // may have been written whole since); otherwise the reader says why, for the workbook.
+    try {
+        LoadWorkbook();
+        if (m_sheet->count() > 0)
+            return QString();
+        // Only sheets without rows: the reader names them.
+        m_previewReader->SetFileName(GetDataFile());
+        m_previewReader->SetSheetName(QString());
+        TOpenReader open(*m_previewReader);
+    } catch (const std::exception& e) {
+        return MessageOf(e);
+    }
+    return QStringLiteral("No sheet in ") + GetDataFile();
 }

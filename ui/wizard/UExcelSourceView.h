@@ -23,12 +23,15 @@
 // file." at Validate for an empty name; "Sheet: "<s>" not exists." from SetSheetName (the name
 // is also tried with "$" added or removed; the sheet chosen stays). Typing a name that is not
 // a file yet only clears the page: the message waits for Next. A workbook that cannot be read
-// raises the reader's error.
+// raises the reader's error; Validate reads a workbook that shows no sheet once more and, when
+// it still shows none, says the reader's reason for it ("Can not read file "<f>" as Excel
+// file." and why, or its sheets without rows), so Next never goes on without a sheet.
 //
 // Events switched off (DisableEvents) silence the three hooks and OnChange, so that what the
 // program puts into the controls never counts as the user's change. Without a workbook
-// shown nothing is reported (the box ticked before a file is chosen goes with the file). Validate passes at once
-// when the file edit is missing or disabled (the first workbook of a folder), and stores an
+// shown nothing is reported (the box ticked before a file is chosen goes with the file). Where
+// the file edit is missing or disabled (the first workbook of a folder, chosen by the folder
+// page) Validate checks only that a workbook named gives a sheet; otherwise it stores an
 // accepted file in the recent list (RecentKeys::ExcelList()).
 #include "engine/wizard/UHeaderChoice.h"
 #include "ui/wizard/UDataConvertView.h"
@@ -79,6 +82,9 @@ private:
     void Changed(QObject* sender);
     // Points the preview reader at the page's file, sheet and header flag.
     void PrepareReader();
+    // Empty while the page shows a sheet of its workbook (read again when it shows none); else
+    // why the workbook gives none.
+    QString UnreadableReason();
 
     TFilenameComboEdit* m_dataFile;  // null on a page without the file edit
     QComboBox* m_sheet;

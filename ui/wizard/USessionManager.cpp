@@ -40,12 +40,13 @@ bool TSessionManager::Save(TTaskSession& session)
 {
     TSessionSaver saver(session);
     saver.ShowSaveDialog();
-    const bool exists = !session.FileName().isEmpty() && QFileInfo(session.FileName()).isFile();
+    const QString own = session.OwnFileName();
+    const bool exists = !own.isEmpty() && QFileInfo(own).isFile();
     if (exists && saver.BatchWanted()) {
         TLogonBatchFileCreator* creator = m_batchFileCreator ? m_batchFileCreator() : nullptr;
         if (!creator)
             throw Exception(QStringLiteral("No batch file creator in this build."));
-        creator->ShowDialogForSession(session.FileName());
+        creator->ShowDialogForSession(own);
     }
     return exists;
 }

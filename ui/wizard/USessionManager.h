@@ -8,8 +8,8 @@
 //   Save(session)       the "Save Session" dialog and the save; then, when the batch button
 //                       closed it and the file exists, the batch-file dialog for the file
 //                       (TLogonBatchFileCreator::ShowDialogForSession; a cancelled batch
-//                       dialog leaves the session saved). True when the session's file
-//                       exists afterwards.
+//                       dialog leaves the session saved). True when the session's own file
+//                       (TTaskSession::OwnFileName) exists afterwards.
 //
 // Errors (a file that cannot be written, no batch-file dialog in this build) are raised to
 // the caller.

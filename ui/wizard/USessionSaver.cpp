@@ -25,7 +25,10 @@ bool TSessionSaver::ConfirmSave()
 void TSessionSaver::ShowSaveDialog()
 {
     TSessionSaveDlg dialog;
-    dialog.SetSession(m_session.GetTitle(), m_session.FileName(), m_session.FileFilter(), m_session.DefaultExt());
+    // A session given another source or destination since its file was written is another
+    // session: no file is proposed, and the earlier one is replaced only after the dialog's
+    // question.
+    dialog.SetSession(m_session.GetTitle(), m_session.OwnFileName(), m_session.FileFilter(), m_session.DefaultExt());
     if (dialog.Execute()) {
         // A file the dialog only created to see that it can be written is no earlier session:
         // it goes, so that the save keeps no ".bak" of it.

@@ -1,6 +1,7 @@
 // Logons from a session section through the SSH tunnel, against the real sshd and
-// PostgreSQL. The tunnel's local ports start at the fixed 4217 (the test that checks them
-// starts at ports of its own), so these tests never run at the same time as each other.
+// PostgreSQL. The tunnel's local ports start at the fixed 4217 (the tests that check them
+// start at ports of their own, testenv::PortRun), so these tests never run at the same time as
+// each other, in this run or in another on the machine.
 #include "support/PgTestSchema.h"
 #include "support/TunnelLogonOption.h"
 
@@ -69,22 +70,6 @@ QStringList listenersOn(int port)
         }
     }
     return out;
-}
-
-// The first of two neighbouring ports that no one listens on, from the kernel's choice of a
-// free one (so that concurrent test runs pick different ones); 0 when none was found.
-int freePortPair()
-{
-    for (int tries = 0; tries < 50; ++tries) {
-        int port = 0;
-        {
-            testenv::PortHolder probe(0);
-            port = probe.Port();
-        }
-        if (port > 0 && port < 65535 && !SshTunnel::isLocalPortBusy(port) && !SshTunnel::isLocalPortBusy(port + 1))
-            return port;
-    }
-    return 0;
 }
 
 // A session file whose section asks for the tunnel to the test sshd; the database is the
@@ -207,10 +192,13 @@ TEST_F(TunnelLogon, RowsArriveThroughTheTunnelAndLocalPortsAdvance)
     TDBLogon logon(QStringLiteral("Postgres"));
     logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo&) { return true; });
     // A tunnel starts at 4217; here at two free ports of the test's own, which another
-    // program or test run on the machine may not hold.
+    // program or test run on the machine may hold.
     EXPECT_EQ(logon.GetTunnel()->LocalPort, 4217);
-    const int port = freePortPair();
+    testenv::PortRun ports(2);
+    const int port = ports.First();
     ASSERT_GT(port, 0);
+    ports.Release(0);
+    ports.Release(1);
     logon.GetTunnel()->LocalPort = port;
 
     ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
@@ -307,24 +295,15 @@ TEST_F(TunnelLogon, WrongPasswordsAndBusyPortsGiveTheTexts)
     logon.Logoff();
 
     // Every one of the 20 ports busy.
-    int first = -1;
-    for (int p = 43000; p < 45000 && first < 0; p += 20) {
-        bool allFree = true;
-        for (int i = 0; i < 20 && allFree; ++i)
-            allFree = !SshTunnel::isLocalPortBusy(p + i);
-        if (allFree)
-            first = p;
-    }
+    testenv::PortRun held(20);
+    const int first = held.First();
     ASSERT_GT(first, 0);
-    std::vector<std::unique_ptr<testenv::PortHolder>> held;
-    for (int i = 0; i < 20; ++i)
-        held.push_back(std::make_unique<testenv::PortHolder>(first + i));
     file = writeSection(dir, pg, ssh, pg.password, ssh.password);
     logon.GetTunnel()->LocalPort = first;
     error = errorOf([&] { logon.LogonByIni(file, QStringLiteral("TargetDB")); });
     EXPECT_EQ(error, ini + QStringLiteral("At SSH connect: Can not use SSH tunneling: bing listen port error."));
     EXPECT_FALSE(logon.GetTunnel()->IsConnected());
-    held.pop_back();  // the last one frees up
+    held.Release(19);  // the last one frees up
     ASSERT_TRUE(logon.LogonByIni(file, QStringLiteral("TargetDB")));
     EXPECT_EQ(logon.GetTunnel()->LocalPort, first + 19);
     EXPECT_TRUE(logon.GetTunnel()->IsConnected());
@@ -349,10 +328,10 @@ TEST_F(TunnelLogon, FormRoadOpensTheTunnelFirst)
     TScriptedLogonForm::SectionFile = writeSection(dir, pg, ssh, pg.password, ssh.password);
     TDBLogon logon(QStringLiteral("Postgres"));
     logon.GetTunnel()->SetHostKeyConfirmer([](const SshHostKeyInfo&) { return true; });
-    int first = -1;
-    for (int p = 45000; p < 46000 && first < 0; ++p)
-        if (!SshTunnel::isLocalPortBusy(p))
-            first = p;
+    testenv::PortRun ports(1);
+    const int first = ports.First();
+    ASSERT_GT(first, 0);
+    ports.Release(0);
     logon.GetTunnel()->LocalPort = first;
     ASSERT_TRUE(logon.ShowLogonForm());
     EXPECT_EQ(TScriptedLogonForm::Shown, 1);

@@ -51,6 +51,7 @@ public:
         ++Prepared;
     }
     QString SourceText() override { return Sheet.isEmpty() ? DataFile : DataFile + QStringLiteral(" sheet: ") + Sheet; }
+    QString SourceName() override { return SourceUrl.isEmpty() ? DataFile : SourceUrl; }  // as a file source's
     QString ItemName() override { return QFileInfo(DataFile).fileName(); }
     void SetSourceName(const QString& name) override { DataFile = name; }
     void SetOption(const QString& name, const QString& value) override {}

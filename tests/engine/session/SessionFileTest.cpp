@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QByteArray readBytes(const QString& path)
@@ -99,6 +101,46 @@ TEST_F(SessionFileTest, LegacyOneToOneFileLoads)
     EXPECT_EQ(s->Describe(), QStringLiteral("From : /data/in/sales 2019.xls sheet: Q1\r\nTo : DB: fake, Table: public.sales"));
     EXPECT_FALSE(s->IsBlank());
     EXPECT_FALSE(s->IsModified());
+}
+
+// A session given another workbook or table after it was saved or loaded is another session:
+// it has no file of its own (the window's question and save dialog then name it by its source
+// and table, and propose no file) until it is saved, or has its workbook and table back. Its
+// sheet and options are no part of what it is.
+TEST_F(SessionFileTest, AnotherWorkbookOrTableMakesAnotherSessionWithoutAFileOfItsOwn)
+{
+    const QString path = copyFixture(dir, QStringLiteral("legacy.xlf"));
+    auto s = load(path);
+    EXPECT_EQ(s->OwnFileName(), path);
+    EXPECT_EQ(s->GetTitle(), path);
+    const struct {
+        const char* change;  // made on top of the ones before
+        std::function<void(TConvertSession&)> make;
+        bool own;
+    } steps[] = {
+        {"another sheet", [](TConvertSession& c) { source(c)->Sheet = QStringLiteral("Q2"); }, true},
+        {"another load type", [](TConvertSession& c) { dest(c)->LoadType = QStringLiteral("Append"); }, true},
+        {"another workbook", [](TConvertSession& c) { source(c)->DataFile = QStringLiteral("/data/in/Verk\u00e4ufe.xls"); }, false},
+        {"the workbook back", [](TConvertSession& c) { source(c)->DataFile = QStringLiteral("/data/in/sales 2019.xls"); }, true},
+        {"another table", [](TConvertSession& c) { dest(c)->DestTable = QStringLiteral("sales_2"); }, false},
+        {"the table back, another schema", [](TConvertSession& c) {
+             dest(c)->DestTable = QStringLiteral("sales");
+             dest(c)->DestSchema = QStringLiteral("archive");
+         }, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make(*s);
+        EXPECT_EQ(s->OwnFileName(), step.own ? path : QString());
+        EXPECT_EQ(s->GetTitle(), step.own ? path : s->Describe());
+        EXPECT_EQ(s->FileName(), path) << "the file it came from is still known";
+        EXPECT_TRUE(s->IsModified());
+    }
+    // Saved under a name of its own: that is its file from then on.
+    const QString other = dir.filePath(QStringLiteral("archive.xlf"));
+    s->SaveToFile(other);
+    EXPECT_EQ(s->OwnFileName(), other);
+    EXPECT_EQ(s->GetTitle(), other);
 }
 
 TEST_F(SessionFileTest, SaveKeepsLogonCommentsAndStaleKeysAndWritesBak)

@@ -4,6 +4,7 @@
 // (SessionBusStandIn.h), a D-Bus daemon of the test's own that ends and starts again, and the
 // test SMTP server. Serial: the stand-ins own the well-known names of the one test bus.
 #include "helpers/SessionBusStandIn.h"
+#include "support/HttpTestServer.h"
 #include "TaskTestSupport.h"
 
 #include "platform/CommandRunner.h"
@@ -582,11 +583,8 @@ TEST_F(SessionEventsTest, EmailActionSendsOverSmtp)
               QStringLiteral("Done.\r\n.\r\nA line with only a dot above."));
 
     // A server that is not there: the run fails, naming the recipients and the server.
-    int port = 0;
-    {
-        const testenv::PortHolder taken(0);  // free once closed again
-        port = taken.Port();
-    }
+    const RefusingPort refusing;
+    const int port = refusing.port;
     TTaskDefinition bad = d;
     bad.actions[1].server = QStringLiteral("127.0.0.1:%1").arg(port);
     store.save(QStringLiteral("Mail"), bad);

@@ -195,7 +195,8 @@ TEST_F(FolderWizard, PreviewCountsTheFilterAndNextChecksTheFoldersInOrder)
 }
 
 // The first-workbook page shows the workbook a run of the session takes its sample from: the
-// first one that can be read. Only a folder of which none can be read keeps the page.
+// first one that can be read. Only a folder of which none can be read, or none holds a row,
+// keeps the page, naming its first workbook and why.
 TEST_F(FolderWizard, AFolderChangeBringsItsFirstReadableWorkbookAndNoneReadableKeepsThePage)
 {
     const QString good = Folder(QStringLiteral("good"));
@@ -208,6 +209,11 @@ TEST_F(FolderWizard, AFolderChangeBringsItsFirstReadableWorkbookAndNoneReadableK
     const QString none = Folder(QStringLiteral("none"));
     Put(none + QStringLiteral("/a.xlsx"), QByteArray("this is no workbook at all"));
     Put(none + QStringLiteral("/b.xlsx"), CutWorkbook());
+    // Workbooks that read, but hold no row: the next page once showed no sheet, and its Next
+    // led to the Target page with an empty column map.
+    const QString rowless = Folder(QStringLiteral("rowless"));
+    for (const char* name : {"a.xlsx", "b.xlsx"})
+        Put(rowless + u'/' + QLatin1String(name), testbook::XlsxFile({{testbook::Sheet{QStringLiteral("Empty"), {}}}}));
 
     auto wizard = newFolderWizard();
     TOpenFolderDlg* page = folderPage(*wizard);
@@ -220,6 +226,8 @@ TEST_F(FolderWizard, AFolderChangeBringsItsFirstReadableWorkbookAndNoneReadableK
         {"another folder's", other, other + QStringLiteral("/k.xlsx")},
         {"a cut first workbook: the next one", bad, bad + QStringLiteral("/b.xlsx")},
         {"none readable: the first is named", none, QString()},
+        {"none with a row: the first is named", rowless, QString()},
+        {"after such a folder, a good one", good, good + QStringLiteral("/a.xlsx")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
@@ -230,8 +238,8 @@ TEST_F(FolderWizard, AFolderChangeBringsItsFirstReadableWorkbookAndNoneReadableK
         Next(page);
         if (c.first.isEmpty()) {
             EXPECT_EQ(CurrentPage(*wizard), page);
-            ASSERT_EQ(prompter.Messages.size(), 1);
-            EXPECT_TRUE(prompter.Messages[0].Text.contains(none + QStringLiteral("/a.xlsx")))
+            ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
+            EXPECT_TRUE(prompter.Messages[0].Text.contains(c.folder + QStringLiteral("/a.xlsx")))
                 << prompter.Messages[0].Text.toStdString();
         } else {
             EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();

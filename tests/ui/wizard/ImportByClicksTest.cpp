@@ -1,10 +1,12 @@
 // The one-workbook import from the main window, by clicks and typing on the real windows,
 // into the test's own database: a workbook file updated into a table by its key, a workbook
-// fetched from the loopback HTTP server under a name that says ".xls", and a double click on
-// Next that shows the summary and runs nothing.
+// fetched from the loopback HTTP server under a name that says ".xls", a double click on
+// Next that shows the summary and runs nothing, and Next past a workbook that cannot be read.
 #include "ImportWizardFixture.h"
 
 #include "support/HttpTestServer.h"
+#include "support/TestEnv.h"
+#include "support/TestWorkbook.h"
 
 #include "dataaccess/logon/UDBLogon.h"
 #include "ui/UComponentLookup.h"
@@ -228,4 +230,63 @@ TEST_F(ImportWizard, ADoubleClickOnNextShowsTheSummaryAndRunsNothing)
     QTest::mouseClick(window, Qt::LeftButton, {}, at);
     EXPECT_EQ(CurrentPage(*wizard), ConvertPage(*wizard));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.orders")), QStringLiteral("3"));
+}
+
+// A workbook that cannot be read, typed on the Source page: the error box named it, and Next
+// then went on to the Target page with an empty column map, where "please select table fields."
+// pointed at the wrong page. Next stays and names the workbook and why once more; the same
+// name written whole since is read again at Next, which goes on.
+TEST_F(ImportWizard, NextPastAWorkbookThatCannotBeReadStaysOnTheSourcePageAndSaysWhy)
+{
+    using testbook::Cell;
+    testbook::Sheet orders{QStringLiteral("Orders"), {{Cell::Text(QStringLiteral("ID")), Cell::Text(QStringLiteral("Name"))}}};
+    for (int i = 1; i <= 400; ++i)
+        orders.rows.push_back({Cell::Number(i), Cell::Text(QStringLiteral("Customer %1").arg(i))});
+    const QByteArray xls = testbook::XlsFile({{orders}});
+    const QString unreadable = QStringLiteral("Can not read file \"%1\" as Excel file.");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString head;   // of the message at Next; %1 the workbook
+        bool reason;    // the reader's reason follows the head
+        bool errorBox;  // the reader's error is shown when the name is typed
+        const char* trap;
+    } cases[] = {
+        {"cut.xls", xls.left(xls.size() * 6 / 10), unreadable, true, true, "an .xls cut short, as a copy broken off"},
+        {"notes.xlsx", "these are notes, not a workbook\n", unreadable, true, true, "a text under a workbook's name"},
+        {"empty.xlsx", testbook::XlsxFile({{testbook::Sheet{QStringLiteral("Empty"), {}}}}),
+         QStringLiteral("Sheet \"Empty\" of %1 holds no rows"), false, false, "only a sheet without rows: said nowhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        prompter.Messages.clear();
+        const QString file = testenv::writeFile(dir, QLatin1String(c.name), c.bytes);
+        auto wizard = NewWizard();
+        TOpenExcelDlg* source = SourcePage(*wizard);
+        QTest::keyClicks(source->edtDataFile->LineEdit(), file);
+        EXPECT_EQ(prompter.Texts(QStringLiteral("Error Message")).size(), c.errorBox ? 1 : 0)
+            << prompter.Texts().join(u'|').toStdString();
+        EXPECT_EQ(source->cbbSheet->count(), 0);
+        prompter.Messages.clear();
+        Next(source);
+        EXPECT_EQ(CurrentPage(*wizard), source) << "Next stays on the Source page";
+        ASSERT_EQ(prompter.Messages.size(), 1) << prompter.Texts().join(u'|').toStdString();
+        const QString said = prompter.Messages[0].Text;
+        const QString head = c.head.arg(file);
+        EXPECT_TRUE(said.startsWith(head)) << said.toStdString();
+        EXPECT_EQ(said.size() > head.size(), c.reason) << said.toStdString();
+        EXPECT_TRUE(source->edtDataFile->isAncestorOf(QApplication::focusWidget())) << "the focus on the workbook";
+    }
+
+    // Written whole since it was named: Next reads it and goes on with its sheet.
+    const QString cut = dir.filePath(QStringLiteral("cut.xls"));
+    auto wizard = NewWizard();
+    QTest::keyClicks(SourcePage(*wizard)->edtDataFile->LineEdit(), cut);
+    testenv::writeFile(dir, QStringLiteral("cut.xls"), xls);
+    prompter.Messages.clear();
+    Next(SourcePage(*wizard));
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
+    ASSERT_EQ(CurrentPage(*wizard), DestPage(*wizard));
+    EXPECT_EQ(SourcePage(*wizard)->cbbSheet->currentText(), QStringLiteral("Orders"));
+    EXPECT_EQ(Mapped(*wizard).count(u','), 1) << "a row of the column map for each of the two columns";
 }

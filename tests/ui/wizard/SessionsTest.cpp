@@ -283,6 +283,76 @@ TEST_F(Sessions, CloseAsksForANeverSavedSessionAndClosesAfterNoOrACancelledSave)
     EXPECT_FALSE(QDir(home.documents() + QStringLiteral("/Morvane")).exists()) << "nothing saved";
 }
 
+// The wizard of a saved session used again, Back to the Source page, for another workbook and
+// table: Close asked to save "changed session" by the earlier file's name, and the save
+// dialog proposed that file. It is another session now: the question and the dialog name it
+// by its source and table, no file is proposed, and the earlier file is replaced only when the
+// user names it and answers the dialog's question.
+TEST_F(Sessions, AWizardUsedAgainForAnotherWorkbookAndTableClosesAsAnotherSession)
+{
+    Sql(QStringLiteral("create table public.others (id int, name text, created date)"));
+    auto wizard = RunOnce(OrdersBook(QStringLiteral("orders.xlsx"), 2));
+    TOutputDlg* convert = ConvertPage(*wizard);
+    {
+        ModalDriver driver;
+        driver.Then(saveAs(QStringLiteral("orders update xls"), "btnSave"));
+        click(convert, "btnSaveConfig");
+        EXPECT_TRUE(driver.Done());
+    }
+    const QString saved = home.documents() + QStringLiteral("/Morvane/orders_update_xls.xlf");
+    const QByteArray before = bytesOf(saved);
+    ASSERT_FALSE(before.isEmpty());
+
+    // Back to the Source page: another workbook, another table, run.
+    click(convert, "btnBack");
+    click(SummaryPage(*wizard), "btnBack");
+    click(DestPage(*wizard), "btnBack");
+    ASSERT_EQ(CurrentPage(*wizard), SourcePage(*wizard));
+    const QString other = OrdersBook(QStringLiteral("others.xlsx"), 3, true, 10);
+    ChooseWorkbook(*wizard, other);
+    Next(SourcePage(*wizard));
+    QComboBox* table = DestPage(*wizard)->cbbDestTable;
+    const int others = table->findText(QStringLiteral("others"));
+    ASSERT_GE(others, 0);
+    table->setCurrentIndex(others);
+    emit table->activated(others);
+    Next(DestPage(*wizard));
+    Next(SummaryPage(*wizard));
+    ASSERT_EQ(CurrentPage(*wizard), convert);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from public.others")), QStringLiteral("3"));
+
+    // Close: Yes; the earlier file typed, its question answered Cancel; then a name of its own.
+    prompter.Messages.clear();
+    prompter.Answers = {TPrompter::Answer::Yes, TPrompter::Answer::Cancel};
+    QString description, proposed;
+    {
+        ModalDriver driver;
+        driver.Then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TSessionSaveDlg*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            proposed = dialog->edtSessionFile->FileName();
+            saveAs(saved, "btnSave", &description)(modal);
+            EXPECT_TRUE(modal->isVisible()) << "Cancel to the question keeps the dialog";
+            saveAs(QStringLiteral("others nightly"), "btnSave")(modal);
+        });
+        click(convert, "btnClose");
+        EXPECT_TRUE(driver.Done());
+    }
+    const QString title = QStringLiteral("From : %1 sheet: Orders\r\nTo : DB: %2, Table: public.others")
+                              .arg(other, dbFactory->GetDBLogon()->GetEntryName());
+    EXPECT_EQ(prompter.Texts(),
+              QStringList({QStringLiteral("Save changed session now?\r\n") + title,
+                           QStringLiteral("Session file \"%1\" already exists.\r\nReplace it?").arg(saved)}));
+    EXPECT_EQ(description, TSessionSaveDlg::DescriptionOf(title));
+    EXPECT_EQ(proposed, QString()) << "no file proposed for another session";
+    EXPECT_FALSE(wizard->Frame()->isVisible());
+    EXPECT_EQ(bytesOf(saved), before) << "the earlier session's file as it was";
+    EXPECT_FALSE(QFile::exists(saved + QStringLiteral(".bak")));
+    const QString nightly = home.documents() + QStringLiteral("/Morvane/others_nightly.xlf");
+    EXPECT_TRUE(bytesOf(nightly).contains(other.toUtf8())) << bytesOf(nightly).toStdString();
+    EXPECT_EQ(wizard->Session()->FileName(), nightly);
+}
+
 TEST_F(Sessions, TheBatchButtonSavesThenOffersTheBatchFileAndAFailedSaveKeepsTheWizardOpen)
 {
     QStringList batchFor;
