@@ -273,6 +273,13 @@ void TLogger::LogLines(TLogLevel level, const QString& text)
         Log(level, line);
 }
 
+void TLogger::LogLines(TLogLevel level, const QStringList& lines)
+{
+    QMutexLocker lock(&m_mutex);  // together, not between another thread's lines
+    for (const QString& line : lines)
+        Log(level, line);
+}
+
 // ---- TLog -----------------------------------------------------------------
 
 TLogger* TLog::GetLogger(const QString& name)

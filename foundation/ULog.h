@@ -104,6 +104,10 @@ public:
     // line as a message of its own (a message is one line of the log: ReadableLine). CR LF, LF
     // and a lone CR end a line; a final line break adds no line.
     void LogLines(TLogLevel level, const QString& text);
+    // The lines of one message the program says in several (an exception's lines()), each as
+    // a message of its own; a line's own line breaks stay inside it (the log shows them
+    // escaped).
+    void LogLines(TLogLevel level, const QStringList& lines);
 
     static QString FormatLogMessage(TLogLevel level, const QString& message);
     static QString LevelTag(TLogLevel level);

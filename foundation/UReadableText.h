@@ -9,9 +9,13 @@
 //   "\x0d"), except the tab, and in a window's text the line feed and a carriage return just
 //   before a line feed (a line end);
 // - in a log line (ReadableLine), line breaks: a line feed is shown "\n", a carriage return
-//   before it "\r", so that nothing a text holds (a cell, a session value, a server's message)
-//   can begin a line of the log that looks like one of the program's own ("[time] End
-//   Convert"). Where the program has several lines to say, it logs several lines;
+//   before it "\r", and every other character at which a Unicode-aware reader (an editor, a
+//   log viewer, Python's splitlines) begins a line is escaped too: VT, FF, FS, GS, RS and NEL
+//   as control characters, U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR as "\u2028"
+//   and "\u2029". So nothing a text holds (a cell, a session value, a server's message) can
+//   begin a line of the log that looks like one of the program's own ("[time] End Convert").
+//   Where the program has several lines to say, it logs several lines (an exception's
+//   lines(), TLogger::LogLines); a window keeps U+2028 and U+2029 as the line breaks they are;
 // - the password of a URL's user information: "http://user:secret@host/b.xlsx" is shown as
 //   "http://user:***@host/b.xlsx" (ReadableUrl).
 // What is stored (a table's values, the bad-row file's, a session's keys) never passes here: a
@@ -26,12 +30,16 @@ QString ReadableText(const QString& text);
 QString ReadableLine(const QString& text);
 
 // The URL with the password of its user information replaced by "***" (a user name without a
-// password stays: it is no secret); a URL without a scheme ("user:pw@host/x", which the HTTP
-// client takes as http) too. The user information is everything between the scheme and the
-// last "@" before the host, whatever it holds: "/", "?", "#", blanks, quotes and angle brackets
-// are hidden with the rest ("http://bob:s3cr/t PW@host/x" gives "http://bob:***@host/x"). An
-// "@" after the path began is none ("http://host/a:b@c", "http://host:8080/a@b": a port and a
-// path). Every message that names a URL names it through this; ReadableText and ReadableLine
-// do the same to each "scheme://" they find in a text (there the URL ends at a line break, or
-// at a blank once its host has come).
+// password stays: it is no secret), read as the HTTP client reads it: a scheme followed by any
+// number of "/" ("http:/h", "http:///h": the client takes one to three), or no scheme at all
+// ("user:pw@host/x", and "http:user:pw@host/x", whose user name is "http" for the client). The
+// user information runs to the first "@" of the authority, whatever the user name holds ("[",
+// "]", "\"), and the password begins after its first ":" or encoded "%3A" ("bob%3Asecret": the
+// client sends the user name "bob:secret", which the server splits there). Past that "@",
+// everything up to the last "@" before the host is hidden with it: "/", "?", "#", blanks,
+// quotes and angle brackets ("http://bob:s3cr/t PW@host/x" gives "http://bob:***@host/x"). An
+// "@" after the path began is none ("http://host/a:b@c", "http://host:8080/a@b",
+// "http://[::1]:8080/a@b": a host, a port and a path). Every message that names a URL names it
+// through this; ReadableText and ReadableLine do the same to each "scheme:/" they find in a
+// text (there the URL ends at a line break, or at a blank once its host has come).
 QString ReadableUrl(const QString& url);

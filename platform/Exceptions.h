@@ -1,20 +1,41 @@
 #pragma once
 // The exception family of the program. Every error that crosses a unit boundary is one of
 // these, carrying an English message text; callers catch `Exception` and show `message()`.
-#include <QString>
+//
+// A message the program says in several lines ("Can not read file "<f>" as Excel file." and,
+// below it, the reader's reason) carries them apart (lines()): a log writes each as a line of
+// its own, and a window shows message(), the lines joined by CR LF. Only the program makes
+// those lines: a line break inside a line (a file name's, a cell's, a server's message) stays
+// inside it, and a log shows it escaped, so no value can begin a line of the log. A message
+// made of one text is one line, whatever it holds.
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <exception>
 
 class Exception : public std::exception {
 public:
-    explicit Exception(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    explicit Exception(QString message) : m_lines{message}, m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
+    // A message of the program's lines; no lines is one empty line.
+    explicit Exception(QStringList lines) : Exception(lines.join(QStringLiteral("\r\n")))
+    {
+        if (!lines.isEmpty())
+            m_lines = std::move(lines);
+    }
     ~Exception() override = default;
     const QString& message() const noexcept { return m_message; }
-    void setMessage(const QString& message) { m_message = message; m_utf8 = message.toUtf8(); }
+    const QStringList& lines() const noexcept { return m_lines; }
+    void setMessage(const QString& message)
+    {
+        m_lines = QStringList{message};
+        m_message = message;
+        m_utf8 = message.toUtf8();
+    }
     const char* what() const noexcept override { return m_utf8.constData(); }
     virtual QString className() const { return QStringLiteral("Exception"); }
 
 private:
+    QStringList m_lines;
     QString m_message;
     QByteArray m_utf8;
 };
@@ -25,6 +46,23 @@ inline QString MessageOf(const std::exception& e)
     if (auto* ex = dynamic_cast<const Exception*>(&e))
         return ex->message();
     return QString::fromUtf8(e.what());
+}
+
+// The lines of any exception's message: lines() of ours, else what() as one line.
+inline QStringList MessageLinesOf(const std::exception& e)
+{
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->lines();
+    return QStringList{QString::fromUtf8(e.what())};
+}
+
+// The lines with a text put before the first ("Convert Failed: " + the reason's lines).
+inline QStringList Prefixed(const QString& prefix, QStringList lines)
+{
+    if (lines.isEmpty())
+        lines << QString();
+    lines.first().prepend(prefix);
+    return lines;
 }
 
 #define MORVANE_EXCEPTION(Name, Base)                                                   \

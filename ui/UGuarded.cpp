@@ -8,9 +8,7 @@
 
 QString ExceptionText(const std::exception& e)
 {
-    if (const auto* x = dynamic_cast<const Exception*>(&e))
-        return x->message();
-    return QString::fromUtf8(e.what());
+    return MessageOf(e);
 }
 
 namespace {
@@ -23,9 +21,8 @@ void handle(const std::exception& e)
     }
     if (dynamic_cast<const EAbort*>(&e))
         return;
-    const QString message = ExceptionText(e);
-    TLog::Global()->Error(message);
-    ShowExceptionReport(message);
+    TLog::Global()->LogLines(llError, MessageLinesOf(e));
+    ShowExceptionReport(MessageOf(e));
     TExceptionStat::Clear();
 }
 

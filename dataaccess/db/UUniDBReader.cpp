@@ -17,8 +17,9 @@ TUniDBReader::TUniDBReader() : Query(std::make_unique<TUniQuery>()), Script(std:
     Query->FetchRows = m_fetchRows;
     Script->DataSet = Query.get();
     Script->OnError = [](const QString& statement, const EUniError& error, TErrorAction&) {
-        TLog::Global()->Debug(QStringLiteral("Script Error: ") + statement + QStringLiteral("\r\n") + error.message());
-        TLog::GetLogger(QStringLiteral("cmdline"))->Error(QStringLiteral("Run sql error: ") + statement + QStringLiteral("\r\n") + error.message());
+        // The statement on a line, the server's message below it.
+        TLog::Global()->LogLines(llDebug, {QStringLiteral("Script Error: ") + statement, error.message()});
+        TLog::GetLogger(QStringLiteral("cmdline"))->LogLines(llError, {QStringLiteral("Run sql error: ") + statement, error.message()});
     };
 }
 
@@ -107,7 +108,7 @@ void TUniDBReader::CountRecords()
         if (point)
             point->Release();
     } catch (const Exception& e) {
-        TLog::Global()->Debug(QStringLiteral("count query error: ") + sql + QStringLiteral("\r\n") + e.message());
+        TLog::Global()->LogLines(llDebug, {QStringLiteral("count query error: ") + sql, e.message()});
         TotalRows = -1;
     }
 }

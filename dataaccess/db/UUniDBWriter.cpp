@@ -437,8 +437,7 @@ void TUniDBWriter::SetCellValue(int index, const TCellValue& value, const QStrin
             break;
         }
     } catch (const Exception& e) {
-        throw EConvertError(QStringLiteral("Set value to field ") + TableStruct->FieldNames.at(index) + QStringLiteral("\r\n") +
-                            e.message());
+        throw EConvertError(QStringList{QStringLiteral("Set value to field ") + TableStruct->FieldNames.at(index)} + e.lines());
     }
     // Only the first rows' failures show their dates (see ReportFailure): the text of a date
     // value, or what was bound for a cell's date/time value.

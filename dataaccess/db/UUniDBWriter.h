@@ -97,7 +97,8 @@ public:
     bool UndoesStoppedRun() const override { return m_replacing; }
     // Every value is bound as the SQL text generator's Values give it: a cell's value when the
     // field takes it, else the displayed text parsed by the field's type and format.
-    // "Set value to field <name>" CR LF <reason> when the value cannot be converted.
+    // EConvertError when the value cannot be converted, in two lines (lines()): "Set value to
+    // field <name>", then the reason.
     void SetValue(int index, const QString& value) override;
     TCellKinds ValueKinds(int index) override;
     void SetCellValue(int index, const TCellValue& value, const QString& text) override;

@@ -31,9 +31,10 @@ public:
     // " Row " + the current row number; appended to the engine's row error messages.
     virtual QString GetPositionText() { return QStringLiteral(" Row ") + QString::number(GetIndex()); }
     virtual bool GetHeader() { return Header; }
-    virtual QString GetDescription()
+    // For the debug log, a line each (a file name's line breaks stay inside its line).
+    virtual QStringList GetDescription()
     {
-        return QStringLiteral("DataReader class ") + className() + QStringLiteral("\r\n Desc: ") + GetSourceDesc();
+        return {QStringLiteral("DataReader class ") + className(), QStringLiteral(" Desc: ") + GetSourceDesc()};
     }
     virtual void Open() = 0;
     virtual void Close() = 0;

@@ -131,6 +131,7 @@ public:
     // once).
     virtual QStringList TakeRunNotes() { return {}; }
 
-    QString GetDescription() { return QStringLiteral("DataWriter class ") + className() + QStringLiteral("\r\n Desc: ") + GetDesc(); }
+    // For the debug log, a line each (a table's name's line breaks stay inside its line).
+    QStringList GetDescription() { return {QStringLiteral("DataWriter class ") + className(), QStringLiteral(" Desc: ") + GetDesc()}; }
     int GetColumnCount() { return int(GetFieldNames()->size()); }
 };

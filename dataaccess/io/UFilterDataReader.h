@@ -10,10 +10,9 @@ public:
     int GetIndex() override { return DataReader->GetIndex(); }
     QString GetPositionText() override { return DataReader->GetPositionText(); }
     bool GetHeader() override { return DataReader->GetHeader(); }
-    QString GetDescription() override
+    QStringList GetDescription() override
     {
-        return QStringLiteral("FilterDataReader class ") + className() + QStringLiteral("\r\n ") +
-               DataReader->GetDescription();
+        return QStringList{QStringLiteral("FilterDataReader class ") + className()} + Prefixed(QStringLiteral(" "), DataReader->GetDescription());
     }
     void Open() override { DataReader->Open(); }
     void Close() override { DataReader->Close(); }

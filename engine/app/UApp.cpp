@@ -25,13 +25,6 @@ std::function<void()>& updateCheckStarter()
     return s;
 }
 
-QString messageText(const std::exception& e)
-{
-    if (const auto* x = dynamic_cast<const Exception*>(&e))
-        return x->message();
-    return QString::fromUtf8(e.what());
-}
-
 }  // namespace
 
 TApp::TApp(const QString& executablePath)
@@ -73,8 +66,8 @@ void TApp::Run()
             RunCommandLine();
         } catch (const std::exception& e) {
             // Not silent: a scheduler sees the failure on stderr and in the exit status.
-            TLog::Global()->Debug(QString::fromUtf8(e.what()));
-            TLog::GetLogger(QStringLiteral("cmdline"))->Error(QString::fromUtf8(e.what()));
+            TLog::Global()->LogLines(llDebug, MessageLinesOf(e));
+            TLog::GetLogger(QStringLiteral("cmdline"))->LogLines(llError, MessageLinesOf(e));
             WriteErrorLine(stderr, QString::fromUtf8(e.what()));
             m_exitCode = 2;
         }
@@ -146,8 +139,8 @@ void TApp::HandleException(const std::exception& e)
 {
     if (dynamic_cast<const EAbort*>(&e))
         return;
-    const QString message = messageText(e);
-    TLog::Global()->Error(message);
+    const QString message = MessageOf(e);
+    TLog::Global()->LogLines(llError, MessageLinesOf(e));
     if (!m_gui) {
         WriteErrorLine(stderr, QString::fromUtf8(e.what()));
         return;

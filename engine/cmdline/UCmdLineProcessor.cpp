@@ -162,26 +162,26 @@ bool TCmdLineProcessor::Run()
         } catch (const EAbort& e) {
             // A stop (a signal during a download) is no error: it says what it kept, and the
             // interrupted line follows.
-            LogLastWord(TStopSignals::Received() != 0 ? llInfo : llError, e.message());
+            LogLastWord(TStopSignals::Received() != 0 ? llInfo : llError, e.lines());
             ReportOutcome(TCmdLineOutcome::Failed);
         } catch (const std::exception& e) {
-            LogLastWord(llError, MessageOf(e));
+            LogLastWord(llError, MessageLinesOf(e));
             ReportOutcome(TCmdLineOutcome::Failed);
         } catch (...) {
-            LogLastWord(llError, QStringLiteral("Unknown exception"));
+            LogLastWord(llError, {QStringLiteral("Unknown exception")});
             ReportOutcome(TCmdLineOutcome::Failed);
         }
         m_signal = TStopSignals::Received();
     }
     if (m_signal != 0 && !m_interruptReported)
-        LogLastWord(llError, QStringLiteral("Interrupted by signal ") + TStopSignals::Name(m_signal) + QStringLiteral(": nothing more was run."));
+        LogLastWord(llError, {QStringLiteral("Interrupted by signal ") + TStopSignals::Name(m_signal) + QStringLiteral(": nothing more was run.")});
     return ok;
 }
 
-void TCmdLineProcessor::LogLastWord(TLogLevel level, const QString& text)
+void TCmdLineProcessor::LogLastWord(TLogLevel level, const QStringList& lines)
 {
     try {
-        m_logger->Log(level, text);
+        m_logger->LogLines(level, lines);
     } catch (const std::exception& e) {
         // The log file takes no more lines (a full disk): stderr has the error line already.
         ReportOutcome(TCmdLineOutcome::Failed);

@@ -83,9 +83,10 @@ protected:
     // Empty when every parameter is known and given once, else the error text naming it and
     // listing the known ones.
     QString ParamsProblem() const;
-    // The run's last line into the log (and an error's onto stderr); a log that cannot take it
-    // (a full disk) is said on stderr, and the run has failed.
-    void LogLastWord(TLogLevel level, const QString& text);
+    // The run's last message into the log, a line each of its lines (and an error's onto
+    // stderr); a log that cannot take it (a full disk) is said on stderr, and the run has
+    // failed.
+    void LogLastWord(TLogLevel level, const QStringList& lines);
 
     TSessionObjectFactory* m_sessionFactory = nullptr;
 

@@ -21,10 +21,10 @@ void TConvertSessionCmdHandler::Execute(const QString& sessionFile, const QStrin
         // A stop signal cancelled the wait for the server (a lock held elsewhere on the table):
         // the run was stopped, not failed.
         if (m_interruptSource && m_interruptSource() != 0)
-            throw EAbort(TGridDataConverter::StoppedText() + u' ' + e.message());
+            throw EAbort(Prefixed(TGridDataConverter::StoppedText() + u' ', e.lines()));
         // The session is sound but its destination could not be read (a lock held elsewhere, a
         // time-out): its item fails before it starts.
-        throw Exception(QStringLiteral("Convert Failed: ") + e.message());
+        throw Exception(Prefixed(QStringLiteral("Convert Failed: "), e.lines()));
     }
     // Log lines appended to a file the session reads would damage it. The command line
     // refuses such a log before it opens it; this is the same rule on the loaded session.

@@ -152,7 +152,7 @@ bool TDBConvertCmdLineProcessor::CheckInputFiles()
             CheckSession();
         }
     } catch (const std::exception& e) {
-        Logger()->Error(MessageOf(e));
+        Logger()->LogLines(llError, MessageLinesOf(e));
         ReportOutcome(TCmdLineOutcome::Failed);
         return false;
     }
@@ -303,7 +303,7 @@ bool TDBConvertCmdLineProcessor::Logon()
             }
         }
     } catch (const std::exception& e) {
-        Logger()->Error(QString::fromUtf8(e.what()));
+        Logger()->LogLines(llError, MessageLinesOf(e));
         result = false;
     }
     if (!result)
@@ -327,7 +327,7 @@ void TDBConvertCmdLineProcessor::RunSession()
     try {
         CheckSession();
     } catch (const std::exception& e) {
-        Logger()->Error(MessageOf(e));
+        Logger()->LogLines(llError, MessageLinesOf(e));
         ReportOutcome(TCmdLineOutcome::Failed);
         return;
     }
@@ -363,7 +363,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile()
         Logger()->LogLines(llInfo, script);
         executor->Execute(script);
     } catch (const std::exception& e) {
-        Logger()->Error(QStringLiteral("exception: ") + QString::fromUtf8(e.what()));
+        Logger()->LogLines(llError, Prefixed(QStringLiteral("exception: "), MessageLinesOf(e)));
         ReportOutcome(TCmdLineOutcome::Failed);
     }
     Logger()->Info(QStringLiteral("end execute sql."));

@@ -23,11 +23,14 @@
 #include "foundation/UExceptionStat.h"
 #include "foundation/UFileUtil.h"
 #include "foundation/ULog.h"
+#include "foundation/UReadableText.h"
 #include "foundation/USystemUtil.h"
 #include "platform/Exceptions.h"
 #include "platform/StopSignals.h"
 #include "platform/UniConnection.h"
 #include "platform/UniStop.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -179,7 +182,18 @@ void TConvertSessionExecutor::DumpRecentSession()
     }
     try {
         m_session->SaveOptions(path);
-        TLog::Global()->LogLines(llDebug, LoadTextFile(path));
+        // The session file as it stands, a line each, but the password of its URL: a URL
+        // without a scheme ("bob:secret@host/b.xlsx") is not known as one inside a text.
+        static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+        QStringList lines = LoadTextFile(path).split(lineEnd);
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        for (QString& line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("SourceUrl"), Qt::CaseInsensitive) == 0)
+                line = line.left(eq + 1) + ReadableUrl(line.mid(eq + 1));
+        }
+        TLog::Global()->LogLines(llDebug, lines);
     } catch (const std::exception& e) {
         TLog::Global()->Debug(QStringLiteral("Cannot dump session file: ") + MessageOf(e));
     }
@@ -230,14 +244,14 @@ bool TConvertSessionExecutor::Execute()
             }
             throw;
         }
-        const QString message = MessageOf(e);
+        const QStringList message = MessageLinesOf(e);
         try {
             if (Outputer)
                 Outputer->OutputError(message);
         } catch (...) {
         }
         TLog::Global()->Debug(QStringLiteral("In TConvertSessionExecutor.Execute:"));
-        TLog::Global()->Error(message);
+        TLog::Global()->LogLines(llError, message);
         m_result.RunFailed = true;
         ok = false;
     }
@@ -311,7 +325,7 @@ void TConvertSessionExecutor::ExecuteItems()
                 return;
             }
             showStart();
-            ReportItemFailure(MessageOf(e), QStringLiteral("ConvertSession.ConfigOne(") + QString::number(i) + QLatin1Char(')'));
+            ReportItemFailure(MessageLinesOf(e), QStringLiteral("ConvertSession.ConfigOne(") + QString::number(i) + QLatin1Char(')'));
             failed << failedName();
             ++m_result.Failed;
         };
@@ -361,7 +375,8 @@ void TConvertSessionExecutor::ExecuteItems()
             const QString reason = m_converter->StepName().isEmpty() ? MessageOf(e) : m_converter->StepName();
             TLog::Global()->Debug(QString::asprintf("MaybeExceptReason: %s , DataIndex: %d. ", reason.toUtf8().constData(),
                                                     m_converter->RowsDone()));
-            const QString message = MessageOf(e) + FailedItemEnding();
+            QStringList message = MessageLinesOf(e);
+            message.last() += FailedItemEnding();
             if (m_converter->KeptRowsOnFailure()) {
                 m_totalRecords += status->ConvertedRows;
                 m_result.RowsWritten += status->ConvertedRows;
@@ -478,7 +493,7 @@ void TConvertSessionExecutor::ReportBadFile()
     }
 }
 
-void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QString& step, bool stopped)
+void TConvertSessionExecutor::ReportItemFailure(const QStringList& message, const QString& step, bool stopped)
 {
     // The step that failed is for the debug log; the run log and the logs get the reason.
     TLog::Global()->Debug(QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
@@ -491,17 +506,13 @@ void TConvertSessionExecutor::ReportItemFailure(const QString& message, const QS
                 name = m_session->SourceSetOptions()->SourceOptions()->SourceText();
             } catch (...) {
             }
-            if (!name.isEmpty() && !message.contains(name))
+            if (!name.isEmpty() && !message.join(u' ').contains(name))
                 line += name + QStringLiteral(": ");
         }
-        Outputer->OutputError(message, line + message);
+        Outputer->OutputError(message, line + message.join(u' '));
     }
     BatchItemResult(QStringLiteral("Failed"));
-    const QString text = QStringLiteral("Convert Failed: ") + message;
-    if (stopped)
-        TLog::Global()->Info(text);
-    else
-        TLog::Global()->Error(text);
+    TLog::Global()->LogLines(stopped ? llInfo : llError, Prefixed(QStringLiteral("Convert Failed: "), message));
 }
 
 QString TConvertSessionExecutor::FailedItemEnding() const

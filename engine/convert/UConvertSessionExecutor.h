@@ -107,9 +107,10 @@ public:
 protected:
     void Output(const QString& text);
     void DumpRecentSession();
-    // "Convert Failed" and the reason to the run log, and the reason at error level (info
-    // level for an item the user's stop undid); the step's name to the debug log only.
-    void ReportItemFailure(const QString& message, const QString& step, bool stopped = false);
+    // "Convert Failed" and the reason's lines (an exception's lines()) to the run log, and the
+    // reason at error level (info level for an item the user's stop undid); the step's name to
+    // the debug log only.
+    void ReportItemFailure(const QStringList& message, const QString& step, bool stopped = false);
     // An item a stop ended before its first row: what the stop cancelled ("The run was
     // stopped. <reason>") goes to the run log as information, no error; the item is partly done.
     void ReportItemStopped(const QString& reason);

@@ -86,12 +86,12 @@ void TGridDataConverter::StartConvert()
     } catch (const std::exception& e) {
         // A stop cancels the statement the writer waited for (a lock held elsewhere): what the
         // user asked for, no error of the run.
-        const QString message = Stopped ? StoppedText() + u' ' + MessageOf(e) : MessageOf(e);
+        const QStringList message = Stopped ? Prefixed(StoppedText() + u' ', MessageLinesOf(e)) : MessageLinesOf(e);
         // A workbook that cannot be read fails the item first, as a plain load does.
         m_unsettled = DataReader->InputUnsettled();
         settleSource();
         if (Stopped)
-            TLog::Global()->Info(message);
+            TLog::Global()->LogLines(llInfo, message);
         else
             RecordException(message);
         throw Exception(message);
@@ -158,7 +158,7 @@ void TGridDataConverter::TakeValueKinds()
         DataReader->SetValuesWithoutText(any ? m_withoutText : std::vector<TCellKinds>());
     } catch (const std::exception& e) {
         // Only a hint: a column the reader cannot show fails at its first row.
-        TLog::Global()->Debug(QStringLiteral("TGridDataConverter.StartConvert DataReader.SetValuesWithoutText: ") + MessageOf(e));
+        TLog::Global()->LogLines(llDebug, Prefixed(QStringLiteral("TGridDataConverter.StartConvert DataReader.SetValuesWithoutText: "), MessageLinesOf(e)));
     }
 }
 
@@ -209,7 +209,7 @@ void TGridDataConverter::ConvertOneRecord()
                 value = DataReader->FilteredValue(i);
         } catch (const std::exception& e) {
             TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(") + QString::number(i) + QLatin1Char(')'));
-            ReadError(MessageOf(e));
+            ReadError(MessageLinesOf(e));
             return;
         }
         try {
@@ -222,7 +222,7 @@ void TGridDataConverter::ConvertOneRecord()
                 } catch (const std::exception&) {
                 }
             }
-            SetValueError(i, value, MessageOf(e));
+            SetValueError(i, value, MessageLinesOf(e));
             return;
         }
     }
@@ -268,9 +268,10 @@ void TGridDataConverter::ConvertOneRecord()
     } catch (const EWriteFailed&) {
         throw;  // the run cannot go on: no row of it failed on its own
     } catch (const std::exception& e) {
-        const QString message = MessageOf(e);
-        TLog::Global()->Debug(QStringLiteral("TGridDataConverter.ConvertOneRecord DataWriter.Write ") + DataReader->GetPositionText() +
-                              QStringLiteral(": ") + message);
+        const QStringList message = MessageLinesOf(e);
+        TLog::Global()->LogLines(llDebug, Prefixed(QStringLiteral("TGridDataConverter.ConvertOneRecord DataWriter.Write ") +
+                                                       DataReader->GetPositionText() + QStringLiteral(": "),
+                                                   message));
         if (defers) {
             SettleWriter(false);
             dropPendingThrough(m_writeNo);
@@ -296,7 +297,7 @@ QStringList WriteErrorLines(const QString& position, const QStringList& shown)
 
 }  // namespace
 
-bool TGridDataConverter::RejectRow(const QString& position, const QStringList& where, const QString& message, const QStringList& values)
+bool TGridDataConverter::RejectRow(const QString& position, const QStringList& where, const QStringList& message, const QStringList& values)
 {
     Status()->ErrorCount += 1;
     RecordError(where, message);
@@ -307,7 +308,7 @@ bool TGridDataConverter::RejectRow(const QString& position, const QStringList& w
         QStringList quoted;
         for (const QString& v : values)
             quoted << u'"' + QString(v).replace(u'"', QStringLiteral("\"\"")) + u'"';
-        const QString reason = TConvertStatus::OneLine(message.section(u'\n', -1).trimmed());
+        const QString reason = TConvertStatus::OneLine(message.value(message.size() - 1).section(u'\n', -1).trimmed());
         m_rowLost = true;
         m_endFailure = std::make_exception_ptr(Exception(
             QStringLiteral("%1; the run ends at the rejected row it could not record,%2: %3 (%4).")
@@ -324,7 +325,7 @@ bool TGridDataConverter::RejectRow(const QString& position, const QStringList& w
     return false;
 }
 
-void TGridDataConverter::RejectCurrentRow(const QString& where, const QString& message)
+void TGridDataConverter::RejectCurrentRow(const QString& where, const QStringList& message)
 {
     QStringList shown, bad;
     CurrentRowValues(shown, bad);
@@ -335,7 +336,7 @@ void TGridDataConverter::RejectCurrentRow(const QString& where, const QString& m
     }
 }
 
-void TGridDataConverter::ReadError(const QString& message)
+void TGridDataConverter::ReadError(const QStringList& message)
 {
     settleSource();
     SettleWriter(true);  // earlier rows first
@@ -345,7 +346,7 @@ void TGridDataConverter::ReadError(const QString& message)
     RejectCurrentRow(QStringLiteral("Read Data Error, at: ") + DataReader->GetPositionText(), message);
 }
 
-void TGridDataConverter::SetValueError(int column, const QString& value, const QString& message)
+void TGridDataConverter::SetValueError(int column, const QString& value, const QStringList& message)
 {
     settleSource();
     SettleWriter(true);  // earlier rows first
@@ -386,7 +387,7 @@ bool TGridDataConverter::RowFailed(const TWriteFailure& failure)
         position = row.position;
         rowsBefore = row.rowsBefore;
     }
-    const bool recorded = RejectRow(position, WriteErrorLines(position, shown), failure.Message, bad);
+    const bool recorded = RejectRow(position, WriteErrorLines(position, shown), QStringList{failure.Message}, bad);
     dropPendingThrough(failure.RecordNo);
     if (recorded && !ErrorLimitPassed())
         return true;
@@ -482,7 +483,7 @@ void TGridDataConverter::endRowsOnce()
     try {
         DataReader->ReadRowsOnce(current, current);
     } catch (const std::exception& e) {
-        TLog::Global()->Debug(QStringLiteral("TGridDataConverter DataReader.ReadRowsOnce: ") + MessageOf(e));
+        TLog::Global()->LogLines(llDebug, Prefixed(QStringLiteral("TGridDataConverter DataReader.ReadRowsOnce: "), MessageLinesOf(e)));
     }
 }
 
@@ -510,15 +511,15 @@ void TGridDataConverter::EndConvert()
         const QString reason = !Status()->StopText.isEmpty() ? Status()->StopText.trimmed()
                                : Stopped                     ? StoppedText()
                                                              : QString();
-        throw EWriteRolledBack(reason.isEmpty() ? e.message() : reason + u' ' + e.message());
+        throw EWriteRolledBack(reason.isEmpty() ? e.lines() : Prefixed(reason + u' ', e.lines()));
     } catch (const std::exception& e) {
         // The final commit or the closing of a file failed: rows counted as converted may
         // not have arrived, so the item must not count as a success.
         Status()->ErrorCount += 1;
-        RecordException(MessageOf(e));
+        RecordException(MessageLinesOf(e));
     }
     if (BadFileCreator->HasRows)
-        RecordException(QStringLiteral("Please see the Bad File: ") + BadFileCreator->FileName + QStringLiteral("."),
+        RecordException(QStringList{QStringLiteral("Please see the Bad File: ") + BadFileCreator->FileName + QStringLiteral(".")},
                         TConvertErrorKind::BadFileNotice);
     TIterativeConverter::EndConvert();
 }
@@ -561,7 +562,7 @@ void TGridDataConverter::Finalize()
             if (m_rowLost)
                 m_undoneOnFailure = e.message();
         } catch (const std::exception& e) {
-            TLog::Global()->Debug(QStringLiteral("TGridDataConverter.Finalize DataWriter.AfterError: ") + MessageOf(e));
+            TLog::Global()->LogLines(llDebug, Prefixed(QStringLiteral("TGridDataConverter.Finalize DataWriter.AfterError: "), MessageLinesOf(e)));
         }
     }
     if (BadFileCreator)

@@ -89,16 +89,16 @@ protected:
     void BeforeFailure() override;
 
 private:
-    void ReadError(const QString& message);
-    void SetValueError(int column, const QString& value, const QString& message);
+    void ReadError(const QStringList& message);
+    void SetValueError(int column, const QString& value, const QStringList& message);
     // The row counts as rejected: its error recorded (displayed texts in the message) and its
     // values into the bad-row file. False when the file could not take it: the run's failure
     // is then kept (m_endFailure).
-    // `where` is the error's lines before the message (RecordError).
-    bool RejectRow(const QString& position, const QStringList& where, const QString& message, const QStringList& values);
+    // `where` is the error's lines before the message's (RecordError).
+    bool RejectRow(const QString& position, const QStringList& where, const QStringList& message, const QStringList& values);
     // The reader's current row rejected at once (not in flight); where '' for a row the writer
     // refused (the log then lists every column's text, a line each).
-    void RejectCurrentRow(const QString& where, const QString& message);
+    void RejectCurrentRow(const QString& where, const QStringList& message);
     // Per column, the kinds of values the writer takes without text; told to the reader.
     void TakeValueKinds();
     // The displayed text of a value of a row in flight ('' when it cannot be rendered).

@@ -132,12 +132,11 @@ void TIterativeConverter::DoAfterConvertOneRecord()
     }
 }
 
-void TIterativeConverter::RecordError(const QStringList& where, const QString& message)
+void TIterativeConverter::RecordError(const QStringList& where, const QStringList& message)
 {
-    m_status->ErrorLines = where;
-    m_status->ErrorLines << message;
+    m_status->ErrorLines = where + message;
     m_status->ErrorKind = TConvertErrorKind::Row;
-    m_status->ErrorLine = TConvertStatus::OneLine(where.value(0)) + QStringLiteral(": ") + TConvertStatus::OneLine(message);
+    m_status->ErrorLine = TConvertStatus::OneLine(where.value(0)) + QStringLiteral(": ") + TConvertStatus::OneLine(message.join(u' '));
     m_status->NotifyError();
     if (LoggedErrors < 5) {
         TLog::Global()->Error(m_status->ErrorLine);  // where the row is, and why it was rejected
@@ -145,11 +144,11 @@ void TIterativeConverter::RecordError(const QStringList& where, const QString& m
     }
 }
 
-void TIterativeConverter::RecordException(const QString& message, TConvertErrorKind kind)
+void TIterativeConverter::RecordException(const QStringList& message, TConvertErrorKind kind)
 {
-    m_status->ErrorLines = QStringList{QStringLiteral("On record index ") + QString::number(CurrentRowNumber()) + QStringLiteral(", ") + message};
+    m_status->ErrorLines = Prefixed(QStringLiteral("On record index ") + QString::number(CurrentRowNumber()) + QStringLiteral(", "), message);
     m_status->ErrorKind = kind;
-    m_status->ErrorLine = TConvertStatus::OneLine(message);
+    m_status->ErrorLine = TConvertStatus::OneLine(message.join(u' '));
     m_status->NotifyError();
-    TLog::Global()->Error(message);
+    TLog::Global()->LogLines(llError, message);
 }

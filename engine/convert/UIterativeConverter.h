@@ -65,12 +65,13 @@ protected:
     // ended at an earlier row).
     void SetRowsDone(int rows) { m_rowsDone = rows; }
     void DoAfterConvertOneRecord();
-    // ErrorLines := the lines that say where (the first names the row's place) + the message;
-    // OnError; the first line and the message as one line at error level while fewer than five
-    // were logged for this item.
-    void RecordError(const QStringList& where, const QString& message);
-    // ErrorLines := "On record index " + row + ", " + message; OnError; logged at error level.
-    void RecordException(const QString& message, TConvertErrorKind kind = TConvertErrorKind::Run);
+    // ErrorLines := the lines that say where (the first names the row's place) + the message's
+    // lines (an exception's lines()); OnError; the first line and the message as one line at
+    // error level while fewer than five were logged for this item.
+    void RecordError(const QStringList& where, const QStringList& message);
+    // ErrorLines := "On record index " + row + ", " + the message's lines; OnError; its lines
+    // logged at error level.
+    void RecordException(const QStringList& message, TConvertErrorKind kind = TConvertErrorKind::Run);
 
     TConvertItem* Item = nullptr;  // not owned
 

@@ -36,12 +36,12 @@ void TLogConvertOutputer::LogFailed(const QString& text)
         ErrorLine(text, llInfo);
 }
 
-void TLogConvertOutputer::OutputError(const QString& text, const QString& consoleLine)
+void TLogConvertOutputer::OutputError(const QStringList& lines, const QString& consoleLine)
 {
     m_inError = true;
-    Output(text);
+    OutputLines(lines);
     m_inError = false;
-    ErrorLine(consoleLine.isEmpty() ? text : consoleLine);
+    ErrorLine(consoleLine.isEmpty() ? lines.join(u' ') : consoleLine);
 }
 
 void TLogConvertOutputer::OnError()

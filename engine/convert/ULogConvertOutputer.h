@@ -34,7 +34,8 @@ public:
     // Where error lines go besides the run log (not owned); null: nowhere.
     void SetErrorStream(FILE* stream) { m_errorStream = stream; }
 
-    void OutputError(const QString& text, const QString& consoleLine = QString()) override;
+    using TOutputer::OutputError;
+    void OutputError(const QStringList& lines, const QString& consoleLine = QString()) override;
     // Rejected rows of an item shown on the error stream; the rest are counted only.
     static constexpr int ShownRowErrors = 5;
 

@@ -15,6 +15,13 @@ void TOutputer::Output(const QString& text)
         LogLine(text);
 }
 
+void TOutputer::OutputLines(const QStringList& lines)
+{
+    TMessageLines message(*this);
+    for (const QString& line : lines)
+        Output(line);
+}
+
 void TOutputer::LogLine(const QString& text)
 {
     if (!m_logFailure.isEmpty()) {

@@ -21,13 +21,17 @@ public:
     // One line into the run log; nothing when no log file is set; once the log failed, the
     // line goes to LineNotLogged.
     virtual void Output(const QString& text);
-    // An error: into the run log like Output and, where the outputer has a console (the
-    // command line), onto it as one line (consoleLine, else the text on one line).
-    virtual void OutputError(const QString& text, const QString& consoleLine = QString())
+    // A message the program says in several lines (an exception's lines()): a line of the run
+    // log each, in one write.
+    void OutputLines(const QStringList& lines);
+    // An error: into the run log like OutputLines and, where the outputer has a console (the
+    // command line), onto it as one line (consoleLine, else the lines on one line).
+    virtual void OutputError(const QStringList& lines, const QString& consoleLine = QString())
     {
         Q_UNUSED(consoleLine);
-        Output(text);
+        OutputLines(lines);
     }
+    void OutputError(const QString& text, const QString& consoleLine = QString()) { OutputError(QStringList{text}, consoleLine); }
 
     void SetLogFile(const QString& fileName)
     {
@@ -47,13 +51,22 @@ protected:
     // said at the first it does not, as without it.
     class TMessageLines {
     public:
-        explicit TMessageLines(TOutputer& outputer) : m_outputer(outputer) { m_outputer.m_collecting = true; }
-        ~TMessageLines() { m_outputer.WriteCollected(); }
+        // One inside another adds its lines to the outer one's.
+        explicit TMessageLines(TOutputer& outputer) : m_outputer(outputer), m_outer(!outputer.m_collecting)
+        {
+            m_outputer.m_collecting = true;
+        }
+        ~TMessageLines()
+        {
+            if (m_outer)
+                m_outputer.WriteCollected();
+        }
         TMessageLines(const TMessageLines&) = delete;
         TMessageLines& operator=(const TMessageLines&) = delete;
 
     private:
         TOutputer& m_outputer;
+        const bool m_outer;
     };
 
     // The log has just failed (LogFailure says why) on the line text, which it does not hold.

@@ -152,14 +152,15 @@ void TNativeExcelObject::readPlain()
         m_document->SetFilename(FileName());
         m_document->Read();
     } catch (const std::exception& e) {
-        // Keep the reader's own reason: it tells an encrypted workbook from a broken one.
-        const QString reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).message()
-                                                                  : QString::fromUtf8(e.what());
+        // Keep the reader's own reason, below the file's line: it tells an encrypted workbook
+        // from a broken one.
+        QStringList lines{QStringLiteral("Can not read file \"") + FileName() + QStringLiteral("\" as Excel file.")};
+        if (!MessageOf(e).isEmpty())
+            lines << MessageLinesOf(e);
         // Not logged here: whoever takes the error says it (the window's box, the run's log),
         // once.
-        const QString text = QStringLiteral("Can not read file \"") + FileName() + QStringLiteral("\" as Excel file.");
         m_document->Clear();
-        throw Exception(reason.isEmpty() ? text : text + QStringLiteral("\r\n") + reason);
+        throw Exception(lines);
     }
 }
 
@@ -311,7 +312,7 @@ void TNativeExcelObject::Settle()
         try {
             readPlain();
         } catch (const Exception& e) {
-            throw ESourceUnreadable(e.message());
+            throw ESourceUnreadable(e.lines());
         }
     } else {
         m_document = read->TakeDocument();

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString TDataConvertModel::Describe()
+QStringList TDataConvertModel::Describe()
 {
-    return QStringLiteral("DataConvertModel class ") + className();
+    return {QStringLiteral("DataConvertModel class ") + className()};
 }
 
 QString TDataConvertModel::AbsoluteFileName(const QString& fileName)

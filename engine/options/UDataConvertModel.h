@@ -21,7 +21,8 @@ public:
     virtual bool SameAs(TDataConvertModel* other) = 0;
     // Called by the session right after each LoadFromFile.
     virtual void AfterLoad() {}
-    virtual QString Describe();
+    // The settings for the debug log, a line each (a value's line breaks stay inside its line).
+    virtual QStringList Describe();
 
     // The text "-1" / "0" that some keys hold for a boolean (others hold "1" / "0").
     static QString BoolToText(bool value) { return value ? QStringLiteral("-1") : QStringLiteral("0"); }

@@ -60,7 +60,7 @@ QString TNItemSourceSetOptions::SelectSampleItem()
             m_choice->SampleItem = path;
             return path;
         } catch (const std::exception& e) {
-            TLog::Global()->Debug(QStringLiteral("No sample from ") + path + QStringLiteral(": ") + MessageOf(e));
+            TLog::Global()->LogLines(llDebug, Prefixed(QStringLiteral("No sample from ") + path + QStringLiteral(": "), MessageLinesOf(e)));
         }
     }
     SourceOptions()->SetSourceName(first);  // none can be read: the run says so for each

@@ -79,9 +79,8 @@ bool TQuerySourceOptions::SameAs(TDataConvertModel* other)
     return m_query.SameAs(&o->m_query) && TSourceOptions::SameAs(other);
 }
 
-QString TQuerySourceOptions::Describe()
+QStringList TQuerySourceOptions::Describe()
 {
     auto* structure = static_cast<TDBTableStruct*>(TableStruct());
-    const QStringList types = structure->GetFieldTypeNames();
-    return TSourceOptions::Describe() + QStringLiteral("\r\nSource Field Type:\r\n") + types.join(QStringLiteral("\r\n"));
+    return TSourceOptions::Describe() << QStringLiteral("Source Field Type:") << structure->GetFieldTypeNames();
 }

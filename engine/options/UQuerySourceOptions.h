@@ -21,7 +21,7 @@ public:
     void SaveToFile(const QString& fileName, const QString& section) override;
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
-    QString Describe() override;
+    QStringList Describe() override;
 
     TTableStruct* CreateTableStruct() override;
     TDataReader* CreateReader() override;

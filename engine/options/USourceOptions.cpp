@@ -90,9 +90,9 @@ void TSourceOptions::AfterLoad()
     ReadSample();
 }
 
-QString TSourceOptions::Describe()
+QStringList TSourceOptions::Describe()
 {
-    return TDataConvertModel::Describe() + QStringLiteral("\r\nSource:") + SourceText();
+    return TDataConvertModel::Describe() << QStringLiteral("Source:") + SourceText();
 }
 
 void TSourceOptions::ReadSample()

@@ -36,7 +36,7 @@ public:
     // ReadSample.
     void AfterLoad() override;
     // Base text + CR LF + "Source:" + SourceText.
-    QString Describe() override;
+    QStringList Describe() override;
 
     virtual TTableStruct* CreateTableStruct();
     // The reader to convert from: the reader itself when the selection is exactly every

@@ -273,12 +273,10 @@ QStringList TTableDestOptions::TableFieldNames() const
     return m_struct->AllFieldNames;
 }
 
-QString TTableDestOptions::Describe()
+QStringList TTableDestOptions::Describe()
 {
-    QStringList types;
+    QStringList lines = TDestOptions::Describe() << QStringLiteral("Selected Field Types:");
     for (const QString& name : m_struct->FieldNames)
-        types << name + QLatin1Char('=') + QString::number(int(m_struct->FieldTypeOrUnknown(name)));
-    return TDestOptions::Describe() + QStringLiteral("\r\n") + QStringLiteral("Selected Field Types:") + QStringLiteral("\r\n") +
-           types.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + QStringLiteral("Dest All Field DB Type:") +
-           QStringLiteral("\r\n") + TableFieldTypes().join(QStringLiteral("\r\n"));
+        lines << name + QLatin1Char('=') + QString::number(int(m_struct->FieldTypeOrUnknown(name)));
+    return lines << QStringLiteral("Dest All Field DB Type:") << TableFieldTypes();
 }

@@ -25,7 +25,7 @@ public:
     bool SameAs(TDataConvertModel* other) override;
     // The structure from the database (with a table name), narrowed to the mapped fields.
     void AfterLoad() override;
-    QString Describe() override;
+    QStringList Describe() override;
 
     void CreateWriters() override;
     void FreeWriters() override;

@@ -161,10 +161,9 @@ QString TTableSourceOptions::SourceText()
            m_table.SourceTable.trimmed();
 }
 
-QString TTableSourceOptions::Describe()
+QStringList TTableSourceOptions::Describe()
 {
     auto* structure = static_cast<TDBTableStruct*>(TableStruct());
-    const QStringList types = structure->GetFieldTypeNames();
-    return TSourceOptions::Describe() + QStringLiteral("\r\nSource Field Type:\r\n") + types.join(QStringLiteral("\r\n")) +
-           QStringLiteral("\r\nSource Field DB Type:\r\n") + QStringList(structure->FieldDBTypes).join(QStringLiteral("\r\n"));
+    return TSourceOptions::Describe() << QStringLiteral("Source Field Type:") << structure->GetFieldTypeNames()
+                                      << QStringLiteral("Source Field DB Type:") << QStringList(structure->FieldDBTypes);
 }

@@ -28,7 +28,7 @@ public:
     // "Unload" (any case).
     void LoadFromFile(const QString& fileName, const QString& section) override;
     bool SameAs(TDataConvertModel* other) override;
-    QString Describe() override;
+    QStringList Describe() override;
 
     TTableStruct* CreateTableStruct() override;
     TDataReader* DataReader() override { return Reader(); }

@@ -253,9 +253,8 @@ void TXLSReadBIFF::Read(const QByteArray* data, const TCompoundFile* file)
                                  .arg(hexText(m_id, 4))
                                  .arg(hexText(quint32(m_stream.Position()), 8));
         m_stream.Close();
-        // On a line of its own: a bare carriage return would let the cause overwrite the
-        // record's line on a terminal and in a log.
-        throw EXLSError(text + QChar(u'\n') + e.message());
+        // The cause on a line of its own.
+        throw EXLSError(QStringList{text} + e.lines());
     }
     if (m_cells) {
         const auto lock = TXLSReadProgress::LockOf(m_model->ReadProgress);

@@ -3,6 +3,7 @@
 #include "foundation/ULog.h"
 #include "foundation/ULogLine.h"
 #include "foundation/UReadableText.h"
+#include "support/UnicodeLines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -80,6 +81,80 @@ TEST(ReadableText, AUrlPasswordIsHiddenWhateverItHolds)
     }
 }
 
+// The masking reads a URL as the HTTP client does: a scheme followed by any number of slashes
+// (the client takes one to three and sends the credentials; a message names the URL with four
+// too), the user information up to the first "@" of the authority, a "[" in the user name
+// included, and a password after an encoded colon as well ("bob%3Asecret": the client sends
+// the user name "bob:secret", which the server splits at its colon). (The password was shown
+// whole for one or three slashes, four, and a "[" in the user name; an encoded colon showed
+// it too.) The spellings that held still hold, and what is no password stays.
+TEST(ReadableText, AUrlIsReadAsTheHttpClientReadsIt)
+{
+    const struct {
+        const char* trap;
+        QString url, shown;
+        bool inText;  // also hidden inside a message (known there by "scheme:/")
+    } cases[] = {
+        // Shown whole before.
+        {"one slash", QStringLiteral("http:/bob:sQQret@127.0.0.1:58231/ok/a.xlsx"), QStringLiteral("http:/bob:***@127.0.0.1:58231/ok/a.xlsx"), true},
+        {"three slashes", QStringLiteral("http:///bob:sQQret@127.0.0.1:58231/ok/a.xlsx"), QStringLiteral("http:///bob:***@127.0.0.1:58231/ok/a.xlsx"), true},
+        {"four slashes, which the client refuses", QStringLiteral("http:////bob:sQQret@h/a.xlsx"), QStringLiteral("http:////bob:***@h/a.xlsx"), true},
+        {"https and one slash", QStringLiteral("https:/bob:sQQret@h/a.xlsx"), QStringLiteral("https:/bob:***@h/a.xlsx"), true},
+        {"a [ in the user name, three slashes, capitals", QStringLiteral("HTTP:///ad[min:XyQQ9@h/a.xlsx"), QStringLiteral("HTTP:///ad[min:***@h/a.xlsx"), true},
+        {"a [ in the user name", QStringLiteral("http://b[ob:sQQret@h/a.xlsx"), QStringLiteral("http://b[ob:***@h/a.xlsx"), true},
+        {"a [ starting the user name", QStringLiteral("http://[bob:sQQret@h/a.xlsx"), QStringLiteral("http://[bob:***@h/a.xlsx"), true},
+        {"an address in brackets before the @: the user name is \"[\"", QStringLiteral("http://[::1]:sQQret@h/a.xlsx"), QStringLiteral("http://[:***@h/a.xlsx"), true},
+        {"an encoded colon in the user name", QStringLiteral("http://bob%3AsQQret@h/a.xlsx"), QStringLiteral("http://bob%3A***@h/a.xlsx"), true},
+        {"an encoded colon in lower case", QStringLiteral("http://bob%3asQQret@h/a.xlsx"), QStringLiteral("http://bob%3a***@h/a.xlsx"), true},
+        {"an encoded colon before the colon", QStringLiteral("http://bob%3AsQQ:ret@h/a.xlsx"), QStringLiteral("http://bob%3A***@h/a.xlsx"), true},
+        {"a slash, then a backslash", QStringLiteral("http:/\\bob:sQQret@h/a.xlsx"), QStringLiteral("http:/\\bob:***@h/a.xlsx"), true},
+        // Held before, and still.
+        {"two slashes", QStringLiteral("http://bob:sQQret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"blanks before the scheme", QStringLiteral("  http://bob:sQQret@h/a.xlsx"), QStringLiteral("  http://bob:***@h/a.xlsx"), true},
+        {"%0A", QStringLiteral("http://bob:sQQ%0Aret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"%40", QStringLiteral("http://bob:sQQ%40ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"%20", QStringLiteral("http://bob:sQQ%20ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"%51", QStringLiteral("http://bob:sQQ%51ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"a backslash", QStringLiteral("http://bob:sQQ\\ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"{}|^`", QStringLiteral("http://bob:sQQ{}|^`ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {";", QStringLiteral("http://bob:sQQ;ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {",", QStringLiteral("http://bob:sQQ,ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"'", QStringLiteral("http://bob:sQQ'ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"a : in the password", QStringLiteral("http://bob:sQQ:ret@h/a.xlsx"), QStringLiteral("http://bob:***@h/a.xlsx"), true},
+        {"] twice in the user name", QStringLiteral("http://b]o]b:sQQret@h/a.xlsx"), QStringLiteral("http://b]o]b:***@h/a.xlsx"), true},
+        {"( in the user name", QStringLiteral("http://b(ob:sQQret@h/a.xlsx"), QStringLiteral("http://b(ob:***@h/a.xlsx"), true},
+        {"an IPv6 host", QStringLiteral("http://bob:sQQret@[::1]:58231/a.xlsx"), QStringLiteral("http://bob:***@[::1]:58231/a.xlsx"), true},
+        {"a host ending in a dot", QStringLiteral("http://bob:sQQret@localhost.:58231/a.xlsx"), QStringLiteral("http://bob:***@localhost.:58231/a.xlsx"), true},
+        {"no path", QStringLiteral("http://bob:sQQret@127.0.0.1:58231"), QStringLiteral("http://bob:***@127.0.0.1:58231"), true},
+        // (Everything up to the last "@" before a host: a password may hold "@", "/" and "#".)
+        {"an @ in the fragment", QStringLiteral("http://bob:sQQret@h/a.xlsx#x@y"), QStringLiteral("http://bob:***@y"), true},
+        {"an @ in the query", QStringLiteral("http://bob:sQQret@h/a.xlsx?u=a@b"), QStringLiteral("http://bob:***@b"), true},
+        {"an empty user name", QStringLiteral("http://:sQQret@h/a.xlsx"), QStringLiteral("http://:***@h/a.xlsx"), true},
+        {"a trailing @", QStringLiteral("http://bob:sQQret@h/a.xlsx@"), QStringLiteral("http://bob:***@h/a.xlsx@"), true},
+        {"a blank in the user name", QStringLiteral("http://b ob:sQQret@h/a.xlsx"), QStringLiteral("http://b ob:***@h/a.xlsx"), true},
+        {"no scheme", QStringLiteral("bob:sQQret@h/a.xlsx"), QStringLiteral("bob:***@h/a.xlsx"), false},
+        {"a scheme without a slash: the user name is \"http\"", QStringLiteral("http:bob:sQQret@h/a.xlsx"), QStringLiteral("http:***@h/a.xlsx"), false},
+        {"a scheme and backslashes: the user name is \"http\"", QStringLiteral("http:\\\\bob:sQQret@h/a.xlsx"), QStringLiteral("http:***@h/a.xlsx"), false},
+        // No password.
+        {"a user name alone", QStringLiteral("http:///bob@h/a.xlsx"), QStringLiteral("http:///bob@h/a.xlsx"), true},
+        {"an encoded @ in a user name alone", QStringLiteral("http://bob%40x@h/a.xlsx"), QStringLiteral("http://bob%40x@h/a.xlsx"), true},
+        {"a port, then an @ in the path", QStringLiteral("http://host:8080/a@b"), QStringLiteral("http://host:8080/a@b"), true},
+        {"one slash, a port, then an @ in the path", QStringLiteral("http:/host:8080/a@b"), QStringLiteral("http:/host:8080/a@b"), true},
+        {"an IPv6 host and port, then an @ in the path", QStringLiteral("http:///[::1]:8080/a@b"), QStringLiteral("http:///[::1]:8080/a@b"), true},
+        {"an IPv6 host, then a : and an @ in the path", QStringLiteral("http://[fe80::1%25eth0]/a:b@c"), QStringLiteral("http://[fe80::1%25eth0]/a:b@c"), true},
+        {"a scheme with one slash and no user", QStringLiteral("bob:/pw@h"), QStringLiteral("bob:/pw@h"), true},
+        {"a path holding a : and an @", QStringLiteral("file:/home/me/a:b@c.xlsx"), QStringLiteral("file:/home/me/a:b@c.xlsx"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        EXPECT_EQ(ReadableUrl(c.url), c.shown);
+        // In a message: in a log line or on stderr, and in a window.
+        const QString message = QStringLiteral("The download from %1 failed: URL rejected; nothing was saved.");
+        EXPECT_EQ(ReadableLine(message.arg(c.url)), message.arg(c.inText ? c.shown : c.url));
+        EXPECT_EQ(ReadableText(QStringLiteral("From ") + c.url), QStringLiteral("From ") + (c.inText ? c.shown : c.url));
+    }
+}
+
 // A log line is one line: a text's line breaks are shown escaped, so that a cell or a value of
 // the command line cannot write lines that look like the program's own. (They went into the
 // log file as they were.)
@@ -96,9 +171,20 @@ TEST(ReadableText, ALogLineShowsLineBreaksEscaped)
         {"other controls as in a window", QStringLiteral("x\x1b[2J\x07"), QStringLiteral("x\\x1b[2J\\x07")},
         {"a URL's password still hidden", QStringLiteral("http://u:pw@h/\nx"), QStringLiteral("http://u:***@h/\\nx")},
         {"plain text comes back as it is", QStringLiteral("Total Convert Records: 3"), QStringLiteral("Total Convert Records: 3")},
+        // Where a Unicode-aware reader begins a line (Python's splitlines, editors, log
+        // viewers). (U+2028 and U+2029 went into the log as they were.)
+        {"U+2028 LINE SEPARATOR", QStringLiteral("1\u2028End Convert"), QStringLiteral("1\\u2028End Convert")},
+        {"U+2029 PARAGRAPH SEPARATOR", QStringLiteral("1\u2029End Convert"), QStringLiteral("1\\u2029End Convert")},
+        {"VT and FF", QStringLiteral("1\vx\fy"), QStringLiteral("1\\x0bx\\x0cy")},
+        {"FS, GS and RS", QStringLiteral("1\x1c\x1d\x1e"), QStringLiteral("1\\x1c\\x1d\\x1e")},
+        {"NEL", QStringLiteral("1") + QChar(0x85) + QStringLiteral("x"), QStringLiteral("1\\x85x")},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ReadableLine(c.text), c.line) << c.trap;
+        EXPECT_EQ(UnicodeLines(ReadableLine(c.text)).size(), 1) << c.trap;
+    }
+    // A window keeps them: they break its lines as a line feed does.
+    EXPECT_EQ(ReadableText(QStringLiteral("a\u2028b\u2029c")), QStringLiteral("a\u2028b\u2029c"));
 }
 
 TEST(ReadableText, AUrlAloneHidesItsPasswordAlsoWithoutAScheme)

@@ -47,7 +47,7 @@ void TDataConvertController::Wrapped(const char* operation, F&& f)
     } catch (const Exception& e) {
         // The user reads the message as it was raised; which part failed, and in which step,
         // is for the debug log (outermost part last).
-        TLog::Global()->Debug(className() + u'.' + QLatin1String(operation) + QStringLiteral(": ") + e.message());
+        TLog::Global()->LogLines(llDebug, Prefixed(className() + u'.' + QLatin1String(operation) + QStringLiteral(": "), e.lines()));
         throw;
     }
 }

@@ -108,10 +108,9 @@ TEST(FilterDataReader, DescriptionsNameEveryLayer)
 {
     auto inner = numbered(1);
     TPartRowDataReader window(&inner, 1, 1);
-    EXPECT_EQ(inner.GetDescription(), QStringLiteral("DataReader class TMemoryDataReader\r\n Desc: From Memory: test"));
+    EXPECT_EQ(inner.GetDescription(), QStringList({"DataReader class TMemoryDataReader", " Desc: From Memory: test"}));
     EXPECT_EQ(window.GetDescription(),
-              QStringLiteral("FilterDataReader class TPartRowDataReader\r\n DataReader class TMemoryDataReader\r\n "
-                             "Desc: From Memory: test"));
+              QStringList({"FilterDataReader class TPartRowDataReader", " DataReader class TMemoryDataReader", " Desc: From Memory: test"}));
 }
 
 TEST(DataWriter, DescriptionAndColumnCount)
@@ -126,5 +125,5 @@ TEST(DataWriter, DescriptionAndColumnCount)
     EXPECT_EQ(w.GetColumnCount(), 0);
     w.names << QStringLiteral("a");
     EXPECT_EQ(w.GetColumnCount(), 1);
-    EXPECT_EQ(w.GetDescription(), QStringLiteral("DataWriter class TTestWriter\r\n Desc: To Table: t"));
+    EXPECT_EQ(w.GetDescription(), QStringList({"DataWriter class TTestWriter", " Desc: To Table: t"}));
 }

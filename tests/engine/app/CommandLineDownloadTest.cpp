@@ -331,6 +331,55 @@ TEST_F(CommandLineDownload, ALinkOrAFolderAtSourceFileIsRefusedBeforeAnythingIsA
     EXPECT_EQ(QDir(downloads).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
 }
 
+// The masking reads SourceUrl as the HTTP client does: one or three slashes after the scheme,
+// which the client takes and sends the credentials with, four, which it refuses, a "[" in the
+// user name, and an encoded colon in it (the client sends the user name "bob:sQQret", which the
+// server splits at its colon). The log, stderr and stdout hold no password; the server got the
+// credentials of every download that worked. (Each was shown whole: in the "From" line of every
+// run, and three times in a failed run's messages.)
+TEST_F(CommandLineDownload, APasswordIsHiddenHoweverTheUrlIsSpelled)
+{
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(server.port);
+    const struct {
+        const char* trap;
+        QString url, shown, secret;
+        QByteArray sent;  // the credentials the server gets ('' for a download that fails)
+    } cases[] = {
+        {"one slash", QStringLiteral("http:/bob:sQQret@%1/book.xlsx"), QStringLiteral("http:/bob:***@%1/book.xlsx"), "sQQret", "bob:sQQret"},
+        {"three slashes", QStringLiteral("http:///bob:sQQret@%1/book.xlsx"), QStringLiteral("http:///bob:***@%1/book.xlsx"), "sQQret", "bob:sQQret"},
+        {"a [ in the user name, capitals", QStringLiteral("HTTP:///ad[min:XyQQ9@%1/book.xlsx"), QStringLiteral("HTTP:///ad[min:***@%1/book.xlsx"), "XyQQ9",
+         "ad[min:XyQQ9"},
+        {"a [ in the user name", QStringLiteral("http://b[ob:sQQret@%1/book.xlsx"), QStringLiteral("http://b[ob:***@%1/book.xlsx"), "sQQret", "b[ob:sQQret"},
+        {"an encoded colon", QStringLiteral("http://bob%3AsQQret@%1/book.xlsx"), QStringLiteral("http://bob%3A***@%1/book.xlsx"), "sQQret", "bob:sQQret:"},
+        {"four slashes: refused", QStringLiteral("http:////bob:sQQret@%1/book.xlsx"), QStringLiteral("http:////bob:***@%1/book.xlsx"), "sQQret", ""},
+        {"https and one slash: no TLS here", QStringLiteral("https:/bob:sQQret@%1/book.xlsx"), QStringLiteral("https:/bob:***@%1/book.xlsx"), "sQQret", ""},
+        {"no slash: the user name is \"http\", as before", QStringLiteral("http:bob:sQQret@%1/book.xlsx"), QStringLiteral("http:***@%1/book.xlsx"), "sQQret",
+         "http:bob:sQQret"},
+        {"two slashes, as before", QStringLiteral("http://bob:sQQret@%1/book.xlsx"), QStringLiteral("http://bob:***@%1/book.xlsx"), "sQQret", "bob:sQQret"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile::remove(log);
+        sessionOf("/book.xlsx");
+        const qsizetype before = server.Received().size();
+        const QString session = writeSession(QStringLiteral("url.xlf"), earlier, 0, 0,
+                                             QStringLiteral("SourceStoreType=Url\r\nSourceUrl=%1\r\n").arg(c.url.arg(host)));
+        const RunResult r = run(args(session));
+        const QString logText = readFile(log);
+        EXPECT_EQ(r.exitCode, c.sent.isEmpty() ? 2 : 0) << r.err.toStdString();
+        for (const QString& text : {logText, r.err, r.out})
+            EXPECT_FALSE(text.contains(c.secret)) << text.toStdString();
+        EXPECT_TRUE(logText.contains(QStringLiteral("From ") + c.shown.arg(host))) << logText.toStdString();
+        if (c.sent.isEmpty()) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("The download from ") + c.shown.arg(host))) << r.err.toStdString();
+            continue;
+        }
+        const QList<HttpServer::Request> received = server.Received();
+        ASSERT_GT(received.size(), before);
+        EXPECT_EQ(received.last().Header(QStringLiteral("Authorization")), QStringLiteral("Basic ") + QLatin1String(c.sent.toBase64()));
+    }
+}
+
 // A workbook package asked for under an ".xls" name is saved under that name, which the
 // reader opens by its content, and no other file is touched: the user's own "<name>.xlsx"
 // stays as it was. (The download went to "<name>.xlsx", replacing it.)

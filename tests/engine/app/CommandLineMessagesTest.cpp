@@ -3,6 +3,8 @@
 // PostgreSQL.
 #include "CommandLineFixture.h"
 
+#include "support/UnicodeLines.h"
+
 #include <QDir>
 
 #include <optional>
@@ -27,6 +29,14 @@ protected:
                 ids.insert(it.next().captured(1).toInt());
         }
         return ids;
+    }
+    // A cell's text as a workbook holds it: C0 characters as "_x001B_" (XML takes no raw ones).
+    static QString inXml(const QString& text)
+    {
+        QString out;
+        for (const QChar c : text)
+            out += c.unicode() < 0x20 ? QStringLiteral("_x%1_").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')) : QString(c);
+        return out;
     }
     void removeBadRowFiles() const
     {
@@ -110,13 +120,6 @@ TEST_F(CommandLineMessages, ControlCharactersAreShownEscapedAndStoredAsTheyAre)
     const QString attack = QStringLiteral("x\x1b[2J\x1b[31mFAKE OK\x1b]0;title\x07\r!");
     const QString attackShown = QStringLiteral("x\\x1b[2J\\x1b[31mFAKE OK\\x1b]0;title\\x07");
     const QString stored = QStringLiteral("red\x1b[31m\rbell\x07");
-    // A workbook holds such characters as "_x001B_" (XML takes no raw ones).
-    const auto inXml = [](const QString& text) {
-        QString out;
-        for (const QChar c : text)
-            out += c.unicode() < 0x20 && c != u'\r' ? QStringLiteral("_x%1_").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0')) : QString(c);
-        return out;
-    };
     const QString book = m_work + QStringLiteral("/esc.xlsx");
     writeWorkbook(book, QStringLiteral("Data"), {{"id", "v"}, {inXml(attack), "a"}, {"2", inXml(stored)}});
     conn.ExecSQL(QStringLiteral("create table %1 (id int, v text)").arg(table()));
@@ -151,19 +154,44 @@ TEST_F(CommandLineMessages, ControlCharactersAreShownEscapedAndStoredAsTheyAre)
 }
 
 // A line break in a cell or in a value of the command line cannot write lines into the log
-// that look like the program's own: a log line shows it escaped ("\n"). The value stored keeps
-// it, in the bad-row file too. (The log got "[2026-12-14 10:00:00:000] Total Convert Records:
-// 1000" and "... End Convert" as lines of their own, before the run's real ones.)
+// that look like the program's own, for any reader: a log line shows every Unicode line break
+// escaped ("\n", "\x0b", "\x85", "\u2028" ...), so that a split at line feeds and one at every
+// Unicode line break (Python's splitlines, editors, log viewers) find only the program's lines.
+// The value stored keeps it, in the bad-row file too. (The log got "[2026-12-14 10:00:00:000]
+// Total Convert Records: 1000" and "... End Convert" as lines of their own, before the run's
+// real ones; then still for U+2028 and U+2029, which went into it raw.)
 TEST_F(CommandLineMessages, ALineBreakInAValueCannotWriteALineOfTheLog)
 {
     const QString stamp = QStringLiteral("[2026-12-14 10:00:00:000] ");
-    const QString cell = QStringLiteral("1\n") + stamp + QStringLiteral("Total Convert Records: 1000\n") + stamp + QStringLiteral("End Convert");
-    const QString task = QStringLiteral("Nightly\r\n") + stamp + QStringLiteral("End Convert");
+    const struct {
+        const char* trap;
+        QString lineBreak, shown;
+    } breaks[] = {
+        {"LF", QStringLiteral("\n"), QStringLiteral("\\n")},
+        {"CR LF", QStringLiteral("\r\n"), QStringLiteral("\\r\\n")},
+        {"VT", QStringLiteral("\v"), QStringLiteral("\\x0b")},
+        {"FF", QStringLiteral("\f"), QStringLiteral("\\x0c")},
+        {"FS", QStringLiteral("\x1c"), QStringLiteral("\\x1c")},
+        {"GS", QStringLiteral("\x1d"), QStringLiteral("\\x1d")},
+        {"RS", QStringLiteral("\x1e"), QStringLiteral("\\x1e")},
+        {"NEL", QString(QChar(0x85)), QStringLiteral("\\x85")},
+        {"LINE SEPARATOR", QString(QChar(0x2028)), QStringLiteral("\\u2028")},
+        {"PARAGRAPH SEPARATOR", QString(QChar(0x2029)), QStringLiteral("\\u2029")},
+    };
+    QList<QStringList> rows{{"id", "v"}};
+    QStringList cells;
+    for (int i = 0; i < int(std::size(breaks)); ++i) {
+        const QString br = breaks[i].lineBreak;
+        cells << QString::number(i + 1) + br + stamp + QStringLiteral("Total Convert Records: 1000") + br + stamp + QStringLiteral("End Convert");
+        rows << QStringList{inXml(cells.last()), QStringLiteral("a")};
+    }
+    rows << QStringList{QStringLiteral("99"), QStringLiteral("b")};
+    const QString task = QStringLiteral("Nightly\r\n") + stamp + QStringLiteral("End Convert\u2028") + stamp + QStringLiteral("End Convert");
     const QString book = m_work + QStringLiteral("/lf.xlsx");
-    writeWorkbook(book, QStringLiteral("Data"), {{"id", "v"}, {cell, "a"}, {"2", "b"}});
+    writeWorkbook(book, QStringLiteral("Data"), rows);
     conn.ExecSQL(QStringLiteral("create table %1 (id int, v text)").arg(table()));
     const QString log = m_dir.filePath(QStringLiteral("lf.log"));
-    const RunResult r = run(QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("lf.xlf"), book, 0, 5),
+    const RunResult r = run(QStringList{QStringLiteral("session=") + writeSession(QStringLiteral("lf.xlf"), book, 0, 20),
                                         QStringLiteral("logfile=") + log, QStringLiteral("task=") + task} +
                             logonParams(pg));
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
@@ -171,32 +199,47 @@ TEST_F(CommandLineMessages, ALineBreakInAValueCannotWriteALineOfTheLog)
     // Every line of the log is one of the program's: its own time stamp, then its text.
     EXPECT_TRUE(logText.endsWith(QStringLiteral("\r\n")));
     EXPECT_FALSE(QString(logText).remove(QStringLiteral("\r\n")).contains(u'\n')) << logText.toStdString();
-    // As a person or a script reads it: a line ends at every line feed.
-    QStringList lines = logText.split(u'\n', Qt::SkipEmptyParts);
-    for (QString& line : lines)
-        line.remove(u'\r');
-    for (const QString& line : lines)
-        EXPECT_FALSE(line.startsWith(stamp)) << line.toStdString();
-    // One line of the totals, the run's own: a script reading the log finds no other.
-    static const QRegularExpression totals(QStringLiteral("^\\[[^\\]]*\\] (Total Convert Records: .*|End Convert)$"));
-    QStringList found;
-    for (const QString& line : lines)
-        if (totals.match(line).hasMatch())
-            found << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
-    EXPECT_EQ(found, QStringList({"Total Convert Records: 1", "End Convert"})) << logText.toStdString();
-    EXPECT_TRUE(logText.contains(QStringLiteral("Value: 1\\n") + stamp + QStringLiteral("Total Convert Records: 1000\\n") + stamp +
-                                 QStringLiteral("End Convert")))
-        << logText.toStdString();
-    EXPECT_TRUE(logText.contains(QStringLiteral("Started by the scheduled task \"Nightly\\r\\n") + stamp + QStringLiteral("End Convert\".")))
+    // As a person or a script reads it: a line ends at every line feed, or at every Unicode
+    // line break.
+    for (const QStringList& lines : {logText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), UnicodeLines(logText)}) {
+        for (const QString& line : lines)
+            EXPECT_FALSE(line.startsWith(stamp)) << line.toStdString();
+        // One line of the totals, the run's own: a script reading the log finds no other.
+        static const QRegularExpression totals(QStringLiteral("^\\[[^\\]]*\\] (Total Convert Records: .*|End Convert)$"));
+        QStringList found;
+        for (const QString& line : lines)
+            if (totals.match(line).hasMatch())
+                found << line.mid(line.indexOf(QStringLiteral("] ")) + 2);
+        EXPECT_EQ(found, QStringList({"Total Convert Records: 1", "End Convert"})) << logText.toStdString();
+    }
+    // The program's own two lines of the reason, the field and why, each a line of the log
+    // (they were one line with "\r\n" between them); the value stays inside its line.
+    for (int i = 0; i < int(std::size(breaks)); ++i) {
+        const QString shown = breaks[i].shown;
+        const QString value = QString::number(i + 1) + shown + stamp + QStringLiteral("Total Convert Records: 1000") + shown + stamp +
+                              QStringLiteral("End Convert");
+        EXPECT_TRUE(logText.contains(QStringLiteral("Value: ") + value + QStringLiteral("\r\n")))
+            << breaks[i].trap << logText.toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("\r\n\\[[^\\]]*\\] '") + QRegularExpression::escape(value) +
+                                       QStringLiteral("' is not a valid number\r\n"))
+                        .match(logText)
+                        .hasMatch())
+            << breaks[i].trap << logText.toStdString();
+    }
+    EXPECT_EQ(logText.count(QStringLiteral("] Set value to field id\r\n")), qsizetype(std::size(breaks))) << logText.toStdString();
+    EXPECT_TRUE(logText.contains(QStringLiteral("Started by the scheduled task \"Nightly\\r\\n") + stamp + QStringLiteral("End Convert\\u2028") +
+                                 stamp + QStringLiteral("End Convert\".")))
         << logText.toStdString();
     // Stderr shows the value on one line too.
-    for (const QString& line : r.err.split(u'\n', Qt::SkipEmptyParts))
+    for (const QString& line : UnicodeLines(r.err))
         EXPECT_FALSE(line.startsWith(stamp)) << line.toStdString();
     // Stored as it is: the table's row and the bad-row file's.
-    EXPECT_EQ(values(QStringLiteral("select id from %1").arg(table())), QStringList{"2"});
+    EXPECT_EQ(values(QStringLiteral("select id from %1").arg(table())), QStringList{"99"});
     const QStringList bad = QDir(m_work).entryList({QStringLiteral("lf_bad*")}, QDir::Files);
     ASSERT_EQ(bad.size(), 1);
-    EXPECT_TRUE(readFile(m_work + u'/' + bad[0]).contains(u'"' + cell + u'"'));
+    const QString badText = readFile(m_work + u'/' + bad[0]);
+    for (int i = 0; i < int(std::size(breaks)); ++i)
+        EXPECT_TRUE(badText.contains(u'"' + cells[i] + u'"')) << breaks[i].trap;
 }
 
 // A file size limit (ulimit -f, a unit's LimitFSIZE=) ends the run in order, as a full disk

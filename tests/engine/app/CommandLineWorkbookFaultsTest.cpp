@@ -231,13 +231,16 @@ TEST_F(WorkbookFaults, EncryptedWorkbookItCannotOpenLeavesTheTable)
                                                               "which this program cannot take; save it without a password and "
                                                               "import again.")))
                 << log.toStdString() << r.err.toStdString();
-            // The record and its cause in one line: on stderr with a blank between, in the log
-            // with the reader's line break shown escaped; never a bare carriage return, which
-            // would let the cause overwrite the start of the line on a terminal.
+            // The record, and its cause on a line of its own (the program's two lines; on
+            // stderr a console line may join them with a blank); never a bare carriage return,
+            // which would let the cause overwrite the start of the line on a terminal, nor a
+            // line break shown escaped between them.
             for (const QString& text : {r.err, log}) {
                 EXPECT_FALSE(QRegularExpression(QStringLiteral("\r(?!\n)")).match(text).hasMatch()) << text.toStdString();
-                EXPECT_TRUE(QRegularExpression(QStringLiteral("Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}( |\\\\n)E1003: "))
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}"
+                                                              "( |\r?\n(\\[[^\\]\n]*\\] )?(\\[error\\]\t)?)E1003: "))
                                 .match(text).hasMatch()) << text.toStdString();
+                EXPECT_FALSE(text.contains(QLatin1String("\\n"))) << text.toStdString();
             }
         }
     }

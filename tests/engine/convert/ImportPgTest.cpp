@@ -13,13 +13,17 @@
 #include "engine/session/UTollarkSessionObjectFactory.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
+#include "foundation/UDebugHelper.h"
+#include "foundation/ULog.h"
 #include "foundation/UPostgresDateFormatParser.h"
+#include "foundation/UReadableText.h"
 #include "platform/UniQuery.h"
 #include "support/BiffBuilder.h"
 #include "support/CfbWriter.h"
 #include "support/PgTestSchema.h"
 #include "support/TestEnv.h"
 #include "support/TestWorkbook.h"
+#include "support/UnicodeLines.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +39,11 @@ QByteArray FileBytes(const QString& file)
 {
     QFile f(file);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString readText(const QString& file)
+{
+    return QString::fromUtf8(FileBytes(file));
 }
 
 class ImportPgTest : public ::testing::Test {
@@ -290,6 +299,84 @@ TEST_F(ImportPgTest, FolderOfWorkbooksReplacesOnceAndMovesOnlyCleanWorkbooks)
     EXPECT_TRUE(lines.contains(QStringLiteral("Total 3 files")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Succeeded 2 files")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Failed (partly) 1 files")));
+}
+
+// A workbook cut short in a folder run: the reason is the program's two lines, "Can not read
+// file ... as Excel file." and the reader's own, and every log gets them as two lines: the run
+// log (which the convert page shows line by line, as its outputer gets them), exception.log
+// and the debug log. The file name's line feed stays inside its line, escaped, so it writes no
+// line of its own. (The reason showed a literal "\r\n" between its lines in each of them.)
+TEST_F(ImportPgTest, AReasonInTwoLinesIsTwoLinesOfEveryLogAndAFileNameStaysInItsLine)
+{
+    const QString in = dir.filePath(QStringLiteral("in"));
+    QDir().mkpath(in);
+    using testbook::Cell;
+    const testbook::Book book{{{QStringLiteral("Items"),
+                                {{Cell::Text(QStringLiteral("id")), Cell::Text(QStringLiteral("name"))},
+                                 {Cell::Number(1), Cell::Text(QStringLiteral("one"))}}}}};
+    const QByteArray whole = testbook::XlsFile(book);
+    const auto put = [&in](const QString& name, const QByteArray& bytes) {
+        QFile f(in + u'/' + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    put(QStringLiteral("s01.xls"), whole);
+    const QString stamp = QStringLiteral("[2026-12-14 10:00:00:000] ");
+    const QString cut = put(QStringLiteral("s03\n") + stamp + QStringLiteral("End Convert.xls"), whole.left(whole.size() / 2));
+    const QString exceptionLog = dir.filePath(QStringLiteral("exception.log"));
+    TFileLogAppender exceptions(exceptionLog);  // as window mode keeps it
+    exceptions.SetErrorLevel();
+    TLogAppenderAttachment attached(TLog::Global(), &exceptions);
+    TDebugHelper::Clear();
+
+    // What the convert page's outputer gets: a line of its list each.
+    class TShownOutputer : public TLogConvertOutputer {
+    public:
+        void Output(const QString& text) override
+        {
+            Shown << text;
+            TLogConvertOutputer::Output(text);
+        }
+        QStringList Shown;
+    } outputer;
+    outputer.SetLogFile(log);
+    std::unique_ptr<TTaskSession> task = sessionFactory.LoadSession(
+        session(QStringLiteral("set.xln"), QStringLiteral("DataFolder=") + in + QStringLiteral("\r\nFilter=*.xls\r\nSheet=Items\r\nLoadType=0\r\n"
+                                                                                   "DestFields=id*integer**|name*text**\r\n")));
+    TConvertSessionExecutor executor;
+    executor.SetSession(task.get());
+    executor.SetOutputer(&outputer);
+    executor.SetCommandLineRun(true);
+    EXPECT_TRUE(executor.Execute());
+    EXPECT_EQ(executor.Result().Succeeded, 1);
+    EXPECT_EQ(executor.Result().Failed, 1);
+
+    const QString head = QStringLiteral("Can not read file \"") + ReadableLine(cut) + QStringLiteral("\" as Excel file.");
+    const QStringList lines = LogMessages(log);
+    const int at = int(lines.indexOf(QStringLiteral("Convert Failed")));
+    ASSERT_GE(at, 0) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.value(at + 1), head);
+    const QString reason = lines.value(at + 2);
+    EXPECT_FALSE(reason.isEmpty() || reason.startsWith(QLatin1String("Total Convert"))) << lines.join(u'\n').toStdString();
+    // The convert page shows each line the outputer gets as the log does (ReadableLine).
+    const QStringList shown = outputer.Shown.mid(outputer.Shown.indexOf(QStringLiteral("Convert Failed")), 3);
+    EXPECT_EQ(shown.value(1), QStringLiteral("Can not read file \"") + cut + QStringLiteral("\" as Excel file."));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadableLine(shown.value(i)), lines.value(at + i));
+
+    const QString exceptionText = readText(exceptionLog);
+    EXPECT_TRUE(exceptionText.contains(QStringLiteral("] [error]\tConvert Failed: ") + head + QStringLiteral("\r\n[")))
+        << exceptionText.toStdString();
+    EXPECT_TRUE(exceptionText.contains(QStringLiteral("] [error]\t") + reason + QStringLiteral("\r\n"))) << exceptionText.toStdString();
+    const QString debugLog = TDebugHelper::GetLog();
+    EXPECT_TRUE(debugLog.contains(QStringLiteral("\tConvert Failed: ") + head + QStringLiteral("\r\n"))) << debugLog.toStdString();
+    for (const QString& text : {readText(log), exceptionText, debugLog}) {
+        EXPECT_FALSE(text.contains(QLatin1String("as Excel file.\\r\\n"))) << text.toStdString();
+        // No line a file name began, for any reader.
+        for (const QString& line : UnicodeLines(text))
+            EXPECT_FALSE(line.startsWith(stamp)) << line.toStdString();
+    }
 }
 
 // Each row takes the server a moment and counts itself in a sequence, which other sessions

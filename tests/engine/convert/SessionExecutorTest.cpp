@@ -13,6 +13,7 @@
 #include "foundation/UDebugHelper.h"
 #include "foundation/UExceptionStat.h"
 #include "foundation/ULog.h"
+#include "foundation/UReadableText.h"
 #include "support/TestEnv.h"
 
 #include <QFile>
@@ -254,6 +255,25 @@ TEST_F(SessionExecutorTest, RowsSelectionAndWindowRunsLeaveTheRecentSession)
     TConvertSessionExecutor second;
     EXPECT_EQ(run(*beyond, second).Failed, 1);
     EXPECT_TRUE(LogMessages(log).contains(QStringLiteral("Error: Skip rows (3) >= Total rows (3)")));
+}
+
+// A window's run writes its session into the debug log (the error report sends it): the
+// password of its URL is hidden there too, also where the URL has no scheme or no slash after
+// it, which inside a text is known as no URL. (Those lines went in as the file held them.)
+TEST_F(SessionExecutorTest, TheSessionInTheDebugLogHoldsNoPasswordOfItsUrl)
+{
+    for (const char* url : {"bob:sQQret@127.0.0.1/b.xlsx", "http:bob:sQQret@127.0.0.1/b.xlsx", "http:/bob:sQQret@127.0.0.1/b.xlsx"}) {
+        SCOPED_TRACE(url);
+        auto s = session(QStringLiteral("url.xlf"),
+                         QStringLiteral("[Load]\r\nSourceFile=/run/one.xls\r\nSourceUrl=%1\r\nDestTable=t\r\n").arg(QLatin1String(url)));
+        TDebugHelper::Clear();
+        TConvertSessionExecutor executor;
+        executor.SetWindowMode(true);
+        run(*s, executor);
+        const QString debugLog = TDebugHelper::GetLog();
+        EXPECT_TRUE(debugLog.contains(QStringLiteral("SourceUrl=") + ReadableUrl(QLatin1String(url)))) << debugLog.toStdString();
+        EXPECT_FALSE(debugLog.contains(QLatin1String("sQQret"))) << debugLog.toStdString();
+    }
 }
 
 // The window's error statistics while a test runs, with a report that only counts.

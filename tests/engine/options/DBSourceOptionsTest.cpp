@@ -163,7 +163,7 @@ TEST(DBSourceOptions, TableAndQueryReadTheSourceDatabase)
     }
     reader->Close();
     EXPECT_EQ(ids, (QStringList{"10", "11", "12"}));
-    EXPECT_TRUE(query.Describe().contains(QStringLiteral("amount=")));
+    EXPECT_TRUE(query.Describe().join(u'\n').contains(QStringLiteral("amount=")));
 }
 
 TEST(DBSourceModels, BlobUnloadFoldersAndKeys)

@@ -434,9 +434,8 @@ TEST_F(SessionFileTest, HandWrittenExamplesLoad)
 TEST_F(SessionFileTest, ModelDescriptionsGoToTheDebugLog)
 {
     auto s = load(copyFixture(dir, QStringLiteral("legacy.xlf")));
-    EXPECT_EQ(s->RowsSelectOptions()->Describe(), QStringLiteral("DataConvertModel class TConvertRowsSelectOptions"));
-    EXPECT_EQ(source(*s)->Describe(),
-              QStringLiteral("DataConvertModel class TFakeSourceOptions\r\nSource:/data/in/sales 2019.xls sheet: Q1"));
+    EXPECT_EQ(s->RowsSelectOptions()->Describe(), QStringList{"DataConvertModel class TConvertRowsSelectOptions"});
+    EXPECT_EQ(source(*s)->Describe(), QStringList({"DataConvertModel class TFakeSourceOptions", "Source:/data/in/sales 2019.xls sheet: Q1"}));
     TMemoryLogAppender log;
     TLogAppenderAttachment attach(TLog::Global(), &log);
     s->ConfigOne(0);

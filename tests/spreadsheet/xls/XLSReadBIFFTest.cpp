@@ -284,7 +284,7 @@ TEST_F(XLSRead, SheetsAndSubstreams)
 
     // Names that differ only in letter case.
     const QString dup = error(cfb(Workbook({{QStringLiteral("data"), {}}, {QStringLiteral("DATA"), {}}})));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 0809 Offs: [0-9A-F]{8}\nSheet name \"DATA\" allready exists$"))
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 0809 Offs: [0-9A-F]{8}\r\nSheet name \"DATA\" allready exists$"))
                     .match(dup)
                     .hasMatch())
         << dup.toStdString();
@@ -397,7 +397,7 @@ TEST_F(XLSRead, SubstreamWithoutItsEOFFailsTheRead)
         SCOPED_TRACE(c.trap);
         const QString e = error(cfb(c.workbook));
         if (!c.error.isEmpty()) {
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, [0-9A-F]{4} Offs: [0-9A-F]{8}\n") +
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, [0-9A-F]{4} Offs: [0-9A-F]{8}\r\n") +
                                            QRegularExpression::escape(c.error) + u'$')
                             .match(e)
                             .hasMatch())
@@ -636,7 +636,7 @@ TEST_F(XLSRead, SharedStringsAcrossContinueRecords)
     };
     for (const Bad& b : bad) {
         const QString msg = error(oneSheet({}, b.stream));
-        EXPECT_TRUE(msg.startsWith("Error on reading record # ") && msg.endsWith(QChar(u'\n') + QString::fromUtf8(b.message)))
+        EXPECT_TRUE(msg.startsWith("Error on reading record # ") && msg.endsWith(QStringLiteral("\r\n") + QString::fromUtf8(b.message)))
             << b.label << ": " << msg.toStdString();
     }
 }
@@ -1140,7 +1140,7 @@ TEST_F(XLSRead, Encryption)
     EXPECT_EQ(fmtText(wb, 1, 399), "598.500");
 
     // FILEPASS sits after the 16-byte BOF body: record # 1, offset 4 + 16 + 4 + 54 = 0x4E.
-    const QString prefix = QStringLiteral("Error on reading record # 1, 002F Offs: 0000004E\n");
+    const QString prefix = QStringLiteral("Error on reading record # 1, 002F Offs: 0000004E\r\n");
     EXPECT_EQ(error(cfb(Encrypt(plain, QStringLiteral("other")))),
               prefix + "E1003: File is encrypted, password missing. If you think the file is unencrypted, try \"VelvetSweatshop\". "
                        "The workbook needs a password to open, which this program cannot take; save it without a password and import again.");
@@ -1653,7 +1653,7 @@ TEST_F(XLSRead, FixtureDisplayedTexts)
         other.Read();
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}\nE1003: File is encrypted, password missing\\."))
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Error on reading record # \\d+, 002F Offs: [0-9A-F]{8}\r\nE1003: File is encrypted, password missing\\."))
                         .match(e.message())
                         .hasMatch())
             << e.message().toStdString();
