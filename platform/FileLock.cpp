@@ -21,6 +21,18 @@ struct flock slotOf(int slot, short type)
     return l;
 }
 
+// True when someone holds a lock on any of the count bytes from first on.
+bool anyHeld(int fd, int first, int count)
+{
+    struct flock l = slotOf(first, F_WRLCK);  // an exclusive lock meets every other holder
+    l.l_len = count;
+    int rc;
+    do {
+        rc = ::fcntl(fd, F_OFD_GETLK, &l);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0 && l.l_type != F_UNLCK;
+}
+
 }  // namespace
 
 bool FileLock::tryLock(const QString& fileName, Mode mode, int slot, QString* errorText)
@@ -58,14 +70,20 @@ void FileLock::unlock()
 
 bool FileLock::isHeld(const QString& fileName, int slot)
 {
+    return heldSlots(fileName, slot, 1) > 0;
+}
+
+int FileLock::heldSlots(const QString& fileName, int firstSlot, int count)
+{
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return false;
-    struct flock l = slotOf(slot, F_WRLCK);  // an exclusive lock meets every other holder
-    int rc;
-    do {
-        rc = ::fcntl(fd, F_OFD_GETLK, &l);
-    } while (rc != 0 && errno == EINTR);
+        return 0;
+    int held = 0;
+    // The kernel names one holder per question, not the first by place: each slot is asked.
+    if (anyHeld(fd, firstSlot, count)) {
+        for (int slot = firstSlot; slot < firstSlot + count; ++slot)
+            held += anyHeld(fd, slot, 1) ? 1 : 0;
+    }
     ::close(fd);
-    return rc == 0 && l.l_type != F_UNLCK;
+    return held;
 }

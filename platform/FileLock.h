@@ -33,6 +33,9 @@ public:
     // True when someone holds a lock, of either mode, on the slot of an existing file (a
     // missing file is not locked).
     static bool isHeld(const QString& fileName, int slot = 0);
+    // How many of the count slots from firstSlot on someone holds (one question for all of
+    // them while none is held, then one per slot).
+    static int heldSlots(const QString& fileName, int firstSlot, int count);
 
 private:
     int m_fd = -1;

@@ -5,15 +5,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-// What /proc/<pid>/stat says of the process: its state letter, its process group and its start.
+// What /proc/<pid>/stat says of the process: its state letter, its process group, its session
+// and its start.
 struct StatFields {
     char state = 0;
     qint64 group = 0;
+    qint64 session = 0;
     quint64 started = 0;
 };
 
@@ -40,22 +43,28 @@ bool readStat(qint64 pid, StatFields& out)
     if (close < 0)
         return false;
     const QList<QByteArray> fields = text.mid(close + 1).simplified().split(' ');
-    // fields[0] is the 3rd field (state), fields[2] the 5th (pgrp), fields[19] the 22nd (starttime).
+    // fields[0] is the 3rd field (state), fields[2] the 5th (pgrp), fields[3] the 6th (session),
+    // fields[19] the 22nd (starttime).
     if (fields.size() < 20 || fields[0].isEmpty())
         return false;
-    bool groupOk = false, startOk = false;
+    bool groupOk = false, sessionOk = false, startOk = false;
     out.state = fields[0][0];
     out.group = fields[2].toLongLong(&groupOk);
+    out.session = fields[3].toLongLong(&sessionOk);
     out.started = fields[19].toULongLong(&startOk);
-    return groupOk && startOk;
+    return groupOk && sessionOk && startOk;
+}
+
+bool hasEnded(const StatFields& stat)
+{
+    return stat.state == 'Z' || stat.state == 'X';
 }
 
 // The process named is there with the same start and has not ended (a zombie counts as gone);
 // what /proc says of it in stat.
 bool readRunning(const ProcessIdentity& process, StatFields& stat)
 {
-    return process.isKnown() && readStat(process.pid, stat) && stat.started == process.started && stat.state != 'Z' &&
-           stat.state != 'X';
+    return process.isKnown() && readStat(process.pid, stat) && stat.started == process.started && !hasEnded(stat);
 }
 
 }  // namespace
@@ -85,4 +94,40 @@ bool ProcessIdentity::signalGroup(int sig) const
     if (!readRunning(*this, stat) || stat.group != pid)
         return false;
     return ::kill(pid_t(-pid), sig) == 0;
+}
+
+ProcessGroup ProcessGroup::ledBy(const ProcessIdentity& process)
+{
+    StatFields stat;
+    if (!process.isKnown() || !readStat(process.pid, stat) || stat.started != process.started || stat.group != process.pid)
+        return {};
+    return {process, stat.session};
+}
+
+QList<ProcessIdentity> ProcessGroup::processes() const
+{
+    QList<ProcessIdentity> out;
+    // No process in the group at all (the usual answer once a run is over): nothing to read.
+    if (!isKnown() || (::kill(pid_t(-leader.pid), 0) != 0 && errno == ESRCH))
+        return out;
+    StatFields stat;
+    if (readStat(leader.pid, stat) && stat.started != leader.started)
+        return out;  // the number is another process's now: the group ended before it was handed out
+    DIR* proc = ::opendir("/proc");
+    if (!proc)
+        return out;
+    while (const dirent* entry = ::readdir(proc)) {
+        bool number = false;
+        const qint64 pid = QByteArray(entry->d_name).toLongLong(&number);
+        if (number && readStat(pid, stat) && stat.group == leader.pid && stat.session == session &&
+            stat.started >= leader.started && !hasEnded(stat))
+            out.append({pid, stat.started});
+    }
+    ::closedir(proc);
+    return out;
+}
+
+bool ProcessGroup::signal(int sig) const
+{
+    return alive() && ::kill(pid_t(-leader.pid), sig) == 0;
 }

@@ -5,11 +5,21 @@
 // state and stop requests) keep both, so that a number the system has handed out again since
 // is never taken for the process they name, and never signalled.
 //
-// Reads /proc/<pid>/stat, one small file, per question; raises nothing.
+// A process group is named the same way, by the process that made it (its number is that
+// process's pid) and the session it is in, so that the group outlives its leader: what a program
+// started in the background stays in the program's group after the program has ended.
+//
+// ProcessIdentity reads /proc/<pid>/stat, one small file, per question; ProcessGroup asks the
+// kernel first whether the group has any process (kill with signal 0) and reads every process's
+// stat only when it has. Neither raises.
 //
 //   const ProcessIdentity runner = ProcessIdentity::self();   // written down
 //   ... later, in another process:
 //   if (!runner.alive()) ...                                   // that runner is gone
+//   const ProcessGroup left = ProcessGroup::ledBy(program);    // while the program runs
+//   ... after it ended:
+//   if (left.alive()) left.signal(SIGTERM);                    // what it left behind
+#include <QList>
 #include <QtGlobal>
 
 struct ProcessIdentity {
@@ -32,4 +42,29 @@ struct ProcessIdentity {
     bool signalGroup(int sig) const;
 
     bool operator==(const ProcessIdentity&) const = default;
+};
+
+// A process group, named by the process that made it and by its session. The system hands the
+// group's number to no new process while the group has a process, so a process that holds
+// the number with another start than the leader's means the group ended; and a process
+// counts as the group's only when it is in the leader's session and started no earlier than
+// the leader. So neither a number handed out again, nor a group made since under that number
+// in another session, is taken for the group.
+struct ProcessGroup {
+    ProcessIdentity leader;  // its pid is the group's number
+    qint64 session = 0;
+
+    // The group the process leads, as /proc says now (also of a process that ended and is not
+    // yet reaped); unknown when the process is gone or leads no group.
+    static ProcessGroup ledBy(const ProcessIdentity& process);
+
+    bool isKnown() const { return leader.isKnown() && session > 0; }
+    // The processes of the group that run now (zombies count as gone), the leader among them
+    // while it runs.
+    QList<ProcessIdentity> processes() const;
+    bool alive() const { return !processes().isEmpty(); }
+    // Sends the signal to the group while it has a process; false when nothing was sent.
+    bool signal(int sig) const;
+
+    bool operator==(const ProcessGroup&) const = default;
 };

@@ -156,7 +156,7 @@ QStringList TTaskRunner::stepArguments(const QDateTime& windowStart)
 
 bool TTaskRunner::expireIfDue(const QString& taskFile, const TTaskDefinition& task, const TTaskRunState& state)
 {
-    if (!IsExpiredTask(task, state.lastEnd, m_clock->now()) || TTaskStore::isRunning(taskFile))
+    if (!IsExpiredTask(task, state.lastEnd, m_clock->now()) || TTaskStore::holderOf(taskFile) != TTaskStore::TRunHolder::None)
         return false;
     try {
         if (m_options.unschedule)
@@ -181,15 +181,17 @@ void TTaskRunner::updateState(const QString& taskFile, const std::function<void(
         QThread::msleep(2);
     }
     TTaskRunState state = TTaskStore::loadStateAsWritten(taskFile);
+    const TTaskRunState before = state;
     change(state);
-    TTaskStore::saveState(taskFile, state);
+    if (state != before)
+        TTaskStore::saveState(taskFile, state);
 }
 
 void TTaskRunner::recordRefusal(const QString& taskFile, int triggerNumber, const QString& why)
 {
     try {
         updateState(taskFile, [&](TTaskRunState& state) {
-            if (TTaskStore::isRunning(taskFile))
+            if (TTaskStore::holderOf(state, TTaskStore::isRunning(taskFile)) != TTaskStore::TRunHolder::None)
                 return;  // the run going on is what the state tells
             const QDateTime scheduled = state.lastScheduled;
             state = TTaskRunState();
@@ -221,26 +223,82 @@ bool TTaskRunner::claim(const QString& taskFile, const TTaskDefinition& task, in
 TTaskRunner::Acquired TTaskRunner::acquire(FileLock& lock, const QString& taskFile, const TTaskDefinition& task,
                                            const QDateTime& giveUpAt, QString& why)
 {
+    using Holder = TTaskStore::TRunHolder;
     const TTaskInstancesPolicy policy = task.multipleInstances;
     const QString lockFile = TTaskStore::lockFileOf(taskFile);
     const FileLock::Mode mode = policy == tipParallel ? FileLock::Mode::Shared : FileLock::Mode::Exclusive;
-    FileLock queued;  // held while this start waits: the task list shows it queued
-    OrphanStop orphan;
-    QString error;
-    while (!lock.tryLock(lockFile, mode, TTaskStore::kRunSlot, &error)) {
+    FileLock queued;  // held while this start waits: the task list counts it
+    Stopping stopping;
+    for (;;) {
+        TTaskRunState seen;
+        Holder holder = Holder::None;
+        QString error, earlier;
+        // A run going on is told from the state it wrote. The lock is taken, and a lock that
+        // no process the state names holds is told, only under the state's lock, which a
+        // runner that takes the run's lock holds until it has named itself in the state.
+        if (policy != tipParallel && TTaskStore::isRunning(taskFile)) {
+            seen = TTaskStore::loadStateAsWritten(taskFile);
+            holder = TTaskStore::holderOf(seen, true);
+        }
+        try {
+            if (holder == Holder::None || holder == Holder::Lock) {
+                updateState(taskFile, [&](TTaskRunState& state) {
+                    bool taken = lock.tryLock(lockFile, mode, TTaskStore::kRunSlot, &error);
+                    seen = state;
+                    if (!error.isEmpty())
+                        return;
+                    if (policy != tipParallel) {
+                        holder = TTaskStore::holderOf(state, !taken);
+                        // The last process of a group may have ended since the lock was tried.
+                        if (holder == Holder::Lock && (taken = lock.tryLock(lockFile, mode, TTaskStore::kRunSlot, &error)))
+                            holder = TTaskStore::holderOf(state, false);
+                        if (!error.isEmpty())
+                            return;
+                    } else if (!taken) {
+                        holder = Holder::Runner;  // a run of another policy that goes on alone
+                    }
+                    if (!taken)
+                        return;
+                    if (holder != Holder::None) {  // what the run left goes on without the lock
+                        lock.unlock();
+                        return;
+                    }
+                    earlier = noteEndedRun(state, stopping.signalled.isValid());
+                    if (policy != tipParallel) {
+                        state.runner = ProcessIdentity::self();
+                        state.groups.clear();
+                    }
+                });
+            }
+        } catch (const Exception& e) {  // the state could not be read or written
+            why = e.message();
+            return Acquired::Failed;
+        }
         if (!error.isEmpty()) {
             why = error;
             return Acquired::Failed;
         }
+        if (lock.isLocked()) {
+            if (!earlier.isEmpty())
+                m_earlier = earlier;
+            break;
+        }
+        const bool leftover = holder == Holder::Leftover || holder == Holder::Lock;
         if (policy == tipIgnoreNew) {
-            why = QStringLiteral("the task is running already");
+            why = leftover ? leftoverText(seen) : QStringLiteral("the task is running already");
             return Acquired::GivenUp;
         }
-        if (!queued.isLocked())
-            queued.tryLock(lockFile, FileLock::Mode::Shared, TTaskStore::kQueueSlot);
-        // A run started under another policy that goes on alone is waited for, as the queue is.
-        if (policy == tipStopExisting && !askToStop(taskFile, task, orphan, why))
-            return Acquired::Failed;
+        for (int slot = TTaskStore::kQueueSlot; !queued.isLocked() && slot < TTaskStore::kQueueSlot + TTaskStore::kQueueSlots; ++slot)
+            queued.tryLock(lockFile, FileLock::Mode::Exclusive, slot);
+        if (policy == tipStopExisting) {
+            if (holder == Holder::Lock) {  // nothing to signal, and no runner to read a request
+                why = leftoverText(seen);
+                TTaskStore::withdrawStopRequest(taskFile);
+                return Acquired::Failed;
+            }
+            if (!askToStop(taskFile, task, seen, holder, stopping, why))
+                return Acquired::Failed;
+        }
         if (giveUpAt.isValid() && m_clock->now() >= giveUpAt) {
             why = QStringLiteral("its repetition ended at %1 while it waited for the run going on").arg(timeText(giveUpAt));
             return Acquired::GivenUp;
@@ -249,69 +307,90 @@ TTaskRunner::Acquired TTaskRunner::acquire(FileLock& lock, const QString& taskFi
     }
     // A request standing now was for the runs before this one (or its maker is gone).
     TTaskStore::clearStopRequest(taskFile);
-    recordLostRun(taskFile, orphan.signalled.isValid());
     return Acquired::Taken;
 }
 
-bool TTaskRunner::askToStop(const QString& taskFile, const TTaskDefinition& task, OrphanStop& orphan, QString& why)
+QString TTaskRunner::leftoverText(const TTaskRunState& state)
 {
-    const TTaskRunState recorded = TTaskStore::loadStateAsWritten(taskFile);
-    if (recorded.result == TTaskRunState::Result::Running &&
-        TTaskStore::livenessOf(taskFile, recorded) == TTaskStore::TRunLiveness::Orphaned) {
-        // No runner reads a request: the program is stopped here, as its runner would stop it.
-        const ProcessIdentity& program = recorded.program;
-        const QDateTime now = m_clock->now();
-        if (orphan.program != program) {
-            orphan = OrphanStop{program, now, false};
-            program.signalGroup(SIGTERM);
-        } else if (!orphan.killed && task.allowHardTerminate && orphan.signalled.msecsTo(now) >= kKillGraceMs) {
-            program.signalGroup(SIGKILL);
-            orphan.killed = true;
+    const QString run = state.lastStart.isValid() ? QStringLiteral("the run started at ") + timeText(state.lastStart)
+                                                  : QStringLiteral("an earlier run");
+    return QStringLiteral("a process left by %1 still holds the task").arg(run);
+}
+
+bool TTaskRunner::askToStop(const QString& taskFile, const TTaskDefinition& task, const TTaskRunState& seen,
+                            TTaskStore::TRunHolder holder, Stopping& stopping, QString& why)
+{
+    if (holder == TTaskStore::TRunHolder::Runner) {
+        if (TTaskStore::stopRequest(taskFile))
+            return true;
+        try {
+            TTaskStore::requestStop(taskFile, TTaskStopReason::NewRun);
+        } catch (const Exception& e) {
+            why = QStringLiteral("cannot ask the run going on to stop: ") + e.message();
+            return false;
         }
         return true;
     }
-    if (TTaskStore::stopRequest(taskFile))
+    // No runner reads a request: the program, and what the run left in its process groups,
+    // are stopped here, as a runner would stop them.
+    const QDateTime now = m_clock->now();
+    int signal = 0;
+    if (!stopping.signalled.isValid()) {
+        signal = SIGTERM;
+        stopping.signalled = now;
+    } else if (!stopping.killed && task.allowHardTerminate && stopping.signalled.msecsTo(now) >= kKillGraceMs) {
+        signal = SIGKILL;
+        stopping.killed = true;
+    }
+    if (!signal)
         return true;
-    try {
-        TTaskStore::requestStop(taskFile, TTaskStopReason::NewRun);
-    } catch (const Exception& e) {
-        why = QStringLiteral("cannot ask the run going on to stop: ") + e.message();
-        return false;
+    const bool program = holder == TTaskStore::TRunHolder::Program && seen.program.signalGroup(signal);
+    for (const ProcessGroup& group : seen.groups) {
+        if (!program || group.leader != seen.program)  // its own group had it already
+            group.signal(signal);
     }
     return true;
 }
 
-void TTaskRunner::recordLostRun(const QString& taskFile, bool stoppedHere)
+QString TTaskRunner::noteEndedRun(TTaskRunState& state, bool stoppedHere)
+{
+    const QString run = QStringLiteral("the run started at %1").arg(timeText(state.lastStart));
+    if (state.result != TTaskRunState::Result::Running) {
+        return stoppedHere ? QStringLiteral("what %1 left running was stopped for this one").arg(run) : QString();
+    }
+    if (TTaskStore::livenessOf(state, false) != TTaskStore::TRunLiveness::Lost)
+        return QString();
+    if (stoppedHere) {
+        state.result = TTaskRunState::Result::Terminated;
+        state.stopReason = TTaskStopReason::NewRun;
+        state.message = QStringLiteral("stopped: ") + StopReasonText(TTaskStopReason::NewRun);
+        state.lastEnd = m_clock->now();
+        state.program = {};
+        state.runner = {};
+        return run + QStringLiteral(", whose runner was gone, was stopped for this one");
+    }
+    state.markRunnerLost();
+    return run + QStringLiteral(" ended after its runner was gone; how it ended is not known");
+}
+
+void TTaskRunner::recordLostRun(const QString& taskFile)
 {
     const TTaskRunState recorded = TTaskStore::loadStateAsWritten(taskFile);
     if (recorded.result != TTaskRunState::Result::Running ||
         TTaskStore::livenessOf(taskFile, recorded) != TTaskStore::TRunLiveness::Lost)
         return;
-    const QString run = QStringLiteral("the run started at %1").arg(timeText(recorded.lastStart));
-    bool changed = false;
+    QString earlier;
     try {
         updateState(taskFile, [&](TTaskRunState& state) {
-            if (state != recorded)  // another start recorded it first
-                return;
-            if (stoppedHere) {
-                state.result = TTaskRunState::Result::Terminated;
-                state.stopReason = TTaskStopReason::NewRun;
-                state.message = QStringLiteral("stopped: ") + StopReasonText(TTaskStopReason::NewRun);
-                state.lastEnd = m_clock->now();
-                state.program = {};
-                state.runner = {};
-            } else {
-                state.markRunnerLost();
-            }
-            changed = true;
+            if (state == recorded)  // else another start recorded it first
+                earlier = noteEndedRun(state, false);
         });
     } catch (const Exception& e) {
-        m_earlier = run + QStringLiteral(" lost its runner, and the state cannot say so: ") + e.message();
+        m_earlier = QStringLiteral("the run started at %1 lost its runner, and the state cannot say so: ")
+                        .arg(timeText(recorded.lastStart)) + e.message();
         return;
     }
-    if (changed)
-        m_earlier = run + (stoppedHere ? QStringLiteral(", whose runner was gone, was stopped for this one")
-                                       : QStringLiteral(" ended after its runner was gone; how it ended is not known"));
+    m_earlier = earlier;
 }
 
 bool TTaskRunner::pause(const QString& taskFile, qint64 ms, const QDateTime& deadline)
@@ -395,6 +474,8 @@ bool TTaskRunner::runProgram(const QString& taskFile, const TTaskDefinition& tas
     }
     const TStopForwarding::Child forward(child.pid());  // it ends with its runner
     state.program = ProcessIdentity::of(child.pid());
+    if (const ProcessGroup group = ProcessGroup::ledBy(state.program); group.isKnown())
+        state.groups << group;
     record();
 
     StopLooks looks = beginStopLooks(task);
@@ -498,6 +579,7 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
     state.signal = 0;
     state.program = {};
     state.runner = ProcessIdentity::self();
+    state.groups = state.groupsAlive();  // what an attempt before this one left still counts
     state.message.clear();
     // The run's own fields; the scheduled starts taken on stay as the claims left them.
     const auto record = [&] {
@@ -554,7 +636,8 @@ void TTaskRunner::runOnce(const QString& taskFile, const TTaskDefinition& task, 
     }
     state.lastEnd = m_clock->now();
     state.program = {};
-    state.runner = {};
+    // What the programs left running in their groups is kept: the run goes on while it runs.
+    state.groups = state.groupsAlive();
     record();
 }
 

@@ -32,14 +32,20 @@
 //  5. while a run of the task goes on, does what its instance policy says (TTaskInstancesPolicy):
 //     starts beside it, waits for it, does nothing, or asks it to stop (the task's stop request,
 //     UTaskStore.h) and starts once it has; a start that waits gives up at the end of its
-//     repetition's window when KillAtDurationEnd is set, and shows as queued while it waits
-//     (TTaskStore::isQueued). A run whose runner was killed goes on while its program does: the
-//     program holds the run's lock too (it inherits the lock's descriptor), so no second program
-//     starts beside it; "stop existing" stops such a program itself (SIGTERM to its process group,
-//     SIGKILL after kKillGraceMs with "Force stop runing task"), since no runner reads the request;
-//     a start that cannot write its stop request does not start ("cannot ask the run going on to
-//     stop: <reason>", status 1). Each start first records a run whose runner and program are gone
-//     as ended unseen (Result::RunnerLost), or stopped by it, and says so first in lastMessage();
+//     repetition's window when KillAtDurationEnd is set, and is counted as queued while it waits
+//     (TTaskStore::queuedStarts). A run goes on while anything of it runs (TTaskStore::holderOf):
+//     its runner; its program after its runner was killed, whether or not it kept the run's lock
+//     (it inherits the lock's descriptor, but may close it: OpenSSH's client, daemons); what its
+//     programs left running in their process groups, also after the run ended ("cmd &"); and
+//     whatever holds the run's lock. Where no runner reads a request, "stop existing" stops the
+//     program and those groups itself (SIGTERM, SIGKILL after kKillGraceMs with "Force stop
+//     runing task"); a lock held by a process that left the run's groups (a session of its own)
+//     cannot be stopped so, and such a start gives up ("not started: a process left by the run
+//     started at <time> still holds the task", status 1), as "ignore new" does with status 0. A
+//     start that cannot write its stop request does not start ("cannot ask the run going on to
+//     stop: <reason>", status 1). Each start first records a run whose runner and program are
+//     gone as ended unseen (Result::RunnerLost), or stopped by it, and says so first in
+//     lastMessage(), as it says that it stopped what an ended run left running;
 //  6. runs the actions in their order, the first that fails ending the run: a program
 //     directly, no shell: its parameters split as a command line is (double quotes group
 //     blanks), in its working folder; a script without execute permission through /bin/sh;
@@ -187,11 +193,10 @@ public:
 private:
     // What acquire did.
     enum class Acquired { Taken, GivenUp, Failed };
-    // A program whose runner is gone, stopped by a "stop existing" start.
-    struct OrphanStop {
-        ProcessIdentity program;
-        QDateTime signalled;
-        bool killed = false;
+    // What a "stop existing" start signalled itself of a run no runner reads requests for.
+    struct Stopping {
+        QDateTime signalled;  // SIGTERM; null before
+        bool killed = false;  // SIGKILL, after kKillGraceMs with "Force stop runing task"
     };
 
     int runStart(const QString& taskFile, int triggerNumber, const Start& start);
@@ -202,15 +207,24 @@ private:
     // Records in the state that a due start did not happen, and why (not over a run going on).
     void recordRefusal(const QString& taskFile, int triggerNumber, const QString& why);
     int repeat(const QString& taskFile, const TTaskDefinition& task, int triggerNumber);
-    // The run's lock by the instance policy; with why when the start is given up or failed.
+    // The run's lock by the instance policy, taken only when nothing keeps a run of the task
+    // going (TTaskStore::holderOf: its runner, its program, what it left running, the lock);
+    // with why when the start is given up or failed.
     Acquired acquire(FileLock& lock, const QString& taskFile, const TTaskDefinition& task, const QDateTime& giveUpAt,
                      QString& why);
-    // Asks the run going on to stop ("stop existing"): its runner by the stop request, or its
-    // program itself when its runner is gone; false with why when the request cannot be written.
-    bool askToStop(const QString& taskFile, const TTaskDefinition& task, OrphanStop& orphan, QString& why);
-    // Records a run whose runner and program are gone as ended unseen (or, stoppedHere, as
-    // stopped for this start), and notes it for lastMessage().
-    void recordLostRun(const QString& taskFile, bool stoppedHere = false);
+    // "a process left by the run started at <time> still holds the task".
+    static QString leftoverText(const TTaskRunState& state);
+    // Asks the run going on to stop ("stop existing"): its runner by the stop request, else
+    // its program and what it left in its process groups by signals (seen is the state as
+    // acquire read it); false with why when the request cannot be written.
+    bool askToStop(const QString& taskFile, const TTaskDefinition& task, const TTaskRunState& seen,
+                   TTaskStore::TRunHolder holder, Stopping& stopping, QString& why);
+    // Records in the state a run recorded as going on whose runner and program are gone as
+    // ended unseen (or, stoppedHere, as stopped for this start); what this start says of the
+    // run before it first (empty when nothing), also of what it stopped of an ended run.
+    QString noteEndedRun(TTaskRunState& state, bool stoppedHere);
+    // noteEndedRun for the state as it stands, into m_earlier.
+    void recordLostRun(const QString& taskFile);
     void runOnce(const QString& taskFile, const TTaskDefinition& task, TTaskRunState& state, const QDateTime& deadline,
                  bool stopOnIdleEnd);
     // Runs one program action into the state; false when the run is to end there.

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString kJob = QStringLiteral(".job");
@@ -35,6 +37,30 @@ QDateTime parseStateTime(const std::optional<QString>& text)
     return QDateTime::fromString(*text, QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
 }
 
+// The groups in the state: "<leader pid>:<leader start>:<session>" each, blank-separated; a
+// word that does not read names no group.
+QString groupsText(const QList<ProcessGroup>& groups)
+{
+    QStringList words;
+    for (const ProcessGroup& g : groups)
+        words << QStringLiteral("%1:%2:%3").arg(g.leader.pid).arg(g.leader.started).arg(g.session);
+    return words.join(u' ');
+}
+
+QList<ProcessGroup> parseGroups(const QString& text)
+{
+    QList<ProcessGroup> out;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = word.split(u':');
+        ProcessGroup g;
+        if (parts.size() == 3)
+            g = {{parts[0].toLongLong(), parts[1].toULongLong()}, parts[2].toLongLong()};
+        if (g.isKnown())
+            out << g;
+    }
+    return out;
+}
+
 const char* const kResults[] = {"None", "Running", "Finished", "Terminated", "NotStarted", "ActionFailed", "RunnerLost"};
 // Each stop reason: its word in the state and in a request, and what the task list says.
 const struct {
@@ -46,6 +72,23 @@ const struct {
                     {"RepetitionEnd", "end of repetition"},
                     {"IdleEnd", "idle ended"},
                     {"RunnerEnded", "the runner was ended"}};
+
+// The words of a stop request ("<reason> <pid> <start>"); none when there is no request.
+std::optional<QStringList> requestWords(const QString& stopFile)
+{
+    QFile f(stopFile);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromLatin1(f.read(256)).simplified().split(u' ');
+}
+
+// The start that wrote the request; unknown when the words do not name one.
+ProcessIdentity requestWriter(const QStringList& words)
+{
+    bool pidOk = false, startOk = false;
+    const ProcessIdentity writer{words.value(1).toLongLong(&pidOk), words.value(2).toULongLong(&startOk)};
+    return words.size() == 3 && pidOk && startOk ? writer : ProcessIdentity();
+}
 
 }  // namespace
 
@@ -191,6 +234,7 @@ TTaskRunState TTaskStore::loadStateAsWritten(const QString& taskFile)
     s.program.started = doc.value(section, QStringLiteral("PidStarted")).value_or(QString()).toULongLong();
     s.runner.pid = doc.value(section, QStringLiteral("RunnerPid")).value_or(QString()).toLongLong();
     s.runner.started = doc.value(section, QStringLiteral("RunnerStarted")).value_or(QString()).toULongLong();
+    s.groups = parseGroups(doc.value(section, QStringLiteral("Groups")).value_or(QString()));
     s.trigger = doc.value(section, QStringLiteral("Trigger")).value_or(QString()).toInt();
     s.message = doc.value(section, QStringLiteral("Message")).value_or(QString());
     return s;
@@ -212,13 +256,55 @@ void TTaskRunState::markRunnerLost()
     runner = {};
 }
 
+QList<ProcessGroup> TTaskRunState::groupsAlive() const
+{
+    QList<ProcessGroup> out;
+    for (const ProcessGroup& g : groups) {
+        if (g.alive())
+            out << g;
+    }
+    return out;
+}
+
 TTaskStore::TRunLiveness TTaskStore::livenessOf(const QString& taskFile, const TTaskRunState& state)
 {
+    return livenessOf(state, isRunning(taskFile));
+}
+
+TTaskStore::TRunLiveness TTaskStore::livenessOf(const TTaskRunState& state, bool lockHeld)
+{
     if (!state.runner.isKnown())  // written before runs named their runner: the lock says
-        return isRunning(taskFile) ? TRunLiveness::Live : TRunLiveness::Lost;
+        return lockHeld ? TRunLiveness::Live : TRunLiveness::Lost;
     if (state.runner.alive())
         return TRunLiveness::Live;
     return state.program.alive() ? TRunLiveness::Orphaned : TRunLiveness::Lost;
+}
+
+TTaskStore::TRunHolder TTaskStore::holderOf(const TTaskRunState& state, bool lockHeld)
+{
+    if (state.result == TTaskRunState::Result::Running) {
+        switch (livenessOf(state, lockHeld)) {
+        case TRunLiveness::Live:
+            return TRunHolder::Runner;
+        case TRunLiveness::Orphaned:
+            return TRunHolder::Program;
+        case TRunLiveness::Lost:
+            break;
+        }
+    } else if (lockHeld && state.runner.alive()) {
+        return TRunHolder::Runner;  // between two attempts of its run, or at its start or end
+    }
+    if (std::any_of(state.groups.begin(), state.groups.end(), [](const ProcessGroup& g) { return g.alive(); }))
+        return TRunHolder::Leftover;
+    return lockHeld ? TRunHolder::Lock : TRunHolder::None;
+}
+
+TTaskStore::TRunHolder TTaskStore::holderOf(const QString& taskFile)
+{
+    const TTaskRunState state = loadStateAsWritten(taskFile);
+    const TRunHolder holder = holderOf(state, isRunning(taskFile));
+    // The last process of a group may have ended since the lock was looked at.
+    return holder == TRunHolder::Lock ? holderOf(state, isRunning(taskFile)) : holder;
 }
 
 void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
@@ -237,6 +323,8 @@ void TTaskStore::saveState(const QString& taskFile, const TTaskRunState& state)
     doc.setValue(section, QStringLiteral("PidStarted"), QString::number(state.program.started));
     doc.setValue(section, QStringLiteral("RunnerPid"), QString::number(state.runner.pid));
     doc.setValue(section, QStringLiteral("RunnerStarted"), QString::number(state.runner.started));
+    if (!state.groups.isEmpty())
+        doc.setValue(section, QStringLiteral("Groups"), groupsText(state.groups));
     doc.setValue(section, QStringLiteral("Trigger"), QString::number(state.trigger));
     QString message = state.message;
     message.replace(u'\n', u' ').replace(u'\r', u' ');
@@ -249,9 +337,9 @@ bool TTaskStore::isRunning(const QString& taskFile)
     return FileLock::isHeld(lockFileOf(taskFile), kRunSlot);
 }
 
-bool TTaskStore::isQueued(const QString& taskFile)
+int TTaskStore::queuedStarts(const QString& taskFile)
 {
-    return FileLock::isHeld(lockFileOf(taskFile), kQueueSlot);
+    return FileLock::heldSlots(lockFileOf(taskFile), kQueueSlot, kQueueSlots);
 }
 
 void TTaskStore::requestStop(const QString& taskFile, TTaskStopReason reason)
@@ -265,20 +353,23 @@ void TTaskStore::requestStop(const QString& taskFile, TTaskStopReason reason)
 
 std::optional<TTaskStopReason> TTaskStore::stopRequest(const QString& taskFile)
 {
-    QFile f(stopFileOf(taskFile));
-    if (!f.open(QIODevice::ReadOnly))
+    const std::optional<QStringList> words = requestWords(stopFileOf(taskFile));
+    if (!words)
         return std::nullopt;
-    // "<reason> <pid> <start>"; a request that does not read (half written by another system)
-    // still asks for a stop.
-    const QStringList words = QString::fromLatin1(f.read(256)).simplified().split(u' ');
-    bool pidOk = false, startOk = false;
-    const ProcessIdentity writer{words.value(1).toLongLong(&pidOk), words.value(2).toULongLong(&startOk)};
-    if (words.size() == 3 && pidOk && startOk && writer.isKnown() && !writer.alive())
+    // A request that does not read (half written by another system) still asks for a stop.
+    if (const ProcessIdentity writer = requestWriter(*words); writer.isKnown() && !writer.alive())
         return std::nullopt;
-    return StopReasonOfWord(words.value(0)).value_or(TTaskStopReason::NewRun);
+    return StopReasonOfWord(words->value(0)).value_or(TTaskStopReason::NewRun);
 }
 
 void TTaskStore::clearStopRequest(const QString& taskFile)
 {
     QFile::remove(stopFileOf(taskFile));
+}
+
+void TTaskStore::withdrawStopRequest(const QString& taskFile)
+{
+    const std::optional<QStringList> words = requestWords(stopFileOf(taskFile));
+    if (words && requestWriter(*words) == ProcessIdentity::self())
+        QFile::remove(stopFileOf(taskFile));
 }

@@ -3,14 +3,19 @@
 // application-data folder, and beside it what runs write: "<name>.job.state" (the last run),
 // "<name>.job.lock" (its first byte locked by every run while it goes on, shared by runs that
 // go on side by side, and held by the run's program too, so that a run whose runner was killed
-// still holds it; its second byte held while a runner reads and writes the state; its third
-// byte, shared, by every start that waits for the run going on to end) and, for a moment,
-// "<name>.job.stop" (a request that the runs going on stop, holding why and which start asks).
+// still holds it; its second byte held while a runner reads and writes the state; from its
+// third byte on one byte, each its own, by every start that waits for the run going on to end)
+// and, for a moment, "<name>.job.stop" (a request that the runs going on stop, holding why and
+// which start asks).
 //
 // A run records its runner and its program (pid and start, ProcessIdentity.h) while it goes on,
 // so that what became of a run whose runner was killed can be told: its program may run on
 // (TRunLiveness::Orphaned), or have ended unseen (Lost), which loadState reads as
-// Result::RunnerLost.
+// Result::RunnerLost. It records the process group of each program too, and keeps those that
+// still have processes after the run: what a program left running in the background. The lock
+// alone cannot tell what goes on, since a program may close the descriptor it inherits
+// (OpenSSH's client, daemons) and a process it left may keep it: TRunHolder says who keeps a
+// run of the task going, from the state and the lock together.
 //
 // A task file is written whole: a temporary file beside it replaces it (mode 0600, also for
 // an existing file), its data synced first, so a runner never reads half a task. The runner
@@ -23,6 +28,7 @@
 #include "tasks/core/UTaskDefinition.h"
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -65,7 +71,12 @@ struct TTaskRunState {
     int exitCode = 0;
     int signal = 0;     // the signal that ended the program, 0 when it exited
     ProcessIdentity program;  // the program's process while it runs
-    ProcessIdentity runner;   // the runner of the run going on
+    // The runner that took the run's lock last: it holds it while it lives, but for a moment
+    // as it ends (kept after the run).
+    ProcessIdentity runner;
+    // The process groups of the run's programs, kept after the run while a process of them
+    // runs: what a program left running in the background.
+    QList<ProcessGroup> groups;
     int trigger = 0;    // the trigger that started it (0: run on demand)
     QString message;    // why a run did not start, or why it was stopped
     TTaskStopReason stopReason = TTaskStopReason::TimeLimit;  // of a Terminated run
@@ -74,8 +85,11 @@ struct TTaskRunState {
     QDateTime lastScheduled;
 
     // A run recorded as going on that ended unseen (its runner and its program gone):
-    // Result::RunnerLost with a message saying so, its processes forgotten.
+    // Result::RunnerLost with a message saying so, its runner and program forgotten (its
+    // groups stay: what its program left may run on).
     void markRunnerLost();
+    // The groups of the run that still have a process.
+    QList<ProcessGroup> groupsAlive() const;
 
     bool operator==(const TTaskRunState&) const = default;
 };
@@ -94,10 +108,12 @@ public:
     static QString stateFileOf(const QString& taskFile) { return taskFile + QStringLiteral(".state"); }
     static QString lockFileOf(const QString& taskFile) { return taskFile + QStringLiteral(".lock"); }
     static QString stopFileOf(const QString& taskFile) { return taskFile + QStringLiteral(".stop"); }
-    // The slots of the lock file: the runs', and the state's (held while it is read and written).
+    // The slots of the lock file: the runs', the state's (held while it is read and written),
+    // and the waiting starts', one each (a start that finds all of them taken waits uncounted).
     static constexpr int kRunSlot = 0;
     static constexpr int kStateSlot = 1;
     static constexpr int kQueueSlot = 2;
+    static constexpr int kQueueSlots = 64;
 
     // The file names ("<name>.job") of the stored tasks, in no particular order.
     QStringList storedNames() const;
@@ -123,7 +139,9 @@ public:
     // True while a run holds the task's lock (its runner or its program).
     static bool isRunning(const QString& taskFile);
     // True while a start waits for the run going on to end (queue, stop existing).
-    static bool isQueued(const QString& taskFile);
+    static bool isQueued(const QString& taskFile) { return queuedStarts(taskFile) > 0; }
+    // How many starts wait for the run going on to end.
+    static int queuedStarts(const QString& taskFile);
 
     // What became of a run the state records as going on (Result::Running).
     enum class TRunLiveness {
@@ -133,6 +151,24 @@ public:
         Lost,      // its runner and its program are gone: the run ended unseen
     };
     static TRunLiveness livenessOf(const QString& taskFile, const TTaskRunState& state);
+    // The same, told whether another process holds the run's lock (for the runner, which may
+    // hold it itself).
+    static TRunLiveness livenessOf(const TTaskRunState& state, bool lockHeld);
+
+    // Who keeps a run of the task going.
+    enum class TRunHolder {
+        None,      // nothing: a start may run
+        Runner,    // a runner runs it (or is between two attempts of it, or at its start or end)
+        Program,   // its program runs on after its runner was killed (holding the lock or not)
+        Leftover,  // processes a program of the run left in its process group run on, after
+                   // the run ended or after its runner and program were gone
+        Lock,      // none of those, but the run's lock is held: a process the run left that
+                   // went its own way (a session of its own) with the lock's descriptor
+    };
+    // From the state as written and whether another process holds the run's lock.
+    static TRunHolder holderOf(const TTaskRunState& state, bool lockHeld);
+    // For the task as it stands now.
+    static TRunHolder holderOf(const QString& taskFile);
 
     // Asks the runs of the task that go on to stop for the reason (they look every
     // TTaskRunner::kPollMs and stop as at the run-time limit); a run that starts later
@@ -145,6 +181,8 @@ public:
     // does not read asks for a stop all the same.
     static std::optional<TTaskStopReason> stopRequest(const QString& taskFile);
     static void clearStopRequest(const QString& taskFile);
+    // Removes the request when this process wrote it (a start that gives up).
+    static void withdrawStopRequest(const QString& taskFile);
 
 private:
     QString m_folder;

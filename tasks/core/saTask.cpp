@@ -433,10 +433,10 @@ TTaskStatus TTaskItem::Status() const
     requireSaved();
     const TTaskDefinition& d = Definition();
     const QString file = TaskFile();
-    if (TTaskStore::isQueued(file))  // a start waits for the run going on
-        return ts2Queued;
-    if (TTaskStore::isRunning(file))
+    if (TTaskStore::holderOf(file) != TTaskStore::TRunHolder::None)
         return tsRunning;
+    if (TTaskStore::isQueued(file))  // a start that is about to take the run on
+        return ts2Queued;
     if (!d.enabled)
         return tsDisabled;
     if (d.triggers.empty())
@@ -453,6 +453,25 @@ TTaskStatus TTaskItem::Status() const
     if (state.result == TTaskRunState::Result::None)
         return tsHasNotRun;
     return tsReady;
+}
+
+QString TTaskItem::StatusText() const
+{
+    requireSaved();
+    const QString file = TaskFile();
+    const TTaskStore::TRunHolder holder = TTaskStore::holderOf(file);
+    if (holder == TTaskStore::TRunHolder::None)
+        return TaskStatusText(Status());
+    QString text = TaskStatusText(tsRunning);
+    // A lock held where the task has no run recorded is a runner's as far as anyone can tell.
+    const TTaskRunState state = TTaskStore::loadStateAsWritten(file);
+    if (holder == TTaskStore::TRunHolder::Leftover ||
+        (holder == TTaskStore::TRunHolder::Lock && state.result != TTaskRunState::Result::None)) {
+        text = QStringLiteral("Held by a process left by the run started at ") + RunTimeText(state.lastStart);
+    }
+    if (const int queued = TTaskStore::queuedStarts(file); queued > 0)
+        text += queued == 1 ? QStringLiteral("; 1 start queued") : QStringLiteral("; %1 starts queued").arg(queued);
+    return text;
 }
 
 quint32 TTaskItem::ExitCode() const
@@ -696,7 +715,8 @@ void TTaskScheduler::Refresh()
         bool hidden = false;
         try {
             const TTaskDefinition task = TTaskStore::loadFile(file);
-            if (IsExpiredTask(task, TTaskStore::loadState(file).lastEnd, now) && !TTaskStore::isRunning(file)) {
+            if (IsExpiredTask(task, TTaskStore::loadState(file).lastEnd, now) &&
+                TTaskStore::holderOf(file) == TTaskStore::TRunHolder::None) {
                 m_backend->remove(file);
                 TTaskStore::removeFiles(file);
                 continue;

@@ -186,9 +186,14 @@ public:
     QString TriggerString() const;
 
     // From the store, the state file and the backend; raise "Task "%s" is not activated."
-    // for an item never saved. ts2Queued ("Queued") while a start waits for the run going on,
-    // tsRunning while a run goes on.
+    // for an item never saved. tsRunning while a run goes on (TTaskStore::holderOf: also a
+    // program whose runner was killed, or what a run left running); ts2Queued while a start
+    // waits and nothing goes on (for a moment, before it takes the run on).
     TTaskStatus Status() const;
+    // The text of Status for the task list, saying more while a run goes on: "Held by a process
+    // left by the run started at <time>" for what a run left running, and "; 1 start queued"
+    // ("; 2 starts queued" ...) after either text while starts wait for it.
+    QString StatusText() const;
     quint32 ExitCode() const;
     QString LastResult() const;  // TaskResultText of the last run
     // What the last run's exit status means, for a task that runs this program; else empty.

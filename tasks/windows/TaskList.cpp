@@ -119,7 +119,9 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
     const int runTime = qMax(123, metrics.horizontalAdvance(QStringLiteral("12/31/2024 12:00:00 AM")) + 16);
     const int partly = qMax(140, metrics.horizontalAdvance(QStringLiteral("Partly done: exit code 1")) + 16);
     const int result = qMax(partly, metrics.horizontalAdvance(QStringLiteral("Did not start: the user is not logged on")) + 16);
-    const int widths[] = {140, 220 - (partly - 140), runTime, runTime, 90, result, 70};
+    // The status of a run with a start queued behind it, likewise.
+    const int status = qMax(90, metrics.horizontalAdvance(QStringLiteral("Running; 1 start queued")) + 16);
+    const int widths[] = {140, 220 - (partly - 140), runTime, runTime, status, result, 70};
     for (int c = 0; c < int(std::size(widths)); ++c)
         ListView->setColumnWidth(c, widths[c]);
     ListView->header()->setStretchLastSection(true);
@@ -227,7 +229,7 @@ void TTaskListForm::fillRow(QTreeWidgetItem* row)
         row->setText(colSchedule, task->TriggerString());
         row->setText(colNextRun, RunTimeText(task->NextRunTime()));
         row->setText(colLastRun, RunTimeText(task->MostRecentRunTime()));
-        row->setText(colStatus, TaskStatusText(task->Status()));
+        row->setText(colStatus, task->StatusText());
         row->setText(colLastResult, task->LastResult());
         row->setText(colCreator, task->Creator());
         for (int c = colName; c <= colCreator; ++c)
@@ -244,7 +246,7 @@ void TTaskListForm::fillRow(QTreeWidgetItem* row)
 TTaskListForm::TRunFacts TTaskListForm::runFactsOf(const QString& storedName) const
 {
     const QString file = m_scheduler->Store().fileOf(storedName);
-    return {TTaskStore::loadState(file), TTaskStore::isRunning(file)};
+    return {TTaskStore::loadState(file), TTaskStore::holderOf(file), TTaskStore::queuedStarts(file)};
 }
 
 void TTaskListForm::PollStates()

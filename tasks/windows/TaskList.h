@@ -28,9 +28,11 @@
 // (UTaskSettings.h), read again by each Refresh.
 //
 // While the list is open it follows the runs: every kStatePollMs (the timer StateWatch, off
-// while the wizard or the properties form is open) a row whose task's state file or running
-// lock changed is read again, so a run started by Run, a timer or cron shows as it starts and
-// as it ends ("Did not start: ..." for a start a condition refused).
+// while the wizard or the properties form is open) a row whose task's state, run going on
+// (TTaskStore::holderOf) or count of waiting starts changed is read again, so a run started by
+// Run, a timer or cron shows as it starts, as starts queue behind it ("Running; 1 start
+// queued") and as it ends ("Did not start: ..." for a start a condition refused); Status says
+// what a run left running ("Held by a process left by the run started at <time>").
 //
 // Run starts each selected task; one that cannot run (disabled, not to be run on demand, its
 // units missing) is named, with the reason, in one message after the others started.
@@ -86,10 +88,12 @@ private:
     void fillList(const QStringList& selectedTasks);
     void fillRow(QTreeWidgetItem* row);
     TTaskItem* itemOf(const QTreeWidgetItem* row) const;
-    // What a row shows of the task's runs: its state, and whether a run holds its lock.
+    // What a row shows of the task's runs: its state, what keeps a run going, and how many
+    // starts wait for it.
     struct TRunFacts {
         TTaskRunState state;
-        bool running = false;
+        TTaskStore::TRunHolder holder = TTaskStore::TRunHolder::None;
+        int queued = 0;
         bool operator==(const TRunFacts&) const = default;
     };
     TRunFacts runFactsOf(const QString& storedName) const;

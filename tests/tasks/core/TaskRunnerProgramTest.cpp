@@ -17,6 +17,7 @@
 #include "tasks/core/saTask.h"
 
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <functional>
@@ -145,6 +146,35 @@ protected:
             most = qMax(most, now);
         }
         return most;
+    }
+    // A program that closes every descriptor it inherits but the standard three, as OpenSSH's
+    // client and daemons do, then runs the program its arguments name in its place.
+    QString closer()
+    {
+        const QString path = dir + QStringLiteral("/closer.py");
+        writeFile(path, "#!/usr/bin/env python3\nimport os, sys\nos.closerange(3, 65536)\nos.execv(sys.argv[1], sys.argv[1:])\n", kExec);
+        return path;
+    }
+    // A script that writes "start <pid>" into the log, starts a process in the background through
+    // the launcher given (none, closer(), setsid), and writes "end <pid>": the process writes
+    // "left <pid>", waits for the release file and writes "leftend"; a SIGTERM ends it after it
+    // wrote "leftterm".
+    QString leaver(const QString& launch)
+    {
+        const QString left = dir + QStringLiteral("/left.sh");
+        writeFile(left,
+                  QStringLiteral("#!/bin/sh\nexec >/dev/null 2>&1\ntrap 'echo leftterm >> \"%1\"; exit 143' TERM\n"
+                                 "echo \"left $$\" >> \"%1\"\nwhile [ ! -e \"%2\" ]; do sleep 0.02; done\necho leftend >> \"%1\"\n")
+                      .arg(log(), release())
+                      .toUtf8(),
+                  kExec);
+        const QString path = dir + QStringLiteral("/leaver.sh");
+        writeFile(path,
+                  QStringLiteral("#!/bin/sh\necho \"start $$\" >> \"%1\"\n%2 \"%3\" &\necho \"end $$\" >> \"%1\"\n")
+                      .arg(log(), launch, left)
+                      .toUtf8(),
+                  kExec);
+        return path;
     }
     // A script that writes "start" and ends.
     QString quick()
@@ -334,22 +364,27 @@ TEST_F(RunnerProgram, InstancePoliciesBetweenTwoRuns)
 
 TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesideIt)
 {
-    // The OOM killer or kill -9 (SIGKILL): the program runs on holding the run's lock; a logout
+    // The OOM killer or kill -9 (SIGKILL): the program runs on, holding the run's lock, or not
+    // when it closed the descriptors it inherited (as OpenSSH's client and daemons do); a logout
     // (SIGHUP) or a service manager or cron restart (SIGTERM): the program stops with its runner.
     // Either way no start runs a second program beside the first, and the first run's end is
     // recorded: by its runner, or, after SIGKILL, by the next start.
     const struct {
         int signal;
         TTaskInstancesPolicy policy;
+        bool closesDescriptors;
         const char* trap;
     } cases[] = {
-        {SIGKILL, tipIgnoreNew, "SIGKILL, ignore new: not started while the program runs"},
-        {SIGKILL, tipQueue, "SIGKILL, queue: waits (queued) for the program"},
-        {SIGKILL, tipStopExisting, "SIGKILL, stop existing: stops the program itself, no runner reads a request"},
-        {SIGTERM, tipIgnoreNew, "SIGTERM, ignore new"},
-        {SIGTERM, tipStopExisting, "SIGTERM, stop existing"},
-        {SIGHUP, tipIgnoreNew, "SIGHUP, ignore new"},
-        {SIGHUP, tipQueue, "SIGHUP, queue"},
+        {SIGKILL, tipIgnoreNew, false, "SIGKILL, ignore new: not started while the program runs"},
+        {SIGKILL, tipQueue, false, "SIGKILL, queue: waits (queued) for the program"},
+        {SIGKILL, tipStopExisting, false, "SIGKILL, stop existing: stops the program itself, no runner reads a request"},
+        {SIGKILL, tipIgnoreNew, true, "SIGKILL, ignore new, the lock closed: the state names the program"},
+        {SIGKILL, tipQueue, true, "SIGKILL, queue, the lock closed: waits for the program all the same"},
+        {SIGKILL, tipStopExisting, true, "SIGKILL, stop existing, the lock closed: stops the program all the same"},
+        {SIGTERM, tipIgnoreNew, false, "SIGTERM, ignore new"},
+        {SIGTERM, tipStopExisting, false, "SIGTERM, stop existing"},
+        {SIGHUP, tipIgnoreNew, false, "SIGHUP, ignore new"},
+        {SIGHUP, tipQueue, false, "SIGHUP, queue"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
@@ -359,6 +394,10 @@ TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesid
         const QString file = save(QStringLiteral("Killed"), stoppable(), [&](TTaskDefinition& d) {
             d.multipleInstances = c.policy;
             d.allowHardTerminate = false;
+            if (c.closesDescriptors) {
+                d.programForEdit().arguments = d.programForEdit().path;
+                d.programForEdit().path = closer();
+            }
         });
         QProcess& first = start(file, {QStringLiteral("0")});
         ASSERT_TRUE(waitFor([&] { return starts() == 1 && TTaskStore::loadState(file).program.pid != 0; }));
@@ -385,16 +424,17 @@ TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesid
         }
 
         // SIGKILL: the program goes on, and so does the run.
-        EXPECT_TRUE(TTaskStore::isRunning(file)) << "the program holds the run's lock";
+        EXPECT_EQ(TTaskStore::isRunning(file), !c.closesDescriptors) << "the program holds the run's lock, unless it closed it";
         EXPECT_EQ(TTaskStore::loadState(file).result, TTaskRunState::Result::Running);
+        EXPECT_EQ(TTaskStore::holderOf(file), TTaskStore::TRunHolder::Program);
         QProcess& second = start(file, {QStringLiteral("0")});
         switch (c.policy) {
         case tipIgnoreNew:
             expectNotStartedBeside(second, &saidSecond);
             // Once the program has ended the run reads as ended, and the next start records it.
             writeFile(release(), "");
-            ASSERT_TRUE(waitFor([&] { return !TTaskStore::isRunning(file); }));
-            EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Ended unexpectedly"));
+            ASSERT_TRUE(waitFor([&] { return TaskResultText(TTaskStore::loadState(file)) == QStringLiteral("Ended unexpectedly"); }));
+            EXPECT_EQ(TTaskStore::holderOf(file), TTaskStore::TRunHolder::None);
             EXPECT_EQ(TTaskStore::loadStateAsWritten(file).result, TTaskRunState::Result::Running);
             saidSecond.clear();
             EXPECT_EQ(finish(start(file, {QStringLiteral("0")}), &saidSecond), 0);
@@ -426,6 +466,103 @@ TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesid
         EXPECT_EQ(mostAtOnce(), 1) << logLines().join(u'|').toStdString();
         EXPECT_EQ(TaskResultText(TTaskStore::loadState(file)), QStringLiteral("Succeeded"));
         EXPECT_FALSE(TTaskStore::isRunning(file));
+    }
+}
+
+TEST_F(RunnerProgram, WhatAFinishedRunLeftRunningKeepsTheRunGoingUnderEachPolicy)
+{
+    // A program that starts a process in the background ("cmd &") and exits 0: the run is
+    // recorded as done, and what it left runs on in its process group, holding the lock it
+    // inherited, or not when it closed it; or in a session of its own with the lock. A later
+    // start takes it for the run going on: "stop existing" stops it (SIGTERM to the group the
+    // state names) and starts, "queue" waits for it, "ignore new" starts nothing. What left the
+    // group cannot be stopped so, and "stop existing" gives up saying so: it never waits on a
+    // request that no runner reads.
+    enum class Left { KeepsTheLock, ClosesIt, OwnSession };
+    const struct {
+        TTaskInstancesPolicy policy;
+        Left left;
+        const char* trap;
+    } cases[] = {
+        {tipStopExisting, Left::KeepsTheLock, "stop existing: stops it, though no runner reads a request"},
+        {tipStopExisting, Left::ClosesIt, "stop existing, the lock closed: stops it all the same"},
+        {tipStopExisting, Left::OwnSession, "stop existing, a session of its own: gives up naming it"},
+        {tipQueue, Left::KeepsTheLock, "queue: waits for it"},
+        {tipQueue, Left::ClosesIt, "queue, the lock closed: waits for it all the same"},
+        {tipIgnoreNew, Left::KeepsTheLock, "ignore new: starts nothing, naming it"},
+        {tipIgnoreNew, Left::ClosesIt, "ignore new, the lock closed: starts nothing all the same"},
+    };
+    // Whether a program started while a process left by a run still ran.
+    const auto startedBesideLeftover = [&] {
+        int left = 0;
+        for (const QString& line : logLines()) {
+            if (line.startsWith(QStringLiteral("left ")))
+                ++left;
+            else if (line == QStringLiteral("leftend") || line == QStringLiteral("leftterm"))
+                --left;
+            else if (line.startsWith(QStringLiteral("start")) && left > 0)
+                return true;
+        }
+        return false;
+    };
+    const auto leftoversEnded = [&] {
+        const QStringList lines = logLines();
+        return lines.filter(QRegularExpression(QStringLiteral("^left "))).size() ==
+               lines.filter(QRegularExpression(QStringLiteral("^left(end|term)$"))).size();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trap);
+        QFile::remove(log());
+        QFile::remove(release());
+        const QString launch = c.left == Left::ClosesIt ? closer() : c.left == Left::OwnSession ? QStringLiteral("setsid") : QString();
+        const QString file = save(QStringLiteral("Leaver %1").arg(&c - cases), leaver(launch), [&](TTaskDefinition& d) {
+            d.multipleInstances = c.policy;
+        });
+        QString said;
+        EXPECT_EQ(finish(start(file, {QStringLiteral("0")}), &said), 0) << said.toStdString();
+        ASSERT_TRUE(waitFor([&] { return !logLines().filter(QRegularExpression(QStringLiteral("^left "))).isEmpty(); }));
+        const TTaskRunState first = TTaskStore::loadState(file);
+        EXPECT_EQ(TaskResultText(first), QStringLiteral("Succeeded"));
+        EXPECT_EQ(TTaskStore::holderOf(file), c.left == Left::OwnSession ? TTaskStore::TRunHolder::Lock : TTaskStore::TRunHolder::Leftover);
+        const QString heldBy = QStringLiteral("not started: a process left by the run started at %1 still holds the task")
+                                   .arg(first.lastStart.toString(Qt::ISODate));
+
+        QProcess& second = start(file, {QStringLiteral("0")});
+        switch (c.policy) {
+        case tipStopExisting:
+            if (c.left == Left::OwnSession) {
+                EXPECT_EQ(finish(second, &said), 1) << said.toStdString();
+                EXPECT_TRUE(said.contains(heldBy)) << said.toStdString();
+                EXPECT_EQ(starts(), 1);
+            } else {
+                EXPECT_EQ(finish(second, &said), 0) << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("what the run started at %1 left running was stopped for this one; ran: exit code 0")
+                                              .arg(first.lastStart.toString(Qt::ISODate))))
+                    << said.toStdString();
+                EXPECT_EQ(logLines().filter(QStringLiteral("leftterm")).size(), 1) << "stopped by SIGTERM";
+                EXPECT_EQ(starts(), 2);
+            }
+            break;
+        case tipQueue:
+            ASSERT_TRUE(waitFor([&] { return TTaskStore::isQueued(file); }));
+            ASSERT_TRUE(waitUntil(clock.now().addSecs(60)));
+            EXPECT_EQ(second.state(), QProcess::Running);
+            EXPECT_EQ(starts(), 1) << "it waits for what the run left";
+            writeFile(release(), "");
+            EXPECT_EQ(finish(second, &said), 0) << said.toStdString();
+            EXPECT_EQ(starts(), 2);
+            break;
+        default:
+            EXPECT_EQ(finish(second, &said), 0) << said.toStdString();
+            EXPECT_TRUE(said.contains(heldBy)) << said.toStdString();
+            EXPECT_EQ(starts(), 1);
+            break;
+        }
+        EXPECT_FALSE(startedBesideLeftover()) << logLines().join(u'|').toStdString();
+        EXPECT_FALSE(QFile::exists(TTaskStore::stopFileOf(file))) << "no request stays";
+        writeFile(release(), "");
+        ASSERT_TRUE(waitFor(leftoversEnded)) << logLines().join(u'|').toStdString();
+        EXPECT_TRUE(waitFor([&] { return TTaskStore::holderOf(file) == TTaskStore::TRunHolder::None; }));
     }
 }
 

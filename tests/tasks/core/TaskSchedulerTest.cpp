@@ -314,12 +314,21 @@ TEST_F(TaskSchedulerTest, StatusFromStoreStateAndBackend)
         EXPECT_EQ(running->Status(), tsRunning);
     }
     {
-        // Queued: a start waits for the run going on to end ("queue", "stop existing").
-        FileLock run, waiting;
-        ASSERT_TRUE(run.tryLock(TTaskStore::lockFileOf(running->TaskFile()), FileLock::Mode::Exclusive, TTaskStore::kRunSlot));
-        ASSERT_TRUE(waiting.tryLock(TTaskStore::lockFileOf(running->TaskFile()), FileLock::Mode::Shared, TTaskStore::kQueueSlot));
+        // Queued: starts wait for the run going on to end ("queue", "stop existing"), each
+        // holding a slot of its own; the run still goes on.
+        const QString lockFile = TTaskStore::lockFileOf(running->TaskFile());
+        FileLock run, waiting[2];
+        ASSERT_TRUE(run.tryLock(lockFile, FileLock::Mode::Exclusive, TTaskStore::kRunSlot));
+        EXPECT_EQ(running->StatusText(), QStringLiteral("Running"));
+        ASSERT_TRUE(waiting[0].tryLock(lockFile, FileLock::Mode::Exclusive, TTaskStore::kQueueSlot));
+        EXPECT_EQ(running->Status(), tsRunning);
+        EXPECT_EQ(running->StatusText(), QStringLiteral("Running; 1 start queued"));
+        ASSERT_TRUE(waiting[1].tryLock(lockFile, FileLock::Mode::Exclusive, TTaskStore::kQueueSlot + 5));
+        EXPECT_EQ(running->StatusText(), QStringLiteral("Running; 2 starts queued"));
+        // The run gone, a start about to take it on.
+        run.unlock();
         EXPECT_EQ(running->Status(), ts2Queued);
-        EXPECT_EQ(TaskStatusText(running->Status()), QStringLiteral("Queued"));
+        EXPECT_EQ(running->StatusText(), QStringLiteral("Queued"));
     }
     FileLock state;  // the state's lock is no run
     ASSERT_TRUE(state.tryLock(TTaskStore::lockFileOf(running->TaskFile()), FileLock::Mode::Exclusive, TTaskStore::kStateSlot));

@@ -4,6 +4,7 @@
 #include "TaskWindowFixture.h"
 
 #include "engine/cmdline/UBatchOptions.h"
+#include "tasks/core/saUtils.h"
 #include "tasks/windows/TaskList.h"
 #include "tasks/windows/TaskWizard.h"
 
@@ -168,6 +169,72 @@ TEST_F(TaskList, ARunShowsWithoutRefreshAndAStartTheRunnerRefusedSaysWhy)
     EXPECT_EQ(state.result, TTaskRunState::Result::NotStarted);
     EXPECT_EQ(state.trigger, 0);
     EXPECT_EQ(selectedNames(list.get()), (QStringList{"At desk", "Plain"})) << "the rows stay selected";
+}
+
+TEST_F(TaskList, StatusFollowsTheStartsQueuedBehindARunAndSaysWhatARunLeftRunning)
+{
+    // "Long" runs until released, its starts queued behind the run going on: the row says both
+    // and follows them without Refresh. "Leaver" starts "Long"'s program in the background and
+    // ends: what it left holds the task, and the row says so until it ends.
+    const QString release = home.path() + QStringLiteral("/release");
+    const auto script = [&](const QString& name, const QString& text) {
+        const QString path = home.path() + u'/' + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString waiting = script(QStringLiteral("wait.sh"),
+                                   QStringLiteral("#!/bin/sh\nwhile [ ! -e \"%1\" ]; do sleep 0.02; done\n").arg(release));
+    addTask(QStringLiteral("Long"), ttDaily, waiting);
+    addTask(QStringLiteral("Leaver"), ttDaily,
+            script(QStringLiteral("leave.sh"), QStringLiteral("#!/bin/sh\n\"%1\" >/dev/null 2>&1 &\n").arg(waiting)));
+    {
+        auto s = scheduler();
+        TTaskItem* queued = s->ActivateTask(QStringLiteral("Long"));
+        queued->SetTaskInstancesPolicy(tipQueue);
+        queued->Deactivate(true);
+    }
+    auto list = open();
+    const auto status = [&](const QString& name) {
+        const QTreeWidgetItem* row = view(list.get())->findItems(name, Qt::MatchExactly).value(0);
+        return row ? row->text(4) : QString();
+    };
+    std::list<QProcess> runners;
+    const auto run = [&](const QString& name) {
+        select(list.get(), {name});
+        trigger(list.get(), "acRun");
+        startStartedServices(runners);
+    };
+    const auto shows = [&](const QString& name, const QString& text) {
+        const bool shown = testenv::waitFor([&] { return status(name) == text; });
+        EXPECT_TRUE(shown) << "wanted \"" << text.toStdString() << "\", shown \"" << status(name).toStdString() << '"';
+        return shown;
+    };
+    const auto releaseAll = [&] { EXPECT_TRUE(QFile(release).open(QIODevice::WriteOnly)); };
+    const QString job = QStringLiteral("Long");
+    for (const char* shown : {"Running", "Running; 1 start queued", "Running; 2 starts queued"}) {
+        run(job);
+        shows(job, QLatin1String(shown));
+    }
+    releaseAll();
+    for (QProcess& runner : runners)
+        EXPECT_TRUE(runner.waitForFinished(60000));
+    shows(job, QStringLiteral("Ready"));
+    EXPECT_EQ(view(list.get())->findItems(job, Qt::MatchExactly).value(0)->text(5), QStringLiteral("Succeeded"));
+
+    runners.clear();
+    QFile::remove(release);
+    const QString leaver = QStringLiteral("Leaver");
+    run(leaver);
+    for (QProcess& runner : runners)
+        EXPECT_TRUE(runner.waitForFinished(60000));
+    const TTaskRunState done = TTaskStore::loadState(store().fileOf(leaver));
+    ASSERT_EQ(done.result, TTaskRunState::Result::Finished);
+    shows(leaver, QStringLiteral("Held by a process left by the run started at ") + RunTimeText(done.lastStart));
+    releaseAll();
+    shows(leaver, QStringLiteral("Ready"));
 }
 
 TEST_F(TaskList, LastResultSaysWhatThisProgramsExitStatusMeans)

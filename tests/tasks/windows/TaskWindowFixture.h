@@ -21,6 +21,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <list>
+
 #include <memory>
 
 class TaskWindowTest : public ::testing::Test {
@@ -106,10 +108,32 @@ protected:
 
     // What systemd would do for each "systemctl --user start" recorded since the calls were
     // cleared: the runner of the instance's service, as its ExecStart line says, run to its
-    // end in this process's environment. How many ran.
+    // end in this process's environment, one after the other. How many ran.
     int runStartedServices()
     {
         int ran = 0;
+        for (const QStringList& words : startedServices()) {
+            QProcess runner;
+            runner.start(words.value(0), words.mid(1));
+            EXPECT_TRUE(runner.waitForFinished(60000)) << words.join(u' ').toStdString();
+            ++ran;
+        }
+        return ran;
+    }
+    // The same, started into runners and not waited for; the calls are cleared.
+    void startStartedServices(std::list<QProcess>& runners)
+    {
+        for (const QStringList& words : startedServices()) {
+            QProcess& runner = runners.emplace_back();
+            runner.start(words.value(0), words.mid(1));
+            EXPECT_TRUE(runner.waitForStarted()) << words.join(u' ').toStdString();
+        }
+        commands.calls.clear();
+    }
+    // The command line of the runner of each service started.
+    QList<QStringList> startedServices()
+    {
+        QList<QStringList> out;
         for (const tasktest::RecordedCommand& c : commands.calls) {
             if (c.program != QStringLiteral("systemctl") || c.arguments.value(1) != QStringLiteral("start"))
                 continue;
@@ -122,13 +146,8 @@ protected:
             }
             const QString text = QString::fromUtf8(service.readAll());
             const qsizetype at = text.indexOf(QStringLiteral("ExecStart="));
-            const QStringList words =
-                tasktest::execStartWords(text.mid(at + 10, text.indexOf(u'\n', at) - at - 10), instance);
-            QProcess runner;
-            runner.start(words.value(0), words.mid(1));
-            EXPECT_TRUE(runner.waitForFinished(60000)) << words.join(u' ').toStdString();
-            ++ran;
+            out << tasktest::execStartWords(text.mid(at + 10, text.indexOf(u'\n', at) - at - 10), instance);
         }
-        return ran;
+        return out;
     }
 };
