@@ -119,8 +119,8 @@ TTaskListForm::TTaskListForm(const TTaskScheduler::Setup& setup, QWidget* parent
     const int runTime = qMax(123, metrics.horizontalAdvance(QStringLiteral("12/31/2024 12:00:00 AM")) + 16);
     const int partly = qMax(140, metrics.horizontalAdvance(QStringLiteral("Partly done: exit code 1")) + 16);
     const int result = qMax(partly, metrics.horizontalAdvance(QStringLiteral("Did not start: the user is not logged on")) + 16);
-    // The status of a run with a start queued behind it, likewise.
-    const int status = qMax(90, metrics.horizontalAdvance(QStringLiteral("Running; 1 start queued")) + 16);
+    // The status of a run with starts queued behind it, likewise.
+    const int status = qMax(90, metrics.horizontalAdvance(QStringLiteral("Running; 2 starts queued")) + 16);
     const int widths[] = {140, 220 - (partly - 140), runTime, runTime, status, result, 70};
     for (int c = 0; c < int(std::size(widths)); ++c)
         ListView->setColumnWidth(c, widths[c]);

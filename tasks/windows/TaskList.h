@@ -57,7 +57,7 @@ class QTreeWidgetItem;
 class TTaskListForm : public QDialog {
     Q_OBJECT
 public:
-    static constexpr int ClientWidth = 1100;
+    static constexpr int ClientWidth = 1170;
     static constexpr int ClientHeight = 420;
 
     explicit TTaskListForm(const TTaskScheduler::Setup& setup = {}, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 #include "engine/cmdline/UBatchOptions.h"
 #include "foundation/UWriteTarget.h"
 #include "platform/CommandRunner.h"
+#include "platform/FileLock.h"
 #include "platform/LocaleSettings.h"
 #include "tasks/core/UNewTaskRules.h"
 #include "tasks/core/UTaskRunner.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -172,6 +174,16 @@ void storeTasks(TTaskScheduler& s)
 
 void renderList(const TTaskScheduler::Setup& setup, const TaskWindowShotSaver& out)
 {
+    // "Monthly close" runs, this process standing for its runner, and a start waits behind it.
+    const QString closing = TTaskStore().fileOf(QStringLiteral("Monthly close"));
+    TTaskRunState running;
+    running.result = TTaskRunState::Result::Running;
+    running.lastStart = QDateTime(QDate(2024, 3, 4), QTime(9, 14, 40));
+    running.runner = ProcessIdentity::self();
+    TTaskStore::saveState(closing, running);
+    FileLock run, queued;
+    run.tryLock(TTaskStore::lockFileOf(closing), FileLock::Mode::Exclusive, TTaskStore::kRunSlot);
+    queued.tryLock(TTaskStore::lockFileOf(closing), FileLock::Mode::Exclusive, TTaskStore::kQueueSlot);
     TTaskListForm list(setup);
     auto* view = control<QTreeWidget>(&list, "ListView");
     if (view->topLevelItemCount() != 5)
@@ -179,6 +191,7 @@ void renderList(const TTaskScheduler::Setup& setup, const TaskWindowShotSaver& o
     else
         view->topLevelItem(2)->setSelected(true);
     out.save(&list, "Task Scheduler.png");
+    QFile::remove(TTaskStore::stateFileOf(closing));  // for the windows after this one it has not run
 }
 
 void renderWizard(TTaskScheduler& s, GalleryCommands& commands, const TaskWindowShotSaver& out)

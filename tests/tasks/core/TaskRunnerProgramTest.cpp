@@ -215,6 +215,17 @@ protected:
         EXPECT_TRUE(said->contains(QStringLiteral("not started: the task is running already"))) << said->toStdString();
         EXPECT_EQ(starts(), 1);
     }
+    // A start under "queue" while a run goes on: many looks later it still waits, counted as
+    // queued, and no second program started; released, the run ends and it runs, status 0.
+    void expectQueuedUntilReleased(const QString& file, QProcess& second, QString* said)
+    {
+        ASSERT_TRUE(waitFor([&] { return TTaskStore::isQueued(file); }));
+        ASSERT_TRUE(waitUntil(clock.now().addSecs(60)));
+        EXPECT_EQ(second.state(), QProcess::Running);
+        EXPECT_EQ(starts(), 1) << "it waits for the run going on";
+        writeFile(release(), "");
+        EXPECT_EQ(finish(second, said), 0) << said->toStdString();
+    }
     // The runners' clock from now on: reading the moment (a later one) now, and going at the speed.
     void clockFrom(const QDateTime& moment, double newSpeed)
     {
@@ -442,12 +453,7 @@ TEST_F(RunnerProgram, ARunnerKilledWhileItsProgramRunsLeavesNoSecondProgramBesid
                 << saidSecond.toStdString();
             break;
         case tipQueue:
-            ASSERT_TRUE(waitFor([&] { return TTaskStore::isQueued(file); }));
-            ASSERT_TRUE(waitUntil(clock.now().addSecs(60)));
-            EXPECT_EQ(second.state(), QProcess::Running);
-            EXPECT_EQ(starts(), 1) << "it waits for the program";
-            writeFile(release(), "");
-            EXPECT_EQ(finish(second, &saidSecond), 0);
+            expectQueuedUntilReleased(file, second, &saidSecond);
             EXPECT_TRUE(saidSecond.contains(QStringLiteral(" ended after its runner was gone; how it ended is not known; ran: exit code 0")))
                 << saidSecond.toStdString();
             break;
@@ -544,12 +550,7 @@ TEST_F(RunnerProgram, WhatAFinishedRunLeftRunningKeepsTheRunGoingUnderEachPolicy
             }
             break;
         case tipQueue:
-            ASSERT_TRUE(waitFor([&] { return TTaskStore::isQueued(file); }));
-            ASSERT_TRUE(waitUntil(clock.now().addSecs(60)));
-            EXPECT_EQ(second.state(), QProcess::Running);
-            EXPECT_EQ(starts(), 1) << "it waits for what the run left";
-            writeFile(release(), "");
-            EXPECT_EQ(finish(second, &said), 0) << said.toStdString();
+            expectQueuedUntilReleased(file, second, &said);
             EXPECT_EQ(starts(), 2);
             break;
         default:
