@@ -158,14 +158,14 @@ protected:
     // A script that writes "start <pid>" into the log, starts a process in the background through
     // the launcher given (none, closer(), setsid), and writes "end <pid>": the process writes
     // "left <pid>", waits for the release file and writes "leftend"; a SIGTERM ends it after it
-    // wrote "leftterm".
+    // wrote "leftterm". It ends too once the test's folder is gone (a test that failed early).
     QString leaver(const QString& launch)
     {
         const QString left = dir + QStringLiteral("/left.sh");
         writeFile(left,
                   QStringLiteral("#!/bin/sh\nexec >/dev/null 2>&1\ntrap 'echo leftterm >> \"%1\"; exit 143' TERM\n"
-                                 "echo \"left $$\" >> \"%1\"\nwhile [ ! -e \"%2\" ]; do sleep 0.02; done\necho leftend >> \"%1\"\n")
-                      .arg(log(), release())
+                                 "echo \"left $$\" >> \"%1\"\nwhile [ -d \"%3\" ] && [ ! -e \"%2\" ]; do sleep 0.02; done\necho leftend >> \"%1\"\n")
+                      .arg(log(), release(), dir)
                       .toUtf8(),
                   kExec);
         const QString path = dir + QStringLiteral("/leaver.sh");

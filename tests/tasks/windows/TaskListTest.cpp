@@ -185,8 +185,10 @@ TEST_F(TaskList, StatusFollowsTheStartsQueuedBehindARunAndSaysWhatARunLeftRunnin
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
     };
-    const QString waiting = script(QStringLiteral("wait.sh"),
-                                   QStringLiteral("#!/bin/sh\nwhile [ ! -e \"%1\" ]; do sleep 0.02; done\n").arg(release));
+    // It ends at the release, or once the test's home is gone (a test that failed early).
+    const QString waiting =
+        script(QStringLiteral("wait.sh"),
+               QStringLiteral("#!/bin/sh\nwhile [ -d \"%1\" ] && [ ! -e \"%2\" ]; do sleep 0.02; done\n").arg(home.path(), release));
     addTask(QStringLiteral("Long"), ttDaily, waiting);
     addTask(QStringLiteral("Leaver"), ttDaily,
             script(QStringLiteral("leave.sh"), QStringLiteral("#!/bin/sh\n\"%1\" >/dev/null 2>&1 &\n").arg(waiting)));
