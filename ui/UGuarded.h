@@ -3,7 +3,9 @@
 // guarded(slot); what it raises goes to HandleUiException, which hands it to the
 // application's handler (TApp::HandleException: error level on "Global", the "Error
 // Message" box, TExceptionStat cleared). TMorvaneApplication::notify catches what an event
-// handler raises the same way. An EAbort is silent.
+// handler raises the same way. An EAbort is silent, but for a wait for the server the user
+// cancelled (ECancelledWork), whose message is shown as information ("Reading the columns of
+// table "public"."orders" was cancelled.").
 //
 //   connect(btnConnect, &QPushButton::clicked, this, guarded([this] { ConnectCommand(); }));
 #include <QString>

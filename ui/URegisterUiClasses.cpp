@@ -1,9 +1,11 @@
 #include "ui/URegisterUiClasses.h"
 
+#include "dataaccess/db/UServerWork.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
 #include "engine/app/UConvertApp.h"
 #include "engine/app/UTollark.h"
 #include "engine/session/UTollarkSessionObjectFactory.h"
+#include "ui/UServerWaitDlg.h"
 #include "ui/main/ULoadOptionDlg.h"
 #include "ui/main/ULogonBatchFileCreateDlg.h"
 #include "ui/main/UPostgresLogonForm.h"
@@ -89,6 +91,7 @@ void registerUiClasses()
     RegisterFolderChoiceClasses();
     RegisterTableDestClasses();
     RegisterOtherSessionKindClasses();
+    TServerWork::SetRunner(&TServerWaitDlg::Run);
     TTollark::SetOptionsDialogCreator([] { return std::make_unique<TLoadOptionDlg>(); });
     RegisterBatchFileDialog();
     TSessionManager::Install(std::make_unique<TSessionManager>([] { return ConvertApp()->BatchFileCreator(); }));

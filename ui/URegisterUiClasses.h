@@ -21,7 +21,8 @@
 //    "FolderContainController".
 //    It also installs the creator of the "Options" dialog on TTollark, the "Create Batch File"
 //    dialog on the batch-file creator (RegisterBatchFileDialog) and the session manager of
-//    the wizards' Save Session (USessionManager.h) over the application's batch-file creator.
+//    the wizards' Save Session (USessionManager.h) over the application's batch-file creator,
+//    and the windows' runner of every wait for the server (TServerWork: TServerWaitDlg::Run).
 // 2. RegisterWizardPages(factory): the wizard pages, into the session object factory of the
 //    application object (RegisterFormClass(name, creator)); called by the window run before
 //    the main window opens: "TOpenExcelDlg" (the Excel source page), "TSetTableDlg" (the

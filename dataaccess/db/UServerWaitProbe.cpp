@@ -60,6 +60,19 @@ bool TServerWaitProbe::Wanted() const
     return m_askedAt >= 0 && nowMs() - m_askedAt < 2 * AskEveryMs;
 }
 
+QString TServerWaitProbe::WaitText(const TAnswer& answer)
+{
+    if (answer.What != TAnswer::Kind::Lock)
+        return QStringLiteral("Waiting for the server");
+    QStringList pids;
+    for (int pid : answer.Holders)
+        pids << QString::number(pid);
+    if (pids.isEmpty())
+        return QStringLiteral("Waiting for a lock held by another session");
+    return QStringLiteral("Waiting for a lock held by another session (server process%1 %2)")
+        .arg(pids.size() > 1 ? QStringLiteral("es") : QString(), pids.join(QStringLiteral(", ")));
+}
+
 TServerWaitProbe::TAnswer TServerWaitProbe::Parse(const QString& text)
 {
     TAnswer answer;

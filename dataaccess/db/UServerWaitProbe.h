@@ -61,6 +61,11 @@ public:
     // The last answer; Unknown before the first, and after a failure.
     TAnswer Latest() const;
 
+    // What the watched session waits for, in the user's words: "Waiting for a lock held by
+    // another session (server process 4711)" (processes, several holders), "Waiting for a lock
+    // held by another session" (no holder named), else "Waiting for the server".
+    static QString WaitText(const TAnswer& answer);
+
     // The answer of one question's text ("Lock:812,907:", "IO::", "::1500", '' when the
     // session is gone): for the tests.
     static TAnswer Parse(const QString& text);

@@ -3,6 +3,7 @@
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBUtil.h"
+#include "dataaccess/db/UServerWork.h"
 #include "dataaccess/logon/UDBLogonForm.h"
 #include "dataaccess/logon/UDBLogonOption.h"
 #include "dataaccess/logon/USSHConnection.h"
@@ -135,7 +136,15 @@ bool TDBLogon::ShowLogonForm()
     form->SetFormUseMode(fumSingleLogon);
     form->ShowModal();
     const bool connected = m_connection->Connected();
-    m_option->AfterConnect(*m_connection);
+    // The session's settings are checked (and its encoding set) as on the other roads, but as
+    // work the window does not wait for; the check is advisory, so a Cancel only skips it.
+    if (connected) {
+        try {
+            TServerWork::Run(*m_connection, QStringLiteral("Reading the settings of the new session"),
+                             [this] { m_option->AfterConnect(*m_connection); });
+        } catch (const EAbort&) {
+        }
+    }
     return connected;
 }
 
@@ -160,10 +169,14 @@ bool TDBLogon::CheckConnection()
     bool good = false;
     if (!testSql.isEmpty()) {
         try {
-            TUniQuery query(m_connection.get());
-            query.SetSQL(testSql);
-            query.Open();
+            TServerWork::Run(*m_connection, QStringLiteral("Checking the connection to the server"), [&] {
+                TUniQuery query(m_connection.get());
+                query.SetSQL(testSql);
+                query.Open();
+            });
             good = true;
+        } catch (const EAbort&) {
+            throw;  // the user's Cancel: the session is not opened again
         } catch (const Exception&) {
             good = false;
         }

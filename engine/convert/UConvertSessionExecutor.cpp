@@ -63,23 +63,6 @@ void TConvertSessionExecutor::SetInterruptSource(std::function<int()> source)
     m_converter->ProcessMessages = [this] { Pump(); };
 }
 
-namespace {
-
-QString waitText(const TServerWaitProbe::TAnswer& answer)
-{
-    if (answer.What != TServerWaitProbe::TAnswer::Kind::Lock)
-        return QStringLiteral("Waiting for the server");
-    QStringList pids;
-    for (int pid : answer.Holders)
-        pids << QString::number(pid);
-    if (pids.isEmpty())
-        return QStringLiteral("Waiting for a lock held by another session");
-    return QStringLiteral("Waiting for a lock held by another session (server process%1 %2)")
-        .arg(pids.size() > 1 ? QStringLiteral("es") : QString(), pids.join(QStringLiteral(", ")));
-}
-
-}  // namespace
-
 void TConvertSessionExecutor::Pump(bool inWait)
 {
     if (m_pump)
@@ -130,7 +113,7 @@ void TConvertSessionExecutor::Tick(bool inWait)
     // is said (a steady slow run shows its remaining time).
     m_watch.Taken(qint64(status->ConvertedRows) - unsettled, now);
     status->UnsettledRows = unsettled;
-    status->WaitText = m_watch.Held(now) ? waitText(answer) : QString();
+    status->WaitText = m_watch.Held(now) ? TServerWaitProbe::WaitText(answer) : QString();
     status->NotifyTick();
 }
 

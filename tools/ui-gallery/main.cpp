@@ -36,6 +36,7 @@
 #include "ui/main/UTabRenameDlg.h"
 #include "ui/main/UPostgresLogonForm.h"
 #include "ui/UPrompter.h"
+#include "ui/UServerWaitDlg.h"
 #include "ui/main/UDBConvertFormManager.h"
 #include "ui/sql/USqlForm.h"
 #include "ui/sql/USqlMessageForm.h"
@@ -134,6 +135,8 @@ const QList<Shot>& Shots()
         {"Error Message.png", TExceptionReportDlg::ClientWidth, TExceptionReportDlg::ClientHeight},
         {"Upgrade Notify.png", TNotifyUpdateDlg::ClientWidth, TNotifyUpdateDlg::ClientHeight},
         {"Check Update.png", TNotifyUpdateDlg::ClientWidth, TNotifyUpdateDlg::ClientHeight},
+        {"Waiting for the server - a lock held by another session.png", TServerWaitDlg::ClientWidth,
+         TServerWaitDlg::ClientHeight},
         {"Query - rows.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Query - running.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
         {"Query - error.png", TSqlForm::ModalWidth, TSqlForm::ModalHeight},
@@ -369,6 +372,12 @@ void renderBoxes()
                       QStringLiteral("You can see update news on this page: "),
                       QStringLiteral("https://morvane.example.test/update_news.php")});
     save(&update, "Check Update.png");
+
+    // A wait for the server that lasted: the columns of a table another session holds locked.
+    TUniConnection session;
+    TServerWaitDlg wait(QStringLiteral("Reading the columns of table \"public\".\"slow_orders\""), session, nullptr);
+    wait.ShowState(12, QStringLiteral("Waiting for a lock held by another session (server process 48211)"));
+    save(&wait, "Waiting for the server - a lock held by another session.png");
 }
 
 // The error report over the window it happened in: that window's screenshot, a fixed debug

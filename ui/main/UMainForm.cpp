@@ -488,8 +488,10 @@ void TMainForm::LoggedOn()
 {
     EnableDBActions();
     m_dictionary = m_factory->GetDBDictionary();
-    BindObjectView();
     setWindowTitle(QStringLiteral("Morvane"));
+    // Last: a reading of the tree the user cancelled leaves the window logged on, its tree
+    // empty until Refresh.
+    BindObjectView();
 }
 
 void TMainForm::actLogoffExecute()

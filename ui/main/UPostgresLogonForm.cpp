@@ -12,6 +12,7 @@
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
 #include "ui/UBackgroundCall.h"
+#include "ui/UServerWaitDlg.h"
 #include "ui/UGuarded.h"
 #include "ui/UHelp.h"
 #include "ui/UPrompter.h"
@@ -477,7 +478,9 @@ void TPostgresLogonForm::FillDatabases()
     QStringList names;
     try {
         std::unique_ptr<TDBDictionary> dictionary = TDBObjectFactory::NewDBDictionary(Connection);
-        names = TRttiUtil::CastTo<TPostgresDBDictionary>(dictionary.get())->GetDatabases();
+        auto* postgres = TRttiUtil::CastTo<TPostgresDBDictionary>(dictionary.get());
+        TServerWaitDlg::Run(*Connection, QStringLiteral("Reading the databases of the server"),
+                            [&] { names = postgres->GetDatabases(); });
     } catch (...) {
         Connection->Disconnect();
         throw;

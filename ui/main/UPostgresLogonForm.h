@@ -24,6 +24,9 @@
 // ("user@server:port:database"), also when the connection then goes through the tunnel's
 // local port. "Remove" takes the chosen entry off the list (after a question).
 //
+// The list of databases is read off the window thread too (TServerWaitDlg), and after a logon
+// the session's settings are checked so (TDBLogon::ShowLogonForm).
+//
 // The database list is fetched again when it was never fetched, when the last fetch failed,
 // or when the server, port, user name, password or the database text changed since.
 //

@@ -4,8 +4,10 @@
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UTableInfo.h"
 #include "platform/Exceptions.h"
+#include "platform/UniConnection.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
+#include "ui/UServerWaitDlg.h"
 #include "ui/sql/USqlMessageForm.h"
 #include "ui/sql/USyntaxHighlighters.h"
 #include "ui/sql/UTableDesignModel.h"
@@ -315,14 +317,28 @@ void TCreateTableDlg::ApplyCreatorToGrid()
 
 void TCreateTableDlg::SetDBDictionary(TDBDictionary* dictionary)
 {
-    cbbSchema->clear();
+    m_dictionary = dictionary && dictionary->Connection() ? dictionary : nullptr;
     const bool schemas = dictionary && dictionary->HasSchemas();
     lblSchema->setVisible(schemas);
     cbbSchema->setVisible(schemas);
-    if (!schemas)
+    if (!schemas) {
+        cbbSchema->clear();
         return;
-    cbbSchema->addItems(dictionary->GetSchemas());
-    SelectSchema(dictionary->CurrentSchema.isEmpty() ? dictionary->GetDefaultSchema() : dictionary->CurrentSchema);
+    }
+    QStringList names;
+    QString chosen = dictionary->CurrentSchema;
+    auto read = [&] {
+        names = dictionary->GetSchemas();
+        if (chosen.isEmpty())
+            chosen = dictionary->GetDefaultSchema();
+    };
+    if (m_dictionary)
+        TServerWaitDlg::Run(*m_dictionary->Connection(), QStringLiteral("Reading the schemas"), read);
+    else
+        read();
+    cbbSchema->clear();
+    cbbSchema->addItems(names);
+    SelectSchema(chosen);
 }
 
 void TCreateTableDlg::SelectSchema(const QString& name)
@@ -499,7 +515,33 @@ bool TCreateTableDlg::CreateTable()
 {
     if (!m_creator)
         throw Exception(QStringLiteral("TCreateTableDlg.CreateTable: no table creator is set."));
-    if (!m_creator->CreateTable(m_design))
+    bool created = false;
+    if (TUniConnection* session = m_dictionary ? m_dictionary->Connection() : nullptr) {
+        const QString table = m_dictionary->GetQualifiedName(SchemaName(), GetTableName().trimmed());
+        TServerWaitDlg::Run(*session, QStringLiteral("Creating table ") + table, [&] {
+            const bool own = !session->InTransaction();
+            if (own)
+                session->StartTransaction();
+            try {
+                created = m_creator->CreateTable(m_design);
+                if (own && created)
+                    session->Commit();
+                else if (own)
+                    session->Rollback();
+            } catch (...) {
+                if (own && session->InTransaction()) {
+                    try {
+                        session->Rollback();
+                    } catch (...) {
+                    }
+                }
+                throw;
+            }
+        });
+    } else {
+        created = m_creator->CreateTable(m_design);
+    }
+    if (!created)
         return false;
     TSqlMessageForm message(this);
     message.SetMessage(QStringLiteral("Table created."), false);

@@ -73,7 +73,9 @@ public:
     // "Auto Increament" columns shown as the creator supports them.
     void SetTableCreator(TTableCreator* creator);
     // Schema label and list shown only when the database has schemas; the dictionary's
-    // current schema is chosen, else its default schema (none when not in the list).
+    // current schema is chosen, else its default schema (none when not in the list). The
+    // schemas are read off the window thread; a cancelled reading leaves the list as it was and
+    // raises ECancelledWork.
     void SetDBDictionary(TDBDictionary* dictionary);
     void SelectSchema(const QString& name);
     // The name cleaned by the creator's rules.
@@ -104,7 +106,10 @@ public:
     // The statements of the current design into the SQL view.
     void ShowSql();
     // Creates the table and shows "Table created." with the statements; raises the
-    // server's refusal.
+    // server's refusal. With a dictionary set, the statements run off the window thread
+    // (TServerWaitDlg: "Creating table <name>", with a Cancel when the server makes them wait)
+    // in one transaction on its session, so that a creation that fails or is cancelled leaves
+    // nothing behind; a cancelled one raises ECancelledWork and the dialog stays open.
     bool CreateTable();
     bool SqlViewShown() const;
     QString SqlText() const;
@@ -178,6 +183,7 @@ private:
     TTableDesignModel* m_indexes;
     TTableDesignModel* m_constraints;
     TTableCreator* m_creator = nullptr;
+    TDBDictionary* m_dictionary = nullptr;  // of the session the table is created on
     const TStringList* m_fieldTypes = nullptr;
     bool m_viewOnly = false;
     bool m_created = false;

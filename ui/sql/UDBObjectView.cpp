@@ -3,6 +3,7 @@
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBHelper.h"
 #include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UServerWork.h"
 #include "dataaccess/db/UTableCreator.h"
 #include "dataaccess/db/UUniSqlExecutor.h"
 #include "platform/Exceptions.h"
@@ -13,7 +14,7 @@
 #include "ui/sql/UNewTableCreator.h"
 #include "ui/sql/USqlForm.h"
 #include "ui/UPrompter.h"
-#include "ui/UWaitCursor.h"
+#include "ui/UServerWaitDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +25,21 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <optional>
+
 namespace {
 const QString kTables = QStringLiteral("Tables");
 const QString kViews = QStringLiteral("Views");
 const QString kSelectTable = QStringLiteral("Please select a table.");
 }  // namespace
+
+// What a refresh reads: the schemas and the one shown, and its tables, views and the objects
+// the user may not read.
+struct TDBObjectView::TObjectLists {
+    QStringList Schemas;
+    QString Schema;
+    QStringList Tables, Views, Unreadable;
+};
 
 TDBObjectView::TDBObjectView(QTreeWidget* tree, QLabel* schemaLabel, QComboBox* schemaCombo, QMenu* popupMenu)
     : m_tree(tree),
@@ -109,10 +120,15 @@ void TDBObjectView::SetDBObjectFactory(TDBObjectFactory* factory)
         }
         m_hooked = true;
     }
-    FillSchemas();
+    const bool schemas = m_dictionary->HasSchemas();
+    m_schemaLabel->setVisible(schemas);
+    m_schemaCombo->setVisible(schemas);
+    m_schemaCombo->clear();
+    m_shownSchema.clear();
     BuildTree();
-    RefreshTree();
+    // Before the first reading: a cancelled one leaves an empty tree that Refresh fills.
     EnableMenu();
+    RefreshTree();
 }
 
 void TDBObjectView::Clear()
@@ -126,29 +142,20 @@ void TDBObjectView::Clear()
     DisableMenu();
 }
 
-void TDBObjectView::FillSchemas()
-{
-    m_schemaCombo->clear();
-    const bool schemas = m_dictionary->HasSchemas();
-    m_schemaLabel->setVisible(schemas);
-    m_schemaCombo->setVisible(schemas);
-    if (!schemas)
-        return;
-    m_schemaCombo->addItems(m_dictionary->GetSchemas());
-    m_schemaCombo->setCurrentIndex(
-        m_schemaCombo->findText(m_dictionary->GetDefaultSchema(), Qt::MatchFixedString | Qt::MatchCaseSensitive));
-    m_schemaCombo->setEnabled(true);
-    m_dictionary->CurrentSchema = m_schemaCombo->currentText();
-}
-
 void TDBObjectView::SchemaChanged()
 {
     if (!m_dictionary)
         return;
+    const QString chosen = SchemaName();
+    try {
+        RefreshTree();
+    } catch (const ECancelledWork&) {
+        // The list shows again the schema whose tables the tree lists.
+        m_schemaCombo->setCurrentIndex(m_schemaCombo->findText(m_shownSchema, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        throw;
+    }
     if (QTreeWidgetItem* root = RootNode())
-        root->setText(0, m_schemaCombo->currentText());
-    m_dictionary->CurrentSchema = m_schemaCombo->currentText();
-    RefreshTree();
+        root->setText(0, chosen);
 }
 
 void TDBObjectView::BuildTree()
@@ -184,19 +191,46 @@ void TDBObjectView::RefreshTree()
 {
     if (!m_dictionary)
         return;
-    TWidgetWaitCursor wait(m_tree);
-    FillFolder(kTables, true);
-    FillFolder(kViews, false);
+    // Everything is read first, off the window thread; the list and the tree change only once
+    // it is whole, so a cancelled reading leaves them as they were.
+    const bool schemas = m_dictionary->HasSchemas();
+    const QString shown = SchemaName();
+    TObjectLists read;
+    const QString doing = shown.isEmpty() ? QStringLiteral("Reading the schemas, tables and views")
+                                          : QStringLiteral("Reading the schemas and the tables and views of schema ")
+                                                + m_dictionary->GetQualifiedName(QString(), shown);
+    TServerWaitDlg::Run(*m_factory->GetConnection(), doing, [&] {
+        if (schemas) {
+            read.Schemas = m_dictionary->GetSchemas();
+            // The schema shown stays, unless it is gone: then the default one.
+            read.Schema = read.Schemas.contains(shown) ? shown : m_dictionary->GetDefaultSchema();
+        }
+        read.Tables = m_dictionary->GetTables(read.Schema);
+        read.Views = m_dictionary->GetViews(read.Schema);
+        read.Unreadable = m_dictionary->GetUnreadableObjects(read.Schema);
+    });
+    if (schemas) {
+        m_schemaCombo->clear();
+        m_schemaCombo->addItems(read.Schemas);
+        m_schemaCombo->setCurrentIndex(m_schemaCombo->findText(read.Schema, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        m_schemaCombo->setEnabled(true);
+        // The root names the schema once the tree lists another than at the logon.
+        if (!m_shownSchema.isEmpty() && read.Schema != m_shownSchema)
+            if (QTreeWidgetItem* root = RootNode())
+                root->setText(0, read.Schema);
+        m_dictionary->CurrentSchema = read.Schema;
+    }
+    m_shownSchema = read.Schema;
+    FillFolder(kTables, true, read.Tables, read.Unreadable);
+    FillFolder(kViews, false, read.Views, read.Unreadable);
     m_tree->scrollToTop();
 }
 
-void TDBObjectView::FillFolder(const QString& name, bool tables)
+void TDBObjectView::FillFolder(const QString& name, bool tables, const QStringList& names, const QStringList& unreadable)
 {
     QTreeWidgetItem* folder = FindChild(name);
     if (!folder)
         return;
-    const QStringList names = tables ? m_dictionary->GetTables(SchemaName()) : m_dictionary->GetViews(SchemaName());
-    const QStringList unreadable = m_dictionary->GetUnreadableObjects(SchemaName());
     for (QTreeWidgetItem* child : folder->takeChildren())
         delete child;
     for (const QString& n : names) {
@@ -276,45 +310,55 @@ void TDBObjectView::DropTable()
         != TPrompter::Answer::Ok)
         return;
     TUniConnection* connection = m_factory->GetConnection();
-    // A table another session holds (an open SQL window reading it) ends the wait after the
-    // time-out instead of freezing the window, and the message says who holds it.
-    const QString previous = connection->ExecScalar(QStringLiteral("show lock_timeout"));
-    m_sqlExecutor->Execute(QStringLiteral("set lock_timeout = %1").arg(LockTimeoutMs));
-    auto restore = [&] { connection->ExecSQL(QStringLiteral("set lock_timeout = %1").arg(SqlStringLiteral(previous))); };
-    try {
-        TWidgetWaitCursor wait(m_tree);
-        m_sqlExecutor->Execute(QStringLiteral("drop table ") + qualified);
-    } catch (const EUniError& e) {
-        QString holders;
+    // In a transaction of its own, off the window thread: a table another session holds (an
+    // open SQL window reading it) ends the wait after the time-out, which ends with the
+    // transaction, also when the drop fails or is cancelled (a rollback is never cancelled),
+    // and the message says who holds it.
+    std::optional<EUniError> failed;
+    QString holders;
+    TServerWaitDlg::Run(*connection, QStringLiteral("Dropping table ") + qualified, [&] {
+        auto rollback = [connection] {
+            try {
+                connection->Rollback();
+            } catch (...) {
+            }
+        };
+        connection->StartTransaction();
         try {
-            restore();
-            if (e.sqlState() == QLatin1String("55P03"))
+            connection->ExecSQL(QStringLiteral("set local lock_timeout = %1").arg(LockTimeoutMs));
+            m_sqlExecutor->Execute(QStringLiteral("drop table ") + qualified);
+            connection->Commit();
+        } catch (const EUniError& e) {
+            rollback();
+            failed = e;
+            if (e.sqlState() != QLatin1String("55P03"))
+                return;
+            try {
                 holders = connection->ExecScalar(
                     QStringLiteral("select string_agg(distinct a.application_name, ', ') from pg_locks l "
                                    "join pg_stat_activity a on a.pid = l.pid where l.granted "
                                    "and l.pid <> pg_backend_pid() and l.relation = %1::regclass")
                         .arg(SqlStringLiteral(qualified)));
+            } catch (const Exception&) {
+            }
         } catch (...) {
-        }
-        if (e.sqlState() != QLatin1String("55P03"))
+            rollback();
             throw;
+        }
+    });
+    if (failed) {
+        if (failed->sqlState() != QLatin1String("55P03"))
+            throw *failed;
         if (holders.split(QStringLiteral(", ")).contains(TSqlForm::SessionApplicationName()))
             throw EUniError(QStringLiteral("The table %1 was not dropped: an open SQL window reads it (not all of its "
                                            "rows are fetched yet). Close that window, or scroll it to its last row, "
                                            "and drop the table again.")
                                 .arg(qualified),
-                            e.sqlState());
+                            failed->sqlState());
         throw EUniError(QStringLiteral("The table %1 was not dropped: another session holds it (%2%3).")
-                            .arg(qualified, holders.isEmpty() ? QString() : holders + QStringLiteral(": "), e.message()),
-                        e.sqlState());
-    } catch (...) {
-        try {
-            restore();
-        } catch (...) {
-        }
-        throw;
+                            .arg(qualified, holders.isEmpty() ? QString() : holders + QStringLiteral(": "), failed->message()),
+                        failed->sqlState());
     }
-    restore();
     RefreshTree();
 }
 
@@ -326,7 +370,11 @@ void TDBObjectView::ViewTableStruct()
         return;
     }
     // Read again at every showing: the dialog shows the table asked for, in either view.
-    const TTableDesign design = m_dictionary->GetTableDesign(SchemaName(), table);
+    const QString schema = SchemaName();
+    TTableDesign design;
+    TServerWaitDlg::Run(*m_factory->GetConnection(),
+                        QStringLiteral("Reading the structure of table ") + m_dictionary->GetQualifiedName(schema, table),
+                        [&] { design = m_dictionary->GetTableDesign(schema, table); });
     std::unique_ptr<TTableCreator> creator = TDBObjectFactory::NewTableCreator(m_factory->GetDBName());
     m_structDialog->SetTableCreator(creator.get());
     m_structDialog->SetDBDictionary(m_dictionary);

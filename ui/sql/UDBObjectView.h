@@ -7,11 +7,15 @@
 // "View Table Struct" at the top of the tree's popup menu; the last two are enabled only on
 // a table node.
 //
+// - "Refresh" reads the schemas again (a schema created since the logon is listed; the one
+//   shown stays chosen, or the default one when it is gone) and the tables and views of the
+//   schema shown; so does every filling (the logon, a schema change, after a create or a drop).
+//   A schema change whose reading was cancelled shows the schema the tree lists again.
 // - "Drop Table" asks "Drop table <schema>.<table>?" (the quoted qualified name; OK / Cancel,
-//   Cancel the default) and runs "drop table " + that name on the factory's connection,
-//   waiting at most LockTimeoutMs for the table's lock: a table an open SQL window is reading
-//   gives "The table <name> was not dropped: an open SQL window reads it ..." instead of a
-//   frozen window. A failed drop raises its message and keeps the tree.
+//   Cancel the default) and runs "drop table " + that name on the factory's connection in a
+//   transaction of its own, waiting at most LockTimeoutMs for the table's lock: a table an
+//   open SQL window is reading gives "The table <name> was not dropped: an open SQL window
+//   reads it ...". A failed drop raises its message and keeps the tree.
 // - "View Table Struct" reads the table's design from the catalogue at every showing and
 //   shows it in one reused create-table dialog in view-only mode (its statements create the
 //   table again as it is). "Create Table" opens an empty create-table dialog and refreshes
@@ -20,7 +24,10 @@
 //   greyed, with a tip that says so (UnreadableRole true).
 // - A double click calls OnTreeDblClick (the main window shows the data of a table or view).
 // Without a selected table, "Drop Table" and "View Table Struct" say "Please select a table.".
-// Dictionary errors while filling pass to the caller (the cursor is restored).
+// Every statement runs off the window thread (TServerWaitDlg: the window stays live, a wait
+// that lasts shows what it waits for with a Cancel); the list and the tree take what was read
+// only once it is whole. Dictionary errors while filling, and a cancelled reading
+// (ECancelledWork), pass to the caller with the list and the tree as they were.
 //
 // States: Disconnected (tree and list empty, the four items disabled) -> SetDBObjectFactory
 // -> Connected -> Clear -> Disconnected. The view writes the chosen schema and the selected
@@ -92,11 +99,11 @@ public:
     QTreeWidgetItem* FindChild(const QString& name) const;
 
 private:
-    void FillSchemas();
+    struct TObjectLists;
     void SchemaChanged();
     void BuildTree();
     void BuildPopupItems();
-    void FillFolder(const QString& folder, bool tables);
+    void FillFolder(const QString& folder, bool tables, const QStringList& names, const QStringList& unreadable);
     void SelectionChanged();
     void TreeDblClick();
     void EnableMenu();
@@ -110,6 +117,7 @@ private:
     bool m_ownPopup;
     TDBObjectFactory* m_factory = nullptr;
     TDBDictionary* m_dictionary = nullptr;
+    QString m_shownSchema;  // the schema whose tables the tree lists ('' before the first filling)
     std::unique_ptr<TUniSqlExecutor> m_sqlExecutor;
     std::unique_ptr<TCreateTableDlg> m_structDialog;
     QAction* m_refreshItem = nullptr;

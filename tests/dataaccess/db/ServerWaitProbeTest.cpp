@@ -1,4 +1,4 @@
-// What a session waits for, asked on a second session: the answers' texts read, and a session
+// What a session waits for, asked on a second session: the answers' texts read and said, and a session
 // that waits for a lock another session holds, then no longer, on the test PostgreSQL.
 #include "dataaccess/db/UServerWaitProbe.h"
 #include "support/PgTestSchema.h"
@@ -18,15 +18,18 @@ TEST(ServerWaitProbe, ReadsTheAnswersTexts)
         Kind what;
         QList<int> holders;
         qint64 copied;
+        const char* said;
         const char* trap;
     } cases[] = {
-        {"Lock:812:", Kind::Lock, {812}, -1, "a lock and its holder"},
-        {"Lock:812,907:", Kind::Lock, {812, 907}, -1, "several holders"},
-        {"Lock::", Kind::Lock, {}, -1, "a holder gone meanwhile"},
-        {"IO::", Kind::Other, {}, -1, "the server's own work"},
-        {"::1500", Kind::Other, {}, 1500, "no wait, a COPY under way"},
-        {"Client::0", Kind::Other, {}, 0, "a COPY waiting for its rows"},
-        {"", Kind::Unknown, {}, -1, "the session is gone"},
+        {"Lock:812:", Kind::Lock, {812}, -1, "Waiting for a lock held by another session (server process 812)",
+         "a lock and its holder"},
+        {"Lock:812,907:", Kind::Lock, {812, 907}, -1,
+         "Waiting for a lock held by another session (server processes 812, 907)", "several holders"},
+        {"Lock::", Kind::Lock, {}, -1, "Waiting for a lock held by another session", "a holder gone meanwhile"},
+        {"IO::", Kind::Other, {}, -1, "Waiting for the server", "the server's own work"},
+        {"::1500", Kind::Other, {}, 1500, "Waiting for the server", "no wait, a COPY under way"},
+        {"Client::0", Kind::Other, {}, 0, "Waiting for the server", "a COPY waiting for its rows"},
+        {"", Kind::Unknown, {}, -1, "Waiting for the server", "the session is gone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
@@ -34,6 +37,7 @@ TEST(ServerWaitProbe, ReadsTheAnswersTexts)
         EXPECT_EQ(a.What, c.what);
         EXPECT_EQ(a.Holders, c.holders);
         EXPECT_EQ(a.CopiedRows, c.copied);
+        EXPECT_EQ(TServerWaitProbe::WaitText(a), QLatin1String(c.said));
     }
     EXPECT_TRUE(TServerWaitProbe::Question(7, QStringLiteral("15.4")).contains(QStringLiteral("pg_stat_progress_copy")));
     EXPECT_FALSE(TServerWaitProbe::Question(7, QStringLiteral("13.9")).contains(QStringLiteral("pg_stat_progress_copy")))

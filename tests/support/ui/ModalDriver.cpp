@@ -63,6 +63,12 @@ QStringList SaveWindowGrabs(const QString& reason)
 
 ModalDriver::ModalDriver(int watchdogMs) : m_watchdogMs(watchdogMs)
 {
+    // A modal window the test showed itself before (a dialog under test, shown with show())
+    // did not appear: only one shown from here on takes a step.
+    if (QWidget* open = QApplication::activeModalWidget(); open && open->isVisible()) {
+        m_shown.append(open);
+        open->installEventFilter(this);
+    }
     m_timer.setInterval(20);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::Poll);
     m_timer.start();
@@ -136,6 +142,12 @@ void ModalDriver::Run(const Step& step, const QPointer<QWidget>& modal)
 void ModalDriver::Poll()
 {
     QWidget* modal = QApplication::activeModalWidget();
+    // The box of a wait for the server is the program at work, not a question: a slow read
+    // shows it for a moment, and a test of the wait drives it itself.
+    if (modal && modal->objectName() == QLatin1String("ServerWaitDlg")) {
+        m_quiet.restart();
+        return;
+    }
     const bool fresh = modal && modal->isVisible() && !IsHandled(modal);
     // A modal counts once it is still the active one at the next poll: right after a step
     // closed a nested modal, the one under it is active for a moment before its own code

@@ -15,7 +15,10 @@
 // once that modal is closed by its own step, and the step can drive the rest of its window
 // afterwards. A modal that was handled and is still shown takes no new step when the modal
 // over it closes; one that is hidden and shown again counts as new. A modal counts once it is
-// still the active one at the next poll (20 ms later).
+// still the active one at the next poll (20 ms later). The box of a wait for the server
+// ("ServerWaitDlg", a slow read) is no question and takes no step, nor does a modal window that
+// was open already when the driver was made (the test's own dialog under test): the windows
+// handle their events while they wait for the server, so the driver sees it then.
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>

@@ -1,11 +1,14 @@
 // The create-table dialog and command on the test PostgreSQL: the grids as faces of the
 // design (columns, list of types, the editing rules), a fault shown in its cell, the proposal
 // of a workbook's columns, the SQL view, view-only mode, defaults typed as SQL expressions, a
-// table created and read back through the dictionary, a statement the server refuses, the
+// table created and read back through the dictionary, a statement the server refuses, a
+// creation that waits for a lock (cancelled) or whose index is refused (nothing left), the
 // result flag of a reused dialog, and the destination-table creator driving the real dialog.
+#include "support/PgLockHolder.h"
 #include "support/PgTestSchema.h"
 #include "support/ui/GridTyping.h"
 #include "support/ui/ModalDriver.h"
+#include "support/ui/ServerWaitDriver.h"
 #include "support/ui/ScriptedPrompter.h"
 
 #include "dataaccess/db/UDBDictionary.h"
@@ -471,6 +474,64 @@ TEST_F(CreateTable, RefusedStatementKeepsTheDialogOpenAndCreatedIsResetAtEverySh
     EXPECT_FALSE(dlg->Created());
     dlg->close();
     EXPECT_FALSE(dlg->Created());
+}
+
+// A creation that waits for a lock another session holds (the new table's foreign key names a
+// table locked in access exclusive mode) waits off the window thread: the wait box names who
+// holds the lock, a click on the dialog's Cancel goes nowhere, the box's Cancel ends the wait at
+// once, nothing is created and the dialog stays open; once the lock is gone OK creates the
+// table. The statements run in one transaction: an index the server refuses leaves no table.
+TEST_F(CreateTable, ACreationThatWaitsForALockIsCancelledAndAFailedIndexLeavesNoTable)
+{
+    auto* connection = factory->GetConnection();
+    connection->ExecSQL(QStringLiteral("create table %1.parent (id int primary key)").arg(schema->quoted()));
+    design(QStringLiteral("lines"), {{"id", "integer", "pk"}, {"parent_id", "integer"}});
+    dlg->btnInsertConstraintClick();
+    const int r = dlg->ConstraintsGrid()->currentIndex().row();
+    set(dlg->ConstraintsModel(), r, TCreateTableDlg::clmConstraintName, QStringLiteral("lines_parent"));
+    set(dlg->ConstraintsModel(), r, TCreateTableDlg::clmConstraintDefinition,
+        QStringLiteral("FOREIGN KEY (parent_id) REFERENCES %1.parent(id)").arg(schema->quoted()));
+    dlg->show();
+    const QString creating = QStringLiteral("Creating table ") + dictionary()->GetQualifiedName(schema->name(), QStringLiteral("lines"));
+    {
+        PgLockHolder holder(pg, schema->quoted() + QStringLiteral(".parent"), QStringLiteral("access exclusive"));
+        ServerWaitDriver::Seen seen;
+        {
+            ServerWaitDriver driver(seen, control<QPushButton>("CancelBtn"), holder.Pid);
+            control<QPushButton>("OKBtn")->click();
+        }
+        EXPECT_EQ(seen.Doing, creating);
+        EXPECT_EQ(seen.Waiting, QStringLiteral("Waiting for a lock held by another session (server process %1)").arg(holder.Pid));
+        ASSERT_TRUE(seen.SinceCancel.isValid());
+        EXPECT_LT(seen.SinceCancel.elapsed(), 1000);
+        EXPECT_TRUE(holder.Held());
+    }
+    EXPECT_TRUE(dlg->isVisible()) << "the click on the dialog's Cancel was carried out";
+    EXPECT_FALSE(dlg->Created());
+    EXPECT_FALSE(tableExists(QStringLiteral("lines")));
+    EXPECT_EQ(prompter.Texts().join(u'|'), creating + QStringLiteral(" was cancelled."));
+    EXPECT_FALSE(connection->InTransaction());
+
+    // An index whose name is taken: the server refuses it after the table, which goes with it.
+    connection->ExecSQL(QStringLiteral("create table %1.ix_lines (id int)").arg(schema->quoted()));
+    prompter.Messages.clear();
+    dlg->btnInsertIndexClick();
+    set(indexes(), 0, TCreateTableDlg::clmIndexName, QStringLiteral("ix"));
+    set(indexes(), 0, TCreateTableDlg::clmColumns, QStringLiteral("parent_id"));
+    control<QPushButton>("OKBtn")->click();
+    const QStringList errors = prompter.Texts(QStringLiteral("Error Message"));
+    ASSERT_EQ(errors.size(), 1) << prompter.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("already exists"))) << errors[0].toStdString();
+    EXPECT_FALSE(tableExists(QStringLiteral("lines")));
+    EXPECT_FALSE(connection->InTransaction());
+
+    connection->ExecSQL(QStringLiteral("drop table %1.ix_lines").arg(schema->quoted()));
+    ModalDriver driver;
+    expectResultWindow(driver);
+    control<QPushButton>("OKBtn")->click();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(dlg->Created());
+    EXPECT_TRUE(tableExists(QStringLiteral("lines")));
 }
 
 // The destination page's road: the destination-table creator over a workbook hands its

@@ -1,11 +1,15 @@
 // The object tree in the main window, logged on through the real logon form to a database of
 // the test's own: the tree bound at logon and emptied at logoff, "View Table Data" and the
-// double click, "Database Information", a drop of a table an open SQL window reads, a logoff
-// that every window is asked about first, and sessions the server ended.
+// double click, "Database Information", a drop of a table an open SQL window reads, a drop that
+// waits for a lock and is cancelled, Refresh following the server's schemas, a logoff that
+// every window is asked about first, and sessions the server ended.
+#include "support/PgLockHolder.h"
 #include "support/PgTestSchema.h"
 #include "support/ui/ModalDriver.h"
+#include "support/ui/ServerWaitDriver.h"
 #include "support/ui/ScriptedPrompter.h"
 
+#include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/postgres/UPostgresDBClassInit.h"
 #include "engine/app/UApp.h"
@@ -249,6 +253,117 @@ TEST_F(MainWindowTree, DroppingATableAnOpenSqlWindowReadsGivesTheLockMessage)
     EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
     sql->Grid()->FetchAll();
     EXPECT_TRUE(QTest::qWaitFor([sql] { return sql->Grid()->RowCount() == 2000; }, 30000));
+}
+
+// A drop that waits for a lock another session holds (a forgotten "begin; lock table" in psql)
+// waits off the window thread: the window stays live, the wait box says who holds the lock, a
+// click on the tree goes nowhere, and its Cancel ends the wait at once: the table stays, the
+// session's lock time-out is what it was, and the message says what was cancelled. Once the
+// lock is gone the drop goes through.
+TEST_F(MainWindowTree, ADropThatWaitsForALockLeavesTheWindowLiveAndCancelEndsIt)
+{
+    exec(QStringLiteral("create table public.held (id int)"));
+    view()->RefreshItem()->trigger();
+    view()->LockTimeoutMs = 60000;
+    auto* tree = control<QTreeWidget>("tvDB");
+    PgLockHolder holder(db->params(), QStringLiteral("public.held"), QStringLiteral("access exclusive"));
+    ServerWaitDriver::Seen seen;
+    {
+        ServerWaitDriver driver(seen, tree->viewport(), holder.Pid);
+        tree->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("held")));
+        view()->DropTableItem()->trigger();
+    }
+    EXPECT_EQ(seen.Doing, QStringLiteral("Dropping table \"public\".\"held\""));
+    EXPECT_EQ(seen.Waiting, QStringLiteral("Waiting for a lock held by another session (server process %1)").arg(holder.Pid));
+    EXPECT_GT(seen.Ticks, 10);
+    ASSERT_TRUE(seen.SinceCancel.isValid());
+    EXPECT_LT(seen.SinceCancel.elapsed(), 1000);
+    EXPECT_TRUE(seen.ClickedBehind);
+    EXPECT_TRUE(holder.Held());
+    EXPECT_EQ(prompter.Texts().join(u'|'), QStringLiteral("Drop table \"public\".\"held\"?|Dropping table \"public\".\"held\" was cancelled."));
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("held")), nullptr);
+    EXPECT_EQ(factory->GetConnection()->ExecScalar(QStringLiteral("show lock_timeout")), QStringLiteral("0"));
+
+    holder.LetGo();
+    prompter.Messages.clear();
+    tree->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("held")));
+    view()->DropTableItem()->trigger();
+    EXPECT_EQ(node(QStringLiteral("Tables"), QStringLiteral("held")), nullptr);
+    EXPECT_EQ(prompter.Texts().join(u'|'), QStringLiteral("Drop table \"public\".\"held\"?"));
+}
+
+// The catalogue readings of the tree wait off the window thread as well: while another session
+// holds the catalogue of schemas (pg_namespace) locked, Refresh, a schema change and View Table
+// Struct each show the wait box, whose Cancel ends the wait at once and leaves the list and the
+// tree as they were, with a message that says what was cancelled.
+TEST_F(MainWindowTree, TheTreesCatalogueReadingsWaitOffTheWindowThreadAndCancelLeavesTheTree)
+{
+    exec(QStringLiteral("create schema s2"));
+    view()->RefreshItem()->trigger();
+    auto* schemas = control<QComboBox>("cbbSchema");
+    auto* tree = control<QTreeWidget>("tvDB");
+    const struct {
+        const char* action;
+        const char* doing;
+    } cases[] = {
+        {"Refresh", "Reading the schemas and the tables and views of schema \"public\""},
+        {"schema", "Reading the schemas and the tables and views of schema \"s2\""},
+        {"View Table Struct", "Reading the structure of table \"public\".\"orders\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        prompter.Messages.clear();
+        tree->setCurrentItem(node(QStringLiteral("Tables"), QStringLiteral("orders")));
+        ServerWaitDriver::Seen seen;
+        {
+            PgLockHolder holder(db->params(), QStringLiteral("pg_catalog.pg_namespace"), QStringLiteral("access exclusive"));
+            ServerWaitDriver driver(seen, nullptr, 0);
+            if (QLatin1String(c.action) == QLatin1String("Refresh")) {
+                view()->RefreshItem()->trigger();
+            } else if (QLatin1String(c.action) == QLatin1String("schema")) {
+                const int at = schemas->findText(QStringLiteral("s2"));
+                schemas->setCurrentIndex(at);
+                emit schemas->activated(at);
+            } else {
+                view()->ViewStructItem()->trigger();
+            }
+            EXPECT_TRUE(holder.Held());
+        }
+        EXPECT_EQ(seen.Doing, QLatin1String(c.doing));
+        ASSERT_TRUE(seen.SinceCancel.isValid());
+        EXPECT_EQ(prompter.Texts().join(u'|'), QLatin1String(c.doing) + QStringLiteral(" was cancelled."));
+        EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr) << "the tree as it was";
+        EXPECT_GE(schemas->findText(QStringLiteral("s2")), 0);
+        EXPECT_EQ(schemas->currentText(), QStringLiteral("public")) << "the schema the tree lists";
+        EXPECT_EQ(view()->RootNode()->text(0), db->name());
+    }
+}
+
+// Refresh follows the server's schemas: one created by another session after the logon is
+// listed (the schema shown stays chosen), and one dropped since goes, the default schema shown
+// in its place with its tables.
+TEST_F(MainWindowTree, RefreshListsTheSchemasTheServerHasNow)
+{
+    auto* schemas = control<QComboBox>("cbbSchema");
+    ASSERT_EQ(schemas->findText(QStringLiteral("later")), -1);
+    exec(QStringLiteral("create schema later"));
+    exec(QStringLiteral("create table later.lines (id int)"));
+    view()->RefreshItem()->trigger();
+    EXPECT_GE(schemas->findText(QStringLiteral("later")), 0);
+    EXPECT_EQ(schemas->currentText(), QStringLiteral("public"));
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
+
+    const int at = schemas->findText(QStringLiteral("later"));
+    schemas->setCurrentIndex(at);
+    emit schemas->activated(at);
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("lines")), nullptr);
+    exec(QStringLiteral("drop schema later cascade"));
+    view()->RefreshItem()->trigger();
+    EXPECT_EQ(schemas->findText(QStringLiteral("later")), -1);
+    EXPECT_EQ(schemas->currentText(), QStringLiteral("public"));
+    EXPECT_EQ(factory->GetDBDictionary()->CurrentSchema, QStringLiteral("public"));
+    EXPECT_NE(node(QStringLiteral("Tables"), QStringLiteral("orders")), nullptr);
+    EXPECT_TRUE(prompter.Messages.isEmpty()) << prompter.Texts().join(u'|').toStdString();
 }
 
 // Logoff asks every window before it changes anything: Cancel to "Discard them?" leaves the

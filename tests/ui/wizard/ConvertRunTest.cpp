@@ -11,6 +11,7 @@
 #include "platform/UniConnection.h"
 #include "ui/UComponentLookup.h"
 #include "ui/UFilenameEdit.h"
+#include "ui/UServerWaitDlg.h"
 #include "ui/main/UMainForm.h"
 #include "ui/wizard/UOpenExcelDlg.h"
 #include "ui/wizard/U1To1Wizard.h"
@@ -69,6 +70,13 @@ struct TNotingPrompter : TScriptedPrompter {
     }
 };
 
+// The run itself goes on, past the probe of its connection before it (a wait for the server
+// in the wait box's way, which drops the clicks made meanwhile).
+bool RunUnderWay(TOutputDlg* convert)
+{
+    return convert->Running() && !TServerWaitDlg::Waiting();
+}
+
 }  // namespace
 
 // Stop also captions the wizard "MorvaneConvert Stop" while the run winds down; no title of
@@ -92,7 +100,7 @@ TEST_F(ImportWizard, StopInsideTheRunEndsItAndCloseWaitsUntilTheRunHasReturned)
     QTimer inside;
     inside.setInterval(0);
     QObject::connect(&inside, &QTimer::timeout, [&] {
-        if (!convert->Running())
+        if (!RunUnderWay(convert))
             return;
         inside.stop();
         whileRunning = enabledButtons(convert);
@@ -212,7 +220,7 @@ TEST_F(ImportWizard, AStoppedReplaceSaysWhyInPlainWordsAndALaterCleanRunReportsN
     QTimer inside;
     inside.setInterval(0);
     QObject::connect(&inside, &QTimer::timeout, [&] {
-        if (!convert->Running())
+        if (!RunUnderWay(convert))
             return;
         inside.stop();
         QTest::mouseClick(convert->btnStop, Qt::LeftButton);

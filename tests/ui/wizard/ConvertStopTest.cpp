@@ -6,6 +6,7 @@
 // counts as stopped (no error report), and the table is as it was. And what the page shows
 // while the server holds the rows: the rows it has taken, a clock that runs, and the lock.
 #include "ImportWizardFixture.h"
+#include "support/PgLockHolder.h"
 
 #include "platform/UniConnection.h"
 #include "ui/wizard/U1To1Wizard.h"
@@ -21,70 +22,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
-namespace {
-
-// A session of its own that locks a table in a transaction and keeps the lock until it is told
-// to let go, or at the latest after a minute (so that a run that waits for the lock ends).
-class TLockHolder {
-public:
-    TLockHolder(const testenv::PgParams& pg, const QString& table, const QString& mode)
-        : TLockHolder(pg, QStringLiteral("lock table %1 in %2 mode").arg(table, mode))
-    {
-    }
-    // Any statement that takes a lock until the transaction ends ("select pg_advisory_xact_lock(1)").
-    TLockHolder(const testenv::PgParams& pg, const QString& statement)
-    {
-        testenv::configure(m_conn, pg);
-        m_conn.Connect();
-        Pid = m_conn.BackendPid();
-        m_conn.StartTransaction();
-        m_conn.ExecSQL(statement);
-        m_thread = std::thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_letGo; }))
-                m_timedOut = true;
-            m_conn.Rollback();
-            m_released = true;
-        });
-    }
-    ~TLockHolder() { LetGo(); }
-
-    // Whether the lock is still held.
-    bool Held()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return !m_released;
-    }
-    void LetGo()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_letGo = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    int Pid = 0;  // the holder's server process
-
-private:
-    TUniConnection m_conn;  // the holder thread's once it runs
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_letGo = false;
-    bool m_released = false;
-    bool m_timedOut = false;
-    std::thread m_thread;
-};
-
-}  // namespace
 
 TEST_F(ImportWizard, StopCutsAWaitForALockAndTheWindowStaysLive)
 {
@@ -111,7 +48,7 @@ TEST_F(ImportWizard, StopCutsAWaitForALockAndTheWindowStaysLive)
             return watcher.ExecScalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
                                                      "and datname = current_database() and pid <> pg_backend_pid()")) != QLatin1String("0");
         };
-        TLockHolder holder(db->params(), QStringLiteral("public.orders"), QLatin1String(c.lock));
+        PgLockHolder holder(db->params(), QStringLiteral("public.orders"), QLatin1String(c.lock));
 
         // While the run waits for the lock, the window's events come: the page is live, and Stop
         // is pressed.
@@ -166,7 +103,7 @@ TEST_F(ImportWizard, TheProgressCountsWhatTheServerTookAndSaysWhatTheRunWaitsFor
     Next(SourcePage(*wizard));
     Next(DestPage(*wizard));
     TOutputDlg* convert = ConvertPage(*wizard);
-    TLockHolder holder(db->params(), QStringLiteral("select pg_advisory_xact_lock(4242)"));
+    PgLockHolder holder(db->params(), QStringLiteral("select pg_advisory_xact_lock(4242)"));
     const QString waiting = QStringLiteral("Waiting for a lock held by another session (server process %1)").arg(holder.Pid);
 
     // Polled while the run goes on: once the page says what the run waits for, the lock goes.
@@ -228,7 +165,7 @@ TEST_F(ImportWizard, AStoppedLockWaitLeavesTheWizardAsItWas)
         Next(dest);
         TOutputDlg* convert = ConvertPage(*wizard);
 
-        TLockHolder holder(db->params(), QStringLiteral("public.orders"), QStringLiteral("access exclusive"));
+        PgLockHolder holder(db->params(), QStringLiteral("public.orders"), QStringLiteral("access exclusive"));
         const QString waiting = QStringLiteral("Waiting for a lock held by another session (server process %1)").arg(holder.Pid);
         bool sawTheWait = false;
         QTimer inside;
