@@ -32,12 +32,17 @@ void TDBTableStruct::FillStruct()
     }
 }
 
-QString TDBTableStruct::ColumnsFailedText(const QString& reason) const
+QString TDBTableStruct::QualifiedText() const
 {
     QString table = u'"' + TableName + u'"';
     if (!Schema.isEmpty())
         table = u'"' + Schema + QStringLiteral("\".") + table;
-    return QStringLiteral("Reading the columns of table %1 failed: %2").arg(table, reason.trimmed());
+    return table;
+}
+
+QString TDBTableStruct::ColumnsFailedText(const QString& reason) const
+{
+    return QStringLiteral("Reading the columns of table %1 failed: %2").arg(QualifiedText(), reason.trimmed());
 }
 
 void TDBTableStruct::FetchFieldNamesAndTypes(const QString& statement)

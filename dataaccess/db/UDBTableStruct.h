@@ -23,6 +23,9 @@ public:
     void FillStructBySql(const QString& statement) { FetchFieldNamesAndTypes(statement); }
     void FetchFieldNamesAndTypes(const QString& statement);
 
+    // The table as the messages name it: "s"."t" ("t" without a schema).
+    QString QualifiedText() const;
+
 private:
     QString ColumnsFailedText(const QString& reason) const;
 };

@@ -4,6 +4,7 @@
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBObjectFactory.h"
 #include "dataaccess/db/UDBTableStruct.h"
+#include "dataaccess/db/UServerWork.h"
 #include "dataaccess/db/UUniDBWriter.h"
 #include "dataaccess/io/USqlWriter.h"
 #include "dataaccess/logon/UDBLogon.h"
@@ -35,8 +36,15 @@ TTableDestOptions::TTableDestOptions() : m_struct(std::make_unique<TDBTableStruc
     if (TDBObjectFactory* factory = DestDBObjectFactory()) {
         m_struct->SetFactory(factory);
         try {
-            if (factory->GetDBDictionary() && factory->GetDBLogon() && factory->GetDBLogon()->IsConnected())
-                DestSchema = factory->GetDBDictionary()->GetDefaultSchema();
+            if (TDBDictionary* dictionary = factory->GetDBDictionary();
+                dictionary && factory->GetDBLogon() && factory->GetDBLogon()->IsConnected()) {
+                QString schema;
+                TServerWork::Run(*factory->GetConnection(), QStringLiteral("Reading the default schema"),
+                                 [&] { schema = dictionary->GetDefaultSchema(); });
+                DestSchema = schema;
+            }
+        } catch (const EAbort&) {
+            throw;
         } catch (const Exception& e) {
             TLog::Global()->Debug(QStringLiteral("Default schema: ") + e.message());
         }
@@ -136,15 +144,20 @@ void TTableDestOptions::AfterLoad()
 {
     // The table's columns are read beside the structure and taken over only once read whole:
     // a read that fails or is cancelled (a stop while another session holds a lock on the
-    // table, a lost connection) leaves the structure as it was, with the types of the fields
-    // the column map names, and the failure goes on to the caller.
+    // table, the Cancel of the windows' wait for it, a lost connection) leaves the structure as
+    // it was, with the types of the fields the column map names, and the failure goes on to
+    // the caller. The read is the one thing done off the window thread (TServerWork).
     TDBTableStruct read;
     const bool hasTable = !DestTable.trimmed().isEmpty();
     if (hasTable) {
         read.SetFactory(m_struct->Factory);
         read.Schema = DestSchema.trimmed();
         read.TableName = DestTable.trimmed();
-        read.FillStruct();
+        if (const TUniConnection* connection = read.Factory ? read.Factory->GetConnection() : nullptr)
+            TServerWork::Run(*connection, QStringLiteral("Reading the columns of table ") + read.QualifiedText(),
+                             [&read] { read.FillStruct(); });
+        else
+            read.FillStruct();
     }
     m_struct->Reset();
     if (hasTable) {

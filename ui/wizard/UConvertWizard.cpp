@@ -1,5 +1,6 @@
 #include "ui/wizard/UConvertWizard.h"
 
+#include "dataaccess/db/UServerWork.h"
 #include "engine/options/UConvertTypeOptions.h"
 #include "engine/session/UConvertSession.h"
 #include "engine/session/UConvertSessionObjectFactory.h"
@@ -97,7 +98,16 @@ void TConvertWizard::RunFrame()
 void TConvertWizard::LoadSession(const QString& fileName)
 {
     TLog::Global()->Debug(QStringLiteral("Load session file: ") + fileName);
-    m_viewConfiguration->Load(fileName);
+    try {
+        m_viewConfiguration->Load(fileName);
+    } catch (const ECancelledWork& e) {
+        // A wait for the server the user cancelled (the table's columns while another session
+        // holds a lock on it): the session is not opened, and the message says which.
+        QString what = e.message();
+        if (!what.isEmpty())
+            what[0] = what[0].toLower();
+        throw ECancelledWork(QStringLiteral("The session %1 was not opened: %2").arg(fileName, what));
+    }
     ShowSummary();
 }
 

@@ -62,7 +62,9 @@ public:
     void Execute();
     // Opens a session file in the wizard: "Load session file: <f>" on the debug log, the file
     // loaded into the session and shown on every page (through the save-and-load agent),
-    // then ShowSummary. Returns when the wizard closed; raises what loading raises.
+    // then ShowSummary. Returns when the wizard closed; raises what loading raises, and for a
+    // wait for the server the user cancelled ECancelledWork "The session <f> was not opened:
+    // reading the columns of table ... was cancelled.".
     void LoadSession(const QString& fileName);
 
     void GoBack(TWizardDlg* sender);

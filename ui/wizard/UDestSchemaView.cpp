@@ -2,6 +2,7 @@
 
 #include "dataaccess/db/UDBDictionary.h"
 #include "engine/wizard/UDestTableChoice.h"
+#include "ui/UServerWaitDlg.h"
 #include "ui/UWaitCursor.h"
 #include "ui/wizard/UTableDestUIPackage.h"
 
@@ -20,9 +21,15 @@ TDestSchemaView::TDestSchemaView(TDestSchemaUIPackage* package, TDBDictionary* d
 
 void TDestSchemaView::FillSchemas()
 {
+    QStringList schemas;
+    QString chosen;
+    TServerWaitDlg::Run(*m_dictionary->Connection(), QStringLiteral("Reading the schemas"), [&] {
+        schemas = m_dictionary->GetSchemas();
+        chosen = m_dictionary->GetDefaultSchema();
+    });
     m_schema->clear();
-    m_schema->addItems(m_dictionary->GetSchemas());
-    SetSchema(m_dictionary->GetDefaultSchema());
+    m_schema->addItems(schemas);
+    SetSchema(chosen);
 }
 
 QString TDestSchemaView::GetSchema() const

@@ -5,7 +5,8 @@
 //
 // SetSchema(name) chooses a schema by name, ignoring case: a name the database lacks chooses
 // the first schema, an empty name none (TDestTableChoice::SchemaIndex). The user's choice
-// raises OnChange (under the hourglass).
+// raises OnChange (under the hourglass). The schemas are read off the window thread
+// (TServerWaitDlg); a cancelled read leaves the list as it was and goes on to the caller.
 #include "ui/wizard/UDataConvertView.h"
 
 class QComboBox;

@@ -2,11 +2,12 @@
 
 #include "dataaccess/db/UDBDictionary.h"
 #include "dataaccess/db/UDBObjectFactory.h"
+#include "dataaccess/db/UServerWork.h"
 #include "engine/options/UDestTableCreator.h"
 #include "engine/wizard/UDestTableChoice.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
-#include "ui/UWaitCursor.h"
+#include "ui/UServerWaitDlg.h"
 #include "ui/sql/UCreateTableCommand.h"
 #include "ui/wizard/UTableDestUIPackage.h"
 #include "ui/wizard/UWizardFrame.h"
@@ -33,14 +34,23 @@ TDestTableView::TDestTableView(TDestTableUIPackage* package, TDBObjectFactory* f
     click(package->btnRefreshTables, [this] { RefreshTables(); });
     HookCombo(m_table, [this](QObject* sender) { TableChanged(sender); });
     HookCombo(m_loadType, [this](QObject* sender) {
-        LoadTypeChanged();
-        DoChange(sender);
+        Changing([&] {
+            LoadTypeChanged();
+            DoChange(sender);
+        });
     });
-    HookCombo(m_updateKey);
-    m_schemaName = m_dictionary->GetDefaultSchema();
+    HookCombo(m_updateKey, [this](QObject* sender) { Changing([&] { DoChange(sender); }); });
+    QString schema;
+    const QStringList tables = Read(QStringLiteral("Reading the tables of the default schema"), [&] {
+        schema = m_dictionary->GetDefaultSchema();
+        return m_dictionary->GetTables(schema);
+    });
+    m_schemaName = schema;
     TViewEventsOff off(this);
-    FillTables();
+    m_table->addItems(tables);
+    m_table->setCurrentIndex(-1);
     LoadTypeChanged();
+    Settle();
 }
 
 TDestTableView::~TDestTableView() = default;
@@ -58,10 +68,68 @@ QStringList TDestTableView::Tables() const
     return items;
 }
 
+QStringList TDestTableView::Read(const QString& doing, const std::function<QStringList()>& read) const
+{
+    QStringList list;
+    TServerWaitDlg::Run(*m_factory->GetConnection(), doing, [&] { list = read(); });
+    return list;
+}
+
+QString TDestTableView::ColumnsDoing() const
+{
+    return QStringLiteral("Reading the columns of table ") + m_dictionary->GetQualifiedName(m_schemaName, GetTable());
+}
+
+void TDestTableView::Changing(const std::function<void()>& change)
+{
+    try {
+        change();
+    } catch (const ECancelledWork&) {
+        ShowSettled();
+        if (OnTakenBack)
+            OnTakenBack();
+        throw;
+    }
+    Settle();
+}
+
+void TDestTableView::Settle()
+{
+    m_settled.Schema = m_schemaName;
+    m_settled.Tables = Tables();
+    m_settled.Table = m_table->currentIndex();
+    m_settled.ChosenByUser = m_tableChosenByUser;
+    m_settled.LoadType = GetLoadType();
+    m_settled.Keys.clear();
+    for (int i = 0; i < m_updateKey->count(); ++i)
+        m_settled.Keys << m_updateKey->itemText(i);
+    m_settled.Key = m_updateKey->currentIndex();
+    m_settled.KeyText = m_updateKey->currentText();
+}
+
+void TDestTableView::ShowSettled()
+{
+    TViewEventsOff off(this);
+    m_schemaName = m_settled.Schema;
+    m_table->clear();
+    m_table->addItems(m_settled.Tables);
+    m_table->setCurrentIndex(m_settled.Table);
+    m_tableChosenByUser = m_settled.ChosenByUser;
+    SetLoadType(m_settled.LoadType);
+    m_updateKey->clear();
+    m_updateKey->addItems(m_settled.Keys);
+    m_updateKey->setCurrentIndex(m_settled.Key);
+    if (m_settled.Key < 0)
+        m_updateKey->setEditText(m_settled.KeyText);
+}
+
 void TDestTableView::FillTables()
 {
+    const QStringList tables =
+        Read(QStringLiteral("Reading the tables of schema ") + m_dictionary->GetQualifiedName(QString(), m_schemaName),
+             [&] { return m_dictionary->GetTables(m_schemaName); });
     m_table->clear();
-    m_table->addItems(m_dictionary->GetTables(m_schemaName));
+    m_table->addItems(tables);
     m_table->setCurrentIndex(-1);
 }
 
@@ -84,17 +152,23 @@ void TDestTableView::SetUserTable(const QString& name)
 
 void TDestTableView::FillUpdateKeys()
 {
+    QStringList keys;
+    if (m_table->currentIndex() >= 0) {
+        const QString table = GetTable();
+        keys = Read(ColumnsDoing(), [&] { return m_dictionary->GetFieldNames(m_schemaName, table); });
+    }
     m_updateKey->clear();
-    if (m_table->currentIndex() >= 0)
-        m_updateKey->addItems(m_dictionary->GetFieldNames(m_schemaName, GetTable()));
+    m_updateKey->addItems(keys);
     m_updateKey->setCurrentIndex(-1);
 }
 
 void TDestTableView::TableChanged(QObject* sender)
 {
-    m_tableChosenByUser = true;  // only the user's picks reach this hook
-    FillUpdateKeys();
-    DoChange(sender);
+    Changing([&] {
+        m_tableChosenByUser = true;  // only the user's picks reach this hook
+        FillUpdateKeys();
+        DoChange(sender);
+    });
 }
 
 void TDestTableView::LoadTypeChanged()
@@ -124,6 +198,11 @@ void TDestTableView::NewTable()
     m_creator->SetSchema(m_schemaName);
     if (!m_creator->Execute())
         return;
+    Changing([&] { ShowNewTable(); });
+}
+
+void TDestTableView::ShowNewTable()
+{
     const QString schema = m_command->GetSchemaName();
     // The window that runs the wizard hears of it (the main window's object tree lists the new
     // table at once, as after its own Create Table).
@@ -144,11 +223,12 @@ void TDestTableView::NewTable()
 
 void TDestTableView::RefreshTables()
 {
-    TWaitCursor wait;
-    const QString table = GetTable();
-    TViewEventsOff off(this);
-    FillTables();
-    SetTable(table);
+    Changing([&] {
+        const QString table = GetTable();
+        TViewEventsOff off(this);
+        FillTables();
+        SetTable(table);
+    });
 }
 
 void TDestTableView::SourceChanged(const QString& sourceName)
@@ -156,8 +236,10 @@ void TDestTableView::SourceChanged(const QString& sourceName)
     const int i = TDestTableChoice::TableForSource(Tables(), sourceName, GetTable(), m_tableChosenByUser);
     if (i < 0)
         return;
-    SetTable(m_table->itemText(i));
-    DoChange(m_table);
+    Changing([&] {
+        SetTable(m_table->itemText(i));
+        DoChange(m_table);
+    });
 }
 
 QString TDestTableView::GetLoadType() const

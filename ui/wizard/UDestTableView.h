@@ -26,6 +26,14 @@
 //
 // Validate: "select table name", "select load type", "select update key" (for "Update"),
 // each in a message box with the focus on its field (TDestTableChoice::Problem).
+//
+// Every read of the server (the default schema and its tables, the tables of a schema, the
+// columns of the chosen table for the key list) is waited for off the window thread
+// (TServerWaitDlg), into a list of its own that the controls take over once it is whole. What
+// the page shows after each change it settled (Settle) is kept: a change whose reading the user
+// cancelled (ECancelledWork, here or in the options that follow it) puts that back
+// (ShowSettled), the table list, the chosen table, the load type and the key list and key as
+// they were, without reading anything, and then tells OnTakenBack (the options follow the page).
 #include "ui/wizard/UDataConvertView.h"
 
 #include <functional>
@@ -51,6 +59,8 @@ public:
 
     // A table was created in another schema than the page's: show that schema.
     std::function<void(const QString& schema)> OnSchemaChosen;
+    // A cancelled change put the page back as it was (ShowSettled).
+    std::function<void()> OnTakenBack;
 
     TDestTableCreator& SetSource(TSourceOptions* source);
     void FillTables();
@@ -71,12 +81,36 @@ public:
     void SetUpdateKey(const QString& name);
     bool Validate() override;
 
+    // What the page shows now becomes what a cancelled change puts back.
+    void Settle();
+    void ShowSettled();
+    // A change of the user's, of the source or of the schema: settled when it went through; when
+    // its reading was cancelled the page as it was (ShowSettled, OnTakenBack), and the cancel
+    // goes on to the caller.
+    void Changing(const std::function<void()>& change);
+
     TDestTableCreator& TableCreator() const { return *m_creator; }
 
 private:
+    // What the page shows of the destination.
+    struct TShown {
+        QString Schema;
+        QStringList Tables;
+        int Table = -1;
+        bool ChosenByUser = false;
+        QString LoadType;
+        QStringList Keys;
+        int Key = -1;
+        QString KeyText;
+    };
+
     void TableChanged(QObject* sender);
     void LoadTypeChanged();
     QStringList Tables() const;
+    void ShowNewTable();
+    // A list the server gives, read off the window thread (doing: what the wait box says).
+    QStringList Read(const QString& doing, const std::function<QStringList()>& read) const;
+    QString ColumnsDoing() const;
 
     QComboBox* m_table;
     QComboBox* m_loadType;
@@ -86,6 +120,7 @@ private:
     TDBDictionary* m_dictionary;
     QString m_schemaName;
     bool m_tableChosenByUser = false;
+    TShown m_settled;
     std::unique_ptr<TDestTableCreator> m_creator;
     std::unique_ptr<TCreateTableCommand> m_command;  // made at the first creation
 };

@@ -92,6 +92,13 @@ void TDestTableController::CreateView()
         if (OnSchemaChosen)
             OnSchemaChosen(schema);
     };
+    // A change whose reading was cancelled: the options hold again what the page shows, its
+    // schema too.
+    view->OnTakenBack = [this] {
+        DoSaveSessionOptions();
+        if (OnSchemaChosen)
+            OnSchemaChosen(TableView()->Schema());
+    };
     SetView(std::move(view));
 }
 
@@ -123,17 +130,20 @@ void TDestTableController::DoLoadSessionOptions()
     TableView()->SetUserTable(table);  // the session's choice, kept as the user's
     TableView()->SetLoadType(loadType);
     TableView()->SetUpdateKey(key);
+    TableView()->Settle();
 }
 
 void TDestTableController::SchemaChanged()
 {
     if (!m_options || !View())
         return;
-    {
-        TViewEventsOff off(View());
-        TableView()->SetSchema(m_options->DestSchema);
-    }
-    ViewChanged(nullptr);
+    TableView()->Changing([this] {
+        {
+            TViewEventsOff off(View());
+            TableView()->SetSchema(m_options->DestSchema);
+        }
+        ViewChanged(nullptr);
+    });
 }
 
 void TDestTableController::SourceChanged()

@@ -14,6 +14,10 @@
 //   column map follows the new table;
 // - a change of the table part is reported as the page's change (the table's structure is
 //   re-read once, by the table part's options);
+// - a change whose reading of the server the user cancelled (another session holds a lock on
+//   the table: the wait box's Cancel, ECancelledWork) is taken back: the table part shows what
+//   it showed before (TDestTableView::ShowSettled), both parts' options hold that again (the
+//   schema shown too), nobody hears of a change, and the cancel goes on to the caller;
 // - SourceChanged hands the source's name (its sheet) to the table part, which chooses the
 //   table of that name; ViewData asks the window that runs the wizard to show the destination
 //   table's rows ("select * from" it: TWizardFrame::RequestViewTable; the main window opens a

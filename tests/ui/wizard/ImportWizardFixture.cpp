@@ -149,10 +149,15 @@ void ImportWizard::ChooseWorkbook(T1To1Wizard& wizard, const QString& file)
 
 void ImportWizard::ChooseLoadType(TSetTableDlg* dest, const QString& type)
 {
-    const int index = dest->cbbLoadType->findText(type);
-    ASSERT_GE(index, 0) << type.toStdString();
-    dest->cbbLoadType->setCurrentIndex(index);
-    emit dest->cbbLoadType->activated(index);
+    Choose(dest->cbbLoadType, type);
+}
+
+void ImportWizard::Choose(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    ASSERT_GE(index, 0) << text.toStdString();
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
 }
 
 void ImportWizard::Next(QWidget* page)

@@ -27,6 +27,7 @@
 
 #include <memory>
 
+class QComboBox;
 class QPushButton;
 class QWidget;
 class T1To1Wizard;
@@ -65,6 +66,8 @@ protected:
     static void ChooseWorkbook(T1To1Wizard& wizard, const QString& file);
     // The load type chosen on the Target page ("Replace", ...) as the user's pick does.
     static void ChooseLoadType(TSetTableDlg* dest, const QString& type);
+    // The item of that text chosen in a combo box as the user's pick does.
+    static void Choose(QComboBox* combo, const QString& text);
     // The page's Next (the frame's current page must be it).
     static void Next(QWidget* page);
     // The shown page of the wizard's frame.
