@@ -11,7 +11,9 @@ enum class TLayout { Lines, OneLine };
 // A character that is shown escaped (next: the character after it, 0 at the end): a control
 // character, and in a line also every other character at which a Unicode-aware reader (an
 // editor, a log viewer, Python's splitlines) begins a new line: U+2028 LINE SEPARATOR and
-// U+2029 PARAGRAPH SEPARATOR (the others, VT, FF, FS, GS, RS and NEL, are control characters).
+// U+2029 PARAGRAPH SEPARATOR (the others, VT, FF, FS, GS, RS and NEL, are control characters),
+// and the bidirectional embeddings, overrides and isolates (U+202A-U+202E, U+2066-U+2069), with
+// which a value would show the rest of its line in another order than the one written.
 bool escaped(char16_t c, char16_t next, TLayout layout)
 {
     if (c < 0x20) {
@@ -21,7 +23,7 @@ bool escaped(char16_t c, char16_t next, TLayout layout)
             return true;
         return c != u'\n' && !(c == u'\r' && next == u'\n');
     }
-    if (c == 0x2028 || c == 0x2029)
+    if ((c >= 0x2028 && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069))
         return layout == TLayout::OneLine;
     return c >= 0x7f && c <= 0x9f;
 }

@@ -14,6 +14,9 @@
 //   as control characters, U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR as "\u2028"
 //   and "\u2029". So nothing a text holds (a cell, a session value, a server's message) can
 //   begin a line of the log that looks like one of the program's own ("[time] End Convert").
+//   The bidirectional embeddings, overrides and isolates (U+202A-U+202E, U+2066-U+2069) are
+//   shown as "\u202e" and so on as well: with them a value would show the rest of its line in
+//   another order than the one written ("Rows rejected: 3" read backwards);
 //   Where the program has several lines to say, it logs several lines (an exception's
 //   lines(), TLogger::LogLines); a window keeps U+2028 and U+2029 as the line breaks they are;
 // - the password of a URL's user information: "http://user:secret@host/b.xlsx" is shown as

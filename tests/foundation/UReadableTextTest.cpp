@@ -178,6 +178,11 @@ TEST(ReadableText, ALogLineShowsLineBreaksEscaped)
         {"VT and FF", QStringLiteral("1\vx\fy"), QStringLiteral("1\\x0bx\\x0cy")},
         {"FS, GS and RS", QStringLiteral("1\x1c\x1d\x1e"), QStringLiteral("1\\x1c\\x1d\\x1e")},
         {"NEL", QStringLiteral("1") + QChar(0x85) + QStringLiteral("x"), QStringLiteral("1\\x85x")},
+        // A right-to-left override shows the rest of the line backwards: "Rows: 3 rejected" would
+        // read as another count. Letters of a right-to-left script stay as they are.
+        {"a bidirectional override", QStringLiteral("a\u202eb\u202cc"), QStringLiteral("a\\u202eb\\u202cc")},
+        {"an isolate", QStringLiteral("\u2067x\u2069"), QStringLiteral("\\u2067x\\u2069")},
+        {"Hebrew letters and marks stay", QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u200f1"), QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u200f1")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadableLine(c.text), c.line) << c.trap;
@@ -185,6 +190,7 @@ TEST(ReadableText, ALogLineShowsLineBreaksEscaped)
     }
     // A window keeps them: they break its lines as a line feed does.
     EXPECT_EQ(ReadableText(QStringLiteral("a\u2028b\u2029c")), QStringLiteral("a\u2028b\u2029c"));
+    EXPECT_EQ(ReadableText(QStringLiteral("a\u202eb")), QStringLiteral("a\u202eb"));
 }
 
 TEST(ReadableText, AUrlAloneHidesItsPasswordAlsoWithoutAScheme)
