@@ -517,10 +517,6 @@ TXLSOwnerStream::TXLSOwnerStream(std::shared_ptr<const TXLSRandomSource> source,
         m_inflate = std::make_unique<Inflater>();
         if (!m_inflate->ok)
             Fail(QStringLiteral("ZLib decompress error"));
-        // A large entry (a big sheet) is inflated on a thread while it is parsed.
-        constexpr int64_t AheadFrom = 4 << 20;
-        if (m_entry.UncompressedSize >= AheadFrom && m_entry.CompressedSize > 0)
-            m_ahead = std::make_unique<InflateAhead>(*m_source, m_entry, Name());
     }
 }
 
@@ -564,6 +560,12 @@ int64_t TXLSOwnerStream::Read(char* buffer, int64_t count)
     }
     if (m_entry.Method != 8)
         throw EXLSXReadError(QStringLiteral("ZIP file is not open"));
+    // A large entry (a big sheet) is inflated on a thread while it is parsed. The thread starts
+    // at the first read: an entry opened and let go unread (refused for its size) is never
+    // read nor inflated.
+    constexpr int64_t AheadFrom = 4 << 20;
+    if (!m_ahead && m_entry.UncompressedSize >= AheadFrom && m_entry.CompressedSize > 0)
+        m_ahead = std::make_unique<InflateAhead>(*m_source, m_entry, Name());
     if (m_ahead) {
         const int64_t n = m_ahead->Read(buffer, count);
         if (n == 0)

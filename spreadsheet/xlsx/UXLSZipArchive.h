@@ -46,7 +46,8 @@ private:
     bool m_ended = false;
     struct Inflater;
     std::unique_ptr<Inflater> m_inflate;
-    // A large deflated entry is inflated by a helper thread, a few pieces ahead of the reader.
+    // A large deflated entry is inflated by a helper thread, a few pieces ahead of the reader,
+    // from its first Read on.
     class InflateAhead;
     std::unique_ptr<InflateAhead> m_ahead;
 };

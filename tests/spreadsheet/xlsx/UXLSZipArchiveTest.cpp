@@ -1,8 +1,11 @@
 #include "spreadsheet/xlsx/UXLSZipArchive.h"
 
+#include "support/TestEnv.h"
 #include "support/ZipBuilder.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace ziptest;
 
@@ -34,6 +37,18 @@ QByteArray pseudoText(int size)
     b.resize(size);
     return b;
 }
+
+// The bytes read from it, from any thread.
+struct CountingSource : TXLSMemorySource {
+    using TXLSMemorySource::TXLSMemorySource;
+    mutable std::atomic<int64_t> Bytes = 0;
+    int64_t ReadAt(int64_t offset, char* buffer, int64_t count) const override
+    {
+        const int64_t n = TXLSMemorySource::ReadAt(offset, buffer, count);
+        Bytes += n;
+        return n;
+    }
+};
 
 QString openError(const QByteArray& zip, const QString& entry = QStringLiteral("a.xml"))
 {
@@ -173,16 +188,6 @@ TEST(XLSZipArchive, OpeningReadsOnlyTheDirectory)
 {
     // A 26 MB package: opening it touches the end record, the central directory and the local
     // headers, never the entry data.
-    struct CountingSource : TXLSMemorySource {
-        using TXLSMemorySource::TXLSMemorySource;
-        mutable int64_t Bytes = 0;
-        int64_t ReadAt(int64_t offset, char* buffer, int64_t count) const override
-        {
-            const int64_t n = TXLSMemorySource::ReadAt(offset, buffer, count);
-            Bytes += n;
-            return n;
-        }
-    };
     const QByteArray part(13 * 1024 * 1024, 'x');
     const QByteArray zip = build({{"xl/worksheets/sheet1.xml", part, 0}, {"xl/worksheets/sheet2.xml", part, 0}, {"a.xml", "<a/>", 0}});
     ASSERT_GT(zip.size(), 26 * 1024 * 1024);
@@ -219,6 +224,20 @@ TEST(XLSZipArchive, LargeDeflatedEntryReadWhileInflatedAhead)
         QByteArray head(100, '\0');
         EXPECT_EQ(s->Read(head.data(), 100), 100);
         EXPECT_EQ(head, big.left(100));
+    }
+    {
+        // Opened and let go unread (a part refused for the size its directory gives): nothing
+        // of it is read or inflated while it stays open. Watched for half a second, in which
+        // a helper thread started at the opening reads, even on a busy machine.
+        CountingSource src(zip);
+        TXLSZipArchive a;
+        a.OpenRead(&src);
+        const int64_t directory = src.Bytes;
+        auto s = a.OpenFile(QStringLiteral("a.xml"));
+        EXPECT_EQ(s->GetSize(), big.size());
+        EXPECT_FALSE(testenv::waitFor([&] { return src.Bytes > directory; }, 500)) << "read before it was asked for";
+        s.reset();
+        EXPECT_EQ(src.Bytes - directory, 0);
     }
     // Damaged deflate data near the end, and a CRC that does not match: errors, never short
     // or wrong data.
