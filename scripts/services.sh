@@ -145,11 +145,17 @@ services_start_dbus() {
   </policy>
 </busconfig>
 CFG
-  dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
+  # Ready once it says its address, which it does after it listens (the socket file is there
+  # from the bind on, and a connection before the listen is refused); a minute on a busy machine.
+  dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile --print-address >"$dir/address" 2>"$dir/dbus.log" &
   DBUS_PID=$!
   local i
-  for i in $(seq 1 100); do [ -S "$dir/bus" ] && break; sleep 0.1; done
-  [ -S "$dir/bus" ] || { cat "$dir/dbus.log" >&2; return 1; }
+  for i in $(seq 1 600); do
+    grep -q 'guid=' "$dir/address" 2>/dev/null && break
+    kill -0 "$DBUS_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q 'guid=' "$dir/address" 2>/dev/null || { cat "$dir/dbus.log" >&2; return 1; }
   export TEST_DBUS_ADDRESS="unix:path=$dir/bus" TEST_DBUS_CONFIG="$dir/bus.conf"
   echo "services: D-Bus daemon on $dir/bus" >&2
 }

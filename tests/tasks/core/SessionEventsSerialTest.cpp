@@ -290,7 +290,7 @@ TEST_F(SessionEventsTest, LogonTriggersStartAtTheLogonsOfTheirUserOncePerSession
         ASSERT_TRUE(waitFor([&] {
             said += QString::fromUtf8(watcher->readAllStandardError());
             return said.contains(fence);
-        }, 20000)) << said.toStdString();
+        })) << said.toStdString();
         const QStringList lines = said.split(u'\n').filter(QStringLiteral("logon (session %1 of").arg(step.session.id));
         EXPECT_EQ(lines.size(), step.started.size()) << said.toStdString();
         for (const QString& file : step.started)
@@ -346,13 +346,20 @@ TEST_F(SessionEventsTest, WatcherEndsWhenItsBusGoesAwaySoThatANewOneFollowsTheNe
     const QString socket = dir + QStringLiteral("/own-bus");
     const QString address = QStringLiteral("unix:path=") + socket;
     QProcess daemon;
+    // Started once it says its address: it does so after it listens. The socket file alone is
+    // no sign (it is there from the bind on, and a connection before the listen is refused).
     const auto startDaemon = [&] {
         QFile::remove(socket);
         daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + qEnvironmentVariable("TEST_DBUS_CONFIG"),
                                                     QStringLiteral("--address=") + address, QStringLiteral("--nofork"),
-                                                    QStringLiteral("--nopidfile")});
+                                                    QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
         ASSERT_TRUE(daemon.waitForStarted(10000));
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(socket).exists(); })) << daemon.readAllStandardError().toStdString();
+        QByteArray printed;
+        ASSERT_TRUE(waitFor([&] {
+            printed += daemon.readAllStandardOutput();
+            return printed.contains('\n') || daemon.state() == QProcess::NotRunning;
+        }));
+        ASSERT_TRUE(printed.startsWith(address.toUtf8())) << printed.toStdString() << daemon.readAllStandardError().toStdString();
     };
     startDaemon();
     const QString onLock = save(QStringLiteral("OnLock"), ttOnLock);
@@ -366,7 +373,7 @@ TEST_F(SessionEventsTest, WatcherEndsWhenItsBusGoesAwaySoThatANewOneFollowsTheNe
         daemon.terminate();
         ASSERT_TRUE(daemon.waitForFinished(10000));
     }
-    ASSERT_TRUE(waitFor([&] { return first->state() == QProcess::NotRunning; }, 20000))
+    ASSERT_TRUE(waitFor([&] { return first->state() == QProcess::NotRunning; }))
         << "the watcher lives on without its bus";
     said += QString::fromUtf8(first->readAllStandardError());
     EXPECT_EQ(first->exitCode(), 1) << said.toStdString();
