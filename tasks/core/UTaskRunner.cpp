@@ -78,7 +78,7 @@ void TFastTaskClock::sleepFor(qint64 ms)
 }
 
 bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& now, const QDateTime& claimedUpTo,
-              QString* why, TDueStart* start, const QDateTime& windowStart)
+              QString* why, TDueStart* start, const QDateTime& windowStart, const QDateTime& step)
 {
     const auto no = [&](const QString& reason) {
         if (why)
@@ -115,6 +115,11 @@ bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& n
     due.scheduled = LastStepOf(t, windowBegin, now);
     if (!due.scheduled.isValid())
         return no(QStringLiteral("trigger %1 starts at %2").arg(triggerNumber).arg(timeText(windowBegin)));
+    if (step.isValid()) {
+        if (step > now || LastStepOf(t, windowBegin, step) != step)
+            return no(QStringLiteral("trigger %1 has no step at %2").arg(triggerNumber).arg(timeText(step)));
+        due.scheduled = step;  // late maybe, but never one after it
+    }
     if (RepeatsWithinDay(t))
         due.windowEnd = RepetitionEndOf(t, windowBegin);
     if (claimedUpTo.isValid() && claimedUpTo >= due.scheduled)
@@ -146,11 +151,14 @@ QStringList TTaskRunner::splitParameters(const QString& parameters)
     return out;
 }
 
-QStringList TTaskRunner::stepArguments(const QDateTime& windowStart)
+QStringList TTaskRunner::stepArguments(const QDateTime& windowStart, const QDateTime& step)
 {
     QStringList out{QStringLiteral("step")};
-    if (windowStart.isValid())
+    if (windowStart.isValid()) {
         out << windowStart.toString(kWindowFormat);
+        if (step.isValid())
+            out << step.toString(kWindowFormat);
+    }
     return out;
 }
 
@@ -213,7 +221,7 @@ bool TTaskRunner::claim(const QString& taskFile, const TTaskDefinition& task, in
     updateState(taskFile, [&](TTaskRunState& state) {
         // A state written before starts were recorded says only when the task last ran.
         const QDateTime claimed = state.lastScheduled.isValid() ? state.lastScheduled : state.lastStart;
-        due_ = IsDueNow(task, triggerNumber, m_clock->now(), claimed, &why, &due, start.windowStart);
+        due_ = IsDueNow(task, triggerNumber, m_clock->now(), claimed, &why, &due, start.windowStart, start.stepAt);
         if (due_ && due.scheduled.isValid())
             state.lastScheduled = due.scheduled;
     });
@@ -663,7 +671,7 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
         windowStart = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
     }
     if (m_options.runnerPath.isEmpty())
-        return runStart(taskFile, triggerNumber, Start{true, windowStart});
+        return runStart(taskFile, triggerNumber, Start{true, windowStart, {}});
 
     // Each step is a runner of its own, started at its minute, which checks, takes the step on
     // and runs by the instance policy as any start does; this one waits for them all. Under
@@ -672,18 +680,31 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
     // window that lasts until midnight, running past it), this runner takes the next window
     // on, as cron's lines would, so that no window costs the next one its steps. A new window
     // takes the place of the one before (its steps still due are not started), as under cron.
-    // A SIGTERM, SIGHUP or SIGINT of this runner reaches the steps' runners, which stop their
-    // programs; no later step or window is made.
+    // A step's runner is told its step and takes that one on however late it comes; the next
+    // step's runner is made once it has (or has ended), so that on a busy machine a step whose
+    // runner was slow starts once, late, and the runners of two steps never both take on the
+    // later one. A SIGTERM, SIGHUP or SIGINT of this runner reaches the steps' runners, which
+    // stop their programs; no later step or window is made.
     struct Step {
         ChildProcess process;
         std::optional<TStopForwarding::Child> forward;
     };
     std::list<Step> steps;
     int status = 0, made = 0;
+    // The step whose runner has not taken it on yet, and that runner.
+    QDateTime unclaimed;
+    const ChildProcess* claimer = nullptr;
+    const auto awaitingClaim = [&] {
+        if (unclaimed.isValid() && TTaskStore::loadStateAsWritten(taskFile).lastScheduled >= unclaimed)
+            unclaimed = QDateTime();
+        return unclaimed.isValid();
+    };
     const auto reap = [&] {
         for (auto it = steps.begin(); it != steps.end();) {
             if (it->process.poll()) {
                 status = it->process.signal() ? 128 + it->process.signal() : it->process.exitCode();
+                if (&it->process == claimer)
+                    unclaimed = QDateTime();
                 it = steps.erase(it);
             } else {
                 ++it;
@@ -708,10 +729,12 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
             windows << timeText(windowStart);
             continue;
         }
-        if (step.isValid() && at >= step) {
+        const bool awaiting = awaitingClaim();
+        if (step.isValid() && at >= step && !awaiting) {
             QString error;
             Step& newStep = steps.emplace_back();
-            const QStringList args = QStringList{taskFile, QString::number(triggerNumber)} + stepArguments(windowStart);
+            const QStringList args =
+                QStringList{taskFile, QString::number(triggerNumber)} + stepArguments(windowStart, step);
             if (!newStep.process.start(m_options.runnerPath, args, QString(), &error)) {
                 steps.pop_back();
                 m_message = QStringLiteral("repetition stopped: ") + error;
@@ -719,13 +742,15 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
             }
             newStep.forward.emplace(newStep.process.pid());
             ++made;
+            unclaimed = step;
+            claimer = &newStep.process;
             step = NextStepOf(t, windowStart, step);
             continue;
         }
         if (!step.isValid() && steps.empty())
             break;
         qint64 wait = kPollMs;
-        for (const QDateTime& moment : {step, nextWindow}) {
+        for (const QDateTime& moment : {awaiting ? QDateTime() : step, nextWindow}) {
             if (moment.isValid())
                 wait = qMin(wait, at.msecsTo(moment));
         }

@@ -1,5 +1,5 @@
 #pragma once
-// What "morvane-task <task file> <trigger number> [step [<window start>]]" does when a timer,
+// What "morvane-task <task file> <trigger number> [step [<window start> [<step>]]]" does when a timer,
 // cron, an autostart entry or "run now" (trigger 0) starts it:
 //
 //  1. reads the task; removes it (file, state, units) when it has expired: no later run and its
@@ -13,10 +13,13 @@
 //     whoever asks for it (a timer, cron's catch-up line, a step);
 //  3. a trigger that repeats within its start (UTaskCalendar.h), started without "step": makes
 //     the steps itself, each a runner of its own ("<runner> <task file> <n> step <window
-//     start>") started at its minute, and waits for them, taking the trigger's next window on
-//     when it comes meanwhile (a timer does not start its unit again while this runs); with
-//     "step" (cron's lines, the steps made here) it is one start of the repetition, which ends
-//     at the window's end when KillAtDurationEnd is set;
+//     start> <step>") started at its minute, and waits for them, taking the trigger's next
+//     window on when it comes meanwhile (a timer does not start its unit again while this
+//     runs); a step's runner takes on the step it was made for, also when it comes late (a
+//     busy machine), and the next step's runner is made only once it has, so that a late step
+//     starts once, late, and never takes the place of the one after it; with "step" (cron's
+//     lines, the steps made here) it is one start of the repetition (cron's: the window's last
+//     step by now), which ends at the window's end when KillAtDurationEnd is set;
 //  4. runs nothing on battery when "Start if the computer is on AC power" is set, without a
 //     network connection when "Start if the connection Avaible" is set (platform/NetworkState.h),
 //     or while the user has no session with the login manager when "Start Only when user logged
@@ -132,14 +135,17 @@ struct TDueStart {
 // claimedUpTo is the latest scheduled start taken on (the state's LastScheduled, else its
 // last start; null when the task has not run). windowStart: the start of the repetition
 // window a step belongs to (null: the window of the trigger's last time, or, for a startup or
-// logon trigger, none).
+// logon trigger, none). step: the step of that window the start stands for, which has come
+// (null: the window's last step by the moment).
 bool IsDueNow(const TTaskDefinition& task, int triggerNumber, const QDateTime& now, const QDateTime& claimedUpTo,
-              QString* why = nullptr, TDueStart* start = nullptr, const QDateTime& windowStart = {});
+              QString* why = nullptr, TDueStart* start = nullptr, const QDateTime& windowStart = {},
+              const QDateTime& step = {});
 
 // How a start came: the trigger itself, or one step of its repetition.
 struct TTaskStart {
     bool step = false;
     QDateTime windowStart;  // of a step made by a runner; null: the trigger's last time
+    QDateTime stepAt;       // the step a runner made it for; null: the window's last step by now
 };
 
 class TTaskRunner {
@@ -187,8 +193,9 @@ public:
     const QString& lastMessage() const { return m_message; }
     // The program's parameters as the runner splits them.
     static QStringList splitParameters(const QString& parameters);
-    // The words after the task file that start one step of a repetition.
-    static QStringList stepArguments(const QDateTime& windowStart);
+    // The words after the trigger number that start one step of a repetition (the window and
+    // the step left out when null).
+    static QStringList stepArguments(const QDateTime& windowStart, const QDateTime& step = {});
 
 private:
     // What acquire did.

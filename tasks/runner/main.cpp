@@ -1,4 +1,4 @@
-// morvane-task <task file> <trigger number> [step [<window start>]]: runs a scheduled task
+// morvane-task <task file> <trigger number> [step [<window start> [<step>]]]: runs a scheduled task
 // once, as a timer, cron, an autostart entry or "run now" (trigger 0) asks; "step" starts one
 // step of a trigger's repetition (UTaskRunner.h). A trigger number may carry a suffix after a
 // "-" ("0-20240304T073000123"), which tells apart the units of runs started by hand. What it
@@ -52,7 +52,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: morvane-task <task file> <trigger number> [step [<window start>]]\n"
+    std::fprintf(stderr, "usage: morvane-task <task file> <trigger number> [step [<window start> [<step>]]]\n"
                          "       morvane-task --watch <task store folder> [--logon]\n"
                          "       morvane-task --can-watch\n");
     return 2;
@@ -239,7 +239,7 @@ int runProgram(int argc, char** argv)
         return canWatch();
     if ((args.size() == 2 || (args.size() == 3 && args[2] == QStringLiteral("--logon"))) && args[0] == QStringLiteral("--watch"))
         return watch(app, QFileInfo(args[1]).absoluteFilePath(), args.size() == 3);
-    if (args.size() < 2 || args.size() > 4 || (args.size() > 2 && args[2] != QLatin1String("step")))
+    if (args.size() < 2 || args.size() > 5 || (args.size() > 2 && args[2] != QLatin1String("step")))
         return usage();
     bool ok = false;
     const int trigger = args[1].section(u'-', 0, 0).toInt(&ok);
@@ -247,9 +247,14 @@ int runProgram(int argc, char** argv)
         return usage();
     TTaskRunner::Start start;
     start.step = args.size() > 2;
-    if (args.size() == 4) {
+    if (args.size() >= 4) {
         start.windowStart = QDateTime::fromString(args[3], Qt::ISODate);
         if (!start.windowStart.isValid())
+            return usage();
+    }
+    if (args.size() == 5) {
+        start.stepAt = QDateTime::fromString(args[4], Qt::ISODate);
+        if (!start.stepAt.isValid())
             return usage();
     }
     const QString taskFile = QFileInfo(args[0]).absoluteFilePath();

@@ -314,21 +314,34 @@ TEST(TaskCalendar, RunnerTakesOnEachStepOnce)
         QDateTime windowStart;
         bool startWhenAvailable;
         QTime scheduled;  // null: not due
+        QTime step;       // the step a runner made the start for; null: none
     } cases[] = {
-        {"the first step", QTime(7, 30, 5), {}, {}, false, QTime(7, 30)},
-        {"the second step", QTime(7, 50, 5), QDateTime(day, QTime(7, 30)), {}, false, QTime(7, 50)},
-        {"the second step taken on already", QTime(7, 52), QDateTime(day, QTime(7, 50)), {}, false, QTime()},
-        {"a step missed by more than ten minutes", QTime(8, 5), QDateTime(day, QTime(7, 30)), {}, false, QTime()},
-        {"... caught up as soon as possible", QTime(8, 5), QDateTime(day, QTime(7, 30)), {}, true, QTime(7, 50)},
-        {"a step of the window given", QTime(8, 10, 1), {}, QDateTime(day, QTime(7, 30)), false, QTime(8, 10)},
-        {"a window the trigger does not start", QTime(8, 10, 1), {}, QDateTime(day, QTime(7, 31)), false, QTime()},
+        {"the first step", QTime(7, 30, 5), {}, {}, false, QTime(7, 30), {}},
+        {"the second step", QTime(7, 50, 5), QDateTime(day, QTime(7, 30)), {}, false, QTime(7, 50), {}},
+        {"the second step taken on already", QTime(7, 52), QDateTime(day, QTime(7, 50)), {}, false, QTime(), {}},
+        {"a step missed by more than ten minutes", QTime(8, 5), QDateTime(day, QTime(7, 30)), {}, false, QTime(), {}},
+        {"... caught up as soon as possible", QTime(8, 5), QDateTime(day, QTime(7, 30)), {}, true, QTime(7, 50), {}},
+        {"a step of the window given", QTime(8, 10, 1), {}, QDateTime(day, QTime(7, 30)), false, QTime(8, 10), {}},
+        {"a window the trigger does not start", QTime(8, 10, 1), {}, QDateTime(day, QTime(7, 31)), false, QTime(), {}},
+        {"the step given, come past the next, as soon as possible", QTime(8, 10, 1), QDateTime(day, QTime(7, 30)),
+         QDateTime(day, QTime(7, 30)), true, QTime(7, 50), QTime(7, 50)},
+        {"the step given, taken on already", QTime(8, 10, 1), QDateTime(day, QTime(7, 50)), QDateTime(day, QTime(7, 30)),
+         false, QTime(), QTime(7, 50)},
+        {"the step given, to come", QTime(7, 49), QDateTime(day, QTime(7, 30)), QDateTime(day, QTime(7, 30)), false,
+         QTime(), QTime(7, 50)},
+        {"a time given that is no step of the window", QTime(8, 10, 1), QDateTime(day, QTime(7, 30)),
+         QDateTime(day, QTime(7, 30)), false, QTime(), QTime(7, 55)},
+        {"the step given, missed by more than ten minutes", QTime(8, 10, 1), QDateTime(day, QTime(7, 30)),
+         QDateTime(day, QTime(7, 30)), false, QTime(), QTime(7, 50)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.trap);
         task.startWhenAvailable = c.startWhenAvailable;
         TDueStart due;
         QString why;
-        EXPECT_EQ(IsDueNow(task, 1, QDateTime(day, c.now), c.claimed, &why, &due, c.windowStart), c.scheduled.isValid())
+        const QDateTime step = c.step.isValid() ? QDateTime(day, c.step) : QDateTime();
+        EXPECT_EQ(IsDueNow(task, 1, QDateTime(day, c.now), c.claimed, &why, &due, c.windowStart, step),
+                  c.scheduled.isValid())
             << why.toStdString();
         if (c.scheduled.isValid()) {
             EXPECT_EQ(due.scheduled, QDateTime(day, c.scheduled));

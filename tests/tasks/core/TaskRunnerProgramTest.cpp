@@ -1,5 +1,6 @@
 // The runner as its own program (morvane-task), started here as a timer, cron or "Run" starts
-// it, with a clock that runs sixty times as fast (a minute in a second: MORVANE_TEST_TASK_CLOCK)
+// it, with a clock that runs sixty times as fast (a minute in a second: MORVANE_TEST_TASK_CLOCK;
+// twenty times where runners must start within a step of a repetition)
 // and a kernel tree of the test's own (MORVANE_TASK_SYSTEM_ROOT): each settings flag it acts
 // on, each instance policy between two runners, the catch-up of a missed start, and the
 // repetition within a day, by its own steps (systemd, startup, logon) and by cron's step lines;
@@ -10,6 +11,8 @@
 #include "TaskTestSupport.h"
 
 #include "support/FullDisk.h"
+
+#include "platform/FileLock.h"
 
 #include "tasks/core/UTaskCalendar.h"
 #include "tasks/core/UTaskRunner.h"
@@ -32,6 +35,9 @@ using tasktest::writeFile;
 
 constexpr QFile::Permissions kExec = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr double kSpeed = 60;  // a minute of the runners' clock in a second
+// A minute in three seconds, for a test that needs its runners started within a minute (a step of
+// a repetition), on a busy machine too.
+constexpr double kStepSpeed = 20;
 
 class RunnerProgram : public ::testing::Test {
 protected:
@@ -225,6 +231,12 @@ protected:
         EXPECT_EQ(starts(), 1) << "it waits for the run going on";
         writeFile(release(), "");
         EXPECT_EQ(finish(second, said), 0) << said->toStdString();
+    }
+    // The start of the runners' next minute.
+    QDateTime nextMinute()
+    {
+        const QDateTime now = clock.now();
+        return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())).addSecs(60);
     }
     // The runners' clock from now on: reading the moment (a later one) now, and going at the speed.
     void clockFrom(const QDateTime& moment, double newSpeed)
@@ -731,27 +743,49 @@ TEST_F(RunnerProgram, AMissedStartRunsAtTheNextStartOnlyAsSoonAsPossible)
 TEST_F(RunnerProgram, RepetitionByItsOwnStepsAtATimeAtStartupAndAtLogon)
 {
     // Every minute for three minutes: three starts, each a runner of its own, which the first
-    // waits for.
+    // waits for; the runs go side by side, so that how long a run takes to record itself on a
+    // busy machine does not matter. A step's runner held up past the next step (here at the
+    // state's lock) takes its own step on, late, and the next step's runner its own.
     const struct {
         const char* trap;
         TTriggerType type;
-    } kinds[] = {{"a daily time (systemd timer)", ttDaily}, {"at startup", ttAtStartup}, {"at logon", ttAtLogon}};
+        bool heldUp;
+    } kinds[] = {{"a daily time (systemd timer)", ttDaily, false},
+                 {"at startup", ttAtStartup, false},
+                 {"at logon", ttAtLogon, false},
+                 {"a daily time, the first step's runner held up past the second step", ttDaily, true}};
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.trap);
         QFile::remove(log());
+        // The clock at the start of a minute, slow enough for a runner to start within it.
+        const QDateTime begin = nextMinute();
+        clockFrom(begin, kStepSpeed);
         TTriggerRecord t = dailyNow();
         t.type = k.type;
         t.minutesInterval = 1;
         t.minutesDuration = 3;
-        const QString file = save(QLatin1String(k.trap), quick(), [&](TTaskDefinition& d) { d.triggers = {t}; });
+        const QString file = save(QLatin1String(k.trap), quick(), [&](TTaskDefinition& d) {
+            d.triggers = {t};
+            d.multipleInstances = tipParallel;
+        });
+        FileLock held;
+        if (k.heldUp) {
+            ASSERT_TRUE(held.tryLock(TTaskStore::lockFileOf(file), FileLock::Mode::Exclusive, TTaskStore::kStateSlot));
+        }
+        QProcess& runner = start(file, {QStringLiteral("1")});
+        if (k.heldUp) {
+            ASSERT_TRUE(waitUntil(begin.addSecs(80)));
+            EXPECT_EQ(starts(), 0);
+            held.unlock();
+        }
         QString said;
-        EXPECT_EQ(finish(start(file, {QStringLiteral("1")}), &said), 0) << said.toStdString();
+        EXPECT_EQ(finish(runner, &said), 0) << said.toStdString();
         EXPECT_EQ(starts(), 3) << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("3 step(s) started"))) << said.toStdString();
         const TTaskRunState st = TTaskStore::loadState(file);
         EXPECT_EQ(st.result, TTaskRunState::Result::Finished);
         if (k.type == ttDaily) {
-            EXPECT_EQ(st.lastScheduled.time(), QTime(t.startHour, t.startMinute).addSecs(120)) << "the third step";
+            EXPECT_EQ(st.lastScheduled, begin.addSecs(120)) << "the third step";
         }
     }
 }
@@ -791,19 +825,24 @@ TEST_F(RunnerProgram, TheEndOfTheDurationStopsARunStillGoingWhenAsked)
 TEST_F(RunnerProgram, CronStepLinesStartEachStepOnce)
 {
     // Cron starts "<runner> <task> <n> step" at each step's minute; the runner finds the step.
+    // The clock is slow enough for two runners to start within a step on a busy machine, and
+    // jumps to the next step.
     QFile::remove(log());
+    const QDateTime secondStep = nextMinute();
+    clockFrom(secondStep, kStepSpeed);
+    const QDateTime begin = secondStep.addSecs(-120);
     TTriggerRecord t = dailyNow(2);  // began two minutes ago
     t.minutesInterval = 2;
     t.minutesDuration = 10;
     const QString file = save(QStringLiteral("Cron steps"), quick(), [&](TTaskDefinition& d) { d.triggers = {t}; });
-    const QDateTime begin(clock.now().date(), QTime(t.startHour, t.startMinute));
     QString said;
     EXPECT_EQ(finish(start(file, {QStringLiteral("1"), QStringLiteral("step")}), &said), 0);
     EXPECT_EQ(starts(), 1) << said.toStdString();
     EXPECT_EQ(TTaskStore::loadState(file).lastScheduled, begin.addSecs(120)) << "the second step";
     EXPECT_EQ(finish(start(file, {QStringLiteral("1"), QStringLiteral("step")}), &said), 0);
     EXPECT_EQ(starts(), 1) << "the same step again: " << said.toStdString();
-    ASSERT_TRUE(waitUntil(begin.addSecs(240)));
+    ASSERT_LT(clock.now(), begin.addSecs(240)) << "both starts came within the step";
+    clockFrom(begin.addSecs(240), kStepSpeed);
     EXPECT_EQ(finish(start(file, {QStringLiteral("1"), QStringLiteral("step")}), &said), 0);
     EXPECT_EQ(starts(), 2) << "the third step: " << said.toStdString();
     EXPECT_EQ(TTaskStore::loadState(file).lastScheduled, begin.addSecs(240));
