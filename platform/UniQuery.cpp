@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <exception>
 
 // ---- TUniParam ---------------------------------------------------------------------------
 
@@ -417,6 +418,11 @@ void TUniQuery::checkParams() const
         throw EUniError(fault);
 }
 
+QByteArray TUniQuery::cursorPrefix() const
+{
+    return "DECLARE \"" + m_cursorName.toUtf8() + "\" NO SCROLL CURSOR FOR ";
+}
+
 pg_result* TUniQuery::run(bool forCursor)
 {
     if (!m_connection)
@@ -429,8 +435,7 @@ pg_result* TUniQuery::run(bool forCursor)
     auto& lengths = a.lengths;
     auto& formats = a.formats;
     if (forCursor) {
-        const QByteArray text = "DECLARE \"" + m_cursorName.toUtf8() + "\" NO SCROLL CURSOR FOR "
-                                + m_serverSql.toUtf8();
+        const QByteArray text = cursorPrefix() + m_serverSql.toUtf8();
         return m_connection->RunParams(text, n, values.data(), lengths.data(), formats.data());
     }
     if (Prepared())
@@ -547,12 +552,33 @@ void TUniQuery::Open()
                 buildFields(m_rows.Batch(0));
             return;
         }
-        // Not a statement a cursor can hold (a data-changing WITH, SELECT INTO ...):
-        // read it whole instead.
-        PQclear(res);
+        // Not a statement a cursor can hold (a data-changing WITH: 0A000; SELECT INTO: 42601, as
+        // is a slip of the user's, whose position then points into the user's own text): read
+        // it whole instead. Any other failure is the statement's own (a cancel while it waited
+        // for a lock, a lock time-out, a table that is not there): said as it is, and the
+        // statement is not sent a second time.
+        const QString state = TUniConnection::SqlState(res);
+        std::exception_ptr failure;
+        if (PQresultStatus(res) == PGRES_FATAL_ERROR && state != QLatin1String("0A000") &&
+            state != QLatin1String("42601")) {
+            try {
+                m_connection->CheckResult(res);  // raises, and clears the result
+            } catch (EUniError& e) {
+                // The server counts the position from the start of the cursor's declaration
+                // (ASCII: a character a byte); the user's statement begins after it.
+                const int before = int(cursorPrefix().size());
+                if (e.Position > before)
+                    e.Position -= before;
+                failure = std::make_exception_ptr(e);
+            }
+        } else {
+            PQclear(res);
+        }
         m_cursorName.clear();
         m_ownTransaction = false;
         PQclear(m_connection->Run("ROLLBACK", TUniConnection::TStatement::Ending));
+        if (failure)
+            std::rethrow_exception(failure);
     }
     Execute();
 }

@@ -262,6 +262,8 @@ private:
     void fetchBatch();
     void finishCursor();
     bool useCursor() const;
+    // What precedes the statement in the declaration of its cursor.
+    QByteArray cursorPrefix() const;
     struct pg_result* run(bool forCursor);
     void checkParams() const;
     const TUniRowBatch* current() const;

@@ -2,6 +2,7 @@
 // (volatile functions and sequences are the oracle), rows come in batches counted as they
 // come, Stop cancels a sleeping statement and ends a script, errors read as psql writes them,
 // and a posted change is committed when the post ends, beside a cursor that still reads.
+#include "support/PgLockHolder.h"
 #include "support/PgTestSchema.h"
 
 #include "dataaccess/db/UCachedUpdates.h"
@@ -171,6 +172,28 @@ TEST_F(SqlRun, StopCancelsWhatRunsAndEndsAScript)
             EXPECT_TRUE(result.Error.startsWith(QLatin1String("ERROR:  canceling statement due to user request"))
                         || result.Error.startsWith(QLatin1String("Stopped before statement ")))
                 << result.Error.toStdString();
+    }
+    // A reading statement that waits for a lock held elsewhere waits at its cursor's
+    // declaration: Stop cancels it there, and it is not sent a second time (to wait for the
+    // lock once more, the Stop spent).
+    logon.ExecSQL(QStringLiteral("create table %1 (id int)").arg(T("locked")));
+    {
+        PgLockHolder holder(pg, T("locked"), QStringLiteral("access exclusive"));
+        result = TSqlRunResult();
+        ASSERT_TRUE(run.Start(QStringLiteral("select * from %1").arg(T("locked")), logon));
+        ASSERT_TRUE(waitFor([&] {
+            return Scalar(QStringLiteral("select count(*) from pg_stat_activity where wait_event_type = 'Lock' "
+                                         "and query like 'DECLARE%' and datname = current_database()")) != QLatin1String("0");
+        })) << "the statement never waited for the lock";
+        QElapsedTimer t;
+        t.start();
+        run.Stop();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_TRUE(result.Stopped);
+        EXPECT_TRUE(result.Error.startsWith(QLatin1String("ERROR:  canceling statement due to user request")))
+            << result.Error.toStdString();
+        EXPECT_TRUE(holder.Held());
     }
     const TSqlRunResult& after = Run(QStringLiteral("select 42"));
     ASSERT_TRUE(after.HasRows) << after.Error.toStdString();
