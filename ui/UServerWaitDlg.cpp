@@ -175,16 +175,15 @@ void TServerWaitDlg::closeEvent(QCloseEvent* event)
 
 void TServerWaitDlg::Tick()
 {
-    QString waitingFor = kWaitingForTheServer;
+    // Unknown (before the box shows, until the server told): "Waiting for the server".
+    TServerWaitProbe::TAnswer answer;
     if (isVisible()) {
         if (!m_probe)
             m_probe = std::make_unique<TServerWaitProbe>(m_on);
         m_probe->Ask();
-        const TServerWaitProbe::TAnswer answer = m_probe->Latest();
-        if (answer.What != TServerWaitProbe::TAnswer::Kind::Unknown)
-            waitingFor = TServerWaitProbe::WaitText(answer);
+        answer = m_probe->Latest();
     }
-    ShowState(m_since.elapsed() / 1000, waitingFor);
+    ShowState(m_since.elapsed() / 1000, TServerWaitProbe::WaitText(answer));
 }
 
 void TServerWaitDlg::Run(const TUniConnection& on, const QString& doing, const std::function<void()>& work)
