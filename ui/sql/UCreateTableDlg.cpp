@@ -5,6 +5,7 @@
 #include "dataaccess/db/UTableInfo.h"
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
+#include "platform/UniTransaction.h"
 #include "ui/UGuarded.h"
 #include "ui/UPrompter.h"
 #include "ui/UServerWaitDlg.h"
@@ -519,24 +520,12 @@ bool TCreateTableDlg::CreateTable()
     if (TUniConnection* session = m_dictionary ? m_dictionary->Connection() : nullptr) {
         const QString table = m_dictionary->GetQualifiedName(SchemaName(), GetTableName().trimmed());
         TServerWaitDlg::Run(*session, QStringLiteral("Creating table ") + table, [&] {
-            const bool own = !session->InTransaction();
-            if (own)
-                session->StartTransaction();
-            try {
-                created = m_creator->CreateTable(m_design);
-                if (own && created)
-                    session->Commit();
-                else if (own)
-                    session->Rollback();
-            } catch (...) {
-                if (own && session->InTransaction()) {
-                    try {
-                        session->Rollback();
-                    } catch (...) {
-                    }
-                }
-                throw;
-            }
+            TUniTransaction transaction(*session);
+            created = m_creator->CreateTable(m_design);
+            if (created)
+                transaction.Commit();
+            else
+                transaction.RollBack();
         });
     } else {
         created = m_creator->CreateTable(m_design);

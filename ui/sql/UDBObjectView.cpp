@@ -8,6 +8,7 @@
 #include "dataaccess/db/UUniSqlExecutor.h"
 #include "platform/Exceptions.h"
 #include "platform/UniConnection.h"
+#include "platform/UniTransaction.h"
 #include "ui/sql/UCreateTableDlg.h"
 #include "ui/UEventBinding.h"
 #include "ui/UGuarded.h"
@@ -314,25 +315,18 @@ void TDBObjectView::DropTable()
     // open SQL window reading it) ends the wait after the time-out, which ends with the
     // transaction, also when the drop fails or is cancelled (a rollback is never cancelled),
     // and the message says who holds it.
-    std::optional<EUniError> failed;
+    std::optional<EUniError> timedOut;
     QString holders;
     TServerWaitDlg::Run(*connection, QStringLiteral("Dropping table ") + qualified, [&] {
-        auto rollback = [connection] {
-            try {
-                connection->Rollback();
-            } catch (...) {
-            }
-        };
-        connection->StartTransaction();
         try {
+            TUniTransaction transaction(*connection);
             connection->ExecSQL(QStringLiteral("set local lock_timeout = %1").arg(LockTimeoutMs));
             m_sqlExecutor->Execute(QStringLiteral("drop table ") + qualified);
-            connection->Commit();
+            transaction.Commit();
         } catch (const EUniError& e) {
-            rollback();
-            failed = e;
             if (e.sqlState() != QLatin1String("55P03"))
-                return;
+                throw;
+            timedOut = e;
             try {
                 holders = connection->ExecScalar(
                     QStringLiteral("select string_agg(distinct a.application_name, ', ') from pg_locks l "
@@ -341,23 +335,18 @@ void TDBObjectView::DropTable()
                         .arg(SqlStringLiteral(qualified)));
             } catch (const Exception&) {
             }
-        } catch (...) {
-            rollback();
-            throw;
         }
     });
-    if (failed) {
-        if (failed->sqlState() != QLatin1String("55P03"))
-            throw *failed;
+    if (timedOut) {
         if (holders.split(QStringLiteral(", ")).contains(TSqlForm::SessionApplicationName()))
             throw EUniError(QStringLiteral("The table %1 was not dropped: an open SQL window reads it (not all of its "
                                            "rows are fetched yet). Close that window, or scroll it to its last row, "
                                            "and drop the table again.")
                                 .arg(qualified),
-                            failed->sqlState());
+                            timedOut->sqlState());
         throw EUniError(QStringLiteral("The table %1 was not dropped: another session holds it (%2%3).")
-                            .arg(qualified, holders.isEmpty() ? QString() : holders + QStringLiteral(": "), failed->message()),
-                        failed->sqlState());
+                            .arg(qualified, holders.isEmpty() ? QString() : holders + QStringLiteral(": "), timedOut->message()),
+                        timedOut->sqlState());
     }
     RefreshTree();
 }
