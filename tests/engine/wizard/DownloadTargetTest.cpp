@@ -1,6 +1,8 @@
 // What the URL page asks before its download replaces what is at the Save To name, without a
 // widget: a file or a link there is asked about unless it is the one let through and unchanged
 // since; a folder or a pipe is refused.
+#include "support/TestEnv.h"
+
 #include "engine/wizard/UDownloadTarget.h"
 
 #include <QDir>
@@ -12,22 +14,14 @@
 
 #include <sys/stat.h>
 
-namespace {
-
-void put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-}  // namespace
+using testenv::writeFile;
 
 TEST(DownloadTarget, AFileOrLinkIsAskedAboutUnlessLetThroughAndUnchangedAFolderIsRefused)
 {
     QTemporaryDir dir;
-    const QString name = dir.filePath(QStringLiteral("prices.xlsx"));
-    const QString other = dir.filePath(QStringLiteral("other.xlsx"));
+    const QString file = QStringLiteral("prices.xlsx"), otherFile = QStringLiteral("other.xlsx");
+    const QString name = dir.filePath(file);
+    const QString other = dir.filePath(otherFile);
     const QString replaceFile = QStringLiteral("File \"%1\" already exists.\r\nReplace it?").arg(name);
     const QString replaceLink = QStringLiteral("File \"%1\"\r\nis a symbolic link to \"%2\".\r\nReplace the link with a new "
                                                "file? The file it points to is not changed.")
@@ -41,19 +35,19 @@ TEST(DownloadTarget, AFileOrLinkIsAskedAboutUnlessLetThroughAndUnchangedAFolderI
         QString refusal, question;
     } cases[] = {
         {"nothing there", [] {}, Let::None, [] {}, QString(), QString()},
-        {"the user's own file", [&] { put(name, "mine"); }, Let::None, [] {}, QString(), replaceFile},
-        {"a file let through", [&] { put(name, "mine"); }, Let::AllowFile, [] {}, QString(), QString()},
-        {"a yes", [&] { put(name, "mine"); }, Let::Allow, [] {}, QString(), QString()},
-        {"let through, then written again", [&] { put(name, "mine"); }, Let::AllowFile, [&] { put(name, "changed!"); }, QString(),
-         replaceFile},
-        {"let through, then another file put there", [&] { put(name, "mine"); }, Let::AllowFile,
+        {"the user's own file", [&] { writeFile(dir, file, "mine"); }, Let::None, [] {}, QString(), replaceFile},
+        {"a file let through", [&] { writeFile(dir, file, "mine"); }, Let::AllowFile, [] {}, QString(), QString()},
+        {"a yes", [&] { writeFile(dir, file, "mine"); }, Let::Allow, [] {}, QString(), QString()},
+        {"let through, then written again", [&] { writeFile(dir, file, "mine"); }, Let::AllowFile,
+         [&] { writeFile(dir, file, "changed!"); }, QString(), replaceFile},
+        {"let through, then another file put there", [&] { writeFile(dir, file, "mine"); }, Let::AllowFile,
          [&] {
-             put(other, "mine");
+             writeFile(dir, otherFile, "mine");
              QFile::remove(name);
              QFile::rename(other, name);
          },
          QString(), replaceFile},
-        {"let through, then a link put there", [&] { put(name, "mine"); }, Let::AllowFile,
+        {"let through, then a link put there", [&] { writeFile(dir, file, "mine"); }, Let::AllowFile,
          [&] {
              QFile::remove(name);
              QFile::link(other, name);
@@ -62,7 +56,7 @@ TEST(DownloadTarget, AFileOrLinkIsAskedAboutUnlessLetThroughAndUnchangedAFolderI
         {"a link", [&] { QFile::link(other, name); }, Let::None, [] {}, QString(), replaceLink},
         {"a link is not let through as a file", [&] { QFile::link(other, name); }, Let::AllowFile, [] {}, QString(), replaceLink},
         {"a yes to a link", [&] { QFile::link(other, name); }, Let::Allow, [] {}, QString(), QString()},
-        {"another name let through", [&] { put(name, "mine"); }, Let::None, [] {}, QString(), replaceFile},
+        {"another name let through", [&] { writeFile(dir, file, "mine"); }, Let::None, [] {}, QString(), replaceFile},
         {"a folder", [&] { QDir().mkdir(name); }, Let::Allow, [] {},
          QStringLiteral("File \"%1\" is a folder, not a file.").arg(name), QString()},
         {"a pipe", [&] { ::mkfifo(QFile::encodeName(name).constData(), 0600); }, Let::Allow, [] {},
@@ -72,7 +66,7 @@ TEST(DownloadTarget, AFileOrLinkIsAskedAboutUnlessLetThroughAndUnchangedAFolderI
         SCOPED_TRACE(c.trap);
         QFile::remove(name);
         QDir().rmdir(name);
-        put(other, "other");
+        writeFile(dir, otherFile, "other");
         TDownloadTarget target;
         target.AllowFile(other);
         c.before();
