@@ -147,7 +147,6 @@ void TDBObjectView::SchemaChanged()
 {
     if (!m_dictionary)
         return;
-    const QString chosen = SchemaName();
     try {
         RefreshTree();
     } catch (const ECancelledWork&) {
@@ -155,8 +154,9 @@ void TDBObjectView::SchemaChanged()
         m_schemaCombo->setCurrentIndex(m_schemaCombo->findText(m_shownSchema, Qt::MatchFixedString | Qt::MatchCaseSensitive));
         throw;
     }
+    // The schema the tree lists: the one chosen, or the default one when it is gone.
     if (QTreeWidgetItem* root = RootNode())
-        root->setText(0, chosen);
+        root->setText(0, m_shownSchema);
 }
 
 void TDBObjectView::BuildTree()

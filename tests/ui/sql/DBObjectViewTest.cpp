@@ -213,6 +213,21 @@ TEST_F(ObjectTree, SchemaChangeRenamesTheRootAndRefills)
     EXPECT_TRUE(children(QStringLiteral("Tables")).contains(QStringLiteral("later")));
 }
 
+// A schema dropped since the list was read and chosen then: the tree lists the default schema,
+// and its root and the list name that one, not the schema that is gone.
+TEST_F(ObjectTree, ChoosingASchemaDroppedSinceListsTheDefaultOneUnderItsName)
+{
+    view->SetDBObjectFactory(factory.get());
+    exec(QStringLiteral("create schema gone"));
+    view->RefreshItem()->trigger();
+    chooseSchema(QStringLiteral("s2"));
+    exec(QStringLiteral("drop schema gone"));
+    chooseSchema(QStringLiteral("gone"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("public"));
+    EXPECT_EQ(view->RootNode()->text(0), QStringLiteral("public"));
+    EXPECT_TRUE(children(QStringLiteral("Tables")).contains(QStringLiteral("orders")));
+}
+
 // Dropping asks first and then drops exactly the quoted table of the chosen schema (the
 // traps: a name with a blank and capitals, the same name in public, a name that differs
 // only in case).
