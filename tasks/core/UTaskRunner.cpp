@@ -688,14 +688,15 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
     struct Step {
         ChildProcess process;
         std::optional<TStopForwarding::Child> forward;
+        QDateTime unclaimed;  // the step it was made for, until it has taken it on
     };
-    std::list<Step> steps;
+    std::list<Step> steps;  // in the order made: only the last may not have taken its step on yet
     int status = 0, made = 0;
-    // The step whose runner has not taken it on yet, and that runner.
-    QDateTime unclaimed;
-    const ChildProcess* claimer = nullptr;
     const auto awaitingClaim = [&] {
-        if (unclaimed.isValid() && TTaskStore::loadStateAsWritten(taskFile).lastScheduled >= unclaimed)
+        if (steps.empty() || !steps.back().unclaimed.isValid())
+            return false;
+        QDateTime& unclaimed = steps.back().unclaimed;
+        if (TTaskStore::loadStateAsWritten(taskFile).lastScheduled >= unclaimed)
             unclaimed = QDateTime();
         return unclaimed.isValid();
     };
@@ -703,8 +704,6 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
         for (auto it = steps.begin(); it != steps.end();) {
             if (it->process.poll()) {
                 status = it->process.signal() ? 128 + it->process.signal() : it->process.exitCode();
-                if (&it->process == claimer)
-                    unclaimed = QDateTime();
                 it = steps.erase(it);
             } else {
                 ++it;
@@ -729,8 +728,9 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
             windows << timeText(windowStart);
             continue;
         }
-        const bool awaiting = awaitingClaim();
-        if (step.isValid() && at >= step && !awaiting) {
+        // The state is read for the claim only when the next step is due.
+        const bool due = step.isValid() && at >= step;
+        if (due && !awaitingClaim()) {
             QString error;
             Step& newStep = steps.emplace_back();
             const QStringList args =
@@ -742,15 +742,14 @@ int TTaskRunner::repeat(const QString& taskFile, const TTaskDefinition& task, in
             }
             newStep.forward.emplace(newStep.process.pid());
             ++made;
-            unclaimed = step;
-            claimer = &newStep.process;
+            newStep.unclaimed = step;
             step = NextStepOf(t, windowStart, step);
             continue;
         }
         if (!step.isValid() && steps.empty())
             break;
         qint64 wait = kPollMs;
-        for (const QDateTime& moment : {awaiting ? QDateTime() : step, nextWindow}) {
+        for (const QDateTime& moment : {due ? QDateTime() : step, nextWindow}) {  // a due step waits for the claim
             if (moment.isValid())
                 wait = qMin(wait, at.msecsTo(moment));
         }
