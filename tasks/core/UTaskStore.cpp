@@ -299,9 +299,11 @@ TTaskStore::TRunHolder TTaskStore::holderOf(const TTaskRunState& state, bool loc
     return lockHeld ? TRunHolder::Lock : TRunHolder::None;
 }
 
-TTaskStore::TRunHolder TTaskStore::holderOf(const QString& taskFile)
+TTaskStore::TRunHolder TTaskStore::holderOf(const QString& taskFile, TTaskRunState* written)
 {
     const TTaskRunState state = loadStateAsWritten(taskFile);
+    if (written)
+        *written = state;
     const TRunHolder holder = holderOf(state, isRunning(taskFile));
     // The last process of a group may have ended since the lock was looked at.
     return holder == TRunHolder::Lock ? holderOf(state, isRunning(taskFile)) : holder;

@@ -167,8 +167,9 @@ public:
     };
     // From the state as written and whether another process holds the run's lock.
     static TRunHolder holderOf(const TTaskRunState& state, bool lockHeld);
-    // For the task as it stands now.
-    static TRunHolder holderOf(const QString& taskFile);
+    // For the task as it stands now; with the state it was told from (as written) into
+    // *written when given.
+    static TRunHolder holderOf(const QString& taskFile, TTaskRunState* written = nullptr);
 
     // Asks the runs of the task that go on to stop for the reason (they look every
     // TTaskRunner::kPollMs and stop as at the run-time limit); a run that starts later

@@ -431,9 +431,14 @@ void TTaskItem::SetTriggerRecords(const std::vector<TTriggerRecord>& records)
 TTaskStatus TTaskItem::Status() const
 {
     requireSaved();
+    return statusWhile(TTaskStore::holderOf(TaskFile()));
+}
+
+TTaskStatus TTaskItem::statusWhile(TTaskStore::TRunHolder holder) const
+{
     const TTaskDefinition& d = Definition();
     const QString file = TaskFile();
-    if (TTaskStore::holderOf(file) != TTaskStore::TRunHolder::None)
+    if (holder != TTaskStore::TRunHolder::None)
         return tsRunning;
     if (TTaskStore::isQueued(file))  // a start that is about to take the run on
         return ts2Queued;
@@ -459,12 +464,12 @@ QString TTaskItem::StatusText() const
 {
     requireSaved();
     const QString file = TaskFile();
-    const TTaskStore::TRunHolder holder = TTaskStore::holderOf(file);
+    TTaskRunState state;
+    const TTaskStore::TRunHolder holder = TTaskStore::holderOf(file, &state);
     if (holder == TTaskStore::TRunHolder::None)
-        return TaskStatusText(Status());
+        return TaskStatusText(statusWhile(holder));
     QString text = TaskStatusText(tsRunning);
     // A lock held where the task has no run recorded is a runner's as far as anyone can tell.
-    const TTaskRunState state = TTaskStore::loadStateAsWritten(file);
     if (holder == TTaskStore::TRunHolder::Leftover ||
         (holder == TTaskStore::TRunHolder::Lock && state.result != TTaskRunState::Result::None)) {
         text = QStringLiteral("Held by a process left by the run started at ") + RunTimeText(state.lastStart);

@@ -227,6 +227,8 @@ private:
     void setActionText(TTaskActionKind kind, QString TTaskAction::*field, const QString& value);
     void ensureLoaded() const;
     void requireSaved() const;
+    // Status, told what keeps a run of the task going.
+    TTaskStatus statusWhile(TTaskStore::TRunHolder holder) const;
 
     TTaskScheduler* m_scheduler;
     QString m_storedName;

@@ -246,7 +246,10 @@ void TTaskListForm::fillRow(QTreeWidgetItem* row)
 TTaskListForm::TRunFacts TTaskListForm::runFactsOf(const QString& storedName) const
 {
     const QString file = m_scheduler->Store().fileOf(storedName);
-    return {TTaskStore::loadState(file), TTaskStore::holderOf(file), TTaskStore::queuedStarts(file)};
+    TRunFacts facts;
+    facts.holder = TTaskStore::holderOf(file, &facts.state);
+    facts.queued = TTaskStore::queuedStarts(file);
+    return facts;
 }
 
 void TTaskListForm::PollStates()

@@ -88,7 +88,8 @@ private:
     void fillList(const QStringList& selectedTasks);
     void fillRow(QTreeWidgetItem* row);
     TTaskItem* itemOf(const QTreeWidgetItem* row) const;
-    // What a row shows of the task's runs: its state, what keeps a run going, and how many
+    // What a row shows of the task's runs, to tell when it is read again: its state as written
+    // (a run found ended unseen changes the holder), what keeps a run going, and how many
     // starts wait for it.
     struct TRunFacts {
         TTaskRunState state;
