@@ -442,8 +442,7 @@ bool sentAddress(SmtpAddress* a, const QString& field, bool* utf8, QString* why)
 struct MailAddresses {
     SmtpAddress from;
     QList<ListItem> to;
-    QList<SmtpAddress> recipients;  // the members of to
-    QString needsUtf8;              // the first address, as written, that needs SMTPUTF8, and its field
+    QString needsUtf8;  // the first address, as written, that needs SMTPUTF8, and its field
 };
 
 // From and To of the mail; false with why when either is not as it must be.
@@ -490,7 +489,6 @@ bool mailAddresses(const SmtpMail& mail, MailAddresses* out, QString* why)
                 return false;
         }
     }
-    out->recipients = addressesOf(out->to);
     return true;
 }
 
@@ -683,7 +681,7 @@ bool SendSmtpMail(const SmtpMail& mail, QString* error, const std::function<bool
     const QByteArray urlBytes = url.toUtf8();
     const QByteArray sender = '<' + addresses.from.address.toUtf8() + '>';
     TUniHttpHeaders rcpt;
-    for (const SmtpAddress& r : addresses.recipients)
+    for (const SmtpAddress& r : addressesOf(addresses.to))
         rcpt.Append(('<' + r.address.toUtf8() + '>').constData());
     ReadState state;
     state.data = messageText(mail, addresses, QDateTime::currentDateTime());
