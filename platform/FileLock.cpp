@@ -78,9 +78,10 @@ int FileLock::heldSlots(const QString& fileName, int firstSlot, int count)
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return 0;
-    int held = 0;
+    int held = anyHeld(fd, firstSlot, count) ? 1 : 0;
     // The kernel names one holder per question, not the first by place: each slot is asked.
-    if (anyHeld(fd, firstSlot, count)) {
+    if (held && count > 1) {
+        held = 0;
         for (int slot = firstSlot; slot < firstSlot + count; ++slot)
             held += anyHeld(fd, slot, 1) ? 1 : 0;
     }

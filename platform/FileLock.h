@@ -34,7 +34,7 @@ public:
     // missing file is not locked).
     static bool isHeld(const QString& fileName, int slot = 0);
     // How many of the count slots from firstSlot on someone holds (one question for all of
-    // them while none is held, then one per slot).
+    // them, then one per slot only when one of several is held).
     static int heldSlots(const QString& fileName, int firstSlot, int count);
 
 private:
