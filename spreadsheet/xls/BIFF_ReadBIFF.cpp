@@ -539,12 +539,10 @@ bool TXLSReadBIFF::RecBOF()
         throw EXLSError(QStringLiteral("Invalid BOF size"));
     const uint16_t type = GetWord(m_rec + 2);
     if (m_state == Substream::Sheet) {
-        const qint64 at = m_stream.Position() - 4 - m_len;
-        if (m_byOffset && IsSheetOffset(at) && OffsetsHold()) {
+        if (m_byOffset && IsSheetOffset(m_stream.Position() - 4 - m_len) && OffsetsHold()) {
             // Another sheet's BOF: the sheet before it ends here, without its EOF.
             CheckSheetEndsWhole();
             EndSheet();
-            m_stream.Seek(at, 0);
             return !SeekNextSheet();
         }
         // A substream inside a sheet (an embedded chart) is passed over whole: it neither
