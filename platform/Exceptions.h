@@ -17,10 +17,11 @@ class Exception : public std::exception {
 public:
     explicit Exception(QString message) : m_lines{message}, m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
     // A message of the program's lines; no lines is one empty line.
-    explicit Exception(QStringList lines) : Exception(lines.join(QStringLiteral("\r\n")))
+    explicit Exception(QStringList lines)
+        : m_lines(lines.isEmpty() ? QStringList{QString()} : std::move(lines)),
+          m_message(m_lines.join(QStringLiteral("\r\n"))),
+          m_utf8(m_message.toUtf8())
     {
-        if (!lines.isEmpty())
-            m_lines = std::move(lines);
     }
     ~Exception() override = default;
     const QString& message() const noexcept { return m_message; }
