@@ -46,11 +46,7 @@ void TLogConvertOutputer::OutputError(const QStringList& lines, const QString& c
 
 void TLogConvertOutputer::OnError()
 {
-    {
-        TMessageLines message(*this);
-        for (const QString& line : Status->ErrorLines)
-            Output(line);
-    }
+    OutputLines(Status->ErrorLines);
     switch (Status->ErrorKind) {
     case TConvertErrorKind::Row:
         if (m_rowErrorsShown++ < ShownRowErrors)

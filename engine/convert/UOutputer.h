@@ -51,22 +51,13 @@ protected:
     // said at the first it does not, as without it.
     class TMessageLines {
     public:
-        // One inside another adds its lines to the outer one's.
-        explicit TMessageLines(TOutputer& outputer) : m_outputer(outputer), m_outer(!outputer.m_collecting)
-        {
-            m_outputer.m_collecting = true;
-        }
-        ~TMessageLines()
-        {
-            if (m_outer)
-                m_outputer.WriteCollected();
-        }
+        explicit TMessageLines(TOutputer& outputer) : m_outputer(outputer) { m_outputer.m_collecting = true; }
+        ~TMessageLines() { m_outputer.WriteCollected(); }
         TMessageLines(const TMessageLines&) = delete;
         TMessageLines& operator=(const TMessageLines&) = delete;
 
     private:
         TOutputer& m_outputer;
-        const bool m_outer;
     };
 
     // The log has just failed (LogFailure says why) on the line text, which it does not hold.
