@@ -482,6 +482,7 @@ void TConvertSessionExecutor::ReportItemFailure(const QStringList& message, cons
     TLog::Global()->Debug(QStringLiteral("ConvertSessionExecutor.Convert ") + step + QStringLiteral(" Exception"));
     if (Outputer) {
         Outputer->Output(QStringLiteral("Convert Failed"));
+        const QString oneLine = message.join(u' ');
         QString line = QStringLiteral("Convert Failed: ");
         if (m_itemCount > 1) {
             QString name;
@@ -489,10 +490,10 @@ void TConvertSessionExecutor::ReportItemFailure(const QStringList& message, cons
                 name = m_session->SourceSetOptions()->SourceOptions()->SourceText();
             } catch (...) {
             }
-            if (!name.isEmpty() && !message.join(u' ').contains(name))
+            if (!name.isEmpty() && !oneLine.contains(name))
                 line += name + QStringLiteral(": ");
         }
-        Outputer->OutputError(message, line + message.join(u' '));
+        Outputer->OutputError(message, line + oneLine);
     }
     BatchItemResult(QStringLiteral("Failed"));
     TLog::Global()->LogLines(stopped ? llInfo : llError, Prefixed(QStringLiteral("Convert Failed: "), message));
