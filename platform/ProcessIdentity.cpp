@@ -106,6 +106,16 @@ ProcessGroup ProcessGroup::ledBy(const ProcessIdentity& process)
 
 QList<ProcessIdentity> ProcessGroup::processes() const
 {
+    return scan(false);
+}
+
+bool ProcessGroup::alive() const
+{
+    return !scan(true).isEmpty();
+}
+
+QList<ProcessIdentity> ProcessGroup::scan(bool firstOnly) const
+{
     QList<ProcessIdentity> out;
     // No process in the group at all (the usual answer once a run is over): nothing to read.
     if (!isKnown() || (::kill(pid_t(-leader.pid), 0) != 0 && errno == ESRCH))
@@ -120,8 +130,11 @@ QList<ProcessIdentity> ProcessGroup::processes() const
         bool number = false;
         const qint64 pid = QByteArray(entry->d_name).toLongLong(&number);
         if (number && readStat(pid, stat) && stat.group == leader.pid && stat.session == session &&
-            stat.started >= leader.started && !hasEnded(stat))
+            stat.started >= leader.started && !hasEnded(stat)) {
             out.append({pid, stat.started});
+            if (firstOnly)
+                break;
+        }
     }
     ::closedir(proc);
     return out;

@@ -35,6 +35,7 @@ struct ProcessIdentity {
     bool isKnown() const { return pid > 0 && started > 0; }
     // True while the process named runs: its number is there with the same start, and it has
     // not ended (a process that ended and is not yet reaped, a zombie, counts as gone).
+    // Whether the group has a process that runs now (the processes are read up to the first).
     bool alive() const;
     // Sends the signal to the process group the process leads (a program started by
     // ChildProcess leads its own), only while the process is alive and still leads it; false
@@ -62,9 +63,14 @@ struct ProcessGroup {
     // The processes of the group that run now (zombies count as gone), the leader among them
     // while it runs.
     QList<ProcessIdentity> processes() const;
-    bool alive() const { return !processes().isEmpty(); }
+    // Whether the group has a process that runs now (the processes are read up to the first).
+    bool alive() const;
     // Sends the signal to the group while it has a process; false when nothing was sent.
     bool signal(int sig) const;
 
     bool operator==(const ProcessGroup&) const = default;
+
+private:
+    // The processes of the group that run now; with firstOnly, the first one met at the most.
+    QList<ProcessIdentity> scan(bool firstOnly) const;
 };
