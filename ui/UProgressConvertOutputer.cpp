@@ -37,9 +37,7 @@ void TProgressConvertOutputer::LogFailed(const QString& text)
 
 void TProgressConvertOutputer::OnError()
 {
-    TMessageLines message(*this);
-    for (const QString& line : Status->ErrorLines)
-        Output(line);
+    OutputLines(Status->ErrorLines);
 }
 
 void TProgressConvertOutputer::OnStart()
