@@ -35,7 +35,6 @@ struct ProcessIdentity {
     bool isKnown() const { return pid > 0 && started > 0; }
     // True while the process named runs: its number is there with the same start, and it has
     // not ended (a process that ended and is not yet reaped, a zombie, counts as gone).
-    // Whether the group has a process that runs now (the processes are read up to the first).
     bool alive() const;
     // Sends the signal to the process group the process leads (a program started by
     // ChildProcess leads its own), only while the process is alive and still leads it; false
@@ -53,13 +52,15 @@ struct ProcessIdentity {
 // in another session, is taken for the group.
 struct ProcessGroup {
     ProcessIdentity leader;  // its pid is the group's number
-    qint64 session = 0;
+    // The session as /proc shows it: 0 when its leader lies outside this process's pid
+    // namespace (a container's processes, a sandbox's), a number like any other here.
+    qint64 session = -1;
 
     // The group the process leads, as /proc says now (also of a process that ended and is not
     // yet reaped); unknown when the process is gone or leads no group.
     static ProcessGroup ledBy(const ProcessIdentity& process);
 
-    bool isKnown() const { return leader.isKnown() && session > 0; }
+    bool isKnown() const { return leader.isKnown() && session >= 0; }
     // The processes of the group that run now (zombies count as gone), the leader among them
     // while it runs.
     QList<ProcessIdentity> processes() const;

@@ -52,10 +52,11 @@ QList<ProcessGroup> parseGroups(const QString& text)
     QList<ProcessGroup> out;
     for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(u':');
-        ProcessGroup g;
-        if (parts.size() == 3)
-            g = {{parts[0].toLongLong(), parts[1].toULongLong()}, parts[2].toLongLong()};
-        if (g.isKnown())
+        if (parts.size() != 3)
+            continue;
+        bool pidOk = false, startOk = false, sessionOk = false;
+        const ProcessGroup g{{parts[0].toLongLong(&pidOk), parts[1].toULongLong(&startOk)}, parts[2].toLongLong(&sessionOk)};
+        if (pidOk && startOk && sessionOk && g.isKnown())
             out << g;
     }
     return out;

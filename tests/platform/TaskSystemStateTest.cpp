@@ -125,6 +125,58 @@ TEST(ProcessIdentity, ANumberHandedOutAgainIsNotTheProcessNamed)
     EXPECT_NE(ProcessIdentity::of(running.pid), running) << "whatever has the number now is another process";
 }
 
+// A program that starts a process in the background and ends: its group, read at its start,
+// lives on in what it left, is signalled, and ends with it.
+void expectGroupLeftFoundAndStopped()
+{
+    ChildProcess child;
+    ASSERT_TRUE(child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 60 & exit 0")}, QString()));
+    const ProcessGroup group = ProcessGroup::ledBy(ProcessIdentity::of(child.pid()));
+    ASSERT_TRUE(group.isKnown()) << "session " << group.session;
+    ASSERT_TRUE(testenv::waitFor([&] { return child.poll(); }));
+    EXPECT_TRUE(group.alive()) << "the sleep the program left";
+    EXPECT_EQ(group.processes().size(), 1);
+    EXPECT_FALSE(group.processes().contains(group.leader)) << "the leader is gone";
+    ASSERT_TRUE(group.signal(SIGTERM));
+    EXPECT_TRUE(testenv::waitFor([&] { return !group.alive(); }));
+    EXPECT_FALSE(group.signal(SIGTERM)) << "nothing left to signal";
+}
+
+// Where the test runs inside the pid namespace the test below makes.
+const char* const kInPidNamespace = "MORVANE_TEST_IN_PID_NAMESPACE";
+
+TEST(ProcessGroup, WhatAProgramLeftIsFoundAlsoWhereItsSessionLiesOutsideThePidNamespace)
+{
+    // In a container or a sandbox the session's leader often lies outside the processes' pid
+    // namespace, and /proc shows the session as 0: such a group is a group like any other.
+    expectGroupLeftFoundAndStopped();
+    if (qEnvironmentVariableIsSet(kInPidNamespace))
+        return;
+    QStringList args;
+    if (::geteuid() != 0)
+        args << QStringLiteral("--user") << QStringLiteral("--map-root-user");
+    args << QStringLiteral("--pid") << QStringLiteral("--fork") << QStringLiteral("--mount-proc")
+         << QStringLiteral("sh") << QStringLiteral("-c")
+         << QStringLiteral("grep -q '^[0-9]* (sh) [A-Z] [0-9]* [0-9]* 0 ' /proc/$$/stat || { echo 'session shown'; exit 3; }; "
+                           "exec \"$0\" --gtest_filter=ProcessGroup.*OutsideThePidNamespace")
+         << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    QProcess inside;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kInPidNamespace), QStringLiteral("1"));
+    inside.setProcessEnvironment(env);
+    inside.setProcessChannelMode(QProcess::MergedChannels);
+    inside.start(QStringLiteral("unshare"), args);
+    ASSERT_TRUE(inside.waitForFinished(60000));
+    const QString said = QString::fromUtf8(inside.readAll());
+    if (said.contains(QStringLiteral("unshare failed")) || inside.error() == QProcess::FailedToStart) {
+        if (testenv::inCI())
+            FAIL() << "no pid namespace could be made: " << said.toStdString();
+        GTEST_SKIP() << "no pid namespace could be made here: " << said.toStdString();
+    }
+    EXPECT_EQ(inside.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
+}
+
 // A kernel tree: the routes (IPv4 and IPv6) and the interfaces with their flags and state.
 struct Tree {
     QTemporaryDir dir;
